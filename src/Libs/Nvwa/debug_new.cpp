@@ -1,0 +1,363 @@
+#include "Libs/Nvwa/debug_new.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+// Every piece of state here is constant-initialised: the operators serve the C++ runtime and
+// every static constructor, which run before this file's own initialisers.
+namespace
+{
+constinit std::mutex ListLock;    // block list and totals; every thread allocates
+constinit std::mutex OutputLock;  // messages and the exit check
+constinit DebugNewBlock* List = nullptr;
+constinit S32 BlockCount = 0;
+constinit U64 TotalBytes = 0;
+constinit BIT Output = false;
+constinit BIT Verbose = false;
+constinit BIT AutoCheck = true;
+constinit S32 CounterTotal = 0;
+constinit S32 ExitLeakCount = -1;
+
+DebugNewBlock* HeaderOf(const void* object)
+{
+    return reinterpret_cast<DebugNewBlock*>(const_cast<char*>(static_cast<const char*>(object)) -
+                                            sizeof(DebugNewBlock));
+}
+
+void* ObjectOf(DebugNewBlock* block)
+{
+    return reinterpret_cast<char*>(block) + sizeof(DebugNewBlock);
+}
+
+// The word before an object that may not be ours: outside the sanitizer's view on purpose.
+__attribute__((no_sanitize_address)) U32 WordBefore(const void* object)
+{
+    U32 word;
+    std::memcpy(&word, static_cast<const char*>(object) - sizeof(U32), sizeof(word));
+    return word;
+}
+
+BIT IsArray(const DebugNewBlock* block) { return (block->line & DebugNewArrayFlag) != 0; }
+U32 LineOf(const DebugNewBlock* block) { return block->line & ~DebugNewArrayFlag; }
+
+void PrintPosition(const char* origin, U32 line)
+{
+    if (line != 0) {
+        std::fprintf(stderr, "%s:%u", origin, line);
+        return;
+    }
+    void* address;
+    std::memcpy(&address, origin, sizeof(address));
+    if (address)
+        std::fprintf(stderr, "%p", address);
+    else
+        std::fputs("<Unknown>", stderr);
+}
+
+void PrintPosition(const DebugNewBlock* block) { PrintPosition(block->origin, LineOf(block)); }
+
+void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* address)
+{
+    if (line != 0) {
+        std::strncpy(block->origin, site ? site : "", DebugNewOriginSize - 1);
+        block->origin[DebugNewOriginSize - 1] = '\0';
+    } else {
+        std::memset(block->origin, 0, sizeof(block->origin));
+        std::memcpy(block->origin, &address, sizeof(address));
+    }
+}
+
+void* Allocate(std::size_t size, std::size_t alignment, const char* site, int line,
+               const void* caller, BIT array)
+{
+    if (line < 0) {
+        std::fputs("debug_new: assertion failed: line >= 0\n", stderr);
+        std::abort();
+    }
+    // Room in front for the header, and for moving the object up to a larger alignment.
+    const std::size_t slack = alignment > 16 ? alignment : 0;
+    if (size > SIZE_MAX - sizeof(DebugNewBlock) - slack)
+        return nullptr;
+    char* raw = static_cast<char*>(std::malloc(size + sizeof(DebugNewBlock) + slack));
+    if (!raw)
+        return nullptr;
+    std::size_t offset = 0;
+    if (slack) {
+        const auto object = reinterpret_cast<std::uintptr_t>(raw + sizeof(DebugNewBlock));
+        offset = ((object + alignment - 1) & ~(std::uintptr_t(alignment) - 1)) - object;
+    }
+    auto* block = reinterpret_cast<DebugNewBlock*>(raw + offset);
+    SetOrigin(block, site, static_cast<U32>(line), caller);
+    block->offset = static_cast<U32>(offset);
+    block->line = static_cast<U32>(line) | (array ? DebugNewArrayFlag : 0);
+    block->size = size;
+    block->magic = DebugNewMagic;
+    block->prev = nullptr;
+    {
+        std::lock_guard lock(ListLock);
+        block->next = List;
+        if (List)
+            List->prev = block;
+        List = block;
+        ++BlockCount;
+        TotalBytes += size;
+    }
+    if (Output && Verbose) {
+        std::lock_guard lock(OutputLock);
+        std::fprintf(stderr, "new%s: allocated %p (size %zu, ", array ? "[]" : "", ObjectOf(block), size);
+        PrintPosition(block);
+        std::fputs(")\n", stderr);
+    }
+    return ObjectOf(block);
+}
+
+[[noreturn]] void ReleaseFault(const char* what, void* pointer, const DebugNewBlock* block,
+                               const void* caller)
+{
+    // Written whatever the output switch says: the process ends here.
+    std::lock_guard lock(OutputLock);
+    if (block) {
+        std::fprintf(stderr, "%s: pointer %p (size %zu)\n\tat ", what, pointer, block->size);
+        char origin[DebugNewOriginSize] = {};
+        std::memcpy(origin, &caller, sizeof(caller));
+        PrintPosition(origin, 0);
+        std::fputs("\n\toriginally allocated at ", stderr);
+        PrintPosition(block);
+        std::fputs("\n", stderr);
+    } else {
+        std::fprintf(stderr, "%s: pointer %p\n", what, pointer);
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+
+void Release(void* pointer, const void* caller, BIT array)
+{
+    if (!pointer)
+        return;
+    if (WordBefore(pointer) != DebugNewMagic)
+        ReleaseFault("delete of memory the allocator does not own (freed twice, or never made by new)",
+                     pointer, nullptr, caller);
+    DebugNewBlock* block = HeaderOf(pointer);
+    if (IsArray(block) != array)
+        ReleaseFault(array ? "delete[] after new" : "delete after new[]", pointer, block, caller);
+    U64 remaining;
+    {
+        std::lock_guard lock(ListLock);
+        if (block->prev)
+            block->prev->next = block->next;
+        else
+            List = block->next;
+        if (block->next)
+            block->next->prev = block->prev;
+        TotalBytes -= block->size;
+        --BlockCount;
+        remaining = TotalBytes;
+    }
+    block->magic = 0;
+    block->next = block->prev = nullptr;
+    if (Output && Verbose) {
+        std::lock_guard lock(OutputLock);
+        std::fprintf(stderr, "delete%s: freed %p (size %zu, %llu bytes still allocated)\n", array ? "[]" : "",
+                     pointer, block->size, static_cast<unsigned long long>(remaining));
+    }
+    std::free(reinterpret_cast<char*>(block) - block->offset);
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* site, int line,
+                      const void* caller, BIT array)
+{
+    void* object = Allocate(size, alignment, site, line, caller, array);
+    if (!object)
+        throw std::bad_alloc();
+    return object;
+}
+} // namespace
+
+#define CALLER __builtin_return_address(0)
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size, 0, nullptr, 0, CALLER, false); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size, 0, nullptr, 0, CALLER, true); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, 0, nullptr, 0, CALLER, false);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, 0, nullptr, 0, CALLER, true);
+}
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    return AllocateOrThrow(size, std::size_t(align), nullptr, 0, CALLER, false);
+}
+void* operator new[](std::size_t size, std::align_val_t align)
+{
+    return AllocateOrThrow(size, std::size_t(align), nullptr, 0, CALLER, true);
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, std::size_t(align), nullptr, 0, CALLER, false);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, std::size_t(align), nullptr, 0, CALLER, true);
+}
+void* operator new(std::size_t size, const char* site, int line)
+{
+    return AllocateOrThrow(size, 0, site, line, CALLER, false);
+}
+void* operator new[](std::size_t size, const char* site, int line)
+{
+    return AllocateOrThrow(size, 0, site, line, CALLER, true);
+}
+
+void operator delete(void* p) noexcept { Release(p, CALLER, false); }
+void operator delete[](void* p) noexcept { Release(p, CALLER, true); }
+void operator delete(void* p, std::size_t) noexcept { Release(p, CALLER, false); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p, CALLER, true); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p, CALLER, false); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p, CALLER, true); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p, CALLER, false); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p, CALLER, true); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p, CALLER, false); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p, CALLER, true); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p, CALLER, false); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p, CALLER, true); }
+
+void operator delete(void* p, const char* site, int line) noexcept
+{
+    if (Output && Verbose && p) {
+        std::lock_guard lock(OutputLock);
+        std::fprintf(stderr, "info: exception thrown on initializing object at %p (", p);
+        PrintPosition(site, static_cast<U32>(line));
+        std::fputs(")\n", stderr);
+    }
+    Release(p, CALLER, false);
+}
+void operator delete[](void* p, const char* site, int line) noexcept
+{
+    if (Output && Verbose && p) {
+        std::lock_guard lock(OutputLock);
+        std::fprintf(stderr, "info: exception thrown on initializing objects at %p (", p);
+        PrintPosition(site, static_cast<U32>(line));
+        std::fputs(")\n", stderr);
+    }
+    Release(p, CALLER, true);
+}
+
+void DebugNewRecorder::Record(const void* object) const
+{
+    if (!object)
+        return;
+    if (WordBefore(object) == DebugNewMagic) {
+        DebugNewBlock* block = HeaderOf(object);
+        if (LineOf(block) == 0) {
+            SetOrigin(block, site, static_cast<U32>(line), nullptr);
+            block->line = static_cast<U32>(line) | (block->line & DebugNewArrayFlag);
+            return;
+        }
+    }
+    if (Output) {
+        std::lock_guard lock(OutputLock);
+        std::fprintf(stderr, "warning: debug_new used with placement new (%s:%d)\n", site, line);
+    }
+}
+
+S32 DebugNewLiveBlocks()
+{
+    std::lock_guard lock(ListLock);
+    return BlockCount;
+}
+
+U64 DebugNewLiveBytes()
+{
+    std::lock_guard lock(ListLock);
+    return TotalBytes;
+}
+
+BIT DebugNewIsCounted(const void* object)
+{
+    if (!object || WordBefore(object) != DebugNewMagic)
+        return false;
+    // The magic alone could be stray data: a live block is also linked into the list.
+    const DebugNewBlock* block = HeaderOf(object);
+    std::lock_guard lock(ListLock);
+    return block->prev ? block->prev->next == block : List == block;
+}
+
+BIT DebugNewIsArrayBlock(const void* object) { return DebugNewIsCounted(object) && IsArray(HeaderOf(object)); }
+
+void DebugNewSetOutput(BIT on) { Output = on; }
+
+S32 DebugNewExitLeakCount() { return ExitLeakCount; }
+
+S32 CheckLeaks()
+{
+    std::lock_guard output(OutputLock);
+    std::lock_guard list(ListLock);
+    if (Output)
+        std::fputs("\n\n================================================\nChecking For Memory Leaks...\n", stderr);
+    if (BlockCount == 0) {
+        if (Output)
+            std::fputs("Zero Leaks! Awesome!\n", stderr);
+        return 0;
+    }
+    S32 leaks = 0;
+    for (const DebugNewBlock* block = List; block; block = block->next) {
+        if (Output) {
+            if (block->magic != DebugNewMagic)
+                std::fprintf(stderr, "warning: heap data corrupt near %p\n", ObjectOf(const_cast<DebugNewBlock*>(block)));
+            std::fprintf(stderr, "Leaked object at %p (size %zu, ", ObjectOf(const_cast<DebugNewBlock*>(block)),
+                         block->size);
+            PrintPosition(block);
+            std::fputs(")\n", stderr);
+        }
+        ++leaks;
+    }
+    if (Output)
+        std::fprintf(stderr, "%d memory leaks found. Looks like something went wrong!\n", leaks);
+    return leaks;
+}
+
+S32 CheckMemCorruption()
+{
+    std::lock_guard list(ListLock);
+    std::lock_guard output(OutputLock);
+    if (Output)
+        std::fputs("*** Checking for memory corruption: START\n", stderr);
+    S32 corrupt = 0;
+    for (DebugNewBlock* block = List; block; block = block->next) {
+        if (block->magic == DebugNewMagic)
+            continue;
+        if (Output) {
+            std::fprintf(stderr, "Heap data corrupt near %p (size %zu, ", ObjectOf(block), block->size);
+            PrintPosition(block);
+            std::fputs(")\n", stderr);
+        }
+        ++corrupt;
+    }
+    if (Output)
+        std::fprintf(stderr, "*** Checking for memory corruption: %d FOUND\n", corrupt);
+    return corrupt;
+}
+
+DebugNewCounter::DebugNewCounter() { ++CounterTotal; }
+
+DebugNewCounter::~DebugNewCounter()
+{
+    if (--CounterTotal != 0 || !AutoCheck)
+        return;
+    ExitLeakCount = CheckLeaks();
+    if (ExitLeakCount > 0) {
+        Verbose = true;
+        if (Output && !std::getenv("GLIBCPP_FORCE_NEW") && !std::getenv("GLIBCXX_FORCE_NEW")) {
+            std::fputs("warning: memory blocks were still allocated at exit.\n"
+                       "Blocks pooled by the C++ library may be counted among them: define\n"
+                       "GLIBCPP_FORCE_NEW or GLIBCXX_FORCE_NEW so that it releases them.\n"
+                       "The README file has the details.\n",
+                       stderr);
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Sx: the shared-ownership handle of the engine. The count of an object lives in one
+// process-wide registry keyed by the object's address, so any raw pointer to an object can be
+// wrapped at any time and joins the count its other handles share. Only objects made by the
+// counted allocator are ever deleted. Main thread only: nothing here is locked.
+
+#include "Libs/Nvwa/debug_new.h"
+#include "Main/Types/QTypes.h"
+
+// Finds (or appends with count 0) the registry node of an address; returns its count.
+// Nodes are never removed: a later object at the same address goes on with the old node.
+S32* SxRegistryLookup(const void* object);
+
+template <class T>
+class Sx
+{
+public:
+    Sx() = default;
+    Sx(T* object) { Attach(object); }
+    Sx(const Sx& other) : object_(other.object_), counter_(other.counter_), uncounted_(other.uncounted_)
+    {
+        if (object_ && counter_)
+            ++*counter_;
+    }
+    ~Sx() { Drop(); }
+
+    Sx& operator=(const Sx& other)
+    {
+        if (&other == this || other.object_ == object_)
+            return *this;
+        if (Drop())
+            object_ = nullptr, counter_ = nullptr;
+        object_ = other.object_;
+        counter_ = other.counter_;
+        uncounted_ = other.uncounted_;
+        if (object_ && counter_)
+            ++*counter_;
+        return *this;
+    }
+
+    Sx& operator=(T* object)
+    {
+        if (!object) {
+            Release();
+            return *this;
+        }
+        if (object == object_)
+            return *this;
+        if (Drop())
+            counter_ = nullptr;
+        Attach(object);
+        return *this;
+    }
+
+    // Gives up this handle's share and leaves it empty.
+    void Release()
+    {
+        Drop();
+        object_ = nullptr;
+        counter_ = nullptr;
+        uncounted_ = true;
+    }
+
+    T* Get() const { return object_; }
+    T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    BIT IsCounted() const { return !uncounted_; }
+    // The shared count, or 0 for an empty handle.
+    S32 Count() const { return counter_ ? *counter_ : 0; }
+
+private:
+    void Attach(T* object)
+    {
+        if (!object) {
+            object_ = nullptr, counter_ = nullptr, uncounted_ = true;
+            return;
+        }
+        object_ = object;
+        counter_ = SxRegistryLookup(object);
+        uncounted_ = !DebugNewIsCounted(object);
+        ++*counter_;
+    }
+
+    // Drops this handle's share; true when that deleted the object.
+    BIT Drop()
+    {
+        if (uncounted_ || !counter_ || *counter_ <= 0)
+            return false;
+        if (--*counter_ != 0 || !object_)
+            return false;
+        // Only counted blocks reach this point; the compiler cannot see that test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+        delete object_;
+#pragma GCC diagnostic pop
+        return true;
+    }
+
+    T* object_ = nullptr;
+    S32* counter_ = nullptr;
+    BIT uncounted_ = true;
+};

@@ -1,0 +1,199 @@
+#include "Libs/Nvwa/debug_new.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Hides where a pointer came from, so the compiler does not judge the deliberate misuse.
+template <class T>
+T* Opaque(T* p)
+{
+    asm volatile("" : "+r"(p));
+    return p;
+}
+
+const DebugNewBlock* HeaderOf(const void* p)
+{
+    p = Opaque(p);
+    return reinterpret_cast<const DebugNewBlock*>(static_cast<const char*>(p) - sizeof(DebugNewBlock));
+}
+
+struct Tracked
+{
+    int value = 7;
+};
+
+struct alignas(64) Wide
+{
+    char bytes[64];
+};
+} // namespace
+
+TEST(DebugNew, BlocksCarryMagicSizeAndAlignment)
+{
+    const S32 before = DebugNewLiveBlocks();
+    char* a = new char[40];
+    char* zero = new char[0];
+    char* other = new char[0];
+    EXPECT_NE(zero, nullptr);
+    EXPECT_NE(zero, other);
+    EXPECT_EQ(DebugNewLiveBlocks(), before + 3);
+    a = Opaque(a);
+    EXPECT_EQ(HeaderOf(a)->magic, DebugNewMagic);
+    EXPECT_EQ(HeaderOf(a)->size, 40u);
+    EXPECT_TRUE(DebugNewIsArrayBlock(a));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u);
+    delete[] a;
+    delete[] zero;
+    delete[] other;
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+
+    Wide* wide = new Wide;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
+    EXPECT_TRUE(DebugNewIsCounted(wide));
+    delete wide;
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+}
+
+TEST(DebugNew, NullDeleteAndNothrowForms)
+{
+    const S32 before = DebugNewLiveBlocks();
+    delete static_cast<Tracked*>(nullptr);
+    delete[] static_cast<char*>(nullptr);
+    Tracked* t = new (std::nothrow) Tracked;
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(DebugNewIsArrayBlock(t));
+    delete t;
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    volatile std::size_t hugeSize = SIZE_MAX - 8;
+    void* huge = ::operator new(hugeSize, std::nothrow);
+    EXPECT_EQ(huge, nullptr);
+    EXPECT_THROW((void)::operator new(hugeSize), std::bad_alloc);
+}
+
+TEST(DebugNew, SiteTextIsRecordedOnceAndCut)
+{
+    Tracked* t = SITE_NEW Tracked;
+    const DebugNewBlock* block = HeaderOf(t);
+    EXPECT_EQ(block->line & ~DebugNewArrayFlag, 1u);
+    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 3) + " of tests/Libs/Nvwa/debug_new_test.cpp").c_str());
+
+    // A second recording leaves the first site in place.
+    DebugNewRecorder{"elsewhere", 9}.Record(t);
+    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 7) + " of tests/Libs/Nvwa/debug_new_test.cpp").c_str());
+    delete t;
+
+    const std::string longSite(300, 'x');
+    char* p = new char[4];
+    DebugNewRecorder{longSite.c_str(), 1}.Record(p);
+    EXPECT_EQ(std::strlen(HeaderOf(p)->origin), 107u);
+    EXPECT_EQ(HeaderOf(p)->origin[107], '\0');
+    EXPECT_TRUE(DebugNewIsArrayBlock(p));
+    delete[] p;
+}
+
+TEST(DebugNew, ListIsNewestFirst)
+{
+    testing::internal::CaptureStderr();
+    DebugNewSetOutput(true);
+    Tracked* older = SITE_NEW Tracked;
+    Tracked* newer = SITE_NEW Tracked;
+    const S32 live = CheckLeaks();
+    DebugNewSetOutput(false);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_GE(live, 2);
+    const auto at = [&](const void* p) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", p);
+        return report.find(text);
+    };
+    ASSERT_NE(at(newer), std::string::npos);
+    ASSERT_NE(at(older), std::string::npos);
+    EXPECT_LT(at(newer), at(older));
+    EXPECT_NE(report.find("memory leaks found. Looks like something went wrong!"), std::string::npos);
+    delete newer;
+    delete older;
+}
+
+TEST(DebugNew, NoCorruptionInHealthyHeap) { EXPECT_EQ(CheckMemCorruption(), 0); }
+
+using DebugNewDeathTest = testing::Test;
+
+TEST(DebugNewDeathTest, MismatchedFormsEndTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            Tracked* t = new Tracked[3];
+            delete Opaque(reinterpret_cast<Tracked*>(t));
+        },
+        "delete after new\\[\\]: pointer .*\n\tat .*\n\toriginally allocated at ");
+    EXPECT_DEATH(
+        {
+            Tracked* t = new Tracked;
+            delete[] Opaque(t);
+        },
+        "delete\\[\\] after new: pointer");
+}
+
+TEST(DebugNewDeathTest, ForeignPointerIsRefused)
+{
+    EXPECT_DEATH(
+        {
+            void* m = std::malloc(64);
+            std::memset(m, 0, 64);
+            ::operator delete(Opaque(static_cast<char*>(m) + 16));
+        },
+        "delete of memory the allocator does not own");
+    EXPECT_DEATH(
+        {
+            Tracked* t = new Tracked;
+            Tracked* again = Opaque(t);
+            delete t;
+            delete again;
+        },
+        "does not own");
+}
+
+TEST(DebugNewDeathTest, ExitCheckCountsLeaks)
+{
+    // The exit check runs as the last per-file counter goes; with output on it lists the blocks.
+    EXPECT_EXIT(
+        {
+            DebugNewSetOutput(true);
+            (void)(SITE_NEW Tracked);
+            (void)(SITE_NEW Tracked);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "Checking For Memory Leaks\\.\\.\\.(.|\n)*Leaked object at .*On line [0-9]+ of "
+        "tests/Libs/Nvwa/debug_new_test\\.cpp:1\\)(.|\n)*[0-9]+ memory leaks found");
+}
+
+TEST(DebugNew, TwoThreadStress)
+{
+    const S32 before = DebugNewLiveBlocks();
+    const U64 bytesBefore = DebugNewLiveBytes();
+    auto churn = [](int seed) {
+        std::vector<char*> held;
+        for (int i = 0; i < 20000; ++i) {
+            held.push_back(new char[16 + (i * seed) % 240]);
+            if (held.size() > 64) {
+                delete[] held[(i * 7) % held.size()];
+                held.erase(held.begin() + (i * 7) % held.size());
+            }
+        }
+        for (char* p : held)
+            delete[] p;
+    };
+    std::thread a(churn, 3), b(churn, 5);
+    a.join();
+    b.join();
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
+    EXPECT_EQ(CheckMemCorruption(), 0);
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs every Debian package the engine's build and tests need. Safe to run again.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+packages=(
+  build-essential cmake pkg-config
+  liballegro4-dev libloadpng4-dev libpng-dev zlib1g-dev
+  libflac-dev libogg-dev libvorbis-dev libmpg123-dev libsamplerate0-dev libasound2-dev
+  libx11-dev libxext-dev libxi-dev libxrandr-dev libxtst-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
