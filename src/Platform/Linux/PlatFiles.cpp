@@ -264,3 +264,15 @@ BIT PlatCopyFile(const std::string& from, const std::string& to)
     }
     return true;
 }
+
+BIT PlatRedirectErrorStream(const std::string& path)
+{
+    // Appending keeps whole lines in order when child processes share the stream.
+    const int fd = ::open(PlatNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return PlatFailWithErrno();
+    std::fflush(stderr);
+    const BIT ok = ::dup2(fd, STDERR_FILENO) == STDERR_FILENO || PlatFailWithErrno();
+    ::close(fd);
+    return ok;
+}
