@@ -28,21 +28,21 @@ inline constexpr std::array<SErrorInfo, 13> AppErrorTable = {{
     {"LAST", "No error was reported."},
 }};
 
-// The codes by name.
-namespace AppError
+// The codes by name, in the order of the table.
+enum AppError : U32
 {
-constexpr U32 None = 0;
-constexpr U32 RegisterClass = 1;
-constexpr U32 CreateWindow = 2;
-constexpr U32 InstallAllegro = 3;
-constexpr U32 InputInit = 4;
-constexpr U32 SetGfxMode = 5;
-constexpr U32 CreateBitmap = 6;
-constexpr U32 CreateVideoBitmap = 7;
-constexpr U32 ShowVideoBitmap = 8;
-constexpr U32 GetRefreshRate = 9;
-constexpr U32 BitmapColorDepth = 10;
-constexpr U32 GuiFailedToLoad = 11;
-constexpr U32 Last = 12;
-} // namespace AppError
-static_assert(AppErrorTable.size() == AppError::Last + 1);
+    AppErrorNone,
+    AppErrorRegisterClass,
+    AppErrorCreateWindow,
+    AppErrorInstallAllegro,
+    AppErrorInputInit,
+    AppErrorSetGfxMode,
+    AppErrorCreateBitmap,
+    AppErrorCreateVideoBitmap,
+    AppErrorShowVideoBitmap,
+    AppErrorGetRefreshRate,
+    AppErrorBitmapColorDepth,
+    AppErrorGuiFailedToLoad,
+    AppErrorLast,
+};
+static_assert(AppErrorTable.size() == AppErrorLast + 1);
