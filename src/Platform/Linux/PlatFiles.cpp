@@ -179,7 +179,11 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
 {
     const std::string native = PlatNativePath(path);
     struct stat st, link;
-    if (native.empty() || ::stat(native.c_str(), &st) != 0)
+    if (native.empty()) {
+        PlatSetLastError(ENOENT);
+        return false;
+    }
+    if (::stat(native.c_str(), &st) != 0)
         return PlatFailWithErrno();
     attributes = 0;
     if (S_ISDIR(st.st_mode))
