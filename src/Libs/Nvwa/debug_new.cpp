@@ -295,8 +295,9 @@ S32 DebugNewExitLeakCount() { return ExitLeakCount; }
 
 S32 CheckLeaks()
 {
-    std::lock_guard output(OutputLock);
+    // Always the list lock before the output lock, as in the corruption check.
     std::lock_guard list(ListLock);
+    std::lock_guard output(OutputLock);
     if (Output)
         std::fputs("\n\n================================================\nChecking For Memory Leaks...\n", stderr);
     if (BlockCount == 0) {
