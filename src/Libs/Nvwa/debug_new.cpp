@@ -64,7 +64,6 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
         std::strncpy(block->origin, site ? site : "", DebugNewOriginSize - 1);
         block->origin[DebugNewOriginSize - 1] = '\0';
     } else {
-        std::memset(block->origin, 0, sizeof(block->origin));
         std::memcpy(block->origin, &address, sizeof(address));
     }
 }
