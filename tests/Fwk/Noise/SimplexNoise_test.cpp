@@ -28,8 +28,9 @@ TEST(SimplexNoise, BoundedVariedAndContinuous)
                                   SimplexNoise4(x, y + 1e-7, y * 0.5, x * 0.7)};
             for (int n = 0; n < 3; ++n) {
                 ASSERT_LE(std::fabs(values[n]), 1.0) << n << " at " << x << "," << y;
-                if (n < 2)
+                if (n < 2) {
                     ASSERT_LT(std::fabs(values[n] - nudged[n]), 1e-4) << n << " at " << x << "," << y;
+                }
                 low = std::min(low, values[n]);
                 high = std::max(high, values[n]);
             }
