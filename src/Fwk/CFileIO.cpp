@@ -271,7 +271,7 @@ can_throw_tt<std::string> CFileIO::ReadFixedString(U32 n)
 can_throw_tt<LUCID> CFileIO::ReadLUCID()
 {
     LUCID id;
-    std::memcpy(id.bytes, Take_(sizeof id.bytes), sizeof id.bytes);
+    std::memcpy(id.bytes.data(), Take_(id.bytes.size()), id.bytes.size());
     return id;
 }
 
@@ -384,7 +384,7 @@ void CFileIO::WriteFixedString(const std::string& text, U32 n)
     std::memset(at + copied, 0, n - copied);
 }
 
-void CFileIO::WriteLUCID(const LUCID& id) { std::memcpy(WriteSpace_(sizeof id.bytes), id.bytes, sizeof id.bytes); }
+void CFileIO::WriteLUCID(const LUCID& id) { std::memcpy(WriteSpace_(id.bytes.size()), id.bytes.data(), id.bytes.size()); }
 
 void CFileIO::WriteBlob(const std::vector<U08>& bytes)
 {

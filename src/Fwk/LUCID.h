@@ -1,13 +1,16 @@
 #pragma once
-// The 24-byte identity of every game file: creation time (5 bytes), creation counter, user id
-// (2 bytes) and machine identity (16 bytes), compared and copied as a whole.
+// LUCID: the 24-byte identity of every game file. Bytes 0-4: packed creation time; 5: creation
+// counter; 6-7: user id; 8-23: machine identity. Compared and copied as a whole.
 
 #include "Main/Types/QTypes.h"
 
+#include <array>
+#include <compare>
+
 struct LUCID
 {
-    U08 bytes[24];
+    std::array<U08, 24> bytes{};
 
-    friend BIT operator==(const LUCID&, const LUCID&) = default;
+    auto operator<=>(const LUCID&) const = default;
 };
-static_assert(sizeof(LUCID) == 24);
+static_assert(sizeof(LUCID) == 24, "a LUCID is stored byte-exact in every game file");
