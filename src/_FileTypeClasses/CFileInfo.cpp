@@ -43,7 +43,21 @@ U64 StampWriteTime(const StampRecord& stamp)
     return packed;
 }
 
-CFileInfo::CFileInfo() : icon16_(MaskedIcon(InfoSmallIcon)), icon32_(MaskedIcon(InfoLargeIcon)) {}
+CFileInfo::CFileInfo() = default;
+
+BITMAP* CFileInfo::GetIcon16() const
+{
+    if (!icon16_)
+        icon16_ = MaskedIcon(InfoSmallIcon);
+    return icon16_.get();
+}
+
+BITMAP* CFileInfo::GetIcon32() const
+{
+    if (!icon32_)
+        icon32_ = MaskedIcon(InfoLargeIcon);
+    return icon32_.get();
+}
 
 CFileInfo::CFileInfo(const CFileInfo& other)
     : index_(other.index_), path_(other.path_), count_(other.count_), dataOffset_(other.dataOffset_),

@@ -64,8 +64,10 @@ public:
     void SetStamp(const StampRecord& stamp) { stamp_ = stamp; }
     std::string GetName() const { return texts_[0]; }
     const std::string& GetText(U32 i) const { return texts_.at(i); }
-    BITMAP* GetIcon16() const { return icon16_.get(); }
-    BITMAP* GetIcon32() const { return icon32_.get(); }
+    // The information block's icons; until it is read, icons of the mask colour, made on first
+    // use so that cataloguing thousands of files makes no bitmaps.
+    BITMAP* GetIcon16() const;
+    BITMAP* GetIcon32() const;
 
     // The loaded list of data table t (0 to 3), which the registry extends and shortens in place.
     std::vector<LoadedRecord>& GetLoadedList(U32 t) { return loaded_.at(t); }
@@ -104,8 +106,8 @@ private:
     U32 dataSize_ = 0;
     LUCID lucid_{};
     StampRecord stamp_{};
-    ContainerBitmap icon16_;
-    ContainerBitmap icon32_;
+    mutable ContainerBitmap icon16_;
+    mutable ContainerBitmap icon32_;
     std::array<std::string, 4> texts_{"NULL", "NULL", "NULL", "NULL"};
     std::array<std::vector<LoadedRecord>, DataTableCount> loaded_;
     BIT removed_ = false;
