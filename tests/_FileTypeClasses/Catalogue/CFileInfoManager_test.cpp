@@ -57,6 +57,21 @@ TEST_F(CatalogueScan, OnlyGameFilesAreCatalogued)
     EXPECT_EQ(CFileInfoManager::FindPath(level), r.GetIndex());
 }
 
+TEST_F(CatalogueScan, LinksToFilesCountAndLinksToFoldersAreNotFollowed)
+{
+    ScratchFolder outside;
+    const std::string target = outside.Write("real.qas", GameFile(Spec(10, Lucid(5))));
+    outside.Write("deep/other.qas", GameFile(Spec(10, Lucid(6))));
+    std::filesystem::create_symlink(target, folder.Path("link.qas"));
+    std::filesystem::create_directory_symlink(outside.Text(), folder.Path("elsewhere"));
+    std::filesystem::create_directory_symlink(folder.Text(), folder.Path("loop"));
+    Scan();
+    EXPECT_EQ(CFileInfoManager::FindPath(folder.Path("link.qas")), CFileInfoManager::FindLucid(Lucid(5)));
+    EXPECT_GE(CFileInfoManager::FindLucid(Lucid(5)), 0);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(6)), -1);
+    EXPECT_EQ(DiskRecords().size(), 1u);
+}
+
 TEST_F(CatalogueScan, BuiltInFontsComeFromMemoryAfterTheDisk)
 {
     folder.Write("game.qgs", GameFile(Spec(2, Lucid(2))));
@@ -282,6 +297,17 @@ TEST_F(CataloguePoll, CreatedFilesAndFilesInNewFoldersAreAdded)
     const std::string b = folder.Write("new/deeper/b.qas", GameFile(Spec(10, Lucid(72))));
     CFileInfoManager::Poll();
     EXPECT_GE(CFileInfoManager::FindPath(b), 0);
+}
+
+TEST_F(CataloguePoll, FileMovedInFromOutsideIsAdded)
+{
+    ScratchFolder outside;
+    outside.Write("in.qas", GameFile(Spec(10, Lucid(82))));
+    Scan();
+    std::filesystem::rename(outside.Path("in.qas"), folder.Path("in.qas"));
+    CFileInfoManager::Poll();
+    EXPECT_EQ(CFileInfoManager::FindPath(folder.Path("in.qas")), CFileInfoManager::FindLucid(Lucid(82)));
+    EXPECT_GE(CFileInfoManager::FindLucid(Lucid(82)), 0);
 }
 
 TEST_F(CataloguePoll, DeletedFileIsRemovedButItsDataStays)
