@@ -1,21 +1,13 @@
 // Fuzzes the configuration reader: any bytes read, write, read and write again; the second
 // written text must read back to itself, and every key must answer its getters.
-#include "Fwk/CFileIO.h"
 #include "Fwk/Config/CConfigManager.h"
+#include "Support/ConfigWritten.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-std::string Written(const CConfigManager& store)
-{
-    CFileIO image;
-    store.WriteAll(image);
-    const std::vector<U08>& bytes = image.GetBuffer();
-    return {bytes.begin(), bytes.end()};
-}
 
 void AskEveryKey(const CConfigManager& store, const std::string& section)
 {
@@ -45,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AskEveryKey(first, section);
 
     CConfigManager second;
-    second.ReadText(Written(first), -1);
-    const std::string once = Written(second);
+    second.ReadText(ConfigWritten(first), -1);
+    const std::string once = ConfigWritten(second);
     CConfigManager third;
     third.ReadText(once, -1);
-    if (Written(third) != once)
+    if (ConfigWritten(third) != once)
         std::abort();
     return 0;
 }

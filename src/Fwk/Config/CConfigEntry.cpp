@@ -96,28 +96,31 @@ S32 CConfigEntry::GetValue() const
     return NoValue32;
 }
 
+namespace {
+
+// An element of a list that is valid, else the single value where the list reaches the index.
+template <class T>
+T ListValueAt(const std::vector<T>& list, BIT listValid, BIT singleValid, S32 single, U32 index, T none)
+{
+    if (index >= list.size())
+        return none;
+    if (listValid)
+        return list[index];
+    return singleValid ? static_cast<T>(single) : none;
+}
+
+} // namespace
+
 S32 CConfigEntry::GetS32At(U32 index) const
 {
-    if (isEmpty_ || index >= list32_.size())
-        return NoValue32;
-    if (isList32_)
-        return list32_[index];
-    if (isSingle_)
-        return single_;
-    return NoValue32;
+    return isEmpty_ ? NoValue32 : ListValueAt(list32_, isList32_, isSingle_, single_, index, NoValue32);
 }
 
 U32 CConfigEntry::GetU32At(U32 index) const { return static_cast<U32>(GetS32At(index)); }
 
 S64 CConfigEntry::GetS64At(U32 index) const
 {
-    if (isEmpty_ || index >= list64_.size())
-        return NoValue64;
-    if (isList64_)
-        return list64_[index];
-    if (isSingle_)
-        return single_;
-    return NoValue64;
+    return isEmpty_ ? NoValue64 : ListValueAt(list64_, isList64_, isSingle_, single_, index, NoValue64);
 }
 
 U64 CConfigEntry::GetU64At(U32 index) const { return static_cast<U64>(GetS64At(index)); }

@@ -5,6 +5,7 @@
 #include "Fwk/StringUtils.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -83,9 +84,7 @@ S32 CConfigManager::GetS32(const std::string& section, const std::string& key, S
 
 U32 CConfigManager::GetU32(const std::string& section, const std::string& key, U32 fallback, U32 index) const
 {
-    const Sx<CConfigEntry> entry = FindKey_(section, key);
-    const S32 value = entry ? entry->GetS32At(index) : CConfigEntry::NoValue32;
-    return value == CConfigEntry::NoValue32 ? fallback : static_cast<U32>(value);
+    return static_cast<U32>(GetS32(section, key, static_cast<S32>(fallback), index));
 }
 
 S64 CConfigManager::GetS64(const std::string& section, const std::string& key, S64 fallback, U32 index) const
@@ -97,9 +96,7 @@ S64 CConfigManager::GetS64(const std::string& section, const std::string& key, S
 
 U64 CConfigManager::GetU64(const std::string& section, const std::string& key, U64 fallback, U32 index) const
 {
-    const Sx<CConfigEntry> entry = FindKey_(section, key);
-    const S64 value = entry ? entry->GetS64At(index) : CConfigEntry::NoValue64;
-    return value == CConfigEntry::NoValue64 ? fallback : static_cast<U64>(value);
+    return static_cast<U64>(GetS64(section, key, static_cast<S64>(fallback), index));
 }
 
 std::string CConfigManager::SetString(const std::string& section, const std::string& key, const std::string& text)
@@ -163,48 +160,57 @@ struct SPlacement
     BIT maximised = false;
 };
 
-// One component of an entry's placement, or the fallback when there is none.
-template <class Pick>
-S16 PlacementPart(const Sx<CConfigEntry>& entry, S16 fallback, Pick pick)
+// One component of an entry's placement, or the fallback when it has none.
+template <class T>
+T PlacementPart(const Sx<CConfigEntry>& entry, T fallback, T SPlacement::*part)
 {
     if (!entry)
         return fallback;
     SPlacement p;
     entry->GetPlacement(p.x, p.y, p.width, p.height, p.maximised);
-    const S16 value = pick(p);
-    return value == CConfigEntry::NoPlacement ? fallback : value;
+    if constexpr (std::is_same_v<T, S16>) {
+        if (p.*part == CConfigEntry::NoPlacement)
+            return fallback;
+    }
+    return p.*part;
+}
+
+// Replaces one component; the others of an id without a placement start at 0.
+template <class T>
+T ChangePlacement(CConfigManager& store, const std::string& section, U32 id, T SPlacement::*part, T value)
+{
+    SPlacement p;
+    store.GetPlacement(section, id, p.x, p.y, p.width, p.height, p.maximised);
+    p.*part = value;
+    store.SetPlacement(section, id, p.x, p.y, p.width, p.height, p.maximised);
+    return value;
 }
 
 } // namespace
 
 S16 CConfigManager::GetPlacementX(const std::string& section, U32 id, S16 fallback) const
 {
-    return PlacementPart(FindPlacement_(section, id), fallback, [](const SPlacement& p) { return p.x; });
+    return PlacementPart(FindPlacement_(section, id), fallback, &SPlacement::x);
 }
 
 S16 CConfigManager::GetPlacementY(const std::string& section, U32 id, S16 fallback) const
 {
-    return PlacementPart(FindPlacement_(section, id), fallback, [](const SPlacement& p) { return p.y; });
+    return PlacementPart(FindPlacement_(section, id), fallback, &SPlacement::y);
 }
 
 S16 CConfigManager::GetPlacementWidth(const std::string& section, U32 id, S16 fallback) const
 {
-    return PlacementPart(FindPlacement_(section, id), fallback, [](const SPlacement& p) { return p.width; });
+    return PlacementPart(FindPlacement_(section, id), fallback, &SPlacement::width);
 }
 
 S16 CConfigManager::GetPlacementHeight(const std::string& section, U32 id, S16 fallback) const
 {
-    return PlacementPart(FindPlacement_(section, id), fallback, [](const SPlacement& p) { return p.height; });
+    return PlacementPart(FindPlacement_(section, id), fallback, &SPlacement::height);
 }
 
 BIT CConfigManager::GetPlacementMaximised(const std::string& section, U32 id, BIT fallback) const
 {
-    const Sx<CConfigEntry> entry = FindPlacement_(section, id);
-    if (!entry)
-        return fallback;
-    SPlacement p;
-    entry->GetPlacement(p.x, p.y, p.width, p.height, p.maximised);
-    return p.maximised;
+    return PlacementPart(FindPlacement_(section, id), fallback, &SPlacement::maximised);
 }
 
 void CConfigManager::SetPlacement(const std::string& section, U32 id, S16 x, S16 y, S16 width, S16 height,
@@ -213,43 +219,29 @@ void CConfigManager::SetPlacement(const std::string& section, U32 id, S16 x, S16
     CreateKey_(section, PlacementKey(id))->SetPlacement(x, y, width, height, maximised);
 }
 
-template <class Change>
-void CConfigManager::ChangePlacement_(const std::string& section, U32 id, Change change)
-{
-    SPlacement p;
-    GetPlacement(section, id, p.x, p.y, p.width, p.height, p.maximised);
-    change(p);
-    SetPlacement(section, id, p.x, p.y, p.width, p.height, p.maximised);
-}
-
 S16 CConfigManager::SetPlacementX(const std::string& section, U32 id, S16 value)
 {
-    ChangePlacement_(section, id, [value](SPlacement& p) { p.x = value; });
-    return value;
+    return ChangePlacement(*this, section, id, &SPlacement::x, value);
 }
 
 S16 CConfigManager::SetPlacementY(const std::string& section, U32 id, S16 value)
 {
-    ChangePlacement_(section, id, [value](SPlacement& p) { p.y = value; });
-    return value;
+    return ChangePlacement(*this, section, id, &SPlacement::y, value);
 }
 
 S16 CConfigManager::SetPlacementWidth(const std::string& section, U32 id, S16 value)
 {
-    ChangePlacement_(section, id, [value](SPlacement& p) { p.width = value; });
-    return value;
+    return ChangePlacement(*this, section, id, &SPlacement::width, value);
 }
 
 S16 CConfigManager::SetPlacementHeight(const std::string& section, U32 id, S16 value)
 {
-    ChangePlacement_(section, id, [value](SPlacement& p) { p.height = value; });
-    return value;
+    return ChangePlacement(*this, section, id, &SPlacement::height, value);
 }
 
 BIT CConfigManager::SetPlacementMaximised(const std::string& section, U32 id, BIT value)
 {
-    ChangePlacement_(section, id, [value](SPlacement& p) { p.maximised = value; });
-    return value;
+    return ChangePlacement(*this, section, id, &SPlacement::maximised, value);
 }
 
 U32 CConfigManager::GetKeyList(const std::string& section, const Sx<CConfigEntry>*& first) const

@@ -91,8 +91,6 @@ private:
     Sx<CConfigEntry> FindKey_(const std::string& section, const std::string& key) const;
     Sx<CConfigEntry> CreateKey_(const std::string& section, const std::string& key);
     Sx<CConfigEntry> FindPlacement_(const std::string& section, U32 id) const;
-    template <class Change>
-    void ChangePlacement_(const std::string& section, U32 id, Change change);
 
     CConfigNamedList<CConfigSection> sections_;
     std::string fileName_;

@@ -1,49 +1,22 @@
-#include "Fwk/CFileIO.h"
 #include "Fwk/Config/CConfigManager.h"
+
+#include "Support/ConfigWritten.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
-std::string Written(const CConfigManager& store)
-{
-    CFileIO image;
-    store.WriteAll(image);
-    const std::vector<U08>& bytes = image.GetBuffer();
-    return {bytes.begin(), bytes.end()};
-}
+auto Written = ConfigWritten;
 
 class ConfigFiles : public ::testing::Test
 {
 protected:
-    ConfigFiles()
-    {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quilm-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    ~ConfigFiles() override { std::filesystem::remove_all(folder_); }
+    std::string File(const std::string& name) const { return folder_.File(name); }
+    void Put(const std::string& name, const std::string& text) const { folder_.Put(name, text); }
+    std::string Contents(const std::string& name) const { return folder_.Contents(name); }
 
-    std::string File(const std::string& name) const { return (folder_ / name).string(); }
-    void Put(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(File(name), std::ios::binary) << text;
-    }
-    std::string Contents(const std::string& name) const
-    {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::filesystem::path folder_;
+    TempFolder folder_{"quilm-config"};
 };
 
 TEST(CConfigManager, EmptyStoreGivesDefaults)

@@ -1,6 +1,7 @@
 // The configuration text format: reading files into a store and writing it back.
-#include "Fwk/CFileIO.h"
 #include "Fwk/Config/CConfigManager.h"
+
+#include "Support/ConfigWritten.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ CConfigManager Read(std::string_view text)
     return store;
 }
 
-std::string Written(const CConfigManager& store)
-{
-    CFileIO image;
-    store.WriteAll(image);
-    const std::vector<U08>& bytes = image.GetBuffer();
-    return {bytes.begin(), bytes.end()};
-}
+auto Written = ConfigWritten;
 
 TEST(ConfigText, SectionsKeysAndTheWrittenForm)
 {
