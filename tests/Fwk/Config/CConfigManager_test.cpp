@@ -217,6 +217,21 @@ TEST_F(ConfigFiles, LoadSaveAndReload)
     EXPECT_EQ(early.GetValue("T", "t", 0), 1);
 }
 
+TEST_F(ConfigFiles, LoadedAndSavedFilesKeepTheirBytes)
+{
+    Put("s.ini", "# settings\nfirst=1\n[Log]\nAll=0\n[$Windows]\n00000002=0001000200030004W\n00000001=FFFF0002028001E0M\n"
+                 "[QUILM]\nLastProject = C:\\Games\\x.qlm\nNote=a\\=b\\#c\n");
+    CConfigManager first;
+    EXPECT_FALSE(first.Load(File("s.ini")));
+    EXPECT_FALSE(first.Save());
+    const std::string saved = Contents("s.ini");
+    CConfigManager second;
+    EXPECT_FALSE(second.Load(File("s.ini")));
+    EXPECT_FALSE(second.Save());
+    EXPECT_EQ(Contents("s.ini"), saved);
+    EXPECT_EQ(second.GetString("QUILM", "LastProject", ""), "C:\\Games\\x.qlm");
+}
+
 TEST_F(ConfigFiles, MissingFilesAndFailedSaves)
 {
     CConfigManager store;
