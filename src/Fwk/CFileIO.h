@@ -97,6 +97,9 @@ public:
     can_throw_tt<BIT> ChunksRemain();
     can_throw_t CheckSHA256(U32 start);
     U32 CurrentChunkLength() const { return chunkLength_; }
+    // Byte index of the next chunk-length table entry to be read (negative once a damaged
+    // file has used up more entries than the image holds).
+    S64 LengthCursor() const { return lengthCursor_; }
     void BeginChunk(U32 id);
     void EndChunkList() { BeginChunk(0); }
     void FinishChunks();
