@@ -19,31 +19,44 @@ namespace
 constexpr const char* FillFailed = "Could not fill PNG from [Internal Data].";
 constexpr const char* AppendFailed = "Could not append PNG from [Internal Data].";
 
-// The IHDR of a PNG file, when the block starts with one; dimensions beyond the limits are
-// refused here, before the decoder allocates anything.
-BIT DimensionsAcceptable(const U08* data, U64 size)
+U32 Be32(const U08* p) { return (U32(p[0]) << 24) | (U32(p[1]) << 16) | (U32(p[2]) << 8) | U32(p[3]); }
+
+// What the decoder is about to read, from the PNG's own chunks: whether its dimensions are within
+// the limits (checked before the decoder allocates anything) and whether it carries alpha (an
+// alpha channel or a tRNS chunk). The decoder may widen an opaque image to 32 bits with alpha 0,
+// so alpha is judged from the file, not from the decoded bitmap.
+struct PngFacts
+{
+    BIT acceptable = false;
+    BIT hasAlpha = false;
+};
+
+PngFacts InspectPng(const U08* data, U64 size)
 {
     static constexpr U08 Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size < 8 + 8 + 13 || std::memcmp(data, Signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return size >= 8;   // the decoder itself refuses what is no PNG
-    auto be32 = [&](U64 at) { return (U32(data[at]) << 24) | (U32(data[at + 1]) << 16) | (U32(data[at + 2]) << 8) | data[at + 3]; };
-    const U32 w = be32(16), h = be32(20);
-    return w != 0 && h != 0 && w <= PngMaxSide && h <= PngMaxSide && U64(w) * h <= PngMaxPixels;
-}
-
-// Decodes a PNG file in memory; null on any failure. Gamma correction is off so that stored
-// colours come back unchanged.
-BITMAP* DecodeMemory(const U08* data, U64 size, RGB* palette)
-{
-    if (size > 0x7FFFFFFF || !DimensionsAcceptable(data, size))
-        return nullptr;
-    _png_screen_gamma = 0.0;
-    return load_memory_png(data, int(size), palette);
+    PngFacts facts;
+    if (size < 8 + 8 + 13 || std::memcmp(data, Signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0 ||
+        Be32(data + 8) != 13)
+        return facts;
+    const U32 w = Be32(data + 16), h = Be32(data + 20);
+    const U08 colourType = data[25];
+    facts.acceptable = w != 0 && h != 0 && w <= PngMaxSide && h <= PngMaxSide && U64(w) * h <= PngMaxPixels;
+    facts.hasAlpha = colourType == 4 || colourType == 6;
+    // Chunks up to the first IDAT: each is length, type, data, CRC.
+    for (U64 at = 8; at + 8 <= size;) {
+        const U64 length = Be32(data + at);
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0)
+            break;
+        if (std::memcmp(data + at + 4, "tRNS", 4) == 0)
+            facts.hasAlpha = true;
+        at += 12 + length;
+    }
+    return facts;
 }
 
 // The decoded bitmap as a new 32-bit bitmap with the mask rules applied; the decoded one is
 // destroyed.
-BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette)
+BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette, BIT hasAlpha)
 {
     const int depth = bitmap_color_depth(decoded);
     BITMAP* out = create_bitmap_ex(32, decoded->w, decoded->h);
@@ -56,15 +69,20 @@ BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette)
         for (int x = decoded->w - 1; x >= 0; --x) {
             U32 p;
             if (depth == 8) {
+                // The library's palette keeps 6 bits per channel.
                 const RGB& c = palette[decoded->line[y][x]];
-                p = (U32(c.r) << 16) | (U32(c.g) << 8) | U32(c.b);
+                p = (U32((c.r << 2) | (c.r >> 4)) << 16) | (U32((c.g << 2) | (c.g >> 4)) << 8) |
+                    U32((c.b << 2) | (c.b >> 4));
             } else if (depth == 32) {
-                p = reinterpret_cast<const U32*>(decoded->line[y])[x];
+                // The decoder packs with the library's current shifts; the engine's pixels are
+                // 0xAARRGGBB whatever those are.
+                const int c = reinterpret_cast<const U32*>(decoded->line[y])[x];
+                p = (U32(geta32(c)) << 24) | (U32(getr32(c)) << 16) | (U32(getg32(c)) << 8) | U32(getb32(c));
             } else {
                 const int c = getpixel(decoded, x, y);
                 p = (U32(getr_depth(depth, c)) << 16) | (U32(getg_depth(depth, c)) << 8) | U32(getb_depth(depth, c));
             }
-            if (depth != 32)
+            if (!hasAlpha)
                 p |= 0xFF000000u;
             if ((p >> 24) == 0 || (p & 0x00FFFFFFu) == 0x00FF00FFu)
                 p = MaskColour;
@@ -75,11 +93,17 @@ BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette)
     return out;
 }
 
+// Decodes a PNG file in memory and converts it; null on any failure. Gamma correction is off,
+// so stored colours come back unchanged.
 BITMAP* DecodeAndConvert(const U08* data, U64 size)
 {
+    const PngFacts facts = InspectPng(data, size);
+    if (!facts.acceptable || size > 0x7FFFFFFF)
+        return nullptr;
     RGB palette[256] = {};
-    BITMAP* decoded = DecodeMemory(data, size, palette);
-    return decoded ? ConvertTo32(decoded, palette) : nullptr;
+    _png_screen_gamma = 0.0;
+    BITMAP* decoded = load_memory_png(data, int(size), palette);
+    return decoded ? ConvertTo32(decoded, palette, facts.hasAlpha) : nullptr;
 }
 
 // ---- libpng encoder ----------------------------------------------------------------------
