@@ -8,6 +8,7 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev libmpg123-dev libsamplerate0-dev libasound2-dev
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libssl-dev libpng-tools clang
   xvfb xauth
   clang  # libFuzzer targets under tests/Fuzz
 )
