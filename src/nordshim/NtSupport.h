@@ -4,6 +4,8 @@
 
 #include "NordShim.h"
 
+#include "Libs/Unicode/Utf16.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +76,8 @@ std::optional<std::string> PathOfDescriptor(int fd);
 std::optional<std::string> MountPointOf(std::uint64_t mountId);
 std::string_view LastComponent(std::string_view path);
 
-// UTF-8 and UTF-16 both ways; malformed sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
+using unicode::Utf16ToUtf8;
+using unicode::Utf8ToUtf16;
 
 // The id-to-path memory: enumeration records where it saw each file; opening by id looks there
 // first and checks what it finds by device and inode. Thread-safe; bounded.
