@@ -63,13 +63,25 @@ constexpr ClassRow SetClasses[] = {
     {FileIoPriorityHintInfo, FileIoPriorityHintInformation, 4},
 };
 
+// The class's row when the class is in the table and the buffer is large enough; otherwise
+// the last error is set and the result is null.
 template <size_t N>
-const ClassRow* Find(const ClassRow (&table)[N], FILE_INFO_BY_HANDLE_CLASS infoClass)
+const ClassRow* CheckedClass(const ClassRow (&table)[N], FILE_INFO_BY_HANDLE_CLASS infoClass, const void* info,
+                             DWORD size)
 {
+    const ClassRow* found = nullptr;
     for (const ClassRow& row : table)
         if (row.win32Class == infoClass)
-            return &row;
-    return nullptr;
+            found = &row;
+    if (!found || (size >= found->minimumBytes && !info)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (size < found->minimumBytes) {
+        SetLastError(ERROR_BAD_LENGTH);
+        return nullptr;
+    }
+    return found;
 }
 
 struct FlagOption
@@ -96,13 +108,9 @@ using namespace nordshim;
 extern "C" __attribute__((visibility("default"))) BOOL GetFileInformationByHandleEx(
     HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, void* info, DWORD size)
 {
-    const ClassRow* row = Find(QueryClasses, infoClass);
+    const ClassRow* row = CheckedClass(QueryClasses, infoClass, info, size);
     if (!row)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (size < row->minimumBytes)
-        return Fail(ERROR_BAD_LENGTH);
-    if (!info)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
     IO_STATUS_BLOCK io{};
     const NTSTATUS status = row->nativeClass == FileIdBothDirectoryInformation
         ? NtQueryDirectoryFile(file, io, info, size, row->nativeClass, infoClass == FileIdBothDirectoryRestartInfo)
@@ -117,13 +125,9 @@ extern "C" __attribute__((visibility("default"))) BOOL GetFileInformationByHandl
 extern "C" __attribute__((visibility("default"))) BOOL SetFileInformationByHandle(
     HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, void* info, DWORD size)
 {
-    const ClassRow* row = Find(SetClasses, infoClass);
+    const ClassRow* row = CheckedClass(SetClasses, infoClass, info, size);
     if (!row)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (size < row->minimumBytes)
-        return Fail(ERROR_BAD_LENGTH);
-    if (!info)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
     if (infoClass == FileIoPriorityHintInfo && static_cast<const FILE_IO_PRIORITY_HINT_INFO*>(info)->PriorityHint >= 3)
         return Fail(ERROR_INVALID_PARAMETER);
     IO_STATUS_BLOCK io{};

@@ -4,7 +4,7 @@
 
 #include "NordShim.h"
 
-#include "Libs/Unicode/Utf16.h"
+#include "Utf16.h"
 
 #include <optional>
 #include <string>
@@ -76,8 +76,6 @@ std::optional<std::string> PathOfDescriptor(int fd);
 std::optional<std::string> MountPointOf(std::uint64_t mountId);
 std::string_view LastComponent(std::string_view path);
 
-using unicode::Utf16ToUtf8;
-using unicode::Utf8ToUtf16;
 
 // The id-to-path memory: enumeration records where it saw each file; opening by id looks there
 // first and checks what it finds by device and inode. Thread-safe; bounded.

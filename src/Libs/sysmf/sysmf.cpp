@@ -1,8 +1,8 @@
 #include "Libs/sysmf/sysmf.h"
 
 #include "Fwk/InternalResources.h"
+#include "Fwk/StringUtils.h"
 #include "Libs/MemoryModule/MemoryModule.h"
-#include "Libs/Unicode/Utf16.h"
 #include "Platform/PlatOpenFile.h"
 
 #include <array>
@@ -131,6 +131,6 @@ const char16_t* GetPathFromHandle(nordshim::HANDLE file)
     const std::optional<std::string> path = PlatPathOfOpenFile(file);
     if (!path)
         return nullptr;
-    sysmf::pathOfHandle = unicode::Utf8ToUtf16(*path);
+    sysmf::pathOfHandle = Utf8ToWide(*path);
     return sysmf::pathOfHandle.c_str();
 }

@@ -1,6 +1,7 @@
 #include "Platform/PlatLibrary.h"
 
 #include "Libs/Nvwa/debug_new.h"
+#include "Platform/Linux/PosixWrite.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,18 +20,6 @@ struct PlatLibraryImage
 namespace
 {
 void LibraryPath(int file, char (&path)[64]) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", file); }
-
-bool WriteAll(int file, const U08* bytes, U64 length)
-{
-    while (length > 0) {
-        const ssize_t written = write(file, bytes, length);
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= U64(written);
-    }
-    return true;
-}
 } // namespace
 
 PlatLibraryImage* PlatLoadLibraryImage(const U08* bytes, U64 length)
@@ -45,7 +34,7 @@ PlatLibraryImage* PlatLoadLibraryImage(const U08* bytes, U64 length)
     void* handle = nullptr;
     if (void* stale = dlopen(path, RTLD_NOW | RTLD_NOLOAD); stale) {
         dlclose(stale);
-    } else if (WriteAll(file, bytes, length)) {
+    } else if (PosixWriteAll(file, bytes, length)) {
         handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     }
     if (!handle) {

@@ -1,4 +1,4 @@
-#include "Libs/Unicode/Utf16.h"
+#include "nordshim/Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ TEST(Utf16, ConvertsBothWaysAndReplacesMalformedSequences)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.utf8);
-        EXPECT_EQ(unicode::Utf8ToUtf16(row.utf8), row.utf16);
+        EXPECT_EQ(nordshim::Utf8ToUtf16(row.utf8), row.utf16);
         if (row.roundTrips) {
-            EXPECT_EQ(unicode::Utf16ToUtf8(row.utf16), row.utf8);
+            EXPECT_EQ(nordshim::Utf16ToUtf8(row.utf16), row.utf8);
         }
     }
-    EXPECT_EQ(unicode::Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(nordshim::Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
 } // namespace

@@ -1,11 +1,11 @@
 #pragma once
-// UTF-8 and UTF-16 conversions, header-only so that the shim library shares them without
-// linking the engine. Malformed sequences and unpaired surrogates become U+FFFD.
+// The shim's UTF-8 and UTF-16 conversions. Malformed sequences and unpaired surrogates become
+// U+FFFD.
 
 #include <string>
 #include <string_view>
 
-namespace unicode
+namespace nordshim
 {
 inline std::u16string Utf8ToUtf16(std::string_view text)
 {
@@ -72,4 +72,4 @@ inline std::string Utf16ToUtf8(std::u16string_view text)
     }
     return out;
 }
-} // namespace unicode
+} // namespace nordshim
