@@ -15,6 +15,7 @@ namespace
 {
 constexpr size_t EntryAlignment = 8;
 constexpr size_t ReadChunk = 32768;
+constexpr size_t MinimumRead = 1024; // room for the longest name the system allows
 
 size_t Aligned(size_t offset) { return (offset + EntryAlignment - 1) & ~(EntryAlignment - 1); }
 
@@ -57,11 +58,14 @@ NTSTATUS NtQueryDirectoryFile(HANDLE folder, IO_STATUS_BLOCK& io, void* info, DW
     FILE_ID_BOTH_DIR_INFO* previous = nullptr;
     size_t used = 0;
     alignas(dirent64) char chunk[ReadChunk];
+    // Listing records are smaller than ours: reading about the caller's size of them reads no more
+    // than fits, so small buffers do not re-read the folder.
+    const size_t readSize = size < MinimumRead ? MinimumRead : size < ReadChunk ? size : ReadChunk;
     for (;;) {
         // The position before the first unreturned entry: where the next call resumes when the
         // buffer fills up.
         off_t resume = lseek(fd, 0, SEEK_CUR);
-        const ssize_t got = getdents64(fd, chunk, sizeof chunk);
+        const ssize_t got = getdents64(fd, chunk, readSize);
         if (got < 0)
             return io.Status = StatusFromErrno(errno);
         if (got == 0)
@@ -70,11 +74,6 @@ NTSTATUS NtQueryDirectoryFile(HANDLE folder, IO_STATUS_BLOCK& io, void* info, DW
             const auto* raw = reinterpret_cast<const dirent64*>(chunk + at);
             at += raw->d_reclen;
             const std::string_view name = raw->d_name;
-            FileFacts entryFacts;
-            if (StatEntry(fd, raw->d_name, entryFacts) < 0) { // removed since it was listed
-                resume = raw->d_off;
-                continue;
-            }
             const std::u16string wide = Utf8ToUtf16(name);
             const size_t start = Aligned(used);
             const size_t end = start + offsetof(FILE_ID_BOTH_DIR_INFO, FileName) + wide.size() * sizeof(char16_t);
@@ -84,6 +83,11 @@ NTSTATUS NtQueryDirectoryFile(HANDLE folder, IO_STATUS_BLOCK& io, void* info, DW
                     return io.Status = STATUS_BUFFER_OVERFLOW;
                 io.Information = used;
                 return io.Status = STATUS_SUCCESS;
+            }
+            FileFacts entryFacts;
+            if (StatEntry(fd, raw->d_name, entryFacts) < 0) { // removed since it was listed
+                resume = raw->d_off;
+                continue;
             }
             auto* entry = reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(out + start);
             FillEntry(*entry, entryFacts, name, wide);
