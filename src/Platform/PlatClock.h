@@ -4,6 +4,11 @@
 
 #include "Main/Types/QTypes.h"
 
+// Counts per second of PlatPerfCounter: always 1e9.
+S64 PlatPerfFrequency();
+// Nanoseconds of the monotonic clock (or of the installed source); never goes back.
+S64 PlatPerfCounter();
+
 namespace PlatClock
 {
 // Where time comes from. Implementations are called from several threads at once.

@@ -5,7 +5,6 @@
 #include "Main/Engine/CVideo.h"
 
 #include "Main/Engine/Pacetrue.h"
-#include "Platform/PlatClock.h"
 #include "Platform/PlatRetrace.h"
 
 #include <condition_variable>
@@ -29,7 +28,7 @@ std::atomic<BIT> ThreadRunning{false};
 
 void RetraceThread()
 {
-    State& s = S();
+    const State& s = S();
     while (true) {
         {
             std::unique_lock lock(ParkLock);
@@ -41,9 +40,9 @@ void RetraceThread()
             std::lock_guard lock(RetraceWaitLock);
             PlatRetrace::Wait();
         }
+        // No rest of 15/16 of a period follows: the emulated retrace never reports the same
+        // retrace twice, and a rest measured from a late wake-up would skip the next one.
         Pacetrue::CountRetrace();
-        const U64 t0 = PlatClock::Now();
-        PlatClock::SleepUntil(t0 + s.framePeriod.load() * 15 / 16);
         if (!s.running.load())
             break;
     }

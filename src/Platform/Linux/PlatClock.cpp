@@ -41,3 +41,6 @@ void SleepMs(U32 milliseconds) { SleepFor(U64(milliseconds) * (Frequency / 1000)
 
 void SetSource(Source* source) { Current.store(source ? source : &Monotonic, std::memory_order_release); }
 } // namespace PlatClock
+
+S64 PlatPerfFrequency() { return S64(PlatClock::Frequency); }
+S64 PlatPerfCounter() { return S64(PlatClock::Now()); }
