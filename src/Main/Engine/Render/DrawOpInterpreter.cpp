@@ -1,0 +1,197 @@
+#include "Main/Engine/Render/DrawOpInterpreter.h"
+
+#include "Main/Engine/Render/ScalingRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct DrawOpInterpreter::Walk
+{
+    const InterpreterCall& call;
+    const U08* buffer;
+    U64 rowStart = 0;
+    U64 layerStart = 0;
+    U64 position = 0;
+    U32* target = nullptr;
+    U32 parity = 0;
+    U64 rowCursor = 0;
+    U32 clearWidth = 0;  // accumulation columns that 508 and the call's end clear
+    U32 targetClip = 0;  // clip width of spans aimed at the target row
+    U32 copyLimit = 0;   // target columns that 510 may write
+    U32 scaledCount = 0; // scaled width rounded up to even
+    BIT rowEnded = false;
+
+    DrawCommand Read(U64 offset) const
+    {
+        DrawCommand record;
+        std::memcpy(&record, buffer + offset, sizeof record);
+        return record;
+    }
+};
+
+namespace
+{
+BIT LayoutHolds(const InterpreterCall& call)
+{
+    const U64 record = sizeof(DrawCommand);
+    if (!call.commandBuffer || !call.targetRow || call.rowStride < record || call.rowStride % record != 0 ||
+        call.layerStride < record || call.layerStride % record != 0 || call.bufferSize < call.rowStride ||
+        call.bufferSize % call.rowStride != 0)
+        return false;
+    return call.bufferSize / call.rowStride <= call.targetRows;
+}
+
+CommandExtension ReadExtension(const U08* at)
+{
+    CommandExtension extension;
+    std::memcpy(extension.bytes.data(), at, extension.bytes.size());
+    return extension;
+}
+} // namespace
+
+U32 DrawOpInterpreter::Run(const InterpreterCall& call)
+{
+    if (!LayoutHolds(call))
+        return 0;
+
+    Walk walk{call, reinterpret_cast<const U08*>(call.commandBuffer)};
+    walk.targetClip = call.targetWidth & ~3u;
+    walk.clearWidth = std::min(walk.targetClip, RowPixels);
+    walk.copyLimit = std::min(call.targetWidth, RowPixels);
+    walk.scaledCount = static_cast<U32>((U64(call.scaledWidth) + 1) & ~U64(1));
+
+    SpanPipeline::FrameRows rows;
+    for (U32 k = 0; k < 6; ++k)
+        rows.scratch[k] = scratch_[k];
+    const SpanPipeline::FrameRegisters registers{0, &random_, solidCell_};
+
+    const U64 rowCount = call.bufferSize / call.rowStride;
+    for (U64 row = 0; row < rowCount; ++row) {
+        walk.rowStart = walk.layerStart = walk.position = row * call.rowStride;
+        walk.target = call.targetRow + static_cast<S64>(row) * call.targetPitch;
+        walk.rowEnded = false;
+        const U64 rowEnd = walk.rowStart + call.rowStride;
+
+        while (!walk.rowEnded && walk.position + sizeof(DrawCommand) <= rowEnd) {
+            const DrawCommand record = walk.Read(walk.position);
+            walk.position += sizeof(DrawCommand);
+            if (record.source == ControlSource) {
+                RunControl(record, walk);
+                continue;
+            }
+
+            const U32 op = record.opWord & OpNumberMask;
+            const CommandExtension* extension = nullptr;
+            CommandExtension extensionCopy;
+            if (CarriesExtension(op)) {
+                // The extension travels in the next slot, and is stepped over with its command.
+                if (walk.position + sizeof(CommandExtension) > rowEnd) {
+                    walk.position = rowEnd;
+                    continue;
+                }
+                extensionCopy = ReadExtension(walk.buffer + walk.position);
+                extension = &extensionCopy;
+                walk.position += sizeof(CommandExtension);
+            }
+
+            const BIT toTarget = (record.opWord & FlagTargetRow) != 0;
+            if (toTarget) {
+                rows.readConstant = (record.opWord & FlagReadTarget) == 0;
+                rows.readRow = rows.readConstant ? &backdrop_ : walk.target;
+                rows.writeRow = walk.target;
+                rows.clipWidth = walk.targetClip;
+            } else {
+                rows.readConstant = false;
+                rows.readRow = rows.writeRow = destination_[walk.parity];
+                rows.clipWidth = std::min(call.viewWidth, RowPixels);
+            }
+            SpanPipeline::FrameRegisters current = registers;
+            current.secondParameter = secondParameter_;
+            SpanPipeline::DrawSpan(record, rows, call.tables, extension, current, context_);
+        }
+    }
+
+    std::fill(accumulation_, accumulation_ + walk.clearWidth, 0u);
+    return 0;
+}
+
+void DrawOpInterpreter::RunControl(const DrawCommand& record, Walk& walk)
+{
+    const InterpreterCall& call = walk.call;
+    switch (record.opWord & OpNumberMask) {
+    case ControlOp::EndOfLayer:
+        walk.layerStart += call.layerStride;
+        walk.position = walk.layerStart;
+        break;
+    case ControlOp::EndOfRow:
+        walk.rowEnded = true;
+        break;
+    case ControlOp::SetSecondParameter:
+        secondParameter_ = record.parameter;
+        break;
+    case ControlOp::SetBackdropColor:
+        backdrop_ = record.span;
+        break;
+    case ControlOp::ClearAccumulationRow:
+        std::fill(accumulation_, accumulation_ + walk.clearWidth, 0u);
+        break;
+    case ControlOp::CopyVisibleSpans: {
+        if (record.parameter >= call.tables.rowBlockCount)
+            break;
+        for (const U32 word : call.tables.rowBlocks[record.parameter]) {
+            if (word == 0)
+                break;
+            const U32 first = word & 0xFFFF;
+            const U32 end = std::min(first + (word >> 16), walk.copyLimit);
+            if (first < end)
+                std::copy(accumulation_ + first, accumulation_ + end, walk.target + first);
+        }
+        break;
+    }
+    case ControlOp::AccumulateRow2Tap:
+    case ControlOp::InterpolateRow6Tap:
+    case ControlOp::AccumulateRow6Tap:
+    case ControlOp::NearestRow:
+    case ControlOp::InterpolateRow2Tap:
+        RunScaling(record.opWord & OpNumberMask, walk);
+        break;
+    default:
+        // Operation 0 or a draw operation in a control record: nothing to run.
+        break;
+    }
+}
+
+void DrawOpInterpreter::RunScaling(U32 op, Walk& walk)
+{
+    const InterpreterCall& call = walk.call;
+    if (walk.rowCursor >= call.rowCount)
+        return;
+    const U32 entry = call.rowTable[walk.rowCursor++];
+    const U32 n = walk.scaledCount;
+    if (n == 0)
+        return;
+
+    const BIT interpolates = op == ControlOp::NearestRow || op == ControlOp::InterpolateRow2Tap ||
+                             op == ControlOp::InterpolateRow6Tap;
+    if (interpolates) {
+        if (entry & (1u << 17))
+            walk.parity ^= 1;
+        if (entry & (1u << 16))
+            return;
+    }
+
+    const BIT sixTap = op == ControlOp::InterpolateRow6Tap || op == ControlOp::AccumulateRow6Tap;
+    const U64 entries = sixTap ? 2 * U64(n) : U64(n);
+    if (!call.columnTable || entries > call.columnCount || U64(call.scaledX) + n > RowPixels)
+        return;
+
+    const ScalingRecords::Rows rows{destination_[0], destination_[1], accumulation_ + call.scaledX, RowPixels};
+    switch (op) {
+    case ControlOp::NearestRow: ScalingRecords::NearestRow(rows, call.columnTable, n, entry); break;
+    case ControlOp::InterpolateRow2Tap: ScalingRecords::InterpolateRow2Tap(rows, call.columnTable, n, entry); break;
+    case ControlOp::InterpolateRow6Tap: ScalingRecords::InterpolateRow6Tap(rows, call.columnTable, n, entry); break;
+    case ControlOp::AccumulateRow2Tap: ScalingRecords::AccumulateRow2Tap(rows, call.columnTable, n, entry); break;
+    case ControlOp::AccumulateRow6Tap: ScalingRecords::AccumulateRow6Tap(rows, call.columnTable, n, entry); break;
+    default: break;
+    }
+}

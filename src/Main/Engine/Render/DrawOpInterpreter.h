@@ -1,0 +1,59 @@
+#pragma once
+// The frame interpreter: composes one frame from the render mode's command buffer into the
+// target bitmap's rows. The render mode owns one interpreter for the program's run and calls
+// it once per frame on the main thread; it is not re-entrant. Its row buffers, parameters and
+// random state persist from call to call.
+
+#include "Main/Engine/Render/DissolveRandom.h"
+#include "Main/Engine/Render/DrawCommand.h"
+#include "Main/Engine/Render/DrawOpDesc.h"
+#include "Main/Engine/Render/SpanPipeline.h"
+#include "Main/Types/QTypes.h"
+
+// The call's arguments. Sizes come with every table, so that each read can be checked.
+struct InterpreterCall
+{
+    const DrawCommand* commandBuffer = nullptr; // row 0, layer 0, slot 0
+    U64 rowStride = 0;                          // bytes from one row's first record to the next
+    U64 bufferSize = 0;                         // bytes: rows x rowStride
+    U32* targetRow = nullptr;                   // first pixel of the target's first row
+    S64 targetPitch = 0;                        // pixels from one target row to the next
+    U32 targetWidth = 0;                        // pixels; spans clip to it rounded down to 4
+    U64 targetRows = 0;                         // rows the target holds; at least the buffer's rows
+    U32 viewWidth = 0;                          // width of the game view in the row buffers
+    U32 scaledX = 0;                            // target column of the scaled image's first column
+    const U32* columnTable = nullptr;
+    U64 columnCount = 0;
+    const U32* rowTable = nullptr;
+    U64 rowCount = 0;
+    U32 scaledWidth = 0;                        // used rounded up to even
+    U64 layerStride = 0;                        // bytes from one layer block to the next
+    DrawTables tables;
+};
+
+class DrawOpInterpreter
+{
+public:
+    static constexpr U32 RowPixels = SpanPipeline::RowBufferPixels;
+
+    // Composes the frame; always returns 0. A call whose layout does not hold together (strides
+    // not whole records, a buffer that is not whole rows, fewer target rows than buffer rows)
+    // draws nothing. Records are read only inside their row; a row whose records run out
+    // without an end-of-row record ends there.
+    U32 Run(const InterpreterCall& call);
+
+private:
+    struct Walk;
+
+    void RunControl(const DrawCommand& record, Walk& walk);
+    void RunScaling(U32 op, Walk& walk);
+
+    U32 destination_[2][RowPixels]{};
+    U32 scratch_[6][RowPixels]{};
+    U32 accumulation_[RowPixels]{};
+    U32 secondParameter_ = 0x00FF00FF;
+    U32 backdrop_ = 0x0000FF00;
+    U32 solidCell_[2]{};
+    DissolveState random_;
+    CoreContext context_;
+};

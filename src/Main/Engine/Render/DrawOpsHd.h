@@ -1,0 +1,21 @@
+#pragma once
+// Operations 151 to 162: the magic-pink copy and the Fast Alpha blends of prepared sources,
+// whose colour is premultiplied and whose alpha byte is the destination's weight (0..126).
+
+#include "Main/Engine/Render/DrawOpDesc.h"
+
+namespace DrawOpsHd
+{
+void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk);
+void FastAlpha(CoreContext& context, const CoreChunk& chunk);
+void Add(CoreContext& context, const CoreChunk& chunk);
+void Subtract(CoreContext& context, const CoreChunk& chunk);
+void Average(CoreContext& context, const CoreChunk& chunk);
+void SubtractiveAverage(CoreContext& context, const CoreChunk& chunk);
+void Minimum(CoreContext& context, const CoreChunk& chunk);
+void Maximum(CoreContext& context, const CoreChunk& chunk);
+void GrainExtract(CoreContext& context, const CoreChunk& chunk);
+void GrainMerge(CoreContext& context, const CoreChunk& chunk);
+void Multiply(CoreContext& context, const CoreChunk& chunk);
+void MultiplyX(CoreContext& context, const CoreChunk& chunk);
+} // namespace DrawOpsHd

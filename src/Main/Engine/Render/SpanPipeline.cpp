@@ -1,0 +1,313 @@
+#include "Main/Engine/Render/SpanPipeline.h"
+
+#include "Main/Engine/Render/PixelMath.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace PixelMath;
+
+namespace SpanPipeline
+{
+namespace
+{
+// Pixels per chunk: every stage runs over a whole chunk before the next one starts.
+constexpr U32 ChunkPixels = 64;
+
+U32* Address(const StreamSlot& slot, U32 index, BIT oddFirst)
+{
+    if (slot.cell)
+        return slot.base + StepLane(index, oddFirst);
+    return slot.base + static_cast<S64>(index) * slot.direction;
+}
+
+void Load(const StreamSlot& slot, U32 start, U32 count, BIT oddFirst, U32* to)
+{
+    if (slot.cell) {
+        for (U32 i = 0; i < count; ++i)
+            to[i] = slot.base[StepLane(start + i, oddFirst)];
+    } else if (slot.direction == 1) {
+        std::memcpy(to, slot.base + start, count * sizeof(U32));
+    } else if (slot.direction == 0) {
+        std::fill(to, to + count, *slot.base);
+    } else {
+        const U32* from = slot.base - static_cast<S64>(start);
+        for (U32 i = 0; i < count; ++i)
+            to[i] = from[-static_cast<S64>(i)];
+    }
+}
+
+void Store(const StreamSlot& slot, U32 start, U32 count, BIT oddFirst, const U32* from)
+{
+    if (slot.direction == 1 && !slot.cell) {
+        std::memcpy(slot.base + start, from, count * sizeof(U32));
+        return;
+    }
+    for (U32 i = 0; i < count; ++i)
+        *Address(slot, start + i, oddFirst) = from[i];
+}
+
+// The stages of one chunk, in pipeline order. Flags are tested once per chunk.
+void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
+{
+    const U32 flags = job.flags;
+    const U32 p = context.parameter;
+    const BIT transparency = !job.op->noTransparency;
+    const BIT mask = (flags & FlagMaskOperand) != 0;
+    const BIT invertMask = (flags & FlagInvertMask) != 0;
+
+    alignas(16) U32 a[ChunkPixels];
+    alignas(16) U32 b[ChunkPixels];
+    alignas(16) U32 m[ChunkPixels];
+    alignas(16) U32 background[ChunkPixels];
+    alignas(16) U32 result[ChunkPixels];
+    BIT transparentA[ChunkPixels];
+    BIT transparentB[ChunkPixels];
+
+    Load(job.a, start, count, context.oddFirst, a);
+    Load(job.b, start, count, context.oddFirst, b);
+    if (mask)
+        Load(job.mask, start, count, context.oddFirst, m);
+
+    if (flags & FlagPalette) {
+        const PaletteTable& palette = *job.palette;
+        for (U32 i = 0; i < count; ++i)
+            a[i] = (palette[a[i] & 0xFFFF] & RgbMask) | (a[i] & 0xFF000000);
+    }
+
+    if (transparency) {
+        const U32* tested = mask ? m : a;
+        for (U32 i = 0; i < count; ++i) {
+            transparentA[i] = IsTransparent(tested[i]) != invertMask;
+            transparentB[i] = IsTransparent(b[i]);
+            if (transparentB[i])
+                b[i] = context.substitute;
+        }
+    }
+
+    if (invertMask) {
+        for (U32 i = 0; i < count; ++i)
+            a[i] ^= 0xFF000000;
+        if (mask)
+            for (U32 i = 0; i < count; ++i)
+                m[i] ^= 0xFF000000;
+    }
+
+    std::memcpy(background, b, count * sizeof(U32));
+    const U32* alphaSource = mask ? m : a;
+
+    // The alpha source is A as it stands here; keep a copy before A is recoloured.
+    alignas(16) U32 alphaCopy[ChunkPixels];
+    if (!mask && (flags & (FlagTextColor | FlagRecolor | FlagInvertA | FlagSwap))) {
+        std::memcpy(alphaCopy, a, count * sizeof(U32));
+        alphaSource = alphaCopy;
+    }
+
+    if (flags & FlagTextColor)
+        for (U32 i = 0; i < count; ++i)
+            a[i] = (p & RgbMask) | (a[i] & 0xFF000000);
+
+    if (flags & FlagRecolor) {
+        for (U32 i = 0; i < count; ++i) {
+            const U32 g = Grey(a[i]);
+            const U32 g1 = g + (g >> 7);
+            a[i] = (a[i] & 0xFF000000) | (((Byte(p, 0) * g1) >> 8)) | (((Byte(p, 1) * g1) >> 8) << 8) |
+                   (((Byte(p, 2) * g1) >> 8) << 16);
+        }
+    }
+
+    if (flags & FlagInvertA)
+        for (U32 i = 0; i < count; ++i)
+            a[i] ^= RgbMask;
+    if (flags & FlagInvertB)
+        for (U32 i = 0; i < count; ++i)
+            b[i] ^= RgbMask;
+
+    const BIT swap = (flags & FlagSwap) != 0;
+    CoreChunk chunk{swap ? b : a, swap ? a : b, alphaSource, background, result, count};
+    context.spanIndex = start;
+    job.op->core(context, chunk);
+
+    if (flags & FlagGreyResult)
+        for (U32 i = 0; i < count; ++i)
+            result[i] = (result[i] & 0xFF000000) | (Grey(result[i]) * 0x010101u);
+
+    if (flags & FlagInvertResult)
+        for (U32 i = 0; i < count; ++i)
+            result[i] ^= RgbMask;
+
+    if (flags & FlagAlphaBlend) {
+        const BIT opacity = (flags & FlagOpacity) != 0;
+        for (U32 i = 0; i < count; ++i) {
+            const U32 alpha = Alpha(alphaSource[i]);
+            const U32 weight = opacity ? (Alpha(p) * alpha) >> 8 : alpha;
+            result[i] = BlendPixel((result[i] & RgbMask) | (alpha << 24), background[i], weight);
+        }
+    }
+
+    if (transparency)
+        for (U32 i = 0; i < count; ++i)
+            if (transparentA[i])
+                result[i] = transparentB[i] ? MagicPink : background[i];
+
+    Store(job.out, start, count, context.oddFirst, result);
+}
+
+void HdChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
+{
+    alignas(16) U32 a[ChunkPixels];
+    alignas(16) U32 b[ChunkPixels];
+    alignas(16) U32 result[ChunkPixels];
+    Load(job.a, start, count, context.oddFirst, a);
+    Load(job.b, start, count, context.oddFirst, b);
+    CoreChunk chunk{a, b, a, b, result, count};
+    context.spanIndex = start;
+    job.op->core(context, chunk);
+    Store(job.out, start, count, context.oddFirst, result);
+}
+} // namespace
+
+BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
+{
+    const S64 x = static_cast<std::int16_t>(spanWord & 0xFFFF);
+    const S64 length = (spanWord >> 16) & 0x7FFF;
+    if (length == 0 || x + length <= 0 || x >= clipWidth)
+        return false;
+    const S64 first = std::max<S64>(x, 0);
+    const S64 last = std::min<S64>(x + length, clipWidth); // exclusive
+    span.x = static_cast<S32>(first);
+    span.length = static_cast<U32>(last - first);
+    span.fullLength = static_cast<U32>(length);
+    span.mirror = (spanWord & 0x80000000u) != 0;
+    const S64 skipped = first - x;
+    span.sourceIndex = static_cast<U64>(span.mirror ? length - 1 - skipped : skipped);
+    return true;
+}
+
+Routing Route(U32 opWord)
+{
+    if ((opWord & SelectorBitsMask) == 0)
+        opWord |= DefaultRouting;
+    return Routing{(opWord >> ASelectorShift) & 7, (opWord >> BSelectorShift) & 7,
+                   (opWord >> OutSelectorShift) & 7};
+}
+
+StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
+{
+    if (!source)
+        return StreamSlot{solidCell, 0, true};
+    return StreamSlot{source + span.sourceIndex, span.mirror ? -1 : 1, false};
+}
+
+U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span)
+{
+    // A mirrored pair step reads the pixel before the span's first one as well.
+    const U32* first = stream0.base;
+    if (!stream0.cell && span.mirror && span.length % 2 == 0)
+        first -= 1;
+    return static_cast<U32>(reinterpret_cast<std::uintptr_t>(first));
+}
+
+U32 Substitute(U32 secondParameter, U32 identity)
+{
+    return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
+}
+
+void Run(const SpanJob& job, CoreContext& context)
+{
+    const auto chunk = job.op->kind == OpKind::Hd ? HdChunk : PipelineChunk;
+    const U32 length = job.length;
+    U32 start = 0;
+    while (start < length) {
+        // The first chunk of an odd span is odd, so that later chunks start on a step.
+        U32 count = job.stepwise ? 2 : std::min(ChunkPixels, length - start);
+        if (start == 0 && context.oddFirst)
+            count = job.stepwise ? 1 : std::min(ChunkPixels - 1, length);
+        count = std::min(count, length - start);
+        chunk(job, context, start, count);
+        start += count;
+    }
+}
+
+BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables& tables,
+             const CommandExtension* extension, const FrameRegisters& registers, CoreContext& context)
+{
+    const U32 op = command.opWord & OpNumberMask;
+    if (op >= DrawOpCount)
+        return false;
+    const OpDesc& desc = DrawOpDescriptor(op);
+    const Routing routing = Route(command.opWord);
+
+    const auto isScratch = [](U32 stream) { return stream >= 2; };
+    S64 clipWidth = rows.clipWidth;
+    if (isScratch(routing.a) || isScratch(routing.b) || isScratch(routing.out))
+        clipWidth = std::min<S64>(clipWidth, RowBufferPixels);
+
+    ClippedSpan span;
+    if (!Clip(command.span, clipWidth, span) || desc.kind == OpKind::Nop || !desc.core)
+        return false;
+    if (CarriesExtension(op) && !extension)
+        return false;
+
+    U32* source = nullptr;
+    if (command.source != SolidSource) {
+        const U64 index = U64(command.source) - 1;
+        if (index >= tables.sourceCount)
+            return false;
+        const DrawSource& entry = tables.sources[index];
+        if (!entry.pixels || span.fullLength > entry.count)
+            return false;
+        source = entry.pixels;
+    }
+
+    const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
+    const PaletteTable* palette = nullptr;
+    if ((flags & FlagPalette) && desc.kind == OpKind::Pipeline) {
+        if (command.parameter >= tables.paletteCount || !tables.palettes[command.parameter])
+            return false;
+        palette = tables.palettes[command.parameter];
+    }
+
+    registers.solidCell[0] = registers.solidCell[1] = command.parameter;
+    const StreamSlot stream0 = SourceSlot(source, span, registers.solidCell);
+    const auto readSlot = [&](U32 stream) {
+        if (stream == 0)
+            return stream0;
+        if (stream == 1)
+            return rows.readConstant ? StreamSlot{const_cast<U32*>(rows.readRow), 0, false}
+                                     : StreamSlot{const_cast<U32*>(rows.readRow) + span.x, 1, false};
+        return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
+    };
+    const auto writeSlot = [&](U32 stream) {
+        if (stream == 0)
+            return stream0;
+        if (stream == 1)
+            return StreamSlot{rows.writeRow + span.x, 1, false};
+        return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
+    };
+
+    SpanJob job;
+    job.op = &desc;
+    job.flags = flags;
+    job.a = readSlot(routing.a);
+    job.b = readSlot(routing.b);
+    job.mask = stream0;
+    job.out = writeSlot(routing.out);
+    job.length = span.length;
+    job.stepwise = !source && routing.out == 0;
+    job.palette = palette;
+
+    context.parameter = command.parameter;
+    context.substitute = Substitute(registers.secondParameter, desc.identity);
+    context.flags = flags;
+    context.extension = CarriesExtension(op) ? extension : nullptr;
+    context.random = registers.random;
+    context.seedValue = SeedValue(stream0, span);
+    context.spanIndex = 0;
+    context.oddFirst = (span.length & 1) != 0;
+    if (desc.setup)
+        desc.setup(context);
+    Run(job, context);
+    return true;
+}
+} // namespace SpanPipeline
