@@ -283,6 +283,21 @@ void RedrawInactive_()
     s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 
+// TODO: the splash image "PNG_QUILMZK_SPLASH" is drawn centred over the colour with alpha
+// blending once the PNG loader exists, through the render queue once that exists, and into the
+// GUI's first window rather than the whole screen once the GUI windowing exists.
+void ShowSplash(U32 colour)
+{
+    Local::State& s = S();
+    if (!s.backBuffer || !s.currentPage)
+        return;
+    rectfill(s.backBuffer, 0, 0, s.width - 1, s.height - 1, int(colour));
+    blit(s.backBuffer, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
+    s.shownPage = s.currentPage;
+    show_video_bitmap(s.currentPage);
+    s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
+}
+
 void RequestClose() { S().closeRequested = true; }
 void SetFocusLost(BIT lost) { S().focusLost = lost; }
 INT SuspendCount() { return S().suspendCount; }

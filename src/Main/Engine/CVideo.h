@@ -55,6 +55,9 @@ INT GetSkipLevel();
 void SetSkipLevel(INT level);
 INT GetEffectiveSkipLevel();
 
+// The start-up splash: the splash image centred on `colour` (0xAARRGGBB), shown at once.
+void ShowSplash(U32 colour);
+
 // Messages and activity -----------------------------------------------------------------------
 
 // Dispatches every waiting message to the window procedure; a quit clears the running flag.
