@@ -1,4 +1,5 @@
 // The screen on a real X server (the test command starts Xvfb); skipped without a display.
+#include "Main/Engine/CEngine.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
 
@@ -7,7 +8,9 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -67,6 +70,27 @@ TEST_F(Display, WindowedModeCoversTheScreenWithTwoPages)
     ASSERT_EQ(CVideo::SetScreenMode(-1), 0);
     CVideo::PumpMessages();
     EXPECT_TRUE(CVideo::IsRunning());
+}
+
+TEST_F(Display, MainLoopRunsSixtyTicksPerSecondUntilClosed)
+{
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const U64 ticks = CEngine::TickCount();
+    // The close arrives as the window's would, from another thread, after about a second.
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        PlatWindow::Post(PlatMsg::Close);
+    });
+    CEngine::RunLoop();
+    closer.join();
+    const F64 seconds = std::chrono::duration<F64>(Clock::now() - start).count();
+    const F64 rate = F64(CEngine::TickCount() - ticks) / seconds;
+    EXPECT_FALSE(CVideo::IsRunning());
+    // The first frame runs four passes; allow for it and for a loaded machine.
+    EXPECT_GT(rate, 50.0);
+    EXPECT_LT(rate, 66.0);
 }
 
 TEST_F(Display, ModeListKeepsOrderAndDropsRepeatedNeighbours)
