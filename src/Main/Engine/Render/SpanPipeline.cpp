@@ -219,11 +219,11 @@ void Run(const SpanJob& job, CoreContext& context)
     const U32 length = job.length;
     U32 start = 0;
     while (start < length) {
-        // The first chunk of an odd span is odd, so that later chunks start on a step.
-        U32 count = job.stepwise ? 2 : std::min(ChunkPixels, length - start);
-        if (start == 0 && context.oddFirst)
-            count = job.stepwise ? 1 : std::min(ChunkPixels - 1, length);
-        count = std::min(count, length - start);
+        // Lanes follow from the span position, so chunks may start anywhere; a solid span that
+        // writes its own cell goes one step at a time, as later steps read what it stored.
+        U32 count = std::min(ChunkPixels, length - start);
+        if (job.stepwise)
+            count = start == 0 && context.oddFirst ? 1 : 2;
         chunk(job, context, start, count);
         start += count;
     }
