@@ -175,6 +175,8 @@ BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
         return false;
     const S64 first = std::max<S64>(x, 0);
     const S64 last = std::min<S64>(x + length, clipWidth); // exclusive
+    if (last <= first)
+        return false; // a row of width 0 or less
     span.x = static_cast<S32>(first);
     span.length = static_cast<U32>(last - first);
     span.fullLength = static_cast<U32>(length);

@@ -110,6 +110,24 @@ TEST(ScanlineBlitter, NonOperationsDrawNothing)
     }
 }
 
+// A row of width 0 or less draws nothing and leaves the random word alone.
+TEST(ScanlineBlitter, EmptyRowsDrawNothing)
+{
+    fixtures::BlitPair pair;
+    U32 pixel = 0xEEEEEEEE;
+    constexpr U32 ChangingDissolve = 13;
+    for (const S32 width : {0, -5}) {
+        pair.blitter->Draw(DrawCommand{SolidSource, SpanWord(-3, 8), ChangingDissolve | OPF_DEST, 0xFF000000}, &pixel,
+                           width, {});
+        EXPECT_EQ(pixel, 0xEEEEEEEEu);
+    }
+    // The next draw still meets the random word's first advance, as the model's does.
+    std::vector<U32> expected;
+    const auto row = pair.Draw(DrawCommand{SolidSource, SpanWord(0, 8), ChangingDissolve | OPF_DEST, 0x80000011},
+                               std::vector<U32>(8, 0xFF000000), expected);
+    EXPECT_EQ(row, expected);
+}
+
 // Widths above the scratch rows: the span reaches scratch streams only inside them.
 TEST(ScanlineBlitter, ScratchStreamsStayInsideTheirRows)
 {
