@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -220,24 +221,11 @@ TEST(DrawOpFrames, RandomFramesMatchTheReferenceCompositor)
             const std::vector<U32> actualTarget = target;
             const std::vector<std::vector<U32>> actualSources = pools.sources;
 
-            target = targetBefore;
+            // The model runs on the same memory, so that addresses (and seeds) are the same.
+            std::copy(targetBefore.begin(), targetBefore.end(), target.begin());
             for (U32 i = 0; i < pools.sources.size(); ++i)
-                pools.sources[i] = sourcesBefore[i];
-            ref::ComposeCall model_call;
-            model_call.buffer = reinterpret_cast<const U08*>(buffer.data());
-            model_call.rowStride = call.rowStride;
-            model_call.bufferSize = call.bufferSize;
-            model_call.target = target.data();
-            model_call.pitch = Pitch;
-            model_call.targetWidth = Width;
-            model_call.viewWidth = ViewWidth;
-            model_call.scaledX = scene.scaledX;
-            model_call.columns = scene.columns.data();
-            model_call.rowTable = scene.rowTable.data();
-            model_call.scaledWidth = scene.scaledWidth;
-            model_call.layerStride = call.layerStride;
-            model_call.tables = tables;
-            ref::Compose(model_call, model);
+                std::copy(sourcesBefore[i].begin(), sourcesBefore[i].end(), pools.sources[i].begin());
+            ref::Compose(call, model);
 
             ASSERT_EQ(actualTarget, target);
             ASSERT_EQ(actualSources, pools.sources);
@@ -285,7 +273,8 @@ TEST(DrawOpFrames, InterpreterAndBlitterAgree)
         interpreter->Run(call);
         const auto interpretedSources = pools.sources;
 
-        pools.sources = sourcesBefore;
+        for (U32 i = 0; i < pools.sources.size(); ++i)
+            std::copy(sourcesBefore[i].begin(), sourcesBefore[i].end(), pools.sources[i].begin());
         std::vector<U32> blitted = row;
         blitter->Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, key), nullptr, 0, {});
         blitter->Draw(command, blitted.data(), Width, {}, tables);
