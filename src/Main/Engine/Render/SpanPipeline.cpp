@@ -96,9 +96,9 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     std::memcpy(background, b, count * sizeof(U32));
     const U32* alphaSource = mask ? m : a;
 
-    // The alpha source is A as it stands here; keep a copy before A is recoloured.
+    // The alpha source is A as it stands here; keep a copy before A's colour changes.
     alignas(16) U32 alphaCopy[ChunkPixels];
-    if (!mask && (flags & (FlagTextColor | FlagRecolor | FlagInvertA | FlagSwap))) {
+    if (!mask && (flags & (FlagTextColor | FlagRecolor | FlagInvertA))) {
         std::memcpy(alphaCopy, a, count * sizeof(U32));
         alphaSource = alphaCopy;
     }
@@ -276,8 +276,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
         if (stream == 0)
             return stream0;
         if (stream == 1)
-            return rows.readConstant ? StreamSlot{const_cast<U32*>(rows.readRow), 0, false}
-                                     : StreamSlot{const_cast<U32*>(rows.readRow) + span.x, 1, false};
+            return rows.readConstant ? StreamSlot{rows.readRow, 0, false} : StreamSlot{rows.readRow + span.x, 1, false};
         return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
     };
     const auto writeSlot = [&](U32 stream) {
