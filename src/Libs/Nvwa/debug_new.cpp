@@ -64,7 +64,6 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
         std::strncpy(block->origin, site ? site : "", DebugNewOriginSize - 1);
         block->origin[DebugNewOriginSize - 1] = '\0';
     } else {
-        std::memset(block->origin, 0, sizeof(block->origin));
         std::memcpy(block->origin, &address, sizeof(address));
     }
 }
@@ -295,8 +294,9 @@ S32 DebugNewExitLeakCount() { return ExitLeakCount; }
 
 S32 CheckLeaks()
 {
-    std::lock_guard output(OutputLock);
+    // Always the list lock before the output lock, as in the corruption check.
     std::lock_guard list(ListLock);
+    std::lock_guard output(OutputLock);
     if (Output)
         std::fputs("\n\n================================================\nChecking For Memory Leaks...\n", stderr);
     if (BlockCount == 0) {

@@ -1,0 +1,43 @@
+// MurmurHash2A throughput, one-shot and incremental, over short names and large blocks.
+#include "Fwk/Hash/CMurmurHash2A.h"
+#include "Fwk/Hash/MurmurHash2A.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<U08> Bytes(std::size_t size)
+{
+    std::vector<U08> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<U08>(i * 131 + 7);
+    return bytes;
+}
+
+void OneShot(benchmark::State& state)
+{
+    const auto bytes = Bytes(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MurmurHash2A(bytes.data(), static_cast<S32>(bytes.size()), 0xbeab00da));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(OneShot)->Arg(8)->Arg(64)->Arg(4096)->Arg(1 << 20);
+
+void Incremental(benchmark::State& state)
+{
+    const auto bytes = Bytes(1 << 20);
+    const auto piece = static_cast<S32>(state.range(0));
+    for (auto _ : state) {
+        CMurmurHash2A h;
+        h.Begin(0);
+        for (S32 at = 0; at < static_cast<S32>(bytes.size()); at += piece)
+            h.Add(bytes.data() + at, piece);
+        benchmark::DoNotOptimize(h.End());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<S64>(bytes.size()));
+}
+BENCHMARK(Incremental)->Arg(7)->Arg(4096);
+
+} // namespace

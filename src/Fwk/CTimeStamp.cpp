@@ -1,0 +1,89 @@
+#include "Fwk/CTimeStamp.h"
+
+#include "Fwk/StringUtils.h"
+
+void CTimeStamp::SetNow() { FromSystemTime(PlatLocalTimeNow()); }
+
+void CTimeStamp::FromSystemTime(const PlatSystemTime& time)
+{
+    // The moduli keep every field in range; a leap second 60 becomes 0. A day or month of 0,
+    // which no platform time holds, wraps to the last value.
+    second = time.wSecond % 60;
+    minute = time.wMinute % 60;
+    hour = time.wHour % 24;
+    day = (time.wDay + 30) % 31;
+    month = (time.wMonth + 11) % 12;
+    year = time.wYear;
+    Pack();
+}
+
+void CTimeStamp::FromFileTime(U64 fileTime)
+{
+    PlatSystemTime time;
+    if (!PlatFileTimeToSystemTime(fileTime, time))
+        time = {};
+    FromSystemTime(time);
+}
+
+void CTimeStamp::Unpack(U32 packedLow, U08 packedHigh)
+{
+    low = packedLow;
+    high = packedHigh;
+    const U64 v = Packed();
+    second = S32(v & 63);
+    minute = S32((v >> 6) & 63);
+    hour = S32((v >> 12) & 31);
+    day = S32((v >> 17) & 31);
+    month = S32((v >> 22) & 15);
+    year = S32(v >> 26);
+}
+
+void CTimeStamp::Pack()
+{
+    const U64 v = U64(second) | U64(minute) << 6 | U64(hour) << 12 | U64(day) << 17 | U64(month) << 22 |
+                  U64(year) << 26;
+    low = U32(v);
+    high = U08(v >> 32);
+}
+
+void CTimeStamp::ToSystemTime(PlatSystemTime& time) const
+{
+    time = {};
+    time.wYear = U16(year);
+    time.wMonth = U16(month + 1);
+    time.wDay = U16(day + 1);
+    time.wHour = U16(hour);
+    time.wMinute = U16(minute);
+    time.wSecond = U16(second);
+}
+
+U64 CTimeStamp::ToFileTime() const
+{
+    PlatSystemTime time;
+    ToSystemTime(time);
+    U64 fileTime = 0;
+    PlatSystemTimeToFileTime(time, fileTime);
+    return fileTime;
+}
+
+std::string CTimeStamp::ToText() const
+{
+    return IntToText(year, 4, true) + "/" + IntToText(month + 1, 2, true) + "/" + IntToText(day + 1, 2, true) +
+           " " + IntToText(hour, 2, true) + ":" + IntToText(minute, 2, true) + ":" + IntToText(second, 2, true);
+}
+
+void CTimeStamp::WriteStored(U08* bytes) const
+{
+    bytes[0] = high;
+    bytes[1] = U08(low >> 24);
+    bytes[2] = U08(low >> 16);
+    bytes[3] = U08(low >> 8);
+    bytes[4] = U08(low);
+}
+
+CTimeStamp CTimeStamp::ReadStored(const U08* bytes)
+{
+    CTimeStamp stamp;
+    stamp.Unpack(U32(bytes[1]) << 24 | U32(bytes[2]) << 16 | U32(bytes[3]) << 8 | bytes[4], bytes[0]);
+    return stamp;
+}

@@ -1,0 +1,105 @@
+#include "Platform/PlatFileIO.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Closes the descriptor at scope exit.
+struct Fd
+{
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+int OpenRegularForReading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+BIT WriteAll(int fd, const U08* data, U64 size)
+{
+    while (size != 0) {
+        const ssize_t n = ::write(fd, data, size > (U64(1) << 30) ? (U64(1) << 30) : size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= U64(n);
+    }
+    return true;
+}
+} // namespace
+
+S64 PlatFileSize(const std::string& path)
+{
+    Fd file(OpenRegularForReading(path));
+    if (file.fd < 0)
+        return -1;
+    struct stat st;
+    return ::fstat(file.fd, &st) == 0 ? S64(st.st_size) : -1;
+}
+
+BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vector<U08>& out)
+{
+    Fd file(OpenRegularForReading(path));
+    if (file.fd < 0)
+        return false;
+    std::vector<U08> bytes(length);
+    U64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(file.fd, bytes.data() + done, length - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += U64(n);
+    }
+    out.swap(bytes);
+    return true;
+}
+
+BIT PlatReplaceFile(const std::string& path, const U08* data, U64 size)
+{
+    mode_t mode = 0666;
+    struct stat st;
+    const BIT existed = ::stat(path.c_str(), &st) == 0;
+    if (existed) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        mode = st.st_mode & 07777;
+    }
+    const std::string temporary = path + ".quilm-new";
+    BIT ok;
+    {
+        Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (file.fd < 0)
+            return false;
+        ok = WriteAll(file.fd, data, size) && (!existed || ::fchmod(file.fd, mode) == 0) &&
+             ::fsync(file.fd) == 0;
+        ok = (::close(file.fd) == 0) && ok;
+        file.fd = -1;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}

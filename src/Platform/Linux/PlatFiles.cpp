@@ -1,0 +1,282 @@
+#include "Platform/PlatFiles.h"
+
+#include "Platform/PlatLastError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr std::string_view LongPathPrefix = "\\\\?\\";
+constexpr U64 TicksPerSecond = 10'000'000;
+constexpr U64 SecondsFrom1601To1970 = 11'644'473'600;
+
+// Closes a descriptor on every path out.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes now, reporting whether the last writes reached the file.
+    BIT Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Copies all bytes of `in` to `out`, in the kernel where the file systems allow it.
+BIT CopyContents(int in, int out)
+{
+    BIT kernelCopy = true;
+    char buffer[1 << 16];
+    for (;;) {
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return true;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            kernelCopy = false; // what was copied so far stays; read on from the same offsets
+        }
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+// Writes the whole of the open regular file `in` (described by `st`) to the new descriptor
+// `out`, with its permissions and times; `sync` flushes it to disk.
+BIT CopyIntoNew(int in, const struct stat& st, FileDescriptor& out, BIT sync)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!CopyContents(in, out.Get()) || ::fchmod(out.Get(), st.st_mode & 07777) != 0 ||
+        ::futimens(out.Get(), times) != 0 || (sync && ::fsync(out.Get()) != 0))
+        return false;
+    return out.Close();
+}
+
+// Opens a regular file for copying; anything else fails.
+BIT OpenRegular(const std::string& path, int& fd, struct stat& st)
+{
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    return true;
+}
+
+// rename without replacing; file systems that lack the flag get a test before the rename.
+BIT RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves a file to another device: copy beside nothing (the target must not exist), flush, then
+// remove the source. A source that cannot be removed takes the copy back out again.
+BIT MoveAcrossDevices(const std::string& from, const std::string& to)
+{
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EXDEV;
+        return false;
+    }
+    int inFd = -1;
+    BIT opened = OpenRegular(from, inFd, st);
+    FileDescriptor in(inFd);
+    if (!opened)
+        return false;
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.Get() < 0)
+        return false;
+    if (!CopyIntoNew(in.Get(), st, out, true) || ::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string PlatNativePath(std::string_view path)
+{
+    if (path.starts_with(LongPathPrefix))
+        path.remove_prefix(LongPathPrefix.size());
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    return native;
+}
+
+BIT PlatModuleFilePath(std::string& path)
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n < 0)
+        return PlatFailWithErrno();
+    if (size_t(n) == sizeof buffer) {
+        PlatSetLastError(ENAMETOOLONG);
+        return false;
+    }
+    path.assign(buffer, size_t(n));
+    return true;
+}
+
+BIT PlatSetCurrentFolder(const std::string& path)
+{
+    return ::chdir(PlatNativePath(path).c_str()) == 0 || PlatFailWithErrno();
+}
+
+BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
+{
+    const std::string native = PlatNativePath(path);
+    struct stat st, link;
+    if (native.empty()) {
+        PlatSetLastError(ENOENT);
+        return false;
+    }
+    if (::stat(native.c_str(), &st) != 0)
+        return PlatFailWithErrno();
+    attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= PlatAttrFolder;
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        attributes |= PlatAttrReadOnly;
+    const size_t slash = native.find_last_of('/', native.size() - 2);
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (native[nameAt] == '.' && native.compare(nameAt, std::string::npos, ".") != 0 &&
+        native.compare(nameAt, 2, "..") != 0)
+        attributes |= PlatAttrHidden;
+    if (::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        attributes |= PlatAttrLink;
+    if (attributes == 0)
+        attributes = PlatAttrNormal;
+    return true;
+}
+
+BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime)
+{
+    struct stat st;
+    if (::stat(PlatNativePath(path).c_str(), &st) != 0)
+        return PlatFailWithErrno();
+    fileTime = (U64(st.st_mtim.tv_sec) + SecondsFrom1601To1970) * TicksPerSecond + U64(st.st_mtim.tv_nsec) / 100;
+    return true;
+}
+
+BIT PlatCreateFolder(const std::string& path)
+{
+    return ::mkdir(PlatNativePath(path).c_str(), 0777) == 0 || PlatFailWithErrno();
+}
+
+BIT PlatDeleteFile(const std::string& path)
+{
+    return ::unlink(PlatNativePath(path).c_str()) == 0 || PlatFailWithErrno();
+}
+
+BIT PlatRenameNoReplace(const std::string& from, const std::string& to)
+{
+    return RenameNoReplace(PlatNativePath(from), PlatNativePath(to)) || PlatFailWithErrno();
+}
+
+BIT PlatMoveFile(const std::string& from, const std::string& to)
+{
+    const std::string nativeFrom = PlatNativePath(from), nativeTo = PlatNativePath(to);
+    if (RenameNoReplace(nativeFrom, nativeTo))
+        return true;
+    if (errno != EXDEV)
+        return PlatFailWithErrno();
+    return MoveAcrossDevices(nativeFrom, nativeTo) || PlatFailWithErrno();
+}
+
+BIT PlatCopyFile(const std::string& from, const std::string& to)
+{
+    const std::string nativeFrom = PlatNativePath(from), nativeTo = PlatNativePath(to);
+    struct stat st, target;
+    int inFd = -1;
+    const BIT opened = OpenRegular(nativeFrom, inFd, st);
+    FileDescriptor in(inFd);
+    if (!opened)
+        return PlatFailWithErrno();
+    if (::stat(nativeTo.c_str(), &target) == 0) {
+        if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
+            PlatSetLastError(EINVAL); // a file copied onto itself would be emptied
+            return false;
+        }
+        if (S_ISDIR(target.st_mode)) {
+            PlatSetLastError(EISDIR);
+            return false;
+        }
+    }
+    // Written beside the target and renamed over it when complete.
+    std::string temporary = nativeTo + ".quilm-XXXXXX";
+    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.Get() < 0)
+        return PlatFailWithErrno();
+    if (!CopyIntoNew(in.Get(), st, out, false) || ::rename(temporary.c_str(), nativeTo.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        PlatSetLastError(U32(error));
+        return false;
+    }
+    return true;
+}
+
+BIT PlatRedirectErrorStream(const std::string& path)
+{
+    // Appending keeps whole lines in order when child processes share the stream.
+    const int fd = ::open(PlatNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return PlatFailWithErrno();
+    std::fflush(stderr);
+    const BIT ok = ::dup2(fd, STDERR_FILENO) == STDERR_FILENO || PlatFailWithErrno();
+    ::close(fd);
+    return ok;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads and writes for the in-memory file image. Paths are native paths.
+
+#include "Main/Types/QTypes.h"
+
+#include <string>
+#include <vector>
+
+// Size of the file in bytes, or -1 when it cannot be opened for reading (folders included).
+S64 PlatFileSize(const std::string& path);
+
+// Replaces `out` with `length` bytes from `offset`; false when the file cannot be opened or
+// holds fewer bytes than asked for. `out` is left unchanged on failure.
+BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vector<U08>& out);
+
+// Writes the bytes to a temporary file beside `path`, flushes it to the disk and renames it over
+// `path`, so a failed or short write never leaves a truncated file. The file keeps the mode of
+// the file it replaces. False on any failure, with the temporary file removed.
+BIT PlatReplaceFile(const std::string& path, const U08* data, U64 size);

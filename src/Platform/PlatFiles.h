@@ -1,0 +1,48 @@
+#pragma once
+// Single files and folders of the platform. Paths are the system's UTF-8 paths: PlatNativePath
+// turns them into this platform's form, and every function here applies it. Each function
+// returns true when it succeeded; a failure leaves its code in the last-error slot.
+
+#include "Main/Types/QTypes.h"
+
+#include <string>
+#include <string_view>
+
+// Attribute bits of PlatGetFileAttributes.
+constexpr U32 PlatAttrReadOnly = 0x01;
+constexpr U32 PlatAttrHidden = 0x02;
+constexpr U32 PlatAttrFolder = 0x10;
+constexpr U32 PlatAttrNormal = 0x80;
+constexpr U32 PlatAttrLink = 0x400;
+
+// The one place where a system path becomes a native one: the long-path prefix "\\?\" goes, and
+// every '\' becomes '/'.
+std::string PlatNativePath(std::string_view path);
+
+// The full path of the running program file.
+BIT PlatModuleFilePath(std::string& path);
+
+BIT PlatSetCurrentFolder(const std::string& path);
+
+// Attributes of what the path names, links followed (PlatAttrLink tells that the name itself is a
+// link). False when nothing answers under that name.
+BIT PlatGetFileAttributes(const std::string& path, U32& attributes);
+
+// Last-write time as a file time (100 ns units since 1601, UTC).
+BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime);
+
+// One folder; its parent must exist.
+BIT PlatCreateFolder(const std::string& path);
+// One file (not a folder).
+BIT PlatDeleteFile(const std::string& path);
+// Renames a file or folder; fails when the target exists and never copies between devices.
+BIT PlatRenameNoReplace(const std::string& from, const std::string& to);
+// Moves a file or folder; fails when the target exists. A file on another device is copied,
+// flushed to disk and then removed; a folder is never moved between devices.
+BIT PlatMoveFile(const std::string& from, const std::string& to);
+// Copies a file with its permissions and write time, replacing an existing target file. The
+// target is replaced only once the whole copy is written, so a failed copy leaves it as it was.
+BIT PlatCopyFile(const std::string& from, const std::string& to);
+
+// Points the standard error stream at a new file, truncated; on failure it stays as it was.
+BIT PlatRedirectErrorStream(const std::string& path);

@@ -1,0 +1,31 @@
+#include "Support/AllegroTest.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+void EnsureAllegro()
+{
+    static const bool ready = [] {
+        install_allegro(SYSTEM_NONE, &errno, std::atexit);
+        set_color_depth(32);
+        set_color_conversion(COLORCONV_TOTAL);
+        return true;
+    }();
+    (void)ready;
+}
+
+void BitmapDeleter::operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
+
+BitmapPtr MakeBitmap32(S32 w, S32 h, const U32* pixels)
+{
+    EnsureAllegro();
+    BitmapPtr bitmap(create_bitmap_ex(32, w, h));
+    for (S32 y = 0; pixels && y < h; ++y)
+        for (S32 x = 0; x < w; ++x)
+            reinterpret_cast<U32*>(bitmap->line[y])[x] = pixels[y * w + x];
+    return bitmap;
+}
+
+U32 Pixel32(BITMAP* bitmap, S32 x, S32 y) { return reinterpret_cast<const U32*>(bitmap->line[y])[x]; }
