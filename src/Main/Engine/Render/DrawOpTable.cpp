@@ -1,5 +1,6 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 
+#include "Main/Engine/Render/DrawOpsAdditive.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
@@ -29,36 +30,36 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"CPY -- Copy Selected Color Channel To All Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::ChannelCopy}, // 15
     {"REP -- Replace Bits Masked (With Pixels)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::ReplaceMasked}, // 16
     {"MAP -- Alpha Blended Mapping Mode", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::MappingBlend}, // 17
-    {"ADD/SUB -- Additive/Subtractive", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 18
-    {"ADV/SBV -- Additive/Subtractive, Signed Truncation", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 19
-    {"ADW/SBW -- Additive/Subtractive, Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 20
-    {"ADS -- Add and Subtract One", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 21
-    {"AVG -- Average", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 22
-    {"AVS -- Average Made Subtractive", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 23
-    {"XMD -- External Midpoint", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 24
-    {"XMP -- External Midpoint, Capped Through Positive Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 25
-    {"XMN -- External Midpoint, Capped Through Negative Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 26
-    {"AVD -- Absolute Value of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 27
-    {"AHD -- Absolute Value of Half of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 28
-    {"ABS -- Absolute Value", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 29
-    {"ABS2 -- Absolute Value 2x", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 30
-    {"ABSc -- Absolute Value (From $80)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 31
-    {"ABSc2 -- Absolute Value (From $80) 2x", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 32
-    {"MAX/MIN -- Maximum/Minimum value of each channel", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 33
-    {"AMX -- Add Minimum To Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 34
-    {"SMX -- Subtract Minimum From Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 35
-    {"VMX -- Average Minimum With Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 36
-    {"CTD -- Contrast Detect", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 37
-    {"CTM -- Contrast Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 38
-    {"CTX -- Contrast Mix", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 39
-    {"GXT -- Grain Extract", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 40
-    {"GMR -- Grain Merge", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 41
-    {"MULby2 -- Multiply By 2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 42
-    {"MULby4 -- Multiply By 4", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 43
-    {"DIVby2 -- Divide By 2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 44
-    {"DIVby4 -- Divide By 4", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 45
-    {"SIGN+ -- Make Signed Positive", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 46
-    {"SIGN- -- Make Signed Negative", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 47
+    {"ADD/SUB -- Additive/Subtractive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSaturated}, // 18
+    {"ADV/SBV -- Additive/Subtractive, Signed Truncation", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSigned}, // 19
+    {"ADW/SBW -- Additive/Subtractive, Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddWrapped}, // 20
+    {"ADS -- Add and Subtract One", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddLessOne}, // 21
+    {"AVG -- Average", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Average}, // 22
+    {"AVS -- Average Made Subtractive", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AverageSubtractive}, // 23
+    {"XMD -- External Midpoint", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointFlipped}, // 24
+    {"XMP -- External Midpoint, Capped Through Positive Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointUp}, // 25
+    {"XMN -- External Midpoint, Capped Through Negative Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointDown}, // 26
+    {"AVD -- Absolute Value of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Difference}, // 27
+    {"AHD -- Absolute Value of Half of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::HalfDifference}, // 28
+    {"ABS -- Absolute Value", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteSigned}, // 29
+    {"ABS2 -- Absolute Value 2x", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteSigned2x}, // 30
+    {"ABSc -- Absolute Value (From $80)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteCentred}, // 31
+    {"ABSc2 -- Absolute Value (From $80) 2x", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteCentred2x}, // 32
+    {"MAX/MIN -- Maximum/Minimum value of each channel", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Maximum}, // 33
+    {"AMX -- Add Minimum To Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSaturated}, // 34
+    {"SMX -- Subtract Minimum From Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Difference}, // 35
+    {"VMX -- Average Minimum With Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Average}, // 36
+    {"CTD -- Contrast Detect", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastDetect}, // 37
+    {"CTM -- Contrast Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastMaximum}, // 38
+    {"CTX -- Contrast Mix", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastMix}, // 39
+    {"GXT -- Grain Extract", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::GrainExtract}, // 40
+    {"GMR -- Grain Merge", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::GrainMerge}, // 41
+    {"MULby2 -- Multiply By 2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Double}, // 42
+    {"MULby4 -- Multiply By 4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Quadruple}, // 43
+    {"DIVby2 -- Divide By 2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Halve}, // 44
+    {"DIVby4 -- Divide By 4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Quarter}, // 45
+    {"SIGN+ -- Make Signed Positive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Halve}, // 46
+    {"SIGN- -- Make Signed Negative", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::SignedNegative}, // 47
     {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 48
     {"MUL2 -- Multiply With x2", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 49
     {"MULrl -- Multiply and Return Low Byte", 0, 0xFF010101, OpKind::Pipeline, false, nullptr, nullptr}, // 50
