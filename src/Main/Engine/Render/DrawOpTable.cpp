@@ -2,6 +2,7 @@
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
+#include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
 #include <array>
@@ -60,32 +61,32 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"DIVby4 -- Divide By 4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Quarter}, // 45
     {"SIGN+ -- Make Signed Positive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Halve}, // 46
     {"SIGN- -- Make Signed Negative", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::SignedNegative}, // 47
-    {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 48
-    {"MUL2 -- Multiply With x2", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 49
-    {"MULrl -- Multiply and Return Low Byte", 0, 0xFF010101, OpKind::Pipeline, false, nullptr, nullptr}, // 50
-    {"DIV -- Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 51
-    {"MRC -- Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 52
-    {"RCP -- Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 53
-    {"MOD -- Modulus", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 54
-    {"~MOD -- Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 55
-    {"WHP -- Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 56
-    {"~WHP -- Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 57
-    {"SQT -- Square Root", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 58
-    {"RSR -- Reciprocal Square Root", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 59
-    {"LOG -- Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 60
-    {"LOGg -- Grit Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 61
-    {"EXP -- Exponential", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 62
-    {"POW -- Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 63
-    {"RPOW -- Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 64
-    {"@DIV -- Soft Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 65
-    {"@MRC -- Soft Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 66
-    {"@RCP -- Soft Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 67
-    {"@MOD -- Soft Modulus", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 68
-    {"~@MOD -- Soft Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 69
-    {"@WHP -- Soft Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 70
-    {"~@WHP -- Soft Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 71
-    {"@SQT -- Soft Square Root", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 72
-    {"@RPOW -- Soft Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 73
+    {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Multiply}, // 48
+    {"MUL2 -- Multiply With x2", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::MultiplyDoubled}, // 49
+    {"MULrl -- Multiply and Return Low Byte", 0, 0xFF010101, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::MultiplyLowByte}, // 50
+    {"DIV -- Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Divide}, // 51
+    {"MRC -- Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ReciprocalOfProduct}, // 52
+    {"RCP -- Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Reciprocal}, // 53
+    {"MOD -- Modulus", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Modulus}, // 54
+    {"~MOD -- Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ModulusFull}, // 55
+    {"WHP -- Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::WholePart}, // 56
+    {"~WHP -- Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::WholePartFull}, // 57
+    {"SQT -- Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SquareRoot}, // 58
+    {"RSR -- Reciprocal Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ReciprocalSquareRoot}, // 59
+    {"LOG -- Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Logarithm}, // 60
+    {"LOGg -- Grit Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::GritLogarithm}, // 61
+    {"EXP -- Exponential", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Exponential}, // 62
+    {"POW -- Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Power}, // 63
+    {"RPOW -- Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ReciprocalOfPower}, // 64
+    {"@DIV -- Soft Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftDivide}, // 65
+    {"@MRC -- Soft Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocalOfProduct}, // 66
+    {"@RCP -- Soft Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocal}, // 67
+    {"@MOD -- Soft Modulus", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftModulus}, // 68
+    {"~@MOD -- Soft Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftModulusFull}, // 69
+    {"@WHP -- Soft Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftWholePart}, // 70
+    {"~@WHP -- Soft Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftWholePartFull}, // 71
+    {"@SQT -- Soft Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftSquareRoot}, // 72
+    {"@RPOW -- Soft Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocalOfPower}, // 73
     {"CFT -- Circular Function T (Semicircle Top Half)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 74
     {"CFB -- Circular Function B (Semicircle Bottom Half)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 75
     {"CF2 -- Circular Function x2 (Semicircle Top Half, Stretched Up)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 76
