@@ -1,6 +1,7 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsCircular.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
@@ -87,17 +88,17 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"~@WHP -- Soft Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftWholePartFull}, // 71
     {"@SQT -- Soft Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftSquareRoot}, // 72
     {"@RPOW -- Soft Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocalOfPower}, // 73
-    {"CFT -- Circular Function T (Semicircle Top Half)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 74
-    {"CFB -- Circular Function B (Semicircle Bottom Half)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 75
-    {"CF2 -- Circular Function x2 (Semicircle Top Half, Stretched Up)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 76
-    {"CFQ -- Quarter Circular Function (Quartercircle BL--->TL_area--->TR)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 77
-    {"CFQ2 -- Quarter Circular Function x2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 78
-    {"CFQ2T -- Quarter Circular Function x2, Half, Top", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 79
-    {"CFQ2B -- Quarter Circular Function x2, Half, Bottom", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 80
-    {"SIN -- Trig Function y=((cos(2pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 81
-    {"COS -- Trig Function y=((cos( pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 82
-    {"ARC -- Trig Function x=((cos( pi y)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 83
-    {"ATAN -- Variation of ArcTan(y/x) Over 0to255", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 84
+    {"CFT -- Circular Function T (Semicircle Top Half)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::SemicircleTop}, // 74
+    {"CFB -- Circular Function B (Semicircle Bottom Half)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::SemicircleBottom}, // 75
+    {"CF2 -- Circular Function x2 (Semicircle Top Half, Stretched Up)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Semicircle}, // 76
+    {"CFQ -- Quarter Circular Function (Quartercircle BL--->TL_area--->TR)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCircle}, // 77
+    {"CFQ2 -- Quarter Circular Function x2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCircles}, // 78
+    {"CFQ2T -- Quarter Circular Function x2, Half, Top", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCirclesTop}, // 79
+    {"CFQ2B -- Quarter Circular Function x2, Half, Bottom", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCirclesBottom}, // 80
+    {"SIN -- Trig Function y=((cos(2pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Sine}, // 81
+    {"COS -- Trig Function y=((cos( pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Cosine}, // 82
+    {"ARC -- Trig Function x=((cos( pi y)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::ArcCosine}, // 83
+    {"ATAN -- Variation of ArcTan(y/x) Over 0to255", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsCircular::ArcTangent}, // 84
     {"HrzAND -- Hrz. Bitwise AND", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 85
     {"HrzXOR -- Hrz. Bitwise Exclusive-OR", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 86
     {"HrzADD -- Hrz. Addition", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 87
