@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/DrawOpsAdditive.h"
 #include "Main/Engine/Render/DrawOpsCircular.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
+#include "Main/Engine/Render/DrawOpsHorizontal.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
@@ -99,31 +100,31 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"COS -- Trig Function y=((cos( pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Cosine}, // 82
     {"ARC -- Trig Function x=((cos( pi y)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::ArcCosine}, // 83
     {"ATAN -- Variation of ArcTan(y/x) Over 0to255", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsCircular::ArcTangent}, // 84
-    {"HrzAND -- Hrz. Bitwise AND", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 85
-    {"HrzXOR -- Hrz. Bitwise Exclusive-OR", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 86
-    {"HrzADD -- Hrz. Addition", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 87
-    {"HrzADV -- Hrz. Addition Signed", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 88
-    {"HrzADW -- Hrz. Addition Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 89
-    {"HrzADS2 -- Hrz. Add And Subtract 2.0", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 90
-    {"HrzADSh -- Hrz. Add And Subtract 1.5", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 91
-    {"HrzADS1 -- Hrz. Add And Subtract 1.0", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 92
-    {"HrzSUB -- Hrz. Average Absolute Difference Between Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 93
-    {"HrzMIN -- Hrz. Minimum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 94
-    {"HrzMID -- Hrz. Midimum (Where Not Equal MAX/MIN)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 95
-    {"HrzMAX -- Hrz. Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 96
-    {"HrzAMX -- Hrz. Add Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 97
-    {"HrzSMX -- Hrz. Subtract Minimum From Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 98
-    {"HrzVMX -- Hrz. Average Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 99
-    {"HrzAVG -- Hrz. Average", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 100
-    {"HrzMUL -- Hrz. Multiply", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 101
-    {"HrzMUL2 -- Hrz. Multiply With x2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 102
-    {"HrzMUL4 -- Hrz. Multiply With x4", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 103
-    {"HrzMUL8 -- Hrz. Multiply With x8", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 104
-    {"HrzDISTz -- Hrz. Distance To Zero", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 105
-    {"HrzDIST -- Hrz. Distance Between Src/Dst Colors", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 106
-    {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 107
-    {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 108
-    {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 109
+    {"HrzAND -- Hrz. Bitwise AND", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::And}, // 85
+    {"HrzXOR -- Hrz. Bitwise Exclusive-OR", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Xor}, // 86
+    {"HrzADD -- Hrz. Addition", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Add}, // 87
+    {"HrzADV -- Hrz. Addition Signed", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddSigned}, // 88
+    {"HrzADW -- Hrz. Addition Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddWrapped}, // 89
+    {"HrzADS2 -- Hrz. Add And Subtract 2.0", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddLessTwo}, // 90
+    {"HrzADSh -- Hrz. Add And Subtract 1.5", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddLessOneHalf}, // 91
+    {"HrzADS1 -- Hrz. Add And Subtract 1.0", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddLessOne}, // 92
+    {"HrzSUB -- Hrz. Average Absolute Difference Between Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AverageDifference}, // 93
+    {"HrzMIN -- Hrz. Minimum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Minimum}, // 94
+    {"HrzMID -- Hrz. Midimum (Where Not Equal MAX/MIN)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Median}, // 95
+    {"HrzMAX -- Hrz. Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Maximum}, // 96
+    {"HrzAMX -- Hrz. Add Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddMinToMax}, // 97
+    {"HrzSMX -- Hrz. Subtract Minimum From Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::SubtractMinFromMax}, // 98
+    {"HrzVMX -- Hrz. Average Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AverageMinMax}, // 99
+    {"HrzAVG -- Hrz. Average", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Average}, // 100
+    {"HrzMUL -- Hrz. Multiply", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply}, // 101
+    {"HrzMUL2 -- Hrz. Multiply With x2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply2}, // 102
+    {"HrzMUL4 -- Hrz. Multiply With x4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply4}, // 103
+    {"HrzMUL8 -- Hrz. Multiply With x8", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply8}, // 104
+    {"HrzDISTz -- Hrz. Distance To Zero", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::DistanceToZero}, // 105
+    {"HrzDIST -- Hrz. Distance Between Src/Dst Colors", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Distance}, // 106
+    {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelSum}, // 107
+    {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelAverage}, // 108
+    {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelDifference}, // 109
     {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 110
     {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 111
     {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 112

@@ -280,7 +280,7 @@ U32 PixelCore(U32 op, U32 a, U32 b)
 }
 } // namespace
 
-BIT KnowsChannelOp(U32 op) { return op >= 18 && op <= 84; }
+BIT KnowsChannelOp(U32 op) { return op >= 18 && op <= 109; }
 
 U32 ChannelIdentity(U32 op)
 {
