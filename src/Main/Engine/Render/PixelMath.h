@@ -55,6 +55,19 @@ constexpr U32 BlendPixel(U32 value, U32 background, U32 a)
     return (even & 0x00FF00FF) | (odd & 0xFF00FF00);
 }
 
+// The largest r with r * r <= n.
+constexpr U32 IntegerSquareRoot(U64 n)
+{
+    U64 r = 0;
+    for (U64 bit = U64(1) << 31; bit != 0; bit >>= 1)
+        if ((r + bit) * (r + bit) <= n)
+            r += bit;
+    return static_cast<U32>(r);
+}
+
+// Scaled quotient min(255, floor(255 n / max(d, 1))), exact.
+constexpr U32 ScaledQuotient(U32 n, U32 d) { return std::min<U32>(255, 255 * n / std::max<U32>(d, 1)); }
+
 // Applies f to each of the four bytes of x and y.
 template <class F>
 constexpr U32 PerByte(U32 x, U32 y, F f)

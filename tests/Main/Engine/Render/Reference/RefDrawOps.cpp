@@ -40,7 +40,7 @@ U32 ForcedFlags(U32 op)
     }
 }
 
-U32 Identity(U32 op) { return op == 8 ? 0xFFFFFFFF : 0; }
+U32 Identity(U32 op) { return op == 8 ? 0xFFFFFFFF : ChannelIdentity(op); }
 
 // Piece of a pixel's step: per lane, what a core may use besides A and B.
 struct LaneInputs
@@ -125,6 +125,8 @@ U32 Core(U32 op, U32 a, U32 b, const LaneInputs& in)
                 r = Put(r, k, HdByte(op, Bt(a, k), Bt(b, k), Bt(a, 3)));
             return r;
         }
+        if (KnowsChannelOp(op))
+            return ChannelCore(op, a, b, in.p);
         return b;
     }
 }
@@ -163,7 +165,7 @@ U64 Seed(U32 v)
 
 U64 Advance(U64 w) { return Q(w ^ C) ^ Z(C) ^ N2; }
 
-BIT Knows(U32 op) { return (op >= 1 && op <= 17) || (op >= 151 && op <= 162); }
+BIT Knows(U32 op) { return (op >= 1 && op <= 17) || KnowsChannelOp(op) || (op >= 151 && op <= 162); }
 
 U32 SoftProduct(U32 w, U32 p)
 {

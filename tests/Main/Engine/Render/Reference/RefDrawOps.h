@@ -66,6 +66,11 @@ void RunSpan(const Span& span, Machine& machine);
 // The operations the model knows.
 BIT Knows(U32 op);
 
+// Operations 18 to 118: the core on one pixel pair with parameter p, and the identity value.
+BIT KnowsChannelOp(U32 op);
+U32 ChannelCore(U32 op, U32 a, U32 b, U32 p);
+U32 ChannelIdentity(U32 op);
+
 // Per-byte helpers of the scaling records.
 U32 SoftProduct(U32 w, U32 p);     // w (x) p
 U32 WeightedProduct(U32 w, U32 p); // w (.) p
