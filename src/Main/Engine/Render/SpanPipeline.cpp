@@ -254,7 +254,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     U32* source = nullptr;
     if (command.source != SolidSource) {
         const U64 index = U64(command.source) - 1;
-        if (index >= tables.sourceCount)
+        if (!tables.sources || index >= tables.sourceCount)
             return false;
         const DrawSource& entry = tables.sources[index];
         if (!entry.pixels || span.fullLength > entry.count)
@@ -265,7 +265,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
     const PaletteTable* palette = nullptr;
     if ((flags & FlagPalette) && desc.kind == OpKind::Pipeline) {
-        if (command.parameter >= tables.paletteCount || !tables.palettes[command.parameter])
+        if (!tables.palettes || command.parameter >= tables.paletteCount || !tables.palettes[command.parameter])
             return false;
         palette = tables.palettes[command.parameter];
     }
