@@ -110,9 +110,8 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     if (flags & FlagRecolor) {
         for (U32 i = 0; i < count; ++i) {
             const U32 g = Grey(a[i]);
-            const U32 g1 = g + (g >> 7);
-            a[i] = (a[i] & 0xFF000000) | (((Byte(p, 0) * g1) >> 8)) | (((Byte(p, 1) * g1) >> 8) << 8) |
-                   (((Byte(p, 2) * g1) >> 8) << 16);
+            a[i] = Pack(ScaledProduct(Byte(p, 0), g), ScaledProduct(Byte(p, 1), g), ScaledProduct(Byte(p, 2), g),
+                        Alpha(a[i]));
         }
     }
 
