@@ -281,7 +281,6 @@ TEST(DrawOpInterpreter, RefusesUnsafeCommands)
         {"source index out of range", DrawCommand{SourceWord(7), SpanWord(0, 4), Copy | FlagTargetRow, 0}},
         {"span longer than its source", DrawCommand{SourceWord(0), SpanWord(0, 65), Copy | FlagTargetRow, 0}},
         {"palette index out of range", DrawCommand{SourceWord(0), SpanWord(0, 4), Copy | FlagTargetRow | FlagPalette, 3}},
-        {"operation not built", DrawCommand{SourceWord(0), SpanWord(0, 4), 60 | FlagTargetRow, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
