@@ -7,6 +7,7 @@
 #include "Fwk/ContainerBytes.h"
 #include "Support/AllegroTest.h"
 #include "Support/ContainerWriter.h"
+#include "Support/TempFolder.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
@@ -84,40 +85,29 @@ inline Bytes Bundle(const LUCID& id, const std::vector<SBundleEntrySpec>& entrie
     return bytes;
 }
 
-// A fresh scratch folder, removed with everything in it at the end of the test. `Path` is the
-// folder's text followed by a name, the way the catalogue spells paths.
+// A fresh scratch folder, removed with everything in it at the end of the test; a test may
+// use several. `Path` is the folder's text followed by a name, the way the catalogue spells it.
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quilm_cat_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF) + "_" + std::to_string(++serial));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        text_ = dir_.string() + "/";
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(dir_); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ScratchFolder() : folder_("quilm-catalogue-" + std::to_string(++serial_)), text_(folder_.File("")) {}
 
     const std::string& Text() const { return text_; }
     std::string Path(const std::string& name) const { return text_ + name; }
 
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
-        const std::filesystem::path file = dir_ / name;
+        const std::filesystem::path file = Path(name);
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return Path(name);
     }
-    void Remove(const std::string& name) const { std::filesystem::remove(dir_ / name); }
-    void Rename(const std::string& from, const std::string& to) const { std::filesystem::rename(dir_ / from, dir_ / to); }
+    void Remove(const std::string& name) const { std::filesystem::remove(Path(name)); }
+    void Rename(const std::string& from, const std::string& to) const { std::filesystem::rename(Path(from), Path(to)); }
 
 private:
-    std::filesystem::path dir_;
+    static inline int serial_ = 0;
+    TempFolder folder_;
     std::string text_;
 };
 
