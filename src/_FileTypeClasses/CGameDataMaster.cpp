@@ -58,14 +58,13 @@ QGEID LoadIndex(const char* where, S32 index, U32 type, U32 table)
     if (info->GetType() != type)
         return ReportError(where, NoQGEID, "The file type does not match the expected file type to load.");
 
-    std::vector<LoadedRecord>& loaded = info->GetLoadedList(table);
-    U32 generation = 0;
-    if (!loaded.empty()) {
-        const LoadedRecord& last = loaded.back();
-        generation = info->GetGeneration();
-        if (generation <= last.generation || generation == 0xFFFFFFFFu)
-            return last.handle;
-    }
+    // The newest object answers unless the record's generation has risen past the one it was
+    // loaded at. A first load remembers the record's generation too, so the next request is
+    // answered by it rather than read again.
+    const std::vector<LoadedRecord>& loaded = info->GetLoadedList(table);
+    const U32 generation = info->GetGeneration();
+    if (!loaded.empty() && (generation <= loaded.back().generation || generation == 0xFFFFFFFFu))
+        return loaded.back().handle;
 
     const Sx<IQuilmFileHandler> handler = Handler(type);
     if (!handler)

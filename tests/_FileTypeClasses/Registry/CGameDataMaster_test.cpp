@@ -110,6 +110,11 @@ TEST_F(Registry, RaisedGenerationReadsTheFileAgain)
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].generation, 3u);
     EXPECT_EQ(CGameDataMaster::Load(Lucid(1), 10, 0), second);
+
+    // A first load into another table remembers the raised generation: the next is shared.
+    const QGEID third = CGameDataMaster::Load(Lucid(1), 10, 1);
+    EXPECT_EQ(CGameDataMaster::Load(Lucid(1), 10, 1), third);
+    EXPECT_EQ(Info(1)->GetLoadedList(1).size(), 1u);
 }
 
 struct LoadFailure
