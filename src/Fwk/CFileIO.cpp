@@ -181,29 +181,7 @@ void CFileIO::Grow(U32 n)
 
 // ---- Reads -------------------------------------------------------------------------------
 
-U64 CFileIO::ReadLimit_() const
-{
-    const U64 size = bytes_.size();
-    if (!tableInUse_)
-        return size;
-    const S64 lowestEntry = lengthCursor_ + 4;
-    return lowestEntry < 0 ? 0 : U64(lowestEntry) < size ? U64(lowestEntry) : size;
-}
-
-const U08* CFileIO::Peek_(U64 n) const
-{
-    const U64 limit = ReadLimit_();
-    if (readPos_ >= limit || n > limit - readPos_)
-        Fail(ReadPastEnd);
-    return bytes_.data() + readPos_;
-}
-
-const U08* CFileIO::Take_(U64 n)
-{
-    const U08* at = Peek_(n);
-    readPos_ += U32(n);
-    return at;
-}
+void CFileIO::FailRead_() { Fail(ReadPastEnd); }
 
 U64 CFileIO::ReadUBE_(U32 n)
 {
