@@ -336,7 +336,7 @@ U08* CFileIO::WriteSpace_(U64 n)
         throw std::bad_alloc();   // positions are 32-bit: no image grows beyond 4 GiB
     if (end > bytes_.size())
         bytes_.resize(end);
-    U08* at = bytes_.data() + writePos_;
+    U08* at = bytes_.empty() ? nullptr : bytes_.data() + writePos_;
     writePos_ = U32(end);
     return at;
 }
@@ -376,6 +376,8 @@ void CFileIO::WriteString(const std::string& text)
 
 void CFileIO::WriteFixedString(const std::string& text, U32 n)
 {
+    if (n == 0)
+        return;
     U08* at = WriteSpace_(n);
     const std::size_t copied = text.size() < n ? text.size() : n;
     std::memcpy(at, text.data(), copied);

@@ -1,8 +1,9 @@
 # libFuzzer targets, built with clang when it is installed (libFuzzer needs it) and run for a few
 # seconds by CTest. The readers under test are compiled again with clang's coverage; the rest of
-# the engine comes from the engine library.
+# the engine comes from the engine library. A build with sanitizers of its own (g++ runtimes)
+# leaves the fuzzer out: the two runtimes do not mix.
 find_program(QUILM_CLANGXX NAMES clang++ clang++-14)
-if(QUILM_CLANGXX)
+if(QUILM_CLANGXX AND NOT QUILM_SANITIZE)
   set(fuzz_bin "${CMAKE_BINARY_DIR}/tests/bin/fuzz_container")
   set(fuzz_sources
     "${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/ContainerWalk_fuzz.cpp"

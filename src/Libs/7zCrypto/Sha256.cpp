@@ -156,6 +156,8 @@ void Sha256Init(Sha256State& state)
 
 void Sha256Update(Sha256State& state, const void* data, std::size_t length)
 {
+    if (length == 0)
+        return;
     const U08* bytes = static_cast<const U08*>(data);
     std::size_t used = state.count % 64;
     state.count += length;
