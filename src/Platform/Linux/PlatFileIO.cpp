@@ -1,6 +1,8 @@
 #include "Platform/PlatFileIO.h"
 #include "Platform/PlatFiles.h"
 
+#include "Platform/Linux/PosixWrite.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,20 +35,6 @@ int OpenRegularForReading(const std::string& path)
         return -1;
     }
     return fd;
-}
-
-BIT WriteAll(int fd, const U08* data, U64 size)
-{
-    while (size != 0) {
-        const ssize_t n = ::write(fd, data, size > (U64(1) << 30) ? (U64(1) << 30) : size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= U64(n);
-    }
-    return true;
 }
 } // namespace
 
@@ -95,7 +83,7 @@ BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)
         Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (file.fd < 0)
             return false;
-        ok = WriteAll(file.fd, data, size) && (!existed || ::fchmod(file.fd, mode) == 0) &&
+        ok = PosixWriteAll(file.fd, data, size) && (!existed || ::fchmod(file.fd, mode) == 0) &&
              ::fsync(file.fd) == 0;
         ok = (::close(file.fd) == 0) && ok;
         file.fd = -1;
