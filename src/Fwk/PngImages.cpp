@@ -4,6 +4,7 @@
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/PngStoredWriter.h"
+#include "Main/Engine/ProgramEntry.h"
 #include "Platform/PlatFileIO.h"
 
 #include <allegro.h>
@@ -109,6 +110,16 @@ BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette, BIT hasAlpha)
     return out;
 }
 
+// Names the decoder as the cause should it abort the process; the default text is back when
+// decoding ends, whatever the outcome.
+struct AbortTextWhileDecoding
+{
+    AbortTextWhileDecoding() { SetAbortMessage("Tried to load a malformed PNG. LIBPNG called abort()."); }
+    ~AbortTextWhileDecoding() { ResetAbortMessage(); }
+    AbortTextWhileDecoding(const AbortTextWhileDecoding&) = delete;
+    AbortTextWhileDecoding& operator=(const AbortTextWhileDecoding&) = delete;
+};
+
 // Decodes a PNG file in memory and converts it; null on any failure. Gamma correction is off,
 // so stored colours come back unchanged.
 BITMAP* DecodeAndConvert(const U08* data, U64 size)
@@ -118,7 +129,11 @@ BITMAP* DecodeAndConvert(const U08* data, U64 size)
         return nullptr;
     RGB palette[256] = {};
     _png_screen_gamma = 0.0;
-    BITMAP* decoded = load_memory_png(data, int(size), palette);
+    BITMAP* decoded;
+    {
+        AbortTextWhileDecoding guard;
+        decoded = load_memory_png(data, int(size), palette);
+    }
     return decoded ? ConvertTo32(decoded, palette, facts.hasAlpha) : nullptr;
 }
 
