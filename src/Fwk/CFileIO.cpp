@@ -152,6 +152,10 @@ can_throw_t CFileIO::Save(const std::string& path) const
 
 void CFileIO::AppendMemory(const void* data, U32 length)
 {
+    if (U64(bytes_.size()) + length > MaxImageSize)
+        throw std::bad_alloc();   // positions are 32-bit: no image grows beyond 4 GiB
+    if (length == 0)
+        return;
     const U08* bytes = static_cast<const U08*>(data);
     bytes_.insert(bytes_.end(), bytes, bytes + length);
     writePos_ = Size();
@@ -175,6 +179,8 @@ void CFileIO::SetBytes(const std::vector<U08>& bytes)
 
 void CFileIO::Grow(U32 n)
 {
+    if (U64(bytes_.size()) + n > MaxImageSize)
+        throw std::bad_alloc();
     bytes_.resize(bytes_.size() + n);
     writePos_ += n;
 }
