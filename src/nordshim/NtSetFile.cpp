@@ -92,7 +92,9 @@ NTSTATUS Rename(int fd, const FileFacts& facts, const void* info, DWORD size)
     for (char& c : target)
         if (c == '\\')
             c = '/';
-    if (target.find('\0') != std::string::npos)
+    while (!target.empty() && target.back() == '\0') // a terminator counted into the length
+        target.pop_back();
+    if (target.empty() || target.find('\0') != std::string::npos)
         return STATUS_OBJECT_NAME_INVALID;
 
     std::string source;

@@ -340,6 +340,9 @@ TEST_F(ShimTest, RenameRules)
     std::memcpy(lying.data() + offsetof(FILE_RENAME_INFO, FileNameLength), &tooLong, sizeof tooLong);
     EXPECT_EQ(ErrorOf([&] { return rename(lying); }, false), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(ErrorOf([&] { return rename(RenameRecord(u"nothere\\x.txt", false)); }, false), 3u);
+    EXPECT_EQ(ErrorOf([&] { return rename(RenameRecord(std::u16string(2, u'\0'), false)); }, false), 123u);
+    ASSERT_TRUE(rename(RenameRecord(std::u16string(u"last.txt") + u'\0', false))); // a counted terminator
+    EXPECT_TRUE(fs::exists(root / "dest" / "last.txt"));
 }
 
 TEST_F(ShimTest, DispositionDeletesAtOnce)
