@@ -9,6 +9,7 @@ packages=(
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth
+  clang
 )
 missing=()
 for p in "${packages[@]}"; do
