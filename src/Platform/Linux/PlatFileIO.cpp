@@ -1,4 +1,5 @@
 #include "Platform/PlatFileIO.h"
+#include "Platform/PlatFiles.h"
 
 #include "Platform/Linux/PosixWrite.h"
 
@@ -25,7 +26,7 @@ struct Fd
 
 int OpenRegularForReading(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(PlatNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -65,8 +66,9 @@ BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vect
     return true;
 }
 
-BIT PlatReplaceFile(const std::string& path, const U08* data, U64 size)
+BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)
 {
+    const std::string path = PlatNativePath(systemPath);
     mode_t mode = 0666;
     struct stat st;
     const BIT existed = ::stat(path.c_str(), &st) == 0;
