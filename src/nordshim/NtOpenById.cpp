@@ -152,7 +152,8 @@ NTSTATUS NtCreateFileById(HANDLE& result, IO_STATUS_BLOCK& io, const OpenByIdReq
     if (fd.get() < 0)
         return io.Status = StatusFromErrno(errno);
     FileFacts opened;
-    if (!target.isSymlink() && (StatFile(fd.get(), opened) < 0 || opened.inode != inode || opened.device != volume.device))
+    if (!target.isSymlink() &&
+        (StatFile(fd.get(), opened) < 0 || opened.inode != inode || opened.device != volume.device))
         return io.Status = STATUS_INVALID_PARAMETER; // replaced between look-up and open
     if (request.createOptions & FILE_RANDOM_ACCESS)
         posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);
