@@ -157,8 +157,11 @@ TEST_F(X11Desktop, CloseRequestReachesTheMainWindow)
     XFlush(display);
     PlatSetMainWindow(window);
     EXPECT_TRUE(PlatPostCloseToMainWindow());
-    XEvent event;
-    XNextEvent(display, &event);  // XSendEvent with no mask still reaches the window's owner
+    // XSendEvent with no mask still reaches the window's owner.
+    XEvent event{};
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ASSERT_TRUE(XPending(display) || poll(&fd, 1, 5000) > 0) << "no close request arrived";
+    XNextEvent(display, &event);
     EXPECT_EQ(event.type, ClientMessage);
     EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(display, "WM_DELETE_WINDOW", False));
     PlatRaiseMainWindow();
