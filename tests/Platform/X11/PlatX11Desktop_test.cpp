@@ -1,4 +1,5 @@
 // The desktop services on a real X server (Xvfb under the test command); skipped without one.
+#include "Fwk/Clipboard.h"
 #include "Platform/PlatClipboard.h"
 #include "Platform/PlatDesktop.h"
 
@@ -146,6 +147,36 @@ TEST_F(X11Desktop, WeReadWhatAnotherProgramPut)
     ASSERT_TRUE(PlatClipboardGet("QUILM_BLOB", got));
     EXPECT_EQ(got.size(), big.size());
     // Taking the clipboard back ends a leftover xclip.
+    PlatClipboardEmpty();
+}
+
+TEST_F(X11Desktop, ProgramClipboardTravelsThroughTheSelection)
+{
+    if (!HaveXclip())
+        GTEST_SKIP() << "xclip is not installed";
+    ClipboardPutText("tab\there \xF0\x9F\x98\x80");
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o"), "tab\there \xF0\x9F\x98\x80");
+    EXPECT_EQ(ClipboardGetText(), "tabhere \xF0\x9F\x98\x80");
+
+    ClipboardPutBlob({'p', 'r', 'o'}, ClipboardKindButtonProfile);
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t " + std::string(ClipboardBlobFormat)),
+              std::string("pro\xD2\x04\0\0", 7));
+    EXPECT_EQ(ClipboardGetBlob(ClipboardKindButtonProfile), (std::vector<U08>{'p', 'r', 'o'}));
+
+    ClipboardPutFiles({"/tmp/one two", "/tmp/x"}, true);
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t x-special/gnome-copied-files"),
+              "cut\nfile:///tmp/one%20two\nfile:///tmp/x");
+    EXPECT_TRUE(ClipboardFilesCut());
+
+    // A file list put by another program.
+    const Window ours = ClipboardOwner();
+    ASSERT_EQ(std::system("printf 'file:///tmp/from%%20xclip\\r\\n' | "
+                          "xclip -selection clipboard -i -loops 1 -t text/uri-list >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(OwnerChangedFrom(ours));
+    std::vector<std::string> files;
+    ClipboardGetFiles(files);
+    EXPECT_EQ(files, (std::vector<std::string>{"/tmp/from xclip"}));
     PlatClipboardEmpty();
 }
 
