@@ -116,7 +116,9 @@ TEST_F(X11Desktop, AnotherProgramReadsWhatWePut)
     EXPECT_NE(targets.find("QUILM_BLOB"), std::string::npos) << targets;
     EXPECT_NE(targets.find("text/uri-list"), std::string::npos) << targets;
     EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t text/uri-list"), "file:///tmp/a%20b\r\n");
-    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t QUILM_BLOB"), big);
+    const std::string blob = ReadWhileServing("xclip -selection clipboard -o -t QUILM_BLOB");
+    EXPECT_EQ(blob.size(), big.size());
+    EXPECT_TRUE(blob == big);
 }
 
 TEST_F(X11Desktop, WeReadWhatAnotherProgramPut)
