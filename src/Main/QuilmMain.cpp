@@ -1,6 +1,8 @@
 #include "Fwk/Log.h"
+#include "Main/Engine/ProgramEntry.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -9,11 +11,10 @@ namespace
 [[maybe_unused]] const bool LogOpened = (OpenLog(), true);
 } // namespace
 
-// The program entry. Start-up, the main loop and shut-down are not part of this build yet.
-int main()
+// The program entry. The arguments are UTF-8 already; the program path is the first, as the
+// design's split command line has it.
+int main(int argc, char** argv)
 {
-    constexpr const char* NotYet = "QUILM Game Engine: start-up is not part of this build yet.";
-    LogLine(NotYet);
-    std::puts(NotYet);
-    return 1;
+    std::vector<std::string> arguments(argv, argv + argc);
+    return WinMain(arguments);
 }
