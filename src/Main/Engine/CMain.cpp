@@ -4,6 +4,7 @@
 #include "Fwk/CErrorLog.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/Log.h"
+#include "Fwk/SErrorInfo.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/ProgramEntry.h"
@@ -87,9 +88,9 @@ INT Init(const std::vector<std::string>& arguments)
     // The window is the graphics library's own, made when it is installed: registering a class
     // and creating a window become checks that the display can hold it.
     if (!PlatWindow::OpenDisplay())
-        return Failed(INIT_RegisterClassEx, false);
+        return Failed(AppErrorRegisterClass, false);
     if (!PlatWindow::HasTrueColour())
-        return Failed(INIT_CreateWindowEx, false);
+        return Failed(AppErrorCreateWindow, false);
     // TODO: the system cursors and cursor shape 1 once the system utilities exist; the settings
     // file, the [Log] switches, [QUILM] "LastQLM" and the GUI archive once the settings store
     // and the archive exist.
@@ -97,7 +98,7 @@ INT Init(const std::vector<std::string>& arguments)
 
     InitLine("Initializing Allegro");
     if (install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) != 0 || !PlatWindow::Attach(ProgramTitle))
-        return Failed(INIT_install_allegro, true);
+        return Failed(AppErrorInstallAllegro, true);
     Window = PlatWindow::Handle();
     // The library installs handlers of its own for these signals: ours take over again.
     InstallAbortHandler();

@@ -13,12 +13,6 @@ namespace CMain
 constexpr const char* ProgramTitle = "QUILM Game Engine";
 constexpr const char* WindowClassName = "QUILM_GE";
 
-// Application error codes of start-up.
-constexpr INT INIT_RegisterClassEx = 1;
-constexpr INT INIT_CreateWindowEx = 2;
-constexpr INT INIT_install_allegro = 3;
-constexpr INT INIT_InputInit = 4;
-constexpr INT RGUI_failed_to_load = 11;
 // A second instance ends start-up with this result: not success, and no failure dialog.
 constexpr INT OtherInstanceRunning = 100;
 
@@ -44,7 +38,7 @@ void SetSwitches(const INT (&values)[10]);
 // The main window; 0 until start-up made it.
 U64 MainWindow();
 
-// 0 when the main loop may run, otherwise an application error code.
+// 0 when the main loop may run, otherwise an application error code (Fwk/SErrorInfo.h).
 INT Init(const std::vector<std::string>& arguments);
 // 0 after a normal run, 1 on the failure path.
 void Exit(INT code);

@@ -2,6 +2,8 @@
 // program's activity.
 #include "Main/Engine/CVideo.h"
 
+#include "Fwk/SErrorInfo.h"
+
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/DestroyIfAlive.h"
@@ -104,13 +106,13 @@ INT SetScreenMode(INT mode)
         LogMode("    Requested video mode: Fullscreen Mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(hz) + " Hz)");
         LogMode("    Attempting to set mode...");
         if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 2 * h) != 0)
-            return VIDEO_set_gfx_mode;
+            return AppErrorSetGfxMode;
         LogMode("    Selected mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(get_refresh_rate()) + " Hz)");
     } else {
         LogMode("    Requested video mode: Windowed Mode (" + Num(w) + "x" + Num(h) + "x32 @ Default Hz)");
         LogMode("    Attempting to set mode...");
         if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 2 * h) != 0)
-            return VIDEO_set_gfx_mode;
+            return AppErrorSetGfxMode;
     }
     s.width = w;
     s.height = h;
@@ -127,7 +129,7 @@ INT SetScreenMode(INT mode)
 
     // Every colour of the engine is 0xAARRGGBB: the screen must be 32 bits in that order.
     if (bitmap_color_depth(screen) != 32 || _rgb_r_shift_32 != 16 || _rgb_g_shift_32 != 8 || _rgb_b_shift_32 != 0)
-        return VIDEO_bitmap_color_depth;
+        return AppErrorBitmapColorDepth;
 
     Pacetrue::SetFrameRate(s.refreshRate);
     LogMode("    Done setting video mode.");
@@ -146,18 +148,18 @@ INT InitBuffers_()
     Local::State& s = S();
     const INT rate = MeasuredRefreshRate();
     if (rate < 1)
-        return VIDEO_get_refresh_rate;
+        return AppErrorGetRefreshRate;
     s.refreshRate = rate;
 
     s.pages[0] = create_video_bitmap(s.width, s.height);
     s.pages[1] = s.pages[0] ? create_video_bitmap(s.width, s.height) : nullptr;
     if (!s.pages[0] || !s.pages[1]) {
         DestroyBuffers_();
-        return VIDEO_create_video_bitmap;
+        return AppErrorCreateVideoBitmap;
     }
     s.backBuffer = create_bitmap_ex(32, s.width, s.height);
     if (!s.backBuffer)
-        return VIDEO_create_bitmap_ex;
+        return AppErrorCreateBitmap;
     clear_bitmap(s.backBuffer);
     s.shownPage = s.pages[0];
     s.currentPage = s.pages[1];
@@ -165,7 +167,7 @@ INT InitBuffers_()
     clear_bitmap(s.pages[1]);
     if (show_video_bitmap(s.pages[0]) != 0) {
         DestroyBuffers_();
-        return VIDEO_show_video_bitmap;
+        return AppErrorShowVideoBitmap;
     }
     ResetTiming_(rate);
     return 0;
