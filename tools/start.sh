@@ -11,16 +11,8 @@ if [ -n "${DISPLAY:-}" ]; then
   exec ./build/bin/QUILM "$@"
 fi
 
-xvfb_pid=
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  fi
-done
+source tools/xvfb.sh
+start_private_xvfb
 if [ -z "$xvfb_pid" ]; then
   echo "start.sh: no free display number for Xvfb" >&2
   exit 1

@@ -20,6 +20,14 @@ namespace CVideo
 {
 namespace Local
 {
+// Runs of equal neighbours shrink to one entry; the enumeration order stays.
+void DropRepeatedNeighbours(std::vector<VideoMode>& list)
+{
+    for (size_t i = list.size(); i-- > 1;)
+        if (list[i] == list[i - 1])
+            list.erase(list.begin() + std::ptrdiff_t(i));
+}
+
 State& S()
 {
     static State state;
@@ -190,10 +198,7 @@ void ListModes(std::vector<VideoMode>& list)
     list.clear();
     for (const PlatDisplayMode& mode : modes)
         list.push_back({mode.width, mode.height, mode.hz});
-    // Runs of equal neighbours shrink to one entry; the enumeration order stays.
-    for (size_t i = list.size(); i-- > 1;)
-        if (list[i] == list[i - 1])
-            list.erase(list.begin() + std::ptrdiff_t(i));
+    Local::DropRepeatedNeighbours(list);
 }
 
 INT CurrentModeIndex() { return 0; }
