@@ -115,6 +115,8 @@ TEST(Format, TextsAndPercentSigns)
     const std::string object = "obj";
     EXPECT_EQ(Format("[%s|%S]", "abc", object), "[abc|obj]");
     EXPECT_EQ(Format("%s", static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(Format("%S|%S", &object, static_cast<const std::string*>(nullptr)), "obj|");
+    EXPECT_EQ(Format("%S", checked_string("chk")), "chk");
     EXPECT_EQ(Format("100%%"), "100%");
     EXPECT_EQ(Format("a%zb"), "a%b");
     EXPECT_EQ(Format("end%"), "end%");

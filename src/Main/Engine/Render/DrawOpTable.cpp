@@ -1,6 +1,10 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 
+#include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsCircular.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
+#include "Main/Engine/Render/DrawOpsHorizontal.h"
+#include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
 #include <array>
@@ -29,98 +33,98 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"CPY -- Copy Selected Color Channel To All Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::ChannelCopy}, // 15
     {"REP -- Replace Bits Masked (With Pixels)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::ReplaceMasked}, // 16
     {"MAP -- Alpha Blended Mapping Mode", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::MappingBlend}, // 17
-    {"ADD/SUB -- Additive/Subtractive", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 18
-    {"ADV/SBV -- Additive/Subtractive, Signed Truncation", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 19
-    {"ADW/SBW -- Additive/Subtractive, Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 20
-    {"ADS -- Add and Subtract One", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 21
-    {"AVG -- Average", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 22
-    {"AVS -- Average Made Subtractive", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 23
-    {"XMD -- External Midpoint", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 24
-    {"XMP -- External Midpoint, Capped Through Positive Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 25
-    {"XMN -- External Midpoint, Capped Through Negative Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 26
-    {"AVD -- Absolute Value of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 27
-    {"AHD -- Absolute Value of Half of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 28
-    {"ABS -- Absolute Value", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 29
-    {"ABS2 -- Absolute Value 2x", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 30
-    {"ABSc -- Absolute Value (From $80)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 31
-    {"ABSc2 -- Absolute Value (From $80) 2x", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 32
-    {"MAX/MIN -- Maximum/Minimum value of each channel", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 33
-    {"AMX -- Add Minimum To Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 34
-    {"SMX -- Subtract Minimum From Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 35
-    {"VMX -- Average Minimum With Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 36
-    {"CTD -- Contrast Detect", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 37
-    {"CTM -- Contrast Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 38
-    {"CTX -- Contrast Mix", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 39
-    {"GXT -- Grain Extract", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 40
-    {"GMR -- Grain Merge", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 41
-    {"MULby2 -- Multiply By 2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 42
-    {"MULby4 -- Multiply By 4", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 43
-    {"DIVby2 -- Divide By 2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 44
-    {"DIVby4 -- Divide By 4", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 45
-    {"SIGN+ -- Make Signed Positive", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 46
-    {"SIGN- -- Make Signed Negative", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 47
-    {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 48
-    {"MUL2 -- Multiply With x2", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, nullptr}, // 49
-    {"MULrl -- Multiply and Return Low Byte", 0, 0xFF010101, OpKind::Pipeline, false, nullptr, nullptr}, // 50
-    {"DIV -- Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 51
-    {"MRC -- Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 52
-    {"RCP -- Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 53
-    {"MOD -- Modulus", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 54
-    {"~MOD -- Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 55
-    {"WHP -- Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 56
-    {"~WHP -- Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 57
-    {"SQT -- Square Root", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 58
-    {"RSR -- Reciprocal Square Root", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 59
-    {"LOG -- Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 60
-    {"LOGg -- Grit Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 61
-    {"EXP -- Exponential", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 62
-    {"POW -- Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 63
-    {"RPOW -- Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 64
-    {"@DIV -- Soft Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 65
-    {"@MRC -- Soft Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 66
-    {"@RCP -- Soft Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 67
-    {"@MOD -- Soft Modulus", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 68
-    {"~@MOD -- Soft Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 69
-    {"@WHP -- Soft Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 70
-    {"~@WHP -- Soft Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 71
-    {"@SQT -- Soft Square Root", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 72
-    {"@RPOW -- Soft Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, nullptr}, // 73
-    {"CFT -- Circular Function T (Semicircle Top Half)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 74
-    {"CFB -- Circular Function B (Semicircle Bottom Half)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 75
-    {"CF2 -- Circular Function x2 (Semicircle Top Half, Stretched Up)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 76
-    {"CFQ -- Quarter Circular Function (Quartercircle BL--->TL_area--->TR)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 77
-    {"CFQ2 -- Quarter Circular Function x2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 78
-    {"CFQ2T -- Quarter Circular Function x2, Half, Top", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 79
-    {"CFQ2B -- Quarter Circular Function x2, Half, Bottom", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 80
-    {"SIN -- Trig Function y=((cos(2pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 81
-    {"COS -- Trig Function y=((cos( pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 82
-    {"ARC -- Trig Function x=((cos( pi y)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 83
-    {"ATAN -- Variation of ArcTan(y/x) Over 0to255", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 84
-    {"HrzAND -- Hrz. Bitwise AND", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 85
-    {"HrzXOR -- Hrz. Bitwise Exclusive-OR", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 86
-    {"HrzADD -- Hrz. Addition", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 87
-    {"HrzADV -- Hrz. Addition Signed", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 88
-    {"HrzADW -- Hrz. Addition Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 89
-    {"HrzADS2 -- Hrz. Add And Subtract 2.0", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 90
-    {"HrzADSh -- Hrz. Add And Subtract 1.5", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 91
-    {"HrzADS1 -- Hrz. Add And Subtract 1.0", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 92
-    {"HrzSUB -- Hrz. Average Absolute Difference Between Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 93
-    {"HrzMIN -- Hrz. Minimum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 94
-    {"HrzMID -- Hrz. Midimum (Where Not Equal MAX/MIN)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 95
-    {"HrzMAX -- Hrz. Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 96
-    {"HrzAMX -- Hrz. Add Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 97
-    {"HrzSMX -- Hrz. Subtract Minimum From Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 98
-    {"HrzVMX -- Hrz. Average Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 99
-    {"HrzAVG -- Hrz. Average", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 100
-    {"HrzMUL -- Hrz. Multiply", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 101
-    {"HrzMUL2 -- Hrz. Multiply With x2", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 102
-    {"HrzMUL4 -- Hrz. Multiply With x4", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 103
-    {"HrzMUL8 -- Hrz. Multiply With x8", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 104
-    {"HrzDISTz -- Hrz. Distance To Zero", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 105
-    {"HrzDIST -- Hrz. Distance Between Src/Dst Colors", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 106
-    {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 107
-    {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 108
-    {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 109
+    {"ADD/SUB -- Additive/Subtractive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSaturated}, // 18
+    {"ADV/SBV -- Additive/Subtractive, Signed Truncation", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSigned}, // 19
+    {"ADW/SBW -- Additive/Subtractive, Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddWrapped}, // 20
+    {"ADS -- Add and Subtract One", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddLessOne}, // 21
+    {"AVG -- Average", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Average}, // 22
+    {"AVS -- Average Made Subtractive", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AverageSubtractive}, // 23
+    {"XMD -- External Midpoint", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointFlipped}, // 24
+    {"XMP -- External Midpoint, Capped Through Positive Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointUp}, // 25
+    {"XMN -- External Midpoint, Capped Through Negative Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointDown}, // 26
+    {"AVD -- Absolute Value of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Difference}, // 27
+    {"AHD -- Absolute Value of Half of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::HalfDifference}, // 28
+    {"ABS -- Absolute Value", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteSigned}, // 29
+    {"ABS2 -- Absolute Value 2x", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteSigned2x}, // 30
+    {"ABSc -- Absolute Value (From $80)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteCentred}, // 31
+    {"ABSc2 -- Absolute Value (From $80) 2x", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteCentred2x}, // 32
+    {"MAX/MIN -- Maximum/Minimum value of each channel", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Maximum}, // 33
+    {"AMX -- Add Minimum To Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSaturated}, // 34
+    {"SMX -- Subtract Minimum From Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Difference}, // 35
+    {"VMX -- Average Minimum With Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Average}, // 36
+    {"CTD -- Contrast Detect", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastDetect}, // 37
+    {"CTM -- Contrast Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastMaximum}, // 38
+    {"CTX -- Contrast Mix", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastMix}, // 39
+    {"GXT -- Grain Extract", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::GrainExtract}, // 40
+    {"GMR -- Grain Merge", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::GrainMerge}, // 41
+    {"MULby2 -- Multiply By 2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Double}, // 42
+    {"MULby4 -- Multiply By 4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Quadruple}, // 43
+    {"DIVby2 -- Divide By 2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Halve}, // 44
+    {"DIVby4 -- Divide By 4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Quarter}, // 45
+    {"SIGN+ -- Make Signed Positive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Halve}, // 46
+    {"SIGN- -- Make Signed Negative", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::SignedNegative}, // 47
+    {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Multiply}, // 48
+    {"MUL2 -- Multiply With x2", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::MultiplyDoubled}, // 49
+    {"MULrl -- Multiply and Return Low Byte", 0, 0xFF010101, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::MultiplyLowByte}, // 50
+    {"DIV -- Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Divide}, // 51
+    {"MRC -- Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ReciprocalOfProduct}, // 52
+    {"RCP -- Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Reciprocal}, // 53
+    {"MOD -- Modulus", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Modulus}, // 54
+    {"~MOD -- Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ModulusFull}, // 55
+    {"WHP -- Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::WholePart}, // 56
+    {"~WHP -- Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::WholePartFull}, // 57
+    {"SQT -- Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SquareRoot}, // 58
+    {"RSR -- Reciprocal Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ReciprocalSquareRoot}, // 59
+    {"LOG -- Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Logarithm}, // 60
+    {"LOGg -- Grit Logarithm", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::GritLogarithm}, // 61
+    {"EXP -- Exponential", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Exponential}, // 62
+    {"POW -- Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Power}, // 63
+    {"RPOW -- Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::ReciprocalOfPower}, // 64
+    {"@DIV -- Soft Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftDivide}, // 65
+    {"@MRC -- Soft Reciprocal of Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocalOfProduct}, // 66
+    {"@RCP -- Soft Reciprocal", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocal}, // 67
+    {"@MOD -- Soft Modulus", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftModulus}, // 68
+    {"~@MOD -- Soft Modulus (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftModulusFull}, // 69
+    {"@WHP -- Soft Whole Part", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftWholePart}, // 70
+    {"~@WHP -- Soft Whole Part (Max Fidelity)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftWholePartFull}, // 71
+    {"@SQT -- Soft Square Root", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftSquareRoot}, // 72
+    {"@RPOW -- Soft Reciprocal of Raise To Power", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::SoftReciprocalOfPower}, // 73
+    {"CFT -- Circular Function T (Semicircle Top Half)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::SemicircleTop}, // 74
+    {"CFB -- Circular Function B (Semicircle Bottom Half)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::SemicircleBottom}, // 75
+    {"CF2 -- Circular Function x2 (Semicircle Top Half, Stretched Up)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Semicircle}, // 76
+    {"CFQ -- Quarter Circular Function (Quartercircle BL--->TL_area--->TR)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCircle}, // 77
+    {"CFQ2 -- Quarter Circular Function x2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCircles}, // 78
+    {"CFQ2T -- Quarter Circular Function x2, Half, Top", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCirclesTop}, // 79
+    {"CFQ2B -- Quarter Circular Function x2, Half, Bottom", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::QuarterCirclesBottom}, // 80
+    {"SIN -- Trig Function y=((cos(2pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Sine}, // 81
+    {"COS -- Trig Function y=((cos( pi x)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::Cosine}, // 82
+    {"ARC -- Trig Function x=((cos( pi y)+1)/2); (Already Softened)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsCircular::ArcCosine}, // 83
+    {"ATAN -- Variation of ArcTan(y/x) Over 0to255", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsCircular::ArcTangent}, // 84
+    {"HrzAND -- Hrz. Bitwise AND", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::And}, // 85
+    {"HrzXOR -- Hrz. Bitwise Exclusive-OR", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Xor}, // 86
+    {"HrzADD -- Hrz. Addition", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Add}, // 87
+    {"HrzADV -- Hrz. Addition Signed", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddSigned}, // 88
+    {"HrzADW -- Hrz. Addition Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddWrapped}, // 89
+    {"HrzADS2 -- Hrz. Add And Subtract 2.0", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddLessTwo}, // 90
+    {"HrzADSh -- Hrz. Add And Subtract 1.5", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddLessOneHalf}, // 91
+    {"HrzADS1 -- Hrz. Add And Subtract 1.0", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddLessOne}, // 92
+    {"HrzSUB -- Hrz. Average Absolute Difference Between Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AverageDifference}, // 93
+    {"HrzMIN -- Hrz. Minimum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Minimum}, // 94
+    {"HrzMID -- Hrz. Midimum (Where Not Equal MAX/MIN)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Median}, // 95
+    {"HrzMAX -- Hrz. Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Maximum}, // 96
+    {"HrzAMX -- Hrz. Add Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AddMinToMax}, // 97
+    {"HrzSMX -- Hrz. Subtract Minimum From Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::SubtractMinFromMax}, // 98
+    {"HrzVMX -- Hrz. Average Minimum With Maximum", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::AverageMinMax}, // 99
+    {"HrzAVG -- Hrz. Average", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Average}, // 100
+    {"HrzMUL -- Hrz. Multiply", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply}, // 101
+    {"HrzMUL2 -- Hrz. Multiply With x2", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply2}, // 102
+    {"HrzMUL4 -- Hrz. Multiply With x4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply4}, // 103
+    {"HrzMUL8 -- Hrz. Multiply With x8", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Multiply8}, // 104
+    {"HrzDISTz -- Hrz. Distance To Zero", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::DistanceToZero}, // 105
+    {"HrzDIST -- Hrz. Distance Between Src/Dst Colors", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::Distance}, // 106
+    {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelSum}, // 107
+    {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelAverage}, // 108
+    {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelDifference}, // 109
     {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 110
     {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 111
     {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 112

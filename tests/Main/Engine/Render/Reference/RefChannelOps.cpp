@@ -1,0 +1,309 @@
+// The model of operations 18 to 118, each formula as its description states it: per byte or
+// per pixel, plain integers, long double where a root is taken, exact quotients where the
+// description allows them. The curve tables are typed from their hexadecimal listings or
+// computed from their rules, never taken from the production tables.
+
+#include "Reference/RefDrawOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace ref
+{
+namespace
+{
+S32 I(U32 v) { return static_cast<S32>(v); }
+U32 Bt(U32 p, U32 k) { return (p >> (8 * k)) & 0xFF; }
+U32 Sat(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
+S32 Signed(U32 v) { return v >= 128 ? I(v) - 256 : I(v); }
+U32 FromSigned(S32 v) { return static_cast<U32>(std::clamp(v, -128, 127)) & 0xFF; }
+U32 CeilHalf(U32 x) { return (x + 1) >> 1; }
+U32 Fold(U32 v) { return static_cast<U32>(std::abs(2 * I(v) - 255)); }
+U32 Sp(U32 x, U32 a) { return x * (a + (a >> 7)) / 256; }
+U32 Rcp(U32 x) { return 255 / (x + 1); }
+U32 RcpSoft(U32 x) { return 2047 / (x + 8); }
+U32 Quotient(U32 n, U32 d) { return std::min<U32>(255, 255 * n / std::max<U32>(d, 1)); }
+
+constexpr U08 ExpHex[256] = {
+    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+    0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02,
+    0x02, 0x02, 0x02, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03,
+    0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05,
+    0x05, 0x05, 0x05, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07,
+    0x08, 0x08, 0x08, 0x08, 0x08, 0x09, 0x09, 0x09, 0x09, 0x09, 0x0A, 0x0A, 0x0A, 0x0A, 0x0A, 0x0B,
+    0x0B, 0x0B, 0x0B, 0x0C, 0x0C, 0x0C, 0x0D, 0x0D, 0x0D, 0x0D, 0x0E, 0x0E, 0x0E, 0x0F, 0x0F, 0x0F,
+    0x10, 0x10, 0x10, 0x11, 0x11, 0x12, 0x12, 0x12, 0x13, 0x13, 0x14, 0x14, 0x14, 0x15, 0x15, 0x16,
+    0x16, 0x17, 0x17, 0x18, 0x18, 0x19, 0x1A, 0x1A, 0x1B, 0x1B, 0x1C, 0x1D, 0x1D, 0x1E, 0x1E, 0x1F,
+    0x20, 0x21, 0x21, 0x22, 0x23, 0x24, 0x25, 0x25, 0x26, 0x27, 0x28, 0x29, 0x29, 0x2A, 0x2B, 0x2C,
+    0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x34, 0x35, 0x36, 0x37, 0x38, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E,
+    0x40, 0x42, 0x42, 0x44, 0x47, 0x49, 0x4B, 0x4B, 0x4C, 0x4E, 0x50, 0x52, 0x53, 0x55, 0x57, 0x59,
+    0x5A, 0x5C, 0x5E, 0x60, 0x63, 0x65, 0x69, 0x6B, 0x6C, 0x6E, 0x70, 0x74, 0x77, 0x79, 0x7B, 0x7D,
+    0x80, 0x84, 0x85, 0x89, 0x8E, 0x92, 0x97, 0x97, 0x98, 0x9C, 0xA1, 0xA5, 0xA6, 0xAA, 0xAF, 0xB3,
+    0xB4, 0xB8, 0xBD, 0xC1, 0xC6, 0xCA, 0xD3, 0xD7, 0xD8, 0xDC, 0xE1, 0xE9, 0xEE, 0xF2, 0xF7, 0xFB,
+};
+
+constexpr U08 LogHex[256] = {
+    0x00, 0x10, 0x20, 0x30, 0x40, 0x48, 0x50, 0x58, 0x60, 0x64, 0x68, 0x6C, 0x70, 0x74, 0x78, 0x7C,
+    0x80, 0x82, 0x84, 0x86, 0x88, 0x8A, 0x8C, 0x8E, 0x90, 0x92, 0x94, 0x96, 0x98, 0x9A, 0x9C, 0x9F,
+    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBC, 0xBC, 0xBD, 0xBF, 0xBF,
+    0xC0, 0xC0, 0xC1, 0xC1, 0xC2, 0xC2, 0xC3, 0xC3, 0xC4, 0xC4, 0xC5, 0xC5, 0xC6, 0xC6, 0xC7, 0xC7,
+    0xC8, 0xC8, 0xC9, 0xC9, 0xCA, 0xCA, 0xCB, 0xCB, 0xCC, 0xCC, 0xCD, 0xCD, 0xCE, 0xCE, 0xCF, 0xCF,
+    0xD0, 0xD0, 0xD1, 0xD1, 0xD2, 0xD2, 0xD3, 0xD3, 0xD4, 0xD4, 0xD5, 0xD5, 0xD6, 0xD6, 0xD7, 0xD7,
+    0xD8, 0xD8, 0xD9, 0xD9, 0xDA, 0xDA, 0xDC, 0xDC, 0xDC, 0xDC, 0xDD, 0xDD, 0xDF, 0xDF, 0xDF, 0xDF,
+    0xE0, 0xE0, 0xE0, 0xE0, 0xE1, 0xE1, 0xE1, 0xE1, 0xE2, 0xE2, 0xE2, 0xE2, 0xE3, 0xE3, 0xE3, 0xE3,
+    0xE4, 0xE4, 0xE4, 0xE4, 0xE5, 0xE5, 0xE5, 0xE5, 0xE6, 0xE6, 0xE6, 0xE6, 0xE7, 0xE7, 0xE7, 0xE7,
+    0xE8, 0xE8, 0xE8, 0xE8, 0xE9, 0xE9, 0xE9, 0xE9, 0xEA, 0xEA, 0xEA, 0xEA, 0xEB, 0xEB, 0xEB, 0xEB,
+    0xEC, 0xEC, 0xEC, 0xEC, 0xED, 0xED, 0xED, 0xED, 0xEE, 0xEE, 0xEE, 0xEE, 0xEF, 0xEF, 0xEF, 0xEF,
+    0xF0, 0xF0, 0xF0, 0xF0, 0xF1, 0xF1, 0xF1, 0xF1, 0xF2, 0xF2, 0xF2, 0xF2, 0xF3, 0xF3, 0xF3, 0xF3,
+    0xF4, 0xF4, 0xF4, 0xF4, 0xF5, 0xF5, 0xF5, 0xF5, 0xF6, 0xF6, 0xF6, 0xF6, 0xF7, 0xF7, 0xF7, 0xF7,
+    0xF8, 0xF8, 0xF8, 0xF8, 0xF9, 0xF9, 0xF9, 0xF9, 0xFA, 0xFA, 0xFA, 0xFA, 0xFC, 0xFC, 0xFC, 0xFC,
+    0xFC, 0xFC, 0xFC, 0xFC, 0xFD, 0xFD, 0xFD, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+constexpr U08 GritHex[256] = {
+    0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x03, 0x03, 0x03, 0x03, 0x05, 0x05, 0x06, 0x06, 0x07, 0x07,
+    0x08, 0x08, 0x09, 0x09, 0x0A, 0x0A, 0x0B, 0x0B, 0x0C, 0x0C, 0x0D, 0x0D, 0x0E, 0x0E, 0x0F, 0x0F,
+    0x10, 0x10, 0x11, 0x11, 0x12, 0x12, 0x13, 0x13, 0x14, 0x14, 0x15, 0x15, 0x16, 0x16, 0x17, 0x17,
+    0x18, 0x18, 0x19, 0x19, 0x1A, 0x1A, 0x1B, 0x1B, 0x1C, 0x1C, 0x1D, 0x1D, 0x1E, 0x1E, 0x1F, 0x1F,
+    0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x03, 0x03, 0x03, 0x03, 0x05, 0x05, 0x06, 0x06, 0x07, 0x07,
+    0x08, 0x08, 0x09, 0x09, 0x0A, 0x0A, 0x0B, 0x0B, 0x0C, 0x0C, 0x0D, 0x0D, 0x0E, 0x0E, 0x0F, 0x0F,
+    0x10, 0x10, 0x11, 0x11, 0x12, 0x12, 0x13, 0x13, 0x14, 0x14, 0x15, 0x15, 0x16, 0x16, 0x17, 0x17,
+    0x18, 0x18, 0x19, 0x19, 0x1A, 0x1A, 0x1B, 0x1B, 0x1C, 0x1C, 0x1D, 0x1D, 0x1E, 0x1E, 0x1F, 0x1F,
+    0x20, 0x20, 0x22, 0x23, 0x23, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x20, 0x20, 0x22, 0x23, 0x23, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x43, 0x45, 0x47, 0x49, 0x4B, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5B, 0x5D, 0x5F,
+    0x40, 0x43, 0x45, 0x47, 0x49, 0x4B, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59, 0x5B, 0x5D, 0x5F,
+    0x63, 0x67, 0x6B, 0x6F, 0x73, 0x77, 0x7B, 0x7F, 0x63, 0x67, 0x6B, 0x6F, 0x73, 0x77, 0x7B, 0x7F,
+    0x87, 0x8F, 0x97, 0x9F, 0x87, 0x8F, 0x97, 0x9F, 0xAF, 0xBF, 0xAF, 0xBF, 0xDF, 0xDF, 0xFF, 0xFF,
+};
+
+// The whole part: the largest floor(254 / k), k >= 2, not above x; and the soft one by its rule.
+U32 WholePart(U32 x)
+{
+    const auto g = [](U32 v) { return 254 / (v + 1); };
+    return std::min<U32>(127, g(g(x)));
+}
+U32 SoftWholePart(U32 x)
+{
+    const auto f = [](U32 v) { return 2046 / (v + 8); };
+    return std::min<U32>(127, f(f(x)));
+}
+
+U32 Cosine(U32 i) { return static_cast<U32>(std::floor(255.0L * (std::cos(M_PIl * i / 256) + 1) / 2 + 0.5L)); }
+
+U32 ArcCosine(U32 i)
+{
+    constexpr U32 tail[22] = {208, 210, 211, 212, 213, 215, 216, 217, 219, 220, 222,
+                              223, 225, 227, 228, 230, 232, 235, 237, 240, 244, 255};
+    if (i == 0)
+        return 0;
+    if (i >= 234)
+        return tail[i - 234];
+    return static_cast<U32>(std::floor(256 * std::acos(1 - (2.0L * i + 1) / 255) / M_PIl));
+}
+
+// trunc of the height of the circle of radius 255 over u.
+U32 Height(S32 u) { return static_cast<U32>(std::sqrt(static_cast<long double>(65025 - u * u))); }
+U32 Middle(U32 a) { return a >= 128 ? a - 128 : 127 - a; }
+
+U32 Power(U32 a, U32 b) { return ExpHex[Sp(255 - ExpHex[255 - b], a)]; }
+
+// One byte of operations 18 to 84 and 110 to 118.
+U32 ByteCore(U32 op, U32 a, U32 b, U32 p)
+{
+    switch (op) {
+    case 18: return Sat(I(a + b));
+    case 19: return FromSigned(Signed(a) + Signed(b));
+    case 20: return (a + b) % 256;
+    case 21: return Sat(I(a + b) - 255);
+    case 22: return CeilHalf(a + b);
+    case 23: return Sat(I(b) - I(CeilHalf(static_cast<U32>(std::abs(I(a) - I(b))))));
+    case 24: return CeilHalf(a + b) ^ 0x80;
+    case 25: return std::min<U32>(255, CeilHalf(a + b) + 128);
+    case 26: return Sat(I(CeilHalf(a + b)) - 128);
+    case 27: return static_cast<U32>(std::abs(I(b) - I(a)));
+    case 28: return static_cast<U32>(std::abs(I(b) - I(a))) >> 1;
+    case 29: return static_cast<U32>(std::abs(Signed(a)));
+    case 30: return std::min<U32>(255, 2 * static_cast<U32>(std::abs(Signed(a))));
+    case 31: return static_cast<U32>(std::abs(I(a) - 128));
+    case 32: return std::min<U32>(255, 2 * static_cast<U32>(std::abs(I(a) - 128)));
+    case 33: return std::max(a, b);
+    case 34: return Sat(I(std::max(a, b) + std::min(a, b)));
+    case 35: return std::max(a, b) - std::min(a, b);
+    case 36: return CeilHalf(std::max(a, b) + std::min(a, b));
+    case 37: return Fold(a);
+    case 38: return std::max(Fold(a), Fold(b));
+    case 39: return Sp(Fold(b), Fold(a));
+    case 40: return std::min<U32>(255, Sat(I(b) - I(a)) + 128);
+    case 41: return Sat(I(Sat(I(a + b))) - 128);
+    case 42: return std::min<U32>(255, 2 * a);
+    case 43: return std::min<U32>(255, 4 * a);
+    case 44: case 46: return CeilHalf(a);
+    case 45: return CeilHalf(CeilHalf(a));
+    case 47: return (256 - CeilHalf(a)) % 256;
+    case 48: return Sp(b, a);
+    case 49: return Sp(std::min<U32>(255, 2 * b), a);
+    case 50: return (b * (a + (a >> 7))) % 256;
+    case 51: return Sp(b, Rcp(a));
+    case 52: return Rcp(Sp(b, a));
+    case 53: return Rcp(a);
+    case 54: return a - WholePart(a);
+    case 55: { const U32 m = std::min<U32>(a, 253); return 2 * (m - WholePart(m)); }
+    case 56: return WholePart(a);
+    case 57: return 2 * (WholePart(a) & 127);
+    case 58: return static_cast<U32>(std::sqrt(static_cast<long double>(a)));
+    case 59: return std::min<U32>(255, static_cast<U32>(255 / std::sqrt(static_cast<long double>(a + 1))));
+    case 60: return LogHex[a];
+    case 61: return GritHex[a];
+    case 62: return ExpHex[a];
+    case 63: return Power(a, b);
+    case 64: return Rcp(Power(a, b));
+    case 65: return Sp(b, RcpSoft(a));
+    case 66: return RcpSoft(Sp(b, a));
+    case 67: return RcpSoft(a);
+    case 68: return Sat(I(a) - I(SoftWholePart(a)));
+    case 69: { const U32 m = std::min<U32>(a, 253); return 2 * Sat(I(m) - I(SoftWholePart(m))); }
+    case 70: return SoftWholePart(a);
+    case 71: return 2 * (SoftWholePart(a) & 127);
+    case 72: return static_cast<U32>(16 * std::sqrt(static_cast<long double>(a)));
+    case 73: return RcpSoft(Power(a, b));
+    case 74: return 128 + Height(2 * I(a) - 255) / 2;
+    case 75: return Height(2 * I(a) - 255) / 2;
+    case 76: return Height(2 * I(a) - 255);
+    case 77: return Height(255 - I(a));
+    case 78: return Height(255 - 2 * I(Middle(a)));
+    case 79: return 128 + Height(255 - 2 * I(Middle(a))) / 2;
+    case 80: return Height(255 - 2 * I(Middle(a))) / 2;
+    case 81: return Cosine(static_cast<U32>(std::abs(2 * I(a) - 255)));
+    case 82: return Cosine(255 - a);
+    case 83: return ArcCosine(a);
+    case 84: {
+        const U32 x = Quotient(a > b ? a - b : 0, 255 - b);
+        const U32 y = Quotient(b > a ? b - a : 0, 255 - a);
+        return Sat(I(std::min<U32>(255, 128 + CeilHalf(x))) - I(CeilHalf(y)));
+    }
+    case 110: return b < 128 ? Sp(2 * b + 1, a) : 255 - Sp(510 - 2 * b, 255 - a);
+    case 111: {
+        if (a < 128) {
+            const U32 t = 2 * a + 1;
+            return Quotient(Sat(I(b + t) - 255), t);
+        }
+        const U32 t = 2 * a - 255;
+        return 255 - Quotient(Sat(255 - I(b) - I(t)), 255 - t);
+    }
+    case 112: return Sat(I(b) + 2 * I(a) - 255);
+    case 113: return a < 128 ? std::min(b, 2 * a + 1) : std::max(b, 2 * a - 255);
+    case 114: {
+        const U32 m = Sat(I(b) - I(Sp(a, p)));
+        return std::min<U32>(255, 256 * m / (256 - p));
+    }
+    case 115: return Quotient(Sat(I(a) - I(b)), 255 - b);
+    case 116: {
+        const U32 n = Sat(I(a) - I(b));
+        return Sp(Quotient(n, 255 - b), Quotient(n, a));
+    }
+    case 117: {
+        const long double value = (b + 1) / (std::sqrt((255 - a) / 255.0L) + 1 / 255.0L);
+        return static_cast<U32>(std::min(255.0L, std::floor(value)));
+    }
+    case 118: {
+        const long double value = (255 - b) / (1 - std::sqrt((255 - a) / 255.0L) + 1 / 255.0L);
+        return static_cast<U32>(std::min(255.0L, std::floor(value)));
+    }
+    default: return 0;
+    }
+}
+
+U32 Replicate(U32 v) { return (v & 0xFF) * 0x01010101u; }
+U32 Third(U32 n) { return (n >> 2) + (n >> 4) + (n >> 6); }
+
+// The product rule of the horizontal multiplies.
+U32 HorizontalProduct(U32 b, U32 g, U32 r)
+{
+    const U32 b1 = b + (b >> 7), r1 = r + (r >> 7);
+    const U32 t = (g * b1) >> 1;
+    return (2 * r1 * t) >> 16;
+}
+
+U32 Distance(U32 x, U32 y, U32 z)
+{
+    const double q = static_cast<double>(x * x + y * y + z * z);
+    return static_cast<U32>(std::sqrt(q) * 0.578800022602081298828125);
+}
+
+// Operations 85 to 109: the colour bytes of A folded into one value, or crossed.
+U32 PixelCore(U32 op, U32 a, U32 b)
+{
+    const U32 bl = Bt(a, 0), g = Bt(a, 1), r = Bt(a, 2);
+    const U32 lo = std::min({bl, g, r}), hi = std::max({bl, g, r});
+    const U32 sum = bl + g + r;
+    const auto d = [](U32 x, U32 y) { return static_cast<U32>(std::abs(I(x) - I(y))); };
+    const auto dbl = [](U32 c) { return std::min<U32>(255, 2 * c); };
+    switch (op) {
+    case 85: return Replicate(bl & g & r);
+    case 86: return Replicate(bl ^ g ^ r);
+    case 87: return Replicate(std::min<U32>(255, sum));
+    case 88: return Replicate(FromSigned(std::clamp(Signed(bl) + Signed(g), -128, 127) + Signed(r)));
+    case 89: return Replicate(sum % 256);
+    case 90: return Replicate(Sat(I(sum) - 510));
+    case 91: return Replicate(Sat(I(sum) - 382));
+    case 92: return Replicate(Sat(I(sum) - 255));
+    case 93: return Replicate(Third(d(bl, g) + d(g, r) + d(bl, r)));
+    case 94: return Replicate(lo);
+    case 95: return Replicate(sum - lo - hi);
+    case 96: return Replicate(hi);
+    case 97: return Replicate(std::min<U32>(255, hi + lo));
+    case 98: return Replicate(hi - lo);
+    case 99: return Replicate((hi + lo + 1) >> 1);
+    case 100: return (Third(sum) * 0x010101u) | (a & 0xFF000000);
+    case 101: return Replicate(HorizontalProduct(bl, g, r));
+    case 102: return Replicate(HorizontalProduct(dbl(bl), g, r));
+    case 103: return Replicate(HorizontalProduct(dbl(bl), g, dbl(r)));
+    case 104: return Replicate(HorizontalProduct(dbl(bl), dbl(g), dbl(r)));
+    case 105: return Replicate(Distance(bl, g, r));
+    case 106: return Replicate(Distance(d(bl, Bt(b, 0)), d(g, Bt(b, 1)), d(r, Bt(b, 2))));
+    case 107:
+        return std::min<U32>(255, d(r, bl) + d(r, g)) | std::min<U32>(255, d(g, bl) + d(g, r)) << 8 |
+               std::min<U32>(255, d(bl, g) + d(bl, r)) << 16;
+    case 108:
+        return ((d(r, bl) + d(r, g) + 1) >> 1) | ((d(g, bl) + d(g, r) + 1) >> 1) << 8 |
+               ((d(bl, g) + d(bl, r) + 1) >> 1) << 16;
+    case 109:
+        return d(d(r, bl), d(r, g)) | d(d(g, r), d(g, bl)) << 8 | d(d(bl, g), d(bl, r)) << 16;
+    default: return 0;
+    }
+}
+} // namespace
+
+BIT KnowsChannelOp(U32 op) { return op >= 18 && op <= 109; }
+
+U32 ChannelIdentity(U32 op)
+{
+    switch (op) {
+    case 21: case 23: case 39: case 48: case 52: case 63: case 64: case 66: case 73: return 0xFFFFFFFF;
+    case 22: case 24: case 25: case 26: case 27: case 28: case 33: case 34: case 35: case 36: case 38:
+    case 51: case 65: case 84: case 106: case 115: case 116: return 0xFF000000;
+    case 40: case 41: case 49: return 0xFF7F7F7F;
+    case 50: return 0xFF010101;
+    case 110: case 111: case 112: case 113: return 0xFF808080;
+    case 117: return 0xFF2A2A2A;
+    case 118: return 0xFFEEEEEE;
+    default: return 0;
+    }
+}
+
+U32 ChannelCore(U32 op, U32 a, U32 b, U32 p)
+{
+    if (op >= 85 && op <= 109)
+        return PixelCore(op, a, b);
+    U32 r = 0;
+    for (U32 k = 0; k < 4; ++k)
+        r |= (ByteCore(op, Bt(a, k), Bt(b, k), Bt(p, k)) & 0xFF) << (8 * k);
+    return r;
+}
+} // namespace ref
