@@ -2,6 +2,7 @@
 // Program start-up and shut-down and the main window's procedure. No instances: all state is at
 // file scope, main thread only.
 
+#include "Fwk/Config/CConfigManager.h"
 #include "Main/Types/QTypes.h"
 #include "Platform/PlatWindow.h"
 
@@ -31,9 +32,16 @@ struct LogSwitches
     BIT quilmErrors = false;
 };
 const LogSwitches& Switches();
-// Sets the switches from the ten [Log] values in table order (All, Init, LUCIDs, InputDevices,
-// VideoModeList, VideoModes, AudioEvents, Misc, Exit, QuilmErrors); "All" turns every one on.
+// The ten [Log] keys in the order they are read.
+constexpr const char* LogKeys[10] = {"All",           "Init",      "LUCIDs", "InputDevices", "VideoModeList",
+                                     "VideoModes",    "AudioEvents", "Misc", "Exit",         "QuilmErrors"};
+// Sets the switches from the ten [Log] values in key order; "All" turns every one on.
 void SetSwitches(const INT (&values)[10]);
+// Reads the [Log] keys from the settings store (default 0, written back when missing).
+void ReadSwitches();
+
+// The settings store: the program file's title with ".ini", beside the program.
+CConfigManager& Settings();
 
 // The main window; 0 until start-up made it.
 U64 MainWindow();

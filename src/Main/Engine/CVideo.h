@@ -32,6 +32,8 @@ INT InitBuffers_();
 void DestroyBuffers_();
 void ListModes(std::vector<VideoMode>& list);
 INT CurrentModeIndex();
+// Writes [Video] "W", "H" and "Hz".
+void SaveModeSize(INT w, INT h, INT hz);
 INT IsFullscreen();
 INT ScreenWidth();
 INT ScreenHeight();
