@@ -1,5 +1,7 @@
 #pragma once
-// One pixel of the X server's screen (DISPLAY) as 0xRRGGBB; all bits set when it cannot be read.
-// Apart from the tests because Xlib's macros clash with GoogleTest's names.
+// The X server's screen (DISPLAY), read by tests. Apart from the tests because Xlib's macros
+// clash with GoogleTest's names.
 
+// One pixel as 0xRRGGBB; all bits set when it cannot be read. A negative y counts from the
+// bottom edge.
 unsigned long ScreenPixel(int x, int y);

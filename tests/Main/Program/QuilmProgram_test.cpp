@@ -107,7 +107,7 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
     // The splash colour stays on screen: nothing draws over it yet but the timing strip.
-    EXPECT_EQ(ScreenPixel(10, 10), 0x5A577Cul);
+    EXPECT_EQ(ScreenPixel(20, -40), 0x5A577Cul);
 
     kill(pid, SIGTERM);
     const int status = Wait();
