@@ -1,0 +1,112 @@
+#include "Main/Engine/Render/DrawOpsBlendModes.h"
+
+#include "Main/Engine/Render/DrawOpKernel.h"
+
+using namespace PixelMath;
+using DrawOpKernel::PerByte;
+
+namespace DrawOpsBlendModes
+{
+namespace
+{
+constexpr U32 Clamp(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
+constexpr U32 Less(U32 x, U32 y) { return x > y ? x - y : 0; } // max(0, x - y)
+
+// The largest v in 0..255 for which fits(v) holds; fits holds for 0 and for a prefix.
+template <class F>
+constexpr U32 LargestFitting(F fits)
+{
+    U32 v = 0;
+    for (U32 bit = 128; bit != 0; bit >>= 1)
+        if (fits(v + bit))
+            v += bit;
+    return v;
+}
+
+// The base's share of the room left by the blend layer's root: every v with
+// v (sqrt(m) + 1) <= n, tested in integers as v^2 m <= (n - v)^2.
+constexpr U32 BelowRootPlusOne(U64 n, U64 m)
+{
+    return LargestFitting([=](U64 v) { return v <= n && v * v * m <= (n - v) * (n - v); });
+}
+
+// Every v with v (256 - sqrt(m)) <= n, that is 256 v - n <= v sqrt(m).
+constexpr U32 Below256MinusRoot(U64 n, U64 m)
+{
+    return LargestFitting([=](U64 v) { return 256 * v <= n || (256 * v - n) * (256 * v - n) <= v * v * m; });
+}
+} // namespace
+
+// The base chooses: a product below 128, a screen of the inverted values from 128 on.
+void Overlay(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) {
+        return b < 128 ? ScaledProduct(2 * b + 1, a) : 255 - ScaledProduct(510 - 2 * b, 255 - a);
+    });
+}
+
+// A colour burn by the doubled layer below 128, a colour dodge from 128 on.
+void VividLight(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) {
+        if (a < 128) {
+            const U32 t = 2 * a + 1;
+            return ScaledQuotient(Less(b + t, 255), t);
+        }
+        const U32 t = 2 * a - 255;
+        return 255 - ScaledQuotient(Less(255 - b, t), 255 - t);
+    });
+}
+
+void LinearLight(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) { return Clamp(static_cast<S32>(b + 2 * a) - 255); });
+}
+
+void PinLight(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) { return a < 128 ? std::min(b, 2 * a + 1) : std::max(b, 2 * a - 255); });
+}
+
+// The parameter's byte of the same position is the hardness: 0 keeps about b, 255 thresholds
+// b against a.
+void HardMix(CoreContext& context, const CoreChunk& chunk)
+{
+    const U32 parameter = context.parameter;
+    DrawOpKernel::PerPixel(chunk, [parameter](U32 a, U32 b) {
+        U32 out = 0;
+        for (U32 k = 0; k < 4; ++k) {
+            const U32 p = Byte(parameter, k);
+            const U32 m = Less(Byte(b, k), ScaledProduct(Byte(a, k), p));
+            out |= std::min<U32>(255, 256 * m / (256 - p)) << (8 * k);
+        }
+        return out;
+    });
+}
+
+void ColorDodgeBurn(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) { return ScaledQuotient(Less(a, b), 255 - b); });
+}
+
+// The dodge-burn core times the same core on inverted, exchanged operands.
+void ColorLight(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) {
+        const U32 n = Less(a, b);
+        return ScaledProduct(ScaledQuotient(n, 255 - b), ScaledQuotient(n, a));
+    });
+}
+
+// min(255, floor(255 (b + 1) / (sqrt(255 (255 - a)) + 1))).
+void Reflect(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) { return BelowRootPlusOne(255 * (b + 1), 255 * (255 - a)); });
+}
+
+// min(255, floor(255 (255 - b) / (256 - sqrt(255 (255 - a))))).
+void SquareRootQuotient(CoreContext&, const CoreChunk& chunk)
+{
+    PerByte(chunk, [](U32 a, U32 b) { return Below256MinusRoot(255 * (255 - b), 255 * (255 - a)); });
+}
+} // namespace DrawOpsBlendModes
