@@ -1,5 +1,7 @@
 #include "Fwk/CFileIO.h"
 
+#include "Fwk/CResDataArchive.h"
+#include "Fwk/FilePaths.h"
 #include "Libs/7zCrypto/7zCrypto.h"
 #include "Platform/PlatFileIO.h"
 
@@ -32,8 +34,9 @@ std::string CouldNotOpen(const std::string& path)
 // The whole file from disk; false when it cannot be opened or is too large for an image.
 BIT ReadWholeFile(const std::string& path, std::vector<U08>& out)
 {
-    const S64 size = PlatFileSize(path);
-    return size >= 0 && U64(size) <= MaxImageSize && PlatReadFileRange(path, 0, U64(size), out);
+    const std::string full = ProgramRelativePath(path);
+    const S64 size = PlatFileSize(full);
+    return size >= 0 && U64(size) <= MaxImageSize && PlatReadFileRange(full, 0, U64(size), out);
 }
 } // namespace
 
@@ -72,14 +75,23 @@ can_throw_tt<SElementRef> CFileIO::ElementAt(std::vector<U08>& bytes, U64 i, U32
 
 void CFileIO::LoadDiskOrArchive_(const std::string& path, std::vector<U08>& out) const
 {
-    if (!ReadWholeFile(path, out))
-        Fail(CouldNotOpen(path));
+    if (FileExists(path)) {
+        if (!ReadWholeFile(path, out))
+            Fail(CouldNotOpen(path));
+        return;
+    }
+    CFileIO entry;
+    (void)CResDataArchive::LoadInto(entry, path);
+    out.swap(entry.bytes_);
 }
 
 can_throw_t CFileIO::Load(const std::string& path)
 {
+    if (!FileExists(path))
+        return CResDataArchive::LoadInto(*this, path);
     std::vector<U08> bytes;
-    LoadDiskOrArchive_(path, bytes);
+    if (!ReadWholeFile(path, bytes))
+        Fail(CouldNotOpen(path));
     bytes_.swap(bytes);
     readPos_ = 0;
     ResetChunks();
@@ -88,7 +100,8 @@ can_throw_t CFileIO::Load(const std::string& path)
 
 can_throw_t CFileIO::LoadRange_(const std::string& path, U32 offset, U32 length)
 {
-    const S64 size = PlatFileSize(path);
+    const std::string full = ProgramRelativePath(path);
+    const S64 size = PlatFileSize(full);
     if (size < 0)
         Fail(CouldNotOpen(path));
     const U64 fileSize = U64(size);
@@ -100,7 +113,7 @@ can_throw_t CFileIO::LoadRange_(const std::string& path, U32 offset, U32 length)
         ResetChunks();
         return {};
     }
-    if (!PlatReadFileRange(path, offset, want, bytes))
+    if (!PlatReadFileRange(full, offset, want, bytes))
         Fail(CouldNotOpen(path));
     bytes_.swap(bytes);
     readPos_ = 0;
@@ -132,7 +145,7 @@ can_throw_t CFileIO::Save(const std::string& path) const
 {
     if (path.empty())
         Fail("Empty Filename");
-    if (!PlatReplaceFile(path, bytes_.data(), bytes_.size()))
+    if (!PlatReplaceFile(ProgramRelativePath(path), bytes_.data(), bytes_.size()))
         Fail("Could not create \"" + path + "\".");
     return {};
 }
@@ -275,6 +288,13 @@ can_throw_tt<LUCID> CFileIO::ReadLUCID()
     return id;
 }
 
+can_throw_tt<SStampRecord> CFileIO::ReadStamps()
+{
+    SStampRecord record;
+    std::memcpy(record.bytes, Take_(sizeof record.bytes), sizeof record.bytes);
+    return record;
+}
+
 can_throw_t CFileIO::Skip(U32 n)
 {
     if (U64(readPos_) + n > ReadLimit_())
@@ -385,6 +405,11 @@ void CFileIO::WriteFixedString(const std::string& text, U32 n)
 }
 
 void CFileIO::WriteLUCID(const LUCID& id) { std::memcpy(WriteSpace_(id.bytes.size()), id.bytes.data(), id.bytes.size()); }
+
+void CFileIO::WriteStamps(const SStampRecord& record)
+{
+    std::memcpy(WriteSpace_(sizeof record.bytes), record.bytes, sizeof record.bytes);
+}
 
 void CFileIO::WriteBlob(const std::vector<U08>& bytes)
 {
@@ -524,6 +549,6 @@ void CFileIO::StoreSHA256()
 
 S64 GetFileSize(const std::string& path)
 {
-    const S64 size = PlatFileSize(path);
+    const S64 size = PlatFileSize(ProgramRelativePath(path));
     return size < 0 ? 0 : size;
 }

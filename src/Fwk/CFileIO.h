@@ -10,6 +10,7 @@
 
 #include "Fwk/CanThrow.h"
 #include "Fwk/LUCID.h"
+#include "Fwk/SStampRecord.h"
 #include "Main/Types/QTypes.h"
 
 #include <string>
@@ -69,6 +70,7 @@ public:
     can_throw_tt<std::string> ReadChars(U32 n);
     can_throw_tt<std::string> ReadFixedString(U32 n);
     can_throw_tt<LUCID> ReadLUCID();
+    can_throw_tt<SStampRecord> ReadStamps();
     can_throw_t Skip(U32 n);
     can_throw_tt<std::vector<U08>> ReadBlob();
     // A 32-bit bitmap of w x h (null when either is 0 or less); the caller destroys it.
@@ -85,6 +87,7 @@ public:
     void WriteChars(const std::string& text);
     void WriteFixedString(const std::string& text, U32 n);
     void WriteLUCID(const LUCID& id);
+    void WriteStamps(const SStampRecord& record);
     void WriteBlob(const std::vector<U08>& bytes);
     can_throw_t WriteFileBlob(const std::string& path);
     can_throw_t WriteRawBitmap(BITMAP* bitmap, S32 w, S32 h);
@@ -97,6 +100,9 @@ public:
     can_throw_tt<BIT> ChunksRemain();
     can_throw_t CheckSHA256(U32 start);
     U32 CurrentChunkLength() const { return chunkLength_; }
+    // Byte index of the next chunk-length table entry to be read (negative once a damaged
+    // file has used up more entries than the image holds).
+    S64 LengthCursor() const { return lengthCursor_; }
     void BeginChunk(U32 id);
     void EndChunkList() { BeginChunk(0); }
     void FinishChunks();

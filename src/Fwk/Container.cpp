@@ -31,7 +31,8 @@ can_throw_t OpenContainerBody(CFileIO& io, const std::string& path, U64 offset, 
                               const U08* data, U64 dataSize)
 {
     constexpr U64 Limit = 0xFFFFFFFFu;
-    if (offset > Limit || length >= Limit || offset + length > Limit) {
+    const BIT toTheEnd = length == Limit;
+    if (offset > Limit || (!toTheEnd && offset + length > Limit)) {
         // Past the end of any file the image can hold: the same outcome as a range past the end.
         if (data != nullptr && dataSize != 0)
             (void)io.Open(path, Limit, 1, data, dataSize);

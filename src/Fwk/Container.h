@@ -57,7 +57,8 @@ can_throw_tt<SInfoBlock> ReadInfoBlock(CFileIO& io);
 std::vector<SBundleBody> BundleBodies(const std::vector<U32>& sizes, const std::vector<U32>& types);
 
 // Opens a body's byte range (from the memory block when one is given, else from disk) and
-// verifies its digest; the length cursor then points at the last length-table entry. A range
+// verifies its digest; the length cursor then points at the last length-table entry. A length
+// of 0xFFFFFFFF means to the end of the file or block. A range
 // that cannot lie inside a file of 32-bit size opens as an empty image, as any range past the
 // end of the file does, and fails the digest check.
 can_throw_t OpenContainerBody(CFileIO& io, const std::string& path, U64 offset, U64 length,

@@ -1,8 +1,20 @@
-#include <cstdio>
+#include "Fwk/Log.h"
+#include "Main/Engine/ProgramEntry.h"
 
-// The program entry. Start-up, the main loop and shut-down are not part of this build yet.
-int main()
+#include <string>
+#include <vector>
+
+namespace
 {
-    std::fputs("QUILM Game Engine: start-up is not part of this build yet.\n", stderr);
-    return 1;
+// Before the program's entry runs, the standard error stream becomes the log beside the program;
+// lines written by static initialisers that run earlier stay on the initial stream.
+[[maybe_unused]] const bool LogOpened = (OpenLog(), true);
+} // namespace
+
+// The program entry. The arguments are UTF-8 already; the program path is the first, as the
+// design's split command line has it.
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+    return WinMain(arguments);
 }

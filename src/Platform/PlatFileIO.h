@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reads and writes for the in-memory file image. Paths are native paths.
+// Whole-file reads and writes for the in-memory file image. Paths are the system's paths,
+// turned into native ones with PlatNativePath.
 
 #include "Main/Types/QTypes.h"
 

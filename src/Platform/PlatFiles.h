@@ -43,3 +43,6 @@ BIT PlatMoveFile(const std::string& from, const std::string& to);
 // Copies a file with its permissions and write time, replacing an existing target file. The
 // target is replaced only once the whole copy is written, so a failed copy leaves it as it was.
 BIT PlatCopyFile(const std::string& from, const std::string& to);
+
+// Points the standard error stream at a new file, truncated; on failure it stays as it was.
+BIT PlatRedirectErrorStream(const std::string& path);

@@ -1,6 +1,7 @@
 #pragma once
 // The last-error slot of the calling thread: platform calls that fail store their error code in
-// it (on Linux an errno value); successful calls leave it alone.
+// it (on Linux an errno value); successful calls leave it alone. Libraries the program loads set
+// it through the exported `SetLastError`; the shim library's functions store Windows error codes.
 
 #include "Main/Types/QTypes.h"
 

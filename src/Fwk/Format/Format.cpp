@@ -55,7 +55,7 @@ namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr std::size_t AreaSize = 128;
 
-// One conversion specification as read from the format.
+// One conversion directive as read from the format.
 struct Spec
 {
     BIT shortForm = true;
@@ -323,6 +323,6 @@ std::string FormatEngine(std::string_view format, FormatArgs& args)
             }
             FormatInteger(out, letter, size, spec, args.Take().Integer());
         }
-        // Any other letter (p included) drops the specification: no output, no argument.
+        // Any other letter (p included) drops the directive: no output, no argument.
     }
 }

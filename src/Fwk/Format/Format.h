@@ -42,6 +42,7 @@ public:
     FormatArg(std::string_view text) : kind_(Kind::Text), text_(text) {}
     FormatArg(const std::string& text) : kind_(Kind::Text), text_(text) {}
     FormatArg(const checked_string& text) : kind_(Kind::Text), text_(text.str()) {}
+    FormatArg(const std::string* text) : kind_(Kind::Text), text_(text ? std::string_view(*text) : std::string_view()) {}
     // Four words of a 128-bit value, for the o size letter.
     FormatArg(const U32* words) : kind_(Kind::Words), words_(words) {}
     FormatArg(U32* words) : FormatArg(static_cast<const U32*>(words)) {}

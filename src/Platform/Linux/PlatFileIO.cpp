@@ -1,4 +1,7 @@
 #include "Platform/PlatFileIO.h"
+#include "Platform/PlatFiles.h"
+
+#include "Platform/Linux/PosixWrite.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,7 +26,7 @@ struct Fd
 
 int OpenRegularForReading(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(PlatNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -32,20 +35,6 @@ int OpenRegularForReading(const std::string& path)
         return -1;
     }
     return fd;
-}
-
-BIT WriteAll(int fd, const U08* data, U64 size)
-{
-    while (size != 0) {
-        const ssize_t n = ::write(fd, data, size > (U64(1) << 30) ? (U64(1) << 30) : size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= U64(n);
-    }
-    return true;
 }
 } // namespace
 
@@ -77,8 +66,9 @@ BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vect
     return true;
 }
 
-BIT PlatReplaceFile(const std::string& path, const U08* data, U64 size)
+BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)
 {
+    const std::string path = PlatNativePath(systemPath);
     mode_t mode = 0666;
     struct stat st;
     const BIT existed = ::stat(path.c_str(), &st) == 0;
@@ -93,7 +83,7 @@ BIT PlatReplaceFile(const std::string& path, const U08* data, U64 size)
         Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (file.fd < 0)
             return false;
-        ok = WriteAll(file.fd, data, size) && (!existed || ::fchmod(file.fd, mode) == 0) &&
+        ok = PosixWriteAll(file.fd, data, size) && (!existed || ::fchmod(file.fd, mode) == 0) &&
              ::fsync(file.fd) == 0;
         ok = (::close(file.fd) == 0) && ok;
         file.fd = -1;

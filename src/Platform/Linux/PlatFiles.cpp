@@ -179,7 +179,11 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
 {
     const std::string native = PlatNativePath(path);
     struct stat st, link;
-    if (native.empty() || ::stat(native.c_str(), &st) != 0)
+    if (native.empty()) {
+        PlatSetLastError(ENOENT);
+        return false;
+    }
+    if (::stat(native.c_str(), &st) != 0)
         return PlatFailWithErrno();
     attributes = 0;
     if (S_ISDIR(st.st_mode))
@@ -263,4 +267,16 @@ BIT PlatCopyFile(const std::string& from, const std::string& to)
         return false;
     }
     return true;
+}
+
+BIT PlatRedirectErrorStream(const std::string& path)
+{
+    // Appending keeps whole lines in order when child processes share the stream.
+    const int fd = ::open(PlatNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return PlatFailWithErrno();
+    std::fflush(stderr);
+    const BIT ok = ::dup2(fd, STDERR_FILENO) == STDERR_FILENO || PlatFailWithErrno();
+    ::close(fd);
+    return ok;
 }

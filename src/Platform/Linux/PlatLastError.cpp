@@ -23,3 +23,7 @@ std::string PlatErrorText(U32 code)
     const char* text = strerrordesc_np(int(code));
     return text ? text : "";
 }
+
+// Exported from the program (cmake/Extra_lasterror.cmake): loaded libraries find it by name and
+// report their failures into the same slot.
+extern "C" __attribute__((visibility("default"))) void SetLastError(U32 code) { LastError = code; }

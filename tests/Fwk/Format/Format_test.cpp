@@ -115,12 +115,14 @@ TEST(Format, TextsAndPercentSigns)
     const std::string object = "obj";
     EXPECT_EQ(Format("[%s|%S]", "abc", object), "[abc|obj]");
     EXPECT_EQ(Format("%s", static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(Format("%S|%S", &object, static_cast<const std::string*>(nullptr)), "obj|");
+    EXPECT_EQ(Format("%S", checked_string("chk")), "chk");
     EXPECT_EQ(Format("100%%"), "100%");
     EXPECT_EQ(Format("a%zb"), "a%b");
     EXPECT_EQ(Format("end%"), "end%");
-    // The format ends inside a specification.
+    // The format ends inside a directive.
     EXPECT_EQ(Format("x%5", 1), "x");
-    // A flag after the width's leading 0 drops the specification; the zero after a flag does not.
+    // A flag after the width's leading 0 drops the directive; the zero after a flag does not.
     EXPECT_EQ(Format("%0,12id", 5), "12id");
     EXPECT_EQ(Format("%+012id", 5), "+000000000005");
 }

@@ -45,17 +45,14 @@ constexpr U32 Half(U32 v) { return (v + 1) >> 1; }
 // Soft product of a 7-bit weight and a channel: the fast product of w and the halved channel.
 constexpr U32 SoftProduct(U32 w, U32 p) { return FastProduct(w, Half(p)); }
 
-// background + floor((value - background) a / 256) per byte, all four bytes.
+// background + floor((value - background) a / 256) per byte, all four bytes. That equals
+// (value a + background (256 - a)) / 256, at most 65280 per byte: two bytes per 16-bit lane.
 constexpr U32 BlendPixel(U32 value, U32 background, U32 a)
 {
-    U32 out = 0;
-    for (U32 k = 0; k < 4; ++k) {
-        const S32 v = static_cast<S32>(Byte(value, k));
-        const S32 bg = static_cast<S32>(Byte(background, k));
-        const S32 c = bg + (((v - bg) * static_cast<S32>(a)) >> 8);
-        out |= static_cast<U32>(c) << (8 * k);
-    }
-    return out;
+    const U32 rest = 256 - a;
+    const U32 even = ((value & 0x00FF00FF) * a + (background & 0x00FF00FF) * rest) >> 8;
+    const U32 odd = ((value >> 8) & 0x00FF00FF) * a + ((background >> 8) & 0x00FF00FF) * rest;
+    return (even & 0x00FF00FF) | (odd & 0xFF00FF00);
 }
 
 // The largest r with r * r <= n.

@@ -96,9 +96,9 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     std::memcpy(background, b, count * sizeof(U32));
     const U32* alphaSource = mask ? m : a;
 
-    // The alpha source is A as it stands here; keep a copy before A is recoloured.
+    // The alpha source is A as it stands here; keep a copy before A's colour changes.
     alignas(16) U32 alphaCopy[ChunkPixels];
-    if (!mask && (flags & (FlagTextColor | FlagRecolor | FlagInvertA | FlagSwap))) {
+    if (!mask && (flags & (FlagTextColor | FlagRecolor | FlagInvertA))) {
         std::memcpy(alphaCopy, a, count * sizeof(U32));
         alphaSource = alphaCopy;
     }
@@ -175,6 +175,8 @@ BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
         return false;
     const S64 first = std::max<S64>(x, 0);
     const S64 last = std::min<S64>(x + length, clipWidth); // exclusive
+    if (last <= first)
+        return false; // a row of width 0 or less
     span.x = static_cast<S32>(first);
     span.length = static_cast<U32>(last - first);
     span.fullLength = static_cast<U32>(length);
@@ -219,11 +221,11 @@ void Run(const SpanJob& job, CoreContext& context)
     const U32 length = job.length;
     U32 start = 0;
     while (start < length) {
-        // The first chunk of an odd span is odd, so that later chunks start on a step.
-        U32 count = job.stepwise ? 2 : std::min(ChunkPixels, length - start);
-        if (start == 0 && context.oddFirst)
-            count = job.stepwise ? 1 : std::min(ChunkPixels - 1, length);
-        count = std::min(count, length - start);
+        // Lanes follow from the span position, so chunks may start anywhere; a solid span that
+        // writes its own cell goes one step at a time, as later steps read what it stored.
+        U32 count = std::min(ChunkPixels, length - start);
+        if (job.stepwise)
+            count = start == 0 && context.oddFirst ? 1 : 2;
         chunk(job, context, start, count);
         start += count;
     }
@@ -274,8 +276,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
         if (stream == 0)
             return stream0;
         if (stream == 1)
-            return rows.readConstant ? StreamSlot{const_cast<U32*>(rows.readRow), 0, false}
-                                     : StreamSlot{const_cast<U32*>(rows.readRow) + span.x, 1, false};
+            return rows.readConstant ? StreamSlot{rows.readRow, 0, false} : StreamSlot{rows.readRow + span.x, 1, false};
         return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
     };
     const auto writeSlot = [&](U32 stream) {

@@ -73,7 +73,7 @@ constexpr U32 RowBufferPixels = 4096;
 // What a frame offers one draw command: stream 1 and the six scratch rows, all at column 0.
 struct FrameRows
 {
-    const U32* readRow = nullptr; // stream 1 read side, or one constant pixel
+    U32* readRow = nullptr;       // stream 1 read side, or one constant pixel (never written)
     BIT readConstant = false;
     U32* writeRow = nullptr;      // stream 1 write side
     U32* scratch[6]{};            // streams 2..7, RowBufferPixels each

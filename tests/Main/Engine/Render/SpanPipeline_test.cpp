@@ -1,9 +1,11 @@
+#include "Main/Engine/Render/PixelMath.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
 #include "Reference/RefDrawOps.h"
 #include "Reference/RenderFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -168,4 +170,22 @@ TEST(SpanPipeline, PaletteLookup)
     blitter.Draw(DrawCommand{SourceWord(0), SpanWord(0, 2), 2 | OPF_DEST | OPF_PALETTE, 0}, row, 2, {}, tables);
     EXPECT_EQ(row[0], 0x80ABCDEFu);
     EXPECT_EQ(row[1], 0xFF010203u); // entry 0xFFFF is pink: A counts as transparent
+}
+
+// The packed blend equals background + floor((value - background) a / 256) in every byte,
+// for every value, background and weight.
+TEST(SpanPipeline, BlendIsExactForEveryByteTriple)
+{
+    for (U32 a = 0; a < 256; ++a)
+        for (U32 v = 0; v < 256; ++v)
+            for (U32 bg = 0; bg < 256; ++bg) {
+                const S32 expected = S32(bg) + static_cast<S32>(std::floor((S32(v) - S32(bg)) * S32(a) / 256.0));
+                // Each byte position with its own neighbours, so that no carry hides.
+                const U32 value = v | (255 - v) << 8 | v << 16 | (255 - v) << 24;
+                const U32 background = bg | (255 - bg) << 8 | bg << 16 | (255 - bg) << 24;
+                const U32 blended = PixelMath::BlendPixel(value, background, a);
+                const S32 inverse = S32(255 - bg) + static_cast<S32>(std::floor((S32(bg) - S32(v)) * S32(a) / 256.0));
+                ASSERT_EQ(blended, U32(expected) | U32(inverse) << 8 | U32(expected) << 16 | U32(inverse) << 24)
+                    << v << " " << bg << " " << a;
+            }
 }

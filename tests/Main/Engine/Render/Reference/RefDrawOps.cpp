@@ -358,14 +358,14 @@ U32 Accumulate(U32 acc, U32 c, U32 e)
     return r;
 }
 
-void Scale(U32 op, const ComposeCall& call, Machine& m, U32 e, U32 n)
+void Scale(U32 op, const InterpreterCall& call, Machine& m, U32 e, U32 n)
 {
     const U32* d0 = m.destination[0].data();
     const U32* d1 = m.destination[1].data();
     U32* acc = m.accumulation.data() + call.scaledX;
     for (U32 j = 0; j < n; ++j) {
         if (op == 505 || op == 509 || op == 501) {
-            const U32 col = call.columns[j];
+            const U32 col = call.columnTable[j];
             const U32 s = (col >> 16) / 4;
             const U32 c0 = Bt(col, 0), c1 = Bt(col, 1);
             if (op == 505) {
@@ -380,7 +380,7 @@ void Scale(U32 op, const ComposeCall& call, Machine& m, U32 e, U32 n)
                 acc[j] = Accumulate(acc[j], SoftMix(c0, d0[s], c1, d0[s + 1]), e);
             }
         } else {
-            const U32 lo = call.columns[2 * j], hi = call.columns[2 * j + 1];
+            const U32 lo = call.columnTable[2 * j], hi = call.columnTable[2 * j + 1];
             const U32 s = (hi >> 16) / 4;
             const U32 wt[6] = {Bt(lo, 0), Bt(lo, 1), Bt(lo, 2), Bt(lo, 3), Bt(hi, 0), Bt(hi, 1)};
             U32 v[6];
@@ -399,19 +399,20 @@ void Scale(U32 op, const ComposeCall& call, Machine& m, U32 e, U32 n)
 }
 } // namespace
 
-void Compose(const ComposeCall& call, Machine& machine)
+void Compose(const InterpreterCall& call, Machine& machine)
 {
+    const U08* buffer = reinterpret_cast<const U08*>(call.commandBuffer);
     const U64 end = call.bufferSize;
     const U32 w = call.targetWidth & ~3u;
     const U32 n = (call.scaledWidth + 1) & ~1u;
     U32 parity = 0;
     U64 cursor = 0;
-    U32* target = call.target;
+    U32* target = call.targetRow;
     U64 rowStart = 0, layerStart = 0, position = 0;
     U32 cell[2];
     for (;;) {
         DrawCommand c;
-        std::memcpy(&c, call.buffer + position, 16);
+        std::memcpy(&c, buffer + position, 16);
         const U32 op = c.opWord & 0x1FF;
         if (c.source == 0xFFFFFFFF) {
             position += 16;
@@ -421,7 +422,7 @@ void Compose(const ComposeCall& call, Machine& machine)
                 position = layerStart;
                 break;
             case 511:
-                target += call.pitch;
+                target += call.targetPitch;
                 rowStart += call.rowStride;
                 layerStart = position = rowStart;
                 if (rowStart >= end) {
@@ -471,7 +472,7 @@ void Compose(const ComposeCall& call, Machine& machine)
         position += 16;
         Span span;
         if (tone) {
-            std::memcpy(span.extension.data(), call.buffer + position, 16);
+            std::memcpy(span.extension.data(), buffer + position, 16);
             position += 16;
         }
         U32* read1 = toTarget ? ((c.opWord >> 10) & 1 ? target : &machine.backdrop) : machine.destination[parity].data();

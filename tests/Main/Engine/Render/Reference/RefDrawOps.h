@@ -5,6 +5,7 @@
 // Core (and, for per-command set-up, to Setup).
 
 #include "Main/Engine/Render/DrawCommand.h"
+#include "Main/Engine/Render/DrawOpInterpreter.h"
 #include "Main/Types/QTypes.h"
 
 #include <array>
@@ -74,25 +75,8 @@ U32 ChannelIdentity(U32 op);
 U32 SoftProduct(U32 w, U32 p);     // w (x) p
 U32 WeightedProduct(U32 w, U32 p); // w (.) p
 
-struct ComposeCall
-{
-    const U08* buffer = nullptr;
-    U64 rowStride = 0;
-    U64 bufferSize = 0;
-    U32* target = nullptr;
-    S64 pitch = 0;
-    U32 targetWidth = 0;
-    U32 viewWidth = 0;
-    U32 scaledX = 0;
-    const U32* columns = nullptr;
-    const U32* rowTable = nullptr;
-    U32 scaledWidth = 0;
-    U64 layerStride = 0;
-    DrawTables tables;
-};
-
 // The whole frame, as the frame interpreter composes it.
-void Compose(const ComposeCall& call, Machine& machine);
+void Compose(const InterpreterCall& call, Machine& machine);
 
 // One blitter call.
 void Blit(const DrawCommand& command, U32* row, S32 width, const std::array<U08, 16>& extra,

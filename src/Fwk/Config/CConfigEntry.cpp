@@ -1,0 +1,214 @@
+#include "Fwk/Config/CConfigEntry.h"
+
+#include "Fwk/CFileIO.h"
+#include "Fwk/Config/ConfigText.h"
+#include "Fwk/StringUtils.h"
+
+#include <utility>
+
+namespace {
+
+constexpr char ErrorText[] = "<ERR:80000000>";
+
+template <class T, class V>
+void StoreAt(std::vector<T>& list, V value, U32 index)
+{
+    if (list.size() <= index)
+        list.resize(static_cast<std::size_t>(index) + 1, 0);
+    list[index] = static_cast<T>(value);
+}
+
+// Placement components are 4 upper-case hexadecimal digits each, x, y, width, height.
+S16 PlacementComponent(const std::string& text, int n)
+{
+    return static_cast<S16>(static_cast<U16>(HexTextToU64(text.substr(static_cast<std::size_t>(4 * n), 4))));
+}
+
+} // namespace
+
+CConfigEntry::CConfigEntry(std::string name, S32 origin) : name_(std::move(name)), origin_(origin) {}
+
+void CConfigEntry::ClearValue_()
+{
+    list32_.clear();
+    list64_.clear();
+    ClearAllButLists_();
+}
+
+void CConfigEntry::SetText(const std::string& text)
+{
+    ClearValue_();
+    text_ = text;
+    isText_ = true;
+    isEmpty_ = text.empty();
+}
+
+void CConfigEntry::SetValue(S32 value)
+{
+    ClearValue_();
+    single_ = value;
+    isSingle_ = true;
+}
+
+void CConfigEntry::ClearAllButLists_()
+{
+    single_ = 0;
+    text_.clear();
+    isSingle_ = isList32_ = isList64_ = isText_ = isPlacement_ = isEmpty_ = isVerbatim_ = false;
+}
+
+// The list setters keep the elements of the other list, no longer valid.
+void CConfigEntry::SetS32At(S32 value, U32 index)
+{
+    ClearAllButLists_();
+    StoreAt(list32_, value, index);
+    isList32_ = true;
+}
+
+void CConfigEntry::SetU32At(U32 value, U32 index) { SetS32At(static_cast<S32>(value), index); }
+
+void CConfigEntry::SetS64At(S64 value, U32 index)
+{
+    ClearAllButLists_();
+    StoreAt(list64_, value, index);
+    isList64_ = true;
+}
+
+void CConfigEntry::SetU64At(U64 value, U32 index) { SetS64At(static_cast<S64>(value), index); }
+
+void CConfigEntry::SetPlacement(S16 x, S16 y, S16 width, S16 height, BIT maximised)
+{
+    ClearValue_();
+    for (const S16 component : {x, y, width, height})
+        text_ += IntToHexText(static_cast<U16>(component), 4);
+    text_ += maximised ? 'M' : 'W';
+    isText_ = isPlacement_ = true;
+}
+
+S32 CConfigEntry::GetValue() const
+{
+    if (isEmpty_)
+        return NoValue32;
+    if (isSingle_)
+        return single_;
+    if (isList32_ && list32_.size() == 1)
+        return list32_[0];
+    return NoValue32;
+}
+
+namespace {
+
+// An element of a list that is valid, else the single value where the list reaches the index.
+template <class T>
+T ListValueAt(const std::vector<T>& list, BIT listValid, BIT singleValid, S32 single, U32 index, T none)
+{
+    if (index >= list.size())
+        return none;
+    if (listValid)
+        return list[index];
+    return singleValid ? static_cast<T>(single) : none;
+}
+
+} // namespace
+
+S32 CConfigEntry::GetS32At(U32 index) const
+{
+    return isEmpty_ ? NoValue32 : ListValueAt(list32_, isList32_, isSingle_, single_, index, NoValue32);
+}
+
+U32 CConfigEntry::GetU32At(U32 index) const { return static_cast<U32>(GetS32At(index)); }
+
+S64 CConfigEntry::GetS64At(U32 index) const
+{
+    return isEmpty_ ? NoValue64 : ListValueAt(list64_, isList64_, isSingle_, single_, index, NoValue64);
+}
+
+U64 CConfigEntry::GetU64At(U32 index) const { return static_cast<U64>(GetS64At(index)); }
+
+void CConfigEntry::GetPlacement(S16& x, S16& y, S16& width, S16& height, BIT& maximised) const
+{
+    if (!isPlacement_) {
+        x = y = width = height = NoPlacement;
+        maximised = false;
+        return;
+    }
+    ReadPlacement(x, y, width, height, maximised);
+}
+
+void CConfigEntry::ReadPlacement(S16& x, S16& y, S16& width, S16& height, BIT& maximised) const
+{
+    if (!isPlacement_ || text_.size() != 17)
+        return;
+    x = PlacementComponent(text_, 0);
+    y = PlacementComponent(text_, 1);
+    width = PlacementComponent(text_, 2);
+    height = PlacementComponent(text_, 3);
+    maximised = text_[16] == 'M';
+}
+
+std::string CConfigEntry::ToText() const
+{
+    if (isEmpty_)
+        return {};
+    if (isText_)
+        return text_;
+    if (isSingle_)
+        return IntToText(single_, 10, true);
+    if (isList32_ && list32_.size() == 1)
+        return IntToHexText(static_cast<U32>(list32_[0]), 8);
+    return ErrorText;
+}
+
+void CConfigEntry::SetFromText(const std::string& text)
+{
+    ClearValue_();
+    text_ = text;
+    isText_ = isVerbatim_ = true;
+    if (text.empty()) {
+        isEmpty_ = true;
+        return;
+    }
+    isPlacement_ = ConfigText::IsPlacementText(text);
+    if (ConfigText::IsHexListText(text)) {
+        // Groups of 8 and of 16 digits from the left; the last group may be shorter.
+        for (std::size_t at = 0; at < text.size(); at += 8)
+            list32_.push_back(static_cast<S32>(HexTextToU64(text.substr(at, 8))));
+        for (std::size_t at = 0; at < text.size(); at += 16)
+            list64_.push_back(static_cast<S64>(HexTextToU64(text.substr(at, 16))));
+        isList32_ = isList64_ = true;
+    }
+    if (ConfigText::IsDecimalValueText(text)) {
+        single_ = ConfigText::DecimalValue(text);
+        isSingle_ = true;
+    }
+}
+
+void CConfigEntry::WriteLine(CFileIO& image) const
+{
+    if (origin_ != -1)
+        return;
+    std::string value;
+    if (isPlacement_ || isVerbatim_) {
+        ConfigText::AppendEscaped(value, text_);
+    } else if (isSingle_) {
+        value = IntToText(single_);
+    } else if (isList64_) {
+        for (const S64 element : list64_)
+            value += IntToHexText(static_cast<U64>(element), 16);
+    } else if (isList32_) {
+        for (const S32 element : list32_)
+            value += IntToHexText(static_cast<U32>(element), 8);
+    } else if (isText_) {
+        ConfigText::AppendEscaped(value, text_);
+    } else {
+        return;
+    }
+    std::string line;
+    ConfigText::AppendEscaped(line, name_);
+    if (!name_.empty())
+        line += ' ';
+    line += "= ";
+    line += value;
+    line += "\r\n";
+    image.WriteChars(line);
+}

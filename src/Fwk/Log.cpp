@@ -1,0 +1,64 @@
+#include "Fwk/Log.h"
+
+#include "Fwk/FilePaths.h"
+#include "Fwk/StringUtils.h"
+#include "Platform/PlatFiles.h"
+#include "Platform/PlatLastError.h"
+#include "Platform/PlatMessageBox.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr const char* DebugCaption = "Debug Message";
+
+std::string Hex(S32 value) { return "0x" + IntToHexText(U32(value), 8); }
+} // namespace
+
+void OpenLog()
+{
+    const std::string folder = GetModuleFolder();
+    PlatSetCurrentFolder(folder);
+    const std::string path = folder + GetFileTitle(GetModuleFilePath()) + ".log";
+    DeleteFileAt(path);
+    if (!PlatRedirectErrorStream(path))
+        LogLine("The log file " + path + " could not be created (" + GetLastErrorText() +
+                "); the log goes to the standard error stream.");
+}
+
+void LogLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void ErrorMessageBox(const std::string& text, const std::string& caption) { PlatShowMessageBox(text, caption); }
+
+void DebugBox() { ErrorMessageBox("DebugBox was called without parameter.", DebugCaption); }
+void DebugBox(const std::string& text) { ErrorMessageBox(text, DebugCaption); }
+void DebugBox(S32 a) { ErrorMessageBox(Hex(a), DebugCaption); }
+void DebugBox(S32 a, S32 b) { ErrorMessageBox(Hex(a) + ", " + Hex(b), DebugCaption); }
+void DebugBox(S32 a, const std::string& caption) { ErrorMessageBox(Hex(a), caption); }
+void DebugBox(S32 a, S32 b, const std::string& caption) { ErrorMessageBox(Hex(a) + ", " + Hex(b), caption); }
+
+void DebugBox(S32 a, S32 b, S32 c, const std::string& caption)
+{
+    ErrorMessageBox(Hex(a) + ", " + Hex(b) + ", " + Hex(c), caption);
+}
+
+void DebugBox(S32 a, S32 b, S32 c, S32 d, const std::string& caption)
+{
+    ErrorMessageBox(Hex(a) + ", " + Hex(b) + ", " + Hex(c) + ", " + Hex(d), caption);
+}
+
+void DebugBox(const std::string& text1, const std::string& text2, const std::string& caption)
+{
+    ErrorMessageBox(text1 + "\r\n\r\n" + text2, caption);
+}
+
+std::string GetLastErrorText()
+{
+    const U32 code = PlatGetLastError();
+    return code == 0 ? "No Error" : PlatErrorText(code);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// PNG images: decoding into bitmaps of the graphics library (32 bits, with the transparent mask
+// colour 0x00FF00FF for transparent and magenta pixels), encoding through libpng, and a writer
+// of uncompressed PNG files that needs no compressor. Main thread only (the decoder's gamma
+// setting is process-wide).
+
+#include "Fwk/CanThrow.h"
+#include "Fwk/InternalResources.h"
+#include "Main/Types/QTypes.h"
+
+#include <string>
+
+class CFileIO;
+struct BITMAP;
+struct RGB;
+
+constexpr U32 MaskColour = 0x00FF00FFu;
+// Images larger than this are refused before anything is allocated for their pixels.
+constexpr U32 PngMaxSide = 16384;
+constexpr U64 PngMaxPixels = U64(1) << 26;
+
+// From disk when the file exists there, else from the GUI archive (null when neither has it).
+// Either way the result is converted to 32 bits with the mask rules. The caller destroys it.
+can_throw_tt<BITMAP*> LoadPNG(const std::string& path);
+// A PNG file held in memory, converted to 32 bits.
+can_throw_tt<BITMAP*> LoadPNG(const SResData& block);
+// A PNG blob at the read position (U32 length, then the file); null for length 0.
+can_throw_tt<BITMAP*> GvPNG(CFileIO& image);
+// Reads a blob length and skips the blob.
+can_throw_t SkipPNG(CFileIO& image);
+
+// Appends a PNG file of the bitmap to the image: palette for 8 bits (a palette is then needed),
+// RGB with alpha for 32 bits, RGB otherwise. 0 on success.
+S32 EncodePNG(CFileIO& image, BITMAP* bitmap, const RGB* palette);
+can_throw_t FillPNG(CFileIO& image, BITMAP* bitmap);
+can_throw_t AppendPNG(CFileIO& image, BITMAP* bitmap);
+// A PNG blob at the write position, which must be the image's end; a null bitmap writes length 0.
+can_throw_t WritePNG(CFileIO& image, BITMAP* bitmap);
+can_throw_t SavePNG(BITMAP* bitmap, const std::string& path);
+// Saves a copy whose every pixel has alpha 0xFF.
+can_throw_t SavePNGOpaque(BITMAP* bitmap, const std::string& path);
+// A 32-bit bitmap as an uncompressed PNG file.
+can_throw_t SavePNGRaw(BITMAP* bitmap, const std::string& path);

@@ -1,0 +1,59 @@
+#include "Main/Engine/CEngine.h"
+
+#include "Fwk/CTimeStamp.h"
+#include "Fwk/Log.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/TickClock.h"
+
+namespace CEngine
+{
+namespace
+{
+TickClock Ticks;
+
+// One logic tick. TODO, each once its subsystem exists, in this order: the catalogue's folder
+// poll, the cursor tick (and the wait cursor on the first frame), input latch, audio feed
+// (slot 5), the GUI's per-tick work (slot 6), the game view, input enable, dialog events and
+// the game runtime's update.
+void RunTick()
+{
+    Pacetrue::StartSlot(5);
+    Pacetrue::StopSlot(5);
+    Pacetrue::StartSlot(6);
+    Pacetrue::StopSlot(6);
+    CTimeStamp now;
+    now.SetNow();
+    Ticks.Tick(now.Packed());
+}
+} // namespace
+
+void RunLoop()
+{
+    LogLine("CEngine::RunLoop() BEGIN");
+    // TODO: the game settings object, the dialog handlers and the game runtime start here once
+    // they exist.
+    BIT firstFrame = true;
+    while (CVideo::IsRunning()) {
+        Pacetrue::BeginFrame();
+        for (INT pass = 0, passes = firstFrame ? 4 : 1; pass < passes; ++pass)
+            for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
+                for (INT n = Pacetrue::TicksDue(); n > 0; --n)
+                    RunTick();
+        Pacetrue::EndTicks();
+        // TODO: screen space, the GUI's and the dialogs' draw passes and, in game space, the
+        // game's draw with Pacetrue::Interpolation() once they exist.
+        CVideo::EndFrame();
+        if (firstFrame)
+            Pacetrue::RestartFrameClock();
+        CVideo::WaitWhileInactive();
+        Pacetrue::EndFrame();
+        firstFrame = false;
+    }
+    // TODO: the game runtime, the dialog handlers and the renderer shut down here once they exist.
+    LogLine("CEngine::RunLoop() END");
+}
+
+U64 TickCount() { return Ticks.Count(); }
+S64 TicksThisSecond() { return Ticks.SinceSecond(); }
+} // namespace CEngine

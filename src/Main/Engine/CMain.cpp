@@ -1,0 +1,162 @@
+// Program start-up and shut-down.
+#include "Main/Engine/CMain.h"
+
+#include "Fwk/CErrorLog.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/Log.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/ProgramEntry.h"
+#include "Platform/PlatFiles.h"
+#include "Platform/PlatWindow.h"
+
+#include <allegro.h>
+
+#include <cctype>
+#include <cerrno>
+
+namespace CMain
+{
+namespace
+{
+LogSwitches Log;
+U64 Window = 0;
+std::vector<std::string> Args;
+
+constexpr U32 SplashColour = 0xFF5A577C; // ARGB (255, 90, 87, 124)
+
+void InitLine(const std::string& what)
+{
+    if (Log.init)
+        LogLine("CMain::Init(): " + what);
+}
+
+void ExitLine(const std::string& what)
+{
+    if (Log.exit)
+        LogLine("CMain::Exit(): " + what);
+}
+
+// The start-up failure dialog; then, past the window steps, the failure path of shut-down.
+INT Failed(INT code, BIT started)
+{
+    ShowFailure(U32(code));
+    if (started)
+        Fail();
+    return code;
+}
+} // namespace
+
+const LogSwitches& Switches() { return Log; }
+
+void SetSwitches(const INT (&v)[10])
+{
+    const BIT all = v[0] != 0;
+    auto on = [&](INT value) { return all || value != 0; };
+    Log = {all, on(v[1]), on(v[2]), on(v[3]), on(v[4]), on(v[5]), on(v[6]), on(v[7]), on(v[8]), on(v[9])};
+}
+
+U64 MainWindow() { return Window; }
+const std::vector<std::string>& Arguments() { return Args; }
+
+std::string LastQlmArgument(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return {};
+    const std::string& last = arguments.back();
+    const size_t dot = last.find_last_of('.');
+    const size_t slash = last.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = last.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "qlm" ? last : std::string();
+}
+
+INT Init(const std::vector<std::string>& arguments)
+{
+    Args = arguments;
+    LogLine("CMain::Init()");
+    // TODO: the single-instance check goes here once the system utilities exist.
+
+    PlatSetCurrentFolder(GetModuleFolder());
+    InstallCrashFilter();
+    PlatWindow::InstallCloseSignals();
+
+    // The window is the graphics library's own, made when it is installed: registering a class
+    // and creating a window become checks that the display can hold it.
+    if (!PlatWindow::OpenDisplay())
+        return Failed(INIT_RegisterClassEx, false);
+    if (!PlatWindow::HasTrueColour())
+        return Failed(INIT_CreateWindowEx, false);
+    // TODO: the system cursors and cursor shape 1 once the system utilities exist; the settings
+    // file, the [Log] switches, [QUILM] "LastQLM" and the GUI archive once the settings store
+    // and the archive exist.
+    CErrorLog::SetModes(Log.quilmErrors, 1);
+
+    InitLine("Initializing Allegro");
+    if (install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) != 0 || !PlatWindow::Attach(ProgramTitle))
+        return Failed(INIT_install_allegro, true);
+    Window = PlatWindow::Handle();
+    // The library installs handlers of its own for these signals: ours take over again.
+    InstallAbortHandler();
+    InstallCrashFilter();
+    PlatWindow::InstallCloseSignals();
+    InitLine("Initializing Allegro - COMPLETE");
+    three_finger_flag = 0;
+
+    // TODO: the GUI's windowing part starts here once it exists.
+    InitLine("Initializing Video with Pacetrue Timing Engine");
+    if (Log.videoModeList) {
+        LogLine("    Available Video Modes:");
+        std::vector<VideoMode> modes;
+        CVideo::ListModes(modes);
+        for (const VideoMode& m : modes)
+            LogLine("    " + std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + "x32 @ " +
+                    std::to_string(m.Hz()) + " Hz");
+    }
+    if (const INT r = CVideo::SetScreenMode(-1))
+        return Failed(r, true);
+    // TODO: the renderer starts here once it exists.
+    InitLine("Initializing Video - COMPLETE");
+    CVideo::ShowSplash(SplashColour);
+
+    // TODO: the GameData Master, the File Manager, the GUI with its markup, input and audio
+    // start here, in this order, once they exist.
+    CVideo::PumpMessages();
+    LogLine("CMain::Init() SUCCESSFUL");
+    return 0;
+}
+
+void Exit(INT code)
+{
+    LogLine("CMain::Exit()");
+    // TODO: audio, the File Manager, the GameData Master and input shut down here once they exist.
+    if (code == 0) {
+        // TODO: the settings file is saved here once the settings store exists.
+        PlatWindow::LowerToBottom();
+        CVideo::DestroyBuffers_();
+    }
+    // TODO: on the failure path the main window is asked to close once the system utilities
+    // exist; the settings store is cleared and the GUI's deferred releases flushed once they exist.
+
+    ExitLine("Shutting Down Allegro");
+    // The retrace thread waits on the library's screen: it ends before the library does.
+    CVideo::StopRetraceThread_();
+    allegro_exit();
+    SetShuttingDown_();
+    ExitLine("Shutting Down Allegro - COMPLETE");
+    ExitLine("Almost There!! Some Other Extras to Clean Up After...");
+    // TODO: the shim library, the file-type descriptions and the GUI archive are released here
+    // once they exist.
+    PlatWindow::Detach();
+    LogLine("CMain::Exit() COMPLETED");
+}
+
+void Fail()
+{
+    LogLine("CMain::Fail()");
+    Exit(1);
+}
+} // namespace CMain

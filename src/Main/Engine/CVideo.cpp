@@ -1,0 +1,304 @@
+// Display modes, the video pages and the back buffer, the mode list, the message pump and the
+// program's activity.
+#include "Main/Engine/CVideo.h"
+
+#include "Main/Engine/CMain.h"
+#include "Main/Engine/CVideoLocal.h"
+#include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Platform/PlatClock.h"
+#include "Platform/PlatRetrace.h"
+#include "Platform/PlatWindow.h"
+
+#include <allegro.h>
+
+#include <string>
+
+namespace CVideo
+{
+namespace Local
+{
+State& S()
+{
+    static State state;
+    return state;
+}
+} // namespace Local
+
+using Local::S;
+
+namespace
+{
+// Longest wait for the library's screen to go after the text mode was set.
+constexpr INT ScreenGoneWaitMs = 1000;
+
+// TODO: written to the log once the log exists (only with the [Log] "VideoModes" switch on).
+void LogMode(const std::string&) {}
+
+std::string Num(S64 value) { return std::to_string(value); }
+
+INT RoundUpTo4(INT value) { return (value + 3) & ~3; }
+
+// The rate of the mode just set: the library's, else the display's, else [Video] "UnkHz".
+// 59 and 29 are the drivers' names for 60 and 30.
+INT MeasuredRefreshRate()
+{
+    INT rate = get_refresh_rate();
+    if (rate <= 0)
+        rate = PlatWindow::RefreshRate();
+    if (rate <= 0)
+        rate = 60; // TODO: [Video] "UnkHz" (default 60, written back) once the settings store exists
+    if (rate == 59)
+        rate = 60;
+    else if (rate == 29)
+        rate = 30;
+    return rate;
+}
+} // namespace
+
+void ResetTiming_(INT hz)
+{
+    Local::State& s = S();
+    s.refreshRate = hz;
+    Pacetrue::SetFrameRate(hz);
+    s.framePeriod = PlatClock::Frequency / U64(hz > 0 ? hz : 1);
+    PlatRetrace::SetRate(hz);
+    Pacetrue::ResetClock(hz);
+    s.restoreCountdown = 0;
+    s.lastFlip = ~U64(0);
+    s.suspendCount = 0;
+}
+
+INT SetScreenMode(INT mode)
+{
+    Local::State& s = S();
+    Local::ParkRetraceThread();
+    LogMode("");
+    LogMode("CVideo::SetScreenMode():");
+    LogMode("    Attempting to change the current video mode...");
+
+    // TODO: [Video] "UseDWMBugFix", "Mode", "Hz", "W", "H" and "SkipLevel" come from the settings
+    // store (read with their defaults and written back) once it exists; until then the defaults.
+    s.compositorFix = true;
+    INT m = mode == -1 ? 0 : mode;
+    m &= 1;
+
+    LogMode("    Cleanup memory/variables for current mode...");
+    DestroyBuffers_();
+    set_gfx_mode(GFX_TEXT, 800, 600, 0, 0);
+    for (INT waited = 0; screen && waited < ScreenGoneWaitMs; ++waited)
+        rest(1);
+
+    const INT hz = 60;
+    request_refresh_rate(hz);
+    set_color_depth(32);
+    set_color_conversion(COLORCONV_NONE);
+
+    INT cx = 0, cy = 0;
+    PlatWindow::ScreenSize(cx, cy);
+    LogMode("    Detected physical resolution: " + Num(cx) + "x" + Num(cy));
+
+    // Two pages need a virtual screen twice the height: a flip scrolls it.
+    INT w = RoundUpTo4(cx), h = cy;
+    if (m == 1) {
+        LogMode("    Requested video mode: Fullscreen Mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(hz) + " Hz)");
+        LogMode("    Attempting to set mode...");
+        if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 2 * h) != 0)
+            return VIDEO_set_gfx_mode;
+        LogMode("    Selected mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(get_refresh_rate()) + " Hz)");
+    } else {
+        LogMode("    Requested video mode: Windowed Mode (" + Num(w) + "x" + Num(h) + "x32 @ Default Hz)");
+        LogMode("    Attempting to set mode...");
+        if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 2 * h) != 0)
+            return VIDEO_set_gfx_mode;
+    }
+    s.width = w;
+    s.height = h;
+
+    LogMode("    Initialize video memory/variables...");
+    if (const INT e = InitBuffers_())
+        return e;
+
+    if (set_display_switch_mode(SWITCH_BACKAMNESIA) != 0)
+        set_display_switch_mode(SWITCH_BACKGROUND);
+
+    s.fullscreen = m;
+    // TODO: the GUI re-positions its windows and the game view is recomputed here once they exist.
+
+    // Every colour of the engine is 0xAARRGGBB: the screen must be 32 bits in that order.
+    if (bitmap_color_depth(screen) != 32 || _rgb_r_shift_32 != 16 || _rgb_g_shift_32 != 8 || _rgb_b_shift_32 != 0)
+        return VIDEO_bitmap_color_depth;
+
+    Pacetrue::SetFrameRate(s.refreshRate);
+    LogMode("    Done setting video mode.");
+    LogMode("");
+
+    Local::ResumeRetraceThread();
+    (void)Pacetrue::TakeRetraces(0);
+    s.suspendCount = 0;
+    s.restoreCountdown = 0;
+    s.syncCountdown = 4;
+    return 0;
+}
+
+INT InitBuffers_()
+{
+    Local::State& s = S();
+    const INT rate = MeasuredRefreshRate();
+    if (rate < 1)
+        return VIDEO_get_refresh_rate;
+    s.refreshRate = rate;
+
+    s.pages[0] = create_video_bitmap(s.width, s.height);
+    s.pages[1] = s.pages[0] ? create_video_bitmap(s.width, s.height) : nullptr;
+    if (!s.pages[0] || !s.pages[1]) {
+        DestroyBuffers_();
+        return VIDEO_create_video_bitmap;
+    }
+    s.backBuffer = create_bitmap_ex(32, s.width, s.height);
+    if (!s.backBuffer)
+        return VIDEO_create_bitmap_ex;
+    clear_bitmap(s.backBuffer);
+    s.shownPage = s.pages[0];
+    s.currentPage = s.pages[1];
+    clear_bitmap(s.pages[0]);
+    clear_bitmap(s.pages[1]);
+    if (show_video_bitmap(s.pages[0]) != 0) {
+        DestroyBuffers_();
+        return VIDEO_show_video_bitmap;
+    }
+    ResetTiming_(rate);
+    return 0;
+}
+
+void DestroyBuffers_()
+{
+    Local::State& s = S();
+    Pacetrue::ResetStats();
+    DestroyBitmapRef(s.pages[0]);
+    DestroyBitmapRef(s.pages[1]);
+    DestroyBitmapRef(s.backBuffer);
+    s.currentPage = s.shownPage = nullptr;
+}
+
+void ListModes(std::vector<VideoMode>& list)
+{
+    std::vector<PlatDisplayMode> modes;
+    PlatWindow::ListModes(modes);
+    list.clear();
+    for (const PlatDisplayMode& mode : modes)
+        list.push_back({mode.width, mode.height, mode.hz});
+    // Runs of equal neighbours shrink to one entry; the enumeration order stays.
+    for (size_t i = list.size(); i-- > 1;)
+        if (list[i] == list[i - 1])
+            list.erase(list.begin() + std::ptrdiff_t(i));
+}
+
+INT CurrentModeIndex() { return 0; }
+INT IsFullscreen() { return S().fullscreen; }
+INT ScreenWidth() { return S().width; }
+INT ScreenHeight() { return S().height; }
+INT GetRefreshRate() { return S().refreshRate; }
+BITMAP* BackBuffer() { return S().backBuffer; }
+
+INT GetSkipLevel() { return Pacetrue::ConfiguredSkipLevel(); }
+
+// TODO: also written to [Video] "SkipLevel" once the settings store exists.
+void SetSkipLevel(INT level) { Pacetrue::SetConfiguredSkipLevel(level); }
+
+INT GetEffectiveSkipLevel() { return Pacetrue::EffectiveSkipLevel(); }
+
+void PumpMessages()
+{
+    PlatMessage message;
+    while (PlatWindow::Peek(message)) {
+        if (message.id == PlatMsg::Quit) {
+            S().running = false;
+            return;
+        }
+        CMainWndProc(CMain::MainWindow(), message.id, message.wParam, message.lParam);
+    }
+    PlatWindow::KeepScreenAwake();
+}
+
+BIT IsRunning() { return S().running.load(); }
+
+BIT IsActive() { return PlatWindow::IsForeground() && !ShouldMinimise_(); }
+
+// Linux has no task bar to find: only the foreground window and the focus decide in full-screen.
+BIT ShouldMinimise_()
+{
+    Local::State& s = S();
+    if (PlatWindow::IsMinimised())
+        return true;
+    if (!s.fullscreen)
+        return false;
+    if (!PlatWindow::IsForeground() || s.focusLost) {
+        PlatWindow::Minimise();
+        return true;
+    }
+    return false;
+}
+
+INT ActivityState()
+{
+    const BIT now = IsActive(), before = S().wasActive;
+    return now ? (before ? 2 : 1) : (before ? 3 : 0);
+}
+
+void WaitWhileInactive()
+{
+    Local::State& s = S();
+    s.reblit = true;
+    while (!IsActive() && !s.wasActive && s.running.load() && !s.closeRequested) {
+        PlatClock::SleepMs(U32(1000 / (s.refreshRate > 0 ? s.refreshRate : 60)));
+        RedrawInactive_();
+        PumpMessages();
+        // TODO: every held key is released here once input exists.
+    }
+    if (IsActive() && !s.wasActive)
+        // TODO: the GUI is asked for three frames of full refresh here once it exists.
+        (void)Pacetrue::TakeRetraces(0);
+    PumpMessages();
+    s.wasActive = IsActive();
+    if (s.suspendCount > 0)
+        --s.suspendCount;
+}
+
+// A windowed program behind others keeps showing its last frame, refreshed once per period.
+void RedrawInactive_()
+{
+    Local::State& s = S();
+    if (s.fullscreen)
+        s.restoreCountdown = 3 * s.refreshRate;
+    (void)Pacetrue::TakeRetraces(0);
+    if (ShouldMinimise_() || s.fullscreen || !s.currentPage || !s.shownPage)
+        return;
+    if (s.reblit) {
+        blit(s.shownPage, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
+        s.reblit = false;
+    }
+    s.shownPage = s.currentPage;
+    (void)ShowPage_(s.shownPage);
+    s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
+}
+
+// TODO: the splash image "PNG_QUILMZK_SPLASH" is drawn centred over the colour with alpha
+// blending once the PNG loader exists, through the render queue once that exists, and into the
+// GUI's first window rather than the whole screen once the GUI windowing exists.
+void ShowSplash(U32 colour)
+{
+    Local::State& s = S();
+    if (!s.backBuffer || !s.currentPage)
+        return;
+    rectfill(s.backBuffer, 0, 0, s.width - 1, s.height - 1, int(colour));
+    blit(s.backBuffer, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
+    s.shownPage = s.currentPage;
+    show_video_bitmap(s.currentPage);
+    s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
+}
+
+void RequestClose() { S().closeRequested = true; }
+void SetFocusLost(BIT lost) { S().focusLost = lost; }
+INT SuspendCount() { return S().suspendCount; }
+} // namespace CVideo

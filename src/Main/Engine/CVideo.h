@@ -1,0 +1,90 @@
+#pragma once
+// The screen: display modes, the two video pages and the 32-bit back buffer, the frame end with
+// its retrace pacing, the message pump and the program's activity. No instances; main thread,
+// except the retrace thread, which only counts retraces.
+
+#include "Main/Types/QTypes.h"
+
+#include <vector>
+
+struct BITMAP;
+
+// One display mode of the mode list.
+struct VideoMode
+{
+    INT width = 0;
+    INT height = 0;
+    INT hz = 0;
+    INT Width() const { return width; }
+    INT Height() const { return height; }
+    INT Hz() const { return hz; }
+    BIT operator==(const VideoMode&) const = default;
+};
+
+namespace CVideo
+{
+// Application error codes of a mode set.
+constexpr INT VIDEO_set_gfx_mode = 5;
+constexpr INT VIDEO_create_bitmap_ex = 6;
+constexpr INT VIDEO_create_video_bitmap = 7;
+constexpr INT VIDEO_show_video_bitmap = 8;
+constexpr INT VIDEO_get_refresh_rate = 9;
+constexpr INT VIDEO_bitmap_color_depth = 10;
+
+// Modes and buffers ---------------------------------------------------------------------------
+
+// -1: the configured mode; 0 windowed, 1 full-screen (bit 0 counts). 0 or an error code.
+INT SetScreenMode(INT mode);
+INT InitBuffers_();
+void DestroyBuffers_();
+void ListModes(std::vector<VideoMode>& list);
+INT CurrentModeIndex();
+INT IsFullscreen();
+INT ScreenWidth();
+INT ScreenHeight();
+INT GetRefreshRate();
+// The back buffer every frame is composed into; null without a mode.
+BITMAP* BackBuffer();
+
+// Ends the retrace thread and waits for it; before the graphics library shuts down.
+void StopRetraceThread_();
+
+// Frame-skip levels -----------------------------------------------------------------------------
+
+INT GetSkipLevel();
+void SetSkipLevel(INT level);
+INT GetEffectiveSkipLevel();
+
+// The start-up splash: the splash image centred on `colour` (0xAARRGGBB), shown at once.
+void ShowSplash(U32 colour);
+
+// Messages and activity -----------------------------------------------------------------------
+
+// Dispatches every waiting message to the window procedure; a quit clears the running flag.
+void PumpMessages();
+BIT IsRunning();
+BIT IsActive();
+BIT ShouldMinimise_();
+void WaitWhileInactive();
+void RedrawInactive_();
+// 0 inactive now and at the previous wait, 1 active now only, 2 active both times, 3 inactive now only.
+INT ActivityState();
+void RequestClose();
+void SetFocusLost(BIT lost);
+INT SuspendCount();
+
+// Frame end -----------------------------------------------------------------------------------
+
+void EndFrame();
+// Steps of the frame end from the retrace count on: wait, show or drop, re-plan, synchronise.
+void PaceFrame_();
+INT ShowPage_(BITMAP* page);
+void PaceFlip_();
+void WaitRetrace_();
+
+// Seam for tests: replaces the graphics library's page show (nullptr restores it).
+void SetPageShowHook(INT (*show)(BITMAP* page));
+// Seam for tests: the clock, plan and statistics the video buffers would reset, for `hz`,
+// with the synchronisation countdown at 0.
+void ResetTiming_(INT hz);
+} // namespace CVideo

@@ -1,0 +1,47 @@
+#pragma once
+// State that the parts of CVideo share (modes, frame end, retrace thread). Main thread unless
+// marked.
+
+#include "Main/Types/QTypes.h"
+
+#include <atomic>
+
+struct BITMAP;
+
+namespace CVideo::Local
+{
+struct State
+{
+    INT fullscreen = 0;
+    INT width = 800;
+    INT height = 600;
+    INT refreshRate = -1;
+    BITMAP* pages[2] = {nullptr, nullptr};
+    BITMAP* currentPage = nullptr;
+    BITMAP* shownPage = nullptr;
+    BITMAP* backBuffer = nullptr;
+    std::atomic<BIT> running{true}; // read by the retrace thread
+    BIT wasActive = true;
+    BIT reblit = true;
+    BIT focusLost = false;
+    BIT closeRequested = false;
+    INT suspendCount = 0;
+    BIT compositorFix = true;
+    INT syncCountdown = 0;
+    INT restoreCountdown = 0;
+    U64 lastFlip = ~U64(0);
+    std::atomic<U64> framePeriod{1'000'000}; // clock counts per refresh period; read by the thread
+    INT (*showHook)(BITMAP*) = nullptr;
+};
+
+State& S();
+
+// The library's retrace wait: the next retrace the retrace thread counts, or, with no thread,
+// the next one of the retrace source.
+void Vsync();
+// Park the retrace thread for a mode change (returns once it is outside its retrace wait).
+void ParkRetraceThread();
+// Resume it after a successful mode change, starting it the first time.
+void ResumeRetraceThread();
+BIT RetraceThreadRunning();
+} // namespace CVideo::Local

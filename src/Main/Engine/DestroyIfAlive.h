@@ -1,0 +1,21 @@
+#pragma once
+// Release a graphics-library object unless the program is shutting down: once the library has
+// been shut down its objects are gone with it, and a late release must touch nothing.
+
+struct BITMAP;
+struct SAMPLE;
+struct FONT;
+
+// Destroys the object and nulls the pointer; nothing for a null pointer or after shut-down.
+void DestroyBitmapRef(BITMAP*& bitmap);
+void DestroySampleRef(SAMPLE*& sample);
+void DestroyFontRef(FONT*& font);
+// The same for a pointer passed by value: the caller's copy is not cleared.
+void DestroyBitmapPtr(BITMAP* bitmap);
+
+namespace CMain
+{
+// True from the moment the graphics library was shut down.
+bool IsShuttingDown();
+void SetShuttingDown_();
+} // namespace CMain

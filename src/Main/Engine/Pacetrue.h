@@ -1,0 +1,104 @@
+#pragma once
+// Pacetrue frame timing: 60 logic ticks per second at any refresh rate, the frames-per-step
+// plan, the ten profiling slots with their one-second usage rings, the frame-rate counter,
+// single-step mode and the timing strip. Main thread only, except the retrace count, which the
+// retrace thread shares under its own lock.
+
+#include "Main/Types/QTypes.h"
+
+#include <string>
+
+struct BITMAP;
+
+namespace Pacetrue
+{
+constexpr INT SlotCount = 10;
+constexpr INT LogicRate = 60;
+// Bounds of the statistics' rate: a rate outside them would size the rings absurdly.
+constexpr INT MinFrameRate = 1;
+constexpr INT MaxFrameRate = 1000;
+
+// Tick clock and plan -------------------------------------------------------------------------
+
+// The video buffers were made for `refreshRate`: accumulator and boundary 0, logic increment 60,
+// refresh step = rate, fraction 1.0, plan of `refreshRate` entries all 0 but entry 0 = 1.
+void ResetClock(INT refreshRate);
+// Refresh periods the coming displayed frame stands for; clears the ticks of this frame.
+INT FramesPerStep();
+// Advances the clock by one refresh period; returns the logic ticks that fell due.
+INT TicksDue();
+INT TicksThisFrame();
+// 1.0 in single-step mode, otherwise the position between the last two ticks, in (0, 1].
+F64 Interpolation();
+// Ticks that `periods` further refresh periods would produce, leaving the clock as it is.
+INT ProjectedTicks(INT periods);
+
+INT PlanLength();
+// The plan entry `ahead` places after the plan index (0 is the entry in use).
+INT PlanEntry(INT ahead);
+void SetPlanEntry(INT ahead, INT periods);
+void AdvancePlan();
+
+// k - 1 of the plan entry in use.
+INT EffectiveSkipLevel();
+// The configured floor ([Video] "SkipLevel"); -1 until configured.
+INT ConfiguredSkipLevel();
+void SetConfiguredSkipLevel(INT level);
+
+// Frame brackets ------------------------------------------------------------------------------
+
+void BeginFrame();        // starts slots 0 and 1
+void EndTicks();          // stops slot 1, starts slot 2
+void EndFrame();          // stops slot 0, then one usage sample
+void RestartFrameClock(); // slot 0 starts anew and the retrace count is reset (after frame 1)
+
+// Profiling and statistics --------------------------------------------------------------------
+
+void StartSlot(INT slot);
+void StopSlot(INT slot);
+F64 SlotFraction(INT slot);
+F64 SlotOffset(INT slot);
+F64 UsagePercent(INT slot);
+void UpdateUsage();
+// A shown frame that stood for `periods` refresh periods.
+void RecordFrame(INT periods);
+// Frames shown during the last L refresh periods.
+INT FrameRate();
+// Refresh periods recorded since the last SetFrameRate.
+U64 TotalPeriods();
+// (Re)builds the statistics for rate L, clamped to MinFrameRate..MaxFrameRate.
+void SetFrameRate(INT rate);
+// L := 0 before the video buffers go; statistics calls do nothing until the next SetFrameRate.
+void ResetStats();
+
+// Single step (the in-game debugger) ----------------------------------------------------------
+
+// -1 toggles. The step allowance becomes 1 when the mode is off and 0 when it is on.
+void SetSingleStep(INT value);
+INT SingleStep();
+void AllowStep();
+void HoldSteps();
+// Off: the allowance. On: the allowance, which then drops by one.
+INT TakeStep();
+
+// Timing strip, drawn straight into a 32-bit bitmap ------------------------------------------
+
+// "00001500:000": whole seconds and the period within the second.
+std::string FrameCounterText();
+// " 20/ 60 FPS": frames shown during the last L periods and L.
+std::string FrameRateText();
+void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w);
+void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h);
+
+// Retrace count, shared with the retrace thread -----------------------------------------------
+
+// Returns the published count and sets the counter to `value`.
+INT TakeRetraces(INT value);
+INT PeekRetraces();
+// Returns the published count and, when it is not 0, sets the counter to 0.
+INT ConsumeRetraces();
+// One retrace seen: published := counter, counter += 1. Called by whoever watches the retrace.
+void CountRetrace();
+// Waits until the next retrace has been counted, or `timeout` counts of the clock passed.
+void WaitForCount(U64 timeout);
+} // namespace Pacetrue

@@ -1,0 +1,52 @@
+// The main thread's message queue: posts come from the close-button thread, signal handlers and
+// the main thread itself.
+#include "Platform/PlatWindow.h"
+
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <mutex>
+
+namespace PlatWindow
+{
+namespace
+{
+std::mutex QueueLock;
+std::deque<PlatMessage> Queue;
+volatile std::sig_atomic_t CloseSignalled = 0;
+
+extern "C" void OnCloseSignal(int) { CloseSignalled = 1; }
+} // namespace
+
+void Post(PlatMsg id, U64 wParam, S64 lParam)
+{
+    std::lock_guard lock(QueueLock);
+    Queue.push_back({id, wParam, lParam});
+}
+
+void PostQuit(INT code) { Post(PlatMsg::Quit, U64(S64(code))); }
+
+BIT Peek(PlatMessage& message)
+{
+    if (CloseSignalled) {
+        CloseSignalled = 0;
+        message = {PlatMsg::Close, 0, 0};
+        return true;
+    }
+    std::lock_guard lock(QueueLock);
+    if (Queue.empty())
+        return false;
+    message = Queue.front();
+    Queue.pop_front();
+    return true;
+}
+
+void InstallCloseSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+} // namespace PlatWindow

@@ -1,0 +1,43 @@
+// Picks the window backend once and forwards every window query to it.
+#include "Platform/PlatWindowBackend.h"
+
+#include <cstdlib>
+
+namespace PlatWindow
+{
+namespace
+{
+// Tried in order; the headless row always opens.
+constexpr const PlatWindowBackend* Backends[] = {&X11WindowBackend, &HeadlessWindowBackend};
+
+const PlatWindowBackend* Current = &HeadlessWindowBackend;
+} // namespace
+
+BIT OpenDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    for (const PlatWindowBackend* backend : Backends) {
+        if (backend == &X11WindowBackend && !(display && *display))
+            continue;
+        if (backend->open()) {
+            Current = backend;
+            return backend != &HeadlessWindowBackend;
+        }
+    }
+    return false;
+}
+
+BIT HasTrueColour() { return Current->hasTrueColour(); }
+BIT Attach(const char* title) { return Current->attach(title); }
+void Detach() { Current->detach(); }
+U64 Handle() { return Current->handle(); }
+void ScreenSize(INT& width, INT& height) { Current->screenSize(width, height); }
+INT RefreshRate() { return Current->refreshRate(); }
+void ListModes(std::vector<PlatDisplayMode>& modes) { Current->listModes(modes); }
+BIT IsMinimised() { return Current->isMinimised(); }
+BIT IsForeground() { return Current->isForeground(); }
+void Minimise() { Current->minimise(); }
+void LowerToBottom() { Current->lowerToBottom(); }
+void Raise() { Current->raise(); }
+void KeepScreenAwake() { Current->keepScreenAwake(); }
+} // namespace PlatWindow

@@ -1,0 +1,21 @@
+#pragma once
+// The desktop around the main window: its handle, closing and raising it, the task bar and the
+// system bell. With no display (or QUILM_HEADLESS=1) there is no window and nothing is shown.
+
+#include "Main/Types/QTypes.h"
+
+// The main window's platform handle (the X window id), 0 until the window exists. The
+// application start-up stores it once, right after creating the window.
+void PlatSetMainWindow(U64 window);
+U64 PlatMainWindow();
+
+// Asks the main window to close, as its close button does; false when there is no window or
+// the request could not be sent.
+BIT PlatPostCloseToMainWindow();
+// Shows, restores and brings the main window to the front.
+void PlatRaiseMainWindow();
+// Height in pixels of the desktop's panels (screen height less the work area), 0 without a
+// window manager that publishes a work area.
+S32 PlatTaskbarHeight();
+// The user's default beep: the display's bell, or nothing.
+void PlatBell();

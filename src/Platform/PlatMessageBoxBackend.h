@@ -1,0 +1,26 @@
+#pragma once
+// What a message-box backend supplies, and the backends there are. Only the platform's front
+// (PlatMessageBox.cpp) and tests of a backend include this.
+
+#include "Main/Types/QTypes.h"
+
+#include <string>
+
+struct PlatMessageBoxBackend
+{
+    // Shows the box and waits until it is closed; false when it could not be shown.
+    BIT (*show)(const std::string& text, const std::string& caption);
+};
+
+struct PlatMessageBoxDriver
+{
+    const char* name;
+    BIT (*available)();
+    const PlatMessageBoxBackend* (*create)();
+};
+
+BIT PlatX11MessageBoxAvailable();
+const PlatMessageBoxBackend* PlatCreateX11MessageBox();
+
+BIT PlatHeadlessMessageBoxAvailable();
+const PlatMessageBoxBackend* PlatCreateHeadlessMessageBox();

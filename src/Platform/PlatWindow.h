@@ -1,0 +1,88 @@
+#pragma once
+// The main window and the main thread's message queue. The window is the graphics library's
+// own X11 window; the queue carries the design's window messages (close, destroy, quit, focus,
+// input, device change) to the window procedure, which the main loop's pump calls. Without a
+// display the headless backend answers every window query with the neutral value.
+
+#include "Main/Types/QTypes.h"
+
+#include <vector>
+
+enum class PlatMsg : U32
+{
+    Null,
+    Close,        // a request to close the window (WM_CLOSE)
+    Destroy,      // the window is going (WM_DESTROY)
+    Quit,         // the message loop ends (WM_QUIT); wParam is the exit code
+    SetFocus,     // the window got the keyboard focus
+    KillFocus,    // the window lost it
+    SysCommand,   // a window-menu command; wParam is a PlatSysCommand
+    Input,        // raw input is waiting
+    DeviceChange, // an input device arrived or left
+    User,
+};
+
+enum class PlatSysCommand : U64
+{
+    Other,
+    Close,        // the close button or Alt+F4
+    ScreenSave,   // the screen saver wants to start
+    MonitorPower, // the monitor wants to power down
+};
+
+struct PlatMessage
+{
+    PlatMsg id = PlatMsg::Null;
+    U64 wParam = 0;
+    S64 lParam = 0;
+};
+
+struct PlatDisplayMode
+{
+    INT width = 0;
+    INT height = 0;
+    INT hz = 0;
+};
+
+namespace PlatWindow
+{
+// Message queue --------------------------------------------------------------------------------
+
+// Any thread.
+void Post(PlatMsg id, U64 wParam = 0, S64 lParam = 0);
+void PostQuit(INT code);
+// Main thread: removes the oldest message. A close asked for by a signal comes first.
+BIT Peek(PlatMessage& message);
+// SIGTERM and SIGINT post a close request (async-signal-safe: only a flag is set).
+void InstallCloseSignals();
+
+// Display and window ---------------------------------------------------------------------------
+
+// Picks the backend: X11 when a display can be opened, headless otherwise. Returns whether a
+// display is there. XInitThreads runs first, before any other X call of the process.
+BIT OpenDisplay();
+// The display offers a 24- or 32-bit true-colour visual.
+BIT HasTrueColour();
+// Takes over the graphics library's window once the library is installed: close button,
+// focus changes and the window title. False when the library made no window.
+BIT Attach(const char* title);
+void Detach();
+// 0 while there is no window.
+U64 Handle();
+
+// Size of the whole screen spanning all monitors.
+void ScreenSize(INT& width, INT& height);
+// Refresh rate of the display in Hz, 0 when unknown.
+INT RefreshRate();
+// The display's modes in enumeration order, each counted as 32 bits per pixel.
+void ListModes(std::vector<PlatDisplayMode>& modes);
+
+BIT IsMinimised();
+// The window is the active one. Without a window manager nothing competes: it counts as active.
+BIT IsForeground();
+void Minimise();
+void LowerToBottom();
+void Raise();
+// Keeps the screen saver and monitor power-down away while the program runs; call per frame.
+void KeepScreenAwake();
+} // namespace PlatWindow

@@ -1,0 +1,26 @@
+#pragma once
+// What a window backend supplies (private to the platform layer).
+
+#include "Platform/PlatWindow.h"
+
+struct PlatWindowBackend
+{
+    const char* name;
+    BIT (*open)();
+    BIT (*hasTrueColour)();
+    BIT (*attach)(const char* title);
+    void (*detach)();
+    U64 (*handle)();
+    void (*screenSize)(INT& width, INT& height);
+    INT (*refreshRate)();
+    void (*listModes)(std::vector<PlatDisplayMode>& modes);
+    BIT (*isMinimised)();
+    BIT (*isForeground)();
+    void (*minimise)();
+    void (*lowerToBottom)();
+    void (*raise)();
+    void (*keepScreenAwake)();
+};
+
+extern const PlatWindowBackend X11WindowBackend;
+extern const PlatWindowBackend HeadlessWindowBackend;

@@ -1,0 +1,167 @@
+#include "Fwk/CErrorLog.h"
+#include "Fwk/CanThrow.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/Log.h"
+#include "Platform/PlatLastError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// What the calls write to the standard error stream, which is where the log and headless boxes go.
+std::string Written(const std::function<void()>& calls)
+{
+    ::testing::internal::CaptureStderr();
+    calls();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+std::string Box(const std::string& caption, const std::string& text)
+{
+    return "Message box: " + caption + "\n" + text + "\n";
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const fs::path LogPath() { return GetModuleFolder() + "test_Fwk_Log.log"; }
+} // namespace
+
+TEST(Log, LogLineAndTheHeadlessBox)
+{
+    EXPECT_EQ(Written([] { LogLine("one\r\ntwo"); }), "one\r\ntwo\n");
+    EXPECT_EQ(Written([] { ErrorMessageBox("Text\r\nline", "Caption"); }), Box("Caption", "Text\r\nline"));
+}
+
+TEST(Log, DebugBoxes)
+{
+    struct Case
+    {
+        std::function<void()> call;
+        std::string caption, text;
+    };
+    const Case cases[] = {
+        {[] { DebugBox(); }, "Debug Message", "DebugBox was called without parameter."},
+        {[] { DebugBox("hello"); }, "Debug Message", "hello"},
+        {[] { DebugBox(-1); }, "Debug Message", "0xFFFFFFFF"},
+        {[] { DebugBox(1, 0x7FFFFFFF); }, "Debug Message", "0x00000001, 0x7FFFFFFF"},
+        {[] { DebugBox(0xAB, "Cap"); }, "Cap", "0x000000AB"},
+        {[] { DebugBox(1, 2, "Cap"); }, "Cap", "0x00000001, 0x00000002"},
+        {[] { DebugBox(1, 2, 3, "Cap"); }, "Cap", "0x00000001, 0x00000002, 0x00000003"},
+        {[] { DebugBox(1, 2, 3, 4, "Cap"); }, "Cap", "0x00000001, 0x00000002, 0x00000003, 0x00000004"},
+        {[] { DebugBox("a", "b", "Cap"); }, "Cap", "a\r\n\r\nb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Written(c.call), Box(c.caption, c.text)) << c.text;
+}
+
+TEST(Log, ErrorLogModes)
+{
+    struct Case
+    {
+        BIT log;
+        U08 box;
+        BIT logged, shown;
+    };
+    for (const Case& c : {Case{true, 1, true, true}, Case{false, 1, false, true}, Case{true, 3, true, false},
+                          Case{true, 0, true, false}, Case{false, 2, false, false}, Case{true, 5, true, true}}) {
+        CErrorLog::SetModes(c.log, c.box);
+        const std::string text = "error " + std::to_string(c.box);
+        const std::string expected = (c.logged ? text + "\n" : "") + (c.shown ? Box("QUILM Engine Error!!", text) : "");
+        EXPECT_EQ(Written([&] { CErrorLog::Add(text); }), expected) << int(c.log) << "/" << int(c.box);
+        EXPECT_EQ(CErrorLog::GetLast(), text);
+    }
+
+    CErrorLog::SetModes(false, 1);
+    CErrorLog::ToggleBox();
+    EXPECT_EQ(Written([] { CErrorLog::Add("quiet"); }), "");
+    CErrorLog::ToggleBox();
+    EXPECT_EQ(Written([] { CErrorLog::Add("loud"); }), Box("QUILM Engine Error!!", "loud"));
+    CErrorLog::SetModes(true, 1);
+}
+
+TEST(Log, ReportErrorAddsOneEntry)
+{
+    CErrorLog::SetModes(true, 3);
+    const std::string where = "static BIT CGameDataMaster::Save(QGEID, BIT)";
+    EXPECT_EQ(Written([&] { ReportError(where, "Trying to read past end of file!!"); }),
+              where + ":\r\nTrying to read past end of file!!\n");
+    EXPECT_EQ(CErrorLog::GetLast(), where + ":\r\nTrying to read past end of file!!");
+
+    S32 neutral = 0;
+    Written([&] { neutral = ReportError(where, S32(-1), "bad"); });
+    EXPECT_EQ(neutral, -1);
+    EXPECT_EQ(CErrorLog::GetLast(), where + ":\r\nbad");
+    CErrorLog::SetModes(true, 1);
+}
+
+TEST(Log, LastErrorText)
+{
+    PlatSetLastError(0);
+    EXPECT_EQ(GetLastErrorText(), "No Error");
+    EXPECT_FALSE(FileExists("/nonexistent-quilm/x"));
+    EXPECT_EQ(GetLastErrorText(), "No such file or directory");
+    PlatSetLastError(99'999);
+    EXPECT_EQ(GetLastErrorText(), "");
+    PlatSetLastError(0);
+}
+
+TEST(Log, ShowFailure)
+{
+    PlatSetLastError(0);
+    const std::string text = FailureText(0);
+    EXPECT_EQ(text, "There was an error trying to perform some operation.\r\n"
+                    "The following information should describe the problem:\r\n\r\n"
+                    "ERROR:\tNo Error\r\nDescription:\r\nNo error was reported.\r\n\r\n"
+                    "GetLastError():\r\nNo Error\r\n\r\nallegro_error:\r\n");
+    EXPECT_EQ(Written([] { ShowFailure(0); }), "\n\n" + text + "\n\n" + Box("Something went wrong!!", text));
+    EXPECT_NE(FailureText(11).find("ERROR:\tRGUI_failed_to_load\r\nDescription:\r\nThere was a problem loading RavenGUI!!"),
+              std::string::npos);
+    EXPECT_NE(FailureText(12).find("LAST"), std::string::npos);
+    EXPECT_THROW(ShowFailure(13), std::out_of_range);
+}
+
+TEST(Log, OpenLogReplacesTheLogBesideTheProgram)
+{
+    { std::ofstream(LogPath()) << "previous run\n"; }
+    EXPECT_EXIT(
+        {
+            if (chdir("/") != 0)
+                std::_Exit(2);
+            OpenLog();
+            LogLine("first line");
+            LogLine(fs::current_path().string() + "/");
+            // What the termination path writes lands in the log as well.
+            std::fprintf(stderr, "CRITICAL ERROR: fatalexception: x\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadAll(LogPath()), "first line\n" + GetModuleFolder() + "\nCRITICAL ERROR: fatalexception: x\n");
+    fs::remove(LogPath());
+}
+
+TEST(Log, AnUncreatableLogFallsBackToTheErrorStream)
+{
+    fs::create_directory(LogPath());
+    EXPECT_EXIT(
+        {
+            OpenLog();
+            LogLine("still here");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "could not be created(.|\n)*still here");
+    fs::remove(LogPath());
+}

@@ -1,0 +1,244 @@
+#include "Fwk/CFileIO.h"
+#include "Fwk/CResDataArchive.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/PngImages.h"
+#include "Fwk/PngStoredWriter.h"
+#include "Support/AllegroTest.h"
+#include "Support/Failure.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+using Bytes = std::vector<U08>;
+
+std::vector<U32> Pixels(BITMAP* bitmap)
+{
+    std::vector<U32> out;
+    for (int y = 0; y < bitmap->h; ++y)
+        for (int x = 0; x < bitmap->w; ++x)
+            out.push_back(Pixel32(bitmap, x, y));
+    return out;
+}
+
+BitmapPtr Decode(const Bytes& png)
+{
+    BitmapPtr bitmap;
+    EXPECT_EQ(FailureOf([&] { bitmap.reset(LoadPNG(SResData{png.data(), U32(png.size())}).Value()); }), "");
+    return bitmap;
+}
+
+Bytes Encoded(BITMAP* bitmap, const RGB* palette = nullptr)
+{
+    CFileIO image;
+    EXPECT_EQ(EncodePNG(image, bitmap, palette), 0);
+    return image.GetBuffer();
+}
+
+std::string TempPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+BIT PngfixAccepts(const std::string& path)
+{
+    return std::system(("pngfix -q '" + path + "' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Stored deflate blocks of a PNG written by SavePNGRaw: their lengths, final flags, and whether
+// the Adler-32 follows the final block directly at the end of IDAT.
+struct StoredBlocks
+{
+    std::vector<U32> lengths;
+    int finals = 0;
+    BIT adlerFollows = false;
+};
+
+StoredBlocks ParseStored(const Bytes& png)
+{
+    StoredBlocks out;
+    const std::size_t idat = 8 + 25;   // signature, IHDR chunk
+    const U32 length = (U32(png[idat]) << 24) | (U32(png[idat + 1]) << 16) | (U32(png[idat + 2]) << 8) | png[idat + 3];
+    std::size_t at = idat + 8 + 2;
+    const std::size_t end = idat + 8 + length;
+    while (at + 5 <= end) {
+        const BIT final = png[at] & 1;
+        const U32 n = png[at + 1] | (png[at + 2] << 8);
+        EXPECT_EQ(U32(png[at + 3] | (png[at + 4] << 8)), n ^ 0xFFFFu);
+        out.lengths.push_back(n);
+        out.finals += final;
+        at += 5 + n;
+        if (final) {
+            out.adlerFollows = at + 4 == end;
+            break;
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST(PngImages, MaskRulesOnRgbaImages)
+{
+    const U32 pixels[] = {0xFFFF0000, 0x00123456, 0xFFFF00FF, 0x80FF00FF, 0x80102030, 0xFF00FF00};
+    BitmapPtr bitmap = MakeBitmap32(3, 2, pixels);
+    const std::vector<U32> expected = {0xFFFF0000, MaskColour, MaskColour, MaskColour, 0x80102030, 0xFF00FF00};
+    EXPECT_EQ(Pixels(Decode(Encoded(bitmap.get())).get()), expected);
+
+    CFileIO blob;
+    EXPECT_EQ(FailureOf([&] { (void)WritePNG(blob, bitmap.get()); }), "");
+    EXPECT_EQ(FailureOf([&] { (void)WritePNG(blob, nullptr); }), "");
+    BitmapPtr back;
+    BITMAP* none = bitmap.get();
+    EXPECT_EQ(FailureOf([&] { back.reset(GvPNG(blob).Value()); none = GvPNG(blob).Value(); }), "");
+    EXPECT_EQ(Pixels(back.get()), expected);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(blob.GetReadPos(), blob.Size());
+}
+
+TEST(PngImages, RgbAndPaletteImagesBecomeOpaqueExceptMagenta)
+{
+    EnsureAllegro();
+    // Whether the decoder keeps 8 and 24 bits or widens to the current depth, the result is the same.
+    for (int conversion : {COLORCONV_NONE, COLORCONV_TOTAL}) {
+        SCOPED_TRACE(conversion);
+        set_color_conversion(conversion);
+        BitmapPtr rgb(create_bitmap_ex(24, 3, 1));
+        putpixel(rgb.get(), 0, 0, makecol24(10, 20, 30));
+        putpixel(rgb.get(), 1, 0, makecol24(255, 0, 255));
+        putpixel(rgb.get(), 2, 0, makecol24(0, 0, 0));
+        EXPECT_EQ(Pixels(Decode(Encoded(rgb.get())).get()), (std::vector<U32>{0xFF0A141E, MaskColour, 0xFF000000}));
+
+        BitmapPtr indexed(create_bitmap_ex(8, 3, 1));
+        RGB palette[256] = {};
+        palette[1] = {63, 0, 63, 0};
+        palette[2] = {16, 32, 48, 0};
+        palette[3] = {63, 63, 63, 0};
+        for (int x = 0; x < 3; ++x)
+            indexed->line[0][x] = U08(x + 1);
+        CFileIO none;
+        EXPECT_NE(EncodePNG(none, indexed.get(), nullptr), 0);   // 8 bits need a palette
+        EXPECT_EQ(none.Size(), 0u);
+        EXPECT_EQ(Pixels(Decode(Encoded(indexed.get(), palette)).get()),
+                  (std::vector<U32>{MaskColour, 0xFF4182C3, 0xFFFFFFFF}));
+    }
+    set_color_conversion(COLORCONV_TOTAL);
+}
+
+TEST(PngImages, DiskAndArchiveCopiesGiveTheSamePixels)
+{
+    const U32 pixels[] = {0x00000000, 0xFFFF00FF, 0xFF204060, 0x40112233};
+    BitmapPtr bitmap = MakeBitmap32(2, 2, pixels);
+    CFileIO png;
+    EXPECT_EQ(FailureOf([&] { (void)FillPNG(png, bitmap.get()); }), "");
+
+    const std::string name = "RavenGUI\\pixels-test.png";
+    Bytes archive = {0, 0, 0, 1};
+    archive.insert(archive.end(), name.begin(), name.end());
+    archive.push_back(0);
+    const U32 n = png.Size();
+    archive.insert(archive.end(), {U08(n >> 24), U08(n >> 16), U08(n >> 8), U08(n)});
+    archive.insert(archive.end(), png.GetBuffer().begin(), png.GetBuffer().end());
+    CResDataArchive::Init(archive.data(), archive.size());
+
+    BitmapPtr fromArchive, fromDisk, missing;
+    EXPECT_EQ(FailureOf([&] { fromArchive.reset(LoadPNG(name).Value()); missing.reset(LoadPNG("RavenGUI\\nothing.png").Value()); }), "");
+    ASSERT_TRUE(fromArchive);
+    EXPECT_EQ(missing, nullptr);
+
+    const std::filesystem::path disk = std::filesystem::path(GetModuleFolder()) / "RavenGUI" / "pixels-test.png";
+    std::filesystem::create_directories(disk.parent_path());
+    EXPECT_EQ(FailureOf([&] { (void)SavePNG(bitmap.get(), disk.string()); }), "");
+    EXPECT_EQ(FailureOf([&] { fromDisk.reset(LoadPNG(name).Value()); }), "");
+    std::filesystem::remove_all(disk.parent_path());
+    CResDataArchive::Release();
+    ASSERT_TRUE(fromDisk);
+    EXPECT_EQ(Pixels(fromDisk.get()), Pixels(fromArchive.get()));
+    EXPECT_EQ(Pixels(fromDisk.get()), (std::vector<U32>{MaskColour, MaskColour, 0xFF204060, 0x40112233}));
+}
+
+TEST(PngImages, DecoderFailures)
+{
+    const std::string bad = TempPath("quilm-bad.png");
+    std::ofstream(bad) << "not a png at all";
+    EXPECT_EQ(FailureOf([&] { (void)LoadPNG(bad); }),
+              "Could not LoadPNG() file \"" + bad + "\".\n\nThere was an error processing the file.");
+    std::filesystem::remove(bad);
+
+    const Bytes junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(FailureOf([&] { (void)LoadPNG(SResData{junk.data(), U32(junk.size())}); }),
+              "Could not LoadPNG(SResData) from memory buffer.\n\nThere was an error processing the data.");
+
+    // An image that claims 100000 x 100000 pixels is refused before its pixels are allocated.
+    const U32 one = 0xFF000000;
+    Bytes huge = EncodeStoredPNG(&one, 1, 1, 1);
+    huge[16] = huge[20] = 0, huge[17] = huge[21] = 0x01, huge[18] = huge[22] = 0x86, huge[19] = huge[23] = 0xA0;
+    CFileIO blob;
+    blob.WriteU32(U32(huge.size()));
+    blob.AppendBytes(huge);
+    EXPECT_EQ(FailureOf([&] { (void)GvPNG(blob); }), "Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
+
+    CFileIO shortBlob;
+    shortBlob.WriteU32(100);
+    shortBlob.AppendMemory("abc", 3);
+    EXPECT_EQ(FailureOf([&] { (void)GvPNG(shortBlob); }), "There aren't enough bytes in the file to be skipped over!");
+    EXPECT_EQ(FailureOf([&] { (void)SkipPNG(shortBlob); }), "Trying to read past end of file!!");
+
+    EnsureAllegro();
+    BitmapPtr indexed(create_bitmap_ex(8, 2, 2));
+    CFileIO image;
+    EXPECT_EQ(FailureOf([&] { (void)FillPNG(image, indexed.get()); }), "Could not fill PNG from [Internal Data].");
+    EXPECT_EQ(FailureOf([&] { (void)AppendPNG(image, indexed.get()); }), "Could not append PNG from [Internal Data].");
+    EXPECT_EQ(FailureOf([&] { (void)SavePNG(indexed.get(), TempPath("quilm-never.png")); }), "Could not fill PNG from [Internal Data].");
+}
+
+TEST(PngImages, StoredWriterBlocksAndPngfix)
+{
+    struct Row { S32 w, h; std::vector<U32> blocks; };
+    const Row rows[] = {
+        {1, 1, {5}},
+        {4, 3855, {65535}},            // raw data of exactly 65535 bytes
+        {4, 3856, {65535, 17}},        // one byte row more
+        {300, 200, {65535, 65535, 65535, 43595}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.w << " x " << row.h);
+        std::vector<U32> pixels(std::size_t(row.w) * row.h);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = U32(i * 2654435761u) | (i % 3 == 0 ? 0 : 0xFF000000u);
+        BitmapPtr bitmap = MakeBitmap32(row.w, row.h, pixels.data());
+        const std::string path = TempPath("quilm-raw.png");
+        EXPECT_EQ(FailureOf([&] { (void)SavePNGRaw(bitmap.get(), path); }), "");
+        CFileIO file;
+        EXPECT_EQ(FailureOf([&] { (void)file.Load(path); }), "");
+        const StoredBlocks blocks = ParseStored(file.GetBuffer());
+        EXPECT_EQ(blocks.lengths, row.blocks);
+        EXPECT_EQ(blocks.finals, 1);
+        EXPECT_TRUE(blocks.adlerFollows);
+        if (std::system("command -v pngfix > /dev/null") == 0) {
+            EXPECT_TRUE(PngfixAccepts(path));
+        }
+        BitmapPtr back = Decode(file.GetBuffer());
+        ASSERT_TRUE(back);
+        for (std::size_t i = 0; i < pixels.size(); i += 97) {
+            const U32 p = pixels[i];
+            const U32 expected = (p >> 24) == 0 || (p & 0xFFFFFF) == 0xFF00FF ? MaskColour : p;
+            ASSERT_EQ(Pixel32(back.get(), S32(i % row.w), S32(i / row.w)), expected) << i;
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(PngImages, OpaqueSaveSetsEveryAlpha)
+{
+    const U32 pixels[] = {0x00102030, 0x7F405060};
+    BitmapPtr bitmap = MakeBitmap32(2, 1, pixels);
+    const std::string path = TempPath("quilm-opaque.png");
+    EXPECT_EQ(FailureOf([&] { (void)SavePNGOpaque(bitmap.get(), path); }), "");
+    CFileIO file;
+    EXPECT_EQ(FailureOf([&] { (void)file.Load(path); }), "");
+    EXPECT_EQ(Pixels(Decode(file.GetBuffer()).get()), (std::vector<U32>{0xFF102030, 0xFF405060}));
+    EXPECT_EQ(Pixel32(bitmap.get(), 0, 0), 0x00102030u);
+    std::filesystem::remove(path);
+}

@@ -1,0 +1,193 @@
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/CVideoLocal.h"
+#include "Main/Engine/Pacetrue.h"
+
+#include "Platform/PlatRetrace.h"
+#include "Support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Retraces on the fake clock's grid; each one is counted at once, as the retrace thread would.
+class FakeRetrace final : public PlatRetrace::Source
+{
+public:
+    FakeRetrace(FakeClock& clock) : clock_(clock) { PlatRetrace::SetSource(this); }
+    ~FakeRetrace() override { PlatRetrace::SetSource(nullptr); }
+    void SetRate(INT hz) override { period_ = PlatClock::Frequency / U64(hz); }
+    void Wait() override
+    {
+        clock_.SleepUntil((clock_.Now() / period_ + 1) * period_);
+        Pacetrue::CountRetrace();
+        ++count_;
+    }
+    U64 Count() const { return count_; }
+
+private:
+    FakeClock& clock_;
+    U64 period_ = PlatClock::Frequency / 60;
+    U64 count_ = 0;
+};
+
+INT Shown = 0;
+INT CountShow(BITMAP*) { return ++Shown, 0; }
+
+class FrameEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Shown = 0;
+        CVideo::SetPageShowHook(CountShow);
+        Pacetrue::SetConfiguredSkipLevel(-1);
+    }
+    void TearDown() override
+    {
+        CVideo::SetPageShowHook(nullptr);
+        Pacetrue::SetConfiguredSkipLevel(-1);
+    }
+    void Start(INT hz)
+    {
+        CVideo::ResetTiming_(hz);
+        (void)Pacetrue::TakeRetraces(0);
+    }
+    // One displayed frame whose work spans `workRetraces` retraces. Returns the ticks it ran.
+    INT Frame(INT workRetraces = 0)
+    {
+        INT ticks = 0;
+        const INT k = Pacetrue::FramesPerStep();
+        for (INT i = 0; i < k; ++i)
+            ticks += Pacetrue::TicksDue();
+        for (INT i = 0; i < workRetraces; ++i)
+            retrace.Wait();
+        CVideo::PaceFrame_();
+        return ticks;
+    }
+
+    FakeClock clock;
+    FakeRetrace retrace{clock};
+};
+
+TEST_F(FrameEnd, EveryRateRunsSixtyTicksPerSecondAndShowsEveryFrame)
+{
+    for (INT hz : {60, 144, 30}) {
+        SCOPED_TRACE(hz);
+        Start(hz);
+        Shown = 0;
+        const U64 before = retrace.Count();
+        INT ticks = 0;
+        for (INT f = 0; f < 2 * hz; ++f) {
+            const INT n = Frame();
+            ticks += n;
+            if (hz != 144) {
+                EXPECT_EQ(n, 60 / hz);
+            }
+        }
+        EXPECT_EQ(ticks, 120);
+        EXPECT_EQ(Shown, 2 * hz);
+        EXPECT_EQ(Pacetrue::FrameRate(), hz);
+        // One retrace per shown frame: the pacing waits, it does not run ahead.
+        EXPECT_EQ(retrace.Count() - before, U64(2 * hz));
+    }
+}
+
+TEST_F(FrameEnd, SkipLevelTwoShowsTwentyFramesPerSecond)
+{
+    Start(60);
+    Pacetrue::SetConfiguredSkipLevel(2);
+    EXPECT_EQ(Frame(), 1);
+    const U64 before = retrace.Count();
+    for (INT f = 0; f < 40; ++f) {
+        EXPECT_EQ(Pacetrue::PlanEntry(0), 3);
+        EXPECT_EQ(Frame(), 3);
+    }
+    EXPECT_EQ(retrace.Count() - before, 120u);
+    EXPECT_EQ(Pacetrue::FrameRate(), 20);
+    EXPECT_EQ(Pacetrue::FrameRateText(), " 20/ 60 FPS");
+    EXPECT_EQ(CVideo::GetEffectiveSkipLevel(), 2);
+}
+
+TEST_F(FrameEnd, OverrunFrameIsDroppedAndReplanned)
+{
+    Start(60);
+    for (INT f = 0; f < 5; ++f)
+        Frame();
+    const INT shown = Shown;
+    const U64 periods = Pacetrue::TotalPeriods();
+
+    // Planned for one period, its work crossed a retrace: not shown, not recorded.
+    Frame(1);
+    EXPECT_EQ(Shown, shown);
+    EXPECT_EQ(Pacetrue::TotalPeriods(), periods);
+    // No tick was measured, so the next frame stays at 1; the one after stands for 2.
+    EXPECT_EQ(Pacetrue::PlanEntry(0), 1);
+    EXPECT_EQ(Pacetrue::PlanEntry(1), 2);
+    EXPECT_EQ(Pacetrue::PlanEntry(2), 0);
+
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(Shown, shown + 1);
+    EXPECT_EQ(Frame(), 2);
+    EXPECT_EQ(Shown, shown + 2);
+    EXPECT_EQ(Pacetrue::TotalPeriods(), periods + 3);
+    // Back to single periods.
+    EXPECT_EQ(Pacetrue::PlanEntry(0), 1);
+    EXPECT_EQ(Frame(), 1);
+}
+
+TEST_F(FrameEnd, SlowLogicPlansSeveralPeriodsAhead)
+{
+    Start(60);
+    Frame();
+    // Logic took 0.6 of a period per tick: the next frame must stand for enough periods.
+    Pacetrue::SetFrameRate(60);
+    Pacetrue::UpdateUsage();
+    const INT k = Pacetrue::FramesPerStep();
+    for (INT i = 0; i < k; ++i)
+        Pacetrue::TicksDue();
+    Pacetrue::BeginFrame();
+    clock.Advance(PlatClock::Frequency / 60 * 6 / 10);
+    Pacetrue::EndTicks();
+    retrace.Wait();
+    CVideo::PaceFrame_();
+    // need = 2; the smallest k with T(k) * 0.6 + 0.05 + 2 < k + 1 is 3 (3 ticks: 3.85 < 4).
+    EXPECT_EQ(Pacetrue::PlanEntry(0), 3);
+    EXPECT_EQ(Pacetrue::PlanEntry(1), 2);
+    EXPECT_EQ(Pacetrue::PlanEntry(2), 0);
+}
+
+TEST_F(FrameEnd, ModeChangeSkipsFourSynchronisations)
+{
+    Start(60);
+    CVideo::Local::S().syncCountdown = 4;
+    Frame(); // shown: the flip's retrace leaves published 0 after it
+    // Leave the count unsynchronised: two extra retraces publish 1 and 2.
+    retrace.Wait();
+    const U64 before = retrace.Count();
+    for (INT f = 0; f < 3; ++f)
+        CVideo::PaceFrame_();
+    EXPECT_EQ(CVideo::Local::S().syncCountdown, 0);
+    // Once the countdown is over the frame end waits for the count to settle again.
+    CVideo::PaceFrame_();
+    EXPECT_GE(retrace.Count() - before, 4u);
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 0);
+}
+
+TEST(RetraceThread, CountsParksAndJoins)
+{
+    FakeClock clock; // sleeps return at once: the thread counts as fast as it can
+    CVideo::ResetTiming_(60);
+    CVideo::Local::ResumeRetraceThread();
+    ASSERT_TRUE(CVideo::Local::RetraceThreadRunning());
+    CVideo::Local::Vsync(); // returns once the thread has counted a retrace
+    CVideo::Local::ParkRetraceThread();
+    (void)Pacetrue::TakeRetraces(0);
+    const INT parked = Pacetrue::PeekRetraces();
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(Pacetrue::PeekRetraces(), parked);
+    CVideo::Local::ResumeRetraceThread();
+    CVideo::Local::Vsync();
+    CVideo::StopRetraceThread_();
+    EXPECT_FALSE(CVideo::Local::RetraceThreadRunning());
+}
+} // namespace

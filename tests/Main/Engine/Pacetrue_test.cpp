@@ -1,0 +1,208 @@
+#include "Main/Engine/Pacetrue.h"
+
+#include "Support/FakeClock.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct TickCase
+{
+    INT rate;
+    std::vector<INT> ticks;         // per refresh period
+    std::vector<INT> fractionTimes; // fraction x rate per period
+};
+
+TEST(Pacetrue, TicksAndFractionFollowTheRefreshRate)
+{
+    const TickCase cases[] = {
+        {60, {1, 1, 1, 1}, {60, 60, 60, 60}},
+        {30, {2, 2, 2}, {30, 30, 30}},
+        {144, {1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}, {60, 120, 36, 96, 12, 72, 132, 48, 108, 24, 84, 144}},
+        {120, {1, 0, 1, 0}, {60, 120, 60, 120}},
+    };
+    for (const TickCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Pacetrue::ResetClock(c.rate);
+        EXPECT_EQ(Pacetrue::FramesPerStep(), 1);
+        for (size_t i = 0; i < c.ticks.size(); ++i) {
+            EXPECT_EQ(Pacetrue::TicksDue(), c.ticks[i]) << "period " << i;
+            EXPECT_DOUBLE_EQ(Pacetrue::Interpolation(), F64(c.fractionTimes[i]) / c.rate) << "period " << i;
+        }
+    }
+}
+
+TEST(Pacetrue, SixtyTicksPerSecondAtAnyRateWithoutBacklog)
+{
+    for (INT rate : {1, 23, 59, 60, 75, 144, 240, 1000}) {
+        SCOPED_TRACE(rate);
+        Pacetrue::ResetClock(rate);
+        Pacetrue::FramesPerStep();
+        INT ticks = 0;
+        for (INT seconds = 0; seconds < 3; ++seconds)
+            for (INT p = 0; p < rate; ++p) {
+                const INT projected = Pacetrue::ProjectedTicks(1);
+                const INT n = Pacetrue::TicksDue();
+                EXPECT_EQ(projected, n);
+                ticks += n;
+                EXPECT_GT(Pacetrue::Interpolation(), 0.0);
+                EXPECT_LE(Pacetrue::Interpolation(), 1.0);
+            }
+        EXPECT_EQ(ticks, 180);
+        EXPECT_EQ(Pacetrue::TicksThisFrame(), 180);
+    }
+}
+
+TEST(Pacetrue, PlanDecidesPeriodsPerFrame)
+{
+    Pacetrue::ResetClock(60);
+    EXPECT_EQ(Pacetrue::PlanLength(), 60);
+    EXPECT_EQ(Pacetrue::PlanEntry(0), 1);
+    EXPECT_EQ(Pacetrue::PlanEntry(1), 0);
+    Pacetrue::SetPlanEntry(1, 3);
+    Pacetrue::AdvancePlan();
+    EXPECT_EQ(Pacetrue::FramesPerStep(), 3);
+    EXPECT_EQ(Pacetrue::EffectiveSkipLevel(), 2);
+    EXPECT_EQ(Pacetrue::ProjectedTicks(3), 3);
+    // The ring wraps: 59 entries further on is the one before.
+    Pacetrue::SetPlanEntry(59, 7);
+    EXPECT_EQ(Pacetrue::PlanEntry(-1 + 60), 7);
+}
+
+TEST(Pacetrue, FrameRateRingCountsShownFrames)
+{
+    Pacetrue::SetFrameRate(60);
+    EXPECT_EQ(Pacetrue::FrameRate(), 60);
+    for (int i = 0; i < 20; ++i)
+        Pacetrue::RecordFrame(3);
+    EXPECT_EQ(Pacetrue::FrameRate(), 20);
+    EXPECT_EQ(Pacetrue::FrameRateText(), " 20/ 60 FPS");
+    EXPECT_EQ(Pacetrue::FrameCounterText(), "00000001:000");
+    // A second of single-period frames brings the count back up.
+    for (int i = 0; i < 60; ++i)
+        Pacetrue::RecordFrame(1);
+    EXPECT_EQ(Pacetrue::FrameRate(), 60);
+
+    Pacetrue::SetFrameRate(60);
+    for (int i = 0; i < 90000; ++i)
+        Pacetrue::RecordFrame(1);
+    EXPECT_EQ(Pacetrue::FrameCounterText(), "00001500:000");
+    EXPECT_EQ(Pacetrue::TotalPeriods(), 90000u);
+}
+
+TEST(Pacetrue, UsageIsPercentOfAFramePeriodAveragedOverTheRing)
+{
+    FakeClock clock;
+    const U64 period = PlatClock::Frequency / 60;
+    Pacetrue::SetFrameRate(60);
+    // Right after a rebuild no stamp is taken and the first sample only clears the skip flag.
+    Pacetrue::BeginFrame();
+    clock.Advance(period);
+    Pacetrue::EndFrame();
+    EXPECT_EQ(Pacetrue::UsagePercent(0), 0.0);
+    EXPECT_EQ(Pacetrue::SlotFraction(0), 0.0);
+
+    Pacetrue::BeginFrame();
+    clock.Advance(period / 4);
+    Pacetrue::EndTicks();
+    clock.Advance(period / 4);
+    EXPECT_NEAR(Pacetrue::SlotOffset(2), 0.25, 1e-6);
+    Pacetrue::StopSlot(2);
+    Pacetrue::EndFrame();
+    EXPECT_NEAR(Pacetrue::SlotFraction(0), 0.5, 1e-6);
+    EXPECT_NEAR(Pacetrue::SlotFraction(1), 0.25, 1e-6);
+    EXPECT_NEAR(Pacetrue::UsagePercent(0), 50.0 / 60, 1e-6);
+    EXPECT_NEAR(Pacetrue::UsagePercent(1), 25.0 / 60, 1e-6);
+    for (INT bad : {10, 11, 1000})
+        EXPECT_EQ(Pacetrue::UsagePercent(bad) + Pacetrue::SlotFraction(bad) + Pacetrue::SlotOffset(bad), 0.0);
+
+    // A stop before its start counts as nothing.
+    Pacetrue::StopSlot(5);
+    clock.Advance(10);
+    Pacetrue::StartSlot(5);
+    EXPECT_EQ(Pacetrue::SlotFraction(5), 0.0);
+
+    // After a reset the statistics calls are harmless until the next rebuild.
+    Pacetrue::ResetStats();
+    Pacetrue::UpdateUsage();
+    Pacetrue::RecordFrame(2);
+    EXPECT_EQ(Pacetrue::SlotFraction(0), 0.0);
+}
+
+TEST(Pacetrue, RatesOutsideTheBoundsAreClamped)
+{
+    for (INT rate : {0, -5}) {
+        Pacetrue::SetFrameRate(rate);
+        Pacetrue::ResetClock(rate);
+        EXPECT_EQ(Pacetrue::FrameRate(), Pacetrue::MinFrameRate);
+        EXPECT_EQ(Pacetrue::PlanLength(), Pacetrue::MinFrameRate);
+        EXPECT_EQ(Pacetrue::TicksDue(), 60);
+    }
+    Pacetrue::SetFrameRate(1 << 30);
+    EXPECT_EQ(Pacetrue::FrameRate(), Pacetrue::MaxFrameRate);
+}
+
+TEST(Pacetrue, SingleStep)
+{
+    Pacetrue::SetSingleStep(0);
+    EXPECT_EQ(Pacetrue::TakeStep(), 1);
+    EXPECT_EQ(Pacetrue::TakeStep(), 1);
+    Pacetrue::SetSingleStep(-1);
+    EXPECT_EQ(Pacetrue::SingleStep(), 1);
+    EXPECT_EQ(Pacetrue::Interpolation(), 1.0);
+    EXPECT_EQ(Pacetrue::TakeStep(), 0);
+    Pacetrue::AllowStep();
+    EXPECT_EQ(Pacetrue::TakeStep(), 1);
+    EXPECT_EQ(Pacetrue::TakeStep(), 0);
+    EXPECT_EQ(Pacetrue::TakeStep(), -1);
+    Pacetrue::SetSingleStep(-1);
+    EXPECT_EQ(Pacetrue::SingleStep(), 0);
+    EXPECT_EQ(Pacetrue::TakeStep(), 1);
+    Pacetrue::HoldSteps();
+    EXPECT_EQ(Pacetrue::TakeStep(), 0);
+    Pacetrue::SetSingleStep(0);
+}
+
+TEST(Pacetrue, RetraceCountPublishesTheCounterBeforeEachRetrace)
+{
+    (void)Pacetrue::TakeRetraces(0);
+    Pacetrue::CountRetrace();
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 0);
+    Pacetrue::CountRetrace();
+    Pacetrue::CountRetrace();
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 2);
+    EXPECT_EQ(Pacetrue::ConsumeRetraces(), 2);
+    Pacetrue::CountRetrace();
+    EXPECT_EQ(Pacetrue::ConsumeRetraces(), 0);
+    EXPECT_EQ(Pacetrue::TakeRetraces(5), 0);
+    Pacetrue::CountRetrace();
+    EXPECT_EQ(Pacetrue::TakeRetraces(0), 5);
+}
+
+TEST(Pacetrue, TimingStripDrawsIntoTheBitmap)
+{
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, nullptr), 0);
+    BITMAP* bmp = create_bitmap_ex(32, 400, 16);
+    clear_to_color(bmp, int(0xFF010203u));
+    FakeClock clock;
+    Pacetrue::SetFrameRate(60);
+    Pacetrue::UpdateUsage();
+    Pacetrue::BeginFrame();
+    clock.Advance(PlatClock::Frequency / 120);
+    Pacetrue::EndTicks();
+    Pacetrue::EndFrame();
+
+    Pacetrue::DrawFrameRate(bmp, 0, 4, 400);
+    auto argb = [&](int x, int y) { return U32(getpixel(bmp, x, y)) & 0xFFFFFFu; };
+    EXPECT_EQ(argb(399, 11), 0x303030u);  // strip background
+    EXPECT_EQ(argb(104, 4), 0x0000FFu);   // slot 1 fills the left half of the graph
+    EXPECT_EQ(argb(104 + 199, 4), 0x000000u); // the rest of the frame is idle
+    EXPECT_EQ(argb(0, 3), 0x010203u);     // nothing above the strip
+    EXPECT_EQ(argb(0, 12), 0x010203u);    // nothing below it
+    destroy_bitmap(bmp);
+    allegro_exit();
+}
+} // namespace

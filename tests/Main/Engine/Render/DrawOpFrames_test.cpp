@@ -1,0 +1,285 @@
+#include "Main/Engine/Render/DrawOpInterpreter.h"
+#include "Main/Engine/Render/ScanlineBlitter.h"
+#include "Reference/RefDrawOps.h"
+#include "Reference/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+namespace
+{
+constexpr U32 Width = 64;
+constexpr U32 Pitch = 70;
+constexpr U32 Height = 10;
+constexpr U32 Layers = 3;
+constexpr U32 ViewWidth = 48;
+constexpr U32 FirstViewRow = 1;
+constexpr U32 EndViewRow = 8;
+
+// The operations with kernels; 143 stands for the extension operations, whose commands carry
+// an extension record and draw nothing yet.
+const std::vector<U32> BuiltOps = {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,
+                                   17, 143, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162};
+
+struct Pools
+{
+    std::vector<std::vector<U32>> sources;
+    std::vector<DrawSource> entries;
+    std::vector<std::unique_ptr<PaletteTable>> palettes;
+    std::vector<const PaletteTable*> palettePointers;
+};
+
+U32 RandomPixel(std::mt19937& random)
+{
+    switch (random() % 8) {
+    case 0: return 0x00FF00FF | (random() & 0xFF000000);
+    case 1: return random() & 0x00FFFFFF;
+    case 2: return 0xFF000000 | random();
+    default: return random();
+    }
+}
+
+Pools MakePools(std::mt19937& random)
+{
+    Pools pools;
+    for (U32 i = 0; i < 8; ++i) {
+        std::vector<U32> pixels(64);
+        for (U32& p : pixels)
+            p = RandomPixel(random);
+        pools.sources.push_back(std::move(pixels));
+    }
+    for (auto& pixels : pools.sources)
+        pools.entries.push_back(DrawSource{pixels.data(), pixels.size()});
+    for (U32 t = 0; t < 2; ++t) {
+        auto table = std::make_unique<PaletteTable>();
+        for (U32& entry : *table)
+            entry = RandomPixel(random);
+        pools.palettePointers.push_back(table.get());
+        pools.palettes.push_back(std::move(table));
+    }
+    return pools;
+}
+
+DrawCommand RandomCommand(std::mt19937& random, BIT viewRow)
+{
+    DrawCommand command;
+    U32 op = BuiltOps[random() % BuiltOps.size()];
+    const BIT solid = random() % 3 == 0;
+    command.source = solid ? SolidSource : SourceWord(random() % 8);
+    // A solid span's seed is the frame's own parameter cell, which the model cannot share.
+    if (solid && op == 12)
+        op = 13;
+    const S32 x = S32(random() % 90) - 16;
+    command.span = SpanWord(x, random() % 41, random() % 2);
+    U32 flags = random() & 0x007FFC00;
+    if (random() % 2)
+        flags &= random();
+    if (!viewRow || random() % 2)
+        flags |= FlagTargetRow;
+    const U32 routing = random() % 3 == 0 ? random() & SelectorBitsMask : 0;
+    command.opWord = op | flags | routing;
+    command.parameter = (flags & FlagPalette) ? random() % 2 : random();
+    return command;
+}
+
+struct Scene
+{
+    fixtures::CommandBufferBuilder builder{Height, Layers, 64};
+    std::vector<U32> columns;
+    std::vector<U32> rowTable;
+    std::vector<RowParameterBlock> blocks = std::vector<RowParameterBlock>(Height);
+    U32 scaledX = 0;
+    U32 scaledWidth = 0;
+};
+
+// A frame of the given scaling variant, its records placed as the render mode places them.
+Scene MakeScene(U32 variant, std::mt19937& random)
+{
+    Scene scene;
+    scene.scaledX = random() % 8;
+    scene.scaledWidth = 40 + random() % 15;
+    const U32 n = (scene.scaledWidth + 1) & ~1u;
+    const BIT sixTap = variant == 3 || variant == 4;
+    for (U32 j = 0; j < n; ++j) {
+        if (sixTap) {
+            const U32 s = random() % (ViewWidth - 6);
+            scene.columns.push_back(random());
+            scene.columns.push_back((4 * s) << 16 | (random() & 0xFFFF));
+        } else {
+            const U32 s = random() % (ViewWidth - 2);
+            const U32 w = variant == 0 ? 0 : random() % 128;
+            scene.columns.push_back((4 * s) << 16 | w << 8 | (127 - w));
+        }
+    }
+    const U32 scaling[] = {ControlOp::NearestRow, ControlOp::InterpolateRow2Tap, ControlOp::InterpolateRow2Tap,
+                           ControlOp::AccumulateRow6Tap, ControlOp::InterpolateRow6Tap, ControlOp::AccumulateRow2Tap};
+    const U32 record = scaling[variant];
+    U32 scalingCount = 0;
+    for (U32 row = 0; row < Height; ++row) {
+        const BIT viewRow = row >= FirstViewRow && row < EndViewRow;
+        for (U32 layer = 0; layer < Layers; ++layer) {
+            const U32 commands = random() % 5;
+            for (U32 k = 0; k < commands; ++k) {
+                const DrawCommand command = RandomCommand(random, viewRow);
+                if (random() % 12 == 0)
+                    scene.builder.Add(row, layer, ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF, RandomPixel(random)));
+                if (random() % 12 == 0)
+                    scene.builder.Add(row, layer, ControlRecord(ControlOp::SetBackdropColor, RandomPixel(random)));
+                scene.builder.Add(row, layer, command);
+                if (CarriesExtension(command.opWord & OpNumberMask)) {
+                    CommandExtension extension;
+                    for (U08& byte : extension.bytes)
+                        byte = U08(random());
+                    scene.builder.AddExtension(row, layer, extension);
+                }
+            }
+            const BIT last = layer + 1 == Layers;
+            if (viewRow && (variant == 3 || variant == 5) && !last) {
+                scene.builder.Add(row, layer, ControlRecord(record));
+                ++scalingCount;
+            }
+            if (viewRow && last) {
+                if (variant == 3 || variant == 5) {
+                    scene.builder.Add(row, layer, ControlRecord(ControlOp::CopyVisibleSpans, 0xFFFFFFFF, row));
+                    if (row + 1 < EndViewRow) {
+                        scene.builder.Add(row, layer, ControlRecord(record));
+                        ++scalingCount;
+                    }
+                } else {
+                    scene.builder.Add(row, layer, ControlRecord(record));
+                    ++scalingCount;
+                    scene.builder.Add(row, layer, ControlRecord(ControlOp::CopyVisibleSpans, 0xFFFFFFFF, row));
+                }
+            }
+            if (row == EndViewRow && last)
+                scene.builder.Add(row, layer, ControlRecord(ControlOp::ClearAccumulationRow));
+        }
+        U32 spans = random() % 4;
+        for (U32 k = 0; k < spans; ++k) {
+            const U32 x = random() % 60;
+            scene.blocks[row][k] = x | (random() % (Width - x + 1)) << 16;
+        }
+    }
+    for (U32 k = 0; k < scalingCount; ++k)
+        scene.rowTable.push_back(random() & 0x00FFFFFF);
+    return scene;
+}
+} // namespace
+
+// Seeded random frames in every scaling variant, several in a row on one interpreter, equal
+// byte for byte to the model: target rows and (written through stream 0) source pixels.
+TEST(DrawOpFrames, RandomFramesMatchTheReferenceCompositor)
+{
+    for (U32 variant = 0; variant < 6; ++variant) {
+        std::mt19937 random(100 + variant);
+        auto interpreter = std::make_unique<DrawOpInterpreter>();
+        ref::Machine model;
+        Pools pools = MakePools(random);
+        for (U32 frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " frame " << frame);
+            Scene scene = MakeScene(variant, random);
+            std::vector<U32> target(Pitch * Height);
+            for (U32& p : target)
+                p = RandomPixel(random);
+            const std::vector<U32> targetBefore = target;
+            std::vector<std::vector<U32>> sourcesBefore;
+            for (auto& pixels : pools.sources) {
+                for (U32& p : pixels)
+                    p = RandomPixel(random);
+                sourcesBefore.push_back(pixels);
+            }
+            DrawTables tables;
+            tables.sources = pools.entries.data();
+            tables.sourceCount = pools.entries.size();
+            tables.palettes = pools.palettePointers.data();
+            tables.paletteCount = pools.palettePointers.size();
+            tables.rowBlocks = scene.blocks.data();
+            tables.rowBlockCount = scene.blocks.size();
+            const std::vector<DrawCommand>& buffer = scene.builder.Finish();
+
+            InterpreterCall call;
+            call.commandBuffer = buffer.data();
+            call.rowStride = scene.builder.RowStride();
+            call.bufferSize = scene.builder.Size();
+            call.targetRow = target.data();
+            call.targetPitch = Pitch;
+            call.targetWidth = Width;
+            call.targetRows = Height;
+            call.viewWidth = ViewWidth;
+            call.scaledX = scene.scaledX;
+            call.columnTable = scene.columns.data();
+            call.columnCount = scene.columns.size();
+            call.rowTable = scene.rowTable.data();
+            call.rowCount = scene.rowTable.size();
+            call.scaledWidth = scene.scaledWidth;
+            call.layerStride = scene.builder.LayerStride();
+            call.tables = tables;
+            interpreter->Run(call);
+            const std::vector<U32> actualTarget = target;
+            const std::vector<std::vector<U32>> actualSources = pools.sources;
+
+            // The model runs on the same memory, so that addresses (and seeds) are the same.
+            std::copy(targetBefore.begin(), targetBefore.end(), target.begin());
+            for (U32 i = 0; i < pools.sources.size(); ++i)
+                std::copy(sourcesBefore[i].begin(), sourcesBefore[i].end(), pools.sources[i].begin());
+            ref::Compose(call, model);
+
+            ASSERT_EQ(actualTarget, target);
+            ASSERT_EQ(actualSources, pools.sources);
+        }
+    }
+}
+
+// The frame interpreter (target row, read target) and the blitter (OPF_DEST) give the same
+// pixels for the same operation, flags, routing and operands.
+TEST(DrawOpFrames, InterpreterAndBlitterAgree)
+{
+    std::mt19937 random(77);
+    Pools pools = MakePools(random);
+    auto interpreter = std::make_unique<DrawOpInterpreter>();
+    auto blitter = std::make_unique<ScanlineBlitter>();
+    DrawTables tables;
+    tables.sources = pools.entries.data();
+    tables.sourceCount = pools.entries.size();
+    tables.palettes = pools.palettePointers.data();
+    tables.paletteCount = pools.palettePointers.size();
+    for (U32 round = 0; round < 3000; ++round) {
+        DrawCommand command = RandomCommand(random, false);
+        command.opWord |= FlagReadTarget;
+        if (CarriesExtension(command.opWord & OpNumberMask))
+            continue;
+        const U32 key = random() % 4 == 0 ? RandomPixel(random) : 0x00FF00FF;
+        std::vector<U32> row(Width);
+        for (U32& p : row)
+            p = RandomPixel(random);
+        std::vector<std::vector<U32>> sourcesBefore = pools.sources;
+
+        fixtures::CommandBufferBuilder builder(1, 1, 4);
+        builder.Add(0, 0, ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF, key));
+        builder.Add(0, 0, command);
+        InterpreterCall call;
+        std::vector<U32> interpreted = row;
+        call.commandBuffer = builder.Finish().data();
+        call.rowStride = call.layerStride = builder.RowStride();
+        call.bufferSize = builder.Size();
+        call.targetRow = interpreted.data();
+        call.targetPitch = Width;
+        call.targetWidth = Width;
+        call.targetRows = 1;
+        call.tables = tables;
+        interpreter->Run(call);
+        const auto interpretedSources = pools.sources;
+
+        for (U32 i = 0; i < pools.sources.size(); ++i)
+            std::copy(sourcesBefore[i].begin(), sourcesBefore[i].end(), pools.sources[i].begin());
+        std::vector<U32> blitted = row;
+        blitter->Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, key), nullptr, 0, {});
+        blitter->Draw(command, blitted.data(), Width, {}, tables);
+        ASSERT_EQ(interpreted, blitted) << "op " << (command.opWord & OpNumberMask) << " word 0x" << std::hex
+                                        << command.opWord;
+        ASSERT_EQ(interpretedSources, pools.sources);
+    }
+}

@@ -1,0 +1,103 @@
+// The screen on a real X server (the test command starts Xvfb); skipped without a display.
+#include "Main/Engine/CEngine.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Pacetrue.h"
+
+#include "Platform/PlatWindow.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+class Display : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || !PlatWindow::OpenDisplay())
+            return;
+        available = install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!available)
+            return;
+        CVideo::StopRetraceThread_();
+        CVideo::DestroyBuffers_();
+        allegro_exit();
+        PlatWindow::Detach();
+    }
+    void SetUp() override
+    {
+        if (!available)
+            GTEST_SKIP() << "no display";
+    }
+    static inline BIT available = false;
+};
+
+TEST_F(Display, WindowedModeCoversTheScreenWithTwoPages)
+{
+    INT cx = 0, cy = 0;
+    PlatWindow::ScreenSize(cx, cy);
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    EXPECT_EQ(CVideo::IsFullscreen(), 0);
+    EXPECT_EQ(CVideo::ScreenWidth(), (cx + 3) / 4 * 4);
+    EXPECT_EQ(CVideo::ScreenHeight(), cy);
+    EXPECT_GE(CVideo::GetRefreshRate(), 1);
+    ASSERT_NE(CVideo::BackBuffer(), nullptr);
+    EXPECT_EQ(bitmap_color_depth(CVideo::BackBuffer()), 32);
+    EXPECT_EQ(Pacetrue::PlanLength(), CVideo::GetRefreshRate());
+
+    // A few real frames through the retrace thread: every one is shown and counted.
+    const U64 periods = Pacetrue::TotalPeriods();
+    for (INT f = 0; f < 6; ++f) {
+        Pacetrue::BeginFrame();
+        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
+            Pacetrue::TicksDue();
+        Pacetrue::EndTicks();
+        CVideo::EndFrame();
+        Pacetrue::EndFrame();
+    }
+    EXPECT_GE(Pacetrue::TotalPeriods(), periods + 3);
+
+    // A second mode set parks and resumes the same thread.
+    ASSERT_EQ(CVideo::SetScreenMode(-1), 0);
+    CVideo::PumpMessages();
+    EXPECT_TRUE(CVideo::IsRunning());
+}
+
+TEST_F(Display, MainLoopRunsSixtyTicksPerSecondUntilClosed)
+{
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const U64 ticks = CEngine::TickCount();
+    // The close arrives as the window's would, from another thread, after about a second.
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        PlatWindow::Post(PlatMsg::Close);
+    });
+    CEngine::RunLoop();
+    closer.join();
+    const F64 seconds = std::chrono::duration<F64>(Clock::now() - start).count();
+    const F64 rate = F64(CEngine::TickCount() - ticks) / seconds;
+    EXPECT_FALSE(CVideo::IsRunning());
+    // The first frame runs four passes; allow for it and for a loaded machine.
+    EXPECT_GT(rate, 50.0);
+    EXPECT_LT(rate, 66.0);
+}
+
+TEST_F(Display, ModeListKeepsOrderAndDropsRepeatedNeighbours)
+{
+    std::vector<VideoMode> modes;
+    CVideo::ListModes(modes);
+    for (size_t i = 1; i < modes.size(); ++i)
+        EXPECT_FALSE(modes[i] == modes[i - 1]);
+}
+} // namespace

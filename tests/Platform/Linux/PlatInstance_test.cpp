@@ -1,0 +1,29 @@
+#include "Platform/PlatInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+TEST(PlatInstance, SecondProcessIsDetectedAndAsksTheFirstToRaise)
+{
+    const std::string name = "QUILM_TEST_" + std::to_string(getpid());
+    ASSERT_TRUE(PlatClaimSingleInstance(name));
+    EXPECT_FALSE(PlatServeSingleInstance());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(PlatClaimSingleInstance(name) ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second process did not see the first";
+
+    EXPECT_TRUE(PlatServeSingleInstance());
+    EXPECT_FALSE(PlatServeSingleInstance());
+    // Another name is free.
+    EXPECT_TRUE(PlatClaimSingleInstance(name + "-other"));
+}

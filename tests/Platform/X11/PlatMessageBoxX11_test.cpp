@@ -1,0 +1,91 @@
+#include "Platform/PlatMessageBoxBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <sys/select.h>
+
+namespace
+{
+constexpr const char* Caption = "QUILM box under test";
+
+// The top-level window whose name is the caption, or 0.
+Window FindBox(Display* display)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (std::strcmp(name, Caption) == 0)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// Waits for the next event of the connection, up to `seconds`.
+BIT WaitForEvent(Display* display, int seconds)
+{
+    if (XPending(display))
+        return true;
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(ConnectionNumber(display), &fds);
+    timeval timeout{seconds, 0};
+    return select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &timeout) > 0;
+}
+} // namespace
+
+TEST(PlatMessageBoxX11, OpensAndClosesWithItsWindow)
+{
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "display cannot be opened";
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+
+    auto shown = std::async(std::launch::async, [] {
+        return PlatCreateX11MessageBox()->show("A test of the box.\r\nSecond line\tafter a tab.", Caption);
+    });
+
+    Window box = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!box && std::chrono::steady_clock::now() < deadline) {
+        if (WaitForEvent(display, 1)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        box = FindBox(display);
+    }
+    ASSERT_NE(box, 0u) << "the box never appeared";
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = box;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, box, False, NoEventMask, &close);
+    XFlush(display);
+
+    const BIT closed = shown.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!closed)
+        XDestroyWindow(display, box); // ends the box's loop, so the test can finish
+    XCloseDisplay(display);
+    ASSERT_TRUE(closed) << "the box did not close with its window";
+    EXPECT_TRUE(shown.get());
+}

@@ -1,0 +1,171 @@
+// The desktop services on a real X server (Xvfb under the test command); skipped without one.
+#include "Platform/PlatClipboard.h"
+#include "Platform/PlatDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+class X11Desktop : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // This binary shows no message boxes: let the services use the display.
+        unsetenv("QUILM_HEADLESS");
+    }
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no DISPLAY";
+    }
+};
+
+std::vector<U08> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+Window ClipboardOwner()
+{
+    Display* display = XOpenDisplay(nullptr);
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    XCloseDisplay(display);
+    return owner;
+}
+
+// Waits until another program has taken the clipboard from `before` (xclip takes it after
+// forking into the background).
+BIT OwnerChangedFrom(Window before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        PlatClipboardServe(10);
+        const Window now = ClipboardOwner();
+        if (now != None && now != before)
+            return true;
+    }
+    return false;
+}
+
+BIT HaveXclip() { return std::system("command -v xclip >/dev/null 2>&1") == 0; }
+
+// Runs a command that reads the clipboard while this process keeps answering its requests.
+std::string ReadWhileServing(const std::string& command)
+{
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return "<no pipe>";
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        PlatClipboardServe(0);
+        pollfd fd{fileno(pipe), POLLIN, 0};
+        if (poll(&fd, 1, 5) > 0) {
+            char buffer[65536];
+            const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            out += "<timeout>";
+            break;
+        }
+    }
+    pclose(pipe);
+    return out;
+}
+} // namespace
+
+TEST_F(X11Desktop, ClipboardHoldsSeveralFormatsTogether)
+{
+    PlatClipboardSet({{std::string(PlatClipText), Bytes("text \xF0\x9F\x98\x80")}, {"QUILM_BLOB", {1, 2, 3}}});
+    std::vector<U08> got;
+    ASSERT_TRUE(PlatClipboardGet(PlatClipText, got));
+    EXPECT_EQ(got, Bytes("text \xF0\x9F\x98\x80"));
+    ASSERT_TRUE(PlatClipboardGet("QUILM_BLOB", got));
+    EXPECT_EQ(got, (std::vector<U08>{1, 2, 3}));
+    EXPECT_TRUE(PlatClipboardHas("text/plain;charset=utf-8"));
+    EXPECT_FALSE(PlatClipboardHas(PlatClipPng));
+    PlatClipboardEmpty();
+    EXPECT_FALSE(PlatClipboardHas(PlatClipText));
+    EXPECT_FALSE(PlatClipboardGet("QUILM_BLOB", got));
+}
+
+TEST_F(X11Desktop, AnotherProgramReadsWhatWePut)
+{
+    if (!HaveXclip())
+        GTEST_SKIP() << "xclip is not installed";
+    // Large enough to travel in pieces.
+    std::string big(600 * 1024, 'q');
+    big[12345] = 'Z';
+    PlatClipboardSet({{std::string(PlatClipText), Bytes("h\xC3\xA9llo")},
+                      {"QUILM_BLOB", Bytes(big)},
+                      {std::string(PlatClipUriList), Bytes("file:///tmp/a%20b\r\n")}});
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o"), "h\xC3\xA9llo");
+    const std::string targets = ReadWhileServing("xclip -selection clipboard -o -t TARGETS");
+    EXPECT_NE(targets.find("QUILM_BLOB"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("text/uri-list"), std::string::npos) << targets;
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t text/uri-list"), "file:///tmp/a%20b\r\n");
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t QUILM_BLOB"), big);
+}
+
+TEST_F(X11Desktop, WeReadWhatAnotherProgramPut)
+{
+    if (!HaveXclip())
+        GTEST_SKIP() << "xclip is not installed";
+    // xclip owns the clipboard in the background and leaves after serving one transfer.
+    PlatClipboardSet({{"QUILM_BLOB", {1}}});
+    Window ours = ClipboardOwner();
+    ASSERT_EQ(std::system("printf 'from xclip \\360\\237\\230\\200' | "
+                          "xclip -selection clipboard -i -loops 1 >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(OwnerChangedFrom(ours));
+    EXPECT_TRUE(PlatClipboardHas(PlatClipText));
+    EXPECT_FALSE(PlatClipboardHas("QUILM_BLOB"));
+    std::vector<U08> got;
+    ASSERT_TRUE(PlatClipboardGet(PlatClipText, got));
+    EXPECT_EQ(got, Bytes("from xclip \xF0\x9F\x98\x80"));
+
+    std::string big(300 * 1024, 'x');
+    PlatClipboardEmpty();
+    ours = ClipboardOwner();
+    FILE* in = popen("xclip -selection clipboard -i -loops 1 -t QUILM_BLOB >/dev/null 2>&1", "w");
+    ASSERT_NE(in, nullptr);
+    fwrite(big.data(), 1, big.size(), in);
+    ASSERT_EQ(pclose(in), 0);
+    ASSERT_TRUE(OwnerChangedFrom(ours));
+    ASSERT_TRUE(PlatClipboardGet("QUILM_BLOB", got));
+    EXPECT_EQ(got.size(), big.size());
+    // Taking the clipboard back ends a leftover xclip.
+    PlatClipboardEmpty();
+}
+
+TEST_F(X11Desktop, CloseRequestReachesTheMainWindow)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    XFlush(display);
+    PlatSetMainWindow(window);
+    EXPECT_TRUE(PlatPostCloseToMainWindow());
+    XEvent event;
+    XNextEvent(display, &event);  // XSendEvent with no mask still reaches the window's owner
+    EXPECT_EQ(event.type, ClientMessage);
+    EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(display, "WM_DELETE_WINDOW", False));
+    PlatRaiseMainWindow();
+    EXPECT_GE(PlatTaskbarHeight(), 0);
+    PlatBell();
+    PlatSetMainWindow(0);
+    EXPECT_FALSE(PlatPostCloseToMainWindow());
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
