@@ -268,6 +268,10 @@ TEST(DrawOpInterpreter, CopyVisibleSpansStopsAtTheFirstZeroWord)
 // Commands that would read or write what they may not are refused; nothing else changes.
 TEST(DrawOpInterpreter, RefusesUnsafeCommands)
 {
+    // An operation whose kernels are not built yet, while there is one.
+    U32 unbuilt = 1;
+    while (unbuilt < FirstHdOp && DrawOpDescriptor(unbuilt).core)
+        ++unbuilt;
     struct Row
     {
         const char* what;
@@ -280,7 +284,7 @@ TEST(DrawOpInterpreter, RefusesUnsafeCommands)
         {"source index out of range", DrawCommand{SourceWord(7), SpanWord(0, 4), Copy | FlagTargetRow, 0}},
         {"span longer than its source", DrawCommand{SourceWord(0), SpanWord(0, 65), Copy | FlagTargetRow, 0}},
         {"palette index out of range", DrawCommand{SourceWord(0), SpanWord(0, 4), Copy | FlagTargetRow | FlagPalette, 3}},
-        {"operation not built", DrawCommand{SourceWord(0), SpanWord(0, 4), 60 | FlagTargetRow, 0}},
+        {"operation not built", DrawCommand{SourceWord(0), SpanWord(0, 4), unbuilt | FlagTargetRow, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
