@@ -2,6 +2,8 @@
 
 #include "Main/Engine/Render/DrawOpKernel.h"
 
+#include <array>
+
 using namespace PixelMath;
 using DrawOpKernel::PerByte;
 
@@ -12,28 +14,53 @@ namespace
 constexpr U32 Clamp(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
 constexpr U32 Less(U32 x, U32 y) { return x > y ? x - y : 0; } // max(0, x - y)
 
-// The largest v in 0..255 for which fits(v) holds; fits holds for 0 and for a prefix.
+// The largest v in 0..255 for which fits(v) holds, from a guess within a step or two of it;
+// fits holds for 0 and for a prefix. The exact tests decide, the guess only saves work.
 template <class F>
-constexpr U32 LargestFitting(F fits)
+constexpr U32 LargestFitting(double guess, F fits)
 {
-    U32 v = 0;
-    for (U32 bit = 128; bit != 0; bit >>= 1)
-        if (fits(v + bit))
-            v += bit;
+    U32 v = guess < 255 ? static_cast<U32>(std::max(guess, 0.0)) : 255;
+    while (v > 0 && !fits(v))
+        --v;
+    while (v < 255 && fits(v + 1))
+        ++v;
     return v;
 }
 
-// The base's share of the room left by the blend layer's root: every v with
-// v (sqrt(m) + 1) <= n, tested in integers as v^2 m <= (n - v)^2.
-constexpr U32 BelowRootPlusOne(U64 n, U64 m)
+constexpr double Root(double x)
 {
-    return LargestFitting([=](U64 v) { return v <= n && v * v * m <= (n - v) * (n - v); });
+    double r = x > 1 ? x : 1;
+    for (U32 i = 0; i < 64; ++i)
+        r = (r + x / r) / 2;
+    return r;
 }
 
-// Every v with v (256 - sqrt(m)) <= n, that is 256 v - n <= v sqrt(m).
-constexpr U32 Below256MinusRoot(U64 n, U64 m)
+using Scales = std::array<double, 256>;
+
+// sqrt(255 (255 - a)), the blend layer's root, per byte a.
+constexpr Scales LayerRoot = [] {
+    Scales roots{};
+    for (U32 a = 0; a < 256; ++a)
+        roots[a] = Root(255.0 * (255 - a));
+    return roots;
+}();
+
+// The base's share of the room left by the blend layer's root: the largest v with
+// v (sqrt(m) + 1) <= n, tested in integers as v^2 m <= (n - v)^2.
+constexpr U32 BelowRootPlusOne(U32 a, U64 n)
 {
-    return LargestFitting([=](U64 v) { return 256 * v <= n || (256 * v - n) * (256 * v - n) <= v * v * m; });
+    const U64 m = 255 * (255 - a);
+    return LargestFitting(n / (LayerRoot[a] + 1),
+                          [=](U64 v) { return v <= n && v * v * m <= (n - v) * (n - v); });
+}
+
+// The largest v with v (256 - sqrt(m)) <= n, that is 256 v - n <= v sqrt(m).
+constexpr U32 Below256MinusRoot(U32 a, U64 n)
+{
+    const U64 m = 255 * (255 - a);
+    return LargestFitting(n / (256 - LayerRoot[a]), [=](U64 v) {
+        return 256 * v <= n || (256 * v - n) * (256 * v - n) <= v * v * m;
+    });
 }
 } // namespace
 
@@ -101,12 +128,12 @@ void ColorLight(CoreContext&, const CoreChunk& chunk)
 // min(255, floor(255 (b + 1) / (sqrt(255 (255 - a)) + 1))).
 void Reflect(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return BelowRootPlusOne(255 * (b + 1), 255 * (255 - a)); });
+    PerByte(chunk, [](U32 a, U32 b) { return BelowRootPlusOne(a, 255 * (b + 1)); });
 }
 
 // min(255, floor(255 (255 - b) / (256 - sqrt(255 (255 - a))))).
 void SquareRootQuotient(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Below256MinusRoot(255 * (255 - b), 255 * (255 - a)); });
+    PerByte(chunk, [](U32 a, U32 b) { return Below256MinusRoot(a, 255 * (255 - b)); });
 }
 } // namespace DrawOpsBlendModes
