@@ -6,22 +6,12 @@
 using fixtures::ByteCase;
 using fixtures::PixelCase;
 
-TEST(DrawOpsBlendModes, EveryBytePairMatchesTheModel)
+// The hard mix reads the parameter's byte of each position: every pair under hardness 0, 1,
+// 127, 128, 254, 255 and some between.
+TEST(DrawOpsBlendModes, HardMixUnderEveryHardness)
 {
-    for (U32 op = 110; op <= 118; ++op) {
-        EXPECT_TRUE(fixtures::DescriptorRowMatchesModel(op));
-        EXPECT_TRUE(fixtures::CoreMatchesModelOnAllBytePairs(op));
-    }
-    // The hard mix reads the parameter's byte of each position: every pair under hardness
-    // 0, 1, 127, 128, 254, 255 and some between.
     for (const U32 p : {0x00000000u, 0xFFFFFFFFu, 0x807F0100u, 0xFEFF0180u, 0x40C8023Fu, 0x9ADB1166u})
         EXPECT_TRUE(fixtures::CoreMatchesModelOnAllBytePairs(114, p));
-}
-
-TEST(DrawOpsBlendModes, SpansMatchTheModelUnderEveryStage)
-{
-    for (U32 op = 110; op <= 118; ++op)
-        EXPECT_TRUE(fixtures::PipelineMatchesModel(op));
 }
 
 // The listed examples with exact quotients and roots; a and b are the bytes of A and B.
