@@ -136,7 +136,7 @@ void DrawOpInterpreter::RunControl(const DrawCommand& record, Walk& walk)
         std::fill(accumulation_, accumulation_ + walk.clearWidth, 0u);
         break;
     case ControlOp::CopyVisibleSpans: {
-        if (record.parameter >= call.tables.rowBlockCount)
+        if (!call.tables.rowBlocks || record.parameter >= call.tables.rowBlockCount)
             break;
         for (const U32 word : call.tables.rowBlocks[record.parameter]) {
             if (word == 0)
@@ -164,7 +164,7 @@ void DrawOpInterpreter::RunControl(const DrawCommand& record, Walk& walk)
 void DrawOpInterpreter::RunScaling(U32 op, Walk& walk)
 {
     const InterpreterCall& call = walk.call;
-    if (walk.rowCursor >= call.rowCount)
+    if (!call.rowTable || walk.rowCursor >= call.rowCount)
         return;
     const U32 entry = call.rowTable[walk.rowCursor++];
     const U32 n = walk.scaledCount;

@@ -27,6 +27,7 @@ constexpr U32 LargestFitting(double guess, F fits)
     return v;
 }
 
+// sqrt(x) by Newton's method, for tables built at compile time.
 constexpr double Root(double x)
 {
     double r = x > 1 ? x : 1;

@@ -13,8 +13,8 @@
 class ScanlineBlitter
 {
 public:
-    static constexpr U32 SetKeyColour = 506;
-    static constexpr U32 SetConstantColour = 507;
+    static constexpr U32 SetKeyColour = ControlOp::SetSecondParameter;     // 506: the key colour := P
+    static constexpr U32 SetConstantColour = ControlOp::SetBackdropColor;  // 507: := the span word
 
     // Draws `command` into the `width` pixels at `destinationRow`; `extra` is the 16-byte block
     // of the tone operations. The source word and a palette parameter index `tables`. Always

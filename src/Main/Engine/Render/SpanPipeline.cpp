@@ -110,9 +110,8 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     if (flags & FlagRecolor) {
         for (U32 i = 0; i < count; ++i) {
             const U32 g = Grey(a[i]);
-            const U32 g1 = g + (g >> 7);
-            a[i] = (a[i] & 0xFF000000) | (((Byte(p, 0) * g1) >> 8)) | (((Byte(p, 1) * g1) >> 8) << 8) |
-                   (((Byte(p, 2) * g1) >> 8) << 16);
+            a[i] = Pack(ScaledProduct(Byte(p, 0), g), ScaledProduct(Byte(p, 1), g), ScaledProduct(Byte(p, 2), g),
+                        Alpha(a[i]));
         }
     }
 
@@ -254,7 +253,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     U32* source = nullptr;
     if (command.source != SolidSource) {
         const U64 index = U64(command.source) - 1;
-        if (index >= tables.sourceCount)
+        if (!tables.sources || index >= tables.sourceCount)
             return false;
         const DrawSource& entry = tables.sources[index];
         if (!entry.pixels || span.fullLength > entry.count)
@@ -265,7 +264,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
     const PaletteTable* palette = nullptr;
     if ((flags & FlagPalette) && desc.kind == OpKind::Pipeline) {
-        if (command.parameter >= tables.paletteCount || !tables.palettes[command.parameter])
+        if (!tables.palettes || command.parameter >= tables.paletteCount || !tables.palettes[command.parameter])
             return false;
         palette = tables.palettes[command.parameter];
     }

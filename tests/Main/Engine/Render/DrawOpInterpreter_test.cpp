@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -268,10 +269,6 @@ TEST(DrawOpInterpreter, CopyVisibleSpansStopsAtTheFirstZeroWord)
 // Commands that would read or write what they may not are refused; nothing else changes.
 TEST(DrawOpInterpreter, RefusesUnsafeCommands)
 {
-    // An operation whose kernels are not built yet, while there is one.
-    U32 unbuilt = 1;
-    while (unbuilt < FirstHdOp && DrawOpDescriptor(unbuilt).core)
-        ++unbuilt;
     struct Row
     {
         const char* what;
@@ -284,7 +281,6 @@ TEST(DrawOpInterpreter, RefusesUnsafeCommands)
         {"source index out of range", DrawCommand{SourceWord(7), SpanWord(0, 4), Copy | FlagTargetRow, 0}},
         {"span longer than its source", DrawCommand{SourceWord(0), SpanWord(0, 65), Copy | FlagTargetRow, 0}},
         {"palette index out of range", DrawCommand{SourceWord(0), SpanWord(0, 4), Copy | FlagTargetRow | FlagPalette, 3}},
-        {"operation not built", DrawCommand{SourceWord(0), SpanWord(0, 4), unbuilt | FlagTargetRow, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -370,4 +366,23 @@ TEST(DrawOpInterpreter, UnclosedRowsEndAtTheirLastSlot)
     interpreter->Run(call);
     EXPECT_EQ(target[0], 0xFF000001u);
     EXPECT_EQ(target[8], 0xFF000001u);
+}
+
+// The extension behind a command of operations 143 to 150 is stepped over with its command,
+// drawn or skipped, never read as a command of its own.
+TEST(DrawOpInterpreter, ExtensionsAreSteppedOverWithTheirCommand)
+{
+    for (const S32 x : {0, -20}) {
+        SCOPED_TRACE(x);
+        Frame frame(8);
+        const DrawCommand lookalike = ToTarget(0, 8);
+        CommandExtension extension;
+        std::memcpy(extension.bytes.data(), &lookalike, sizeof lookalike);
+        frame.builder.Add(0, 0, DrawCommand{SourceWord(0), SpanWord(x, 4), 143 | FlagTargetRow, 0});
+        frame.builder.AddExtension(0, 0, extension);
+        frame.builder.Add(0, 0, ToTarget(7, 1));
+        frame.Run();
+        EXPECT_EQ(frame.target[0], 0xEEEEEEEEu);
+        EXPECT_EQ(frame.target[7], frame.source[0]);
+    }
 }

@@ -1,7 +1,7 @@
-// The model of operations 18 to 118, each formula as its description states it: per byte or
-// per pixel, plain integers, long double where a root is taken, exact quotients where the
-// description allows them. The curve tables are typed from their hexadecimal listings or
-// computed from their rules, never taken from the production tables.
+// The model of operations 18 to 118, each formula in its plainest form: per byte or per pixel,
+// plain integers, long double where a root or a cosine is taken, exact quotients. The curve
+// tables are typed from their hexadecimal listings or computed from their rules, never taken
+// from the production tables.
 
 #include "Reference/RefDrawOps.h"
 
