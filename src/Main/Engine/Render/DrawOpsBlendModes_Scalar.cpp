@@ -11,7 +11,6 @@ namespace DrawOpsBlendModes
 {
 namespace
 {
-constexpr U32 Clamp(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
 constexpr U32 Less(U32 x, U32 y) { return x > y ? x - y : 0; } // max(0, x - y)
 
 // The largest v in 0..255 for which fits(v) holds, from a guess within a step or two of it;
@@ -88,7 +87,7 @@ void VividLight(CoreContext&, const CoreChunk& chunk)
 
 void LinearLight(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Clamp(static_cast<S32>(b + 2 * a) - 255); });
+    PerByte(chunk, [](U32 a, U32 b) { return ClampByte(static_cast<S32>(b + 2 * a) - 255); });
 }
 
 void PinLight(CoreContext&, const CoreChunk& chunk)
