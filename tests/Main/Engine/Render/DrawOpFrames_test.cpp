@@ -21,8 +21,13 @@ constexpr U32 EndViewRow = 8;
 
 // The operations with kernels; 143 stands for the extension operations, whose commands carry
 // an extension record and draw nothing yet.
-const std::vector<U32> BuiltOps = {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,
-                                   17, 143, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162};
+const std::vector<U32> BuiltOps = [] {
+    std::vector<U32> ops;
+    for (U32 op = 1; op < DrawOpCount; ++op)
+        if (op <= 118 || op == 143 || op >= FirstHdOp)
+            ops.push_back(op);
+    return ops;
+}();
 
 struct Pools
 {
