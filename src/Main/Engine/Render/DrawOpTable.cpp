@@ -2,10 +2,13 @@
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
 #include "Main/Engine/Render/DrawOpsCircular.h"
+#include "Main/Engine/Render/DrawOpsColour.h"
+#include "Main/Engine/Render/DrawOpsDither.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsHorizontal.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
+#include "Main/Engine/Render/DrawOpsTone.h"
 
 #include <array>
 
@@ -134,38 +137,38 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"CLL -- Color Light [CLD[sdx]*CLD]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 116
     {"RFL/GLW -- Reflect/Glow (PDN) (x = (Glow PDN))", 0, 0xFF2A2A2A, OpKind::Pipeline, false, nullptr, nullptr}, // 117
     {"YRX -- SquareRootY/X", 0, 0xFFEEEEEE, OpKind::Pipeline, false, nullptr, nullptr}, // 118
-    {"GRY -- Greyscale-ified", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 119
-    {"GRYW -- Greyscaleifiy With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 120
-    {"POZ -- Posterize (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 121
-    {"POZW -- Posterize With", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 122
-    {"HUE -- Compute Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 123
-    {"HUEr -- Compute Raw Hue Amount", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 124
-    {"HST -- Compute Saturated Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 125
-    {"HVL -- Compute Valuetized Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 126
-    {"SAT -- Compute Saturation (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 127
-    {"SATc -- Compute Saturation (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 128
-    {"VAL -- Compute Value (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 129
-    {"VALc -- Compute Value (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 130
-    {"LFX -- LightFX", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 131
-    {"DFX -- DarkFX", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 132
-    {"LFXb -- LightFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 133
-    {"DFXb -- DarkFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 134
-    {"GST -- Ghost", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 135
-    {"SLT -- Silhouette", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 136
-    {"DIT -- Color Dithering (Quite Expensive)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 137
-    {"DITp -- Color Dithering, Posterize Based", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 138
-    {"GIF -- GIF Mode", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 139
-    {"GIFf -- GIF Mode With Changing Dissolve Randomness", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 140
-    {"GIFp -- GIF Mode, Posterize Based", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 141
-    {"GIFpf -- GIF Mode, Posterize Based, Changing Randomness", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 142
-    {"*DUT -- DuoTone Blender", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 143
-    {"*DUTW -- DuoTone With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 144
-    {"*CLZ -- Colorize", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 145
-    {"*CLZW -- Colorize With", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 146
-    {"*LUZ -- Luminize", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 147
-    {"*LUZW -- Luminize With Pixels", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 148
-    {"**ACR -- Active Color Replacer", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 149
-    {"**ACRW -- Active Color Replace, With Pixels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 150
+    {"GRY -- Greyscale-ified", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Grey}, // 119
+    {"GRYW -- Greyscaleifiy With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsColour::GreyWith}, // 120
+    {"POZ -- Posterize (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Posterize}, // 121
+    {"POZW -- Posterize With", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsColour::PosterizeWith}, // 122
+    {"HUE -- Compute Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Hue}, // 123
+    {"HUEr -- Compute Raw Hue Amount", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::HueRaw}, // 124
+    {"HST -- Compute Saturated Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::HueSaturated}, // 125
+    {"HVL -- Compute Valuetized Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::HueValued}, // 126
+    {"SAT -- Compute Saturation (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Saturation}, // 127
+    {"SATc -- Compute Saturation (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::SaturationColour}, // 128
+    {"VAL -- Compute Value (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Value}, // 129
+    {"VALc -- Compute Value (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::ValueColour}, // 130
+    {"LFX -- LightFX", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::LightFx}, // 131
+    {"DFX -- DarkFX", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::DarkFx}, // 132
+    {"LFXb -- LightFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::LightFxBackground}, // 133
+    {"DFXb -- DarkFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::DarkFxBackground}, // 134
+    {"GST -- Ghost", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Ghost}, // 135
+    {"SLT -- Silhouette", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Silhouette}, // 136
+    {"DIT -- Color Dithering (Quite Expensive)", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedMask, DrawOpsDither::MaskDither}, // 137
+    {"DITp -- Color Dithering, Posterize Based", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedStep, DrawOpsDither::StepDither}, // 138
+    {"GIF -- GIF Mode", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedMaskGif, DrawOpsDither::MaskGif}, // 139
+    {"GIFf -- GIF Mode With Changing Dissolve Randomness", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedMaskGifChanging, DrawOpsDither::MaskGif}, // 140
+    {"GIFp -- GIF Mode, Posterize Based", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedStepGif, DrawOpsDither::StepGif}, // 141
+    {"GIFpf -- GIF Mode, Posterize Based, Changing Randomness", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedStepGifChanging, DrawOpsDither::StepGif}, // 142
+    {"*DUT -- DuoTone Blender", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::Duotone}, // 143
+    {"*DUTW -- DuoTone With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::DuotoneWith}, // 144
+    {"*CLZ -- Colorize", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::Colorize}, // 145
+    {"*CLZW -- Colorize With", 0, 0xFF000000, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::ColorizeWith}, // 146
+    {"*LUZ -- Luminize", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::Luminize}, // 147
+    {"*LUZW -- Luminize With Pixels", 0, 0xFF000000, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::LuminizeWith}, // 148
+    {"**ACR -- Active Color Replacer", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::ReplaceColour}, // 149
+    {"**ACRW -- Active Color Replace, With Pixels", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::ReplaceColourWith}, // 150
     {"HD -- HD Blending (Magic Pink)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::MagicPinkCopy}, // 151
     {"HDA -- HD Blending (Fast Alpha)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::FastAlpha}, // 152
     {"HDADD -- HD Blending (Fast Alpha, Add Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Add}, // 153
