@@ -287,7 +287,7 @@ U32 ChannelIdentity(U32 op)
     switch (op) {
     case 21: case 23: case 39: case 48: case 52: case 63: case 64: case 66: case 73: return 0xFFFFFFFF;
     case 22: case 24: case 25: case 26: case 27: case 28: case 33: case 34: case 35: case 36: case 38:
-    case 51: case 65: case 84: case 106: case 115: case 116: return 0xFF000000;
+    case 51: case 65: case 84: case 106: case 115: case 116: case 120: case 122: return 0xFF000000;
     case 40: case 41: case 49: return 0xFF7F7F7F;
     case 50: return 0xFF010101;
     case 110: case 111: case 112: case 113: return 0xFF808080;
@@ -299,6 +299,8 @@ U32 ChannelIdentity(U32 op)
 
 U32 ChannelCore(U32 op, U32 a, U32 b, U32 p)
 {
+    if (op >= 119 && op <= 136)
+        return ColourCore(op, a, b, p);
     if (op >= 85 && op <= 109)
         return PixelCore(op, a, b);
     U32 r = 0;
