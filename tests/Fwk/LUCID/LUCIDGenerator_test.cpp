@@ -2,6 +2,8 @@
 #include "Fwk/LUCID.h"
 #include "Fwk/Registry.h"
 
+#include "Support/TempConfigHome.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,23 +17,7 @@ namespace
 {
 const std::string Key(LUCIDGeneratorKey);
 
-class LUCIDGenerator : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quilm-lucid-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-};
+using LUCIDGenerator = TempConfigHomeTest;
 } // namespace
 
 TEST_F(LUCIDGenerator, FreshUserGetsAnIdAndCountsFromZero)
