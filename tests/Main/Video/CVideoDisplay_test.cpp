@@ -15,6 +15,19 @@
 
 namespace
 {
+// Displayed frames through the real retrace thread, with no logic and nothing drawn.
+void RunFrames(INT frames)
+{
+    for (INT f = 0; f < frames; ++f) {
+        Pacetrue::BeginFrame();
+        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
+            Pacetrue::TicksDue();
+        Pacetrue::EndTicks();
+        CVideo::EndFrame();
+        Pacetrue::EndFrame();
+    }
+}
+
 class Display : public ::testing::Test
 {
 protected:
@@ -57,14 +70,7 @@ TEST_F(Display, WindowedModeCoversTheScreenWithTwoPages)
 
     // A few real frames through the retrace thread: every one is shown and counted.
     const U64 periods = Pacetrue::TotalPeriods();
-    for (INT f = 0; f < 6; ++f) {
-        Pacetrue::BeginFrame();
-        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
-            Pacetrue::TicksDue();
-        Pacetrue::EndTicks();
-        CVideo::EndFrame();
-        Pacetrue::EndFrame();
-    }
+    RunFrames(6);
     EXPECT_GE(Pacetrue::TotalPeriods(), periods + 3);
 
     // A second mode set parks and resumes the same thread.
@@ -103,22 +109,12 @@ TEST_F(Display, FailedModeSetLeavesTheLoopSafeAndTheNextSetResumes)
     if (result != 0) {
         // No screen remains: a frame end must neither draw nor wait for ever.
         EXPECT_EQ(CVideo::BackBuffer(), nullptr);
-        Pacetrue::BeginFrame();
-        Pacetrue::EndTicks();
-        CVideo::EndFrame();
-        Pacetrue::EndFrame();
+        RunFrames(1);
     }
     ASSERT_EQ(CVideo::SetScreenMode(0), 0);
     EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 0);
     const U64 periods = Pacetrue::TotalPeriods();
-    for (INT f = 0; f < 6; ++f) {
-        Pacetrue::BeginFrame();
-        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
-            Pacetrue::TicksDue();
-        Pacetrue::EndTicks();
-        CVideo::EndFrame();
-        Pacetrue::EndFrame();
-    }
+    RunFrames(6);
     EXPECT_GE(Pacetrue::TotalPeriods(), periods + 3);
 }
 
