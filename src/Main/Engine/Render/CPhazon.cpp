@@ -29,6 +29,8 @@ void CPhazon::Init()
 
 void CPhazon::Reset()
 {
+    // No rows until the next viewport set-up sizes the containers again.
+    rows_ = 0;
     commands_ = {};
     listCounts_ = {};
     gameRowMap_ = {};
@@ -59,14 +61,17 @@ void CPhazon::BeginFrame()
 void CPhazon::SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW,
                           S32 screenH, S32 /*scaleMode*/)
 {
-    if (overflowed_ && listStride_ < MaxListStride) {
+    const S32 rows = std::clamp(screenH, 0, 0xFFFF); // game-row map entries hold 16-bit rows
+    const U64 grownBytes =
+        U64(rows) * U64(listStride_ + InitialListStride) * U64(scalingLayers_) * sizeof(DrawCommand);
+    if (overflowed_ && listStride_ < MaxListStride && grownBytes <= MaxCommandBytes) {
         listCap_ += InitialListCap;
         listStride_ += InitialListStride;
     }
     overflowed_ = false;
     screenWidth_ = std::max(screenW, 0);
     screenHeight_ = std::max(screenH, 0);
-    rows_ = screenHeight_;
+    rows_ = rows;
     view_ = {viewX, viewY, viewW, viewH};
     gameWidth_ = std::max(gameW, 0);
     gameHeight_ = std::max(gameH, 0);

@@ -40,8 +40,10 @@ class CPhazon : public IRenderMode
 public:
     static constexpr S32 InitialListStride = 2048;
     static constexpr S32 InitialListCap = 2000;
-    // Lists grow by one step per overflowing tick up to this many slots.
-    static constexpr S32 MaxListStride = 16 * InitialListStride;
+    // Lists grow by one step per overflowing tick up to this many slots, and only while the
+    // command buffer stays within MaxCommandBytes.
+    static constexpr S32 MaxListStride = 8 * InitialListStride;
+    static constexpr U64 MaxCommandBytes = U64(512) << 20;
     static constexpr S32 WindowBlocks = 32;
     static constexpr S32 BlockRecords = 32;
     static constexpr S32 OccluderRecordsPerRow = WindowBlocks * BlockRecords;

@@ -1,19 +1,15 @@
 // The immediate operations: they draw at once into a caller's bitmap and leave the frame alone.
 #include "Main/Engine/Render/CPhazon.h"
-
-#include <allegro.h>
+#include "Main/Engine/Render/CPhazonLocal.h"
 
 #include <algorithm>
 
 namespace
 {
-U32* Row(BITMAP* bitmap, S32 y) { return reinterpret_cast<U32*>(bitmap->line[y]); }
+U32* Row(BITMAP* bitmap, S32 y) { return CPhazonLocal::RowPixels(bitmap, y); }
 
 // Span lengths hold 15 bits: wider bitmaps are not drawn through the blitter.
-BIT Usable(BITMAP* bitmap)
-{
-    return bitmap && bitmap->w > 0 && bitmap->w <= 0x7FFF && bitmap->h > 0 && bitmap_color_depth(bitmap) == 32;
-}
+BIT Usable(BITMAP* bitmap) { return CPhazonLocal::Usable(bitmap) && bitmap->w <= 0x7FFF; }
 
 // The four extra words as the 16 little-endian bytes the tone operations read.
 CommandExtension ExtensionOf(U32 e1, U32 e2, U32 e3, U32 e4)

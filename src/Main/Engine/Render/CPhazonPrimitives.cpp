@@ -1,7 +1,6 @@
 // The queued primitives of the render mode: every shape, bitmap and gradient becomes spans.
 #include "Main/Engine/Render/CPhazon.h"
-
-#include <allegro.h>
+#include "Main/Engine/Render/CPhazonLocal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,10 +24,24 @@ void ShapePixel(BITMAP*, int x, int y, int)
     shape.mode->PutPixel(shape.clip, shape.screen, x, y, shape.colour, shape.op, shape.opFlags);
 }
 
-U32* RowPixels(BITMAP* bitmap, S32 y) { return reinterpret_cast<U32*>(bitmap->line[y]); }
-
-BIT Usable(BITMAP* bitmap) { return bitmap && bitmap->w > 0 && bitmap->h > 0 && bitmap_color_depth(bitmap) == 32; }
+// Cuts the run [left, left + length) to the clip's columns; the columns cut on the left, or -1
+// when nothing is left.
+S64 ClipColumns(S64& left, S64& length, const ClipRect& clip)
+{
+    S64 skipped = 0;
+    if (left < clip[0]) {
+        skipped = clip[0] - left;
+        length -= skipped;
+        left = clip[0];
+    }
+    if (left + length > clip[2])
+        length = clip[2] - left;
+    return length < 1 ? -1 : skipped;
+}
 } // namespace
+
+using CPhazonLocal::RowPixels;
+using CPhazonLocal::Usable;
 
 BIT CPhazon::MapGameRow_(S32 y, S32& layer, S32& row) const
 {
@@ -193,15 +206,7 @@ void CPhazon::GradientH(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x1
     if (!Usable(bitmap))
         return;
     S64 left = x1, length = S64(x2) - x1;
-    if (length < 1)
-        return;
-    if (left < clip[0]) {
-        length -= clip[0] - left;
-        left = clip[0];
-    }
-    if (left + length > clip[2])
-        length = clip[2] - left;
-    if (length < 1)
+    if (length < 1 || ClipColumns(left, length, clip) < 0)
         return;
     const S64 firstJ = std::max<S64>(0, S64(clip[1]) - y), endJ = std::min<S64>(bitmap->h, S64(clip[3]) - y);
     for (S64 j = firstJ; j < endJ; ++j)
@@ -213,18 +218,12 @@ void CPhazon::GradientV(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 y1
 {
     if (!Usable(bitmap) || S64(y2) - y1 < 1 || op >= DrawOpCount)
         return;
-    const U32* source = RowPixels(bitmap, 0);
     S64 left = x, w = bitmap->w;
-    if (left < clip[0]) {
-        source += clip[0] - left;
-        w -= clip[0] - left;
-        left = clip[0];
-    }
-    if (left + w > clip[2])
-        w = clip[2] - left;
-    if (w < 1)
+    const S64 skipped = ClipColumns(left, w, clip);
+    if (skipped < 0)
         return;
-    const U64 count = U64(bitmap->w - (source - RowPixels(bitmap, 0)));
+    const U32* source = RowPixels(bitmap, 0) + skipped;
+    const U64 count = U64(bitmap->w - skipped);
     const std::array<U32, 4>* extra = Extra_();
     const S32 top = screen ? std::max({y1, 0, clip[1]}) : std::max(y1, 0);
     const S32 bottom = screen ? std::min({y2, rows_, clip[3]}) : std::min(y2, gameHeight_);

@@ -277,7 +277,10 @@ TEST(CPhazonLists, FrameStateAndLifeCycle)
     EXPECT_EQ(mode.VisibleSpans(0), (std::vector<std::array<S32, 2>>{{0, 640}}));
 
     mode.Reset();
-    mode.Compose(MakeBitmap32(640, 600).get()); // nothing sized: nothing composed, no crash
+    mode.BeginFrame();
+    mode.PutPixel(FullPlane, 1, 1, 1, 1, 1, 0);
+    mode.Compose(MakeBitmap32(640, 600).get()); // nothing sized: nothing drawn or composed
+    EXPECT_EQ(mode.GetViewRect(), (ClipRect{0, 0, 0, 0}));
     mode.SetViewport(32, 24, 0, 40, 640, 480, 640, 600, 0);
     mode.BeginFrame();
     mode.PutPixel(FullPlane, 1, 1, 1, 1, 1, 0);
