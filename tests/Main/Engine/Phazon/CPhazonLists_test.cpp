@@ -228,6 +228,41 @@ TEST(CPhazonLists, RefusedOperations)
     EXPECT_EQ(mode.ListCount(0, 2), 1u);
 }
 
+// Every queued primitive refuses an op above 162, and a palette flag with no palette attached.
+TEST(CPhazonLists, EveryPrimitiveRefusesBadOperations)
+{
+    BitmapPtr bitmap = MakeBitmap32(4, 4);
+    using Draw = void (*)(CPhazon&, BITMAP*, U32 op, U32 opFlags);
+    const Draw draws[] = {
+        [](CPhazon& m, BITMAP*, U32 op, U32 f) { m.PutPixel(FullPlane, 1, 1, 1, 1, op, f); },
+        [](CPhazon& m, BITMAP*, U32 op, U32 f) { m.Line(FullPlane, 1, 0, 0, 5, 3, 1, op, f); },
+        [](CPhazon& m, BITMAP*, U32 op, U32 f) { m.Circle(FullPlane, 1, 4, 4, 3, 1, op, f); },
+        [](CPhazon& m, BITMAP*, U32 op, U32 f) { m.Arc(FullPlane, 1, 4, 4, 0, 128 << 16, 3, 1, op, f); },
+        [](CPhazon& m, BITMAP*, U32 op, U32 f) { m.Rect(FullPlane, 1, 0, 0, 5, 5, 1, op, f); },
+        [](CPhazon& m, BITMAP*, U32 op, U32 f) { m.RectFill(FullPlane, 1, 0, 0, 5, 5, 1, op, f); },
+        [](CPhazon& m, BITMAP* b, U32 op, U32 f) { m.DrawBitmap(FullPlane, 1, b, 0, 0, 1, op, f, 0); },
+        [](CPhazon& m, BITMAP* b, U32 op, U32 f) { m.GradientH(FullPlane, 1, b, 0, 6, 0, op, f); },
+        [](CPhazon& m, BITMAP* b, U32 op, U32 f) { m.GradientV(FullPlane, 1, b, 0, 6, 0, op, f); },
+        [](CPhazon& m, BITMAP* b, U32 op, U32 f) { m.BarH(FullPlane, 1, b, 0, 12, 0, op, f); },
+    };
+    for (size_t k = 0; k < std::size(draws); ++k) {
+        SCOPED_TRACE(k);
+        CPhazon mode;
+        SetUpMode(mode, 16, 8);
+        mode.SetDrawColor(0xFF808080);
+        draws[k](mode, bitmap.get(), 163, 0);
+        draws[k](mode, bitmap.get(), 505, 0);
+        draws[k](mode, bitmap.get(), 3, FlagPalette >> 10);
+        for (S32 r = 0; r < 8; ++r)
+            EXPECT_EQ(mode.ListCount(0, r), 0u) << r;
+        draws[k](mode, bitmap.get(), 3, 0);
+        U32 total = 0;
+        for (S32 r = 0; r < 8; ++r)
+            total += mode.ListCount(0, r);
+        EXPECT_GT(total, 0u);
+    }
+}
+
 TEST(CPhazonLists, FullListsDropAndGrowAtTheNextViewport)
 {
     CPhazon mode;
