@@ -90,6 +90,9 @@ public:
     void SetExtraParams(U32 p1, U32 p2, U32 p3, U32 p4) override;
     void ClearExtraParams() override;
 
+    // Grows the lists after an overflow, keeps the geometry and sizes every per-row container
+    // for the layer count of the installed scaling tables (SetScaling). TODO: choosing the
+    // scaling variant and building its tables from scaleMode belongs here once the builders land.
     void SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW, S32 screenH,
                      S32 scaleMode) override;
     void SetViewportActive(BIT active) override;
