@@ -1,11 +1,15 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsBlendModes.h"
 #include "Main/Engine/Render/DrawOpsCircular.h"
+#include "Main/Engine/Render/DrawOpsColour.h"
+#include "Main/Engine/Render/DrawOpsDither.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsHorizontal.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
+#include "Main/Engine/Render/DrawOpsTone.h"
 
 #include <array>
 
@@ -33,7 +37,7 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"CPY -- Copy Selected Color Channel To All Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::ChannelCopy}, // 15
     {"REP -- Replace Bits Masked (With Pixels)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::ReplaceMasked}, // 16
     {"MAP -- Alpha Blended Mapping Mode", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsPlain::MappingBlend}, // 17
-    {"ADD/SUB -- Additive/Subtractive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSaturated}, // 18
+    {"ADD/SUB -- Additive/Subtractive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Vector::AddSaturated}, // 18
     {"ADV/SBV -- Additive/Subtractive, Signed Truncation", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSigned}, // 19
     {"ADW/SBW -- Additive/Subtractive, Wrapped", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddWrapped}, // 20
     {"ADS -- Add and Subtract One", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddLessOne}, // 21
@@ -42,15 +46,15 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"XMD -- External Midpoint", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointFlipped}, // 24
     {"XMP -- External Midpoint, Capped Through Positive Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointUp}, // 25
     {"XMN -- External Midpoint, Capped Through Negative Side", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::MidpointDown}, // 26
-    {"AVD -- Absolute Value of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Difference}, // 27
+    {"AVD -- Absolute Value of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Vector::Difference}, // 27
     {"AHD -- Absolute Value of Half of Difference, Internal", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::HalfDifference}, // 28
     {"ABS -- Absolute Value", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteSigned}, // 29
     {"ABS2 -- Absolute Value 2x", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteSigned2x}, // 30
     {"ABSc -- Absolute Value (From $80)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteCentred}, // 31
     {"ABSc2 -- Absolute Value (From $80) 2x", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AbsoluteCentred2x}, // 32
     {"MAX/MIN -- Maximum/Minimum value of each channel", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Maximum}, // 33
-    {"AMX -- Add Minimum To Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::AddSaturated}, // 34
-    {"SMX -- Subtract Minimum From Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Difference}, // 35
+    {"AMX -- Add Minimum To Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Vector::AddSaturated}, // 34
+    {"SMX -- Subtract Minimum From Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Vector::Difference}, // 35
     {"VMX -- Average Minimum With Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Average}, // 36
     {"CTD -- Contrast Detect", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastDetect}, // 37
     {"CTM -- Contrast Maximum", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::ContrastMaximum}, // 38
@@ -63,7 +67,7 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"DIVby4 -- Divide By 4", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Quarter}, // 45
     {"SIGN+ -- Make Signed Positive", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::Halve}, // 46
     {"SIGN- -- Make Signed Negative", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsAdditive::SignedNegative}, // 47
-    {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Multiply}, // 48
+    {"MUL -- Multiply", 0, 0xFFFFFFFF, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Vector::Multiply}, // 48
     {"MUL2 -- Multiply With x2", 0, 0xFF7F7F7F, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::MultiplyDoubled}, // 49
     {"MULrl -- Multiply and Return Low Byte", 0, 0xFF010101, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::MultiplyLowByte}, // 50
     {"DIV -- Divide", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsMultiplicative::Divide}, // 51
@@ -125,59 +129,59 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelSum}, // 107
     {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelAverage}, // 108
     {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelDifference}, // 109
-    {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 110
-    {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 111
-    {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 112
-    {"PLT -- Pin Light (PSD) [Minimum S<80 and Maximum S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 113
-    {"HMX -- Hard Mix (PSD)(Uses Input Color)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 114
-    {"CLD/CLB -- Color Dodge/Burn (PDN/PSD) [drx = CD; sr = CD_swap; sx = CB; d = CB_swap]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 115
-    {"CLL -- Color Light [CLD[sdx]*CLD]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 116
-    {"RFL/GLW -- Reflect/Glow (PDN) (x = (Glow PDN))", 0, 0xFF2A2A2A, OpKind::Pipeline, false, nullptr, nullptr}, // 117
-    {"YRX -- SquareRootY/X", 0, 0xFFEEEEEE, OpKind::Pipeline, false, nullptr, nullptr}, // 118
-    {"GRY -- Greyscale-ified", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 119
-    {"GRYW -- Greyscaleifiy With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 120
-    {"POZ -- Posterize (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 121
-    {"POZW -- Posterize With", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 122
-    {"HUE -- Compute Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 123
-    {"HUEr -- Compute Raw Hue Amount", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 124
-    {"HST -- Compute Saturated Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 125
-    {"HVL -- Compute Valuetized Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 126
-    {"SAT -- Compute Saturation (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 127
-    {"SATc -- Compute Saturation (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 128
-    {"VAL -- Compute Value (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 129
-    {"VALc -- Compute Value (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 130
-    {"LFX -- LightFX", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 131
-    {"DFX -- DarkFX", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 132
-    {"LFXb -- LightFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 133
-    {"DFXb -- DarkFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 134
-    {"GST -- Ghost", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 135
-    {"SLT -- Silhouette", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 136
-    {"DIT -- Color Dithering (Quite Expensive)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 137
-    {"DITp -- Color Dithering, Posterize Based", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 138
-    {"GIF -- GIF Mode", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 139
-    {"GIFf -- GIF Mode With Changing Dissolve Randomness", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 140
-    {"GIFp -- GIF Mode, Posterize Based", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 141
-    {"GIFpf -- GIF Mode, Posterize Based, Changing Randomness", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 142
-    {"*DUT -- DuoTone Blender", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 143
-    {"*DUTW -- DuoTone With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 144
-    {"*CLZ -- Colorize", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 145
-    {"*CLZW -- Colorize With", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 146
-    {"*LUZ -- Luminize", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 147
-    {"*LUZW -- Luminize With Pixels", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 148
-    {"**ACR -- Active Color Replacer", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 149
-    {"**ACRW -- Active Color Replace, With Pixels", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 150
-    {"HD -- HD Blending (Magic Pink)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::MagicPinkCopy}, // 151
-    {"HDA -- HD Blending (Fast Alpha)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::FastAlpha}, // 152
-    {"HDADD -- HD Blending (Fast Alpha, Add Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Add}, // 153
-    {"HDSUB -- HD Blending (Fast Alpha, Subtract Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Subtract}, // 154
-    {"HDAVG -- HD Blending (Fast Alpha, Average Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Average}, // 155
-    {"HDAVS -- HD Blending (Fast Alpha, Subtractive Average Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::SubtractiveAverage}, // 156
-    {"HDMIN -- HD Blending (Fast Alpha, Minimum Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Minimum}, // 157
-    {"HDMAX -- HD Blending (Fast Alpha, Maximum Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Maximum}, // 158
-    {"HDGXT -- HD Blending (Fast Alpha, Grain Extract Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::GrainExtract}, // 159
-    {"HDGMR -- HD Blending (Fast Alpha, Grain Merge Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::GrainMerge}, // 160
-    {"HDMUL -- HD Blending (Fast Alpha, Multiply Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Multiply}, // 161
-    {"HDMLX -- HD Blending (Fast Alpha, Multiply-X Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::MultiplyX}, // 162
+    {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::Overlay}, // 110
+    {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::VividLight}, // 111
+    {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::LinearLight}, // 112
+    {"PLT -- Pin Light (PSD) [Minimum S<80 and Maximum S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::PinLight}, // 113
+    {"HMX -- Hard Mix (PSD)(Uses Input Color)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::HardMix}, // 114
+    {"CLD/CLB -- Color Dodge/Burn (PDN/PSD) [drx = CD; sr = CD_swap; sx = CB; d = CB_swap]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::ColorDodgeBurn}, // 115
+    {"CLL -- Color Light [CLD[sdx]*CLD]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::ColorLight}, // 116
+    {"RFL/GLW -- Reflect/Glow (PDN) (x = (Glow PDN))", 0, 0xFF2A2A2A, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::Reflect}, // 117
+    {"YRX -- SquareRootY/X", 0, 0xFFEEEEEE, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::SquareRootQuotient}, // 118
+    {"GRY -- Greyscale-ified", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Grey}, // 119
+    {"GRYW -- Greyscaleifiy With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsColour::GreyWith}, // 120
+    {"POZ -- Posterize (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Posterize}, // 121
+    {"POZW -- Posterize With", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsColour::PosterizeWith}, // 122
+    {"HUE -- Compute Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Hue}, // 123
+    {"HUEr -- Compute Raw Hue Amount", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::HueRaw}, // 124
+    {"HST -- Compute Saturated Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::HueSaturated}, // 125
+    {"HVL -- Compute Valuetized Hue Color", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::HueValued}, // 126
+    {"SAT -- Compute Saturation (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Saturation}, // 127
+    {"SATc -- Compute Saturation (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::SaturationColour}, // 128
+    {"VAL -- Compute Value (Greyscale)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Value}, // 129
+    {"VALc -- Compute Value (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::ValueColour}, // 130
+    {"LFX -- LightFX", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::LightFx}, // 131
+    {"DFX -- DarkFX", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::DarkFx}, // 132
+    {"LFXb -- LightFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::LightFxBackground}, // 133
+    {"DFXb -- DarkFX from Background Alpha", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::DarkFxBackground}, // 134
+    {"GST -- Ghost", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Ghost}, // 135
+    {"SLT -- Silhouette", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Silhouette}, // 136
+    {"DIT -- Color Dithering (Quite Expensive)", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedMask, DrawOpsDither::MaskDither}, // 137
+    {"DITp -- Color Dithering, Posterize Based", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedStep, DrawOpsDither::StepDither}, // 138
+    {"GIF -- GIF Mode", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedMaskGif, DrawOpsDither::MaskGif}, // 139
+    {"GIFf -- GIF Mode With Changing Dissolve Randomness", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedMaskGifChanging, DrawOpsDither::MaskGif}, // 140
+    {"GIFp -- GIF Mode, Posterize Based", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedStepGif, DrawOpsDither::StepGif}, // 141
+    {"GIFpf -- GIF Mode, Posterize Based, Changing Randomness", 0, 0, OpKind::Pipeline, false, DrawOpsDither::SeedStepGifChanging, DrawOpsDither::StepGif}, // 142
+    {"*DUT -- DuoTone Blender", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::Duotone}, // 143
+    {"*DUTW -- DuoTone With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::DuotoneWith}, // 144
+    {"*CLZ -- Colorize", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::Colorize}, // 145
+    {"*CLZW -- Colorize With", 0, 0xFF000000, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::ColorizeWith}, // 146
+    {"*LUZ -- Luminize", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::Luminize}, // 147
+    {"*LUZW -- Luminize With Pixels", 0, 0xFF000000, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::LuminizeWith}, // 148
+    {"**ACR -- Active Color Replacer", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::ReplaceColour}, // 149
+    {"**ACRW -- Active Color Replace, With Pixels", 0, 0, OpKind::Pipeline, false, DrawOpsTone::ReadExtension, DrawOpsTone::ReplaceColourWith}, // 150
+    {"HD -- HD Blending (Magic Pink)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::MagicPinkCopy}, // 151
+    {"HDA -- HD Blending (Fast Alpha)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::FastAlpha}, // 152
+    {"HDADD -- HD Blending (Fast Alpha, Add Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::Add}, // 153
+    {"HDSUB -- HD Blending (Fast Alpha, Subtract Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::Subtract}, // 154
+    {"HDAVG -- HD Blending (Fast Alpha, Average Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::Average}, // 155
+    {"HDAVS -- HD Blending (Fast Alpha, Subtractive Average Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::SubtractiveAverage}, // 156
+    {"HDMIN -- HD Blending (Fast Alpha, Minimum Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::Minimum}, // 157
+    {"HDMAX -- HD Blending (Fast Alpha, Maximum Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::Maximum}, // 158
+    {"HDGXT -- HD Blending (Fast Alpha, Grain Extract Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::GrainExtract}, // 159
+    {"HDGMR -- HD Blending (Fast Alpha, Grain Merge Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::GrainMerge}, // 160
+    {"HDMUL -- HD Blending (Fast Alpha, Multiply Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::Multiply}, // 161
+    {"HDMLX -- HD Blending (Fast Alpha, Multiply-X Mode)", 0, 0, OpKind::Hd, false, nullptr, DrawOpsHd::Vector::MultiplyX}, // 162
 }};
 static_assert(DrawOpTable.size() == DrawOpCount);
 

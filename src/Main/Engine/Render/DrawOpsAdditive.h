@@ -36,3 +36,11 @@ void Halve(CoreContext& context, const CoreChunk& chunk);             // (a + 1)
 void Quarter(CoreContext& context, const CoreChunk& chunk);           // (a + 3) >> 2
 void SignedNegative(CoreContext& context, const CoreChunk& chunk);    // -((a + 1) >> 1) mod 256
 } // namespace DrawOpsAdditive
+
+// The hot members four pixels at a time (SSE2 on x86-64, else the forms above); equal to them
+// byte for byte.
+namespace DrawOpsAdditive::Vector
+{
+void AddSaturated(CoreContext& context, const CoreChunk& chunk);
+void Difference(CoreContext& context, const CoreChunk& chunk);
+} // namespace DrawOpsAdditive::Vector

@@ -19,3 +19,21 @@ void GrainMerge(CoreContext& context, const CoreChunk& chunk);
 void Multiply(CoreContext& context, const CoreChunk& chunk);
 void MultiplyX(CoreContext& context, const CoreChunk& chunk);
 } // namespace DrawOpsHd
+
+// The same operations four pixels at a time (SSE2 on x86-64, else the forms above); equal to
+// them byte for byte. The descriptor table runs these.
+namespace DrawOpsHd::Vector
+{
+void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk);
+void FastAlpha(CoreContext& context, const CoreChunk& chunk);
+void Add(CoreContext& context, const CoreChunk& chunk);
+void Subtract(CoreContext& context, const CoreChunk& chunk);
+void Average(CoreContext& context, const CoreChunk& chunk);
+void SubtractiveAverage(CoreContext& context, const CoreChunk& chunk);
+void Minimum(CoreContext& context, const CoreChunk& chunk);
+void Maximum(CoreContext& context, const CoreChunk& chunk);
+void GrainExtract(CoreContext& context, const CoreChunk& chunk);
+void GrainMerge(CoreContext& context, const CoreChunk& chunk);
+void Multiply(CoreContext& context, const CoreChunk& chunk);
+void MultiplyX(CoreContext& context, const CoreChunk& chunk);
+} // namespace DrawOpsHd::Vector

@@ -35,3 +35,9 @@ void SoftWholePartFull(CoreContext& context, const CoreChunk& chunk);
 void SoftSquareRoot(CoreContext& context, const CoreChunk& chunk);        // floor(16 sqrt(a))
 void SoftReciprocalOfPower(CoreContext& context, const CoreChunk& chunk);
 } // namespace DrawOpsMultiplicative
+
+// The product four pixels at a time (SSE2 on x86-64, else the form above); equal byte for byte.
+namespace DrawOpsMultiplicative::Vector
+{
+void Multiply(CoreContext& context, const CoreChunk& chunk);
+} // namespace DrawOpsMultiplicative::Vector

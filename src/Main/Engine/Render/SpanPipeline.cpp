@@ -1,6 +1,8 @@
 #include "Main/Engine/Render/SpanPipeline.h"
 
+#include "Main/Engine/Render/DrawOpsPlain.h"
 #include "Main/Engine/Render/PixelMath.h"
+#include "Main/Engine/Render/SpanStages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,8 +63,8 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     alignas(16) U32 m[ChunkPixels];
     alignas(16) U32 background[ChunkPixels];
     alignas(16) U32 result[ChunkPixels];
-    BIT transparentA[ChunkPixels];
-    BIT transparentB[ChunkPixels];
+    alignas(16) U32 transparentA[ChunkPixels];
+    alignas(16) U32 transparentB[ChunkPixels];
 
     Load(job.a, start, count, context.oddFirst, a);
     Load(job.b, start, count, context.oddFirst, b);
@@ -75,15 +77,8 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
             a[i] = (palette[a[i] & 0xFFFF] & RgbMask) | (a[i] & 0xFF000000);
     }
 
-    if (transparency) {
-        const U32* tested = mask ? m : a;
-        for (U32 i = 0; i < count; ++i) {
-            transparentA[i] = IsTransparent(tested[i]) != invertMask;
-            transparentB[i] = IsTransparent(b[i]);
-            if (transparentB[i])
-                b[i] = context.substitute;
-        }
-    }
+    if (transparency)
+        SpanStages::Transparency(mask ? m : a, b, invertMask, context.substitute, transparentA, transparentB, count);
 
     if (invertMask) {
         for (U32 i = 0; i < count; ++i)
@@ -135,19 +130,11 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
         for (U32 i = 0; i < count; ++i)
             result[i] ^= RgbMask;
 
-    if (flags & FlagAlphaBlend) {
-        const BIT opacity = (flags & FlagOpacity) != 0;
-        for (U32 i = 0; i < count; ++i) {
-            const U32 alpha = Alpha(alphaSource[i]);
-            const U32 weight = opacity ? (Alpha(p) * alpha) >> 8 : alpha;
-            result[i] = BlendPixel((result[i] & RgbMask) | (alpha << 24), background[i], weight);
-        }
-    }
+    if (flags & FlagAlphaBlend)
+        SpanStages::AlphaBlend(result, alphaSource, background, (flags & FlagOpacity) != 0, Alpha(p), count);
 
     if (transparency)
-        for (U32 i = 0; i < count; ++i)
-            if (transparentA[i])
-                result[i] = transparentB[i] ? MagicPink : background[i];
+        SpanStages::Merge(result, transparentA, transparentB, background, count);
 
     Store(job.out, start, count, context.oddFirst, result);
 }
@@ -214,8 +201,25 @@ U32 Substitute(U32 secondParameter, U32 identity)
     return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
 }
 
+namespace
+{
+// The plain copy without modifier flags between forward rows: one move, no stages.
+BIT RunDirectCopy(const SpanJob& job)
+{
+    const BIT plain = job.op->core == DrawOpsPlain::Copy && job.op->noTransparency &&
+                      (job.flags & PipelineFlagsMask) == 0 && !job.stepwise;
+    const auto forward = [](const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; };
+    if (!plain || !forward(job.a) || !forward(job.out))
+        return false;
+    std::memmove(job.out.base, job.a.base, U64(job.length) * sizeof(U32));
+    return true;
+}
+} // namespace
+
 void Run(const SpanJob& job, CoreContext& context)
 {
+    if (job.op->kind == OpKind::Pipeline && RunDirectCopy(job))
+        return;
     const auto chunk = job.op->kind == OpKind::Hd ? HdChunk : PipelineChunk;
     const U32 length = job.length;
     U32 start = 0;

@@ -19,10 +19,14 @@ constexpr U32 ViewWidth = 48;
 constexpr U32 FirstViewRow = 1;
 constexpr U32 EndViewRow = 8;
 
-// The operations with kernels; 143 stands for the extension operations, whose commands carry
-// an extension record and draw nothing yet.
-const std::vector<U32> BuiltOps = {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,
-                                   17, 143, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162};
+// Every operation but the "none" operation 0; 143 to 150 carry an extension record behind
+// their commands.
+const std::vector<U32> BuiltOps = [] {
+    std::vector<U32> ops;
+    for (U32 op = 1; op < DrawOpCount; ++op)
+        ops.push_back(op);
+    return ops;
+}();
 
 struct Pools
 {
@@ -70,7 +74,7 @@ DrawCommand RandomCommand(std::mt19937& random, BIT viewRow)
     const BIT solid = random() % 3 == 0;
     command.source = solid ? SolidSource : SourceWord(random() % 8);
     // A solid span's seed is the frame's own parameter cell, which the model cannot share.
-    if (solid && op == 12)
+    if (solid && (op == 12 || (op >= 137 && op <= 142)))
         op = 13;
     const S32 x = S32(random() % 90) - 16;
     command.span = SpanWord(x, random() % 41, random() % 2);

@@ -382,7 +382,9 @@ TEST(DrawOpInterpreter, ExtensionsAreSteppedOverWithTheirCommand)
         frame.builder.AddExtension(0, 0, extension);
         frame.builder.Add(0, 0, ToTarget(7, 1));
         frame.Run();
-        EXPECT_EQ(frame.target[0], 0xEEEEEEEEu);
+        // Read as a command, the extension would have copied the source over columns 4 to 6.
+        for (U32 column = 4; column < 7; ++column)
+            EXPECT_EQ(frame.target[column], 0xEEEEEEEEu);
         EXPECT_EQ(frame.target[7], frame.source[0]);
     }
 }

@@ -40,7 +40,12 @@ U32 ForcedFlags(U32 op)
     }
 }
 
-U32 Identity(U32 op) { return op == 8 ? 0xFFFFFFFF : ChannelIdentity(op); }
+U32 Identity(U32 op)
+{
+    if (op == 144 || op == 146 || op == 148)
+        return 0xFF000000;
+    return op == 8 ? 0xFFFFFFFF : ChannelIdentity(op);
+}
 
 // Piece of a pixel's step: per lane, what a core may use besides A and B.
 struct LaneInputs
@@ -48,6 +53,9 @@ struct LaneInputs
     U32 p = 0;
     U32 draw = 0;          // random byte of the lane (dissolves)
     U32* background = nullptr;
+    U32 noise = 0;         // four noise bytes of the lane (dithers)
+    U32 dissolve = 0;      // the lane's draw from the second working state (GIF modes)
+    const std::array<U08, 16>* extension = nullptr;
 };
 
 U32 Half(U32 v) { return (v + 1) >> 1; }
@@ -119,6 +127,12 @@ U32 Core(U32 op, U32 a, U32 b, const LaneInputs& in)
     }
     case 151: return (a & 0xFFFFFF) == 0xFF00FF ? b : a;
     default:
+        if (op >= 119 && op <= 136)
+            return ColourCore(op, a, b, in.p);
+        if (op >= 137 && op <= 142)
+            return DitherCore(op, a, b, in.p, in.noise, in.dissolve);
+        if (op >= 143 && op <= 150)
+            return ToneCore(op, a, b, *in.extension);
         if (op >= 152 && op <= 162) {
             U32 r = 0;
             for (U32 k = 0; k < 4; ++k)
@@ -132,6 +146,8 @@ U32 Core(U32 op, U32 a, U32 b, const LaneInputs& in)
 }
 
 BIT Dissolves(U32 op) { return op == 12 || op == 13; }
+BIT Dithers(U32 op) { return op >= 137 && op <= 142; }
+BIT GifMode(U32 op) { return op >= 139 && op <= 142; }
 } // namespace
 
 U64 Q(U64 y)
@@ -165,7 +181,7 @@ U64 Seed(U32 v)
 
 U64 Advance(U64 w) { return Q(w ^ C) ^ Z(C) ^ N2; }
 
-BIT Knows(U32 op) { return (op >= 1 && op <= 17) || KnowsChannelOp(op) || (op >= 151 && op <= 162); }
+BIT Knows(U32 op) { return (op >= 1 && op <= 17) || KnowsChannelOp(op) || (op >= 119 && op <= 162); }
 
 U32 SoftProduct(U32 w, U32 p)
 {
@@ -197,14 +213,24 @@ void RunSpan(const Span& span, Machine& machine)
         machine.changing = Advance(machine.changing);
         machine.working = machine.changing;
     }
+    if (Dithers(op))
+        machine.working = Seed(0u - (span.seedValue >> 3));
+    if (op == 139 || op == 141)
+        machine.secondWorking = machine.working;
+    if (op == 140 || op == 142) {
+        machine.changing = Advance(machine.changing);
+        machine.secondWorking = machine.changing;
+    }
 
     U32 i = 0;
     BIT first = true;
     while (i < span.length) {
         const U32 lanes = (first && span.length % 2 == 1) ? 1 : 2;
         first = false;
-        if (Dissolves(op))
+        if (Dissolves(op) || Dithers(op))
             machine.working = Step(machine.working);
+        if (GifMode(op))
+            machine.secondWorking = Step(machine.secondWorking);
         U32 results[2];
         for (U32 lane = 0; lane < lanes; ++lane) {
             const U32 at = i + lane;
@@ -246,7 +272,8 @@ void RunSpan(const Span& span, Machine& machine)
                 b ^= 0xFFFFFF;
             if (has(11))
                 std::swap(a, b);
-            LaneInputs in{p, U32(machine.working >> (32 * lane)) & 0xFF, &bs};
+            LaneInputs in{p, U32(machine.working >> (32 * lane)) & 0xFF, &bs, U32(machine.working >> (32 * lane)),
+                          U32(machine.secondWorking >> (32 * lane)) & 0xFF, &span.extension};
             U32 r = Core(op, a, b, in);
             if (has(18))
                 r = (r & 0xFF000000) | GreyOf(r) * 0x010101u;

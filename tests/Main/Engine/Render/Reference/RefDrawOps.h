@@ -71,6 +71,12 @@ BIT KnowsChannelOp(U32 op);
 U32 ChannelCore(U32 op, U32 a, U32 b, U32 p);
 U32 ChannelIdentity(U32 op);
 
+// Operations 119 to 136 on one pixel pair; 137 to 142 with the lane's four noise bytes and its
+// dissolve draw; 143 to 150 with the extension record.
+U32 ColourCore(U32 op, U32 a, U32 b, U32 p);
+U32 DitherCore(U32 op, U32 a, U32 b, U32 p, U32 noise, U32 draw);
+U32 ToneCore(U32 op, U32 a, U32 b, const std::array<U08, 16>& extension);
+
 // Per-byte helpers of the scaling records.
 U32 SoftProduct(U32 w, U32 p);     // w (x) p
 U32 WeightedProduct(U32 w, U32 p); // w (.) p

@@ -1,0 +1,120 @@
+#include "Main/Engine/Render/DrawOpsHd.h"
+
+#ifdef __SSE2__
+#include "Main/Engine/Render/VectorChunk.h"
+
+using namespace PixelSse2;
+
+namespace DrawOpsHd::Vector
+{
+namespace
+{
+// f(x, y, w) on four pixels at a time, x the source, y the destination, w the source's alpha
+// byte spread over its pixel.
+template <class F>
+void Run(CoreContext& context, const CoreChunk& chunk, F f, void (*scalar)(CoreContext&, const CoreChunk&))
+{
+    VectorChunk::Run(context, chunk, [&](__m128i x, __m128i y) { return f(x, y, AlphaSpread(x)); }, scalar);
+}
+
+// min(255, K(w, half y) + x): the source over the destination.
+__m128i Over(__m128i x, __m128i y, __m128i w) { return _mm_adds_epu8(FastProduct(w, Half(y)), x); }
+
+__m128i Ungrain(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi8(0x7F)); }
+} // namespace
+
+void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i) {
+        const __m128i pink = _mm_cmpeq_epi32(_mm_and_si128(x, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
+        return Select(pink, y, x);
+    }, DrawOpsHd::MagicPinkCopy);
+}
+
+void FastAlpha(CoreContext& context, const CoreChunk& chunk) { Run(context, chunk, Over, DrawOpsHd::FastAlpha); }
+
+void Add(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i) { return _mm_adds_epu8(x, y); }, DrawOpsHd::Add);
+}
+
+void Subtract(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i) { return _mm_subs_epu8(y, x); }, DrawOpsHd::Subtract);
+}
+
+void Average(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) { return _mm_avg_epu8(y, Over(x, y, w)); },
+        DrawOpsHd::Average);
+}
+
+void SubtractiveAverage(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) {
+        const __m128i t = Over(x, y, w);
+        return _mm_subs_epu8(y, _mm_subs_epu8(_mm_avg_epu8(t, y), _mm_min_epu8(t, y)));
+    }, DrawOpsHd::SubtractiveAverage);
+}
+
+void Minimum(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) { return _mm_min_epu8(y, Over(x, y, w)); },
+        DrawOpsHd::Minimum);
+}
+
+void Maximum(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) { return _mm_max_epu8(y, Over(x, y, w)); },
+        DrawOpsHd::Maximum);
+}
+
+void GrainExtract(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) {
+        const __m128i g = Ungrain(w);
+        return _mm_adds_epu8(_mm_subs_epu8(y, FastProduct(g, Half(x))), g);
+    }, DrawOpsHd::GrainExtract);
+}
+
+void GrainMerge(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) {
+        const __m128i g = Ungrain(w);
+        return _mm_subs_epu8(_mm_adds_epu8(y, FastProduct(g, Half(x))), g);
+    }, DrawOpsHd::GrainMerge);
+}
+
+void Multiply(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) {
+        return _mm_adds_epu8(FastProduct(w, Half(y)), FastProduct(Half(x), Half(y)));
+    }, DrawOpsHd::Multiply);
+}
+
+void MultiplyX(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) {
+        return _mm_adds_epu8(FastProduct(w, Half(y)), FastProduct(x, Half(y)));
+    }, DrawOpsHd::MultiplyX);
+}
+} // namespace DrawOpsHd::Vector
+
+#else
+
+namespace DrawOpsHd::Vector
+{
+void MagicPinkCopy(CoreContext& c, const CoreChunk& k) { DrawOpsHd::MagicPinkCopy(c, k); }
+void FastAlpha(CoreContext& c, const CoreChunk& k) { DrawOpsHd::FastAlpha(c, k); }
+void Add(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Add(c, k); }
+void Subtract(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Subtract(c, k); }
+void Average(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Average(c, k); }
+void SubtractiveAverage(CoreContext& c, const CoreChunk& k) { DrawOpsHd::SubtractiveAverage(c, k); }
+void Minimum(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Minimum(c, k); }
+void Maximum(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Maximum(c, k); }
+void GrainExtract(CoreContext& c, const CoreChunk& k) { DrawOpsHd::GrainExtract(c, k); }
+void GrainMerge(CoreContext& c, const CoreChunk& k) { DrawOpsHd::GrainMerge(c, k); }
+void Multiply(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Multiply(c, k); }
+void MultiplyX(CoreContext& c, const CoreChunk& k) { DrawOpsHd::MultiplyX(c, k); }
+} // namespace DrawOpsHd::Vector
+#endif

@@ -1,0 +1,30 @@
+#pragma once
+// The loop of a vector core: f on four pixels of A and B at a time, the chunk's tail through
+// the scalar form of the same operation.
+
+#include "Main/Engine/Render/DrawOpDesc.h"
+
+#ifdef __SSE2__
+#include "Main/Engine/Render/PixelSse2.h"
+
+namespace VectorChunk
+{
+template <class F>
+void Run(CoreContext& context, const CoreChunk& chunk, F f, void (*scalar)(CoreContext&, const CoreChunk&))
+{
+    U32 i = 0;
+    for (; i + 4 <= chunk.count; i += 4)
+        PixelSse2::Store(chunk.result + i, f(PixelSse2::Load(chunk.a + i), PixelSse2::Load(chunk.b + i)));
+    if (i < chunk.count) {
+        CoreChunk rest = chunk;
+        rest.a += i;
+        rest.b += i;
+        rest.alphaSource += i;
+        rest.background += i;
+        rest.result += i;
+        rest.count -= i;
+        scalar(context, rest);
+    }
+}
+} // namespace VectorChunk
+#endif

@@ -1,0 +1,74 @@
+#include "Main/Engine/Render/DrawCommand.h"
+#include "Reference/ChannelOpChecks.h"
+
+#include <gtest/gtest.h>
+
+using fixtures::PixelCase;
+
+TEST(DrawOpsColour, CoresMatchTheModelOnCrossChannelPixels)
+{
+    const std::vector<U32> pixels = fixtures::CrossChannelPixels();
+    for (U32 op = 119; op <= 136; ++op) {
+        EXPECT_TRUE(fixtures::DescriptorRowMatchesModel(op));
+        for (const U32 p : {0x00000000u, 0xFF8040C0u, 0x7F01FE80u})
+            EXPECT_TRUE(fixtures::CoreMatchesModelOnPixels(op, pixels, p));
+    }
+}
+
+TEST(DrawOpsColour, PosterizeMatchesTheModelOnEveryValueAndStepCount)
+{
+    for (const U32 op : {121u, 122u})
+        EXPECT_TRUE(fixtures::CoreMatchesModelOnAllBytePairs(op, 0x00C35A17));
+}
+
+TEST(DrawOpsColour, SpansMatchTheModelUnderEveryStage)
+{
+    for (U32 op = 119; op <= 136; ++op)
+        EXPECT_TRUE(fixtures::PipelineMatchesModel(op));
+}
+
+// The listed examples, S over D through the blitter, no key colour. Pixels are 0xAARRGGBB.
+TEST(DrawOpsColour, ListedExamples)
+{
+    const PixelCase cases[] = {
+        {119, 0, 0x40302010, 0xFF000000, 0x40242424}, {119, 0, 0xFF204080, 0xFF000000, 0xFF3C3C3C},
+        {119, 0, 0xFF123456, 0xFF000000, 0xFF2B2B2B}, {119, 0, 0x80FF0000, 0xFF000000, 0x805F5F5F},
+        {120, 0, 0xFFFFFFFF, 0x80C08040, 0x80909090}, {120, 0, 0x80808080, 0x80C08040, 0x80A78767},
+        {120, 0, 0xFF808080, 0x00000000, 0xFF000000}, // a transparent B is opaque black
+        {120, 0, 0xFFFFFFFF, 0xFF204080, 0xFF3C3C3C}, {120, 0, 0xFF000000, 0xFF204080, 0xFF204080},
+        {120, 0, 0xFF808080, 0xFF204080, 0xFF2D3D5D}, {120, 0, 0xFFFF00FE, 0x40204080, 0x403C403B},
+        {120, 0, 0xFF0080FF, 0xFFFF0000, 0xFFFF2F5F},
+        {121, 0, 0x03030303, 0xFF000000, 0xFFAA55AA, 0xFF9030D0}, {122, 0, 0x03030303, 0xFF9030D0, 0xFFAA55AA},
+        {121, 0, 0x01010101, 0xFF000000, 0x0000FF00, 0x7F40FF00},
+        {123, 0, 0xFFB4640A, 0xFF123456, 0xFFFF8700}, {123, 0, 0xFF204080, 0xFF123456, 0xFF0055FF},
+        {123, 0, 0xFFFF8040, 0xFF123456, 0xFFFF5500}, {123, 0, 0xFF808080, 0xFF123456, 0xFFFFFFFF},
+        {123, 0, 0xFF000000, 0xFF123456, 0xFFFFFFFF},
+        {124, 0, 0x05C8640A, 0xFF123456, 0x00BE5A00}, {124, 0, 0xFF204080, 0xFF123456, 0xDF002060},
+        {124, 0, 0xFFFF8040, 0xFF123456, 0xBFBF4000}, {124, 0, 0x10204080, 0xFF123456, 0x00002060},
+        {125, 0, 0xFFB4640A, 0xFF123456, 0xFFFF8E0E}, {125, 0, 0x10000001, 0xFF123456, 0xFF0000FF},
+        {125, 0, 0xFF102030, 0xFF123456, 0xFF55AAFF}, {125, 0, 0x80FF8040, 0xFF123456, 0x80FF8040},
+        {125, 0, 0xFF000000, 0xFF123456, 0xFFFFFFFF},
+        {126, 0, 0xFFB4640A, 0xFF123456, 0xFFB45F00}, {126, 0, 0x12808080, 0xFF123456, 0x12808080},
+        {126, 0, 0xFF204080, 0xFF123456, 0xFF002B80}, {126, 0, 0xFF000000, 0xFF123456, 0xFF000000},
+        {126, 0, 0x30405060, 0xFF123456, 0xFF003060}, // the alpha difference wraps and clamps
+        {127, 0, 0xFFB4640A, 0xFF123456, 0x0E0E0E0E}, {127, 0, 0xFF808080, 0xFF123456, 0xFFFFFFFF},
+        {127, 0, 0xFFFF0000, 0xFF123456, 0x00000000}, {127, 0, 0xFF00FF80, 0xFF123456, 0x00000000},
+        {127, 0, 0xFF000000, 0xFF123456, 0x00000000}, {127, 0, 0xFFFF8080, 0xFF123456, 0x80808080},
+        {128, 0, 0xFFB4640A, 0xFF123456, 0x880E88FF, 0x800080FF}, {128, 0, 0xFFFF8080, 0xFF123456, 0x80808080},
+        {128, 0, 0xFF204080, 0xFF123456, 0xFFFFFFFF, 0xFFFFFFFF},
+        {129, 0, 0x07B4640A, 0xFF123456, 0xB4B4B4B4}, {129, 0, 0x80123456, 0xFF123456, 0x56565656},
+        {130, 0, 0x07B4640A, 0xFF123456, 0xB45A2DB4, 0xFF8040FF},
+        {130, 0, 0xFFFFFFFF, 0xFF123456, 0x803F1F0F, 0x80402010}, {130, 0, 0xFF000000, 0xFF123456, 0, 0x80402010},
+        {131, 0, 0x801E140A, 0xFF646464, 0x8050463C}, {131, 0, 0xFF102030, 0xFF405060, 0xFF507090},
+        {131, 0, 0xFFFFFFFF, 0xFF405060, 0xFFFFFFFF}, {131, 0, 0xFF102030, 0x00000000, 0x00102030},
+        {132, 0, 0x801E140A, 0xFF646464, 0x7E4F453B}, {132, 0, 0xFF102030, 0xFF405060, 0x00102030},
+        {133, 0, 0x801E140A, 0x80646464, 0x4050463C}, {133, 0, 0xFF102030, 0xFF405060, 0xFF507090},
+        {134, 0, 0x801E140A, 0x80646464, 0x3F4F453B}, {134, 0, 0xFF102030, 0xFF405060, 0x00102030},
+        {135, 0, 0xFF646464, 0x00000000, 0x00636363}, {135, 0, 0xFFC8C8C8, 0x00000000, 0x00C8C8C8},
+        {135, 0, 0xFFFFFFFF, 0x40102030, 0x40FFFFFF}, {135, 0, 0x80FFFFFF, 0x40102030, 0x4090A0B0},
+        {136, 0, 0xFFC8C8C8, 0xFF646464, 0x002D2D2D}, {136, 0, 0xFFFFFFFF, 0x40102030, 0x00102030},
+        {136, 0, 0xFF000000, 0x40102030, 0x00000000}, {136, 0, 0xFF102030, 0x00000000, 0x00000000},
+    };
+    for (const PixelCase& c : cases)
+        EXPECT_TRUE(fixtures::PixelCaseHolds(c));
+}

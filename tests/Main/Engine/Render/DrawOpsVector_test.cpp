@@ -1,0 +1,139 @@
+#include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsHd.h"
+#include "Main/Engine/Render/DrawOpsMultiplicative.h"
+#include "Main/Engine/Render/SpanStages.h"
+#include "Reference/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+// Every (a, b) byte pair in every byte position, run in chunks of 61 so that vector loops end
+// in a scalar tail as well.
+std::vector<U32> RunPairs(OpCore core, std::vector<U32>& a, std::vector<U32>& b)
+{
+    const U32 n = 65536;
+    a.assign(n, 0);
+    b.assign(n, 0);
+    for (U32 i = 0; i < n; ++i)
+        for (U32 k = 0; k < 4; ++k) {
+            const U32 pair = (i + k * 16411) & 0xFFFF;
+            a[i] |= (pair & 0xFF) << (8 * k);
+            b[i] |= (pair >> 8) << (8 * k);
+        }
+    std::vector<U32> background = b, result(n);
+    CoreContext context;
+    for (U32 start = 0; start < n; start += 61) {
+        const U32 count = std::min<U32>(61, n - start);
+        core(context, CoreChunk{a.data() + start, b.data() + start, a.data() + start, background.data() + start,
+                                result.data() + start, count});
+    }
+    return result;
+}
+
+struct Pair
+{
+    const char* name;
+    OpCore vector, scalar;
+};
+} // namespace
+
+TEST(DrawOpsVector, VectorCoresEqualTheScalarOnesOnAllBytePairs)
+{
+    const Pair pairs[] = {
+        {"ADD", DrawOpsAdditive::Vector::AddSaturated, DrawOpsAdditive::AddSaturated},
+        {"AVD", DrawOpsAdditive::Vector::Difference, DrawOpsAdditive::Difference},
+        {"MUL", DrawOpsMultiplicative::Vector::Multiply, DrawOpsMultiplicative::Multiply},
+        {"HD", DrawOpsHd::Vector::MagicPinkCopy, DrawOpsHd::MagicPinkCopy},
+        {"HDA", DrawOpsHd::Vector::FastAlpha, DrawOpsHd::FastAlpha},
+        {"HDADD", DrawOpsHd::Vector::Add, DrawOpsHd::Add},
+        {"HDSUB", DrawOpsHd::Vector::Subtract, DrawOpsHd::Subtract},
+        {"HDAVG", DrawOpsHd::Vector::Average, DrawOpsHd::Average},
+        {"HDAVS", DrawOpsHd::Vector::SubtractiveAverage, DrawOpsHd::SubtractiveAverage},
+        {"HDMIN", DrawOpsHd::Vector::Minimum, DrawOpsHd::Minimum},
+        {"HDMAX", DrawOpsHd::Vector::Maximum, DrawOpsHd::Maximum},
+        {"HDGXT", DrawOpsHd::Vector::GrainExtract, DrawOpsHd::GrainExtract},
+        {"HDGMR", DrawOpsHd::Vector::GrainMerge, DrawOpsHd::GrainMerge},
+        {"HDMUL", DrawOpsHd::Vector::Multiply, DrawOpsHd::Multiply},
+        {"HDMLX", DrawOpsHd::Vector::MultiplyX, DrawOpsHd::MultiplyX},
+    };
+    std::vector<U32> a, b;
+    for (const Pair& pair : pairs) {
+        const std::vector<U32> fast = RunPairs(pair.vector, a, b);
+        const std::vector<U32> slow = RunPairs(pair.scalar, a, b);
+        EXPECT_EQ(fast, slow) << pair.name;
+    }
+}
+
+// The pipeline's stages over chunks of every length up to 67, against their scalar forms.
+TEST(DrawOpsVector, VectorStagesEqualTheScalarOnes)
+{
+    std::mt19937 random(21);
+    const auto pixel = [&]() -> U32 {
+        switch (random() % 6) {
+        case 0: return 0x00FF00FF | (random() & 0xFF000000);
+        case 1: return static_cast<U32>(random() & 0x00FFFFFF);
+        case 2: return 0xFF000000 | static_cast<U32>(random());
+        default: return static_cast<U32>(random());
+        }
+    };
+    for (U32 count = 0; count <= 67; ++count)
+        for (U32 round = 0; round < 20; ++round) {
+            std::vector<U32> tested(count), b(count), background(count), result(count);
+            for (U32 i = 0; i < count; ++i) {
+                tested[i] = pixel();
+                b[i] = pixel();
+                background[i] = pixel();
+                result[i] = pixel();
+            }
+            const BIT invert = round % 2 == 1;
+            const U32 substitute = pixel();
+            std::vector<U32> b1 = b, b2 = b, ta1(count), ta2(count), tb1(count), tb2(count);
+            SpanStages::Transparency(tested.data(), b1.data(), invert, substitute, ta1.data(), tb1.data(), count);
+            SpanStages::Scalar::Transparency(tested.data(), b2.data(), invert, substitute, ta2.data(), tb2.data(), count);
+            ASSERT_EQ(b1, b2);
+            ASSERT_EQ(ta1, ta2);
+            ASSERT_EQ(tb1, tb2);
+
+            const BIT scaled = round % 3 == 0;
+            const U32 opacity = random() & 0xFF;
+            std::vector<U32> r1 = result, r2 = result;
+            SpanStages::AlphaBlend(r1.data(), tested.data(), background.data(), scaled, opacity, count);
+            SpanStages::Scalar::AlphaBlend(r2.data(), tested.data(), background.data(), scaled, opacity, count);
+            ASSERT_EQ(r1, r2) << "count " << count;
+
+            SpanStages::Merge(r1.data(), ta1.data(), tb1.data(), background.data(), count);
+            SpanStages::Scalar::Merge(r2.data(), ta1.data(), tb1.data(), background.data(), count);
+            ASSERT_EQ(r1, r2);
+        }
+}
+
+// The plain copy moves the row straight across; mirrored, routed to scratch rows and back, it
+// still equals the model.
+TEST(DrawOpsVector, PlainCopiesMatchTheModel)
+{
+    std::vector<U32> source(300), row(300);
+    std::mt19937 random(4);
+    for (U32 i = 0; i < 300; ++i) {
+        source[i] = random();
+        row[i] = random();
+    }
+    const DrawSource entry{source.data(), source.size()};
+    DrawTables tables;
+    tables.sources = &entry;
+    tables.sourceCount = 1;
+    fixtures::BlitPair pair;
+    std::vector<U32> expected;
+    const DrawCommand commands[] = {
+        {SourceWord(0), SpanWord(-7, 300), 1 | OPF_DEST, 0},
+        {SourceWord(0), SpanWord(5, 290, true), 1 | OPF_DEST, 0},
+        {SourceWord(0), SpanWord(3, 250), 1 | OPF_DEST | Routing(0, 1, 2), 0},
+        {SourceWord(0), SpanWord(0, 250), 1 | OPF_DEST | Routing(2, 1, 1), 0},
+        {SolidSource, SpanWord(10, 33), 1 | OPF_DEST, 0xFF123456},
+    };
+    for (const DrawCommand& command : commands)
+        ASSERT_EQ(pair.Draw(command, row, expected, tables), expected) << std::hex << command.opWord;
+}
