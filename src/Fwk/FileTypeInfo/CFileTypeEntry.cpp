@@ -7,6 +7,7 @@
 #include "Fwk/PngImages.h"
 #include "Fwk/StringUtils.h"
 #include "Main/Engine/DestroyIfAlive.h"
+#include "Platform/PlatFileTypes.h"
 #include "Platform/PlatFiles.h"
 
 #include <allegro.h>
@@ -37,8 +38,7 @@ constexpr U32 HueBins = 32;
 std::vector<BITMAP*> placeholders;
 std::vector<BITMAP*> defaults;
 
-std::string NoClassesRoot(const std::string&) { return {}; }
-CFileTypeEntry::ClassesRootReader readClassesRoot = NoClassesRoot;
+CFileTypeEntry::ClassesRootReader readClassesRoot = PlatClassesRootValue;
 
 // Loads the built-in images in table order; an exception stops the loading where it happened.
 void LoadBuiltInImages()
@@ -247,7 +247,7 @@ U32 CFileTypeEntry::KeyLength() const { return U32((perFile ? fileKey : typeKey)
 
 void CFileTypeEntry::SetClassesRootReader(ClassesRootReader reader)
 {
-    readClassesRoot = reader != nullptr ? reader : NoClassesRoot;
+    readClassesRoot = reader != nullptr ? reader : PlatClassesRootValue;
 }
 
 BITMAP* CFileTypeEntry::Placeholder(U32 i) { return At(placeholders, i); }

@@ -41,9 +41,8 @@ public:
 
     // Reads the default value of a key below the registry's classes root; empty when missing.
     using ClassesRootReader = std::string (*)(const std::string& keyPath);
-    // Replaces the reader (tests). The registry store of this edition has no classes root yet:
-    // the default reader answers every key with nothing, so each type keeps its built description
-    // and its built-in images.
+    // Replaces the reader (tests); null restores the default, the desktop's file types
+    // (PlatClassesRootValue).
     static void SetClassesRootReader(ClassesRootReader reader);
 
     // The built-in images (null where one was never loaded): six placeholders (file 16, 32, 48,

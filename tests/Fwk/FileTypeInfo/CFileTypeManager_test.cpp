@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -290,6 +291,37 @@ TEST_F(FileTypes, TintComesFromTheMostSaturatedHue)
     BitmapPtr greenWins = MakeBitmap32(2, 2, mixed);
     entry.ComputeTint(greenWins.get());
     EXPECT_EQ(entry.GetTint(), S32(HueColor(ColorHue(0xFF00FF00) / 8 * 8)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileTypes, TheDesktopsFileTypesAnswerByDefault)
+{
+    CFileTypeEntry::SetClassesRootReader(nullptr);
+    TempFolder data;
+    std::filesystem::create_directories(data.File("mime/text"));
+    std::filesystem::create_directories(data.File("icons/hicolor/48x48/mimetypes"));
+    data.Put("mime/globs2", "50:text/x-quilm-level:*.qlv\n");
+    data.Put("mime/text/x-quilm-level.xml", "<mime-type>\n<comment>QUILM level</comment>\n</mime-type>\n");
+    BitmapPtr image = MakeBitmap32(48, 48);
+    clear_to_color(image.get(), S32(0xFF0000C0u));
+    CFileIO png;
+    ASSERT_EQ(EncodePNG(png, image.get(), nullptr), 0);
+    WriteBytes(data.File("icons/hicolor/48x48/mimetypes/text-x-quilm-level.png"),
+               Bytes(png.GetBuffer().begin(), png.GetBuffer().end()));
+    ::setenv("XDG_DATA_HOME", data.File("").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", data.File("none").c_str(), 1);
+
+    const Entry entry = CFileTypeManager::Get("qlv", "", false);
+    EXPECT_EQ(entry->GetDescription(), "QUILM level");
+    ASSERT_EQ(entry->GetIcons().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Pixel32(entry->GetIcons()[i], 4, 4), 0xFF0000C0u) << i;
+    EXPECT_EQ(entry->GetTint(), S32(HueColor(ColorHue(0xFF0000C0u) / 8 * 8)));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
 }
 
 } // namespace
