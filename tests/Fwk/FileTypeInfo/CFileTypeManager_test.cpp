@@ -76,11 +76,18 @@ protected:
         EnsureAllegro();
         RegisterBuiltInImages();
     }
-    void SetUp() override
+    // Entries destroy their decoded images, so none may outlive the graphics library, which the
+    // tests shut down at exit.
+    static void TearDownTestSuite() { DropAll(); }
+    static void DropAll()
     {
         while (CFileTypeManager::Poll() != 0) {
         }
         CFileTypeManager::Clear();
+    }
+    void SetUp() override
+    {
+        DropAll();
         classesRoot.clear();
         CFileTypeEntry::SetClassesRootReader(ReadFake);
     }
