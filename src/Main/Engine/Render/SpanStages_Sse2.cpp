@@ -7,20 +7,20 @@ using namespace PixelSse2;
 
 namespace SpanStages
 {
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count)
 {
     const __m128i flip = invert ? Splat(0xFFFFFFFF) : _mm_setzero_si128();
     const __m128i f = Splat(substitute);
     U32 i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i vb = Load(b + i);
+        const __m128i vb = Load(bIn + i);
         const __m128i tb = TransparentMask(vb);
         Store(transparentA + i, _mm_xor_si128(TransparentMask(Load(tested + i)), flip));
         Store(transparentB + i, tb);
         Store(b + i, Select(tb, f, vb));
     }
-    Scalar::Transparency(tested + i, b + i, invert, substitute, transparentA + i, transparentB + i, count - i);
+    Scalar::Transparency(tested + i, bIn + i, b + i, invert, substitute, transparentA + i, transparentB + i, count - i);
 }
 
 void AlphaBlend(U32* result, const U32* alphaSource, const U32* background, BIT scaled, U32 opacity, U32 count)
@@ -64,10 +64,10 @@ void Merge(U32* result, const U32* transparentA, const U32* transparentB, const 
 
 namespace SpanStages
 {
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count)
 {
-    Scalar::Transparency(tested, b, invert, substitute, transparentA, transparentB, count);
+    Scalar::Transparency(tested, bIn, b, invert, substitute, transparentA, transparentB, count);
 }
 
 void AlphaBlend(U32* result, const U32* alphaSource, const U32* background, BIT scaled, U32 opacity, U32 count)

@@ -92,8 +92,8 @@ TEST(DrawOpsVector, VectorStagesEqualTheScalarOnes)
             const BIT invert = round % 2 == 1;
             const U32 substitute = pixel();
             std::vector<U32> b1 = b, b2 = b, ta1(count), ta2(count), tb1(count), tb2(count);
-            SpanStages::Transparency(tested.data(), b1.data(), invert, substitute, ta1.data(), tb1.data(), count);
-            SpanStages::Scalar::Transparency(tested.data(), b2.data(), invert, substitute, ta2.data(), tb2.data(), count);
+            SpanStages::Transparency(tested.data(), b.data(), b1.data(), invert, substitute, ta1.data(), tb1.data(), count);
+            SpanStages::Scalar::Transparency(tested.data(), b2.data(), b2.data(), invert, substitute, ta2.data(), tb2.data(), count);
             ASSERT_EQ(b1, b2);
             ASSERT_EQ(ta1, ta2);
             ASSERT_EQ(tb1, tb2);
