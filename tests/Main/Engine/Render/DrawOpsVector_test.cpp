@@ -1,6 +1,7 @@
 #include "Main/Engine/Render/DrawOpsAdditive.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
+#include "Main/Engine/Render/ScalingRecords.h"
 #include "Main/Engine/Render/SpanStages.h"
 #include "Reference/RenderFixtures.h"
 
@@ -136,4 +137,26 @@ TEST(DrawOpsVector, PlainCopiesMatchTheModel)
     };
     for (const DrawCommand& command : commands)
         ASSERT_EQ(pair.Draw(command, row, expected, tables), expected) << std::hex << command.opWord;
+}
+
+// The two-tap interpolation on random rows, weights and columns (some past the row's end),
+// against its scalar form.
+TEST(DrawOpsVector, VectorInterpolationEqualsTheScalarOne)
+{
+    std::mt19937 random(8);
+    std::vector<U32> d0(64), d1(64), columns(101);
+    for (U32 round = 0; round < 200; ++round) {
+        for (U32 i = 0; i < 64; ++i) {
+            d0[i] = random();
+            d1[i] = random();
+        }
+        for (U32& e : columns)
+            e = (4 * (random() % 66)) << 16 | (random() & 0xFFFF);
+        const U32 entry = random();
+        std::vector<U32> fast(101, 0x12345678), slow(101, 0x12345678);
+        const U32 count = 1 + random() % 101;
+        ScalingRecords::Vector::InterpolateRow2Tap({d0.data(), d1.data(), fast.data(), 64}, columns.data(), count, entry);
+        ScalingRecords::InterpolateRow2Tap({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
+        ASSERT_EQ(fast, slow) << "round " << round;
+    }
 }
