@@ -77,8 +77,9 @@ void SpanArguments(benchmark::internal::Benchmark* b)
 {
     const std::pair<U32, U32> sets[] = {
         {1, 0},   {2, 0},        {2, FlagMaskOperand}, {3, 0},   {4, 0},   {5, 0},   {18, 0},
-        {18, SubInvert}, {48, 0}, {48, Screen},        {27, 0},  {110, 0}, {151, 0}, {152, 0},
-        {153, 0}, {161, 0},      {119, 0},             {137, 0}, {143, 0},
+        {18, SubInvert}, {48, 0}, {48, Screen},        {27, 0},  {60, 0},  {84, 0},  {105, 0},
+        {110, 0}, {115, 0},      {117, 0},             {151, 0}, {152, 0}, {153, 0}, {161, 0},
+        {119, 0}, {137, 0},      {143, 0},
     };
     for (const S64 memory : {0, 1})
         for (const auto& [op, flags] : sets)

@@ -1,6 +1,6 @@
 # Built-in resources: raw-data resources embedded into the engine at build time, found by id.
-# Resources without real content yet are placeholders made by tools/resgen; a later build step
-# replaces a row's file (for instance the shim library for id 2) by setting QUILM_RESOURCE_<id>.
+# Resources without real content yet are placeholders made by tools/resgen; the build step that
+# makes a real one sets QUILM_RESOURCE_<id> to its file (the shim library sets id 2).
 
 set(QUILM_RESGEN_DIR "${CMAKE_BINARY_DIR}/generated/resources")
 
@@ -11,7 +11,7 @@ target_include_directories(quilm_resgen PRIVATE src)
 file(GLOB_RECURSE QUILM_GUI_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/RavenGUI/*")
 set(QUILM_RESGEN_OUTPUTS "")
 foreach(file font0.qft font1.qft font2.qft font3.qft font4.qft font5.qft font6.qft
-        treeview_folder.png treeview_folder_open.png splash.png nordshim.placeholder rgui.archive)
+        treeview_folder.png treeview_folder_open.png splash.png rgui.archive)
   list(APPEND QUILM_RESGEN_OUTPUTS "${QUILM_RESGEN_DIR}/${file}")
 endforeach()
 add_custom_command(OUTPUT ${QUILM_RESGEN_OUTPUTS}
@@ -20,7 +20,7 @@ add_custom_command(OUTPUT ${QUILM_RESGEN_OUTPUTS}
   COMMENT "Making the placeholder built-in resources")
 
 # Raw-data resources by id (0 and 1, the icon and the cursor, are no raw data).
-foreach(row "2;nordshim.placeholder" "3;font0.qft" "4;font1.qft" "5;font2.qft" "6;font3.qft"
+foreach(row "3;font0.qft" "4;font1.qft" "5;font2.qft" "6;font3.qft"
         "7;font4.qft" "8;font5.qft" "9;font6.qft" "10;rgui.archive" "11;treeview_folder.png"
         "12;treeview_folder_open.png" "13;splash.png")
   list(GET row 0 id)
@@ -30,6 +30,10 @@ foreach(row "2;nordshim.placeholder" "3;font0.qft" "4;font1.qft" "5;font2.qft" "
   endif()
   list(APPEND QUILM_RESOURCE_IDS ${id})
 endforeach()
+if(NOT DEFINED QUILM_RESOURCE_2)
+  message(FATAL_ERROR "The shim library image (resource 2) is not set: cmake/Extra_nordshim.cmake sets it")
+endif()
+list(PREPEND QUILM_RESOURCE_IDS 2)
 
 function(quilm_extra_resources target)
   set(asm "")

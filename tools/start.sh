@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the engine and starts it.
+# Installs what the build needs, builds the engine and starts it. Without a display the engine
+# runs on a private virtual X server (Xvfb), which ends with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILM_BUILD_TESTS=OFF -DQUILM_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target quilm
-exec ./build/bin/QUILM "$@"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec ./build/bin/QUILM "$@"
+fi
+
+source tools/xvfb.sh
+start_private_xvfb
+if [ -z "$xvfb_pid" ]; then
+  echo "start.sh: no free display number for Xvfb" >&2
+  exit 1
+fi
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# Message boxes go to the log: nobody can answer them on a virtual display.
+export QUILM_HEADLESS=1
+echo "QUILM runs on the virtual display $DISPLAY; stop it with Ctrl+C (its log: build/bin/QUILM.log)."
+status=0
+./build/bin/QUILM "$@" || status=$?
+exit "$status"

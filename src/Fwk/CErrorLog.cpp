@@ -33,6 +33,8 @@ void Add(const std::string& text)
 void ToggleBox() { BoxSwitch ^= 2; }
 
 std::string GetLast() { return Texts.empty() ? std::string() : Texts.back(); }
+
+U32 Count() { return U32(Texts.size()); }
 } // namespace CErrorLog
 
 void ReportError(const std::string& where, const std::string& message) { CErrorLog::Add(where + ":\r\n" + message); }

@@ -17,4 +17,6 @@ void Add(const std::string& text);
 void ToggleBox();
 // The newest text; empty before the first.
 std::string GetLast();
+// The number of texts added so far.
+U32 Count();
 } // namespace CErrorLog

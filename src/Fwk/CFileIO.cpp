@@ -152,6 +152,10 @@ can_throw_t CFileIO::Save(const std::string& path) const
 
 void CFileIO::AppendMemory(const void* data, U32 length)
 {
+    if (U64(bytes_.size()) + length > MaxImageSize)
+        throw std::bad_alloc();   // positions are 32-bit: no image grows beyond 4 GiB
+    if (length == 0)
+        return;
     const U08* bytes = static_cast<const U08*>(data);
     bytes_.insert(bytes_.end(), bytes, bytes + length);
     writePos_ = Size();
@@ -175,35 +179,15 @@ void CFileIO::SetBytes(const std::vector<U08>& bytes)
 
 void CFileIO::Grow(U32 n)
 {
+    if (U64(bytes_.size()) + n > MaxImageSize)
+        throw std::bad_alloc();
     bytes_.resize(bytes_.size() + n);
     writePos_ += n;
 }
 
 // ---- Reads -------------------------------------------------------------------------------
 
-U64 CFileIO::ReadLimit_() const
-{
-    const U64 size = bytes_.size();
-    if (!tableInUse_)
-        return size;
-    const S64 lowestEntry = lengthCursor_ + 4;
-    return lowestEntry < 0 ? 0 : U64(lowestEntry) < size ? U64(lowestEntry) : size;
-}
-
-const U08* CFileIO::Peek_(U64 n) const
-{
-    const U64 limit = ReadLimit_();
-    if (readPos_ >= limit || n > limit - readPos_)
-        Fail(ReadPastEnd);
-    return bytes_.data() + readPos_;
-}
-
-const U08* CFileIO::Take_(U64 n)
-{
-    const U08* at = Peek_(n);
-    readPos_ += U32(n);
-    return at;
-}
+void CFileIO::FailRead_() { Fail(ReadPastEnd); }
 
 U64 CFileIO::ReadUBE_(U32 n)
 {
@@ -358,7 +342,7 @@ U08* CFileIO::WriteSpace_(U64 n)
         throw std::bad_alloc();   // positions are 32-bit: no image grows beyond 4 GiB
     if (end > bytes_.size())
         bytes_.resize(end);
-    U08* at = bytes_.data() + writePos_;
+    U08* at = bytes_.empty() ? nullptr : bytes_.data() + writePos_;
     writePos_ = U32(end);
     return at;
 }
@@ -398,6 +382,8 @@ void CFileIO::WriteString(const std::string& text)
 
 void CFileIO::WriteFixedString(const std::string& text, U32 n)
 {
+    if (n == 0)
+        return;
     U08* at = WriteSpace_(n);
     const std::size_t copied = text.size() < n ? text.size() : n;
     std::memcpy(at, text.data(), copied);

@@ -114,10 +114,29 @@ public:
 
 private:
     // The end of what reads may consume: the image's end, or the lowest table entry in use.
-    U64 ReadLimit_() const;
+    U64 ReadLimit_() const
+    {
+        const U64 size = bytes_.size();
+        if (!tableInUse_)
+            return size;
+        const S64 lowestEntry = lengthCursor_ + 4;
+        return lowestEntry < 0 ? 0 : U64(lowestEntry) < size ? U64(lowestEntry) : size;
+    }
     // Address of the next n bytes, or a throw of the read failure; moves nothing.
-    const U08* Peek_(U64 n) const;
-    const U08* Take_(U64 n);
+    const U08* Peek_(U64 n) const
+    {
+        const U64 limit = ReadLimit_();
+        if (readPos_ >= limit || n > limit - readPos_)
+            FailRead_();
+        return bytes_.data() + readPos_;
+    }
+    const U08* Take_(U64 n)
+    {
+        const U08* at = Peek_(n);
+        readPos_ += U32(n);
+        return at;
+    }
+    [[noreturn]] static void FailRead_();
     U64 ReadUBE_(U32 n);
     U64 ReadULE_(U32 n);
     U32 PeekU32_() const;

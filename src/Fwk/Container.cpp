@@ -14,15 +14,33 @@ can_throw_tt<SInfoBlock> ReadInfoBlock(CFileIO& io)
     return block;
 }
 
-std::vector<SBundleBody> BundleBodies(const std::vector<U32>& sizes, const std::vector<U32>& types)
+can_throw_tt<SContainerHeader> ReadContainerHeader(CFileIO& io)
+{
+    SContainerHeader header;
+    header.value = io.ReadHeader(ContainerMagic);
+    header.id = io.ReadLUCID();
+    header.stamps = io.ReadStamps();
+    return header;
+}
+
+can_throw_tt<SBundleEntry> ReadBundleEntry(CFileIO& io)
+{
+    SBundleEntry entry;
+    entry.size = U32(io.ReadUBE(4));
+    entry.type = U32(io.ReadUBE(4));
+    entry.id = io.ReadLUCID();
+    entry.stamps = io.ReadStamps();
+    return entry;
+}
+
+std::vector<SBundleBody> BundleBodies(const std::vector<SBundleEntry>& entries)
 {
     std::vector<SBundleBody> bodies;
-    U64 next = ContainerHeaderSize + U64(BundleEntrySize) * sizes.size();
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const BIT removed = i < types.size() && types[i] == RemovedBundleEntry;
-        bodies.push_back({next, removed ? 0 : sizes[i], removed});
-        if (!removed)
-            next += sizes[i];
+    U64 next = ContainerHeaderSize + U64(BundleEntrySize) * entries.size();
+    for (const SBundleEntry& entry : entries) {
+        bodies.push_back({next, entry.Removed() ? 0 : entry.size, entry.Removed()});
+        if (!entry.Removed())
+            next += entry.size;
     }
     return bodies;
 }

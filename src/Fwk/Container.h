@@ -4,6 +4,8 @@
 // inside its chunks belongs to its handler; the chunk lists are walked with CFileIO directly.
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/LUCID.h"
+#include "Fwk/SStampRecord.h"
 #include "Main/Types/QTypes.h"
 
 #include <memory>
@@ -40,6 +42,30 @@ struct SInfoBlock
     ContainerBitmap largeIcon;
 };
 
+// The 64-byte header: magic and value, identity, time stamps.
+struct SContainerHeader
+{
+    U32 value;   // 0xFFFFFFFF: no container (wrong magic)
+    LUCID id;
+    SStampRecord stamps;
+
+    BIT IsContainer() const { return value != 0xFFFFFFFFu; }
+    // Low 16 bits not 0: a bundle with `value` entries; else a single file of type value >> 16.
+    BIT IsBundle() const { return IsContainer() && (value & 0xFFFF) != 0; }
+    U32 Type() const { return IsBundle() ? BundleType : value >> 16; }
+};
+
+// One 64-byte entry of a bundle's table.
+struct SBundleEntry
+{
+    U32 size;
+    U32 type;    // RemovedBundleEntry, or the file type id in the low 8 bits
+    LUCID id;
+    SStampRecord stamps;
+
+    BIT Removed() const { return type == RemovedBundleEntry; }
+};
+
 // Where a bundle entry's body lies in the bundle file. Offsets are summed in 64 bits, so a body
 // that would start beyond 4 GiB cannot wrap onto earlier bytes.
 struct SBundleBody
@@ -49,12 +75,17 @@ struct SBundleBody
     BIT removed;
 };
 
+// The header at the read position (the image must hold more than 8 bytes).
+can_throw_tt<SContainerHeader> ReadContainerHeader(CFileIO& io);
+// One bundle entry at the read position.
+can_throw_tt<SBundleEntry> ReadBundleEntry(CFileIO& io);
+
 // Reads the information block at the read position.
 can_throw_tt<SInfoBlock> ReadInfoBlock(CFileIO& io);
 
-// Body positions of a bundle of `count` entries with the given sizes and types, in entry order:
-// bodies of entries that are not removed follow the entry table back to back.
-std::vector<SBundleBody> BundleBodies(const std::vector<U32>& sizes, const std::vector<U32>& types);
+// Body positions of a bundle's entries, in entry order: the bodies of entries that are not
+// removed follow the entry table back to back; a removed entry's size is not counted.
+std::vector<SBundleBody> BundleBodies(const std::vector<SBundleEntry>& entries);
 
 // Opens a body's byte range (from the memory block when one is given, else from disk) and
 // verifies its digest; the length cursor then points at the last length-table entry. A length

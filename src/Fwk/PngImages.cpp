@@ -4,6 +4,7 @@
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/PngStoredWriter.h"
+#include "Main/Engine/ProgramEntry.h"
 #include "Platform/PlatFileIO.h"
 
 #include <allegro.h>
@@ -54,44 +55,70 @@ PngFacts InspectPng(const U08* data, U64 size)
     return facts;
 }
 
-// The decoded bitmap as a new 32-bit bitmap with the mask rules applied; the decoded one is
+// The mask rules on one 0xAARRGGBB pixel.
+inline U32 MaskRule(U32 p, BIT hasAlpha)
+{
+    if (!hasAlpha)
+        p |= 0xFF000000u;
+    return (p >> 24) == 0 || (p & 0x00FFFFFFu) == 0x00FF00FFu ? MaskColour : p;
+}
+
+// The decoded bitmap as a 32-bit bitmap of 0xAARRGGBB pixels with the mask rules applied. A
+// 32-bit result of the decoder is rewritten in place; any other is copied into a new bitmap and
 // destroyed.
 BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette, BIT hasAlpha)
 {
     const int depth = bitmap_color_depth(decoded);
+    if (depth == 32) {
+        // The decoder packs with the library's current shifts.
+        const int rs = _rgb_r_shift_32, gs = _rgb_g_shift_32, bs = _rgb_b_shift_32, as = _rgb_a_shift_32;
+        const BIT native = rs == 16 && gs == 8 && bs == 0 && as == 24;
+        for (int y = 0; y < decoded->h; ++y) {
+            U32* row = reinterpret_cast<U32*>(decoded->line[y]);
+            for (int x = 0; x < decoded->w; ++x) {
+                const U32 c = row[x];
+                const U32 p = native ? c
+                                     : ((c >> as) & 0xFF) << 24 | ((c >> rs) & 0xFF) << 16 | ((c >> gs) & 0xFF) << 8 |
+                                           ((c >> bs) & 0xFF);
+                row[x] = MaskRule(p, hasAlpha);
+            }
+        }
+        return decoded;
+    }
     BITMAP* out = create_bitmap_ex(32, decoded->w, decoded->h);
     if (out == nullptr) {
         destroy_bitmap(decoded);
         return nullptr;
     }
-    for (int y = decoded->h - 1; y >= 0; --y) {
+    for (int y = 0; y < decoded->h; ++y) {
         U32* row = reinterpret_cast<U32*>(out->line[y]);
-        for (int x = decoded->w - 1; x >= 0; --x) {
+        for (int x = 0; x < decoded->w; ++x) {
             U32 p;
             if (depth == 8) {
                 // The library's palette keeps 6 bits per channel.
                 const RGB& c = palette[decoded->line[y][x]];
                 p = (U32((c.r << 2) | (c.r >> 4)) << 16) | (U32((c.g << 2) | (c.g >> 4)) << 8) |
                     U32((c.b << 2) | (c.b >> 4));
-            } else if (depth == 32) {
-                // The decoder packs with the library's current shifts; the engine's pixels are
-                // 0xAARRGGBB whatever those are.
-                const int c = reinterpret_cast<const U32*>(decoded->line[y])[x];
-                p = (U32(geta32(c)) << 24) | (U32(getr32(c)) << 16) | (U32(getg32(c)) << 8) | U32(getb32(c));
             } else {
                 const int c = getpixel(decoded, x, y);
                 p = (U32(getr_depth(depth, c)) << 16) | (U32(getg_depth(depth, c)) << 8) | U32(getb_depth(depth, c));
             }
-            if (!hasAlpha)
-                p |= 0xFF000000u;
-            if ((p >> 24) == 0 || (p & 0x00FFFFFFu) == 0x00FF00FFu)
-                p = MaskColour;
-            row[x] = p;
+            row[x] = MaskRule(p, hasAlpha);
         }
     }
     destroy_bitmap(decoded);
     return out;
 }
+
+// Names the decoder as the cause should it abort the process; the default text is back when
+// decoding ends, whatever the outcome.
+struct AbortTextWhileDecoding
+{
+    AbortTextWhileDecoding() { SetAbortMessage("Tried to load a malformed PNG. LIBPNG called abort()."); }
+    ~AbortTextWhileDecoding() { ResetAbortMessage(); }
+    AbortTextWhileDecoding(const AbortTextWhileDecoding&) = delete;
+    AbortTextWhileDecoding& operator=(const AbortTextWhileDecoding&) = delete;
+};
 
 // Decodes a PNG file in memory and converts it; null on any failure. Gamma correction is off,
 // so stored colours come back unchanged.
@@ -102,7 +129,11 @@ BITMAP* DecodeAndConvert(const U08* data, U64 size)
         return nullptr;
     RGB palette[256] = {};
     _png_screen_gamma = 0.0;
-    BITMAP* decoded = load_memory_png(data, int(size), palette);
+    BITMAP* decoded;
+    {
+        AbortTextWhileDecoding guard;
+        decoded = load_memory_png(data, int(size), palette);
+    }
     return decoded ? ConvertTo32(decoded, palette, facts.hasAlpha) : nullptr;
 }
 

@@ -18,8 +18,6 @@ using WCHAR = char16_t;
 using HANDLE = std::intptr_t; // a file descriptor
 using NTSTATUS = std::int32_t;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
 constexpr HANDLE INVALID_HANDLE_VALUE = -1;
 
 // Information classes of GetFileInformationByHandleEx and SetFileInformationByHandle.

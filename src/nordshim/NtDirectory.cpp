@@ -19,6 +19,18 @@ constexpr size_t MinimumRead = 1024; // room for the longest name the system all
 
 size_t Aligned(size_t offset) { return (offset + EntryAlignment - 1) & ~(EntryAlignment - 1); }
 
+// Where an entry of the folder at `folder` lives, "." and ".." included.
+std::string EntryPath(const std::string& folder, std::string_view name)
+{
+    if (name == ".")
+        return folder;
+    if (name == "..") {
+        const size_t slash = folder.find_last_of('/');
+        return slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+    return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+}
+
 void FillEntry(FILE_ID_BOTH_DIR_INFO& entry, const FileFacts& facts, std::string_view name,
                const std::u16string& wide)
 {
@@ -97,9 +109,8 @@ NTSTATUS NtQueryDirectoryFile(HANDLE folder, IO_STATUS_BLOCK& io, void* info, DW
             previous = entry;
             used = end;
             resume = raw->d_off;
-            if (folderPath && name != "." && name != "..")
-                RememberFileId(entryFacts.device, entryFacts.inode,
-                               (*folderPath == "/" ? std::string() : *folderPath) + "/" + std::string(name));
+            if (folderPath)
+                RememberFileId(entryFacts.device, entryFacts.inode, EntryPath(*folderPath, name));
         }
     }
     if (!previous)

@@ -8,6 +8,10 @@
 
 namespace nordshim
 {
+// Kept out of the public header: the graphics library defines TRUE and FALSE as macros.
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
 struct IO_STATUS_BLOCK
 {
     NTSTATUS Status;

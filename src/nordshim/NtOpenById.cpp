@@ -128,12 +128,15 @@ NTSTATUS NtCreateFileById(HANDLE& result, IO_STATUS_BLOCK& io, const OpenByIdReq
     }
     if (!path) {
         std::optional<std::string> hintPath = PathOfDescriptor(hint);
-        if (hintPath && !volume.isDirectory()) {
-            const size_t slash = hintPath->find_last_of('/');
-            hintPath->erase(slash == 0 ? 1 : slash);
-        }
-        if (hintPath)
+        if (hintPath && volume.inode == inode) {
+            path = hintPath;
+        } else if (hintPath) {
+            if (!volume.isDirectory()) {
+                const size_t slash = hintPath->find_last_of('/');
+                hintPath->erase(slash == 0 ? 1 : slash);
+            }
             path = Search(*hintPath, volume.device, inode);
+        }
         if (!path)
             return io.Status = STATUS_INVALID_PARAMETER;
         RememberFileId(volume.device, inode, *path);
@@ -149,7 +152,8 @@ NTSTATUS NtCreateFileById(HANDLE& result, IO_STATUS_BLOCK& io, const OpenByIdReq
     if (fd.get() < 0)
         return io.Status = StatusFromErrno(errno);
     FileFacts opened;
-    if (!target.isSymlink() && (StatFile(fd.get(), opened) < 0 || opened.inode != inode || opened.device != volume.device))
+    if (!target.isSymlink() &&
+        (StatFile(fd.get(), opened) < 0 || opened.inode != inode || opened.device != volume.device))
         return io.Status = STATUS_INVALID_PARAMETER; // replaced between look-up and open
     if (request.createOptions & FILE_RANDOM_ACCESS)
         posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);

@@ -92,7 +92,9 @@ NTSTATUS Rename(int fd, const FileFacts& facts, const void* info, DWORD size)
     for (char& c : target)
         if (c == '\\')
             c = '/';
-    if (target.find('\0') != std::string::npos)
+    while (!target.empty() && target.back() == '\0') // a terminator counted into the length
+        target.pop_back();
+    if (target.empty() || target.find('\0') != std::string::npos)
         return STATUS_OBJECT_NAME_INVALID;
 
     std::string source;
@@ -106,8 +108,9 @@ NTSTATUS Rename(int fd, const FileFacts& facts, const void* info, DWORD size)
         // A bare name renames the file within its own folder.
         target = source.substr(0, source.find_last_of('/') + 1) + target;
     }
+    // The source was just found: a missing name is the target's folder.
     if (renameat2(AT_FDCWD, source.c_str(), folder, target.c_str(), record.ReplaceIfExists ? 0 : RENAME_NOREPLACE) != 0)
-        return errno == ENOENT ? STATUS_OBJECT_PATH_NOT_FOUND : Errno(); // the source exists: the target's folder is missing
+        return errno == ENOENT ? STATUS_OBJECT_PATH_NOT_FOUND : Errno();
     return STATUS_SUCCESS;
 }
 
@@ -209,7 +212,9 @@ NTSTATUS NtSetInformationFile(HANDLE file, IO_STATUS_BLOCK& io, const void* info
     case FileAllocationInformation:
         status = Resize(fd, facts, Read<FILE_ALLOCATION_INFO>(info).AllocationSize, true);
         break;
-    case FileEndOfFileInformation: status = Resize(fd, facts, Read<FILE_END_OF_FILE_INFO>(info).EndOfFile, false); break;
+    case FileEndOfFileInformation:
+        status = Resize(fd, facts, Read<FILE_END_OF_FILE_INFO>(info).EndOfFile, false);
+        break;
     case FileIoPriorityHintInformation: status = SetIoPriority(Read<FILE_IO_PRIORITY_HINT_INFO>(info)); break;
     }
     return io.Status = status;

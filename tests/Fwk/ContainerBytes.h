@@ -63,10 +63,10 @@ inline Bytes Body(const SContainerSpec& s)
     return out;
 }
 
-inline void HeaderTail(Bytes& out, const LUCID& id, const std::array<U08, 32>& stamps)
+inline void HeaderTail(Bytes& out, const LUCID& id, const SStampRecord& stamps)
 {
     out.insert(out.end(), id.bytes.begin(), id.bytes.end());
-    out.insert(out.end(), stamps.begin(), stamps.end());
+    out.insert(out.end(), stamps.bytes, stamps.bytes + 32);
 }
 
 inline Bytes File(const SContainerSpec& s)
@@ -78,7 +78,7 @@ inline Bytes File(const SContainerSpec& s)
     return out;
 }
 
-inline Bytes Bundle(const LUCID& id, const std::array<U08, 32>& stamps, const std::vector<SBundleEntrySpec>& entries)
+inline Bytes Bundle(const LUCID& id, const SStampRecord& stamps, const std::vector<SBundleEntrySpec>& entries)
 {
     Bytes out = {'Q', 'U', 'I', 'L', 'M'};
     Be(out, entries.size(), 3);

@@ -41,8 +41,8 @@ SContainerSpec Spec(U32 type, std::vector<SChunkSpec> chunks)
     SContainerSpec spec;
     spec.type = type;
     spec.id = Id(U08(type * 3));
-    spec.stamps[0] = 0x1F;
-    spec.stamps[31] = U08(type);
+    spec.stamps.bytes[5] = 0x1F;
+    spec.stamps.bytes[31] = U08(type);
     spec.texts[0] = "Spec " + std::to_string(type);
     spec.chunks = std::move(chunks);
     return spec;
@@ -78,21 +78,18 @@ std::string ReadGameFile(const Bytes& file, std::vector<SWalkedBody>* bodies = n
     return FailureOf([&] {
         CFileIO header;
         (void)header.Open("game", 0, 0xFFFFFFFFu, file.data(), file.size());
-        const U32 value = header.ReadHeader(ContainerMagic);
-        (void)header.ReadLUCID();
-        (void)header.Skip(32);
+        const SContainerHeader read = ReadContainerHeader(header);
         std::vector<SBundleBody> places;
-        if ((value & 0xFFFF) == 0) {
+        if (!read.IsBundle()) {
             places.push_back({ContainerHeaderSize, file.size() - ContainerHeaderSize, false});
         } else {
-            std::vector<U32> sizes, types;
-            for (U32 i = 0; i < value; ++i) {
+            std::vector<SBundleEntry> entries;
+            for (U32 i = 0; i < read.value; ++i) {
                 CFileIO entry;
                 (void)entry.Open("game", ContainerHeaderSize + BundleEntrySize * i, BundleEntrySize, file.data(), file.size());
-                sizes.push_back(U32(entry.ReadUBE(4)));
-                types.push_back(U32(entry.ReadUBE(4)));
+                entries.push_back(ReadBundleEntry(entry));
             }
-            places = BundleBodies(sizes, types);
+            places = BundleBodies(entries);
         }
         for (const SBundleBody& place : places) {
             if (place.removed)
@@ -125,12 +122,24 @@ TEST(Container, WriterAgreesWithTheIndependentByteBuilder)
         icons,
         texts,
     };
+    CTimeStamp before;
+    before.SetNow();
+    // The writer stamps the header with the time of writing; the builder takes that stamp over.
+    auto withSavedTime = [](const Bytes& written, SStampRecord stamps) {
+        std::memcpy(stamps.bytes, written.data() + 32, 5);
+        return stamps;
+    };
     for (const SContainerSpec& spec : specs) {
         SCOPED_TRACE(spec.type);
-        EXPECT_EQ(WriteContainerFile(spec), containerbytes::File(spec));
+        const Bytes written = WriteContainerFile(spec);
+        SContainerSpec expected = spec;
+        expected.stamps = withSavedTime(written, spec.stamps);
+        EXPECT_EQ(written, containerbytes::File(expected));
+        EXPECT_GE(expected.stamps.GetSaved(), before);
     }
     const std::vector<SBundleEntrySpec> entries = {{Reference(), false}, {Spec(4, {Chunk(9, {1})}), true}, {Spec(6, {}), false}};
-    EXPECT_EQ(WriteBundle(Id(50), {}, entries), containerbytes::Bundle(Id(50), {}, entries));
+    const Bytes bundle = WriteBundle(Id(50), {}, entries);
+    EXPECT_EQ(bundle, containerbytes::Bundle(Id(50), withSavedTime(bundle, {}), entries));
 }
 
 TEST(Container, ChunkListsReadBackInWritingOrder)
@@ -181,7 +190,7 @@ TEST(Container, BundlesSkipRemovedEntries)
     EXPECT_EQ(bodies[1].chunks, Flatten(entries[2].body.chunks));
     EXPECT_EQ(bodies[1].texts[0], "Spec 6");
 
-    const std::vector<SBundleBody> places = BundleBodies({100, 7, 50}, {3, RemovedBundleEntry, 6});
+    const std::vector<SBundleBody> places = BundleBodies({{100, 3, {}, {}}, {7, RemovedBundleEntry, {}, {}}, {50, 6, {}, {}}});
     EXPECT_EQ(places[0].offset, 64u + 3 * 64);
     EXPECT_TRUE(places[1].removed);
     EXPECT_EQ(places[2].offset, 64u + 3 * 64 + 100);   // directly behind the first body
@@ -215,7 +224,7 @@ TEST(Container, CorruptFilesFailWithTheirMessages)
         {"flipped body byte", flip(body + 5000), Mismatch},
         {"header cut to 8 bytes", cut(8), "The file is either corrupt, or is empty."},
         {"header cut inside the LUCID", cut(20), ReadPastEnd},
-        {"header cut inside the stamps", cut(40), SkipPastEnd},
+        {"header cut inside the stamps", cut(40), ReadPastEnd},
         {"body shorter than a digest", cut(body + 31), TooSmall},
         {"cut inside the information block", cut(body + 4000), Mismatch},
         {"cut inside the information block, resealed", resealed(cut(body + 4000)), ReadPastEnd},
@@ -241,7 +250,7 @@ TEST(Container, BundleOffsetsDoNotWrap)
     // entry table.
     file[64] = 0xFF, file[65] = 0xFF, file[66] = 0xFF, file[67] = 0xF0;
     EXPECT_EQ(ReadGameFile(file), NotEnoughData);
-    const std::vector<SBundleBody> places = BundleBodies({0xFFFFFFF0u, 100}, {2, 3});
+    const std::vector<SBundleBody> places = BundleBodies({{0xFFFFFFF0u, 2, {}, {}}, {100, 3, {}, {}}});
     EXPECT_EQ(places[1].offset, U64(64 + 128) + 0xFFFFFFF0u);
 
     // The same from disk: the range lies past the end of the file.
@@ -276,4 +285,32 @@ TEST(Container, BuiltInFontsAreCompleteContainers)
         EXPECT_EQ(walked.texts[3], "NULL");
     }
     EXPECT_EQ(fonts, 7);
+}
+
+TEST(Container, HeaderValueTellsSingleFilesFromBundles)
+{
+    struct Row { std::array<U08, 8> prefix; BIT container, bundle; U32 type; };
+    const Row rows[] = {
+        {{'Q', 'U', 'I', 'L', 'M', 0x01, 0x00, 0x00}, true, false, 1},   // a single file of type 1
+        {{'Q', 'U', 'I', 'L', 'M', 0x00, 0x00, 0x01}, true, true, 1},    // a bundle of one entry
+        {{'Q', 'U', 'I', 'L', 'M', 0x0E, 0x00, 0x00}, true, false, 14},
+        {{'Q', 'U', 'I', 'L', 'M', 0xFE, 0x00, 0x00}, true, false, 0xFE}, // a device map
+        {{'Q', 'U', 'I', 'L', 'm', 0x0E, 0x00, 0x00}, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        Bytes bytes(row.prefix.begin(), row.prefix.end());
+        bytes.resize(64, 0x5A);
+        CFileIO io;
+        io.SetBytes(bytes);
+        SContainerHeader header{};
+        EXPECT_EQ(FailureOf([&] { header = ReadContainerHeader(io); }), "");
+        EXPECT_EQ(header.IsContainer(), row.container);
+        EXPECT_EQ(header.IsBundle(), row.bundle);
+        if (row.container) {
+            EXPECT_EQ(header.Type(), row.type);
+        }
+        EXPECT_EQ(header.stamps.bytes[31], 0x5A);
+        EXPECT_EQ(io.GetReadPos(), 64u);
+    }
 }

@@ -40,6 +40,8 @@ TEST(InternalResources, EveryRawDataRowHasItsBytes)
             EXPECT_EQ(font.ReadHeader("QUILM").Value(), 0x0E0000u);
         } else if (std::string(row.type) == "PNG") {
             EXPECT_EQ(start, "\x89PNG\r");
+        } else if (row.id == 2) {
+            EXPECT_EQ(start.substr(0, 4), "\x7f" "ELF");   // the shim library, loaded from memory
         }
     }
 }

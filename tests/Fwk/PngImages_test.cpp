@@ -3,6 +3,7 @@
 #include "Fwk/FilePaths.h"
 #include "Fwk/PngImages.h"
 #include "Fwk/PngStoredWriter.h"
+#include "Main/Engine/ProgramEntry.h"
 #include "Support/AllegroTest.h"
 #include "Support/Failure.h"
 
@@ -95,6 +96,7 @@ TEST(PngImages, MaskRulesOnRgbaImages)
     EXPECT_EQ(Pixels(back.get()), expected);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(blob.GetReadPos(), blob.Size());
+    EXPECT_STREQ(AbortMessage(), "An unknown part of the program called abort().");
 }
 
 TEST(PngImages, RgbAndPaletteImagesBecomeOpaqueExceptMagenta)

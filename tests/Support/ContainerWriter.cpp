@@ -45,10 +45,15 @@ void WriteBodyInto(CFileIO& io, const SContainerSpec& spec)
     io.FinishChunks();
 }
 
-void WriteHeaderRest(CFileIO& io, const LUCID& id, const std::array<U08, 32>& stamps)
+void WriteHeaderRest(CFileIO& io, const LUCID& id, SStampRecord stamps, BIT saveNow)
 {
+    if (saveNow) {
+        CTimeStamp now;
+        now.SetNow();
+        stamps.SetSaved(now);
+    }
     io.WriteLUCID(id);
-    io.WriteChars(std::string(stamps.begin(), stamps.end()));
+    io.WriteStamps(stamps);
 }
 } // namespace
 
@@ -66,12 +71,12 @@ std::vector<U08> WriteContainerFile(const SContainerSpec& spec)
         CanThrowScope scope;
         (void)io.WriteHeader(ContainerMagic, spec.type, 0, ContainerHeaderSize);
     }
-    WriteHeaderRest(io, spec.id, spec.stamps);
+    WriteHeaderRest(io, spec.id, spec.stamps, true);
     WriteBodyInto(io, spec);
     return io.GetBuffer();
 }
 
-std::vector<U08> WriteBundle(const LUCID& id, const std::array<U08, 32>& stamps,
+std::vector<U08> WriteBundle(const LUCID& id, const SStampRecord& stamps,
                              const std::vector<SBundleEntrySpec>& entries)
 {
     if (entries.empty() || entries.size() > 65535)
@@ -81,7 +86,7 @@ std::vector<U08> WriteBundle(const LUCID& id, const std::array<U08, 32>& stamps,
         CanThrowScope scope;
         (void)io.WriteHeader(ContainerMagic, BundleType, U32(entries.size()), ContainerHeaderSize);
     }
-    WriteHeaderRest(io, id, stamps);
+    WriteHeaderRest(io, id, stamps, true);
     std::vector<std::vector<U08>> bodies;
     for (const SBundleEntrySpec& entry : entries) {
         // A removed entry keeps the size field it had; its body bytes are gone.
@@ -89,7 +94,7 @@ std::vector<U08> WriteBundle(const LUCID& id, const std::array<U08, 32>& stamps,
         io.WriteUBE(body.size(), 4);
         bodies.push_back(entry.removed ? std::vector<U08>() : body);
         io.WriteUBE(entry.removed ? RemovedBundleEntry : entry.body.type, 4);
-        WriteHeaderRest(io, entry.body.id, entry.body.stamps);
+        WriteHeaderRest(io, entry.body.id, entry.body.stamps, false);
     }
     for (const std::vector<U08>& body : bodies)
         io.AppendBytes(body);

@@ -4,6 +4,7 @@
 // fuzzers are made here.
 
 #include "Fwk/LUCID.h"
+#include "Fwk/SStampRecord.h"
 #include "Main/Types/QTypes.h"
 
 #include <array>
@@ -25,7 +26,7 @@ struct SContainerSpec
 {
     U32 type = 0;
     LUCID id{};
-    std::array<U08, 32> stamps{};
+    SStampRecord stamps{};   // its saved time is set to now when the header is written
     std::string texts[4] = {"NULL", "NULL", "NULL", "NULL"};
     std::vector<U32> smallIcon;   // 16 x 16 pixels, or empty for none
     std::vector<U32> largeIcon;   // 32 x 32 pixels, or empty for none
@@ -40,9 +41,9 @@ struct SBundleEntrySpec
 
 // The body alone: information block, chunk stream, length table, digest of the body.
 std::vector<U08> WriteContainerBody(const SContainerSpec& spec);
-// Header and body.
+// Header and body. The header's saved time is the current time, as the engine's writers set it.
 std::vector<U08> WriteContainerFile(const SContainerSpec& spec);
 // Header with the entry count, the entry table, then the bodies of the entries not removed
 // (a removed entry keeps the size field of its former body).
-std::vector<U08> WriteBundle(const LUCID& id, const std::array<U08, 32>& stamps,
+std::vector<U08> WriteBundle(const LUCID& id, const SStampRecord& stamps,
                              const std::vector<SBundleEntrySpec>& entries);

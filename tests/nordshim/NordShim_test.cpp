@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -340,6 +341,9 @@ TEST_F(ShimTest, RenameRules)
     std::memcpy(lying.data() + offsetof(FILE_RENAME_INFO, FileNameLength), &tooLong, sizeof tooLong);
     EXPECT_EQ(ErrorOf([&] { return rename(lying); }, false), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(ErrorOf([&] { return rename(RenameRecord(u"nothere\\x.txt", false)); }, false), 3u);
+    EXPECT_EQ(ErrorOf([&] { return rename(RenameRecord(std::u16string(2, u'\0'), false)); }, false), 123u);
+    ASSERT_TRUE(rename(RenameRecord(std::u16string(u"last.txt") + u'\0', false))); // a counted terminator
+    EXPECT_TRUE(fs::exists(root / "dest" / "last.txt"));
 }
 
 TEST_F(ShimTest, DispositionDeletesAtOnce)
@@ -552,5 +556,35 @@ TEST_F(ShimTest, OpenByIdErrors)
     Fd opened(int(OpenFileById(folder.h(), &good, 0, Shared, nullptr, FILE_FLAG_SEQUENTIAL_SCAN)));
     EXPECT_GE(opened.fd(), 0);
     EXPECT_EQ(PlatGetLastError(), 1234u);
+}
+
+TEST_F(ShimTest, ThreadsEnumerateAndOpenByIdAtOnce)
+{
+    for (int i = 0; i < 20; ++i)
+        MakeFile("f" + std::to_string(i));
+    std::vector<std::thread> threads;
+    std::vector<int> opened(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            Fd folder(Open(root, O_RDONLY | O_DIRECTORY));
+            alignas(8) std::uint8_t buffer[4096];
+            auto infoClass = FileIdBothDirectoryRestartInfo;
+            while (GetFileInformationByHandleEx(folder.h(), infoClass, buffer, sizeof buffer)) {
+                infoClass = FileIdBothDirectoryInfo;
+                for (const Listed& entry : Entries(buffer)) {
+                    const FILE_ID_DESCRIPTOR descriptor = Descriptor(entry.id);
+                    const HANDLE file = OpenFileById(folder.h(), &descriptor, GENERIC_READ, 3, nullptr, 0);
+                    if (file != INVALID_HANDLE_VALUE) {
+                        ++opened[size_t(t)];
+                        close(int(file));
+                    }
+                }
+            }
+            EXPECT_EQ(PlatGetLastError(), ERROR_NO_MORE_FILES); // each thread has its own slot
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int count : opened)
+        EXPECT_EQ(count, 22); // every file, the folder itself and its parent
 }
 } // namespace

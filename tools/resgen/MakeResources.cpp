@@ -1,6 +1,6 @@
 // Build-time maker of the built-in resources that have no real content yet: placeholder fonts
-// (empty type-14 containers), placeholder PNG images, a placeholder shim image, and the GUI
-// archive packed from the resources/RavenGUI folder.
+// (empty type-14 containers) and placeholder PNG images; and the GUI archive packed from the
+// resources/RavenGUI folder.
 //
 // Usage: quilm_resgen <output folder> <resources folder>
 
@@ -114,8 +114,6 @@ int main(int argc, char** argv)
     ok &= Save(out / "treeview_folder.png", PlaceholderPng(16, 16, 0xFFE0B040));
     ok &= Save(out / "treeview_folder_open.png", PlaceholderPng(16, 16, 0xFFF0D070));
     ok &= Save(out / "splash.png", PlaceholderPng(320, 200, 0xFF203050));
-    const std::string shim = "nordshim placeholder image\n";
-    ok &= Save(out / "nordshim.placeholder", Bytes(shim.begin(), shim.end()));
     ok &= Save(out / "rgui.archive", GuiArchive(argv[2]));
     if (!ok)
         std::fprintf(stderr, "%s: could not write the resources into %s\n", argv[0], argv[1]);

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CFileIO;
 
@@ -76,6 +77,8 @@ public:
     void Clear();
 
     Sx<CConfigSection> FindSection(const std::string& name) const;
+    // Every section, in creation order.
+    const std::vector<Sx<CConfigSection>>& SectionList() const { return sections_.ByCreation(); }
     // Does not map an empty name to the unnamed section.
     Sx<CConfigSection> GetOrCreateSection(const std::string& name, S32 origin);
     void RemoveOrigin(S32 origin);

@@ -44,10 +44,11 @@ constexpr std::array<U08, 512> Perm = [] {
 int P(S64 index) { return Perm[static_cast<std::size_t>(index)]; }
 
 // Truncation, one lower for 0 and negative values (the remainder is then 1 at integers).
-// Arguments beyond 2^62 are clamped, which keeps the conversion defined.
+// Arguments beyond 2^52, where doubles hold no fraction, are clamped: the conversion stays
+// defined and sums of four lattice coordinates cannot overflow.
 S64 FastFloor(F64 v)
 {
-    constexpr F64 Limit = 0x1p62;
+    constexpr F64 Limit = 0x1p52;
     if (!(v > -Limit))
         v = -Limit;
     else if (v > Limit)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -128,8 +129,11 @@ using CompressFn = void (*)(U32*, const U08*, std::size_t);
 CompressFn PickCompress()
 {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1"))
+    // CPUID leaf 7 EBX bit 29: SHA extensions; leaf 1 ECX bit 19: SSE4.1.
+    unsigned a, b, c, d;
+    const BIT sse41 = __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 19));
+    const BIT sha = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
+    if (sse41 && sha)
         return CompressShaNi;
 #endif
     return CompressPortable;
@@ -152,6 +156,8 @@ void Sha256Init(Sha256State& state)
 
 void Sha256Update(Sha256State& state, const void* data, std::size_t length)
 {
+    if (length == 0)
+        return;
     const U08* bytes = static_cast<const U08*>(data);
     std::size_t used = state.count % 64;
     state.count += length;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 struct MemoryModule
 {
@@ -34,9 +35,11 @@ MemoryModule* MemoryLoadLibrary(const void* image, U64 length)
         std::fputs("Refused a Windows library image: this edition runs x86-64 ELF shared objects only\n", stderr);
         return nullptr;
     }
-    auto module = std::unique_ptr<MemoryModule>(SITE_NEW MemoryModule);
-    if (!module->exports.Read(bytes, length))
+    ElfExports exports;
+    if (!exports.Read(bytes, length))
         return nullptr;
+    auto module = std::unique_ptr<MemoryModule>(SITE_NEW MemoryModule);
+    module->exports = std::move(exports);
     module->library = PlatLoadLibraryImage(bytes, length);
     if (!module->library)
         return nullptr;

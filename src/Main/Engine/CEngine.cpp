@@ -2,6 +2,7 @@
 
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/Log.h"
+#include "Fwk/SystemUtils.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/TickClock.h"
@@ -13,11 +14,13 @@ namespace
 TickClock Ticks;
 
 // One logic tick. TODO, each once its subsystem exists, in this order: the catalogue's folder
-// poll, the cursor tick (and the wait cursor on the first frame), input latch, audio feed
-// (slot 5), the GUI's per-tick work (slot 6), the game view, input enable, dialog events and
-// the game runtime's update.
-void RunTick()
+// poll before the cursor tick; input latch, audio feed (slot 5), the GUI's per-tick work
+// (slot 6), the game view, input enable, dialog events and the game runtime's update after it.
+void RunTick(BIT firstFrame)
 {
+    CursorTick();
+    if (firstFrame)
+        SetCursorShape(1); // the wait cursor shows while the first frame's ticks run
     Pacetrue::StartSlot(5);
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
@@ -39,7 +42,7 @@ void RunLoop()
         for (INT pass = 0, passes = firstFrame ? 4 : 1; pass < passes; ++pass)
             for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
                 for (INT n = Pacetrue::TicksDue(); n > 0; --n)
-                    RunTick();
+                    RunTick(firstFrame);
         Pacetrue::EndTicks();
         // TODO: screen space, the GUI's and the dialogs' draw passes and, in game space, the
         // game's draw with Pacetrue::Interpolation() once they exist.

@@ -3,10 +3,16 @@
 
 #include "Fwk/CErrorLog.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/InternalResources.h"
+#include "Fwk/CResDataArchive.h"
+#include "Fwk/SystemUtils.h"
 #include "Fwk/Log.h"
+#include "Fwk/SErrorInfo.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/ProgramEntry.h"
+#include "Libs/sysmf/sysmf.h"
+#include "Platform/PlatDesktop.h"
 #include "Platform/PlatFiles.h"
 #include "Platform/PlatWindow.h"
 
@@ -20,6 +26,7 @@ namespace CMain
 namespace
 {
 LogSwitches Log;
+CConfigManager Store;
 U64 Window = 0;
 std::vector<std::string> Args;
 
@@ -56,6 +63,15 @@ void SetSwitches(const INT (&v)[10])
     Log = {all, on(v[1]), on(v[2]), on(v[3]), on(v[4]), on(v[5]), on(v[6]), on(v[7]), on(v[8]), on(v[9])};
 }
 
+void ReadSwitches()
+{
+    INT values[10];
+    for (INT i = 0; i < 10; ++i)
+        values[i] = Store.Ensure("Log", LogKeys[i], 0);
+    SetSwitches(values);
+}
+
+CConfigManager& Settings() { return Store; }
 U64 MainWindow() { return Window; }
 const std::vector<std::string>& Arguments() { return Args; }
 
@@ -78,7 +94,9 @@ INT Init(const std::vector<std::string>& arguments)
 {
     Args = arguments;
     LogLine("CMain::Init()");
-    // TODO: the single-instance check goes here once the system utilities exist.
+    // Another instance was brought to the front: end without starting anything.
+    if (!CheckSingleInstance())
+        return OtherInstanceRunning;
 
     PlatSetCurrentFolder(GetModuleFolder());
     InstallCrashFilter();
@@ -87,18 +105,32 @@ INT Init(const std::vector<std::string>& arguments)
     // The window is the graphics library's own, made when it is installed: registering a class
     // and creating a window become checks that the display can hold it.
     if (!PlatWindow::OpenDisplay())
-        return Failed(INIT_RegisterClassEx, false);
+        return Failed(AppErrorRegisterClass, false);
     if (!PlatWindow::HasTrueColour())
-        return Failed(INIT_CreateWindowEx, false);
-    // TODO: the system cursors and cursor shape 1 once the system utilities exist; the settings
-    // file, the [Log] switches, [QUILM] "LastQLM" and the GUI archive once the settings store
-    // and the archive exist.
+        return Failed(AppErrorCreateWindow, false);
+    LoadSystemCursors();
+    SetCursorShape(1);
+
+    Store.Load(GetFileTitle(GetModuleFilePath()) + ".ini");
+    ReadSwitches();
     CErrorLog::SetModes(Log.quilmErrors, 1);
+    if (const std::string project = LastQlmArgument(Args); !project.empty())
+        Store.SetString("QUILM", "LastQLM", project);
+    {
+        CanThrowScope scope;
+        try {
+            const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER");
+            CResDataArchive::Init(archive.data, archive.size);
+        } catch (const exception& e) {
+            ReportError(__PRETTY_FUNCTION__, e.message);
+        }
+    }
 
     InitLine("Initializing Allegro");
     if (install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) != 0 || !PlatWindow::Attach(ProgramTitle))
-        return Failed(INIT_install_allegro, true);
+        return Failed(AppErrorInstallAllegro, true);
     Window = PlatWindow::Handle();
+    PlatSetMainWindow(Window);
     // The library installs handlers of its own for these signals: ours take over again.
     InstallAbortHandler();
     InstallCrashFilter();
@@ -121,6 +153,7 @@ INT Init(const std::vector<std::string>& arguments)
     // TODO: the renderer starts here once it exists.
     InitLine("Initializing Video - COMPLETE");
     CVideo::ShowSplash(SplashColour);
+    SetCursorShape(1);
 
     // TODO: the GameData Master, the File Manager, the GUI with its markup, input and audio
     // start here, in this order, once they exist.
@@ -134,12 +167,15 @@ void Exit(INT code)
     LogLine("CMain::Exit()");
     // TODO: audio, the File Manager, the GameData Master and input shut down here once they exist.
     if (code == 0) {
-        // TODO: the settings file is saved here once the settings store exists.
+        Store.Save();
         PlatWindow::LowerToBottom();
         CVideo::DestroyBuffers_();
+    } else {
+        // The settings file is not saved after a failed start-up.
+        PostCloseToMainWindow();
     }
-    // TODO: on the failure path the main window is asked to close once the system utilities
-    // exist; the settings store is cleared and the GUI's deferred releases flushed once they exist.
+    Store.Clear();
+    // TODO: the GUI's deferred releases are flushed here once the GUI exists.
 
     ExitLine("Shutting Down Allegro");
     // The retrace thread waits on the library's screen: it ends before the library does.
@@ -148,8 +184,9 @@ void Exit(INT code)
     SetShuttingDown_();
     ExitLine("Shutting Down Allegro - COMPLETE");
     ExitLine("Almost There!! Some Other Extras to Clean Up After...");
-    // TODO: the shim library, the file-type descriptions and the GUI archive are released here
-    // once they exist.
+    UnloadShimLibrary();
+    // TODO: the file-type descriptions are cleared here once they exist.
+    CResDataArchive::Release();
     PlatWindow::Detach();
     LogLine("CMain::Exit() COMPLETED");
 }

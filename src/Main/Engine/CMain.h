@@ -2,6 +2,7 @@
 // Program start-up and shut-down and the main window's procedure. No instances: all state is at
 // file scope, main thread only.
 
+#include "Fwk/Config/CConfigManager.h"
 #include "Main/Types/QTypes.h"
 #include "Platform/PlatWindow.h"
 
@@ -13,12 +14,6 @@ namespace CMain
 constexpr const char* ProgramTitle = "QUILM Game Engine";
 constexpr const char* WindowClassName = "QUILM_GE";
 
-// Application error codes of start-up.
-constexpr INT INIT_RegisterClassEx = 1;
-constexpr INT INIT_CreateWindowEx = 2;
-constexpr INT INIT_install_allegro = 3;
-constexpr INT INIT_InputInit = 4;
-constexpr INT RGUI_failed_to_load = 11;
 // A second instance ends start-up with this result: not success, and no failure dialog.
 constexpr INT OtherInstanceRunning = 100;
 
@@ -37,14 +32,21 @@ struct LogSwitches
     BIT quilmErrors = false;
 };
 const LogSwitches& Switches();
-// Sets the switches from the ten [Log] values in table order (All, Init, LUCIDs, InputDevices,
-// VideoModeList, VideoModes, AudioEvents, Misc, Exit, QuilmErrors); "All" turns every one on.
+// The ten [Log] keys in the order they are read.
+constexpr const char* LogKeys[10] = {"All",           "Init",      "LUCIDs", "InputDevices", "VideoModeList",
+                                     "VideoModes",    "AudioEvents", "Misc", "Exit",         "QuilmErrors"};
+// Sets the switches from the ten [Log] values in key order; "All" turns every one on.
 void SetSwitches(const INT (&values)[10]);
+// Reads the [Log] keys from the settings store (default 0, written back when missing).
+void ReadSwitches();
+
+// The settings store: the program file's title with ".ini", beside the program.
+CConfigManager& Settings();
 
 // The main window; 0 until start-up made it.
 U64 MainWindow();
 
-// 0 when the main loop may run, otherwise an application error code.
+// 0 when the main loop may run, otherwise an application error code (Fwk/SErrorInfo.h).
 INT Init(const std::vector<std::string>& arguments);
 // 0 after a normal run, 1 on the failure path.
 void Exit(INT code);

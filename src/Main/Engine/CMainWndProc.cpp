@@ -1,12 +1,17 @@
 // The main window's procedure: what each message of the platform's queue does.
 #include "Main/Engine/CMain.h"
 
+#include "Fwk/Log.h"
+#include "Fwk/SystemUtils.h"
 #include "Main/Engine/CVideo.h"
 
 namespace
 {
-// TODO: written to the log once the log exists (only with the [Log] "Misc" switch on).
-void LogMisc(const char*) {}
+void LogMisc(const char* text)
+{
+    if (CMain::Switches().misc)
+        LogLine(text);
+}
 } // namespace
 
 S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64)
@@ -30,8 +35,8 @@ S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64)
     case PlatMsg::SysCommand:
         if (PlatSysCommand(wParam) == PlatSysCommand::Close) {
             LogMisc("WM_SYSCOMMAND: SC_CLOSE");
-            // TODO: sets the quit-request flag once the system utilities exist; the GUI and the
-            // game runtime decide what quitting means.
+            // The GUI and the game runtime decide what quitting means.
+            SetQuitFlag();
             if (CVideo::ActivityState() == 0)
                 CVideo::RequestClose();
         }

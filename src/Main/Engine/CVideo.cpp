@@ -2,11 +2,17 @@
 // program's activity.
 #include "Main/Engine/CVideo.h"
 
+#include "Fwk/InternalResources.h"
+#include "Fwk/Log.h"
+#include "Fwk/PngImages.h"
+#include "Fwk/SErrorInfo.h"
+
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Platform/PlatClock.h"
+#include "Platform/PlatInstance.h"
 #include "Platform/PlatRetrace.h"
 #include "Platform/PlatWindow.h"
 
@@ -18,6 +24,14 @@ namespace CVideo
 {
 namespace Local
 {
+// Runs of equal neighbours shrink to one entry; the enumeration order stays.
+void DropRepeatedNeighbours(std::vector<VideoMode>& list)
+{
+    for (size_t i = list.size(); i-- > 1;)
+        if (list[i] == list[i - 1])
+            list.erase(list.begin() + std::ptrdiff_t(i));
+}
+
 State& S()
 {
     static State state;
@@ -32,8 +46,13 @@ namespace
 // Longest wait for the library's screen to go after the text mode was set.
 constexpr INT ScreenGoneWaitMs = 1000;
 
-// TODO: written to the log once the log exists (only with the [Log] "VideoModes" switch on).
-void LogMode(const std::string&) {}
+constexpr const char* Video = "Video";
+
+void LogMode(const std::string& line)
+{
+    if (CMain::Switches().videoModes)
+        LogLine(line);
+}
 
 std::string Num(S64 value) { return std::to_string(value); }
 
@@ -47,7 +66,7 @@ INT MeasuredRefreshRate()
     if (rate <= 0)
         rate = PlatWindow::RefreshRate();
     if (rate <= 0)
-        rate = 60; // TODO: [Video] "UnkHz" (default 60, written back) once the settings store exists
+        rate = CMain::Settings().Ensure(Video, "UnkHz", 60);
     if (rate == 59)
         rate = 60;
     else if (rate == 29)
@@ -77,11 +96,13 @@ INT SetScreenMode(INT mode)
     LogMode("CVideo::SetScreenMode():");
     LogMode("    Attempting to change the current video mode...");
 
-    // TODO: [Video] "UseDWMBugFix", "Mode", "Hz", "W", "H" and "SkipLevel" come from the settings
-    // store (read with their defaults and written back) once it exists; until then the defaults.
-    s.compositorFix = true;
-    INT m = mode == -1 ? 0 : mode;
+    CConfigManager& settings = CMain::Settings();
+    s.compositorFix = settings.Ensure(Video, "UseDWMBugFix", 1) != 0;
+    INT m = settings.Ensure(Video, "Mode", 0);
+    if (mode != -1)
+        m = mode;
     m &= 1;
+    settings.SetValue(Video, "Mode", m);
 
     LogMode("    Cleanup memory/variables for current mode...");
     DestroyBuffers_();
@@ -89,7 +110,7 @@ INT SetScreenMode(INT mode)
     for (INT waited = 0; screen && waited < ScreenGoneWaitMs; ++waited)
         rest(1);
 
-    const INT hz = 60;
+    const INT hz = settings.Ensure(Video, "Hz", 60);
     request_refresh_rate(hz);
     set_color_depth(32);
     set_color_conversion(COLORCONV_NONE);
@@ -101,16 +122,18 @@ INT SetScreenMode(INT mode)
     // Two pages need a virtual screen twice the height: a flip scrolls it.
     INT w = RoundUpTo4(cx), h = cy;
     if (m == 1) {
+        w = RoundUpTo4(settings.Ensure(Video, "W", cx));
+        h = settings.Ensure(Video, "H", cy);
         LogMode("    Requested video mode: Fullscreen Mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(hz) + " Hz)");
         LogMode("    Attempting to set mode...");
         if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 2 * h) != 0)
-            return VIDEO_set_gfx_mode;
+            return AppErrorSetGfxMode;
         LogMode("    Selected mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(get_refresh_rate()) + " Hz)");
     } else {
         LogMode("    Requested video mode: Windowed Mode (" + Num(w) + "x" + Num(h) + "x32 @ Default Hz)");
         LogMode("    Attempting to set mode...");
         if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 2 * h) != 0)
-            return VIDEO_set_gfx_mode;
+            return AppErrorSetGfxMode;
     }
     s.width = w;
     s.height = h;
@@ -127,9 +150,10 @@ INT SetScreenMode(INT mode)
 
     // Every colour of the engine is 0xAARRGGBB: the screen must be 32 bits in that order.
     if (bitmap_color_depth(screen) != 32 || _rgb_r_shift_32 != 16 || _rgb_g_shift_32 != 8 || _rgb_b_shift_32 != 0)
-        return VIDEO_bitmap_color_depth;
+        return AppErrorBitmapColorDepth;
 
     Pacetrue::SetFrameRate(s.refreshRate);
+    Pacetrue::SetConfiguredSkipLevel(settings.Ensure(Video, "SkipLevel", Pacetrue::ConfiguredSkipLevel()));
     LogMode("    Done setting video mode.");
     LogMode("");
 
@@ -146,18 +170,18 @@ INT InitBuffers_()
     Local::State& s = S();
     const INT rate = MeasuredRefreshRate();
     if (rate < 1)
-        return VIDEO_get_refresh_rate;
+        return AppErrorGetRefreshRate;
     s.refreshRate = rate;
 
     s.pages[0] = create_video_bitmap(s.width, s.height);
     s.pages[1] = s.pages[0] ? create_video_bitmap(s.width, s.height) : nullptr;
     if (!s.pages[0] || !s.pages[1]) {
         DestroyBuffers_();
-        return VIDEO_create_video_bitmap;
+        return AppErrorCreateVideoBitmap;
     }
     s.backBuffer = create_bitmap_ex(32, s.width, s.height);
     if (!s.backBuffer)
-        return VIDEO_create_bitmap_ex;
+        return AppErrorCreateBitmap;
     clear_bitmap(s.backBuffer);
     s.shownPage = s.pages[0];
     s.currentPage = s.pages[1];
@@ -165,7 +189,7 @@ INT InitBuffers_()
     clear_bitmap(s.pages[1]);
     if (show_video_bitmap(s.pages[0]) != 0) {
         DestroyBuffers_();
-        return VIDEO_show_video_bitmap;
+        return AppErrorShowVideoBitmap;
     }
     ResetTiming_(rate);
     return 0;
@@ -188,10 +212,7 @@ void ListModes(std::vector<VideoMode>& list)
     list.clear();
     for (const PlatDisplayMode& mode : modes)
         list.push_back({mode.width, mode.height, mode.hz});
-    // Runs of equal neighbours shrink to one entry; the enumeration order stays.
-    for (size_t i = list.size(); i-- > 1;)
-        if (list[i] == list[i - 1])
-            list.erase(list.begin() + std::ptrdiff_t(i));
+    Local::DropRepeatedNeighbours(list);
 }
 
 INT CurrentModeIndex() { return 0; }
@@ -203,8 +224,19 @@ BITMAP* BackBuffer() { return S().backBuffer; }
 
 INT GetSkipLevel() { return Pacetrue::ConfiguredSkipLevel(); }
 
-// TODO: also written to [Video] "SkipLevel" once the settings store exists.
-void SetSkipLevel(INT level) { Pacetrue::SetConfiguredSkipLevel(level); }
+void SetSkipLevel(INT level)
+{
+    Pacetrue::SetConfiguredSkipLevel(level);
+    CMain::Settings().SetValue(Video, "SkipLevel", level);
+}
+
+void SaveModeSize(INT w, INT h, INT hz)
+{
+    CConfigManager& settings = CMain::Settings();
+    settings.SetValue(Video, "W", w);
+    settings.SetValue(Video, "H", h);
+    settings.SetValue(Video, "Hz", hz);
+}
 
 INT GetEffectiveSkipLevel() { return Pacetrue::EffectiveSkipLevel(); }
 
@@ -218,6 +250,8 @@ void PumpMessages()
         }
         CMainWndProc(CMain::MainWindow(), message.id, message.wParam, message.lParam);
     }
+    // A later instance asking this one to come to the front is answered here.
+    PlatServeSingleInstance();
     PlatWindow::KeepScreenAwake();
 }
 
@@ -283,15 +317,28 @@ void RedrawInactive_()
     s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 
-// TODO: the splash image "PNG_QUILMZK_SPLASH" is drawn centred over the colour with alpha
-// blending once the PNG loader exists, through the render queue once that exists, and into the
-// GUI's first window rather than the whole screen once the GUI windowing exists.
+// TODO: through the render queue, into the GUI's first window rather than the whole screen, once
+// they exist.
 void ShowSplash(U32 colour)
 {
     Local::State& s = S();
     if (!s.backBuffer || !s.currentPage)
         return;
+    BITMAP* splash = nullptr;
+    {
+        CanThrowScope scope;
+        try {
+            splash = LoadPNG(LoadInternalResource("PNG_QUILMZK_SPLASH").Value());
+        } catch (const exception&) {
+            splash = nullptr; // a missing splash image only leaves the background colour
+        }
+    }
     rectfill(s.backBuffer, 0, 0, s.width - 1, s.height - 1, int(colour));
+    if (splash) {
+        set_alpha_blender();
+        draw_trans_sprite(s.backBuffer, splash, (s.width - splash->w) / 2, (s.height - splash->h) / 2);
+        DestroyBitmapRef(splash);
+    }
     blit(s.backBuffer, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
     s.shownPage = s.currentPage;
     show_video_bitmap(s.currentPage);

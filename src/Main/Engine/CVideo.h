@@ -23,22 +23,17 @@ struct VideoMode
 
 namespace CVideo
 {
-// Application error codes of a mode set.
-constexpr INT VIDEO_set_gfx_mode = 5;
-constexpr INT VIDEO_create_bitmap_ex = 6;
-constexpr INT VIDEO_create_video_bitmap = 7;
-constexpr INT VIDEO_show_video_bitmap = 8;
-constexpr INT VIDEO_get_refresh_rate = 9;
-constexpr INT VIDEO_bitmap_color_depth = 10;
-
 // Modes and buffers ---------------------------------------------------------------------------
 
-// -1: the configured mode; 0 windowed, 1 full-screen (bit 0 counts). 0 or an error code.
+// -1: the configured mode; 0 windowed, 1 full-screen (bit 0 counts). 0 or an application error
+// code (AppErrorSetGfxMode to AppErrorBitmapColorDepth).
 INT SetScreenMode(INT mode);
 INT InitBuffers_();
 void DestroyBuffers_();
 void ListModes(std::vector<VideoMode>& list);
 INT CurrentModeIndex();
+// Writes [Video] "W", "H" and "Hz".
+void SaveModeSize(INT w, INT h, INT hz);
 INT IsFullscreen();
 INT ScreenWidth();
 INT ScreenHeight();

@@ -5,8 +5,10 @@
 #include "Main/Types/QTypes.h"
 
 #include <atomic>
+#include <vector>
 
 struct BITMAP;
+struct VideoMode;
 
 namespace CVideo::Local
 {
@@ -35,6 +37,8 @@ struct State
 };
 
 State& S();
+
+void DropRepeatedNeighbours(std::vector<VideoMode>& list);
 
 // The library's retrace wait: the next retrace the retrace thread counts, or, with no thread,
 // the next one of the retrace source.

@@ -20,8 +20,8 @@ std::mutex ParkLock;
 std::condition_variable Unparked;
 BIT Parked = false;
 BIT Stop = false;
-// Retrace-wait mutex: held by the thread around its retrace wait, so a mode change never starts
-// while the thread is inside it.
+// Retrace-wait mutex: held by the thread around its retrace wait and count, so a mode change
+// never starts while the thread is inside them. Lock order: park, retrace-wait, counter.
 std::mutex RetraceWaitLock;
 std::thread Thread;
 std::atomic<BIT> ThreadRunning{false};
@@ -37,12 +37,14 @@ void RetraceThread()
                 break;
         }
         {
+            // The count is taken inside the wait's lock: once a mode change holds the lock, no
+            // retrace of the old mode is counted any more.
             std::lock_guard lock(RetraceWaitLock);
             PlatRetrace::Wait();
+            Pacetrue::CountRetrace();
         }
         // No rest of 15/16 of a period follows: the emulated retrace never reports the same
         // retrace twice, and a rest measured from a late wake-up would skip the next one.
-        Pacetrue::CountRetrace();
         if (!s.running.load())
             break;
     }

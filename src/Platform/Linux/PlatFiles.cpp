@@ -1,5 +1,6 @@
 #include "Platform/PlatFiles.h"
 
+#include "Platform/Linux/PlatFileAttributes.h"
 #include "Platform/PlatLastError.h"
 
 #include <cerrno>
@@ -185,20 +186,12 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
     }
     if (::stat(native.c_str(), &st) != 0)
         return PlatFailWithErrno();
-    attributes = 0;
-    if (S_ISDIR(st.st_mode))
-        attributes |= PlatAttrFolder;
-    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-        attributes |= PlatAttrReadOnly;
     const size_t slash = native.find_last_of('/', native.size() - 2);
     const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    if (native[nameAt] == '.' && native.compare(nameAt, std::string::npos, ".") != 0 &&
-        native.compare(nameAt, 2, "..") != 0)
-        attributes |= PlatAttrHidden;
-    if (::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        attributes |= PlatAttrLink;
-    if (attributes == 0)
-        attributes = PlatAttrNormal;
+    std::string_view name = std::string_view(native).substr(nameAt);
+    if (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    attributes = PlatAttributesOf(st, name, ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
     return true;
 }
 

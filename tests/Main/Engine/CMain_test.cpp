@@ -126,6 +126,15 @@ TEST(CMainDeathTest, ReleasesAfterShutDownTouchNothing)
     DestroyBitmapRef(bitmap); // null: nothing
 }
 
+TEST(CVideo, ModeListDropsOnlyRepeatedNeighbours)
+{
+    std::vector<VideoMode> modes = {{1920, 1080, 60}, {1920, 1080, 60}, {1280, 720, 60},
+                                    {1920, 1080, 60}, {1920, 1080, 50}, {1920, 1080, 50}};
+    CVideo::Local::DropRepeatedNeighbours(modes);
+    const std::vector<VideoMode> expected = {{1920, 1080, 60}, {1280, 720, 60}, {1920, 1080, 60}, {1920, 1080, 50}};
+    EXPECT_EQ(modes, expected);
+}
+
 TEST(TickClock, SumRestartsWhenTheSecondChanges)
 {
     TickClock clock;

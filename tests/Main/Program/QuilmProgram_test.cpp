@@ -1,4 +1,6 @@
 // The real program in a temporary program folder on the test command's X server.
+#include "Support/ScreenPixel.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -79,6 +82,14 @@ protected:
         return false;
     }
 
+    std::string Settings() const
+    {
+        std::ifstream in(folder / "QUILM.ini");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     int Wait()
     {
         int status = 0;
@@ -95,6 +106,9 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
 {
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    // The splash colour stays on screen: nothing draws over it yet but the timing strip.
+    EXPECT_EQ(ScreenPixel(20, -40), 0x5A577Cul);
+
     kill(pid, SIGTERM);
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
@@ -109,6 +123,54 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
                      "CMain::Exit() COMPLETED\n"
                      "EXITING\n"
                      "EXIT SUCCESSFUL\n");
+    // Missing keys were written back with their defaults at the normal end.
+    const std::string settings = Settings();
+    for (const char* key : {"All", "Init", "LUCIDs", "InputDevices", "VideoModeList", "VideoModes", "AudioEvents",
+                            "Misc", "Exit", "QuilmErrors"})
+        EXPECT_TRUE(std::regex_search(settings, std::regex(std::string("\n") + key + " *= *0\r?\n")))
+            << key << "\n" << settings;
+    EXPECT_NE(settings.find("[Log]"), std::string::npos) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Video\\][^[]*\\nUseDWMBugFix *= *1"))) << settings;
+}
+
+TEST_F(Program, SecondInstanceEndsAtOnceWithoutTouchingTheSettings)
+{
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    const std::string path = (folder / "QUILM").string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t other = -1;
+    ASSERT_EQ(posix_spawn(&other, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(folder / "QUILM.ini"));
+    // The second instance's own log: no failure dialog, no window, no shut-down.
+    EXPECT_TRUE(WaitForLine("EXIT SUCCESSFUL"));
+    EXPECT_EQ(Log().find("Something went wrong"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("CMain::Exit()"), std::string::npos) << Log();
+    kill(pid, SIGTERM);
+    int first = 0;
+    waitpid(pid, &first, 0);
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0);
+}
+
+TEST_F(Program, SwitchesTurnOnTheProgressLines)
+{
+    std::ofstream(folder / "QUILM.ini") << "[Log]\nInit=1\nExit=1\n";
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    kill(pid, SIGTERM);
+    ASSERT_EQ(Wait(), 0) << Log();
+    const std::string log = Log();
+    for (const char* line : {"CMain::Init(): Initializing Allegro\n", "CMain::Init(): Initializing Allegro - COMPLETE\n",
+                             "CMain::Init(): Initializing Video with Pacetrue Timing Engine\n",
+                             "CMain::Init(): Initializing Video - COMPLETE\n", "CMain::Exit(): Shutting Down Allegro\n",
+                             "CMain::Exit(): Shutting Down Allegro - COMPLETE\n",
+                             "CMain::Exit(): Almost There!! Some Other Extras to Clean Up After...\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
 }
 
 TEST_F(Program, StartUpFailureShowsItsCodeAndExitsNonZero)

@@ -1,4 +1,5 @@
 // The desktop services on a real X server (Xvfb under the test command); skipped without one.
+#include "Fwk/Clipboard.h"
 #include "Platform/PlatClipboard.h"
 #include "Platform/PlatDesktop.h"
 
@@ -115,7 +116,9 @@ TEST_F(X11Desktop, AnotherProgramReadsWhatWePut)
     EXPECT_NE(targets.find("QUILM_BLOB"), std::string::npos) << targets;
     EXPECT_NE(targets.find("text/uri-list"), std::string::npos) << targets;
     EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t text/uri-list"), "file:///tmp/a%20b\r\n");
-    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t QUILM_BLOB"), big);
+    const std::string blob = ReadWhileServing("xclip -selection clipboard -o -t QUILM_BLOB");
+    EXPECT_EQ(blob.size(), big.size());
+    EXPECT_TRUE(blob == big);
 }
 
 TEST_F(X11Desktop, WeReadWhatAnotherProgramPut)
@@ -149,6 +152,36 @@ TEST_F(X11Desktop, WeReadWhatAnotherProgramPut)
     PlatClipboardEmpty();
 }
 
+TEST_F(X11Desktop, ProgramClipboardTravelsThroughTheSelection)
+{
+    if (!HaveXclip())
+        GTEST_SKIP() << "xclip is not installed";
+    ClipboardPutText("tab\there \xF0\x9F\x98\x80");
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o"), "tab\there \xF0\x9F\x98\x80");
+    EXPECT_EQ(ClipboardGetText(), "tabhere \xF0\x9F\x98\x80");
+
+    ClipboardPutBlob({'p', 'r', 'o'}, ClipboardKindButtonProfile);
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t " + std::string(ClipboardBlobFormat)),
+              std::string("pro\xD2\x04\0\0", 7));
+    EXPECT_EQ(ClipboardGetBlob(ClipboardKindButtonProfile), (std::vector<U08>{'p', 'r', 'o'}));
+
+    ClipboardPutFiles({"/tmp/one two", "/tmp/x"}, true);
+    EXPECT_EQ(ReadWhileServing("xclip -selection clipboard -o -t x-special/gnome-copied-files"),
+              "cut\nfile:///tmp/one%20two\nfile:///tmp/x");
+    EXPECT_TRUE(ClipboardFilesCut());
+
+    // A file list put by another program.
+    const Window ours = ClipboardOwner();
+    ASSERT_EQ(std::system("printf 'file:///tmp/from%%20xclip\\r\\n' | "
+                          "xclip -selection clipboard -i -loops 1 -t text/uri-list >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(OwnerChangedFrom(ours));
+    std::vector<std::string> files;
+    ClipboardGetFiles(files);
+    EXPECT_EQ(files, (std::vector<std::string>{"/tmp/from xclip"}));
+    PlatClipboardEmpty();
+}
+
 TEST_F(X11Desktop, CloseRequestReachesTheMainWindow)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -157,8 +190,11 @@ TEST_F(X11Desktop, CloseRequestReachesTheMainWindow)
     XFlush(display);
     PlatSetMainWindow(window);
     EXPECT_TRUE(PlatPostCloseToMainWindow());
-    XEvent event;
-    XNextEvent(display, &event);  // XSendEvent with no mask still reaches the window's owner
+    // XSendEvent with no mask still reaches the window's owner.
+    XEvent event{};
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ASSERT_TRUE(XPending(display) || poll(&fd, 1, 5000) > 0) << "no close request arrived";
+    XNextEvent(display, &event);
     EXPECT_EQ(event.type, ClientMessage);
     EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(display, "WM_DELETE_WINDOW", False));
     PlatRaiseMainWindow();

@@ -1,6 +1,7 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsBlendModes.h"
 #include "Main/Engine/Render/DrawOpsCircular.h"
 #include "Main/Engine/Render/DrawOpsColour.h"
 #include "Main/Engine/Render/DrawOpsDither.h"
@@ -128,15 +129,15 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelSum}, // 107
     {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelAverage}, // 108
     {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelDifference}, // 109
-    {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 110
-    {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 111
-    {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 112
-    {"PLT -- Pin Light (PSD) [Minimum S<80 and Maximum S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, nullptr}, // 113
-    {"HMX -- Hard Mix (PSD)(Uses Input Color)", 0, 0, OpKind::Pipeline, false, nullptr, nullptr}, // 114
-    {"CLD/CLB -- Color Dodge/Burn (PDN/PSD) [drx = CD; sr = CD_swap; sx = CB; d = CB_swap]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 115
-    {"CLL -- Color Light [CLD[sdx]*CLD]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, nullptr}, // 116
-    {"RFL/GLW -- Reflect/Glow (PDN) (x = (Glow PDN))", 0, 0xFF2A2A2A, OpKind::Pipeline, false, nullptr, nullptr}, // 117
-    {"YRX -- SquareRootY/X", 0, 0xFFEEEEEE, OpKind::Pipeline, false, nullptr, nullptr}, // 118
+    {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::Overlay}, // 110
+    {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::VividLight}, // 111
+    {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::LinearLight}, // 112
+    {"PLT -- Pin Light (PSD) [Minimum S<80 and Maximum S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::PinLight}, // 113
+    {"HMX -- Hard Mix (PSD)(Uses Input Color)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::HardMix}, // 114
+    {"CLD/CLB -- Color Dodge/Burn (PDN/PSD) [drx = CD; sr = CD_swap; sx = CB; d = CB_swap]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::ColorDodgeBurn}, // 115
+    {"CLL -- Color Light [CLD[sdx]*CLD]", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::ColorLight}, // 116
+    {"RFL/GLW -- Reflect/Glow (PDN) (x = (Glow PDN))", 0, 0xFF2A2A2A, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::Reflect}, // 117
+    {"YRX -- SquareRootY/X", 0, 0xFFEEEEEE, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::SquareRootQuotient}, // 118
     {"GRY -- Greyscale-ified", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Grey}, // 119
     {"GRYW -- Greyscaleifiy With Pixels (Per-Channel Mask)", 0, 0xFF000000, OpKind::Pipeline, false, nullptr, DrawOpsColour::GreyWith}, // 120
     {"POZ -- Posterize (Input Color Parameter)", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsColour::Posterize}, // 121

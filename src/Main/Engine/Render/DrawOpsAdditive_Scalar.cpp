@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/DrawOpKernel.h"
 
 using namespace PixelMath;
+using DrawOpKernel::MakeCurve;
 using DrawOpKernel::PerByte;
 using DrawOpKernel::PerByteCurve;
 
@@ -10,21 +11,16 @@ namespace DrawOpsAdditive
 {
 namespace
 {
-constexpr S32 Signed(U32 v) { return static_cast<S32>(v ^ 0x80) - 128; }
-constexpr U32 Sat(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
-constexpr U32 Distance(U32 a, U32 b) { return a > b ? a - b : b - a; }
-
 // |2v - 255|: the distance from mid-grey, doubled; odd, never 0.
-constexpr U32 Fold(U32 v) { return Distance(2 * v, 255); }
+constexpr U32 Fold(U32 v) { return AbsoluteDifference(2 * v, 255); }
 
 // |v| of the byte read as a signed value: 0x80 gives 128.
 constexpr U32 AbsoluteOfSigned(U32 v) { return v < 128 ? v : 256 - v; }
 
-using DrawOpKernel::MakeCurve;
 constexpr auto AbsoluteSignedCurve = MakeCurve(AbsoluteOfSigned);
 constexpr auto AbsoluteSigned2xCurve = MakeCurve([](U32 a) { return std::min<U32>(255, 2 * AbsoluteOfSigned(a)); });
-constexpr auto AbsoluteCentredCurve = MakeCurve([](U32 a) { return Distance(a, 128); });
-constexpr auto AbsoluteCentred2xCurve = MakeCurve([](U32 a) { return std::min<U32>(255, 2 * Distance(a, 128)); });
+constexpr auto AbsoluteCentredCurve = MakeCurve([](U32 a) { return AbsoluteDifference(a, 128); });
+constexpr auto AbsoluteCentred2xCurve = MakeCurve([](U32 a) { return std::min<U32>(255, 2 * AbsoluteDifference(a, 128)); });
 constexpr auto FoldCurve = MakeCurve(Fold);
 constexpr auto DoubleCurve = MakeCurve([](U32 a) { return std::min<U32>(255, 2 * a); });
 constexpr auto QuadrupleCurve = MakeCurve([](U32 a) { return std::min<U32>(255, 4 * a); });
@@ -40,7 +36,7 @@ void AddSaturated(CoreContext&, const CoreChunk& chunk)
 
 void AddSigned(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return static_cast<U32>(std::clamp(Signed(a) + Signed(b), -128, 127)); });
+    PerByte(chunk, [](U32 a, U32 b) { return static_cast<U32>(std::clamp(SignedByte(a) + SignedByte(b), -128, 127)); });
 }
 
 void AddWrapped(CoreContext&, const CoreChunk& chunk)
@@ -50,7 +46,7 @@ void AddWrapped(CoreContext&, const CoreChunk& chunk)
 
 void AddLessOne(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Sat(static_cast<S32>(a + b) - 255); });
+    PerByte(chunk, [](U32 a, U32 b) { return ClampByte(static_cast<S32>(a + b) - 255); });
 }
 
 void Average(CoreContext&, const CoreChunk& chunk)
@@ -61,7 +57,7 @@ void Average(CoreContext&, const CoreChunk& chunk)
 // b - (average - min(a, b)), floored at 0: b moves down by half the distance, rounded up.
 void AverageSubtractive(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Sat(static_cast<S32>(b) - static_cast<S32>(Half(Distance(a, b)))); });
+    PerByte(chunk, [](U32 a, U32 b) { return ClampByte(static_cast<S32>(b) - static_cast<S32>(Half(AbsoluteDifference(a, b)))); });
 }
 
 void MidpointFlipped(CoreContext&, const CoreChunk& chunk)
@@ -76,14 +72,14 @@ void MidpointUp(CoreContext&, const CoreChunk& chunk)
 
 void MidpointDown(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Sat(static_cast<S32>(Half(a + b)) - 128); });
+    PerByte(chunk, [](U32 a, U32 b) { return ClampByte(static_cast<S32>(Half(a + b)) - 128); });
 }
 
-void Difference(CoreContext&, const CoreChunk& chunk) { PerByte(chunk, Distance); }
+void Difference(CoreContext&, const CoreChunk& chunk) { PerByte(chunk, AbsoluteDifference); }
 
 void HalfDifference(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Distance(a, b) >> 1; });
+    PerByte(chunk, [](U32 a, U32 b) { return AbsoluteDifference(a, b) >> 1; });
 }
 
 void AbsoluteSigned(CoreContext&, const CoreChunk& chunk) { PerByteCurve(chunk, AbsoluteSignedCurve); }
@@ -119,12 +115,12 @@ void ContrastMix(CoreContext&, const CoreChunk& chunk)
 
 void GrainExtract(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return std::min<U32>(255, Sat(static_cast<S32>(b) - static_cast<S32>(a)) + 128); });
+    PerByte(chunk, [](U32 a, U32 b) { return std::min<U32>(255, ClampByte(static_cast<S32>(b) - static_cast<S32>(a)) + 128); });
 }
 
 void GrainMerge(CoreContext&, const CoreChunk& chunk)
 {
-    PerByte(chunk, [](U32 a, U32 b) { return Sat(static_cast<S32>(std::min<U32>(255, a + b)) - 128); });
+    PerByte(chunk, [](U32 a, U32 b) { return ClampByte(static_cast<S32>(std::min<U32>(255, a + b)) - 128); });
 }
 
 void Double(CoreContext&, const CoreChunk& chunk) { PerByteCurve(chunk, DoubleCurve); }

@@ -13,9 +13,7 @@ namespace DrawOpsHorizontal
 namespace
 {
 constexpr U32 Replicate(U32 v) { return (v & 0xFF) * 0x01010101u; }
-constexpr U32 Clamp(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
-constexpr S32 Signed(U32 v) { return static_cast<S32>(v ^ 0x80) - 128; }
-constexpr U32 Gap(U32 x, U32 y) { return x > y ? x - y : y - x; }
+constexpr U32 Gap(U32 x, U32 y) { return AbsoluteDifference(x, y); }
 constexpr U32 Doubled(U32 c) { return std::min<U32>(255, 2 * c); }
 
 // 21/64 of n, each shift truncating: the division by three of the sum and the differences.
@@ -79,8 +77,8 @@ void Add(CoreContext&, const CoreChunk& chunk)
 void AddSigned(CoreContext&, const CoreChunk& chunk)
 {
     Fold(chunk, [](U32 b, U32 g, U32 r) {
-        const S32 s = std::clamp(Signed(b) + Signed(g), -128, 127);
-        return static_cast<U32>(std::clamp(s + Signed(r), -128, 127));
+        const S32 s = std::clamp(SignedByte(b) + SignedByte(g), -128, 127);
+        return static_cast<U32>(std::clamp(s + SignedByte(r), -128, 127));
     });
 }
 
@@ -91,17 +89,17 @@ void AddWrapped(CoreContext&, const CoreChunk& chunk)
 
 void AddLessTwo(CoreContext&, const CoreChunk& chunk)
 {
-    Fold(chunk, [](U32 b, U32 g, U32 r) { return Clamp(static_cast<S32>(b + g + r) - 510); });
+    Fold(chunk, [](U32 b, U32 g, U32 r) { return ClampByte(static_cast<S32>(b + g + r) - 510); });
 }
 
 void AddLessOneHalf(CoreContext&, const CoreChunk& chunk)
 {
-    Fold(chunk, [](U32 b, U32 g, U32 r) { return Clamp(static_cast<S32>(b + g + r) - 382); });
+    Fold(chunk, [](U32 b, U32 g, U32 r) { return ClampByte(static_cast<S32>(b + g + r) - 382); });
 }
 
 void AddLessOne(CoreContext&, const CoreChunk& chunk)
 {
-    Fold(chunk, [](U32 b, U32 g, U32 r) { return Clamp(static_cast<S32>(b + g + r) - 255); });
+    Fold(chunk, [](U32 b, U32 g, U32 r) { return ClampByte(static_cast<S32>(b + g + r) - 255); });
 }
 
 void AverageDifference(CoreContext&, const CoreChunk& chunk)

@@ -12,8 +12,6 @@ namespace DrawOpsMultiplicative
 {
 namespace
 {
-constexpr U32 Sat0(S32 v) { return v > 0 ? static_cast<U32>(v) : 0; }
-
 // The plain and the soft reciprocal, exact: 255 / (x + 1) and 2047 / (x + 8).
 constexpr ByteCurve Rcp = MakeCurve([](U32 x) { return 255 / (x + 1); });
 constexpr ByteCurve RcpSoft = MakeCurve([](U32 x) { return 2047 / (x + 8); });
@@ -93,10 +91,10 @@ constexpr ByteCurve ModulusFullCurve = MakeCurve([](U32 a) {
     return 2 * (m - Whole[m]);
 });
 constexpr ByteCurve WholeFullCurve = MakeCurve([](U32 a) { return 2 * (Whole[a] & 127u); });
-constexpr ByteCurve SoftModulusCurve = MakeCurve([](U32 a) { return Sat0(S32(a) - S32(WholeSoft[a])); });
+constexpr ByteCurve SoftModulusCurve = MakeCurve([](U32 a) { return ClampByte(S32(a) - S32(WholeSoft[a])); });
 constexpr ByteCurve SoftModulusFullCurve = MakeCurve([](U32 a) {
     const U32 m = std::min<U32>(a, 253);
-    return 2 * Sat0(S32(m) - S32(WholeSoft[m]));
+    return 2 * ClampByte(S32(m) - S32(WholeSoft[m]));
 });
 constexpr ByteCurve SoftWholeFullCurve = MakeCurve([](U32 a) { return 2 * (WholeSoft[a] & 127u); });
 constexpr ByteCurve SquareRootCurve = MakeCurve([](U32 a) { return IntegerSquareRoot(a); });

@@ -39,6 +39,15 @@ constexpr U32 FastProduct(U32 p, U32 q)
     return std::min<U32>(255, s2 + std::min(p, q));
 }
 
+// v clamped to 0..255.
+constexpr U32 ClampByte(S32 v) { return static_cast<U32>(std::clamp(v, 0, 255)); }
+
+// The byte read as a two's-complement value, -128..127.
+constexpr S32 SignedByte(U32 v) { return static_cast<S32>(v ^ 0x80) - 128; }
+
+// |a - b| of two unsigned values.
+constexpr U32 AbsoluteDifference(U32 a, U32 b) { return a > b ? a - b : b - a; }
+
 // Half rounded up: (v + 1) >> 1.
 constexpr U32 Half(U32 v) { return (v + 1) >> 1; }
 

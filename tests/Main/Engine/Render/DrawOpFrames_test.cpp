@@ -19,10 +19,11 @@ constexpr U32 ViewWidth = 48;
 constexpr U32 FirstViewRow = 1;
 constexpr U32 EndViewRow = 8;
 
-// The operations with kernels; 143 to 150 carry an extension record behind their commands.
+// Every operation but the "none" operation 0; 143 to 150 carry an extension record behind
+// their commands.
 const std::vector<U32> BuiltOps = [] {
-    std::vector<U32> ops = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-    for (U32 op = 119; op <= 162; ++op)
+    std::vector<U32> ops;
+    for (U32 op = 1; op < DrawOpCount; ++op)
         ops.push_back(op);
     return ops;
 }();

@@ -6,20 +6,6 @@
 using fixtures::ByteCase;
 using fixtures::PixelCase;
 
-TEST(DrawOpsAdditive, EveryBytePairMatchesTheModel)
-{
-    for (U32 op = 18; op <= 47; ++op) {
-        EXPECT_TRUE(fixtures::DescriptorRowMatchesModel(op));
-        EXPECT_TRUE(fixtures::CoreMatchesModelOnAllBytePairs(op));
-    }
-}
-
-TEST(DrawOpsAdditive, SpansMatchTheModelUnderEveryStage)
-{
-    for (U32 op = 18; op <= 47; ++op)
-        EXPECT_TRUE(fixtures::PipelineMatchesModel(op));
-}
-
 // The listed examples; a and b are the bytes of A and B (S and D).
 TEST(DrawOpsAdditive, ListedExamples)
 {

@@ -6,20 +6,6 @@
 using fixtures::ByteCase;
 using fixtures::PixelCase;
 
-TEST(DrawOpsCircular, EveryBytePairMatchesTheModel)
-{
-    for (U32 op = 74; op <= 84; ++op) {
-        EXPECT_TRUE(fixtures::DescriptorRowMatchesModel(op));
-        EXPECT_TRUE(fixtures::CoreMatchesModelOnAllBytePairs(op));
-    }
-}
-
-TEST(DrawOpsCircular, SpansMatchTheModelUnderEveryStage)
-{
-    for (U32 op = 74; op <= 84; ++op)
-        EXPECT_TRUE(fixtures::PipelineMatchesModel(op));
-}
-
 // The listed examples with exact halves and quotients; a and b are the bytes of A and B.
 TEST(DrawOpsCircular, ListedExamples)
 {

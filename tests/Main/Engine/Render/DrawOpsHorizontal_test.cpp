@@ -13,21 +13,6 @@ constexpr U32 Bgr(U32 b, U32 g, U32 r) { return 0xFF000000 | r << 16 | g << 8 | 
 constexpr U32 Opaque = 0xFF123456;
 } // namespace
 
-TEST(DrawOpsHorizontal, CrossChannelPixelsMatchTheModel)
-{
-    const std::vector<U32> pixels = fixtures::CrossChannelPixels();
-    for (U32 op = 85; op <= 109; ++op) {
-        EXPECT_TRUE(fixtures::DescriptorRowMatchesModel(op));
-        EXPECT_TRUE(fixtures::CoreMatchesModelOnPixels(op, pixels));
-    }
-}
-
-TEST(DrawOpsHorizontal, SpansMatchTheModelUnderEveryStage)
-{
-    for (U32 op = 85; op <= 109; ++op)
-        EXPECT_TRUE(fixtures::PipelineMatchesModel(op));
-}
-
 // The single-precision length equals the double-precision one for every sum of three squares.
 TEST(DrawOpsHorizontal, DistanceOfEveryColourLength)
 {

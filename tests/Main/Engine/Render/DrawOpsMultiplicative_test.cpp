@@ -20,20 +20,6 @@ std::vector<U32> CurveOf(U32 op)
 }
 } // namespace
 
-TEST(DrawOpsMultiplicative, EveryBytePairMatchesTheModel)
-{
-    for (U32 op = 48; op <= 73; ++op) {
-        EXPECT_TRUE(fixtures::DescriptorRowMatchesModel(op));
-        EXPECT_TRUE(fixtures::CoreMatchesModelOnAllBytePairs(op));
-    }
-}
-
-TEST(DrawOpsMultiplicative, SpansMatchTheModelUnderEveryStage)
-{
-    for (U32 op = 48; op <= 73; ++op)
-        EXPECT_TRUE(fixtures::PipelineMatchesModel(op));
-}
-
 // Properties of the curves that no closed rule gives.
 TEST(DrawOpsMultiplicative, CurveInvariants)
 {

@@ -1,7 +1,7 @@
-// The model of operations 18 to 118, each formula as its description states it: per byte or
-// per pixel, plain integers, long double where a root is taken, exact quotients where the
-// description allows them. The curve tables are typed from their hexadecimal listings or
-// computed from their rules, never taken from the production tables.
+// The model of operations 18 to 118, each formula in its plainest form: per byte or per pixel,
+// plain integers, long double where a root or a cosine is taken, exact quotients. The curve
+// tables are typed from their hexadecimal listings or computed from their rules, never taken
+// from the production tables.
 
 #include "Reference/RefDrawOps.h"
 
@@ -208,11 +208,11 @@ U32 ByteCore(U32 op, U32 a, U32 b, U32 p)
         return Sp(Quotient(n, 255 - b), Quotient(n, a));
     }
     case 117: {
-        const long double value = (b + 1) / (std::sqrt((255 - a) / 255.0L) + 1 / 255.0L);
+        const long double value = 255.0L * (b + 1) / (std::sqrt(255.0L * (255 - a)) + 1);
         return static_cast<U32>(std::min(255.0L, std::floor(value)));
     }
     case 118: {
-        const long double value = (255 - b) / (1 - std::sqrt((255 - a) / 255.0L) + 1 / 255.0L);
+        const long double value = 255.0L * (255 - b) / (256 - std::sqrt(255.0L * (255 - a)));
         return static_cast<U32>(std::min(255.0L, std::floor(value)));
     }
     default: return 0;
@@ -280,7 +280,7 @@ U32 PixelCore(U32 op, U32 a, U32 b)
 }
 } // namespace
 
-BIT KnowsChannelOp(U32 op) { return op >= 18 && op <= 109; }
+BIT KnowsChannelOp(U32 op) { return op >= 18 && op <= 118; }
 
 U32 ChannelIdentity(U32 op)
 {

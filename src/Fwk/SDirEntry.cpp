@@ -1,0 +1,10 @@
+#include "Fwk/SDirEntry.h"
+
+#include <utility>
+
+SDirEntry::SDirEntry(std::string folder, std::string name, U64 size, U32 attributes, CTimeStamp created,
+                     CTimeStamp modified)
+    : folder(std::move(folder)), name(std::move(name)), size(size), attributes(attributes), created(created),
+      modified(modified)
+{
+}

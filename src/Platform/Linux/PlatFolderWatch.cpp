@@ -1,0 +1,114 @@
+#include "Platform/PlatFolderWatch.h"
+
+#include "Platform/PlatFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+constexpr U32 FolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+std::string WithSeparator(std::string text)
+{
+    if (!text.empty() && text.back() != '/' && text.back() != '\\')
+        text += '/';
+    return text;
+}
+} // namespace
+
+BIT PlatFolderWatch::Open(const std::string& folder)
+{
+    Close();
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    root_ = WithSeparator(folder);
+    WatchTree_(root_);
+    if (folders_.empty()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void PlatFolderWatch::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    folders_.clear();
+}
+
+void PlatFolderWatch::WatchTree_(const std::string& folder)
+{
+    const std::string native = PlatNativePath(folder);
+    const S32 wd = ::inotify_add_watch(fd_, native.c_str(), FolderEvents);
+    if (wd < 0)
+        return;
+    folders_[wd] = folder;
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        BIT isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isFolder = ::lstat((native + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder)
+            WatchTree_(folder + name + "/");
+    }
+    ::closedir(dir);
+}
+
+BIT PlatFolderWatch::Drain(std::vector<std::string>& touched)
+{
+    if (fd_ < 0)
+        return false;
+    BIT changed = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;   // EAGAIN: the queue is empty
+        }
+        changed = true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // Folders made while the queue was full have no watch yet.
+                WatchTree_(root_);
+                continue;
+            }
+            if (event->mask & IN_IGNORED) {
+                folders_.erase(event->wd);
+                continue;
+            }
+            const auto folder = folders_.find(event->wd);
+            if (folder == folders_.end() || event->len == 0)
+                continue;
+            const std::string path = folder->second + event->name;
+            if (event->mask & IN_ISDIR) {
+                if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                    WatchTree_(path + "/");
+            } else if (event->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) {
+                touched.push_back(path);
+            }
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,220 @@
+#include "Platform/PlatFolders.h"
+
+#include "Platform/Linux/PlatFileAttributes.h"
+#include "Platform/PlatLastError.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+namespace
+{
+constexpr U64 TicksPerSecond = 10'000'000;
+constexpr S64 SecondsFrom1601To1970 = 11'644'473'600;
+constexpr const char* LabelFolder = "/dev/disk/by-label";
+
+U64 LocalFileTime(S64 seconds, U32 nanoseconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    tm local{};
+    if (localtime_r(&t, &local))
+        seconds += local.tm_gmtoff;
+    if (seconds < -SecondsFrom1601To1970)
+        return 0;
+    return static_cast<U64>(seconds + SecondsFrom1601To1970) * TicksPerSecond + nanoseconds / 100;
+}
+
+// Closes a descriptor (or a directory stream made from it) on every path out.
+class Folder
+{
+public:
+    explicit Folder(int fd) : fd_(fd) {}
+    ~Folder()
+    {
+        if (stream_)
+            closedir(stream_);
+        else if (fd_ >= 0)
+            close(fd_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    int Fd() const { return fd_; }
+    BIT Open() const { return fd_ >= 0; }
+
+    // The names in the folder, "." and ".." left out; read whole before anything changes it.
+    BIT Names(std::vector<std::string>& names)
+    {
+        const int copy = dup(fd_);
+        if (copy < 0)
+            return false;
+        stream_ = fdopendir(copy);
+        if (!stream_) {
+            close(copy);
+            return false;
+        }
+        errno = 0;
+        while (const dirent* entry = readdir(stream_)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+        }
+        const BIT complete = errno == 0;
+        closedir(stream_);
+        stream_ = nullptr;
+        return complete;
+    }
+
+private:
+    int fd_;
+    DIR* stream_ = nullptr;
+};
+
+BIT IsMountRoot(const struct statx& sx)
+{
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+using Identity = std::pair<U64, U64>;
+
+// Deletes everything in the open folder `fd`; `path` holds the identities of the folders being
+// emptied, so a folder met again (a bind mount of an ancestor) ends the walk instead of looping.
+BIT DeleteContents(int fd, std::vector<Identity>& path)
+{
+    struct stat self;
+    if (fstat(fd, &self) != 0)
+        return false;
+    const Identity id{self.st_dev, self.st_ino};
+    if (std::find(path.begin(), path.end(), id) != path.end()) {
+        PlatSetLastError(ELOOP);
+        return false;
+    }
+    // A folder nobody may write keeps its entries; like the read-only mark of a file, it
+    // does not stop the deletion.
+    if (!(self.st_mode & S_IWUSR))
+        fchmod(fd, (self.st_mode & 07777) | S_IWUSR);
+    std::vector<std::string> names;
+    Folder folder(dup(fd));
+    if (!folder.Open() || !folder.Names(names))
+        return PlatFailWithErrno();
+    path.push_back(id);
+    for (const std::string& name : names) {
+        struct statx sx{};
+        if (statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0)
+            return PlatFailWithErrno();
+        if (S_ISDIR(sx.stx_mode)) {
+            // A mount inside the tree is never entered: removing it fails, and so does the walk.
+            if (!IsMountRoot(sx)) {
+                Folder sub(openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!sub.Open() || !DeleteContents(sub.Fd(), path))
+                    return PlatFailWithErrno();
+            }
+            if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                return PlatFailWithErrno();
+        } else if (unlinkat(fd, name.c_str(), 0) != 0) {
+            // Links go as links: their targets are never touched.
+            return PlatFailWithErrno();
+        }
+    }
+    path.pop_back();
+    return true;
+}
+
+std::string DecodeLabel(std::string_view escaped)
+{
+    // udev writes unsafe bytes of a label as \xHH.
+    std::string label;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x') {
+            const std::string hex(escaped.substr(i + 2, 2));
+            char* end = nullptr;
+            const long value = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                label += static_cast<char>(value);
+                i += 3;
+                continue;
+            }
+        }
+        label += escaped[i];
+    }
+    return label;
+}
+} // namespace
+
+BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entries)
+{
+    Folder dir(open(PlatNativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (!dir.Open() || !dir.Names(names))
+        return PlatFailWithErrno();
+    for (std::string& name : names) {
+        struct statx sx{};
+        if (statx(dir.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+            continue;  // gone since it was listed
+        const BIT isLink = S_ISLNK(sx.stx_mode);
+        struct stat target{};
+        if (fstatat(dir.Fd(), name.c_str(), &target, isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0 && isLink)
+            target.st_mode = S_IFREG | 0644;  // a dangling link is listed as a file
+        PlatFolderEntry entry;
+        entry.attributes = PlatAttributesOf(target, name, isLink || (S_ISDIR(sx.stx_mode) && IsMountRoot(sx)));
+        entry.size = S_ISDIR(target.st_mode) ? 0 : static_cast<U64>(target.st_size);
+        const statx_timestamp& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+        entry.createdLocal = LocalFileTime(born.tv_sec, born.tv_nsec);
+        entry.modifiedLocal = LocalFileTime(target.st_mtim.tv_sec, static_cast<U32>(target.st_mtim.tv_nsec));
+        entry.device = target.st_dev;
+        entry.inode = target.st_ino;
+        entry.name = std::move(name);
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+BIT PlatFolderIdentity(const std::string& folder, U64& device, U64& inode)
+{
+    struct stat st;
+    if (stat(PlatNativePath(folder).c_str(), &st) != 0)
+        return PlatFailWithErrno();
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+BIT PlatDeleteTree(const std::string& folder)
+{
+    std::string native = PlatNativePath(folder);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    std::vector<Identity> path;
+    {
+        Folder dir(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.Open() || !DeleteContents(dir.Fd(), path))
+            return PlatFailWithErrno();
+    }
+    return rmdir(native.c_str()) == 0 || PlatFailWithErrno();
+}
+
+std::string PlatVolumeLabel(const std::string& path)
+{
+    struct stat volume;
+    if (stat(PlatNativePath(path).c_str(), &volume) != 0)
+        return {};
+    Folder labels(open(LabelFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (!labels.Open() || !labels.Names(names))
+        return {};
+    for (const std::string& name : names) {
+        struct stat device;
+        if (fstatat(labels.Fd(), name.c_str(), &device, 0) == 0 && S_ISBLK(device.st_mode) &&
+            device.st_rdev == volume.st_dev)
+            return DecodeLabel(name);
+    }
+    return {};
+}

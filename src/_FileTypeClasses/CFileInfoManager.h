@@ -1,0 +1,58 @@
+#pragma once
+// The catalogue of every game file the program can load: container files anywhere under the
+// program's folder, each entry of a bundle file, and the built-in fonts. It reads only headers
+// and bundle directories; the file-type handlers read the rest. Records are never taken out
+// while the program runs, so a catalogue index stays valid until Clear. Main thread only.
+
+#include "Fwk/LUCID.h"
+#include "Main/Types/QTypes.h"
+#include "RGUI/Sx/Sx.h"
+#include "_FileTypeClasses/CFileInfo.h"
+
+#include <string>
+#include <vector>
+
+namespace CFileInfoManager
+{
+// Builds the catalogue from scratch from the program's folder and starts watching it.
+void ScanAll();
+// The same with another folder in the program folder's place (a text ending in a separator).
+void ScanAll(const std::string& folder);
+
+// Adds a record, or merges it into the record of the same LUCID: a loose file wins over a
+// bundle entry, a later-written loose file over an earlier one, the later-scanned bundle entry
+// over an earlier one, and any new copy over a record whose file has gone.
+void Add(CFileInfo record);
+
+// Adds an in-memory record for data made without a file and returns the index it was given.
+// An all-zero LUCID gets a fresh one from the LUCID source. When the LUCID is catalogued
+// already, the record merges and the index returned names no record.
+S32 AddNew(const std::string& path, U32 type, const LUCID& id);
+
+// Where AddNew takes fresh LUCIDs from; without a source, an all-zero LUCID stays zero.
+using LucidSource = LUCID (*)();
+void SetLucidSource(LucidSource source);
+
+// Once per logic tick: when the folder changed, marks records whose files have gone, and scans
+// new, re-created and rewritten files. Costs one system call when nothing changed.
+void Poll();
+
+// A shared handle of the record; null for an index out of range or a removed record.
+Sx<CFileInfo> GetInfo(S32 index);
+// The catalogue index of the LUCID's or exact path's record; -1 for none or a removed one.
+S32 FindLucid(const LUCID& id);
+S32 FindPath(const std::string& path);
+// The number of records, removed ones included.
+S32 Count();
+
+// Every record of the type, in catalogue order, removed records included.
+std::vector<Sx<CFileInfo>> ListByType(U32 type);
+// Every record without a memory block whose path begins with `folder` (byte-wise), in catalogue
+// order, removed records included; `skipBundles` leaves bundle files out (not their entries).
+std::vector<Sx<CFileInfo>> ListByFolder(const std::string& folder, BIT skipBundles);
+
+// Writes the catalogue to the log.
+void Dump();
+// Releases every record, empties both indexes and stops watching.
+void Clear();
+} // namespace CFileInfoManager

@@ -1,0 +1,9 @@
+#include "_FileTypeClasses/FileTypes/CQsxHandler.h"
+
+#include "_DataClasses/DQxzFormat.h"
+#include "_FileTypeClasses/FileTypes/ByteImageFile.h"
+
+Sx<IGameData> CQsxHandler::Load(const Sx<CFileInfo>& info, INT)
+{
+    return LoadByteImageFile<DQxzFormat>("virtual Sx<IGameData> CQsxHandler::Load(Sx<CFileInfo>, INT)", info);
+}

@@ -1,0 +1,67 @@
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
+
+#include "_FileTypeClasses/FileTypes/CQapHandler.h"
+#include "_FileTypeClasses/FileTypes/CQasHandler.h"
+#include "_FileTypeClasses/FileTypes/CQliHandler.h"
+#include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_FileTypeClasses/FileTypes/CQsxHandler.h"
+#include "_FileTypeClasses/FileTypes/CRefusingHandler.h"
+
+#include <array>
+
+namespace
+{
+template <class Handler>
+Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler()); }
+
+template <const char* Refusal>
+Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
+
+// The readers of settings, levels, sprites, audio groups and physics sets join their rows here.
+constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
+    {"qlm", &Refuse<QlmRefusal>},
+    {"cql", &Refuse<CqlRefusal>},
+    {"qgs", nullptr},
+    {"qlv", nullptr},
+    {"qpx", nullptr},
+    {"qms", nullptr},
+    {"qss", nullptr},
+    {"qph", nullptr},
+    {"qpt", nullptr},
+    {"qlo", &Make<CQloHandler>},
+    {"qas", &Make<CQasHandler>},
+    {"qap", &Make<CQapHandler>},
+    {"qts", nullptr},
+    {"qbg", nullptr},
+    {"qft", nullptr},
+    {"qgl", nullptr},
+    {"qsc", nullptr},
+    {"qls", nullptr},
+    {"qwm", nullptr},
+    {"qdt", nullptr},
+    {"qpb", nullptr},
+    {"qxo", &Refuse<ClipboardRefusal>},
+    {"qxt", &Refuse<ClipboardRefusal>},
+    {"qxp", &Refuse<ClipboardRefusal>},
+    {"qsx", &Make<CQsxHandler>},
+    {"qli", &Make<CQliHandler>},
+    {"qxh", &Refuse<ClipboardRefusal>},
+}};
+} // namespace
+
+std::string_view FileTypeExtension(U32 type) { return type < FileTypeCount ? FileTypes[type].extension : ""; }
+
+S32 FileTypeOfExtension(std::string_view extension)
+{
+    for (U32 type = 0; type < FileTypeCount; ++type)
+        if (extension == FileTypes[type].extension)
+            return S32(type);
+    return -1;
+}
+
+Sx<IQuilmFileHandler> MakeFileTypeHandler(U32 type)
+{
+    if (type >= FileTypeCount || FileTypes[type].makeHandler == nullptr)
+        return {};
+    return FileTypes[type].makeHandler();
+}
