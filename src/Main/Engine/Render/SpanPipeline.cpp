@@ -2,6 +2,7 @@
 
 #include "Main/Engine/Render/DrawOpsPlain.h"
 #include "Main/Engine/Render/PixelMath.h"
+#include "Main/Engine/Render/SpanFused.h"
 #include "Main/Engine/Render/SpanStages.h"
 
 #include <algorithm>
@@ -256,7 +257,7 @@ void Run(const SpanJob& job, CoreContext& context)
         return;
     const auto chunk = job.op->kind == OpKind::Hd ? HdChunk : PipelineChunk;
     const U32 length = job.length;
-    U32 start = 0;
+    U32 start = SpanFused::Run(job, context);
     while (start < length) {
         // Lanes follow from the span position, so chunks may start anywhere; a solid span that
         // writes its own cell goes one step at a time, as later steps read what it stored.

@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/ScalingRecords.h"
 #include "Main/Engine/Render/SpanStages.h"
+#include "Reference/ChannelOpChecks.h"
 #include "Reference/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,12 @@ TEST(DrawOpsVector, VectorInterpolationEqualsTheScalarOne)
         ScalingRecords::InterpolateRow2Tap({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
         ASSERT_EQ(fast, slow) << "round " << round;
     }
+}
+
+// The fused loop of the copies, ADD, AVD and MUL under every flag set it takes, and the
+// staged pipeline for those it leaves, equal the model.
+TEST(DrawOpsVector, FusedSpansMatchTheModel)
+{
+    for (const U32 op : {2u, 3u, 4u, 5u, 7u, 18u, 27u, 48u})
+        EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
