@@ -90,6 +90,11 @@ TEST_F(FileTree, FolderEntriesAreTheFilesHiddenOnesIncluded)
     const auto a = std::find_if(list.begin(), list.end(), [](const SDirEntry& e) { return e.name == "a.txt"; });
     EXPECT_EQ(a->size, 3u);
     EXPECT_GE(a->modified.year, 2020);
+    // Every listed file comes with its type entry, shared by files of the same extension.
+    const auto ro0 = std::find_if(list.begin(), list.end(), [](const SDirEntry& e) { return e.name == "ro.txt"; });
+    ASSERT_TRUE(a->fileType);
+    EXPECT_EQ(a->fileType->GetKey(), "txt");
+    EXPECT_EQ(a->fileType.Get(), ro0->fileType.Get());
     const auto ro = std::find_if(list.begin(), list.end(), [](const SDirEntry& e) { return e.name == "ro.txt"; });
     EXPECT_EQ(ro->attributes & PlatAttrReadOnly, PlatAttrReadOnly);
 
