@@ -23,7 +23,7 @@ std::vector<S32> lucidIndex;   // catalogue indexes in LUCID order
 std::vector<S32> pathIndex;    // catalogue indexes in path order; equal paths may repeat
 PlatFolderWatch watch;
 std::string root;
-LucidSource lucidSource = nullptr;
+LucidSource lucidSource = &GenerateLUCID;
 
 // LUCIDs order as six 32-bit words, each little-endian, compared from the first word on.
 S32 CompareLucids(const LUCID& a, const LUCID& b)
@@ -243,12 +243,12 @@ S32 AddNew(const std::string& path, U32 type, const LUCID& id)
     record.SetPath(path);
     record.SetType(type);
     record.SetMemoryOnly(true);
-    record.SetLucid(id != LUCID{} || lucidSource == nullptr ? id : lucidSource());
+    record.SetLucid(id != LUCID{} ? id : lucidSource());
     Add(std::move(record));
     return index;
 }
 
-void SetLucidSource(LucidSource source) { lucidSource = source; }
+void SetLucidSource(LucidSource source) { lucidSource = source ? source : &GenerateLUCID; }
 
 void Poll()
 {
