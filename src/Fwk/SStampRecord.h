@@ -28,5 +28,7 @@ struct SStampRecord
     // Words 0 to 2; another index is a programming error (std::out_of_range).
     U32 GetWord(U32 index) const;
     void SetWord(U32 index, U32 value);
+
+    BIT operator==(const SStampRecord&) const = default;
 };
 static_assert(sizeof(SStampRecord) == 32);

@@ -82,7 +82,6 @@ BIT IsMinimised();
 BIT IsForeground();
 void Minimise();
 void LowerToBottom();
-void Raise();
 // Keeps the screen saver and monitor power-down away while the program runs; call per frame.
 void KeepScreenAwake();
 } // namespace PlatWindow

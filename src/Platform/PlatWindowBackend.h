@@ -18,7 +18,6 @@ struct PlatWindowBackend
     BIT (*isForeground)();
     void (*minimise)();
     void (*lowerToBottom)();
-    void (*raise)();
     void (*keepScreenAwake)();
 };
 

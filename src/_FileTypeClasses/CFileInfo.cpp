@@ -39,7 +39,7 @@ U64 StampWriteTime(const StampRecord& stamp)
 {
     U64 packed = 0;
     for (U32 i = 0; i < 5; ++i)
-        packed = packed << 8 | stamp[i];
+        packed = packed << 8 | stamp.bytes[i];
     return packed;
 }
 

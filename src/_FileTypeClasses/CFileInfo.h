@@ -6,6 +6,7 @@
 #include "Fwk/CanThrow.h"
 #include "Fwk/Container.h"
 #include "Fwk/LUCID.h"
+#include "Fwk/SStampRecord.h"
 #include "Main/Types/QTypes.h"
 #include "_FileTypeClasses/QGEID.h"
 
@@ -24,7 +25,7 @@ struct LoadedRecord
 };
 
 // The time-stamp record of a header or bundle entry; bytes 0 to 4 hold the packed write time.
-using StampRecord = std::array<U08, 32>;
+using StampRecord = SStampRecord;
 
 // The packed write time at the front of a time-stamp record, comparable as a number.
 U64 StampWriteTime(const StampRecord& stamp);

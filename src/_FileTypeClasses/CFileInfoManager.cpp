@@ -125,7 +125,7 @@ can_throw_tt<StampRecord> ReadStampRecord(CFileIO& io)
     const U32 at = io.GetReadPos();
     (void)io.Skip(U32(sizeof(StampRecord)));
     StampRecord stamp{};
-    std::copy_n(io.ByteAt(at), stamp.size(), stamp.begin());
+    std::copy_n(io.ByteAt(at), sizeof stamp.bytes, stamp.bytes);
     return stamp;
 }
 

@@ -47,7 +47,8 @@ void WriteBodyInto(CFileIO& io, const SContainerSpec& spec)
 
 void WriteHeaderRest(CFileIO& io, const LUCID& id, SStampRecord stamps, BIT saveNow)
 {
-    if (saveNow) {
+    // Like a save, the header gets the current time, unless the fixture pins one.
+    if (saveNow && stamps.GetSaved().Packed() == 0) {
         CTimeStamp now;
         now.SetNow();
         stamps.SetSaved(now);
@@ -71,7 +72,7 @@ std::vector<U08> WriteContainerFile(const SContainerSpec& spec)
         CanThrowScope scope;
         (void)io.WriteHeader(ContainerMagic, spec.type, 0, ContainerHeaderSize);
     }
-    WriteHeaderRest(io, spec.id, spec.stamps, true);
+    WriteHeaderRest(io, spec.id, spec.stamps, !spec.keepStamps);
     WriteBodyInto(io, spec);
     return io.GetBuffer();
 }

@@ -26,7 +26,8 @@ struct SContainerSpec
 {
     U32 type = 0;
     LUCID id{};
-    SStampRecord stamps{};   // its saved time is set to now when the header is written
+    SStampRecord stamps{};   // a saved time of 0 becomes now when the header is written,
+    BIT keepStamps = false;  // unless the stamps are to be written exactly as given
     std::string texts[4] = {"NULL", "NULL", "NULL", "NULL"};
     std::vector<U32> smallIcon;   // 16 x 16 pixels, or empty for none
     std::vector<U32> largeIcon;   // 32 x 32 pixels, or empty for none

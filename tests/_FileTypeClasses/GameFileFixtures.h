@@ -31,13 +31,13 @@ inline LUCID Lucid(U08 seed)
 }
 
 // A time-stamp record whose packed write time is `time`; `tail` fills bytes 5 to 31.
-inline std::array<U08, 32> Stamp(U64 time, U08 tail = 0)
+inline SStampRecord Stamp(U64 time, U08 tail = 0)
 {
-    std::array<U08, 32> stamp{};
+    SStampRecord stamp{};
     for (U32 i = 0; i < 5; ++i)
-        stamp[i] = U08(time >> (8 * (4 - i)));
+        stamp.bytes[i] = U08(time >> (8 * (4 - i)));
     for (U32 i = 5; i < 32; ++i)
-        stamp[i] = tail;
+        stamp.bytes[i] = tail;
     return stamp;
 }
 

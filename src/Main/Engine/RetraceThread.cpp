@@ -48,6 +48,8 @@ void RetraceThread()
         if (!s.running.load())
             break;
     }
+    // From here on the frame end waits for the retrace source itself.
+    ThreadRunning = false;
 }
 } // namespace
 
@@ -68,6 +70,8 @@ void ResumeRetraceThread()
         Stop = false;
     }
     Unparked.notify_all();
+    if (Thread.joinable() && !ThreadRunning.load())
+        Thread.join(); // it left its loop when the running flag cleared
     if (!Thread.joinable()) {
         ThreadRunning = true;
         Thread = std::thread(RetraceThread);

@@ -16,5 +16,4 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [] {},
     [] {},
     [] {},
-    [] {},
 };

@@ -38,6 +38,5 @@ BIT IsMinimised() { return Current->isMinimised(); }
 BIT IsForeground() { return Current->isForeground(); }
 void Minimise() { Current->minimise(); }
 void LowerToBottom() { Current->lowerToBottom(); }
-void Raise() { Current->raise(); }
 void KeepScreenAwake() { Current->keepScreenAwake(); }
 } // namespace PlatWindow

@@ -171,14 +171,6 @@ void LowerToBottom()
     }
 }
 
-void Raise()
-{
-    if (const Window window = TopWindow()) {
-        XMapRaised(Query, window);
-        XFlush(Query);
-    }
-}
-
 void KeepScreenAwake()
 {
     const U64 now = PlatClock::Now();
@@ -192,5 +184,5 @@ void KeepScreenAwake()
 
 const PlatWindowBackend X11WindowBackend = {
     "x11",       Open,       HasTrueColour, Attach,        Detach, Handle,          ScreenSize, RefreshRate,
-    ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, Raise, KeepScreenAwake,
+    ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, KeepScreenAwake,
 };

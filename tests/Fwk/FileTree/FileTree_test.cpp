@@ -2,6 +2,8 @@
 #include "Fwk/Shell.h"
 #include "Platform/PlatFiles.h"
 
+#include "Support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -43,9 +45,7 @@ class FileTree : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quilm-tree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base = pattern;
+        base = temp.Path();
         tree = base / "tree";
         outside = base / "outside";
         Write(tree / "a.txt", "aaa");
@@ -65,10 +65,10 @@ protected:
         std::error_code ignored;
         if (fs::exists(tree / "rodir"))
             fs::permissions(tree / "rodir", fs::perms::owner_all, ignored);
-        fs::remove_all(base, ignored);
     }
     std::string T(const std::string& relative = "") const { return (tree / relative).string(); }
 
+    TempFolder temp{"quilm-tree"};
     fs::path base, tree, outside;
 };
 

@@ -1,5 +1,6 @@
 // The screen on a real X server (the test command starts Xvfb); skipped without a display.
 #include "Main/Engine/CEngine.h"
+#include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
 
@@ -14,6 +15,19 @@
 
 namespace
 {
+// Displayed frames through the real retrace thread, with no logic and nothing drawn.
+void RunFrames(INT frames)
+{
+    for (INT f = 0; f < frames; ++f) {
+        Pacetrue::BeginFrame();
+        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
+            Pacetrue::TicksDue();
+        Pacetrue::EndTicks();
+        CVideo::EndFrame();
+        Pacetrue::EndFrame();
+    }
+}
+
 class Display : public ::testing::Test
 {
 protected:
@@ -56,14 +70,7 @@ TEST_F(Display, WindowedModeCoversTheScreenWithTwoPages)
 
     // A few real frames through the retrace thread: every one is shown and counted.
     const U64 periods = Pacetrue::TotalPeriods();
-    for (INT f = 0; f < 6; ++f) {
-        Pacetrue::BeginFrame();
-        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
-            Pacetrue::TicksDue();
-        Pacetrue::EndTicks();
-        CVideo::EndFrame();
-        Pacetrue::EndFrame();
-    }
+    RunFrames(6);
     EXPECT_GE(Pacetrue::TotalPeriods(), periods + 3);
 
     // A second mode set parks and resumes the same thread.
@@ -91,6 +98,24 @@ TEST_F(Display, MainLoopRunsSixtyTicksPerSecondUntilClosed)
     // The first frame runs four passes; allow for it and for a loaded machine.
     EXPECT_GT(rate, 50.0);
     EXPECT_LT(rate, 66.0);
+}
+
+TEST_F(Display, FailedModeSetLeavesTheLoopSafeAndTheNextSetResumes)
+{
+    // Only bit 0 of [Video] "Mode" counts; it is written back as 1.
+    CMain::Settings().SetValue("Video", "Mode", 3);
+    const INT result = CVideo::SetScreenMode(-1);
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 1);
+    if (result != 0) {
+        // No screen remains: a frame end must neither draw nor wait for ever.
+        EXPECT_EQ(CVideo::BackBuffer(), nullptr);
+        RunFrames(1);
+    }
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 0);
+    const U64 periods = Pacetrue::TotalPeriods();
+    RunFrames(6);
+    EXPECT_GE(Pacetrue::TotalPeriods(), periods + 3);
 }
 
 TEST_F(Display, ModeListKeepsOrderAndDropsRepeatedNeighbours)

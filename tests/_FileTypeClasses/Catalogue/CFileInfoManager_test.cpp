@@ -203,6 +203,7 @@ TEST_F(CatalogueScan, BuiltInFontLosesToALooseCopyOfEqualTime)
     const LUCID id = font->GetLucid();
     SContainerSpec spec = Spec(14, id);
     spec.stamps = font->GetStamp();
+    spec.keepStamps = true;
     const std::string loose = folder.Write("font.qft", GameFile(spec));
     Scan();
     const Sx<CFileInfo> r = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(id));

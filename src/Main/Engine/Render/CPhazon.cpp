@@ -1,0 +1,368 @@
+#include "Main/Engine/Render/CPhazon.h"
+
+#include "Libs/Nvwa/debug_new.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <utility>
+
+CPhazon::CPhazon()
+    : interpreter_(SITE_NEW DrawOpInterpreter()), blitter_(SITE_NEW ScanlineBlitter())
+{
+    Init();
+}
+
+CPhazon::~CPhazon() = default;
+
+void CPhazon::Init()
+{
+    viewportActive_ = false;
+    colorWord_ = NoColourWord;
+    overflowed_ = false;
+    listStride_ = InitialListStride;
+    listCap_ = InitialListCap;
+    clipWindow_ = -1;
+    extraParamsSet_ = false;
+    layers_ = 1;
+}
+
+void CPhazon::Reset()
+{
+    // No rows until the next viewport set-up sizes the containers again.
+    rows_ = 0;
+    commands_ = {};
+    listCounts_ = {};
+    gameRowMap_ = {};
+    spanBlocks_ = {};
+    visibleSpans_ = {};
+    sources_ = {};
+    palettes_ = {};
+}
+
+void CPhazon::BeginFrame()
+{
+    listCounts_.assign(U64(rows_) * layers_, 0);
+    spanBlockCounts_.assign(rows_, 0);
+    visibleSpans_.resize(rows_);
+    // The picture is clamped to the screen so that the copy of its spans stays inside the rows.
+    const S32 start = std::clamp(pictureX_, 0, screenWidth_);
+    const S32 end = std::clamp(S32(std::min<S64>(S64(pictureX_) + pictureWidth_, screenWidth_)), start,
+                               screenWidth_);
+    for (auto& spans : visibleSpans_)
+        spans.assign(1, {start, end});
+    occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
+    windowCursor_ = 0;
+    clipWindow_ = -1;
+    sources_.clear();
+    palettes_.clear();
+}
+
+void CPhazon::SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW,
+                          S32 screenH, S32 /*scaleMode*/)
+{
+    const S32 rows = std::clamp(screenH, 0, 0xFFFF); // game-row map entries hold 16-bit rows
+    const U64 grownBytes =
+        U64(rows) * U64(listStride_ + InitialListStride) * U64(scalingLayers_) * sizeof(DrawCommand);
+    if (overflowed_ && listStride_ < MaxListStride && grownBytes <= MaxCommandBytes) {
+        listCap_ += InitialListCap;
+        listStride_ += InitialListStride;
+    }
+    overflowed_ = false;
+    screenWidth_ = std::max(screenW, 0);
+    screenHeight_ = std::max(screenH, 0);
+    rows_ = rows;
+    view_ = {viewX, viewY, viewW, viewH};
+    gameWidth_ = std::max(gameW, 0);
+    gameHeight_ = std::max(gameH, 0);
+    SizeContainers_();
+}
+
+void CPhazon::SetScaling(ScalingSetup setup)
+{
+    scaleVariant_ = setup.variant;
+    scalingLayers_ = std::clamp(setup.layers, 1, 32);
+    pictureX_ = setup.pictureX;
+    pictureWidth_ = std::max(setup.pictureWidth, 0);
+    gameRowMap_ = std::move(setup.gameRowMap);
+    columnTable_ = std::move(setup.columnTable);
+    rowTable_ = std::move(setup.rowTable);
+}
+
+void CPhazon::SetViewportActive(BIT active) { viewportActive_ = active; }
+
+void CPhazon::SizeContainers_()
+{
+    layers_ = scalingLayers_;
+    layerStride_ = listStride_;
+    rowStride_ = S64(listStride_) * layers_;
+    commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
+    spanBlocks_.resize(rows_);
+    listCounts_.assign(U64(rows_) * layers_, 0);
+    spanBlockCounts_.assign(rows_, 0);
+    visibleSpans_.resize(rows_);
+    occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
+    windowCursor_ = 0;
+    BeginFrame();
+}
+
+ClipRect CPhazon::GetViewRect() const
+{
+    if (gameRowMap_.empty())
+        return {0, 0, 0, 0};
+    return {pictureX_, S32(gameRowMap_.front() & 0xFFFF), pictureX_ + pictureWidth_,
+            S32(gameRowMap_.back() & 0xFFFF)};
+}
+
+U32 CPhazon::AttachPalette(const PaletteTable* palette)
+{
+    palettes_.push_back(palette);
+    return U32(palettes_.size() - 1);
+}
+
+BIT CPhazon::PaletteMissing_(U32 opFlags, U32 param) const
+{
+    return ((opFlags << 10) & FlagPalette) && (param >= palettes_.size() || !palettes_[param]);
+}
+
+const DrawCommand* CPhazon::CommandAt(S32 layer, S32 row, U32 slot) const
+{
+    if (layer < 0 || layer >= layers_ || row < 0 || row >= rows_ || slot >= U32(listStride_))
+        return nullptr;
+    return &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + slot];
+}
+
+U32 CPhazon::ListCount(S32 layer, S32 row) const
+{
+    if (layer < 0 || layer >= layers_ || row < 0 || row >= rows_)
+        return 0;
+    return listCounts_[U64(row) * layers_ + layer];
+}
+
+DrawCommand* CPhazon::NextSlot_(S32 layer, S32 row)
+{
+    U32& count = listCounts_[U64(row) * layers_ + layer];
+    if (count >= U32(listStride_))
+        return nullptr;
+    return &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + count++];
+}
+
+BIT CPhazon::HasRoom_(S32 layer, S32 row) const
+{
+    return S64(listCounts_[U64(row) * layers_ + layer]) + 1 < listCap_;
+}
+
+void CPhazon::PutControl_(S32 layer, S32 row, const DrawCommand& record)
+{
+    if (DrawCommand* slot = NextSlot_(layer, row))
+        *slot = record;
+}
+
+void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
+                          const std::array<U32, 4>* extra)
+{
+    if (!HasRoom_(layer, row)) {
+        overflowed_ = true;
+        return;
+    }
+    U32 sourceWord = SolidSource;
+    if (piece.source) {
+        sourceWord = SourceWord(U32(sources_.size()));
+        sources_.push_back({const_cast<U32*>(piece.source), piece.sourceCount});
+    }
+    *NextSlot_(layer, row) = DrawCommand{sourceWord, SpanWord(piece.x, U32(piece.length), mirror & 1), opWord, param};
+    if (CarriesExtension(opWord & OpNumberMask)) {
+        const std::array<U32, 4>& words = extra ? *extra : UnsetExtra;
+        *NextSlot_(layer, row) = DrawCommand{words[0], words[1], words[2], words[3]};
+    }
+}
+
+namespace
+{
+// Cuts a span to [lo, hi); the source advances on the cut side (the right one when mirrored).
+template <class Piece>
+BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi)
+{
+    S64 x = piece.x, length = piece.length;
+    if (x >= hi || x + length <= lo)
+        return false;
+    S64 advance = 0;
+    if (!mirrored) {
+        if (x < lo) {
+            advance = lo - x;
+            length -= lo - x;
+            x = lo;
+        }
+        if (x + length > hi)
+            length = hi - x;
+    } else {
+        if (x + length > hi) {
+            advance = x + length - hi;
+            length -= advance;
+        }
+        if (x < lo) {
+            length = x + length - lo;
+            x = lo;
+        }
+    }
+    if (length < 1)
+        return false;
+    if (piece.source) {
+        piece.source += advance;
+        piece.sourceCount -= U64(advance);
+    }
+    piece.x = S32(x);
+    piece.length = S32(length);
+    return true;
+}
+} // namespace
+
+void CPhazon::EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, S32 length, S32 x, U32 mirror,
+                        U32 op, U32 screen, U32 opFlags, U32 param, const std::array<U32, 4>* extra)
+{
+    if (op >= DrawOpCount || (!viewportActive_ && !screen) || PaletteMissing_(opFlags, param))
+        return;
+    if (layer < 0 || layer >= layers_ || row < 0 || row >= rows_ || length < 1)
+        return;
+    const BIT mirrored = mirror & 1;
+    if (source && sourceCount < U64(length))
+        return;
+
+    // Clipped to the row here, so that no x or length wraps in the packed span word.
+    SpanPiece piece{source, sourceCount, x, length};
+    if (!ClipPiece(piece, mirrored, 0, screen ? screenWidth_ : gameWidth_))
+        return;
+    const U32 opWord = (op & OpNumberMask) | (opFlags << 10) | (screen ? FlagTargetRow : 0);
+
+    if (!screen || clipWindow_ < 0) {
+        AppendSpan_(layer, row, piece, mirror, opWord, param, extra);
+        return;
+    }
+    // Drawn only in the gaps between the windows in front of the clip window.
+    const OccluderRecord* block = OccluderBlock(row, clipWindow_);
+    S64 gapStart = -32767;
+    for (S32 k = 0; k <= BlockRecords; ++k) {
+        const BIT ended = k == BlockRecords || block[k].x1 >= block[k].x2;
+        const S64 gapEnd = ended ? 32767 : block[k].x1;
+        SpanPiece cut = piece;
+        if (ClipPiece(cut, mirrored, gapStart, gapEnd))
+            AppendSpan_(layer, row, cut, mirror, opWord, param, extra);
+        if (ended)
+            break;
+        gapStart = block[k].x2;
+    }
+}
+
+const OccluderRecord* CPhazon::OccluderBlock(S32 row, S32 window) const
+{
+    return &occluders_[U64(row) * OccluderRecordsPerRow + U64(window) * BlockRecords];
+}
+
+void CPhazon::PackVisibleSpans_()
+{
+    for (S32 r = 0; r < rows_; ++r) {
+        RowParameterBlock& block = spanBlocks_[r];
+        U32 used = 0;
+        const auto& spans = visibleSpans_[r];
+        for (auto span = spans.rbegin(); span != spans.rend() && used < 31; ++span)
+            if ((*span)[1] > (*span)[0])
+                block[used++] = (U32((*span)[0]) & 0xFFFF) | (U32((*span)[1] - (*span)[0]) << 16);
+        block[used++] = 0;
+        spanBlockCounts_[r] = used;
+    }
+}
+
+void CPhazon::AddControlRecords_()
+{
+    const S32 last = layers_ - 1;
+    const BIT picture = viewportActive_ && gameHeight_ > 0 && gameRowMap_.size() == U64(gameHeight_) + 1 &&
+                        !columnTable_.empty() && !rowTable_.empty();
+    const S32 first = picture ? std::min<S32>(gameRowMap_.front() & 0xFFFF, rows_) : 0;
+    const S32 end = picture ? std::clamp<S32>(gameRowMap_.back() & 0xFFFF, first, rows_) : 0;
+    const BIT boxRows = scaleVariant_ == 3 || scaleVariant_ == 5;
+    const auto copySpans = [](S32 r) { return ControlRecord(ControlOp::CopyVisibleSpans, 0xFFFFFFFF, U32(r)); };
+
+    if (picture) {
+        U32 perRow = 0;
+        switch (scaleVariant_) {
+        case 0: perRow = ControlOp::NearestRow; break;
+        case 1:
+        case 2: perRow = ControlOp::InterpolateRow2Tap; break;
+        case 4: perRow = ControlOp::InterpolateRow6Tap; break;
+        default: break;
+        }
+        if (boxRows) {
+            const U32 step = scaleVariant_ == 3 ? ControlOp::AccumulateRow6Tap : ControlOp::AccumulateRow2Tap;
+            for (S32 g = 0; g < gameHeight_; ++g) {
+                const S32 layer = S32(gameRowMap_[g] >> 16), row = S32(gameRowMap_[g] & 0xFFFF);
+                if (layer < layers_ && row < rows_)
+                    PutControl_(layer, row, ControlRecord(step));
+            }
+            for (S32 r = first; r < end; ++r) {
+                PutControl_(last, r, copySpans(r));
+                if (r < end - 1)
+                    PutControl_(last, r, ControlRecord(step));
+            }
+        } else if (perRow) {
+            for (S32 r = first; r < end; ++r)
+                PutControl_(last, r, ControlRecord(perRow));
+        }
+        if (end < rows_)
+            PutControl_(last, end, ControlRecord(ControlOp::ClearAccumulationRow));
+    }
+    for (S32 r = 0; r < rows_; ++r) {
+        if (picture && !boxRows && r >= first && r < end)
+            PutControl_(last, r, copySpans(r));
+        for (S32 l = 0; l < last; ++l)
+            PutControl_(l, r, ControlRecord(ControlOp::EndOfLayer));
+        PutControl_(last, r, ControlRecord(ControlOp::EndOfRow));
+    }
+}
+
+void CPhazon::Compose(BITMAP* target)
+{
+    if (commands_.empty() || !target || bitmap_color_depth(target) != 32 || target->h < rows_ || target->w < 1 ||
+        rows_ < 1)
+        return;
+    // The interpreter steps from row to row by one pitch: the rows must lie evenly.
+    const auto rowAt = [target](S32 y) { return reinterpret_cast<U32*>(target->line[y]); };
+    const S64 pitch = target->h > 1 ? rowAt(1) - rowAt(0) : screenWidth_;
+    if (target->h > 1 && rowAt(target->h - 1) - rowAt(0) != pitch * (target->h - 1))
+        return;
+    PackVisibleSpans_();
+    AddControlRecords_();
+
+    InterpreterCall call;
+    call.commandBuffer = commands_.data();
+    call.rowStride = U64(rowStride_) * sizeof(DrawCommand);
+    call.bufferSize = U64(rows_) * call.rowStride;
+    call.targetRow = reinterpret_cast<U32*>(target->line[0]);
+    call.targetPitch = pitch;
+    call.targetWidth = U32(std::min(screenWidth_, target->w));
+    call.targetRows = U64(target->h);
+    call.viewWidth = U32(gameWidth_);
+    call.scaledX = U32(std::max(pictureX_, 0));
+    call.columnTable = columnTable_.data();
+    call.columnCount = columnTable_.size();
+    call.rowTable = rowTable_.data();
+    call.rowCount = rowTable_.size();
+    call.scaledWidth = U32(pictureWidth_);
+    call.layerStride = U64(layerStride_) * sizeof(DrawCommand);
+    call.tables.sources = sources_.data();
+    call.tables.sourceCount = sources_.size();
+    call.tables.palettes = palettes_.data();
+    call.tables.paletteCount = palettes_.size();
+    call.tables.rowBlocks = spanBlocks_.data();
+    call.tables.rowBlockCount = spanBlocks_.size();
+    interpreter_->Run(call);
+}
+
+void CPhazon::SetExtraParams(U32 p1, U32 p2, U32 p3, U32 p4)
+{
+    extraParams_ = {p1, p2, p3, p4};
+    extraParamsSet_ = true;
+}
+
+void CPhazon::ClearExtraParams() { extraParamsSet_ = false; }
+
+void CPhazon::SetDrawColor(U32 colour) { colorWord_ = colour; }

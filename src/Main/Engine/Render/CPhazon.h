@@ -1,0 +1,206 @@
+#pragma once
+// The render mode: turns a frame's drawing into per-row lists of 16-byte draw commands and, at
+// frame end, hands the whole buffer with its per-frame tables to the frame interpreter. Owned
+// by the renderer through an Sx handle; main thread only.
+
+#include "Main/Engine/Render/DrawCommand.h"
+#include "Main/Engine/Render/DrawOpInterpreter.h"
+#include "Main/Engine/Render/IRenderMode.h"
+#include "Main/Engine/Render/ScanlineBlitter.h"
+#include "Main/Types/QTypes.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// One interval of a window occluder block; a record with x1 >= x2 ends the block.
+struct OccluderRecord
+{
+    S32 x1 = 0;
+    S32 x2 = 0;
+    U32 absorbed = 0;
+    U32 reserved = 0;
+};
+static_assert(sizeof(OccluderRecord) == 16);
+
+// The picture geometry and scaling tables that the viewport set-up installs.
+struct ScalingSetup
+{
+    S32 variant = 0;
+    S32 layers = 1;
+    S32 pictureX = 0;
+    S32 pictureWidth = 0;
+    std::vector<U32> gameRowMap;  // game height + 1 entries: (layer << 16) | screen row
+    std::vector<U32> columnTable;
+    std::vector<U32> rowTable;
+};
+
+class CPhazon : public IRenderMode
+{
+public:
+    static constexpr S32 InitialListStride = 2048;
+    static constexpr S32 InitialListCap = 2000;
+    // Lists grow by one step per overflowing tick up to this many slots, and only while the
+    // command buffer stays within MaxCommandBytes.
+    static constexpr S32 MaxListStride = 8 * InitialListStride;
+    static constexpr U64 MaxCommandBytes = U64(512) << 20;
+    static constexpr S32 WindowBlocks = 32;
+    static constexpr S32 BlockRecords = 32;
+    static constexpr S32 OccluderRecordsPerRow = WindowBlocks * BlockRecords;
+    static constexpr S32 MaxVisibleSpansPerRow = 64;
+    static constexpr U32 NoColourWord = 0x01FF00FF;
+
+    // Replaces a source bitmap by its prepared copy for operations 152 to 162.
+    using HdSourcePreparer = BITMAP* (*)(BITMAP* source);
+
+    CPhazon();
+    ~CPhazon() override;
+
+    void Init() override;
+    void Reset() override;
+    void BeginFrame() override;
+    void Compose(BITMAP* target) override;
+
+    void SetDrawColor(U32 colour) override;
+    void PutPixel(const ClipRect& clip, U32 screen, S32 x, S32 y, U32 colour, U32 op, U32 opFlags) override;
+    void Line(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op,
+              U32 opFlags) override;
+    void Arc(const ClipRect& clip, U32 screen, S32 x, S32 y, S32 startAngle, S32 endAngle, S32 radius, U32 colour,
+             U32 op, U32 opFlags) override;
+    void Circle(const ClipRect& clip, U32 screen, S32 x, S32 y, S32 radius, U32 colour, U32 op,
+                U32 opFlags) override;
+    void Rect(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op,
+              U32 opFlags) override;
+    void RectFill(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op,
+                  U32 opFlags) override;
+    void DrawBitmap(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op,
+                    U32 opFlags, U32 mirror) override;
+    void GradientH(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x1, S32 x2, S32 y, U32 op,
+                   U32 opFlags) override;
+    void GradientV(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 y1, S32 y2, S32 x, U32 op,
+                   U32 opFlags) override;
+    void BarH(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x1, S32 x2, S32 y, U32 op,
+              U32 opFlags) override;
+    void BarV(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 y1, S32 y2, S32 x, U32 op,
+              U32 opFlags) override;
+
+    void ExcludeRect(S32 x1, S32 y1, S32 x2, S32 y2) override;
+    void MarkWindowRect(S32 x1, S32 y1, S32 x2, S32 y2) override;
+    void SelectLayer(U32 value) override;
+    void SetExtraParams(U32 p1, U32 p2, U32 p3, U32 p4) override;
+    void ClearExtraParams() override;
+
+    // Grows the lists after an overflow, keeps the geometry and sizes every per-row container
+    // for the layer count of the installed scaling tables (SetScaling). TODO: choosing the
+    // scaling variant and building its tables from scaleMode belongs here once the builders land.
+    void SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW, S32 screenH,
+                     S32 scaleMode) override;
+    void SetViewportActive(BIT active) override;
+
+    void BlitRows(BITMAP* source, BITMAP* target, S32 x, S32 y, U32 mode, U32 param, const ClipRect& clip) override;
+    void FillColumnRows(BITMAP* source, BITMAP* target, S32 x1, S32 x2, S32 y) override;
+    void CopyRowDown(BITMAP* source, BITMAP* target, S32 y1, S32 y2, S32 x) override;
+    void DrawBitmapTo(BITMAP* source, BITMAP* target, S32 x, S32 y, U32 mirror, U32 op, U32 opFlags, U32 colour,
+                      U32 e1, U32 e2, U32 e3, U32 e4, const ClipRect& clip) override;
+    void FillRectTo(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, U32 op, U32 opFlags, U32 colour, U32 e1,
+                    U32 e2, U32 e3, U32 e4, const ClipRect& clip) override;
+
+    // The picture's screen rectangle {x1, y1, x2, y2}; all zero before the first viewport set-up.
+    ClipRect GetViewRect() const;
+
+    // Installs the scaling tables of the viewport set-up; the next SetViewport sizes the lists
+    // for its layer count.
+    void SetScaling(ScalingSetup setup);
+    void SetHdSourcePreparer(HdSourcePreparer preparer) { hdPreparer_ = preparer; }
+    // Makes a palette usable by this frame's commands: the returned index is the parameter of a
+    // draw whose op flags carry the palette flag. The palette must outlive the frame's Compose.
+    U32 AttachPalette(const PaletteTable* palette);
+
+    // What tests and the benchmark read back.
+    const DrawCommand* CommandAt(S32 layer, S32 row, U32 slot) const;
+    U32 ListCount(S32 layer, S32 row) const;
+    S32 ListStride() const { return listStride_; }
+    S32 ListCap() const { return listCap_; }
+    S32 Rows() const { return rows_; }
+    S32 Layers() const { return layers_; }
+    BIT Overflowed() const { return overflowed_; }
+    const RowParameterBlock& SpanBlock(S32 row) const { return spanBlocks_[row]; }
+    const std::vector<std::array<S32, 2>>& VisibleSpans(S32 row) const { return visibleSpans_[row]; }
+    const OccluderRecord* OccluderBlock(S32 row, S32 window) const;
+    const std::vector<DrawSource>& Sources() const { return sources_; }
+
+    // Appends one span to list (layer, row): clipped to the row, to the occluding windows when
+    // a clip window is selected, and dropped when the list has no room.
+    void EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, S32 length, S32 x, U32 mirror, U32 op,
+                   U32 screen, U32 opFlags, U32 param, const std::array<U32, 4>* extra);
+    void AddControlRecords_();
+    void PackVisibleSpans_();
+
+private:
+    struct SpanPiece
+    {
+        const U32* source;
+        U64 sourceCount;
+        S32 x;
+        S32 length;
+    };
+
+    DrawCommand* NextSlot_(S32 layer, S32 row);
+    BIT HasRoom_(S32 layer, S32 row) const;
+    void PutControl_(S32 layer, S32 row, const DrawCommand& record);
+    void AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
+                     const std::array<U32, 4>* extra);
+    BIT MapGameRow_(S32 y, S32& layer, S32& row) const;
+    void RasterSpan_(U32 screen, S32 x, S32 y, S32 length, U32 colour, U32 op, U32 opFlags);
+    void RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const ClipRect& clip, U32 mirror, U32 op,
+                       U32 opFlags, U32 param, U32 colourWord);
+    void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
+    void SizeContainers_();
+    BIT PaletteMissing_(U32 opFlags, U32 param) const;
+    BITMAP* SourceFor_(BITMAP* bitmap, U32 op) const;
+    // The record behind a tone operation's command: the stored values, else the unset record.
+    // The interpreter steps over the slot after every such command, so it is always written.
+    const std::array<U32, 4>* Extra_() const { return extraParamsSet_ ? &extraParams_ : &UnsetExtra; }
+
+    static constexpr std::array<U32, 4> UnsetExtra{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+
+    BIT overflowed_ = false;
+    S32 listStride_ = InitialListStride;
+    S32 listCap_ = InitialListCap;
+    std::vector<DrawCommand> commands_;
+    std::vector<U32> listCounts_;
+    S64 rowStride_ = 0;
+    S32 rows_ = 0;
+    S64 layerStride_ = 0;
+    S32 layers_ = 1;
+    std::array<S32, 4> view_{};
+    S32 screenWidth_ = 0;
+    S32 screenHeight_ = 0;
+    S32 gameWidth_ = 0;
+    S32 gameHeight_ = 0;
+    S32 pictureX_ = 0;
+    S32 pictureWidth_ = 0;
+    std::vector<U32> gameRowMap_;
+    std::vector<U32> columnTable_;
+    std::vector<U32> rowTable_;
+    BIT viewportActive_ = false;
+    U32 colorWord_ = NoColourWord;
+    std::vector<RowParameterBlock> spanBlocks_;
+    std::vector<U32> spanBlockCounts_;
+    std::vector<std::vector<std::array<S32, 2>>> visibleSpans_;
+    std::vector<OccluderRecord> occluders_; // rows x 1024
+    S32 windowCursor_ = 0;
+    S32 clipWindow_ = -1;
+    std::array<U32, 4> extraParams_{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    BIT extraParamsSet_ = false;
+    S32 scaleVariant_ = 0;
+    S32 scalingLayers_ = 1;
+
+    // Per-frame tables that the command words index.
+    std::vector<DrawSource> sources_;
+    std::vector<const PaletteTable*> palettes_;
+
+    HdSourcePreparer hdPreparer_ = nullptr;
+    std::unique_ptr<DrawOpInterpreter> interpreter_;
+    std::unique_ptr<ScanlineBlitter> blitter_;
+};
