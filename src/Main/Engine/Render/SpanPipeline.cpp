@@ -15,7 +15,7 @@ namespace SpanPipeline
 namespace
 {
 // Pixels per chunk: every stage runs over a whole chunk before the next one starts.
-constexpr U32 ChunkPixels = 64;
+constexpr U32 ChunkPixels = 256;
 
 U32* Address(const StreamSlot& slot, U32 index, BIT oddFirst)
 {
@@ -262,6 +262,9 @@ void Run(const SpanJob& job, CoreContext& context)
         // Lanes follow from the span position, so chunks may start anywhere; a solid span that
         // writes its own cell goes one step at a time, as later steps read what it stored.
         U32 count = std::min(ChunkPixels, length - start);
+        // The HD loop over forward rows reads and writes in place: one pass over the span.
+        if (job.op->kind == OpKind::Hd && InPlace(job.a, 0) && InPlace(job.b, 0) && InPlace(job.out, 0))
+            count = length - start;
         if (job.stepwise)
             count = start == 0 && context.oddFirst ? 1 : 2;
         chunk(job, context, start, count);
