@@ -15,10 +15,11 @@ namespace CVideo::Local
 {
 namespace
 {
-// Park mutex: guards the parked and stop flags; the thread waits on Unparked while parked.
+// Park mutex: guards changes of the parked and stop flags; the thread waits on Unparked while
+// parked. The parked flag is also read inside the retrace-wait lock, hence atomic.
 std::mutex ParkLock;
 std::condition_variable Unparked;
-BIT Parked = false;
+std::atomic<BIT> Parked{false};
 BIT Stop = false;
 // Retrace-wait mutex: held by the thread around its retrace wait and count, so a mode change
 // never starts while the thread is inside them. Lock order: park, retrace-wait, counter.
@@ -40,6 +41,10 @@ void RetraceThread()
             // The count is taken inside the wait's lock: once a mode change holds the lock, no
             // retrace of the old mode is counted any more.
             std::lock_guard lock(RetraceWaitLock);
+            // A park that came between the check above and this lock has already returned to
+            // its caller: this retrace must not be counted.
+            if (Parked.load())
+                continue;
             PlatRetrace::Wait();
             Pacetrue::CountRetrace();
         }
