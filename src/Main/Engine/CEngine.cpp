@@ -6,6 +6,7 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/TickClock.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
 
 namespace CEngine
 {
@@ -13,11 +14,12 @@ namespace
 {
 TickClock Ticks;
 
-// One logic tick. TODO, each once its subsystem exists, in this order: the catalogue's folder
-// poll before the cursor tick; input latch, audio feed (slot 5), the GUI's per-tick work
-// (slot 6), the game view, input enable, dialog events and the game runtime's update after it.
+// One logic tick. TODO, each once its subsystem exists, in this order after the cursor tick:
+// input latch, audio feed (slot 5), the GUI's per-tick work (slot 6), the game view, input
+// enable, dialog events (which poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
+    CFileInfoManager::Poll();
     CursorTick();
     if (firstFrame)
         SetCursorShape(1); // the wait cursor shows while the first frame's ticks run
