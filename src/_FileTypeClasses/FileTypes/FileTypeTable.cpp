@@ -3,6 +3,7 @@
 #include "_FileTypeClasses/FileTypes/CQapHandler.h"
 #include "_FileTypeClasses/FileTypes/CQasHandler.h"
 #include "_FileTypeClasses/FileTypes/CQliHandler.h"
+#include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
 #include "_FileTypeClasses/FileTypes/CQsxHandler.h"
@@ -18,11 +19,11 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// The readers of settings, levels, audio groups and physics sets join their rows here.
+// The readers of levels, audio groups and physics sets join their rows here.
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qlm", &Refuse<QlmRefusal>},
     {"cql", &Refuse<CqlRefusal>},
-    {"qgs", nullptr},
+    {"qgs", &Make<CQgsHandler>},
     {"qlv", nullptr},
     {"qpx", &Make<CQpxHandler>},
     {"qms", nullptr},
