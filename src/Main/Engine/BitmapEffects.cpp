@@ -129,13 +129,20 @@ void ResampleInto(BITMAP* source, BITMAP* target, const FittedBox& fitted, U32 f
     });
 }
 
-// Widens the area to contain the origin and grows it by the margin.
-void GrowArea(S32 area[4], S32 margin)
+// Widens the area to contain the origin, grows it by the margin (written back) and fits it into
+// the box; false, with out = (0, 0), when there is no box or no area to fit.
+BIT FitArea(S32 out[2], S32 area[4], S32 margin, S32 boxW, S32 boxH, FittedBox& fitted)
 {
     area[0] = std::min(area[0], 0) - margin;
     area[1] = std::min(area[1], 0) - margin;
     area[2] = std::max(area[2], 0) + margin;
     area[3] = std::max(area[3], 0) + margin;
+    out[0] = out[1] = 0;
+    const S32 aw = area[2] - area[0], ah = area[3] - area[1];
+    if (boxW < 1 || boxH < 1 || aw < 1 || ah < 1)
+        return false;
+    fitted = FitToBox(aw, ah, boxW, boxH);
+    return true;
 }
 
 } // namespace
@@ -219,12 +226,10 @@ U32 SampleSourcePixel(BITMAP* bitmap, S32 x, S32 y, const U32* palette)
 void DrawAreaPreview(S32 out[2], BITMAP* source, BITMAP* target, S32 boxW, S32 boxH, const S32 highlight[4],
                      const S32 offset[2], S32 area[4], S32 margin, U32 fill, const U32* palette)
 {
-    GrowArea(area, margin);
-    out[0] = out[1] = 0;
-    const S32 aw = area[2] - area[0], ah = area[3] - area[1];
-    if (boxW < 1 || boxH < 1 || aw < 1 || ah < 1)
+    FittedBox fitted;
+    if (!FitArea(out, area, margin, boxW, boxH, fitted))
         return;
-    const FittedBox fitted = FitToBox(aw, ah, boxW, boxH);
+    const S32 aw = area[2] - area[0], ah = area[3] - area[1];
     out[0] = S32(fitted.w / F64(aw) * -area[0]) + fitted.ox;
     out[1] = S32(fitted.h / F64(ah) * -area[1]) + fitted.oy;
     if (fitted.h < 1 || fitted.w < 1 || !Usable(target))
@@ -241,14 +246,10 @@ void DrawAreaPreview(S32 out[2], BITMAP* source, BITMAP* target, S32 boxW, S32 b
 void PreviewToArea(S32 out[2], S32 boxX, S32 boxY, S32 boxW, S32 boxH, const S32 offset[2], S32 area[4],
                    S32 margin, S32 x, S32 y)
 {
-    GrowArea(area, margin);
-    out[0] = out[1] = 0;
+    FittedBox fitted;
+    if (!FitArea(out, area, margin, boxW, boxH, fitted) || fitted.w < 1 || fitted.h < 1)
+        return;
     const S32 aw = area[2] - area[0], ah = area[3] - area[1];
-    if (boxW < 1 || boxH < 1 || aw < 1 || ah < 1)
-        return;
-    const FittedBox fitted = FitToBox(aw, ah, boxW, boxH);
-    if (fitted.w < 1 || fitted.h < 1)
-        return;
     out[0] = area[0] + S32(0.5 + (x - boxX - fitted.ox) / (fitted.w / F64(aw))) + offset[0];
     out[1] = area[1] + S32((y - boxY - fitted.oy) / (fitted.h / F64(ah)) + 0.5) + offset[1];
 }

@@ -1,6 +1,6 @@
 // The game settings reader on generated qgs files: every field, defaults, event bit words, the
 // screen size limits and a damaged trailer.
-#include "_FileTypeClasses/GameFileFixtures.h"
+#include "_FileTypeClasses/FileTypes/ChunkPayload.h"
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/PngImages.h"
@@ -14,24 +14,6 @@ using namespace fixtures;
 
 namespace
 {
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-Bytes Text(const std::string& text)
-{
-    Bytes out(text.begin(), text.end());
-    out.push_back(0);
-    return out;
-}
-
-Bytes U64Be(U64 v)
-{
-    Bytes out;
-    for (S32 i = 7; i >= 0; --i)
-        out.push_back(U08(v >> (8 * i)));
-    return out;
-}
-
-Bytes F64Be(F64 v) { return U64Be(std::bit_cast<U64>(v)); }
 Bytes Id(const LUCID& id) { return Bytes(id.bytes.begin(), id.bytes.end()); }
 
 Bytes Identity(const std::string& author, const std::string& title)

@@ -1,6 +1,6 @@
 // The sprite family reader on generated qpx, qts, qbg and qft files: every field, the nesting of
 // animations and frames, thumbnails in table 3, a font from memory and malformed variants.
-#include "_FileTypeClasses/GameFileFixtures.h"
+#include "_FileTypeClasses/FileTypes/ChunkPayload.h"
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/PngImages.h"
@@ -15,24 +15,6 @@ using namespace fixtures;
 
 namespace
 {
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-Bytes Text(const std::string& text)
-{
-    Bytes out(text.begin(), text.end());
-    out.push_back(0);
-    return out;
-}
-
-Bytes F64Be(F64 value)
-{
-    const U64 bits = std::bit_cast<U64>(value);
-    Bytes out;
-    for (S32 i = 7; i >= 0; --i)
-        out.push_back(U08(bits >> (8 * i)));
-    return out;
-}
-
 Bytes PngBlob(S32 w, S32 h, U32 colour)
 {
     BitmapPtr bitmap = MakeBitmap32(w, h);
