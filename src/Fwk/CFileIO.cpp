@@ -279,6 +279,15 @@ can_throw_tt<SStampRecord> CFileIO::ReadStamps()
     return record;
 }
 
+can_throw_t CFileIO::CheckReadable(U64 count, U64 size) const
+{
+    const U64 limit = ReadLimit_();
+    const U64 left = readPos_ < limit ? limit - readPos_ : 0;
+    if (size != 0 && count > left / size)
+        FailRead_();
+    return {};
+}
+
 can_throw_t CFileIO::Skip(U32 n)
 {
     if (U64(readPos_) + n > ReadLimit_())

@@ -72,6 +72,9 @@ public:
     can_throw_tt<LUCID> ReadLUCID();
     can_throw_tt<SStampRecord> ReadStamps();
     can_throw_t Skip(U32 n);
+    // The read failure unless `count` records of `size` bytes can still be read: lets a reader
+    // refuse a count from the file before it allocates for it.
+    can_throw_t CheckReadable(U64 count, U64 size) const;
     can_throw_tt<std::vector<U08>> ReadBlob();
     // A 32-bit bitmap of w x h (null when either is 0 or less); the caller destroys it.
     can_throw_tt<BITMAP*> ReadRawBitmap(S32 w, S32 h);

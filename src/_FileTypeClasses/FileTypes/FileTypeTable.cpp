@@ -3,7 +3,9 @@
 #include "_FileTypeClasses/FileTypes/CQapHandler.h"
 #include "_FileTypeClasses/FileTypes/CQasHandler.h"
 #include "_FileTypeClasses/FileTypes/CQliHandler.h"
+#include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_FileTypeClasses/FileTypes/CQpxHandler.h"
 #include "_FileTypeClasses/FileTypes/CQsxHandler.h"
 #include "_FileTypeClasses/FileTypes/CRefusingHandler.h"
 
@@ -17,13 +19,13 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// The readers of settings, levels, sprites, audio groups and physics sets join their rows here.
+// The readers of levels, audio groups and physics sets join their rows here.
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qlm", &Refuse<QlmRefusal>},
     {"cql", &Refuse<CqlRefusal>},
-    {"qgs", nullptr},
+    {"qgs", &Make<CQgsHandler>},
     {"qlv", nullptr},
-    {"qpx", nullptr},
+    {"qpx", &Make<CQpxHandler>},
     {"qms", nullptr},
     {"qss", nullptr},
     {"qph", nullptr},
@@ -31,9 +33,9 @@ constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qlo", &Make<CQloHandler>},
     {"qas", &Make<CQasHandler>},
     {"qap", &Make<CQapHandler>},
-    {"qts", nullptr},
-    {"qbg", nullptr},
-    {"qft", nullptr},
+    {"qts", &Make<CQpxHandler>},
+    {"qbg", &Make<CQpxHandler>},
+    {"qft", &Make<CQpxHandler>},
     {"qgl", nullptr},
     {"qsc", nullptr},
     {"qls", nullptr},

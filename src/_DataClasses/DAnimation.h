@@ -1,0 +1,50 @@
+#pragma once
+// An ordered list of frames laid end to end on a time line, with the union of their bounds.
+// Made by the counted allocator and shared through Sx; main thread only.
+
+#include "RGUI/Sx/Sx.h"
+#include "_DataClasses/DGraphic.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class DAnimation
+{
+public:
+    // The empty rectangle: it loses every comparison with a real one.
+    static constexpr std::array<S32, 4> EmptyBounds = {32768, 32768, -32768, -32768};
+
+    U32 GetFrameCount() const { return U32(frames_.size()); }
+    // An empty Sx for an index at or beyond the count.
+    Sx<DGraphic> GetFrame(U32 i) const;
+    // Appends to the frame list only.
+    void PushFrame(const Sx<DGraphic>& frame)
+    {
+        if (frame)
+            frames_.push_back(frame);
+    }
+    // Places a frame on the time line (start time, duration, bounds) without listing it.
+    void AddFrame(const Sx<DGraphic>& frame);
+    // The frame shown at a time; the time wraps around the duration. 0 without frames or duration.
+    U32 GetFrameAt(F64 time) const;
+
+    F64 GetDuration() const { return duration_; }
+    std::array<S32, 4> GetBounds() const { return bounds_; }
+
+    void SetValue1(S32 value) { value1_ = value; }
+    void SetValue2(S32 value) { value2_ = value; }
+    void SetName(const std::string& name) { name_ = name; }
+    const std::string& GetName() const { return name_; }
+
+    // Replaces every frame's bitmap by a square thumbnail (32 when small, else 64) sharing one
+    // frame of reference; the hotspots move to the centre.
+    void MakeThumbnails(BIT small);
+
+private:
+    std::vector<Sx<DGraphic>> frames_;
+    S32 value1_ = 0, value2_ = 0;
+    std::string name_ = "Ani";
+    F64 duration_ = 0.0;
+    std::array<S32, 4> bounds_ = EmptyBounds;
+};

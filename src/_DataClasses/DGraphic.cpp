@@ -1,0 +1,80 @@
+#include "_DataClasses/DGraphic.h"
+
+#include "Main/Engine/BitmapEffects.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <new>
+
+DGraphic::DGraphic()
+{
+    bitmap_ = create_bitmap_ex(32, 8, 8);
+    if (bitmap_ == nullptr)
+        throw std::bad_alloc();
+    clear_to_color(bitmap_, S32(0xFFFFFF00));
+}
+
+DGraphic::~DGraphic() { destroy_bitmap(bitmap_); }
+
+S32 DGraphic::GetWidth() const { return bitmap_->w; }
+S32 DGraphic::GetHeight() const { return bitmap_->h; }
+
+void DGraphic::SetBitmap(BITMAP* bitmap)
+{
+    if (bitmap == nullptr || bitmap == bitmap_)
+        return;
+    destroy_bitmap(bitmap_);
+    bitmap_ = bitmap;
+}
+
+std::array<S32, 4> DGraphic::GetBounds() const
+{
+    S32 rect[4];
+    const S32 size[2] = {bitmap_->w, bitmap_->h};
+    SizeToRect(rect, size);
+    return {rect[0] - hotspotX_, rect[1] - hotspotY_, rect[2] - hotspotX_, rect[3] - hotspotY_};
+}
+
+const U32* DGraphic::GetPalette(U32 v) const
+{
+    if (basePalette_.empty())
+        return nullptr;
+    if (v == 0 || v - 1 >= paletteVariants_.size())
+        return basePalette_.data();
+    return paletteVariants_[v - 1].data();
+}
+
+void DGraphic::PadVariant_(std::vector<U32>& variant) const
+{
+    if (variant.size() < basePalette_.size())
+        variant.insert(variant.end(), basePalette_.begin() + variant.size(), basePalette_.end());
+}
+
+void DGraphic::SetPalette(const std::vector<U32>& colours, U32 v)
+{
+    if (v == 0) {
+        basePalette_ = colours;
+        for (std::vector<U32>& variant : paletteVariants_)
+            PadVariant_(variant);
+        return;
+    }
+    if (v > paletteVariants_.size())
+        paletteVariants_.resize(v, basePalette_);
+    paletteVariants_[v - 1] = colours;
+    PadVariant_(paletteVariants_[v - 1]);
+}
+
+void DGraphic::SetBox(const FrameBox& box, U32 i)
+{
+    if (i < MaxBoxes)
+        boxes_[i] = box;
+}
+
+void DGraphic::SetBoxCount(U32 n)
+{
+    if (n < MaxBoxes)
+        boxCount_ = n;
+}
+
+FrameBox DGraphic::GetBox(U32 i) const { return i < MaxBoxes ? boxes_[i] : FrameBox{}; }

@@ -1,0 +1,41 @@
+#pragma once
+// A loaded sprite, tile set, background or bitmap font: an ordered list of animations and the
+// object engine and script words that objects made from it take. Shared through Sx.
+
+#include "Fwk/LUCID.h"
+#include "RGUI/Sx/Sx.h"
+#include "_DataClasses/DAnimation.h"
+#include "_DataClasses/IGameData.h"
+
+#include <string>
+#include <vector>
+
+class DSprite : public IGameData
+{
+public:
+    U32 GetAnimationCount() const { return U32(animations_.size()); }
+    // An empty Sx for an index at or beyond the count.
+    Sx<DAnimation> GetAnimation(U32 i) const;
+    void AddAnimation(const Sx<DAnimation>& animation) { animations_.push_back(animation); }
+
+    void SetValue1(S32 value) { value1_ = value; }
+    void SetValue2(S32 value) { value2_ = value; }
+    void SetName(const std::string& name) { name_ = name; }
+    const std::string& GetName() const { return name_; }
+    void SetLucid(const LUCID& id) { engineLucid_ = id; }
+    LUCID GetLucid() const { return engineLucid_; }
+
+    // The two word lists of the compiled object script, filled in place by the reader.
+    std::vector<U64>& GetValuesA() { return scriptWordsA_; }
+    std::vector<U64>& GetValuesB() { return scriptWordsB_; }
+
+    void MakeThumbnails(BIT small);
+
+private:
+    std::vector<Sx<DAnimation>> animations_;
+    S32 value1_ = 0, value2_ = 0;
+    std::string name_ = "Spr";
+    LUCID engineLucid_{};
+    std::vector<U64> scriptWordsA_;
+    std::vector<U64> scriptWordsB_;
+};

@@ -1,0 +1,176 @@
+#include "_FileTypeClasses/FileTypes/CQpxHandler.h"
+
+#include "Fwk/PngImages.h"
+#include "Main/Engine/BitmapEffects.h"
+#include "_DataClasses/DSprite.h"
+#include "_FileTypeClasses/FileTypes/GameFileReader.h"
+
+#include <allegro.h>
+
+namespace {
+
+constexpr U32 SpriteHeaderChunk = 1;
+constexpr U32 AnimationHeaderChunk = 2;
+constexpr U32 FrameImageChunk = 3;
+constexpr U32 PaletteVariantsChunk = 8;
+constexpr U32 BoxesChunk = 9;
+constexpr U32 ObjectDataChunk = 10;
+constexpr U32 TileSetType = 12;
+constexpr INT ThumbnailTable = 3;
+
+S32 ReadS32(CFileIO& io) { return S32(io.ReadSBE(4)); }
+U32 ReadU32(CFileIO& io) { return U32(io.ReadUBE(4)); }
+
+// `count` U32 colours; the count is checked against the bytes left before anything is made.
+std::vector<U32> ReadColours(CFileIO& io, U32 count)
+{
+    (void)io.CheckReadable(count, 4);
+    std::vector<U32> colours(count);
+    for (U32& colour : colours)
+        colour = ReadU32(io);
+    return colours;
+}
+
+void ReadScriptWords(CFileIO& io, std::vector<U64>& words)
+{
+    const S32 count = ReadS32(io);
+    if (count <= 0)
+        return;
+    (void)io.CheckReadable(U64(count), 8);
+    words.reserve(words.size() + U32(count));
+    for (S32 i = 0; i < count; ++i)
+        words.push_back(io.ReadUBE(8));
+}
+
+void ReadObjectData(CFileIO& io, DSprite& sprite)
+{
+    sprite.SetLucid(io.ReadLUCID());
+    ReadScriptWords(io, sprite.GetValuesA());
+    ReadScriptWords(io, sprite.GetValuesB());
+}
+
+// A palette-based frame holds palette indices in its pixels' low 16 bits; an index beyond the
+// base palette would read past every palette handed out, so it is pointed at colour 0.
+void ClampPaletteIndices(DGraphic& frame)
+{
+    const U32 size = frame.GetPaletteSize();
+    if (size == 0 || size > 0xFFFF)
+        return;
+    BITMAP* bitmap = frame.GetBitmap();
+    for (S32 y = 0; y < bitmap->h; ++y) {
+        U32* row = reinterpret_cast<U32*>(bitmap->line[y]);
+        for (S32 x = 0; x < bitmap->w; ++x)
+            if ((row[x] & 0xFFFF) >= size && !IsTransparentColour(row[x]))
+                row[x] &= 0xFFFF0000;
+    }
+}
+
+void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
+{
+    if (BITMAP* image = GvPNG(io); image != nullptr)
+        frame->SetBitmap(image);
+    frame->SetHotspotX(ReadS32(io));
+    frame->SetHotspotY(ReadS32(io));
+    frame->SetValue1(ReadU32(io));
+    frame->SetDuration(io.ReadF64());
+    frame->SetValue2(ReadU32(io));
+    frame->SetColour(ReadU32(io));
+    frame->SetName(io.ReadString());
+    frame->SetPalette(ReadColours(io, ReadU32(io)), 0);
+    animation.AddFrame(frame);
+}
+
+void ReadPaletteVariants(CFileIO& io, DGraphic& frame)
+{
+    const U32 count = ReadU32(io);
+    (void)io.CheckReadable(count, 4);
+    for (U32 v = 1; v <= count; ++v)
+        frame.SetPalette(ReadColours(io, ReadU32(io)), v);
+}
+
+void ReadBoxes(CFileIO& io, DGraphic& frame)
+{
+    const U32 count = ReadU32(io);
+    frame.SetBoxCount(count);
+    (void)io.CheckReadable(count, 36);
+    for (U32 i = 0; i < count; ++i) {
+        FrameBox box;
+        box.kind = ReadU32(io);
+        box.x1 = io.ReadF64();
+        box.y1 = io.ReadF64();
+        box.x2 = io.ReadF64();
+        box.y2 = io.ReadF64();
+        frame.SetBox(box, i);
+    }
+}
+
+void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
+{
+    while (const U32 id = io.ReadChunkHeader()) {
+        if (id == FrameImageChunk)
+            ReadFrameImage(io, animation, frame);
+        else if (id == PaletteVariantsChunk)
+            ReadPaletteVariants(io, *frame);
+        else if (id == BoxesChunk)
+            ReadBoxes(io, *frame);
+        else
+            (void)io.SkipChunk();
+    }
+    ClampPaletteIndices(*frame);
+}
+
+void ReadAnimations(CFileIO& io, DSprite& sprite)
+{
+    BIT headerSeen = false; // once set, every later animation reads frames
+    while (io.ChunksRemain()) {
+        Sx<DAnimation> animation(SITE_NEW DAnimation());
+        sprite.AddAnimation(animation);
+        while (const U32 id = io.ReadChunkHeader()) {
+            if (id == AnimationHeaderChunk) {
+                animation->SetValue1(ReadS32(io));
+                animation->SetValue2(ReadS32(io));
+                animation->SetName(io.ReadString());
+                headerSeen = true;
+            } else {
+                (void)io.SkipChunk();
+            }
+        }
+        if (!headerSeen)
+            continue;
+        while (io.ChunksRemain()) {
+            Sx<DGraphic> frame(SITE_NEW DGraphic());
+            animation->PushFrame(frame);
+            ReadFrame(io, *animation, frame);
+        }
+    }
+}
+
+void ReadSprite(CFileIO& io, DSprite& sprite)
+{
+    BIT headerSeen = false;
+    while (const U32 id = io.ReadChunkHeader()) {
+        if (id == SpriteHeaderChunk) {
+            sprite.SetValue1(ReadS32(io));
+            sprite.SetValue2(ReadS32(io));
+            sprite.SetName(io.ReadString());
+            headerSeen = true;
+        } else if (id == ObjectDataChunk) {
+            ReadObjectData(io, sprite);
+        } else {
+            (void)io.SkipChunk();
+        }
+    }
+    if (headerSeen)
+        ReadAnimations(io, sprite);
+}
+
+} // namespace
+
+Sx<IGameData> CQpxHandler::Load(const Sx<CFileInfo>& info, INT table)
+{
+    Sx<IGameData> loaded = ReadGameFile<DSprite>("virtual Sx<IGameData> CQpxHandler::Load(Sx<CFileInfo>, INT)", info,
+                                                 [](CFileIO& io, DSprite& sprite) { ReadSprite(io, sprite); });
+    if (loaded && table == ThumbnailTable)
+        static_cast<DSprite*>(loaded.Get())->MakeThumbnails(info->GetType() == TileSetType);
+    return loaded;
+}

@@ -1,0 +1,337 @@
+// The sprite family reader on generated qpx, qts, qbg and qft files: every field, the nesting of
+// animations and frames, thumbnails in table 3, a font from memory and malformed variants.
+#include "_FileTypeClasses/FileTypes/ChunkPayload.h"
+
+#include "Fwk/CFileIO.h"
+#include "Fwk/PngImages.h"
+#include "_DataClasses/DSprite.h"
+
+#include <allegro.h>
+
+#include <bit>
+#include <cstring>
+
+using namespace fixtures;
+
+namespace
+{
+Bytes PngBlob(S32 w, S32 h, U32 colour)
+{
+    BitmapPtr bitmap = MakeBitmap32(w, h);
+    clear_to_color(bitmap.get(), S32(colour));
+    CFileIO io;
+    try {
+        CanThrowScope scope;
+        (void)WritePNG(io, bitmap.get());
+    } catch (exception& e) {
+        ADD_FAILURE() << e.message;
+    }
+    return io.GetBuffer();
+}
+
+struct ImageSpec
+{
+    S32 w = 4, h = 4;
+    U32 colour = 0xFF112233;
+    S32 hotX = 0, hotY = 0;
+    F64 duration = 1.0;
+    std::string name = "f";
+    std::vector<U32> palette;
+};
+
+Bytes ImagePayload(const ImageSpec& s)
+{
+    Bytes out = PngBlob(s.w, s.h, s.colour);
+    Append(out, Be32(U32(s.hotX)));
+    Append(out, Be32(U32(s.hotY)));
+    Append(out, Be32(7));
+    Append(out, F64Be(s.duration));
+    Append(out, Be32(8));
+    Append(out, Be32(0x12345678));
+    Append(out, Text(s.name));
+    Append(out, Be32(U32(s.palette.size())));
+    for (U32 c : s.palette)
+        Append(out, Be32(c));
+    return out;
+}
+
+Bytes VariantsPayload(const std::vector<std::vector<U32>>& variants)
+{
+    Bytes out = Be32(U32(variants.size()));
+    for (const auto& v : variants) {
+        Append(out, Be32(U32(v.size())));
+        for (U32 c : v)
+            Append(out, Be32(c));
+    }
+    return out;
+}
+
+Bytes BoxesPayload(U32 count)
+{
+    Bytes out = Be32(count);
+    for (U32 i = 0; i < count; ++i) {
+        Append(out, Be32(100 + i));
+        for (F64 v : {F64(i), 1.5, -2.0, 3.25})
+            Append(out, F64Be(v));
+    }
+    return out;
+}
+
+using Frame = std::vector<SChunkSpec>;
+
+Frame FontFrame(const ImageSpec& image) { return {Chunk(3, ImagePayload(image)), Chunk(8, Be32(0)), Chunk(9, Be32(0))}; }
+
+// The writer ends each list of children with id 0: a frame list ends on its last chunk's empty
+// children, and the frame sequence on the children of the first frame's first chunk. Every frame
+// has at least two chunks.
+std::vector<SChunkSpec> FrameSequence(std::vector<Frame> frames)
+{
+    SChunkSpec first = frames[0][0];
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (std::size_t i = f == 0 ? 1 : 0; i < frames[f].size(); ++i) {
+            SChunkSpec chunk = frames[f][i];
+            chunk.headsList = i + 1 == frames[f].size();
+            first.children.push_back(chunk);
+        }
+    return {first};
+}
+
+SChunkSpec Ended(SChunkSpec chunk)
+{
+    chunk.headsList = true;
+    return chunk;
+}
+
+Bytes SpriteHeader(S32 v1, S32 v2, const std::string& name)
+{
+    Bytes out = Be32(U32(v1));
+    Append(out, Be32(U32(v2)));
+    Append(out, Text(name));
+    return out;
+}
+
+Bytes AnimationHeader(const std::string& name) { return SpriteHeader(-3, 4, name); }
+
+Bytes ObjectData(const LUCID& engine, S32 a, S32 b)
+{
+    Bytes out(engine.bytes.begin(), engine.bytes.end());
+    Append(out, Be32(U32(a)));
+    for (S32 i = 0; i < a; ++i)
+        Append(out, {0, 0, 0, 0, 0, 0, 0, U08(i + 1)});
+    Append(out, Be32(U32(b)));
+    for (S32 i = 0; i < b; ++i)
+        Append(out, {0x80, 0, 0, 0, 0, 0, 0, U08(i)});
+    return out;
+}
+
+class QpxHandler : public CatalogueTest
+{
+protected:
+    Sx<DSprite> LoadFile(U32 type, U08 seed, std::vector<SChunkSpec> chunks, INT table = 0)
+    {
+        const SContainerSpec spec = Spec(type, Lucid(seed), std::move(chunks));
+        folder.Write(std::to_string(seed) + ".q", GameFile(spec));
+        Scan();
+        return CGameDataMaster::Get<DSprite>(CGameDataMaster::Load(spec.id, type, table));
+    }
+};
+
+TEST_F(QpxHandler, EveryFieldOfASprite)
+{
+    const ImageSpec a{8, 16, 0xFF00FF00, 8, 8, 2.5, "a", {}};
+    const ImageSpec b{4, 4, 0xFF000001, 1, 2, 0.5, "b", {0xFF010203, 0xFF040506}};
+    std::vector<SChunkSpec> chunks = {Chunk(1, SpriteHeader(-1, 77, "hero")), Chunk(44, {1, 2, 3}),
+                                      Ended(Chunk(10, ObjectData(Lucid(9), 2, 3))),
+                                      Ended(Chunk(2, AnimationHeader("walk")))};
+    const std::vector<SChunkSpec> frames = FrameSequence(
+        {{Chunk(9, BoxesPayload(2)), Chunk(3, ImagePayload(a)), Chunk(55, {9})},
+         {Chunk(3, ImagePayload(b)), Chunk(8, VariantsPayload({{0xFFAAAAAA, 0xFFBBBBBB, 0xFFCCCCCC}, {}}))}});
+    chunks.insert(chunks.end(), frames.begin(), frames.end());
+    const Sx<DSprite> sprite = LoadFile(4, 1, chunks);
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->GetName(), "hero");
+    EXPECT_EQ(sprite->GetLucid(), Lucid(9));
+    EXPECT_EQ(sprite->GetValuesA(), (std::vector<U64>{1, 2}));
+    EXPECT_EQ(sprite->GetValuesB(), (std::vector<U64>{0x8000000000000000, 0x8000000000000001, 0x8000000000000002}));
+    ASSERT_EQ(sprite->GetAnimationCount(), 1u);
+    const Sx<DAnimation> walk = sprite->GetAnimation(0);
+    EXPECT_EQ(walk->GetName(), "walk");
+    ASSERT_EQ(walk->GetFrameCount(), 2u);
+    EXPECT_EQ(walk->GetDuration(), 3.0);
+    EXPECT_EQ(walk->GetBounds(), (std::array<S32, 4>{-8, -8, 3, 8}));
+    const Sx<DGraphic> first = walk->GetFrame(0), second = walk->GetFrame(1);
+    EXPECT_EQ(first->GetWidth(), 8);
+    EXPECT_EQ(first->GetHeight(), 16);
+    EXPECT_EQ(Pixel32(first->GetBitmap(), 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(first->GetHotspot(), (std::array<S32, 2>{8, 8}));
+    EXPECT_EQ(first->GetName(), "a");
+    EXPECT_EQ(first->GetBoxCount(), 2u);
+    EXPECT_EQ(first->GetBox(1).kind, 101u);
+    EXPECT_EQ(first->GetBox(1).x1, 1.0);
+    EXPECT_EQ(first->GetBox(1).y2, 3.25);
+    EXPECT_EQ(first->GetPalette(0), nullptr);
+    EXPECT_EQ(second->GetStartTime(), 2.5);
+    EXPECT_EQ(second->GetDuration(), 0.5);
+    ASSERT_EQ(second->GetPaletteSize(), 2u);
+    EXPECT_EQ(second->GetPaletteVariantCount(), 2u);
+    EXPECT_EQ(second->GetPalette(1)[2], 0xFFCCCCCCu);
+    EXPECT_EQ(second->GetPalette(2)[1], 0xFF040506u); // empty variant reads the base colours
+    EXPECT_EQ(Pixel32(second->GetBitmap(), 0, 0), 0xFF000001u);
+    EXPECT_EQ(sprite->GetId(), CFileInfoManager::FindLucid(Lucid(1)));
+}
+
+TEST_F(QpxHandler, NestingRules)
+{
+    // No sprite header: no animations, even with animation lists behind; object data applies.
+    {
+        const Sx<DSprite> s = LoadFile(4, 2, {Chunk(10, ObjectData(Lucid(5), -1, 0))});
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetAnimationCount(), 0u);
+        EXPECT_EQ(s->GetLucid(), Lucid(5));
+        EXPECT_TRUE(s->GetValuesA().empty());
+        EXPECT_TRUE(s->GetValuesB().empty());
+    }
+    // The first animation without a header reads no frames; after one header, a later
+    // animation without one still reads its frames.
+    {
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(70, {})),
+                                          Ended(Chunk(2, AnimationHeader("x")))};
+        for (const SChunkSpec& c : FrameSequence({FontFrame({})}))
+            chunks.push_back(c);
+        chunks.push_back(Ended(Chunk(71, {})));
+        for (const SChunkSpec& c : FrameSequence({FontFrame({}), FontFrame({})}))
+            chunks.push_back(c);
+        const Sx<DSprite> s = LoadFile(13, 3, chunks);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->GetAnimationCount(), 3u);
+        EXPECT_EQ(s->GetAnimation(0)->GetFrameCount(), 0u);
+        EXPECT_EQ(s->GetAnimation(1)->GetFrameCount(), 1u);
+        EXPECT_EQ(s->GetAnimation(2)->GetFrameCount(), 2u);
+        EXPECT_EQ(s->GetAnimation(2)->GetName(), "Ani");
+    }
+    // 40 boxes: the count stays, boxes 0 to 31 are kept and all 40 records are consumed.
+    {
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
+        for (const SChunkSpec& c : FrameSequence({{Chunk(9, BoxesPayload(40)), Chunk(3, ImagePayload({}))}}))
+            chunks.push_back(c);
+        const Sx<DSprite> s = LoadFile(4, 4, chunks);
+        ASSERT_TRUE(s);
+        const Sx<DGraphic> f = s->GetAnimation(0)->GetFrame(0);
+        EXPECT_EQ(f->GetBoxCount(), 0u);
+        EXPECT_EQ(f->GetBox(31).kind, 131u);
+        EXPECT_EQ(f->GetWidth(), 4);
+    }
+}
+
+TEST_F(QpxHandler, ThumbnailsOnlyInTableThree)
+{
+    std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "t"))), Ended(Chunk(2, AnimationHeader("x")))};
+    for (const SChunkSpec& c : FrameSequence({FontFrame({16, 16, 0xFF0000FF, 0, 0, 1, "t", {}})}))
+        chunks.push_back(c);
+    const Sx<DSprite> tiles = LoadFile(12, 5, chunks, 3);
+    ASSERT_TRUE(tiles);
+    const Sx<DGraphic> tile = tiles->GetAnimation(0)->GetFrame(0);
+    EXPECT_EQ(tile->GetWidth(), 32);
+    EXPECT_EQ(tile->GetHotspot(), (std::array<S32, 2>{16, 16}));
+    const Sx<DSprite> sprite = LoadFile(4, 6, chunks, 3);
+    EXPECT_EQ(sprite->GetAnimation(0)->GetFrame(0)->GetWidth(), 64);
+    const Sx<DSprite> kept = LoadFile(12, 7, chunks, 0);
+    EXPECT_EQ(kept->GetAnimation(0)->GetFrame(0)->GetWidth(), 16);
+}
+
+TEST_F(QpxHandler, FontLoadsFromMemoryToTheEndOfItsChunks)
+{
+    std::vector<Frame> glyphs;
+    for (U32 c = 0; c < 128; ++c)
+        glyphs.push_back(FontFrame({c % 3 == 0 ? 1 : 6, 9, 0xFF000000 | c, 0, 0, 65536.0, "g", {}}));
+    std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "font"))), Ended(Chunk(2, AnimationHeader("a")))};
+    for (const SChunkSpec& c : FrameSequence(glyphs))
+        chunks.push_back(c);
+    static Bytes image;
+    image = GameFile(Spec(14, Lucid(8), chunks));
+    CFileInfo record;
+    record.SetPath("fonts/test.qft");
+    record.SetData(image.data());
+    record.SetDataSize(U32(image.size()));
+    record.SetType(14);
+    record.SetLucid(Lucid(8));
+    CFileInfoManager::Add(std::move(record));
+    const Sx<DSprite> font = CGameDataMaster::Get<DSprite>(CGameDataMaster::Load(Lucid(8), 14, 0));
+    ASSERT_TRUE(font);
+    const Sx<DAnimation> glyphsRead = font->GetAnimation(0);
+    ASSERT_EQ(glyphsRead->GetFrameCount(), 128u);
+    EXPECT_EQ(Pixel32(glyphsRead->GetFrame(65)->GetBitmap(), 2, 2), 0xFF000041u);
+    EXPECT_EQ(glyphsRead->GetFrame(3)->GetBounds(), (std::array<S32, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(glyphsRead->GetFrameAt(65536.0 * 10.5), 10u);
+}
+
+TEST_F(QpxHandler, MalformedFilesGiveTheReaderErrors)
+{
+    const Bytes hugePalette = [] {
+        ImageSpec s;
+        Bytes out = ImagePayload(s);
+        out.resize(out.size() - 4);
+        Append(out, Be32(0x40000000)); // a billion colours promised, none there
+        return out;
+    }();
+    Bytes badPng = Blob({0x89, 'P', 'N', 'G', 1, 2, 3});
+    Append(badPng, Bytes(40, 0));
+    struct Case
+    {
+        const char* label;
+        std::vector<SChunkSpec> chunks;
+        const char* message;
+    };
+    auto sprite = [](std::vector<SChunkSpec> frameChunks) {
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
+        for (const SChunkSpec& c : FrameSequence({frameChunks}))
+            chunks.push_back(c);
+        return chunks;
+    };
+    const Case cases[] = {
+        {"palette count", sprite({Chunk(3, hugePalette), Chunk(9, Be32(0))}), "Trying to read past end of file!!"},
+        {"variant count", sprite({Chunk(8, Be32(0xFFFFFFFF)), Chunk(9, Be32(0))}), "Trying to read past end of file!!"},
+        {"box count", sprite({Chunk(9, Be32(0x10000000)), Chunk(8, Be32(0))}), "Trying to read past end of file!!"},
+        {"script words", {Chunk(1, SpriteHeader(0, 0, "s")), Chunk(10, [] {
+             Bytes out = ObjectData(Lucid(1), 0, 0);
+             out.resize(out.size() - 4);
+             Append(out, Be32(0x7FFFFFFF));
+             return out;
+         }())},
+         "Trying to read past end of file!!"},
+        {"broken image", sprite({Chunk(3, badPng), Chunk(9, Be32(0))}), "Could not GvPNG() from memory buffer."},
+    };
+    U08 seed = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(LoadFile(4, ++seed, c.chunks));
+        // The handler's own report, seen alone.
+        EXPECT_FALSE(CGameDataMaster::MakeHandler(4)->Load(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(seed))), 0));
+        EXPECT_NE(CErrorLog::GetLast().find("virtual Sx<IGameData> CQpxHandler::Load(Sx<CFileInfo>, INT):\r\nIn file \""),
+                  std::string::npos);
+        EXPECT_NE(CErrorLog::GetLast().find(c.message), std::string::npos) << CErrorLog::GetLast();
+    }
+    // A cut file fails its digest before any chunk is read.
+    Bytes cut = GameFile(Spec(4, Lucid(50), sprite({Chunk(3, ImagePayload({})), Chunk(9, Be32(0))})));
+    cut.resize(cut.size() - 10);
+    folder.Write("cut.qpx", cut);
+    Scan();
+    EXPECT_EQ(CGameDataMaster::Load(Lucid(50), 4, 0), NoQGEID);
+    EXPECT_FALSE(CGameDataMaster::MakeHandler(4)->Load(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(50))), 0));
+    EXPECT_NE(CErrorLog::GetLast().find("SHA256"), std::string::npos) << CErrorLog::GetLast();
+}
+
+TEST_F(QpxHandler, PaletteIndicesStayInsideThePalette)
+{
+    ImageSpec s{2, 1, 0xFF00FFFF, 0, 0, 1, "p", {0xFF111111, 0xFF222222}};
+    const Sx<DSprite> sprite = LoadFile(4, 60, [&] {
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
+        for (const SChunkSpec& c : FrameSequence({{Chunk(3, ImagePayload(s)), Chunk(9, Be32(0))}}))
+            chunks.push_back(c);
+        return chunks;
+    }());
+    ASSERT_TRUE(sprite);
+    const Sx<DGraphic> frame = sprite->GetAnimation(0)->GetFrame(0);
+    EXPECT_LT(Pixel32(frame->GetBitmap(), 0, 0) & 0xFFFF, frame->GetPaletteSize());
+}
+} // namespace
