@@ -161,7 +161,8 @@ void BoxRows(S32 gh, S32 th, Tables& tables)
 Placement Place(S32 gw, S32 gh, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 scaleMode)
 {
     Placement p;
-    if (gw <= 0 || gh <= 0)
+    // A view without a column or a row (a window smaller than its borders) shows no picture.
+    if (gw <= 0 || gh <= 0 || viewW <= 0 || viewH <= 0)
         return p;
     const auto centre = [&](S32 tw, S32 th) {
         p.tableWidth = p.pictureWidth = tw;

@@ -31,6 +31,7 @@ struct Placement
 };
 
 // Modes 1 and 2 select their fitting rules; any other mode picks the largest integer multiple.
+// An empty game or view gives an empty table size.
 Placement Place(S32 gw, S32 gh, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 scaleMode);
 
 // Each builder returns false and changes nothing when the tables already have its sizes, the

@@ -41,6 +41,8 @@ TEST(ViewportScaling, PlacementFollowsTheScaleMode)
         EXPECT_EQ(p.top, r.top);
     }
     EXPECT_EQ(ViewportScaling::Place(0, 240, 0, 0, 800, 600, 0).tableWidth, 0);
+    for (S32 mode = 0; mode < 3; ++mode)
+        EXPECT_EQ(ViewportScaling::Place(320, 240, 4, 44, -8, 0, mode).tableHeight, 0);
 }
 
 TEST(ViewportScaling, IntegerTablesMatchTheIndependentBuilder)
