@@ -5,6 +5,7 @@
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
 
 namespace CEngine
@@ -15,7 +16,7 @@ TickClock Ticks;
 
 // One logic tick. TODO, each once its subsystem exists, in this order: the catalogue's folder
 // poll before the cursor tick; input latch, audio feed (slot 5), the GUI's per-tick work
-// (slot 6), the game view, input enable, dialog events and the game runtime's update after it.
+// (slot 6); input enable, dialog events and the game runtime's update after the game view.
 void RunTick(BIT firstFrame)
 {
     CursorTick();
@@ -25,6 +26,7 @@ void RunTick(BIT firstFrame)
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
     Pacetrue::StopSlot(6);
+    CRender::RefreshViewport();
     CTimeStamp now;
     now.SetNow();
     Ticks.Tick(now.Packed());
@@ -53,7 +55,8 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
-    // TODO: the game runtime, the dialog handlers and the renderer shut down here once they exist.
+    // TODO: the game runtime and the dialog handlers shut down here once they exist.
+    CRender::Exit();
     LogLine("CEngine::RunLoop() END");
 }
 

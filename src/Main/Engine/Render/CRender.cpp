@@ -49,6 +49,8 @@ std::array<S32, 4> MainWindow_(BIT& maximised)
 
 void Init()
 {
+    if (S().initialised)
+        Exit(); // a second start-up begins from a fresh mode list
     State& s = S();
     s.modes.emplace_back(SITE_NEW CPhazon());
     s.currentMode = 0;
