@@ -229,59 +229,55 @@ Placement Place(S32 gw, S32 gh, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 
     return p;
 }
 
-BIT BuildNearest(S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
+namespace
+{
+enum class ColumnKind { Nearest, Coverage, Box };
+enum class RowKind { Nearest, Coverage, Box };
+
+BIT BuildWith(ColumnKind columns, RowKind rows, S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
 {
     if (Degenerate(gw, gh, tw, th, tables))
         return true;
-    if (Unchanged(tables, Even(tw), U64(th), gh, changed, true))
+    const U64 columnSize = columns == ColumnKind::Box ? U64(tw) * BoxColumnWords : Even(tw);
+    const U64 rowSize = rows == RowKind::Box ? U64(th) * BoxRowEntries : U64(th);
+    if (Unchanged(tables, columnSize, rowSize, gh, changed, rows != RowKind::Box))
         return false;
-    NearestColumns(gw, tw, tables);
-    CoverageRows(gh, th, 255, tables);
+    switch (columns) {
+    case ColumnKind::Nearest: NearestColumns(gw, tw, tables); break;
+    case ColumnKind::Coverage: CoverageColumns(gw, tw, tables); break;
+    case ColumnKind::Box: BoxColumns(gw, tw, tables); break;
+    }
+    if (rows == RowKind::Box)
+        BoxRows(gh, th, tables);
+    else
+        CoverageRows(gh, th, rows == RowKind::Nearest ? 255 : 127, tables);
     return true;
+}
+} // namespace
+
+BIT BuildNearest(S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
+{
+    return BuildWith(ColumnKind::Nearest, RowKind::Nearest, gw, gh, tw, th, tables, changed);
 }
 
 BIT BuildCoverage(S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
 {
-    if (Degenerate(gw, gh, tw, th, tables))
-        return true;
-    if (Unchanged(tables, Even(tw), U64(th), gh, changed, true))
-        return false;
-    CoverageColumns(gw, tw, tables);
-    CoverageRows(gh, th, 127, tables);
-    return true;
+    return BuildWith(ColumnKind::Coverage, RowKind::Coverage, gw, gh, tw, th, tables, changed);
 }
 
 BIT BuildBox(S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
 {
-    if (Degenerate(gw, gh, tw, th, tables))
-        return true;
-    if (Unchanged(tables, U64(tw) * BoxColumnWords, U64(th) * BoxRowEntries, gh, changed, false))
-        return false;
-    BoxColumns(gw, tw, tables);
-    BoxRows(gh, th, tables);
-    return true;
+    return BuildWith(ColumnKind::Box, RowKind::Box, gw, gh, tw, th, tables, changed);
 }
 
 BIT BuildBoxColumns(S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
 {
-    if (Degenerate(gw, gh, tw, th, tables))
-        return true;
-    if (Unchanged(tables, U64(tw) * BoxColumnWords, U64(th), gh, changed, true))
-        return false;
-    BoxColumns(gw, tw, tables);
-    CoverageRows(gh, th, 127, tables);
-    return true;
+    return BuildWith(ColumnKind::Box, RowKind::Coverage, gw, gh, tw, th, tables, changed);
 }
 
 BIT BuildBoxRows(S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
 {
-    if (Degenerate(gw, gh, tw, th, tables))
-        return true;
-    if (Unchanged(tables, Even(tw), U64(th) * BoxRowEntries, gh, changed, false))
-        return false;
-    CoverageColumns(gw, tw, tables);
-    BoxRows(gh, th, tables);
-    return true;
+    return BuildWith(ColumnKind::Coverage, RowKind::Box, gw, gh, tw, th, tables, changed);
 }
 
 BIT Build(S32 variant, S32 gw, S32 gh, S32 tw, S32 th, Tables& tables, BIT changed)
