@@ -151,3 +151,45 @@ TEST(ViewportScaling, DegenerateViewsComposeInsideTheTarget)
     }
 }
 } // namespace
+
+namespace
+{
+// A solid game picture stays solid through every variant, inside its rectangle only.
+TEST(ViewportScaling, SolidGameFillComposesIntoThePictureOnly)
+{
+    struct Row
+    {
+        S32 gw, gh, w, h, mode, variant;
+    };
+    const Row rows[] = {
+        {16, 12, 48, 36, 0, 0}, {16, 12, 40, 27, 1, 1}, {16, 12, 40, 30, 2, 2}, {32, 24, 20, 16, 0, 3},
+        {32, 24, 20, 30, 2, 4}, {16, 24, 40, 12, 2, 5},
+    };
+    constexpr U32 Fill = 0xFF8040C0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "variant " << r.variant);
+        CPhazon mode;
+        mode.SetViewport(r.gw, r.gh, 8, 6, r.w, r.h, 64, 48, r.mode);
+        ASSERT_EQ(mode.ScaleVariant(), r.variant);
+        mode.SetViewportActive(true);
+        mode.BeginFrame();
+        mode.RectFill(FullPlane, 0, 0, 0, r.gw - 1, r.gh - 1, Fill, 1, 0);
+        const std::vector<U32> black(64 * 48, 0);
+        auto target = MakeBitmap32(64, 48, black.data());
+        mode.Compose(target.get());
+        const ClipRect pic = mode.GetViewRect();
+        const auto at = [&](S32 x, S32 y) { return reinterpret_cast<const U32*>(target->line[y])[x]; };
+        for (S32 y = 0; y < 48; ++y)
+            for (S32 x = 0; x < 64; ++x) {
+                const BIT inside = x >= pic[0] && x < pic[2] && y >= pic[1] && y < pic[3];
+                const U32 p = at(x, y);
+                if (!inside) {
+                    ASSERT_EQ(p, 0u) << x << "," << y;
+                    continue;
+                }
+                for (U32 k = 0; k < 24; k += 8)
+                    ASSERT_NEAR(S32((p >> k) & 0xFF), S32((Fill >> k) & 0xFF), 4) << x << "," << y;
+            }
+    }
+}
+} // namespace
