@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -28,11 +29,13 @@ LUCID LucidOf(U32 n)
 // The catalogue reads only the 64-byte header; the body is filler of a typical size.
 void WriteGameFile(const std::filesystem::path& path, U32 n)
 {
-    std::vector<U08> bytes = {'Q', 'U', 'I', 'L', 'M', U08(n % 2 ? 10 : 25), 0, 0};
+    std::vector<U08> bytes(64 + 8192 + 64, 0);
+    const char magic[] = "QUILM";
+    std::copy(magic, magic + 5, bytes.begin());
+    bytes[5] = U08(n % 2 ? 10 : 25);
     const LUCID id = LucidOf(n);
-    bytes.insert(bytes.end(), id.bytes.begin(), id.bytes.end());
-    bytes.resize(64 + 8192 + 64, 0);
-    bytes[64 - 32 + 4] = 1;
+    std::copy(id.bytes.begin(), id.bytes.end(), bytes.begin() + 8);
+    bytes[32 + 4] = 1;   // write time 1
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/FileTree.h"
 #include "Fwk/InternalResources.h"
 #include "Fwk/PngImages.h"
 
@@ -89,5 +90,21 @@ can_throw_tt<BITMAP*> LoadPNG(const std::string& path)
     if (entry == nullptr)
         return static_cast<BITMAP*>(nullptr);
     return ::LoadPNG(SResData{entry->data, entry->length}).Value();
+}
+can_throw_t Build(const std::string& target)
+{
+    if (!FolderExists("RavenGUI"))
+        return {};
+    const std::string programFolder = GetModuleFolder();
+    std::vector<std::string> files;
+    ListFilesRecursive(ProgramRelativePath("RavenGUI\\"), files);
+    CFileIO image;
+    image.WriteU32(U32(files.size()));
+    for (const std::string& file : files) {
+        const std::string full = ProgramRelativePath(file);
+        image.WriteString(full.starts_with(programFolder) ? full.substr(programFolder.size()) : full);
+        (void)image.WriteFileBlob(full);
+    }
+    return image.Save(target);
 }
 } // namespace CResDataArchive

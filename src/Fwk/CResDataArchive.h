@@ -30,4 +30,9 @@ can_throw_t LoadInto(CFileIO& image, const std::string& path);
 
 // Decodes the entry as a 32-bit bitmap (the caller destroys it); null when there is no entry.
 can_throw_tt<BITMAP*> LoadPNG(const std::string& path);
+
+// Packs every file under the toolkit folder "RavenGUI" beside the program into an archive file at
+// `target`, names relative to the program folder; nothing when the folder does not exist. The
+// engine itself never calls it: the build packs the built-in archive.
+can_throw_t Build(const std::string& target);
 } // namespace CResDataArchive

@@ -41,3 +41,18 @@ can_throw_tt<LUCID> LUCIDFromText(const char* text);
 std::string LUCIDToHex(const LUCID& id);
 // The 40-bit packed creation time (bytes 0-4) for CTimeStamp::Unpack.
 U64 LUCIDTime(const LUCID& id);
+
+// A new identity: the local time now, the user's next creation counter (0..255, shared by every
+// process of the user: no two take the same value), the user's random id, and a machine
+// identity that mixes in fresh random bits. Registry failures are not reported; the identity
+// is made all the same.
+LUCID GenerateLUCID();
+// 16 bytes: the folded SHA-256 of the Ethernet address, the per-machine random value and a
+// fresh random value. No product identification is read.
+std::array<U08, 16> MachineIdentity();
+// The first non-loopback Ethernet address, or 0x800000000000 when there is none.
+U64 FirstEthernetAddress();
+
+// Where the generator keeps "UserID" and "CreationCount" (current user) and "RandomUserID"
+// (local machine).
+inline constexpr std::string_view LUCIDGeneratorKey = "SOFTWARE\\Brindlecast\\QUILM\\LUCID Generator Data\\";

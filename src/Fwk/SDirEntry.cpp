@@ -1,5 +1,8 @@
 #include "Fwk/SDirEntry.h"
 
+#include "Fwk/FilePaths.h"
+#include "Fwk/FileTypeInfo/CFileTypeManager.h"
+
 #include <utility>
 
 SDirEntry::SDirEntry(std::string folder, std::string name, U64 size, U32 attributes, CTimeStamp created,
@@ -7,4 +10,6 @@ SDirEntry::SDirEntry(std::string folder, std::string name, U64 size, U32 attribu
     : folder(std::move(folder)), name(std::move(name)), size(size), attributes(attributes), created(created),
       modified(modified)
 {
+    const std::string path = this->folder + this->name;
+    fileType = CFileTypeManager::Get(GetFileExtension(path), path, true);
 }

@@ -2,6 +2,8 @@
 // One file of a folder listing, owned by the caller's list.
 
 #include "Fwk/CTimeStamp.h"
+#include "Fwk/FileTypeInfo/CFileTypeEntry.h"
+#include "RGUI/Sx/Sx.h"
 #include "Main/Types/QTypes.h"
 
 #include <string>
@@ -18,5 +20,7 @@ public:
     U32 attributes = 0;
     CTimeStamp created;  // local time
     CTimeStamp modified; // local time
-    // TODO: the file-type entry of the file joins here once the file-type manager exists.
+    // The file's type entry, possibly still with placeholder images that the file-type manager
+    // finishes later.
+    Sx<CFileTypeEntry> fileType;
 };

@@ -31,6 +31,9 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes);
 // Last-write time as a file time (100 ns units since 1601, UTC).
 BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime);
 
+// The full, resolved form of an existing path (links followed, "." and ".." gone); false when
+// nothing answers under that name or the result is longer than `maxLength` bytes.
+BIT PlatLongPathName(const std::string& path, std::string& longPath, U32 maxLength);
 // One folder; its parent must exist.
 BIT PlatCreateFolder(const std::string& path);
 // One file (not a folder).

@@ -35,14 +35,6 @@ ContainerBitmap CopyIcon(const ContainerBitmap& from)
 }
 } // namespace
 
-U64 StampWriteTime(const StampRecord& stamp)
-{
-    U64 packed = 0;
-    for (U32 i = 0; i < 5; ++i)
-        packed = packed << 8 | stamp.bytes[i];
-    return packed;
-}
-
 CFileInfo::CFileInfo() = default;
 
 BITMAP* CFileInfo::GetIcon16() const

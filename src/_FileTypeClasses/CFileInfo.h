@@ -24,11 +24,6 @@ struct LoadedRecord
     U32 generation;
 };
 
-// The time-stamp record of a header or bundle entry; bytes 0 to 4 hold the packed write time.
-using StampRecord = SStampRecord;
-
-// The packed write time at the front of a time-stamp record, comparable as a number.
-U64 StampWriteTime(const StampRecord& stamp);
 
 class CFileInfo
 {
@@ -61,8 +56,8 @@ public:
     LUCID GetLucid() const { return lucid_; }
     const LUCID& Lucid() const { return lucid_; }
     void SetLucid(const LUCID& id) { lucid_ = id; }
-    StampRecord GetStamp() const { return stamp_; }
-    void SetStamp(const StampRecord& stamp) { stamp_ = stamp; }
+    const SStampRecord& GetStamp() const { return stamp_; }
+    void SetStamp(const SStampRecord& stamp) { stamp_ = stamp; }
     std::string GetName() const { return texts_[0]; }
     const std::string& GetText(U32 i) const { return texts_.at(i); }
     // The information block's icons; until it is read, icons of the mask colour, made on first
@@ -80,6 +75,9 @@ public:
     void SetMemoryOnly(BIT memoryOnly) { memoryOnly_ = memoryOnly; }
     BIT IsInContainer() const { return inContainer_; }
     void SetInContainer(BIT inContainer) { inContainer_ = inContainer; }
+
+    // The packed time the file was last written, comparable as a number.
+    U64 GetWriteTime() const { return stamp_.GetSaved().Packed(); }
 
     U32 GetGeneration() const { return generation_; }
     // Stores g only when it is greater than the generation.
@@ -106,7 +104,7 @@ private:
     const U08* data_ = nullptr;
     U32 dataSize_ = 0;
     LUCID lucid_{};
-    StampRecord stamp_{};
+    SStampRecord stamp_{};
     mutable ContainerBitmap icon16_;
     mutable ContainerBitmap icon32_;
     std::array<std::string, 4> texts_{"NULL", "NULL", "NULL", "NULL"};

@@ -23,7 +23,7 @@ std::vector<S32> lucidIndex;   // catalogue indexes in LUCID order
 std::vector<S32> pathIndex;    // catalogue indexes in path order; equal paths may repeat
 PlatFolderWatch watch;
 std::string root;
-LucidSource lucidSource = nullptr;
+LucidSource lucidSource = &GenerateLUCID;
 
 // LUCIDs order as six 32-bit words, each little-endian, compared from the first word on.
 S32 CompareLucids(const LUCID& a, const LUCID& b)
@@ -85,7 +85,7 @@ BIT Replaces(const CFileInfo& catalogued, const CFileInfo& added)
 {
     if (catalogued.IsRemoved() || catalogued.IsInContainer())
         return true;
-    return !added.IsInContainer() && StampWriteTime(added.GetStamp()) > StampWriteTime(catalogued.GetStamp());
+    return !added.IsInContainer() && added.GetWriteTime() > catalogued.GetWriteTime();
 }
 
 void Merge(CFileInfo& catalogued, CFileInfo&& added)
@@ -105,28 +105,12 @@ void Merge(CFileInfo& catalogued, CFileInfo&& added)
     catalogued.SetRemoved(false);
 }
 
-struct SHeader
-{
-    U32 value;
-    LUCID id;
-    StampRecord stamp;
-};
-
 // Reads a 64-byte header or bundle entry; false when the range holds no bytes.
 BIT ReadRange(const std::string& path, U32 offset, const U08* data, U32 size, CFileIO& io)
 {
     io.Close();
     (void)io.Open(path, offset, ContainerHeaderSize, data, size);
     return io.Size() != 0;
-}
-
-can_throw_tt<StampRecord> ReadStampRecord(CFileIO& io)
-{
-    const U32 at = io.GetReadPos();
-    (void)io.Skip(U32(sizeof(StampRecord)));
-    StampRecord stamp{};
-    std::copy_n(io.ByteAt(at), sizeof stamp.bytes, stamp.bytes);
-    return stamp;
 }
 
 CFileInfo NewRecord(const std::string& path, const U08* data, U32 size)
@@ -147,7 +131,7 @@ void ScanBundleEntries_(const std::string& path, const U08* data, U32 size, U32 
         const U32 length = U32(io.ReadUBE(4).Value());
         const U32 type = U32(io.ReadUBE(4).Value());
         const LUCID id = io.ReadLUCID().Value();
-        const StampRecord stamp = ReadStampRecord(io).Value();
+        const SStampRecord stamp = io.ReadStamps().Value();
         if (type == RemovedBundleEntry)
             continue;
         // Bodies are addressed by 32-bit fields, and a length of all ones would read as "to
@@ -180,7 +164,7 @@ void ScanFile_(const std::string& path, const U08* data, U32 size)
             return;   // not a game file
         CFileInfo record = NewRecord(path, data, size);
         record.SetLucid(io.ReadLUCID().Value());
-        record.SetStamp(ReadStampRecord(io).Value());
+        record.SetStamp(io.ReadStamps().Value());
         const BIT bundle = (value & 0xFFFF) != 0;
         record.SetType(bundle ? BundleType : value >> 16);
         record.SetCount(bundle ? value : 0);
@@ -259,12 +243,12 @@ S32 AddNew(const std::string& path, U32 type, const LUCID& id)
     record.SetPath(path);
     record.SetType(type);
     record.SetMemoryOnly(true);
-    record.SetLucid(id != LUCID{} || lucidSource == nullptr ? id : lucidSource());
+    record.SetLucid(id != LUCID{} ? id : lucidSource());
     Add(std::move(record));
     return index;
 }
 
-void SetLucidSource(LucidSource source) { lucidSource = source; }
+void SetLucidSource(LucidSource source) { lucidSource = source ? source : &GenerateLUCID; }
 
 void Poll()
 {

@@ -25,11 +25,11 @@ void ScanAll(const std::string& folder);
 void Add(CFileInfo record);
 
 // Adds an in-memory record for data made without a file and returns the index it was given.
-// An all-zero LUCID gets a fresh one from the LUCID source. When the LUCID is catalogued
-// already, the record merges and the index returned names no record.
+// An all-zero LUCID gets a freshly generated one. When the LUCID is catalogued already, the
+// record merges and the index returned names no record.
 S32 AddNew(const std::string& path, U32 type, const LUCID& id);
 
-// Where AddNew takes fresh LUCIDs from; without a source, an all-zero LUCID stays zero.
+// Where AddNew takes fresh LUCIDs from (tests); null restores GenerateLUCID.
 using LucidSource = LUCID (*)();
 void SetLucidSource(LucidSource source);
 

@@ -116,3 +116,42 @@ TEST_F(CResDataArchiveTest, TheBuiltInArchiveHoldsTheRootMarkup)
     CResDataArchive::Init(data.data, data.size);
     EXPECT_GE(CResDataArchive::Find("RavenGUI\\rgui2.qtml"), 0);
 }
+
+// Build packs the toolkit folder beside the program; the packed block reads back through Init.
+TEST_F(CResDataArchiveTest, BuildPacksTheToolkitFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(GetModuleFolder()) / "RavenGUI";
+    ASSERT_FALSE(fs::exists(folder)) << "a toolkit folder beside the test program would shadow the archive";
+    const fs::path target = fs::temp_directory_path() / "quilm-built-archive.dat";
+    {
+        CanThrowScope scope;
+        (void)CResDataArchive::Build(target.string());   // no folder: nothing is written
+    }
+    EXPECT_FALSE(fs::exists(target));
+
+    fs::create_directories(folder / "themes");
+    std::ofstream(folder / "rgui2.qtml") << "<root/>";
+    std::ofstream(folder / "themes" / "carbon.qtml") << "<theme/>";
+    {
+        CanThrowScope scope;
+        (void)CResDataArchive::Build(target.string());
+    }
+    fs::remove_all(folder);
+
+    CFileIO built;
+    {
+        CanThrowScope scope;
+        (void)built.Load(target.string());
+    }
+    fs::remove(target);
+    CResDataArchive::Init(built.GetBuffer().data(), built.GetBuffer().size());
+    ASSERT_EQ(CResDataArchive::EntryCount(), 2);
+    CFileIO entry;
+    {
+        CanThrowScope scope;
+        (void)CResDataArchive::LoadInto(entry, "RavenGUI\\themes\\carbon.qtml");
+    }
+    EXPECT_EQ(Text(entry), "<theme/>");
+    EXPECT_GE(CResDataArchive::Find("RavenGUI\\rgui2.qtml"), 0);
+}

@@ -205,7 +205,10 @@ Bytes MakePeWithResources(const std::vector<SPeResource>& resources)
     PutAt(out, section + 16, rawSize, 4);
     PutAt(out, section + 20, fileAlign, 4);
     PutAt(out, section + 36, 0x40000040, 4);
-    out.insert(out.end(), rsrc.begin(), rsrc.end());
+    // Grown first and then filled: g++ 12 misjudges the bounds of a range insert here.
+    const size_t end = out.size();
+    out.resize(end + rsrc.size());
+    std::copy(rsrc.begin(), rsrc.end(), out.begin() + ptrdiff_t(end));
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,12 +34,20 @@ inline LUCID Lucid(U08 seed)
 // A time-stamp record whose packed write time is `time`; `tail` fills bytes 5 to 31.
 inline SStampRecord Stamp(U64 time, U08 tail = 0)
 {
-    SStampRecord stamp{};
+    SStampRecord stamp;
     for (U32 i = 0; i < 5; ++i)
         stamp.bytes[i] = U08(time >> (8 * (4 - i)));
     for (U32 i = 5; i < 32; ++i)
         stamp.bytes[i] = tail;
     return stamp;
+}
+
+inline BIT SameStamp(const SStampRecord& a, const SStampRecord& b) { return std::equal(a.bytes, a.bytes + 32, b.bytes); }
+
+// The writer stamps a header with the time of writing; fixtures need times of their own.
+inline void RestampHeader(Bytes& file, const SStampRecord& stamp)
+{
+    std::copy(stamp.bytes, stamp.bytes + 32, file.begin() + 32);
 }
 
 inline Bytes Be32(U32 v) { return {U08(v >> 24), U08(v >> 16), U08(v >> 8), U08(v)}; }
@@ -72,7 +81,8 @@ inline SContainerSpec Spec(U32 type, const LUCID& id, std::vector<SChunkSpec> ch
 inline Bytes GameFile(const SContainerSpec& spec)
 {
     EnsureAllegro();
-    const Bytes bytes = WriteContainerFile(spec);
+    Bytes bytes = WriteContainerFile(spec);
+    RestampHeader(bytes, spec.stamps);
     EXPECT_EQ(bytes, containerbytes::File(spec));
     return bytes;
 }
@@ -80,7 +90,8 @@ inline Bytes GameFile(const SContainerSpec& spec)
 inline Bytes Bundle(const LUCID& id, const std::vector<SBundleEntrySpec>& entries, U64 time = 1)
 {
     EnsureAllegro();
-    const Bytes bytes = WriteBundle(id, Stamp(time), entries);
+    Bytes bytes = WriteBundle(id, Stamp(time), entries);
+    RestampHeader(bytes, Stamp(time));
     EXPECT_EQ(bytes, containerbytes::Bundle(id, Stamp(time), entries));
     return bytes;
 }

@@ -286,6 +286,24 @@ U32 DirectoryCount(SByteSpan directory)
     return directory.Holds(0, DirectoryHeader) && directory.U16At(2) == 1 ? directory.U16At(4) : 0;
 }
 
+// An icon theme's PNG image, scaled into each of the three sizes.
+IconImageSet LoadPngIcons(const std::string& path)
+{
+    IconImageSet result = BlankIconImages();
+    BITMAP* image = nullptr;
+    try {
+        CanThrowScope scope;
+        image = LoadPNG(path);
+    } catch (const exception&) {
+        return result; // an unreadable image leaves the blank images
+    }
+    if (image != nullptr)
+        for (BITMAP* target : result)
+            ResampleBitmapWeighted(image, target, ResamplePower);
+    DestroyBitmapRef(image);
+    return result;
+}
+
 } // namespace
 
 IconImageSet BlankIconImages()
@@ -341,7 +359,8 @@ IconImageSet DecodeIconResource(const CIconModule& module, const SResourceRef& r
 
 IconImageSet LoadFileIcons(const std::string& path, U32 iconIndex)
 {
-    if (ToLower(GetFileExtension(path)) == "ico") {
+    const std::string extension = ToLower(GetFileExtension(path));
+    if (extension == "ico") {
         CFileIO file;
         try {
             CanThrowScope scope;
@@ -353,6 +372,9 @@ IconImageSet LoadFileIcons(const std::string& path, U32 iconIndex)
             return BlankIconImages();
         return DecodeIcoFile(file.GetBuffer().data(), file.Size());
     }
+
+    if (extension == "png")
+        return LoadPngIcons(path);
 
     CIconModule module;
     if (!module.Open(path))

@@ -23,8 +23,9 @@ constexpr S32 IconSizes[3] = {16, 32, 48};
 // Bit 31 of an icon index: the low 16 bits are a resource id, not a number.
 constexpr U32 IconIndexIsId = 0x80000000u;
 
-// The icons of an icon file (".ico"), or of the icon group the index names in any other file.
-// Blank images when the file cannot be read; empty when a program file has no such icon.
+// The icons of an icon file (".ico"), of an icon theme's image (".png", scaled into each size),
+// or of the icon group the index names in any other file. Blank images when the file cannot be
+// read; empty when a program file has no such icon.
 IconImageSet LoadFileIcons(const std::string& path, U32 iconIndex);
 // Always three images, blank where nothing decodes.
 IconImageSet DecodeIcoFile(const U08* bytes, U32 size);

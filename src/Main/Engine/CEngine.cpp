@@ -7,6 +7,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
 
 namespace CEngine
 {
@@ -14,11 +15,12 @@ namespace
 {
 TickClock Ticks;
 
-// One logic tick. TODO, each once its subsystem exists, in this order: the catalogue's folder
-// poll before the cursor tick; input latch, audio feed (slot 5), the GUI's per-tick work
-// (slot 6); input enable, dialog events and the game runtime's update after the game view.
+// One logic tick. TODO, each once its subsystem exists, in this order after the cursor tick:
+// input latch, audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view,
+// input enable, dialog events (which poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
+    CFileInfoManager::Poll();
     CursorTick();
     if (firstFrame)
         SetCursorShape(1); // the wait cursor shows while the first frame's ticks run

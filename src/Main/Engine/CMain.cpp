@@ -8,6 +8,9 @@
 #include "Fwk/SystemUtils.h"
 #include "Fwk/Log.h"
 #include "Fwk/SErrorInfo.h"
+#include "Fwk/FileTypeInfo/CFileTypeManager.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/ProgramEntry.h"
@@ -156,8 +159,16 @@ INT Init(const std::vector<std::string>& arguments)
     CVideo::ShowSplash(SplashColour);
     SetCursorShape(1);
 
-    // TODO: the GameData Master, the File Manager, the GUI with its markup, input and audio
-    // start here, in this order, once they exist.
+    InitLine("Initializing GameData Master");
+    CGameDataMaster::Init();
+    InitLine("Initializing GameData Master - COMPLETE");
+    InitLine("Initializing File Manager");
+    CFileInfoManager::ScanAll();
+    InitLine("Initializing File Manager - COMPLETE");
+    if (Log.lucids)
+        CFileInfoManager::Dump();
+
+    // TODO: the GUI with its markup, input and audio start here, in this order, once they exist.
     CVideo::PumpMessages();
     LogLine("CMain::Init() SUCCESSFUL");
     return 0;
@@ -166,7 +177,14 @@ INT Init(const std::vector<std::string>& arguments)
 void Exit(INT code)
 {
     LogLine("CMain::Exit()");
-    // TODO: audio, the File Manager, the GameData Master and input shut down here once they exist.
+    // TODO: audio shuts down here once it exists.
+    ExitLine("Shutting Down File Manager");
+    CFileInfoManager::Clear();
+    ExitLine("Shutting Down File Manager - COMPLETE");
+    ExitLine("Shutting Down GameData Master");
+    CGameDataMaster::Exit();
+    ExitLine("Shutting Down GameData Master - COMPLETE");
+    // TODO: input shuts down here (saving the device map) once it exists.
     if (code == 0) {
         Store.Save();
         PlatWindow::LowerToBottom();
@@ -186,7 +204,7 @@ void Exit(INT code)
     ExitLine("Shutting Down Allegro - COMPLETE");
     ExitLine("Almost There!! Some Other Extras to Clean Up After...");
     UnloadShimLibrary();
-    // TODO: the file-type descriptions are cleared here once they exist.
+    CFileTypeManager::Clear();
     CResDataArchive::Release();
     PlatWindow::Detach();
     LogLine("CMain::Exit() COMPLETED");

@@ -13,6 +13,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
+#include "Platform/PlatClipboard.h"
 #include "Platform/PlatInstance.h"
 #include "Platform/PlatRetrace.h"
 #include "Platform/PlatWindow.h"
@@ -252,8 +253,10 @@ void PumpMessages()
         }
         CMainWndProc(CMain::MainWindow(), message.id, message.wParam, message.lParam);
     }
-    // A later instance asking this one to come to the front is answered here.
+    // A later instance asking this one to come to the front, and other programs asking for our
+    // clipboard contents, are answered here.
     PlatServeSingleInstance();
+    PlatClipboardServe(0);
     PlatWindow::KeepScreenAwake();
 }
 

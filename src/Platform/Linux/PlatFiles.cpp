@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -174,6 +175,20 @@ BIT PlatModuleFilePath(std::string& path)
 BIT PlatSetCurrentFolder(const std::string& path)
 {
     return ::chdir(PlatNativePath(path).c_str()) == 0 || PlatFailWithErrno();
+}
+
+BIT PlatLongPathName(const std::string& path, std::string& longPath, U32 maxLength)
+{
+    char resolved[PATH_MAX];
+    if (realpath(PlatNativePath(path).c_str(), resolved) == nullptr)
+        return PlatFailWithErrno();
+    const std::string full = resolved;
+    if (full.size() > maxLength) {
+        PlatSetLastError(ENAMETOOLONG);
+        return false;
+    }
+    longPath = full;
+    return true;
 }
 
 BIT PlatGetFileAttributes(const std::string& path, U32& attributes)

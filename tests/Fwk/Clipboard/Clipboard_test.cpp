@@ -4,6 +4,7 @@
 #include "Fwk/PngStoredWriter.h"
 #include "Platform/PlatClipboard.h"
 #include "Support/AllegroTest.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,13 @@ class ClipboardFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quilm-clip-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base = pattern;
+        base = temp.Path();
         fs::create_directories(base / "src" / "my folder" / "in");
         std::ofstream(base / "src" / "my folder" / "in" / "f.txt") << "f";
         std::ofstream(base / "src" / "a é.txt") << "a";
         sources = {(base / "src" / "my folder").string(), (base / "src" / "a é.txt").string()};
     }
-    void TearDown() override { fs::remove_all(base); }
-
+    TempFolder temp{"quilm-clip"};
     fs::path base;
     std::vector<std::string> sources;
 };

@@ -2,6 +2,8 @@
 #include "Fwk/Shell.h"
 #include "Platform/PlatFiles.h"
 
+#include "Support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -43,9 +45,7 @@ class FileTree : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quilm-tree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base = pattern;
+        base = temp.Path();
         tree = base / "tree";
         outside = base / "outside";
         Write(tree / "a.txt", "aaa");
@@ -65,10 +65,10 @@ protected:
         std::error_code ignored;
         if (fs::exists(tree / "rodir"))
             fs::permissions(tree / "rodir", fs::perms::owner_all, ignored);
-        fs::remove_all(base, ignored);
     }
     std::string T(const std::string& relative = "") const { return (tree / relative).string(); }
 
+    TempFolder temp{"quilm-tree"};
     fs::path base, tree, outside;
 };
 
@@ -90,6 +90,11 @@ TEST_F(FileTree, FolderEntriesAreTheFilesHiddenOnesIncluded)
     const auto a = std::find_if(list.begin(), list.end(), [](const SDirEntry& e) { return e.name == "a.txt"; });
     EXPECT_EQ(a->size, 3u);
     EXPECT_GE(a->modified.year, 2020);
+    // Every listed file comes with its type entry, shared by files of the same extension.
+    const auto ro0 = std::find_if(list.begin(), list.end(), [](const SDirEntry& e) { return e.name == "ro.txt"; });
+    ASSERT_TRUE(a->fileType);
+    EXPECT_EQ(a->fileType->GetKey(), "txt");
+    EXPECT_EQ(a->fileType.Get(), ro0->fileType.Get());
     const auto ro = std::find_if(list.begin(), list.end(), [](const SDirEntry& e) { return e.name == "ro.txt"; });
     EXPECT_EQ(ro->attributes & PlatAttrReadOnly, PlatAttrReadOnly);
 

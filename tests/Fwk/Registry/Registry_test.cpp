@@ -1,5 +1,7 @@
 #include "Fwk/Registry.h"
 
+#include "Support/TempConfigHome.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,23 +15,7 @@ namespace
 {
 const std::string Key = "SOFTWARE\\Brindlecast\\QUILM\\LUCID Generator Data\\";
 
-class Registry : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quilm-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-};
+using Registry = TempConfigHomeTest;
 } // namespace
 
 TEST_F(Registry, WritersNeedTheKeyAndCreateKeyPathMakesIt)

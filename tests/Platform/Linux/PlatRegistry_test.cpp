@@ -1,6 +1,8 @@
 #include "Platform/PlatNetwork.h"
 #include "Platform/PlatRegistry.h"
 
+#include "Support/TempConfigHome.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,23 +14,7 @@
 
 namespace
 {
-class PlatRegistry : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quilm-reg-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-};
+using PlatRegistry = TempConfigHomeTest;
 
 BIT Increment(std::string& text)
 {

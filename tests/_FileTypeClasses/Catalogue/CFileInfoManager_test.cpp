@@ -46,7 +46,7 @@ TEST_F(CatalogueScan, OnlyGameFilesAreCatalogued)
     EXPECT_EQ(r.GetDataOffset(), 64u);
     EXPECT_EQ(r.GetEntrySize(), 0xFFFFFFFFu);
     EXPECT_EQ(r.GetLucid(), Lucid(1));
-    EXPECT_EQ(r.GetStamp(), Stamp(1));
+    EXPECT_TRUE(SameStamp(r.GetStamp(), Stamp(1)));
     EXPECT_FALSE(r.IsInContainer() || r.IsRemoved() || r.IsMemoryOnly());
     EXPECT_EQ(r.GetGeneration(), 0u);
     // Never loaded: the defaults of the information block.
@@ -255,7 +255,7 @@ TEST_F(CatalogueScan, AddNewMakesAnInMemoryRecordOrMerges)
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->IsMemoryOnly());
     EXPECT_EQ(r->GetType(), 9u);
-    EXPECT_EQ(r->GetStamp(), StampRecord{});
+    EXPECT_TRUE(SameStamp(r->GetStamp(), SStampRecord{}));
     EXPECT_EQ(CFileInfoManager::FindPath("_base.qlo"), size);
     // The same LUCID again merges: the index returned names no record.
     EXPECT_EQ(CFileInfoManager::AddNew("other.qlo", 9, Lucid(60)), size + 1);

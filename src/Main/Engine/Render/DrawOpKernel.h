@@ -9,12 +9,17 @@
 
 namespace DrawOpKernel
 {
-// result[i] := f(a[i], b[i]) over the chunk.
+// result[i] := f(a[i], b[i]) over the chunk. The pointers are held in locals: stores through
+// result could otherwise alias the chunk record and force a reload on every pixel.
 template <class F>
 inline void PerPixel(const CoreChunk& chunk, F f)
 {
-    for (U32 i = 0; i < chunk.count; ++i)
-        chunk.result[i] = f(chunk.a[i], chunk.b[i]);
+    const U32* a = chunk.a;
+    const U32* b = chunk.b;
+    U32* result = chunk.result;
+    const U32 count = chunk.count;
+    for (U32 i = 0; i < count; ++i)
+        result[i] = f(a[i], b[i]);
 }
 
 // result[i] := the per-byte f(a, b) over all four bytes.

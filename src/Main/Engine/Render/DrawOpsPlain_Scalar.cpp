@@ -2,14 +2,14 @@
 
 #include "Main/Engine/Render/DrawOpKernel.h"
 
+#include <cstring>
+
 using namespace PixelMath;
 
 namespace DrawOpsPlain
 {
-void Copy(CoreContext&, const CoreChunk& chunk)
-{
-    DrawOpKernel::PerPixel(chunk, [](U32 a, U32) { return a; });
-}
+// The pipeline's result row never overlaps A.
+void Copy(CoreContext&, const CoreChunk& chunk) { std::memcpy(chunk.result, chunk.a, chunk.count * sizeof(U32)); }
 
 void And(CoreContext&, const CoreChunk& chunk)
 {

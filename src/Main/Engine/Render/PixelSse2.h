@@ -66,4 +66,21 @@ inline __m128i Blend16(__m128i value, __m128i background, __m128i a)
     const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), a);
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(value, a), _mm_mullo_epi16(background, rest)), 8);
 }
+// The alpha blend of the pipeline on four pixels: (result's rgb, the alpha source's alpha)
+// over background by that alpha, scaled by `scale` / 256 first where `scaled` is set.
+inline __m128i BlendOver(__m128i result, __m128i alphaSource, __m128i background, BIT scaled, __m128i scale)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i value = _mm_or_si128(_mm_and_si128(result, Splat(0x00FFFFFF)),
+                                       _mm_slli_epi32(_mm_srli_epi32(alphaSource, 24), 24));
+    const __m128i weight = AlphaSpread(alphaSource);
+    __m128i wlo = _mm_unpacklo_epi8(weight, zero), whi = _mm_unpackhi_epi8(weight, zero);
+    if (scaled) {
+        wlo = _mm_srli_epi16(_mm_mullo_epi16(wlo, scale), 8);
+        whi = _mm_srli_epi16(_mm_mullo_epi16(whi, scale), 8);
+    }
+    const __m128i lo = Blend16(_mm_unpacklo_epi8(value, zero), _mm_unpacklo_epi8(background, zero), wlo);
+    const __m128i hi = Blend16(_mm_unpackhi_epi8(value, zero), _mm_unpackhi_epi8(background, zero), whi);
+    return _mm_packus_epi16(lo, hi);
+}
 } // namespace PixelSse2

@@ -31,3 +31,10 @@ void AccumulateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 rowE
 // Adds v times the six-tap image of D0 to the accumulation row.
 void AccumulateRow6Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
 } // namespace ScalingRecords
+
+// The two-tap interpolation two columns at a time (SSE2 on x86-64, else the form above); equal
+// to it byte for byte. The interpreter runs this one.
+namespace ScalingRecords::Vector
+{
+void InterpolateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
+} // namespace ScalingRecords::Vector

@@ -2,6 +2,7 @@
 
 #include "Main/Engine/Render/DrawOpsPlain.h"
 #include "Main/Engine/Render/PixelMath.h"
+#include "Main/Engine/Render/SpanFused.h"
 #include "Main/Engine/Render/SpanStages.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace SpanPipeline
 namespace
 {
 // Pixels per chunk: every stage runs over a whole chunk before the next one starts.
-constexpr U32 ChunkPixels = 64;
+constexpr U32 ChunkPixels = 256;
 
 U32* Address(const StreamSlot& slot, U32 index, BIT oddFirst)
 {
@@ -49,7 +50,14 @@ void Store(const StreamSlot& slot, U32 start, U32 count, BIT oddFirst, const U32
         *Address(slot, start + i, oddFirst) = from[i];
 }
 
-// The stages of one chunk, in pipeline order. Flags are tested once per chunk.
+// Where a chunk of a stream can be read in place: a forward row, not a cell; else nullptr.
+const U32* InPlace(const StreamSlot& slot, U32 start)
+{
+    return slot.direction == 1 && !slot.cell ? slot.base + start : nullptr;
+}
+
+// The stages of one chunk, in pipeline order. Flags are tested once per chunk. A is read in
+// place unless a stage changes it; B is copied once, with its substitution on the way.
 void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
 {
     const U32 flags = job.flags;
@@ -61,13 +69,22 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     alignas(16) U32 a[ChunkPixels];
     alignas(16) U32 b[ChunkPixels];
     alignas(16) U32 m[ChunkPixels];
-    alignas(16) U32 background[ChunkPixels];
+    alignas(16) U32 backgroundCopy[ChunkPixels];
     alignas(16) U32 result[ChunkPixels];
     alignas(16) U32 transparentA[ChunkPixels];
     alignas(16) U32 transparentB[ChunkPixels];
 
-    Load(job.a, start, count, context.oddFirst, a);
-    Load(job.b, start, count, context.oddFirst, b);
+    const BIT aChanges = (flags & (FlagPalette | FlagInvertMask | FlagTextColor | FlagRecolor | FlagInvertA)) != 0;
+    const U32* aView = aChanges ? nullptr : InPlace(job.a, start);
+    if (!aView) {
+        Load(job.a, start, count, context.oddFirst, a);
+        aView = a;
+    }
+    const U32* bIn = transparency ? InPlace(job.b, start) : nullptr;
+    if (!bIn) {
+        Load(job.b, start, count, context.oddFirst, b);
+        bIn = b;
+    }
     if (mask)
         Load(job.mask, start, count, context.oddFirst, m);
 
@@ -78,7 +95,8 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     }
 
     if (transparency)
-        SpanStages::Transparency(mask ? m : a, b, invertMask, context.substitute, transparentA, transparentB, count);
+        SpanStages::Transparency(mask ? m : aView, bIn, b, invertMask, context.substitute, transparentA, transparentB,
+                                 count);
 
     if (invertMask) {
         for (U32 i = 0; i < count; ++i)
@@ -88,8 +106,13 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
                 m[i] ^= 0xFF000000;
     }
 
-    std::memcpy(background, b, count * sizeof(U32));
-    const U32* alphaSource = mask ? m : a;
+    // Bs is B as it stands here; only the inversion of B changes B after this point.
+    U32* background = b;
+    if (flags & FlagInvertB) {
+        std::memcpy(backgroundCopy, b, count * sizeof(U32));
+        background = backgroundCopy;
+    }
+    const U32* alphaSource = mask ? m : aView;
 
     // The alpha source is A as it stands here; keep a copy before A's colour changes.
     alignas(16) U32 alphaCopy[ChunkPixels];
@@ -118,7 +141,7 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
             b[i] ^= RgbMask;
 
     const BIT swap = (flags & FlagSwap) != 0;
-    CoreChunk chunk{swap ? b : a, swap ? a : b, alphaSource, background, result, count};
+    CoreChunk chunk{swap ? b : aView, swap ? aView : b, alphaSource, background, result, count};
     context.spanIndex = start;
     job.op->core(context, chunk);
 
@@ -139,17 +162,29 @@ void PipelineChunk(const SpanJob& job, CoreContext& context, U32 start, U32 coun
     Store(job.out, start, count, context.oddFirst, result);
 }
 
+// Operands are read in place and the result written in place where the streams are forward
+// rows: the cores read each pixel before they write it.
 void HdChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
 {
     alignas(16) U32 a[ChunkPixels];
     alignas(16) U32 b[ChunkPixels];
     alignas(16) U32 result[ChunkPixels];
-    Load(job.a, start, count, context.oddFirst, a);
-    Load(job.b, start, count, context.oddFirst, b);
-    CoreChunk chunk{a, b, a, b, result, count};
+    const U32* aView = InPlace(job.a, start);
+    if (!aView) {
+        Load(job.a, start, count, context.oddFirst, a);
+        aView = a;
+    }
+    U32* bView = const_cast<U32*>(InPlace(job.b, start)); // a core never writes its background here
+    if (!bView) {
+        Load(job.b, start, count, context.oddFirst, b);
+        bView = b;
+    }
+    U32* out = job.out.direction == 1 && !job.out.cell ? job.out.base + start : result;
+    CoreChunk chunk{aView, bView, aView, bView, out, count};
     context.spanIndex = start;
     job.op->core(context, chunk);
-    Store(job.out, start, count, context.oddFirst, result);
+    if (out == result)
+        Store(job.out, start, count, context.oddFirst, result);
 }
 } // namespace
 
@@ -222,11 +257,14 @@ void Run(const SpanJob& job, CoreContext& context)
         return;
     const auto chunk = job.op->kind == OpKind::Hd ? HdChunk : PipelineChunk;
     const U32 length = job.length;
-    U32 start = 0;
+    U32 start = SpanFused::Run(job, context);
     while (start < length) {
         // Lanes follow from the span position, so chunks may start anywhere; a solid span that
         // writes its own cell goes one step at a time, as later steps read what it stored.
         U32 count = std::min(ChunkPixels, length - start);
+        // The HD loop over forward rows reads and writes in place: one pass over the span.
+        if (job.op->kind == OpKind::Hd && InPlace(job.a, 0) && InPlace(job.b, 0) && InPlace(job.out, 0))
+            count = length - start;
         if (job.stepwise)
             count = start == 0 && context.oddFirst ? 1 : 2;
         chunk(job, context, start, count);

@@ -7,9 +7,9 @@
 
 namespace SpanStages
 {
-// transparentA := transparent(tested) XOR invert; transparentB := transparent(b), and a
-// transparent b becomes the substitute.
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+// transparentA := transparent(tested) XOR invert; transparentB := transparent(bIn); b := bIn
+// with its transparent pixels replaced by the substitute (bIn may be b).
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count);
 
 // result := (result's rgb, the alpha source's alpha) blended over background by that alpha,
@@ -21,7 +21,7 @@ void Merge(U32* result, const U32* transparentA, const U32* transparentB, const 
 
 namespace Scalar
 {
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count);
 void AlphaBlend(U32* result, const U32* alphaSource, const U32* background, BIT scaled, U32 opacity, U32 count);
 void Merge(U32* result, const U32* transparentA, const U32* transparentB, const U32* background, U32 count);

@@ -11,14 +11,13 @@ namespace
 constexpr U32 LaneMask(BIT set) { return set ? 0xFFFFFFFF : 0; }
 } // namespace
 
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count)
 {
     for (U32 i = 0; i < count; ++i) {
         transparentA[i] = LaneMask(IsTransparent(tested[i]) != invert);
-        transparentB[i] = LaneMask(IsTransparent(b[i]));
-        if (transparentB[i])
-            b[i] = substitute;
+        transparentB[i] = LaneMask(IsTransparent(bIn[i]));
+        b[i] = transparentB[i] ? substitute : bIn[i];
     }
 }
 

@@ -7,43 +7,28 @@ using namespace PixelSse2;
 
 namespace SpanStages
 {
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count)
 {
     const __m128i flip = invert ? Splat(0xFFFFFFFF) : _mm_setzero_si128();
     const __m128i f = Splat(substitute);
     U32 i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i vb = Load(b + i);
+        const __m128i vb = Load(bIn + i);
         const __m128i tb = TransparentMask(vb);
         Store(transparentA + i, _mm_xor_si128(TransparentMask(Load(tested + i)), flip));
         Store(transparentB + i, tb);
         Store(b + i, Select(tb, f, vb));
     }
-    Scalar::Transparency(tested + i, b + i, invert, substitute, transparentA + i, transparentB + i, count - i);
+    Scalar::Transparency(tested + i, bIn + i, b + i, invert, substitute, transparentA + i, transparentB + i, count - i);
 }
 
 void AlphaBlend(U32* result, const U32* alphaSource, const U32* background, BIT scaled, U32 opacity, U32 count)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i rgb = Splat(0x00FFFFFF);
     const __m128i scale = _mm_set1_epi16(static_cast<short>(opacity));
     U32 i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i source = Load(alphaSource + i);
-        const __m128i value = _mm_or_si128(_mm_and_si128(Load(result + i), rgb),
-                                           _mm_slli_epi32(_mm_srli_epi32(source, 24), 24));
-        __m128i weight = AlphaSpread(source); // each byte the pixel's alpha
-        const __m128i bg = Load(background + i);
-        __m128i wlo = _mm_unpacklo_epi8(weight, zero), whi = _mm_unpackhi_epi8(weight, zero);
-        if (scaled) {
-            wlo = _mm_srli_epi16(_mm_mullo_epi16(wlo, scale), 8);
-            whi = _mm_srli_epi16(_mm_mullo_epi16(whi, scale), 8);
-        }
-        const __m128i lo = Blend16(_mm_unpacklo_epi8(value, zero), _mm_unpacklo_epi8(bg, zero), wlo);
-        const __m128i hi = Blend16(_mm_unpackhi_epi8(value, zero), _mm_unpackhi_epi8(bg, zero), whi);
-        Store(result + i, _mm_packus_epi16(lo, hi));
-    }
+    for (; i + 4 <= count; i += 4)
+        Store(result + i, BlendOver(Load(result + i), Load(alphaSource + i), Load(background + i), scaled, scale));
     Scalar::AlphaBlend(result + i, alphaSource + i, background + i, scaled, opacity, count - i);
 }
 
@@ -64,10 +49,10 @@ void Merge(U32* result, const U32* transparentA, const U32* transparentB, const 
 
 namespace SpanStages
 {
-void Transparency(const U32* tested, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
+void Transparency(const U32* tested, const U32* bIn, U32* b, BIT invert, U32 substitute, U32* transparentA, U32* transparentB,
                   U32 count)
 {
-    Scalar::Transparency(tested, b, invert, substitute, transparentA, transparentB, count);
+    Scalar::Transparency(tested, bIn, b, invert, substitute, transparentA, transparentB, count);
 }
 
 void AlphaBlend(U32* result, const U32* alphaSource, const U32* background, BIT scaled, U32 opacity, U32 count)

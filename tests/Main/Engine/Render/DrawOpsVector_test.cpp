@@ -1,7 +1,9 @@
 #include "Main/Engine/Render/DrawOpsAdditive.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
+#include "Main/Engine/Render/ScalingRecords.h"
 #include "Main/Engine/Render/SpanStages.h"
+#include "Reference/ChannelOpChecks.h"
 #include "Reference/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +94,8 @@ TEST(DrawOpsVector, VectorStagesEqualTheScalarOnes)
             const BIT invert = round % 2 == 1;
             const U32 substitute = pixel();
             std::vector<U32> b1 = b, b2 = b, ta1(count), ta2(count), tb1(count), tb2(count);
-            SpanStages::Transparency(tested.data(), b1.data(), invert, substitute, ta1.data(), tb1.data(), count);
-            SpanStages::Scalar::Transparency(tested.data(), b2.data(), invert, substitute, ta2.data(), tb2.data(), count);
+            SpanStages::Transparency(tested.data(), b.data(), b1.data(), invert, substitute, ta1.data(), tb1.data(), count);
+            SpanStages::Scalar::Transparency(tested.data(), b2.data(), b2.data(), invert, substitute, ta2.data(), tb2.data(), count);
             ASSERT_EQ(b1, b2);
             ASSERT_EQ(ta1, ta2);
             ASSERT_EQ(tb1, tb2);
@@ -136,4 +138,34 @@ TEST(DrawOpsVector, PlainCopiesMatchTheModel)
     };
     for (const DrawCommand& command : commands)
         ASSERT_EQ(pair.Draw(command, row, expected, tables), expected) << std::hex << command.opWord;
+}
+
+// The two-tap interpolation on random rows, weights and columns (some past the row's end),
+// against its scalar form.
+TEST(DrawOpsVector, VectorInterpolationEqualsTheScalarOne)
+{
+    std::mt19937 random(8);
+    std::vector<U32> d0(64), d1(64), columns(101);
+    for (U32 round = 0; round < 200; ++round) {
+        for (U32 i = 0; i < 64; ++i) {
+            d0[i] = random();
+            d1[i] = random();
+        }
+        for (U32& e : columns)
+            e = (4 * (random() % 66)) << 16 | (random() & 0xFFFF);
+        const U32 entry = random();
+        std::vector<U32> fast(101, 0x12345678), slow(101, 0x12345678);
+        const U32 count = 1 + random() % 101;
+        ScalingRecords::Vector::InterpolateRow2Tap({d0.data(), d1.data(), fast.data(), 64}, columns.data(), count, entry);
+        ScalingRecords::InterpolateRow2Tap({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
+        ASSERT_EQ(fast, slow) << "round " << round;
+    }
+}
+
+// The fused loop of the copies, ADD, AVD and MUL under every flag set it takes, and the
+// staged pipeline for those it leaves, equal the model.
+TEST(DrawOpsVector, FusedSpansMatchTheModel)
+{
+    for (const U32 op : {2u, 3u, 4u, 5u, 7u, 18u, 27u, 48u})
+        EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }

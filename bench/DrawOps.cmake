@@ -1,0 +1,3 @@
+# The peers of the draw-operation benchmark: pixman's compositor.
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+target_link_libraries(bench_${stem} PRIVATE PkgConfig::PIXMAN)

@@ -1,0 +1,14 @@
+#pragma once
+// The fused span loop of the most used operations and flag sets: every stage of the pipeline
+// on four pixels in registers, one pass over the rows. Equal to the staged pipeline byte for
+// byte; spans it does not cover go the staged way.
+
+#include "Main/Engine/Render/DrawOpDesc.h"
+#include "Main/Engine/Render/SpanPipeline.h"
+
+namespace SpanFused
+{
+// Runs the first pixels of the span (a multiple of four) fused where the operation, its flags
+// and its streams allow; returns how many it ran (0 when none).
+U32 Run(const SpanJob& job, const CoreContext& context);
+} // namespace SpanFused
