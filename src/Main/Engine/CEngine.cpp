@@ -5,6 +5,7 @@
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
@@ -15,8 +16,8 @@ namespace
 TickClock Ticks;
 
 // One logic tick. TODO, each once its subsystem exists, in this order after the cursor tick:
-// input latch, audio feed (slot 5), the GUI's per-tick work (slot 6), the game view, input
-// enable, dialog events (which poll the file-type manager) and the game runtime's update.
+// input latch, audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view,
+// input enable, dialog events (which poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -27,6 +28,7 @@ void RunTick(BIT firstFrame)
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
     Pacetrue::StopSlot(6);
+    CRender::RefreshViewport();
     CTimeStamp now;
     now.SetNow();
     Ticks.Tick(now.Packed());
@@ -55,7 +57,8 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
-    // TODO: the game runtime, the dialog handlers and the renderer shut down here once they exist.
+    // TODO: the game runtime and the dialog handlers shut down here once they exist.
+    CRender::Exit();
     LogLine("CEngine::RunLoop() END");
 }
 

@@ -14,6 +14,7 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/ProgramEntry.h"
+#include "Main/Engine/Render/CRender.h"
 #include "Libs/sysmf/sysmf.h"
 #include "Platform/PlatDesktop.h"
 #include "Platform/PlatFiles.h"
@@ -153,7 +154,7 @@ INT Init(const std::vector<std::string>& arguments)
     }
     if (const INT r = CVideo::SetScreenMode(-1))
         return Failed(r, true);
-    // TODO: the renderer starts here once it exists.
+    CRender::Init();
     InitLine("Initializing Video - COMPLETE");
     CVideo::ShowSplash(SplashColour);
     SetCursorShape(1);

@@ -11,6 +11,7 @@
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
 #include "Platform/PlatClipboard.h"
 #include "Platform/PlatInstance.h"
@@ -147,7 +148,8 @@ INT SetScreenMode(INT mode)
         set_display_switch_mode(SWITCH_BACKGROUND);
 
     s.fullscreen = m;
-    // TODO: the GUI re-positions its windows and the game view is recomputed here once they exist.
+    // TODO: the GUI re-positions its windows here once it exists.
+    CRender::RefreshViewport();
 
     // Every colour of the engine is 0xAARRGGBB: the screen must be 32 bits in that order.
     if (bitmap_color_depth(screen) != 32 || _rgb_r_shift_32 != 16 || _rgb_g_shift_32 != 8 || _rgb_b_shift_32 != 0)

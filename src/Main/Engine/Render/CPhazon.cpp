@@ -33,7 +33,8 @@ void CPhazon::Reset()
     rows_ = 0;
     commands_ = {};
     listCounts_ = {};
-    gameRowMap_ = {};
+    scaling_ = {};
+    geometry_.fill(-1);
     spanBlocks_ = {};
     visibleSpans_ = {};
     sources_ = {};
@@ -59,11 +60,11 @@ void CPhazon::BeginFrame()
 }
 
 void CPhazon::SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW,
-                          S32 screenH, S32 /*scaleMode*/)
+                          S32 screenH, S32 scaleMode)
 {
     const S32 rows = std::clamp(screenH, 0, 0xFFFF); // game-row map entries hold 16-bit rows
     const U64 grownBytes =
-        U64(rows) * U64(listStride_ + InitialListStride) * U64(scalingLayers_) * sizeof(DrawCommand);
+        U64(rows) * U64(listStride_ + InitialListStride) * U64(scaling_.layers) * sizeof(DrawCommand);
     if (overflowed_ && listStride_ < MaxListStride && grownBytes <= MaxCommandBytes) {
         listCap_ += InitialListCap;
         listStride_ += InitialListStride;
@@ -75,25 +76,31 @@ void CPhazon::SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW,
     view_ = {viewX, viewY, viewW, viewH};
     gameWidth_ = std::max(gameW, 0);
     gameHeight_ = std::max(gameH, 0);
-    SizeContainers_();
-}
 
-void CPhazon::SetScaling(ScalingSetup setup)
-{
-    scaleVariant_ = setup.variant;
-    scalingLayers_ = std::clamp(setup.layers, 1, 32);
-    pictureX_ = setup.pictureX;
-    pictureWidth_ = std::max(setup.pictureWidth, 0);
-    gameRowMap_ = std::move(setup.gameRowMap);
-    columnTable_ = std::move(setup.columnTable);
-    rowTable_ = std::move(setup.rowTable);
+    const ViewportScaling::Placement place =
+        ViewportScaling::Place(gameWidth_, gameHeight_, viewX, viewY, viewW, viewH, scaleMode);
+    // The variant joins the geometry: two variants may share table sizes but not entries.
+    const std::array<S32, 7> geometry{viewX, viewY, viewW, viewH, gameWidth_, gameHeight_, place.variant};
+    const BIT changed = geometry != geometry_;
+    geometry_ = geometry;
+    scaleVariant_ = place.variant;
+    pictureX_ = place.pictureX;
+    pictureWidth_ = std::max(place.pictureWidth, 0);
+    if (ViewportScaling::Build(place.variant, gameWidth_, gameHeight_, place.tableWidth, place.tableHeight,
+                               scaling_, changed)) {
+        // A picture above the screen starts at its top row; rows below it are dropped at compose.
+        const U32 top = U32(std::clamp(place.top, 0, 0xFFFF));
+        for (U32& entry : scaling_.gameRowMap)
+            entry = (entry & 0xFFFF0000u) | std::min<U32>((entry & 0xFFFF) + top, 0xFFFF);
+    }
+    SizeContainers_();
 }
 
 void CPhazon::SetViewportActive(BIT active) { viewportActive_ = active; }
 
 void CPhazon::SizeContainers_()
 {
-    layers_ = scalingLayers_;
+    layers_ = scaling_.layers;
     layerStride_ = listStride_;
     rowStride_ = S64(listStride_) * layers_;
     commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
@@ -108,10 +115,10 @@ void CPhazon::SizeContainers_()
 
 ClipRect CPhazon::GetViewRect() const
 {
-    if (gameRowMap_.empty())
+    if (scaling_.gameRowMap.empty())
         return {0, 0, 0, 0};
-    return {pictureX_, S32(gameRowMap_.front() & 0xFFFF), pictureX_ + pictureWidth_,
-            S32(gameRowMap_.back() & 0xFFFF)};
+    return {pictureX_, S32(scaling_.gameRowMap.front() & 0xFFFF), pictureX_ + pictureWidth_,
+            S32(scaling_.gameRowMap.back() & 0xFFFF)};
 }
 
 U32 CPhazon::AttachPalette(const PaletteTable* palette)
@@ -275,10 +282,10 @@ void CPhazon::PackVisibleSpans_()
 void CPhazon::AddControlRecords_()
 {
     const S32 last = layers_ - 1;
-    const BIT picture = viewportActive_ && gameHeight_ > 0 && gameRowMap_.size() == U64(gameHeight_) + 1 &&
-                        !columnTable_.empty() && !rowTable_.empty();
-    const S32 first = picture ? std::min<S32>(gameRowMap_.front() & 0xFFFF, rows_) : 0;
-    const S32 end = picture ? std::clamp<S32>(gameRowMap_.back() & 0xFFFF, first, rows_) : 0;
+    const BIT picture = viewportActive_ && gameHeight_ > 0 && scaling_.gameRowMap.size() == U64(gameHeight_) + 1 &&
+                        !scaling_.columnTable.empty() && !scaling_.rowTable.empty();
+    const S32 first = picture ? std::min<S32>(scaling_.gameRowMap.front() & 0xFFFF, rows_) : 0;
+    const S32 end = picture ? std::clamp<S32>(scaling_.gameRowMap.back() & 0xFFFF, first, rows_) : 0;
     const BIT boxRows = scaleVariant_ == 3 || scaleVariant_ == 5;
     const auto copySpans = [](S32 r) { return ControlRecord(ControlOp::CopyVisibleSpans, 0xFFFFFFFF, U32(r)); };
 
@@ -294,7 +301,7 @@ void CPhazon::AddControlRecords_()
         if (boxRows) {
             const U32 step = scaleVariant_ == 3 ? ControlOp::AccumulateRow6Tap : ControlOp::AccumulateRow2Tap;
             for (S32 g = 0; g < gameHeight_; ++g) {
-                const S32 layer = S32(gameRowMap_[g] >> 16), row = S32(gameRowMap_[g] & 0xFFFF);
+                const S32 layer = S32(scaling_.gameRowMap[g] >> 16), row = S32(scaling_.gameRowMap[g] & 0xFFFF);
                 if (layer < layers_ && row < rows_)
                     PutControl_(layer, row, ControlRecord(step));
             }
@@ -342,10 +349,10 @@ void CPhazon::Compose(BITMAP* target)
     call.targetRows = U64(target->h);
     call.viewWidth = U32(gameWidth_);
     call.scaledX = U32(std::max(pictureX_, 0));
-    call.columnTable = columnTable_.data();
-    call.columnCount = columnTable_.size();
-    call.rowTable = rowTable_.data();
-    call.rowCount = rowTable_.size();
+    call.columnTable = scaling_.columnTable.data();
+    call.columnCount = scaling_.columnTable.size();
+    call.rowTable = scaling_.rowTable.data();
+    call.rowCount = scaling_.rowTable.size();
     call.scaledWidth = U32(pictureWidth_);
     call.layerStride = U64(layerStride_) * sizeof(DrawCommand);
     call.tables.sources = sources_.data();

@@ -7,6 +7,7 @@
 #include "Main/Engine/Render/DrawOpInterpreter.h"
 #include "Main/Engine/Render/IRenderMode.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
+#include "Main/Engine/Render/ViewportScaling.h"
 #include "Main/Types/QTypes.h"
 
 #include <array>
@@ -22,18 +23,6 @@ struct OccluderRecord
     U32 reserved = 0;
 };
 static_assert(sizeof(OccluderRecord) == 16);
-
-// The picture geometry and scaling tables that the viewport set-up installs.
-struct ScalingSetup
-{
-    S32 variant = 0;
-    S32 layers = 1;
-    S32 pictureX = 0;
-    S32 pictureWidth = 0;
-    std::vector<U32> gameRowMap;  // game height + 1 entries: (layer << 16) | screen row
-    std::vector<U32> columnTable;
-    std::vector<U32> rowTable;
-};
 
 class CPhazon : public IRenderMode
 {
@@ -90,9 +79,8 @@ public:
     void SetExtraParams(U32 p1, U32 p2, U32 p3, U32 p4) override;
     void ClearExtraParams() override;
 
-    // Grows the lists after an overflow, keeps the geometry and sizes every per-row container
-    // for the layer count of the installed scaling tables (SetScaling). TODO: choosing the
-    // scaling variant and building its tables from scaleMode belongs here once the builders land.
+    // Grows the lists after an overflow, places the picture by the scale mode, rebuilds the
+    // scaling tables when the geometry changed and sizes every per-row container.
     void SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW, S32 screenH,
                      S32 scaleMode) override;
     void SetViewportActive(BIT active) override;
@@ -108,9 +96,10 @@ public:
     // The picture's screen rectangle {x1, y1, x2, y2}; all zero before the first viewport set-up.
     ClipRect GetViewRect() const;
 
-    // Installs the scaling tables of the viewport set-up; the next SetViewport sizes the lists
-    // for its layer count.
-    void SetScaling(ScalingSetup setup);
+    // The scaling tables and the variant of the last viewport set-up; the game-row map holds
+    // screen rows.
+    const ViewportScaling::Tables& Scaling() const { return scaling_; }
+    S32 ScaleVariant() const { return scaleVariant_; }
     void SetHdSourcePreparer(HdSourcePreparer preparer) { hdPreparer_ = preparer; }
     // Makes a palette usable by this frame's commands: the returned index is the parameter of a
     // draw whose op flags carry the palette flag. The palette must outlive the frame's Compose.
@@ -180,9 +169,8 @@ private:
     S32 gameHeight_ = 0;
     S32 pictureX_ = 0;
     S32 pictureWidth_ = 0;
-    std::vector<U32> gameRowMap_;
-    std::vector<U32> columnTable_;
-    std::vector<U32> rowTable_;
+    ViewportScaling::Tables scaling_;
+    std::array<S32, 7> geometry_{-1, -1, -1, -1, -1, -1, -1}; // view, game size, variant
     BIT viewportActive_ = false;
     U32 colorWord_ = NoColourWord;
     std::vector<RowParameterBlock> spanBlocks_;
@@ -194,7 +182,6 @@ private:
     std::array<U32, 4> extraParams_{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     BIT extraParamsSet_ = false;
     S32 scaleVariant_ = 0;
-    S32 scalingLayers_ = 1;
 
     // Per-frame tables that the command words index.
     std::vector<DrawSource> sources_;

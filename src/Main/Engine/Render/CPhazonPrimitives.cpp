@@ -45,10 +45,10 @@ using CPhazonLocal::Usable;
 
 BIT CPhazon::MapGameRow_(S32 y, S32& layer, S32& row) const
 {
-    if (y < 0 || y >= gameHeight_ || U64(y) >= gameRowMap_.size())
+    if (y < 0 || y >= gameHeight_ || U64(y) >= scaling_.gameRowMap.size())
         return false;
-    layer = S32(gameRowMap_[y] >> 16);
-    row = S32(gameRowMap_[y] & 0xFFFF);
+    layer = S32(scaling_.gameRowMap[y] >> 16);
+    row = S32(scaling_.gameRowMap[y] & 0xFFFF);
     return layer < layers_ && row < rows_;
 }
 

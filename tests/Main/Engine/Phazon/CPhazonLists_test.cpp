@@ -8,7 +8,7 @@ constexpr U32 Span = 0;
 
 TEST(CPhazonLists, IntegerScaleFixtureMatchesTheKnownTables)
 {
-    const ScalingSetup s = IntegerScaling(4, 2, 3, 0, 0);
+    const ViewportScaling::Tables s = IntegerScaling(4, 2, 3, 0);
     EXPECT_EQ(s.rowTable, (std::vector<U32>{0x2FFFF, 0xFFFF, 0x2FFFF, 0, 0x10000, 0x10000}));
     EXPECT_EQ(s.gameRowMap, (std::vector<U32>{0, 2, 6}));
 }
@@ -40,16 +40,9 @@ TEST(CPhazonLists, RowsCloseWithTheirControlRecordsInOrder)
 
     // Box scaling with three layers: 504 behind each game row, 503 ending the lower layers.
     CPhazon boxed;
-    ScalingSetup s;
-    s.variant = 3;
-    s.layers = 3;
-    s.pictureX = 0;
-    s.pictureWidth = 2;
-    s.gameRowMap = {0, (1u << 16) | 0, (2u << 16) | 0, (1u << 16) | 1, 2};
-    s.columnTable.assign(4, 0);
-    s.rowTable.assign(8, 0);
-    boxed.SetScaling(s);
     boxed.SetViewport(4, 4, 0, 0, 2, 2, 8, 4, 0);
+    ASSERT_EQ(boxed.ScaleVariant(), 3);
+    ASSERT_EQ(boxed.Scaling().gameRowMap, (std::vector<U32>{0, (1u << 16) | 0, (2u << 16) | 0, (1u << 16) | 1, 2}));
     boxed.SetViewportActive(true);
     boxed.BeginFrame();
     boxed.Compose(MakeBitmap32(8, 4).get());

@@ -40,12 +40,9 @@ std::vector<U32> ListOps(const CPhazon& mode, S32 layer, S32 row)
     return ops;
 }
 
-ScalingSetup IntegerScaling(S32 gw, S32 gh, S32 k, S32 px, S32 top)
+ViewportScaling::Tables IntegerScaling(S32 gw, S32 gh, S32 k, S32 top)
 {
-    ScalingSetup s;
-    s.variant = 0;
-    s.pictureX = px;
-    s.pictureWidth = gw * k;
+    ViewportScaling::Tables s;
     const S32 tw = gw * k, th = gh * k;
     const auto sourceOf = [](S64 p, S32 g, S32 t) {
         return std::clamp<S64>(S64(std::trunc(F64(p) * g / t + 0.001)), 0, g - 1);
@@ -81,8 +78,6 @@ ScalingSetup IntegerScaling(S32 gw, S32 gh, S32 k, S32 px, S32 top)
 
 void SetUpMode(CPhazon& mode, S32 w, S32 h, S32 gw, S32 gh, S32 k, S32 px, S32 top, BIT active)
 {
-    if (gw > 0)
-        mode.SetScaling(IntegerScaling(gw, gh, k, px, top));
     mode.SetViewport(gw, gh, px, top, gw * k, gh * k, w, h, 0);
     mode.SetViewportActive(active);
     mode.BeginFrame();

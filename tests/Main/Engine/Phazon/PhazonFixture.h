@@ -27,8 +27,8 @@ std::vector<Decoded> DecodeList(const CPhazon& mode, S32 layer, S32 row);
 // The control ops of a list in order (spans as 0).
 std::vector<U32> ListOps(const CPhazon& mode, S32 layer, S32 row);
 
-// Integer magnification k of a gw x gh game, picture at (px, top).
-ScalingSetup IntegerScaling(S32 gw, S32 gh, S32 k, S32 px, S32 top);
+// Integer magnification k of a gw x gh game with its picture's top row at `top`.
+ViewportScaling::Tables IntegerScaling(S32 gw, S32 gh, S32 k, S32 top);
 
 // A screen of w x h with the game picture (gw x gh scaled by k at px, top) active or not.
 void SetUpMode(CPhazon& mode, S32 w, S32 h, S32 gw = 0, S32 gh = 0, S32 k = 1, S32 px = 0, S32 top = 0,
