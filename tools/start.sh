@@ -21,6 +21,14 @@ trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 # Message boxes go to the log: nobody can answer them on a virtual display.
 export QUILM_HEADLESS=1
 echo "QUILM runs on the virtual display $DISPLAY; stop it with Ctrl+C (its log: build/bin/QUILM.log)."
+# The engine shuts down on SIGINT or SIGTERM; its display goes only after it has.
+./build/bin/QUILM "$@" &
+engine=$!
+trap 'kill -TERM "$engine" 2>/dev/null || true' INT TERM
 status=0
-./build/bin/QUILM "$@" || status=$?
+wait "$engine" || status=$?
+if kill -0 "$engine" 2>/dev/null; then
+  status=0
+  wait "$engine" || status=$?
+fi
 exit "$status"
