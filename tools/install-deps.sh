@@ -8,7 +8,8 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev libmpg123-dev libsamplerate0-dev libasound2-dev
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  libssl-dev      # SHA-256 benchmark peer
+  libssl-dev      # SHA-256 benchmark peer and test reference
+  nettle-dev      # second SHA-256 benchmark peer
   libpng-tools    # pngfix checks the stored-deflate PNG writer
   clang           # libFuzzer targets
   xvfb xauth

@@ -2,6 +2,7 @@
 // x86-64 where the processor has them (picked once).
 
 #include "Libs/7zCrypto/7zCrypto.h"
+#include "Libs/7zCrypto/Sha256Kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +35,9 @@ inline U32 LoadBE32(const U08* p)
 {
     return (U32(p[0]) << 24) | (U32(p[1]) << 16) | (U32(p[2]) << 8) | U32(p[3]);
 }
+} // namespace
 
-void CompressPortable(U32 h[8], const U08* data, std::size_t blocks)
+void Sha256BlocksPortable(U32 h[8], const U08* data, std::size_t blocks)
 {
     for (; blocks != 0; --blocks, data += 64) {
         U32 w[64];
@@ -72,6 +74,8 @@ void CompressPortable(U32 h[8], const U08* data, std::size_t blocks)
 }
 
 #if defined(__x86_64__)
+namespace
+{
 // Four rounds on the SHA extensions: msg holds w[i..i+3]; the constants are added here.
 __attribute__((target("sha,sse4.1"))) inline void Rounds4(__m128i& state0, __m128i& state1,
                                                          __m128i msg, int i)
@@ -81,8 +85,9 @@ __attribute__((target("sha,sse4.1"))) inline void Rounds4(__m128i& state0, __m12
     m = _mm_shuffle_epi32(m, 0x0E);
     state0 = _mm_sha256rnds2_epu32(state0, state1, m);
 }
+} // namespace
 
-__attribute__((target("sha,sse4.1"))) void CompressShaNi(U32 h[8], const U08* data, std::size_t blocks)
+__attribute__((target("sha,sse4.1"))) void Sha256BlocksShaNi(U32 h[8], const U08* data, std::size_t blocks)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     // The instructions want {a,b,e,f} and {c,d,g,h}.
@@ -124,19 +129,30 @@ __attribute__((target("sha,sse4.1"))) void CompressShaNi(U32 h[8], const U08* da
 }
 #endif
 
-using CompressFn = void (*)(U32*, const U08*, std::size_t);
-
-CompressFn PickCompress()
+BIT Sha256HasShaExtensions()
 {
 #if defined(__x86_64__)
     // CPUID leaf 7 EBX bit 29: SHA extensions; leaf 1 ECX bit 19: SSE4.1.
     unsigned a, b, c, d;
     const BIT sse41 = __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 19));
     const BIT sha = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
-    if (sse41 && sha)
-        return CompressShaNi;
+    return sse41 && sha;
+#else
+    return false;
 #endif
-    return CompressPortable;
+}
+
+namespace
+{
+using CompressFn = void (*)(U32*, const U08*, std::size_t);
+
+CompressFn PickCompress()
+{
+#if defined(__x86_64__)
+    if (Sha256HasShaExtensions())
+        return Sha256BlocksShaNi;
+#endif
+    return Sha256BlocksPortable;
 }
 
 // Chosen on first use, so digests taken during static initialisation work too.

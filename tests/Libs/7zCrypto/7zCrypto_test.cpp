@@ -1,4 +1,5 @@
 #include "Libs/7zCrypto/7zCrypto.h"
+#include "Libs/7zCrypto/Sha256Kernels.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -81,6 +82,25 @@ TEST(Sha256, AgreesWithALibraryOnEveryLengthAroundTheBlockEdges)
         Sha256OfBuffer(ours, data.data(), length);
         SHA256(data.data(), length, theirs);
         ASSERT_EQ(Hex(ours, 32), Hex(theirs, 32)) << "length " << length;
+    }
+}
+
+TEST(Sha256, BothBlockFunctionsAgree)
+{
+    // The digests above run on one of the two; machines without the SHA extensions run the other.
+    if (!Sha256HasShaExtensions())
+        GTEST_SKIP() << "no SHA extensions on this processor";
+    std::mt19937 random(11);
+    std::vector<U08> data(64 * 37);
+    for (U08& b : data)
+        b = U08(random());
+    for (std::size_t blocks : {1, 2, 37}) {
+        U32 portable[8], extended[8];
+        for (int i = 0; i < 8; ++i)
+            portable[i] = extended[i] = U32(random());
+        Sha256BlocksPortable(portable, data.data(), blocks);
+        Sha256BlocksShaNi(extended, data.data(), blocks);
+        EXPECT_EQ(std::vector<U32>(portable, portable + 8), std::vector<U32>(extended, extended + 8)) << blocks;
     }
 }
 
