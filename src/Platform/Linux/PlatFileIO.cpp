@@ -1,6 +1,7 @@
 #include "Platform/PlatFileIO.h"
 #include "Platform/PlatFiles.h"
 
+#include "Platform/Linux/PosixFd.h"
 #include "Platform/Linux/PosixWrite.h"
 
 #include <cerrno>
@@ -10,19 +11,6 @@
 
 namespace
 {
-// Closes the descriptor at scope exit.
-struct Fd
-{
-    int fd;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 int OpenRegularForReading(const std::string& path)
 {
@@ -40,22 +28,22 @@ int OpenRegularForReading(const std::string& path)
 
 S64 PlatFileSize(const std::string& path)
 {
-    Fd file(OpenRegularForReading(path));
-    if (file.fd < 0)
+    PosixFd file(OpenRegularForReading(path));
+    if (file.Get() < 0)
         return -1;
     struct stat st;
-    return ::fstat(file.fd, &st) == 0 ? S64(st.st_size) : -1;
+    return ::fstat(file.Get(), &st) == 0 ? S64(st.st_size) : -1;
 }
 
 BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vector<U08>& out)
 {
-    Fd file(OpenRegularForReading(path));
-    if (file.fd < 0)
+    PosixFd file(OpenRegularForReading(path));
+    if (file.Get() < 0)
         return false;
     std::vector<U08> bytes(length);
     U64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(file.fd, bytes.data() + done, length - done, off_t(offset + done));
+        const ssize_t n = ::pread(file.Get(), bytes.data() + done, length - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -80,13 +68,12 @@ BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)
     const std::string temporary = path + ".quilm-new";
     BIT ok;
     {
-        Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (file.fd < 0)
+        PosixFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (file.Get() < 0)
             return false;
-        ok = PosixWriteAll(file.fd, data, size) && (!existed || ::fchmod(file.fd, mode) == 0) &&
-             ::fsync(file.fd) == 0;
-        ok = (::close(file.fd) == 0) && ok;
-        file.fd = -1;
+        ok = PosixWriteAll(file.Get(), data, size) && (!existed || ::fchmod(file.Get(), mode) == 0) &&
+             ::fsync(file.Get()) == 0;
+        ok = file.Close() && ok;
     }
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
         return true;

@@ -1,6 +1,7 @@
 #include "Platform/PlatFiles.h"
 
 #include "Platform/Linux/PlatFileAttributes.h"
+#include "Platform/Linux/PosixFd.h"
 #include "Platform/PlatLastError.h"
 
 #include <cerrno>
@@ -17,30 +18,6 @@ constexpr std::string_view LongPathPrefix = "\\\\?\\";
 constexpr U64 TicksPerSecond = 10'000'000;
 constexpr U64 SecondsFrom1601To1970 = 11'644'473'600;
 
-// Closes a descriptor on every path out.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now, reporting whether the last writes reached the file.
-    BIT Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Copies all bytes of `in` to `out`, in the kernel where the file systems allow it.
 BIT CopyContents(int in, int out)
@@ -79,7 +56,7 @@ BIT CopyContents(int in, int out)
 
 // Writes the whole of the open regular file `in` (described by `st`) to the new descriptor
 // `out`, with its permissions and times; `sync` flushes it to disk.
-BIT CopyIntoNew(int in, const struct stat& st, FileDescriptor& out, BIT sync)
+BIT CopyIntoNew(int in, const struct stat& st, PosixFd& out, BIT sync)
 {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!CopyContents(in, out.Get()) || ::fchmod(out.Get(), st.st_mode & 07777) != 0 ||
@@ -131,10 +108,10 @@ BIT MoveAcrossDevices(const std::string& from, const std::string& to)
     }
     int inFd = -1;
     BIT opened = OpenRegular(from, inFd, st);
-    FileDescriptor in(inFd);
+    PosixFd in(inFd);
     if (!opened)
         return false;
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    PosixFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0)
         return false;
     if (!CopyIntoNew(in.Get(), st, out, true) || ::unlink(from.c_str()) != 0) {
@@ -250,7 +227,7 @@ BIT PlatCopyFile(const std::string& from, const std::string& to)
     struct stat st, target;
     int inFd = -1;
     const BIT opened = OpenRegular(nativeFrom, inFd, st);
-    FileDescriptor in(inFd);
+    PosixFd in(inFd);
     if (!opened)
         return PlatFailWithErrno();
     if (::stat(nativeTo.c_str(), &target) == 0) {
@@ -265,7 +242,7 @@ BIT PlatCopyFile(const std::string& from, const std::string& to)
     }
     // Written beside the target and renamed over it when complete.
     std::string temporary = nativeTo + ".quilm-XXXXXX";
-    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    PosixFd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.Get() < 0)
         return PlatFailWithErrno();
     if (!CopyIntoNew(in.Get(), st, out, false) || ::rename(temporary.c_str(), nativeTo.c_str()) != 0) {
