@@ -14,6 +14,7 @@ namespace CEngine
 namespace
 {
 TickClock Ticks;
+FrameDrawHook GameDraw = nullptr;
 
 // One logic tick. TODO, each once its subsystem exists, in this order after the cursor tick:
 // input latch, audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view,
@@ -49,10 +50,13 @@ void RunLoop()
                     RunTick(firstFrame);
         Pacetrue::EndTicks();
         CRender::SetScreenSpace(1);
+        const F64 t = Pacetrue::Interpolation();
         // TODO: the GUI's and the dialogs' draw passes here once they exist.
         CRender::SetScreenSpace(0);
         CRender::ResetClip();
-        // TODO: the game's draw with Pacetrue::Interpolation() here once the game runtime exists.
+        // TODO: the game runtime's draw takes this place once it exists.
+        if (GameDraw)
+            GameDraw(t);
         CVideo::EndFrame();
         if (firstFrame)
             Pacetrue::RestartFrameClock();
@@ -64,6 +68,8 @@ void RunLoop()
     CRender::Exit();
     LogLine("CEngine::RunLoop() END");
 }
+
+void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
 
 U64 TickCount() { return Ticks.Count(); }
 S64 TicksThisSecond() { return Ticks.SinceSecond(); }
