@@ -1,0 +1,142 @@
+// The renderer end to end: the program starts as far as its main loop, a scene is drawn through
+// the renderer's front ends in the loop's game draw pass, and the frame the X server shows must
+// equal the same scene drawn by the reference painter. Skipped without a display.
+#include "DemoScene.h"
+#include "ReferenceCanvas.h"
+#include "RenderCanvas.h"
+#include "SceneAssets.h"
+
+#include "Fwk/FilePaths.h"
+#include "Fwk/Hash/MurmurHash2A.h"
+#include "Fwk/PngStoredWriter.h"
+#include "Main/Engine/CEngine.h"
+#include "Main/Engine/CMain.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Platform/PlatWindow.h"
+#include "Support/ScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace scene;
+
+// The frame end draws the timing strip into the rows from here to the bottom.
+constexpr S32 StripRows = 12;
+// Frames the loop may run before the shown frame must match; a loaded machine drops some.
+constexpr S32 FrameLimit = 300;
+
+U32 Hash(const std::vector<U32>& pixels)
+{
+    return MurmurHash2A(pixels.data(), S32(pixels.size() * sizeof(U32)), 0);
+}
+
+// What the game draw pass sees and does, per frame.
+struct Run
+{
+    const SceneAssets* assets = nullptr;
+    S32 w = 0, h = 0;
+    U32 expected = 0;
+    S32 frames = 0;
+    F64 lowestT = 2.0, highestT = -1.0;
+    std::vector<U32> shown;
+    BIT closing = false;
+};
+Run Current;
+
+std::vector<U32> CaptureComparedRows()
+{
+    return CaptureWindow(CMain::MainWindow(), 0, 0, Current.w, Current.h - StripRows);
+}
+
+// Draws the scene, and from the second frame on reads back what the previous frames showed;
+// once it matches (or the frames run out) the main window is asked to close.
+void DrawFrame(F64 t)
+{
+    ++Current.frames;
+    Current.lowestT = std::min(Current.lowestT, t);
+    Current.highestT = std::max(Current.highestT, t);
+    // The scene is in screen coordinates: it draws whether or not the game viewport is active.
+    CRender::SetScreenSpace(1);
+    RenderCanvas canvas(*Current.assets);
+    DrawDemoScene(canvas, *Current.assets, Current.w, Current.h);
+    if (Current.closing || Current.frames < 2)
+        return;
+    Current.shown = CaptureComparedRows();
+    if (Hash(Current.shown) == Current.expected || Current.frames >= FrameLimit) {
+        Current.closing = true;
+        PlatWindow::Post(PlatMsg::Close); // as the window's close button does
+    }
+}
+
+void SaveScreenshot(const std::vector<U32>& rgb, S32 w, S32 h, const char* path)
+{
+    std::vector<U32> opaque(rgb);
+    for (U32& p : opaque)
+        p |= 0xFF000000u;
+    const std::vector<U08> png = EncodeStoredPNG(opaque.data(), U32(w), U32(h), U32(w));
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::cout << "Screenshot of the shown frame: " << path << "\n";
+}
+
+TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    // Windowed, whatever a settings file left behind by an earlier run says.
+    const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
+    std::ofstream(settings) << "[Video]\nMode=0\n";
+
+    const INT started = CMain::Init({GetModuleFilePath()});
+    if (started == CMain::OtherInstanceRunning)
+        GTEST_SKIP() << "another instance of the program is running";
+    ASSERT_EQ(started, 0);
+    const S32 w = CVideo::ScreenWidth(), h = CVideo::ScreenHeight();
+    ASSERT_GT(h, StripRows);
+
+    SceneAssets assets = MakeSceneAssets();
+    ReferenceCanvas reference(assets, w, h);
+    DrawDemoScene(reference, assets, w, h);
+    EXPECT_EQ(reference.Unsupported(), 0);
+    std::vector<U32> expected(reference.Pixels().begin(), reference.Pixels().end() - size_t(StripRows) * size_t(w));
+    for (U32& p : expected)
+        p &= 0xFFFFFF; // the screen has no alpha
+
+    Current = {};
+    Current.assets = &assets;
+    Current.w = w;
+    Current.h = h;
+    Current.expected = Hash(expected);
+    CEngine::SetFrameDrawHook_(DrawFrame);
+    CEngine::RunLoop();
+    CEngine::SetFrameDrawHook_(nullptr);
+    ReleaseSceneAssets(assets);
+    CMain::Exit(0);
+    fs::remove(settings);
+
+    ASSERT_EQ(Current.shown.size(), expected.size()) << "the main window could not be read back";
+    SaveScreenshot(Current.shown, w, h - StripRows, QUILM_SCENE_SCREENSHOT);
+    EXPECT_EQ(Hash(Current.shown), Current.expected) << "after " << Current.frames << " frames";
+    // The first difference, and how many pixels differ, when the hashes do.
+    size_t differing = 0, first = expected.size();
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (Current.shown[i] != expected[i] && differing++ == 0)
+            first = i;
+    if (differing)
+        ADD_FAILURE() << differing << " pixels differ; the first at (" << first % size_t(w) << ", "
+                      << first / size_t(w) << "): shown " << std::hex << Current.shown[first] << ", expected "
+                      << expected[first];
+    // The game draw pass receives the interpolation fraction, in (0, 1].
+    EXPECT_GT(Current.lowestT, 0.0);
+    EXPECT_LE(Current.highestT, 1.0);
+}
+} // namespace

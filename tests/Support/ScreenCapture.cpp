@@ -1,0 +1,45 @@
+#include "Support/ScreenCapture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+// A failed request must not end the test process, as Xlib's default handler would.
+bool Failed = false;
+int NoteError(Display*, XErrorEvent*)
+{
+    Failed = true;
+    return 0;
+}
+} // namespace
+
+std::vector<std::uint32_t> CaptureWindow(unsigned long window, int x, int y, int w, int h)
+{
+    std::vector<std::uint32_t> pixels;
+    if (w < 1 || h < 1 || x < 0 || y < 0)
+        return pixels;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return pixels;
+    Failed = false;
+    XErrorHandler previous = XSetErrorHandler(NoteError);
+    XWindowAttributes attributes{};
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display, window, &attributes) && !Failed && x + w <= attributes.width &&
+        y + h <= attributes.height)
+        image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XSync(display, False);
+    if (image && !Failed) {
+        pixels.resize(std::size_t(w) * std::size_t(h));
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+                pixels[std::size_t(row) * std::size_t(w) + std::size_t(column)] =
+                    std::uint32_t(XGetPixel(image, column, row) & 0xFFFFFF);
+    }
+    if (image)
+        XDestroyImage(image);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return pixels;
+}
