@@ -1,12 +1,9 @@
 // Text in sprite fonts: fonts are sprites registered in the loaded-data registry; measures are
 // tables, drawing is read back from the queued requests or from the pixels of an immediate draw.
-#include "Fwk/CErrorLog.h"
 #include "Main/Engine/Render/CRender.h"
-#include "Support/AllegroTest.h"
 #include "_DataClasses/DQxzFormat.h"
 #include "_DataClasses/DSprite.h"
-#include "_FileTypeClasses/CFileInfoManager.h"
-#include "_FileTypeClasses/CGameDataMaster.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -80,15 +77,13 @@ std::vector<RenderRequest> Queued()
     return {CRender::Requests(), CRender::Requests() + CRender::RequestCount()};
 }
 
-class SpriteFontText : public ::testing::Test
+// Quiet error log, empty registry and catalogue (the base), a started renderer and a font.
+class SpriteFontText : public fixtures::CatalogueTest
 {
 protected:
     void SetUp() override
     {
-        EnsureAllegro();
-        CErrorLog::SetModes(false, 0);
-        CGameDataMaster::Exit();
-        CFileInfoManager::Clear();
+        CatalogueTest::SetUp();
         CGameDataMaster::SetHandlerSource([](U32) { return Sx<IQuilmFileHandler>(SITE_NEW HandingHandler()); });
         CRender::Init();
         CRender::BeginFrame();
@@ -101,18 +96,14 @@ protected:
         CRender::SetScreenSpace(1);
         CRender::ResetImmediateClip();
         CRender::Exit();
-        CGameDataMaster::SetHandlerSource(nullptr);
-        CGameDataMaster::Exit();
-        CFileInfoManager::Clear();
+        CatalogueTest::TearDown();
     }
 
     QGEID Register(Sx<IGameData> object, U32 type)
     {
-        LUCID id{};
-        id.bytes[0] = ++serial;
-        id.bytes[23] = 0x5A;
         pending = object;
-        return CGameDataMaster::Make("font" + std::to_string(serial) + ".qft", type, 0, 0, id);
+        ++serial;
+        return CGameDataMaster::Make("font" + std::to_string(serial) + ".qft", type, 0, 0, fixtures::Lucid(serial));
     }
     QGEID Register(const Sx<DSprite>& sprite, U32 type) { return Register(Sx<IGameData>(sprite.Get()), type); }
 
@@ -281,6 +272,7 @@ TEST_F(SpriteFontText, FontsThatAreNotUsable)
     ASSERT_NE(short_, NoQGEID);
     ASSERT_NE(noAnimation, NoQGEID);
     ASSERT_NE(blob, NoQGEID);
+    const U32 reports = CErrorLog::Count();
     for (const QGEID id : {short_, noAnimation, blob, NoQGEID, MakeQGEID(0, 4000), MakeQGEID(7, 0)}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(CRender::TextWidth(id, "abc"), 0);
@@ -296,7 +288,7 @@ TEST_F(SpriteFontText, FontsThatAreNotUsable)
         EXPECT_EQ(CRender::RequestCount(), 0u);
     }
     EXPECT_EQ(CRender::CountLines("a\nb"), 2); // needs no font
-    EXPECT_EQ(CErrorLog::Count(), 0u);       // an unusable font is no error
+    EXPECT_EQ(CErrorLog::Count(), reports); // an unusable font is no error
 }
 
 TEST_F(SpriteFontText, EditTextCaret)
@@ -349,54 +341,49 @@ TEST_F(SpriteFontText, EditTextSelection)
 {
     using CRender::KindBitmap, CRender::KindRectFill, CRender::KindSetDrawColor;
     constexpr U32 text = 0xFF000001, selectedText = 0xFF000002, selection = 0xFF000003, saved = 0xFF0000AA;
-    CRender::SetDrawColor(saved);
-
-    // Screen space, selection given backwards: the selected glyphs go over the selection colour.
-    CRender::BeginFrame();
-    CRender::DrawEditText(font, 10, 20, text, 5, 9, "abcd", 3, 1, 0, selectedText, selection, 0xFF00FF00);
-    EXPECT_EQ(Steps(), (std::vector<Step>{{KindBitmap, 10, text},
-                                          {KindBitmap, 25, text},
-                                          {KindSetDrawColor, 0, selection},
-                                          {KindBitmap, 15, selectedText},
-                                          {KindBitmap, 20, selectedText},
-                                          {KindSetDrawColor, 0, saved}}));
-    const std::vector<RenderRequest> queued = Queued();
-    EXPECT_EQ(queued[0].op, 5u);
-    EXPECT_EQ(queued[0].opFlags, 9u);
-    EXPECT_EQ(queued[0].y1, 20);
-    EXPECT_EQ(queued[2].screen, 0u); // the colour requests carry the game-space flag
-    // Each bitmap is its glyph's own frame bitmap, drawn unmirrored.
-    const Sx<DGraphic> b = CGameDataMaster::Get<DSprite>(font)->GetAnimation(0)->GetFrame('b');
-    EXPECT_EQ(queued[3].bitmap, b->GetBitmap());
-    EXPECT_EQ(queued[3].mirror, 0u);
-    EXPECT_EQ(CRender::GetDrawColor(), saved);
-
-    // Game space: the selected boxes are filled first with the colour in use before.
-    CRender::BeginFrame();
-    CRender::SetScreenSpace(0);
-    CRender::DrawEditText(font, 10, 20, text, 5, 9, "abcd", 1, 3, 0, selectedText, selection, 0xFF00FF00);
-    EXPECT_EQ(Steps(), (std::vector<Step>{{KindBitmap, 10, text},
-                                          {KindRectFill, 15, saved},
-                                          {KindRectFill, 20, saved},
-                                          {KindBitmap, 25, text},
-                                          {KindSetDrawColor, 0, selection},
-                                          {KindBitmap, 15, selectedText},
-                                          {KindBitmap, 20, selectedText},
-                                          {KindSetDrawColor, 0, saved}}));
-    const RenderRequest fill = Queued()[1];
-    EXPECT_EQ((std::array<S32, 4>{fill.x1, fill.y1, fill.x2, fill.y2}), (std::array<S32, 4>{15, 20, 19, 29}));
-    EXPECT_EQ(fill.op, 1u);
-    EXPECT_EQ(fill.opFlags, 0u);
-
-    // An empty selection draws the whole text unselected and no caret.
-    CRender::BeginFrame();
-    CRender::DrawEditText(font, 10, 20, text, 5, 9, "abcd", 2, 2, 1, selectedText, selection, 0xFF00FF00);
-    EXPECT_EQ(Steps(), (std::vector<Step>{{KindBitmap, 10, text},
-                                          {KindBitmap, 15, text},
-                                          {KindBitmap, 20, text},
-                                          {KindBitmap, 25, text},
-                                          {KindSetDrawColor, 0, selection},
-                                          {KindSetDrawColor, 0, saved}}));
+    // "abcd" at x 10: glyphs at 10, 15, 20 and 25.
+    struct Row
+    {
+        const char* what;
+        U08 screen;
+        S32 selStart, selEnd;
+        std::vector<Step> steps;
+    };
+    const Row rows[] = {
+        {"screen space, given backwards: the selected glyphs go over the selection colour", 1, 3, 1,
+         {{KindBitmap, 10, text}, {KindBitmap, 25, text}, {KindSetDrawColor, 0, selection},
+          {KindBitmap, 15, selectedText}, {KindBitmap, 20, selectedText}, {KindSetDrawColor, 0, saved}}},
+        {"game space: the selected boxes are filled first with the colour in use before", 0, 1, 3,
+         {{KindBitmap, 10, text}, {KindRectFill, 15, saved}, {KindRectFill, 20, saved}, {KindBitmap, 25, text},
+          {KindSetDrawColor, 0, selection}, {KindBitmap, 15, selectedText}, {KindBitmap, 20, selectedText},
+          {KindSetDrawColor, 0, saved}}},
+        {"empty selection: all unselected and no caret", 1, 2, 2,
+         {{KindBitmap, 10, text}, {KindBitmap, 15, text}, {KindBitmap, 20, text}, {KindBitmap, 25, text},
+          {KindSetDrawColor, 0, selection}, {KindSetDrawColor, 0, saved}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CRender::SetDrawColor(saved);
+        CRender::BeginFrame();
+        CRender::SetScreenSpace(r.screen);
+        CRender::DrawEditText(font, 10, 20, text, 5, 9, "abcd", r.selStart, r.selEnd, 1, selectedText, selection,
+                              0xFF00FF00);
+        EXPECT_EQ(Steps(), r.steps);
+        EXPECT_EQ(CRender::GetDrawColor(), saved);
+        for (const RenderRequest& q : Queued()) {
+            if (q.kind == KindBitmap) {
+                EXPECT_EQ((std::array<U32, 4>{U32(q.y1), q.op, q.opFlags, q.mirror}), (std::array<U32, 4>{20, 5, 9, 0}));
+            } else if (q.kind == KindRectFill) {
+                EXPECT_EQ((std::array<U32, 5>{U32(q.x2 - q.x1), U32(q.y1), U32(q.y2), q.op, q.opFlags}),
+                          (std::array<U32, 5>{4, 20, 29, 1, 0}));
+            } else {
+                EXPECT_EQ(q.screen, 0u); // the colour requests carry the game-space flag
+            }
+        }
+    }
+    // Each glyph is its own frame's bitmap.
+    const Sx<DGraphic> d = CGameDataMaster::Get<DSprite>(font)->GetAnimation(0)->GetFrame('d');
+    EXPECT_EQ(Queued()[3].bitmap, d->GetBitmap());
 }
 
 TEST_F(SpriteFontText, DrawTextToDrawsAtOnceOnOneLine)
