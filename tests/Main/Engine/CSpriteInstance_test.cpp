@@ -4,6 +4,7 @@
 
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
+#include "Support/TestSprites.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -20,16 +21,10 @@ constexpr U32 Black = 0xFF000000, White = 0xFFFFFFFF;
 Sx<DAnimation> MakeAnimation(U32 frames)
 {
     EnsureAllegro();
-    Sx<DAnimation> animation(SITE_NEW DAnimation());
-    for (U32 i = 0; i < frames; ++i) {
-        Sx<DGraphic> frame(SITE_NEW DGraphic());
-        const S32 w = S32(4 + i), h = S32(3 + i);
-        const std::vector<U32> pixels(size_t(w) * h, 0xFF100000 + i);
-        frame->SetBitmap(MakeBitmap32(w, h, pixels.data()).release());
-        animation->PushFrame(frame);
-        animation->AddFrame(frame);
-    }
-    return animation;
+    std::vector<Sx<DGraphic>> list;
+    for (U32 i = 0; i < frames; ++i)
+        list.push_back(testsprites::Frame(S32(4 + i), S32(3 + i), 0xFF100000 + i));
+    return testsprites::Animation(list);
 }
 
 BITMAP* FrameBitmap(const Sx<DAnimation>& animation, U32 i) { return animation->GetFrame(i)->GetBitmap(); }
@@ -252,15 +247,10 @@ TEST_F(SpriteInstance, PaletteFramesAndTheirMark)
 TEST_F(SpriteInstance, ImmediateDrawsPickThePaletteVariant)
 {
     EnsureAllegro();
-    Sx<DAnimation> animation(SITE_NEW DAnimation());
-    Sx<DGraphic> frame(SITE_NEW DGraphic());
-    const std::vector<U32> indices(4 * 2, 0xFF000001); // palette index 1 everywhere
-    frame->SetBitmap(MakeBitmap32(4, 2, indices.data()).release());
-    frame->SetHotspot(2, 1);
+    const Sx<DGraphic> frame = testsprites::Frame(4, 2, 0xFF000001, 2, 1); // palette index 1 everywhere
     frame->SetPalette({0xFF000000, 0xFF112233}, 0);
     frame->SetPalette({0xFF000000, 0xFF445566}, 1);
-    animation->PushFrame(frame);
-    animation->AddFrame(frame);
+    const Sx<DAnimation> animation = testsprites::Animation({frame});
 
     struct Row
     {

@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/CRender.h"
 #include "_DataClasses/DQxzFormat.h"
 #include "_DataClasses/DSprite.h"
+#include "Support/TestSprites.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 
 #include <allegro.h>
@@ -15,8 +16,6 @@ namespace
 {
 using namespace std::string_literals;
 
-constexpr U32 FontType = 14;  // qft
-constexpr U32 BlobType = 10;  // qas: a data object that is no sprite
 constexpr S32 GlyphHeight = 10;
 constexpr S32 CaretHeight = 12;
 
@@ -41,36 +40,27 @@ constexpr U32 GlyphColour(U32 c) { return 0xFF000000 | (c << 8) | 0x40; }
 Sx<DSprite> MakeFont(U32 glyphs)
 {
     EnsureAllegro();
-    Sx<DSprite> font(SITE_NEW DSprite());
-    Sx<DAnimation> animation(SITE_NEW DAnimation());
-    for (U32 c = 0; c < glyphs; ++c) {
-        Sx<DGraphic> glyph(SITE_NEW DGraphic());
-        const S32 w = GlyphWidth(c), h = c == 0 ? CaretHeight : GlyphHeight;
-        const std::vector<U32> pixels(size_t(w) * h, GlyphColour(c));
-        glyph->SetBitmap(MakeBitmap32(w, h, pixels.data()).release());
-        animation->PushFrame(glyph);
-        animation->AddFrame(glyph);
-    }
-    font->AddAnimation(animation);
-    return font;
+    std::vector<Sx<DGraphic>> frames;
+    for (U32 c = 0; c < glyphs; ++c)
+        frames.push_back(testsprites::Frame(GlyphWidth(c), c == 0 ? CaretHeight : GlyphHeight, GlyphColour(c)));
+    return testsprites::Sprite({testsprites::Animation(frames)});
 }
 
-// Hands the next object to the registry's Make, standing in for the font reader.
-Sx<IGameData> pending;
-
-class HandingHandler final : public IQuilmFileHandler
+// A loaded data object that is not a sprite.
+class BlobHandler final : public IQuilmFileHandler
 {
 public:
-    Sx<IGameData> Make(const Sx<CFileInfo>& info, INT) override
-    {
-        Sx<IGameData> made = pending;
-        pending.Release();
-        if (made)
-            made->SetId(info->GetIndex());
-        return made;
-    }
+    Sx<IGameData> Make(const Sx<CFileInfo>&, INT) override { return Sx<IGameData>(SITE_NEW DQxzFormat()); }
     Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
 };
+
+QGEID RegisterBlob()
+{
+    CGameDataMaster::SetHandlerSource([](U32) { return Sx<IQuilmFileHandler>(SITE_NEW BlobHandler()); });
+    const QGEID id = CGameDataMaster::Make("blob.qas", 10, 0, 0, fixtures::Lucid(1));
+    CGameDataMaster::SetHandlerSource(nullptr);
+    return id;
+}
 
 std::vector<RenderRequest> Queued()
 {
@@ -84,12 +74,11 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        CGameDataMaster::SetHandlerSource([](U32) { return Sx<IQuilmFileHandler>(SITE_NEW HandingHandler()); });
         CRender::Init();
         CRender::BeginFrame();
         CRender::SetScreenSpace(1);
         CRender::ResetClip();
-        font = Register(MakeFont(128), FontType);
+        font = testsprites::Register(MakeFont(128));
     }
     void TearDown() override
     {
@@ -99,15 +88,6 @@ protected:
         CatalogueTest::TearDown();
     }
 
-    QGEID Register(Sx<IGameData> object, U32 type)
-    {
-        pending = object;
-        ++serial;
-        return CGameDataMaster::Make("font" + std::to_string(serial) + ".qft", type, 0, 0, fixtures::Lucid(serial));
-    }
-    QGEID Register(const Sx<DSprite>& sprite, U32 type) { return Register(Sx<IGameData>(sprite.Get()), type); }
-
-    U08 serial = 0;
     QGEID font = NoQGEID;
 };
 
@@ -266,9 +246,9 @@ TEST_F(SpriteFontText, DrawTextQueuesOneFramePerGlyph)
 
 TEST_F(SpriteFontText, FontsThatAreNotUsable)
 {
-    const QGEID short_ = Register(MakeFont(127), FontType);
-    const QGEID noAnimation = Register(Sx<DSprite>(SITE_NEW DSprite()), FontType);
-    const QGEID blob = Register(Sx<IGameData>(SITE_NEW DQxzFormat()), BlobType);
+    const QGEID short_ = testsprites::Register(MakeFont(127));
+    const QGEID noAnimation = testsprites::Register(testsprites::Sprite({}));
+    const QGEID blob = RegisterBlob();
     ASSERT_NE(short_, NoQGEID);
     ASSERT_NE(noAnimation, NoQGEID);
     ASSERT_NE(blob, NoQGEID);
