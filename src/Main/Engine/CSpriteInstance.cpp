@@ -3,10 +3,13 @@
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
 
+#include <allegro.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -34,6 +37,22 @@ S32 Saturate(S64 value)
 
 BIT HasPalette(const DGraphic& frame) { return frame.GetPaletteSize() > 0; }
 
+// The mode's palette tables are indexed by every pixel's low 16 bits, transparent pixels
+// included, while a frame's palette holds only the colours its file gave: a shorter palette is
+// handed on only when every pixel of the frame indexes inside it.
+BIT IndexesInside(const BITMAP& bitmap, U32 paletteSize)
+{
+    if (paletteSize >= std::tuple_size_v<PaletteTable>)
+        return true;
+    for (S32 y = 0; y < bitmap.h; ++y) {
+        const U32* row = reinterpret_cast<const U32*>(bitmap.line[y]);
+        for (S32 x = 0; x < bitmap.w; ++x)
+            if ((row[x] & 0xFFFF) >= paletteSize)
+                return false;
+    }
+    return true;
+}
+
 struct FrameDraw
 {
     BITMAP* bitmap;
@@ -42,8 +61,9 @@ struct FrameDraw
 };
 
 // How a frame is drawn: alpha blended; a palette-based frame carries the palette of the variant
-// as its parameter, attached to the current render mode for this frame. Without a mode such a
-// frame cannot be drawn.
+// as its parameter, attached to the current render mode for this frame. Such a frame is not
+// drawn without a mode, or when a pixel indexes beyond its palette (every variant is at least as
+// long as the base palette).
 std::optional<FrameDraw> DrawParams(const DGraphic& frame, S32 variant)
 {
     BITMAP* bitmap = frame.GetBitmap();
@@ -52,10 +72,8 @@ std::optional<FrameDraw> DrawParams(const DGraphic& frame, S32 variant)
     if (!HasPalette(frame))
         return FrameDraw{bitmap, 0, 0};
     CPhazon* mode = CRender::CurrentMode();
-    if (!mode)
+    if (!mode || !IndexesInside(*bitmap, frame.GetPaletteSize()))
         return std::nullopt;
-    // Palette pixels index by their low 16 bits; the sprite reader keeps every index inside
-    // the base palette, and every variant is at least as long.
     const auto* palette = reinterpret_cast<const PaletteTable*>(frame.GetPalette(U32(variant)));
     return FrameDraw{bitmap, mode->AttachPalette(palette), PaletteOpFlag};
 }

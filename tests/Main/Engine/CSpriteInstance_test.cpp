@@ -242,6 +242,14 @@ TEST_F(SpriteInstance, PaletteFramesAndTheirMark)
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].opFlags, 0u);
     EXPECT_EQ(queued[1].opFlags, 128u);
+
+    // A pixel indexing beyond the palette would read past it: only the mark is drawn.
+    animation->GetFrame(1)->SetPalette({0xFF000000}, 0);
+    CRender::BeginFrame();
+    instance.SetFrame(1);
+    instance.Draw(5, 6, 30, 30, 0.0);
+    ASSERT_EQ(CRender::RequestCount(), 1u);
+    EXPECT_EQ(Queued()[0].bitmap, mark.get());
 }
 
 TEST_F(SpriteInstance, ImmediateDrawsPickThePaletteVariant)
