@@ -318,7 +318,7 @@ TEST_F(SpriteInstance, DrawAtTruncates)
         CRender::BeginFrame();
         instance.DrawAt(0.0, r.x, r.y);
         ASSERT_EQ(CRender::RequestCount(), 1u);
-        const RenderRequest& q = Queued()[0];
+        const RenderRequest q = Queued()[0];
         EXPECT_EQ((std::array<S32, 2>{q.x1, q.y1}), (std::array<S32, 2>{r.tx, r.ty}));
         EXPECT_EQ(q.op, 3u);
     }
