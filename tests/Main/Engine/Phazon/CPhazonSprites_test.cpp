@@ -3,17 +3,18 @@
 // against a direct drawing.
 #include "PhazonFixture.h"
 
+#include "Support/TestSprites.h"
 #include "_DataClasses/DQxzFormat.h"
-#include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace
 {
-// What the registry's next Make hands back, standing in for the sprite reader.
+// What the registry's next Make hands back, with its catalogue index so that Toss can drop it.
 Sx<IGameData> nextObject;
 
 class PresetHandler final : public IQuilmFileHandler
@@ -30,11 +31,21 @@ public:
     Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
 };
 
-Sx<DGraphic> Frame(S32 w, S32 h, const U32* pixels, S32 hotX, S32 hotY)
+QGEID RegisterObject(const Sx<IGameData>& object, U08 seed)
 {
-    Sx<DGraphic> frame(SITE_NEW DGraphic());
-    frame->SetBitmap(MakeBitmap32(w, h, pixels).release());
-    frame->SetHotspot(hotX, hotY);
+    nextObject = object;
+    CGameDataMaster::SetHandlerSource([](U32) { return Sx<IQuilmFileHandler>(SITE_NEW PresetHandler()); });
+    const QGEID id = CGameDataMaster::Make("object" + std::to_string(seed) + ".qpx", 4, 0, 0, fixtures::Lucid(seed));
+    CGameDataMaster::SetHandlerSource(nullptr);
+    return id;
+}
+
+// A frame of w x h holding the pixels, row after row.
+Sx<DGraphic> Painted(S32 w, S32 h, const U32* pixels, S32 hotX, S32 hotY)
+{
+    Sx<DGraphic> frame = testsprites::Frame(w, h, 0, hotX, hotY);
+    for (S32 y = 0; y < h; ++y)
+        std::copy_n(pixels + size_t(y) * w, w, reinterpret_cast<U32*>(frame->GetBitmap()->line[y]));
     return frame;
 }
 
@@ -50,9 +61,8 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        CGameDataMaster::SetHandlerSource([](U32) { return Sx<IQuilmFileHandler>(SITE_NEW PresetHandler()); });
-        sprite = Register(Sx<IGameData>(MakeSprite().Get()), 1);
-
+        CGameDataMaster::Init();
+        sprite = testsprites::Register(MakeSprite());
         for (U32 i = 0; i < BasePalette.size(); ++i)
             palette[i] = BasePalette[i];
         palette[0x100] = 0xFF445566; // reached by index 0x100 only
@@ -63,24 +73,10 @@ protected:
     Sx<DSprite> MakeSprite()
     {
         const std::vector<U32> pixels = SpritePixels();
-        first = Frame(5, 3, pixels.data(), 2, 1);
-        second = Frame(3, 2, PalettePixels.data(), 1, 1);
+        first = Painted(5, 3, pixels.data(), 2, 1);
+        second = Painted(3, 2, PalettePixels.data(), 1, 1);
         second->SetPalette(BasePalette, 0);
-        Sx<DAnimation> walk(SITE_NEW DAnimation());
-        for (const Sx<DGraphic>& frame : {first, second}) {
-            walk->PushFrame(frame);
-            walk->AddFrame(frame);
-        }
-        Sx<DSprite> made(SITE_NEW DSprite());
-        made->AddAnimation(walk);
-        made->AddAnimation(Sx<DAnimation>(SITE_NEW DAnimation()));
-        return made;
-    }
-
-    static QGEID Register(const Sx<IGameData>& object, U08 seed)
-    {
-        nextObject = object;
-        return CGameDataMaster::Make("sprite" + std::to_string(seed) + ".qpx", 4, 0, 0, fixtures::Lucid(seed));
+        return testsprites::Sprite({testsprites::Animation({first, second}), testsprites::Animation({})});
     }
 
     static const U32* Row(const Sx<DGraphic>& frame, S32 y)
@@ -162,9 +158,9 @@ TEST_F(SpriteFrames, TheFramesBitmapRowsStartAtThePositionWhateverTheHotspot)
 TEST_F(SpriteFrames, MissingSpritesAnimationsAndFramesDrawNothing)
 {
     ASSERT_NE(sprite, NoQGEID);
-    const QGEID bytes = Register(Sx<IGameData>(SITE_NEW DQxzFormat()), 2);
+    const QGEID bytes = RegisterObject(Sx<IGameData>(SITE_NEW DQxzFormat()), 2);
     ASSERT_NE(bytes, NoQGEID);
-    const QGEID tossed = Register(Sx<IGameData>(MakeSprite().Get()), 3);
+    const QGEID tossed = RegisterObject(Sx<IGameData>(MakeSprite().Get()), 3);
     CPhazon before;
     SetUpMode(before, 16, 8);
     before.DrawSpriteFrame(FullPlane, 1, tossed, 0, 0, 0, 0, 0, 1, 0, 0);
