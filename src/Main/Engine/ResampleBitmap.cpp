@@ -64,8 +64,10 @@ F64 Weight(F64 offsetX, F64 offsetY, F64 p, F64& distance)
 }
 
 // trunc(sum of channel * W / sum of W), truncating the exact quotient. The floating quotient can
-// land a hair below an integer (four equal channels c then give c - 1), so its integer part is
-// settled by the sign of the sum of (channel - k) * W, which is exactly 0 when the channels agree.
+// land a hair below an integer (four equal channels c then give c - 1), so near an integer its
+// integer part is settled by the sign of the sum of (channel - k) * W, which is exactly 0 when
+// the channels agree. Rounding moves either sum by about 1e-13 of its scale, so a quotient
+// further than 1e-6 from an integer needs no check.
 U32 MixChannel(const S32 channels[4], const F64 weights[4], F64 total)
 {
     const auto reaches = [&](S32 k) {
@@ -77,7 +79,11 @@ U32 MixChannel(const S32 channels[4], const F64 weights[4], F64 total)
     F64 sum = 0.0;
     for (S32 i = 0; i < 4; ++i)
         sum += F64(channels[i]) * weights[i];
-    S32 mixed = std::clamp(S32(sum / total), 0, 255);
+    const F64 quotient = sum / total;
+    S32 mixed = std::clamp(S32(quotient), 0, 255);
+    const F64 fraction = quotient - mixed;
+    if (fraction > 1e-6 && fraction < 1.0 - 1e-6)
+        return U32(mixed);
     if (mixed < 255 && reaches(mixed + 1))
         ++mixed;
     else if (mixed > 0 && !reaches(mixed))
