@@ -1,6 +1,7 @@
 #include "_DataClasses/DGraphic.h"
 
 #include "Main/Engine/BitmapEffects.h"
+#include "Main/Types/BitmapLifetime.h"
 
 #include <allegro.h>
 
@@ -15,7 +16,7 @@ DGraphic::DGraphic()
     clear_to_color(bitmap_, S32(0xFFFFFF00));
 }
 
-DGraphic::~DGraphic() { destroy_bitmap(bitmap_); }
+DGraphic::~DGraphic() { DestroyBitmap(bitmap_); }
 
 S32 DGraphic::GetWidth() const { return bitmap_->w; }
 S32 DGraphic::GetHeight() const { return bitmap_->h; }
@@ -24,7 +25,7 @@ void DGraphic::SetBitmap(BITMAP* bitmap)
 {
     if (bitmap == nullptr || bitmap == bitmap_)
         return;
-    destroy_bitmap(bitmap_);
+    DestroyBitmap(bitmap_);
     bitmap_ = bitmap;
 }
 
