@@ -31,7 +31,7 @@ void WriteRowFrom(BITMAP* bitmap, S32 y, const U32* pixels)
 struct AxisTap
 {
     S32 first, second;
-    F64 near, far;
+    F64 firstOffset, secondOffset; // squared, over the source step
 };
 
 std::vector<AxisTap> AxisTaps(S32 targetSize, S32 sourceSize)
@@ -44,9 +44,9 @@ std::vector<AxisTap> AxisTaps(S32 targetSize, S32 sourceSize)
         // Rounding can put the last position a hair past 1; the clamp keeps the reads inside.
         const S32 first = std::clamp(S32(position / sourceStep), 0, sourceSize - 1);
         const S32 second = std::min(first + 1, sourceSize - 1);
-        const F64 nearOffset = position - first * sourceStep;
-        const F64 farOffset = position - second * sourceStep;
-        taps[size_t(i)] = {first, second, nearOffset * nearOffset / sourceStep, farOffset * farOffset / sourceStep};
+        const F64 toFirst = position - first * sourceStep;
+        const F64 toSecond = position - second * sourceStep;
+        taps[size_t(i)] = {first, second, toFirst * toFirst / sourceStep, toSecond * toSecond / sourceStep};
     }
     return taps;
 }
@@ -125,10 +125,10 @@ void ResampleBitmapWeighted(BITMAP* source, BITMAP* target, F64 power)
             const U32 pixels[4] = {top[size_t(column.first)], top[size_t(column.second)],
                                    bottom[size_t(column.first)], bottom[size_t(column.second)]};
             F64 distances[4];
-            const F64 weights[4] = {Weight(column.near, row.near, p, distances[0]),
-                                    Weight(column.far, row.near, p, distances[1]),
-                                    Weight(column.near, row.far, p, distances[2]),
-                                    Weight(column.far, row.far, p, distances[3])};
+            const F64 weights[4] = {Weight(column.firstOffset, row.firstOffset, p, distances[0]),
+                                    Weight(column.secondOffset, row.firstOffset, p, distances[1]),
+                                    Weight(column.firstOffset, row.secondOffset, p, distances[2]),
+                                    Weight(column.secondOffset, row.secondOffset, p, distances[3])};
             const F64 total = weights[0] + weights[1] + weights[2] + weights[3];
             if (!(total > 0.0)) {
                 // Every weight underflowed (a huge power): the nearest pixel is the limit.
