@@ -11,7 +11,6 @@ struct BITMAP;
 // with w = 1 - d (0 from d = 1 on; a negative power counts as 0), where d^2 adds the squared
 // offsets each divided by the source step, not by its square; the four channels, alpha
 // included, are mixed apart in floating point and the exact quotient truncated (a uniform area
-// keeps its colour). An image narrower or lower than 2
-// pixels has no such steps: the target then copies the nearest source pixel. Nothing happens
-// when either image is missing or empty.
+// keeps its colour). An image narrower or lower than 2 pixels has no such steps: the target then
+// copies the nearest source pixel. Nothing happens when either image is missing or empty.
 void ResampleBitmapWeighted(BITMAP* source, BITMAP* target, F64 power);
