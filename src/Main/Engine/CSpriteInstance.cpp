@@ -37,22 +37,6 @@ S32 Saturate(S64 value)
 
 BIT HasPalette(const DGraphic& frame) { return frame.GetPaletteSize() > 0; }
 
-// The mode's palette tables are indexed by every pixel's low 16 bits, transparent pixels
-// included, while a frame's palette holds only the colours its file gave: a shorter palette is
-// handed on only when every pixel of the frame indexes inside it.
-BIT IndexesInside(const BITMAP& bitmap, U32 paletteSize)
-{
-    if (paletteSize >= std::tuple_size_v<PaletteTable>)
-        return true;
-    for (S32 y = 0; y < bitmap.h; ++y) {
-        const U32* row = reinterpret_cast<const U32*>(bitmap.line[y]);
-        for (S32 x = 0; x < bitmap.w; ++x)
-            if ((row[x] & 0xFFFF) >= paletteSize)
-                return false;
-    }
-    return true;
-}
-
 struct FrameDraw
 {
     BITMAP* bitmap;
@@ -61,10 +45,10 @@ struct FrameDraw
 };
 
 // How a frame is drawn: alpha blended; a palette-based frame carries the palette of the variant
-// as its parameter, attached to the current render mode for this frame. Such a frame is not
-// drawn without a mode, or when a pixel indexes beyond its palette (every variant is at least as
-// long as the base palette).
-std::optional<FrameDraw> DrawParams(const DGraphic& frame, S32 variant)
+// as its parameter, attached to the current render mode for this frame; such a frame is not
+// drawn without a mode. Its pixels index inside the base palette, and every variant is at least
+// as long as the base.
+std::optional<FrameDraw> DrawParams(DGraphic& frame, S32 variant)
 {
     BITMAP* bitmap = frame.GetBitmap();
     if (!bitmap)
@@ -72,9 +56,9 @@ std::optional<FrameDraw> DrawParams(const DGraphic& frame, S32 variant)
     if (!HasPalette(frame))
         return FrameDraw{bitmap, 0, 0};
     CPhazon* mode = CRender::CurrentMode();
-    if (!mode || !IndexesInside(*bitmap, frame.GetPaletteSize()))
+    if (!mode)
         return std::nullopt;
-    const auto* palette = reinterpret_cast<const PaletteTable*>(frame.GetPalette(U32(variant)));
+    const auto* palette = reinterpret_cast<const PaletteTable*>(frame.GetDrawPalette(U32(variant)));
     return FrameDraw{bitmap, mode->AttachPalette(palette), PaletteOpFlag};
 }
 } // namespace

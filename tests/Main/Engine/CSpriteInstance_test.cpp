@@ -243,13 +243,18 @@ TEST_F(SpriteInstance, PaletteFramesAndTheirMark)
     EXPECT_EQ(queued[0].opFlags, 0u);
     EXPECT_EQ(queued[1].opFlags, 128u);
 
-    // A pixel indexing beyond the palette would read past it: only the mark is drawn.
-    animation->GetFrame(1)->SetPalette({0xFF000000}, 0);
+    // A pixel indexing beyond a shorter palette would read past it: it is pointed at colour 0,
+    // its alpha kept, before the palette is handed on.
+    const Sx<DGraphic> shrunk = animation->GetFrame(1);
+    shrunk->SetPalette({0xFF000000}, 0);
     CRender::BeginFrame();
     instance.SetFrame(1);
     instance.Draw(5, 6, 30, 30, 0.0);
-    ASSERT_EQ(CRender::RequestCount(), 1u);
-    EXPECT_EQ(Queued()[0].bitmap, mark.get());
+    ASSERT_EQ(CRender::RequestCount(), 2u);
+    EXPECT_EQ(Queued()[0].opFlags, 128u);
+    for (S32 y = 0; y < shrunk->GetBitmap()->h; ++y)
+        for (S32 x = 0; x < shrunk->GetBitmap()->w; ++x)
+            EXPECT_EQ(Pixel32(shrunk->GetBitmap(), x, y) & 0xFFFF, 0u);
 }
 
 TEST_F(SpriteInstance, ImmediateDrawsPickThePaletteVariant)
