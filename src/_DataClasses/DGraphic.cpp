@@ -27,6 +27,7 @@ void DGraphic::SetBitmap(BITMAP* bitmap)
         return;
     DestroyBitmap(bitmap_);
     bitmap_ = bitmap;
+    indicesClamped_ = false;
 }
 
 std::array<S32, 4> DGraphic::GetBounds() const
@@ -56,6 +57,7 @@ void DGraphic::SetPalette(const std::vector<U32>& colours, U32 v)
 {
     if (v == 0) {
         basePalette_ = colours;
+        indicesClamped_ = false;
         for (std::vector<U32>& variant : paletteVariants_)
             PadVariant_(variant);
         return;
@@ -64,6 +66,28 @@ void DGraphic::SetPalette(const std::vector<U32>& colours, U32 v)
         paletteVariants_.resize(v, basePalette_);
     paletteVariants_[v - 1] = colours;
     PadVariant_(paletteVariants_[v - 1]);
+}
+
+void DGraphic::ClampPaletteIndices()
+{
+    const U64 size = basePalette_.size();
+    if (indicesClamped_ || size == 0)
+        return;
+    indicesClamped_ = true;
+    if (size > 0xFFFF)
+        return;
+    for (S32 y = 0; y < bitmap_->h; ++y) {
+        U32* row = reinterpret_cast<U32*>(bitmap_->line[y]);
+        for (S32 x = 0; x < bitmap_->w; ++x)
+            if ((row[x] & 0xFFFF) >= size)
+                row[x] &= 0xFFFF0000;
+    }
+}
+
+const U32* DGraphic::GetDrawPalette(U32 v)
+{
+    ClampPaletteIndices();
+    return GetPalette(v);
 }
 
 void DGraphic::SetBox(const FrameBox& box, U32 i)

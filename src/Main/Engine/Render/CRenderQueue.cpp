@@ -64,7 +64,7 @@ void Execute(IRenderMode& mode, const RenderRequest& r)
     case KindRect: mode.Rect(clip, r.screen, r.x1, r.y1, r.x2, r.y2, r.colour, r.op, r.opFlags); break;
     case KindRectFill: mode.RectFill(clip, r.screen, r.x1, r.y1, r.x2, r.y2, r.colour, r.op, r.opFlags); break;
     case KindSpriteFrame:
-        // PENDING-SPRITE mode.DrawSpriteFrame(clip, r.screen, r.a3, r.a4, r.a5, r.x1, r.y1, r.colour, r.op, r.opFlags, r.mirror);
+        mode.DrawSpriteFrame(clip, r.screen, r.a3, r.a4, r.a5, r.x1, r.y1, r.colour, r.op, r.opFlags, r.mirror);
         break;
     case KindSetDrawColor: mode.SetDrawColor(r.colour); break;
     case KindBitmap:
