@@ -47,5 +47,12 @@ void DrawDemoScene(SceneCanvas& c, const SceneAssets& assets, S32 w, S32 h)
     c.DrawSpriteFrame(FrameOpaque, w - 20, 200, 0, 1, 0, 0);
     c.DrawSpriteFrame(FrameMasked, w - 10, 250, 0, 2, 1, 1);
     c.DrawSpriteFrame(FrameAlpha, 900, -12, 0, 3, 1, 0);
+
+    // Text in the sprite font: blended in a colour (op 5) over two lines, masked (op 2), and over
+    // the translucent fill; bytes with bit 7 set draw the glyph of their low 7 bits.
+    c.DrawText(40, 620, 0xFFFFE060, 5, 1, "QUILM draws text in sprite fonts.\nSecond line: 0123456789 !?\t<tab>");
+    c.DrawText(40, 660, 0, 2, 1, "Masked glyphs, the ink as drawn.");
+    c.DrawText(320, 300, 0xFF40FFFF, 5, 1, "Over a translucent fill \xC1\xC2\xC3");
+    c.DrawText(w - 60, 700, 0xFFFFFFFF, 5, 1, "cut by the right edge");
 }
 } // namespace scene

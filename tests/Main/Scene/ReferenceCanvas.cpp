@@ -131,4 +131,21 @@ void ReferenceCanvas::DrawSpriteFrame(U32 frame, S32 x, S32 y, U32 colour, U32 o
     if (frame < assets_.frames.size())
         DrawBitmap(assets_.frames[frame], x, y, colour, op, opFlags, mirror);
 }
+
+void ReferenceCanvas::DrawText(S32 x0, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text)
+{
+    // Glyph c & 0x7F at the pen, which then moves right by the glyph's width; a line break moves
+    // down by the height of the space and back to x0.
+    S32 x = x0;
+    for (const char byte : text) {
+        const U32 c = U32(static_cast<unsigned char>(byte)) & 0x7F;
+        if (c == 10) {
+            y += assets_.glyphs[32]->h;
+            x = x0;
+            continue;
+        }
+        DrawBitmap(assets_.glyphs[c], x, y, colour, op, opFlags, 0);
+        x += assets_.glyphs[c]->w;
+    }
+}
 } // namespace scene

@@ -29,6 +29,7 @@ public:
     void Line(S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op, U32 opFlags) override;
     void DrawBitmap(BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror) override;
     void DrawSpriteFrame(U32 frame, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror) override;
+    void DrawText(S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text) override;
 
     S32 Width() const { return w_; }
     S32 Height() const { return h_; }

@@ -31,4 +31,9 @@ void RenderCanvas::DrawSpriteFrame(U32 frame, S32 x, S32 y, U32 colour, U32 op, 
 {
     CRender::DrawSpriteFrame(assets_.sprite, 0, S32(frame), x, y, colour, op, opFlags, mirror);
 }
+
+void RenderCanvas::DrawText(S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text)
+{
+    CRender::DrawText(assets_.font, x, y, colour, op, opFlags, text);
+}
 } // namespace scene

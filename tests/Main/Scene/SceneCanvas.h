@@ -22,5 +22,6 @@ public:
     virtual void Line(S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op, U32 opFlags) = 0;
     virtual void DrawBitmap(BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror) = 0;
     virtual void DrawSpriteFrame(U32 frame, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror) = 0;
+    virtual void DrawText(S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text) = 0;
 };
 } // namespace scene
