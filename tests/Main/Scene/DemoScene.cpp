@@ -55,4 +55,20 @@ void DrawDemoScene(SceneCanvas& c, const SceneAssets& assets, S32 w, S32 h)
     c.DrawText(320, 300, 0xFF40FFFF, 5, 1, "Over a translucent fill \xC1\xC2\xC3");
     c.DrawText(w - 60, 700, 0xFFFFFFFF, 5, 1, "cut by the right edge");
 }
+
+void DrawGameScene(SceneCanvas& c)
+{
+    c.RectFill(0, 0, GameW - 1, GameH - 1, 0xFF402018, 1, 0);
+    c.RectFill(10, 150, 120, 215, 0xFF2080C0, 1, 0);
+    c.RectFill(60, 170, 200, 220, 0x80FFFF40, 3, 1);
+    c.Line(0, 160, GameW - 1, GameH - 1, 0xFFFFFFFF, 1, 0);
+    c.Line(130, 150, 130, GameH - 1, 0xFF00FF80, 1, 0);
+    c.DrawSpriteFrame(FrameOpaque, 224, 40, 0, 1, 0, 0);
+    c.DrawSpriteFrame(FrameOpaque, 140, 160, 0, 1, 0, 1);
+    c.DrawSpriteFrame(FrameAlpha, 180, 175, 0, 3, 1, 0);
+    c.DrawSpriteFrame(FrameMasked, GameW - 16, 200, 0, 2, 1, 0); // cut by the right edge
+    c.DrawSpriteFrame(FrameAlpha, -8, 190, 0, 3, 1, 1);         // and by the left
+    c.DrawText(4, 200, 0xFFFFFFFF, 5, 1, "Game space");
+    c.DrawText(GameW - 20, 120, 0xFFFF8080, 5, 1, "cut");
+}
 } // namespace scene

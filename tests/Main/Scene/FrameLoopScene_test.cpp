@@ -1,6 +1,7 @@
 // The renderer end to end: the program starts as far as its main loop, a scene is drawn through
-// the renderer's front ends in the loop's game draw pass, and the frame the X server shows must
-// equal the same scene drawn by the reference painter. Skipped without a display.
+// the renderer's front ends in the loop's game draw pass (in game space through the game viewport
+// and in screen space), and the frame the X server shows must equal the same scene drawn by the
+// reference painter. Skipped without a display.
 #include "DemoScene.h"
 #include "ReferenceCanvas.h"
 #include "RenderCanvas.h"
@@ -12,12 +13,14 @@
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
+#include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatWindow.h"
 #include "Support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,9 +66,12 @@ void DrawFrame(F64 t)
     ++Current.frames;
     Current.lowestT = std::min(Current.lowestT, t);
     Current.highestT = std::max(Current.highestT, t);
-    // The scene is in screen coordinates: it draws whether or not the game viewport is active.
-    CRender::SetScreenSpace(1);
+    // The pass starts in game space; the screen scene follows, with its area cut out of the
+    // picture.
     RenderCanvas canvas(*Current.assets);
+    DrawGameScene(canvas);
+    CRender::SetScreenSpace(1);
+    CRender::ExcludeRect(SceneArea[0], SceneArea[1], SceneArea[2], SceneArea[3]);
     DrawDemoScene(canvas, *Current.assets, Current.w, Current.h);
     if (Current.closing || Current.frames < 2)
         return;
@@ -74,6 +80,16 @@ void DrawFrame(F64 t)
         Current.closing = true;
         PlatWindow::Post(PlatMsg::Close); // as the window's close button does
     }
+}
+
+// The game picture magnified k times into the view, outside the area cut out of it.
+void ShowPicture(std::vector<U32>& screen, S32 w, S32 h, const ReferenceCanvas& game, const ClipRect& view, S32 k)
+{
+    for (S32 y = std::max(view[1], 0); y < std::min(view[3], h); ++y)
+        for (S32 x = std::max(view[0], 0); x < std::min(view[2], w); ++x)
+            if (x >= SceneArea[2] || y >= SceneArea[3])
+                screen[size_t(y) * size_t(w) + size_t(x)] =
+                    game.Pixels()[size_t((y - view[1]) / k) * size_t(GameW) + size_t((x - view[0]) / k)];
 }
 
 void SaveScreenshot(const std::vector<U32>& rgb, S32 w, S32 h, const char* path)
@@ -94,7 +110,7 @@ TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
         GTEST_SKIP() << "no display";
     // Windowed, whatever a settings file left behind by an earlier run says.
     const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
-    std::ofstream(settings) << "[Video]\nMode=0\n";
+    std::ofstream(settings) << "[Video]\nMode=0\nScaleMode=0\nCoverMenu=0\n";
 
     const INT started = CMain::Init({GetModuleFilePath()});
     if (started == CMain::OtherInstanceRunning)
@@ -103,11 +119,24 @@ TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
     const S32 w = CVideo::ScreenWidth(), h = CVideo::ScreenHeight();
     ASSERT_GT(h, StripRows);
 
+    // The game picture at the largest integer magnification that fits the view.
+    CRender::SetGameResolution(GameW, GameH);
+    CRender::SetViewportActive(1);
+    CRender::UpdateViewport();
+    const ClipRect view = CRender::CurrentMode()->GetViewRect();
+    const S32 k = (view[2] - view[0]) / GameW;
+    ASSERT_GE(k, 1);
+    ASSERT_EQ(view[2] - view[0], k * GameW);
+    ASSERT_EQ(view[3] - view[1], k * GameH);
+
     SceneAssets assets = MakeSceneAssets();
-    ReferenceCanvas reference(assets, w, h);
+    ReferenceCanvas game(assets, GameW, GameH, false);
+    DrawGameScene(game);
+    ReferenceCanvas reference(assets, w, h, true);
     DrawDemoScene(reference, assets, w, h);
-    EXPECT_EQ(reference.Unsupported(), 0);
+    EXPECT_EQ(game.Unsupported() + reference.Unsupported(), 0);
     std::vector<U32> expected(reference.Pixels().begin(), reference.Pixels().end() - size_t(StripRows) * size_t(w));
+    ShowPicture(expected, w, h - StripRows, game, view, k);
     for (U32& p : expected)
         p &= 0xFFFFFF; // the screen has no alpha
 

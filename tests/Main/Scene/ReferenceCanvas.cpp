@@ -52,8 +52,11 @@ void LinePixel(BITMAP*, int x, int y, int)
 }
 } // namespace
 
-ReferenceCanvas::ReferenceCanvas(const SceneAssets& assets, S32 w, S32 h)
-    : assets_(assets), w_(w), h_(h), pixels_(size_t(w) * size_t(h), 0), clip_(FullClip)
+// Screen-space spans end at the screen width cut to a multiple of 4, game-space ones at the game
+// width.
+ReferenceCanvas::ReferenceCanvas(const SceneAssets& assets, S32 w, S32 h, BIT screen)
+    : assets_(assets), w_(w), h_(h), right_(screen ? w & ~3 : w), pixels_(size_t(w) * size_t(h), 0),
+      clip_(FullClip)
 {
 }
 
@@ -70,8 +73,7 @@ BIT ReferenceCanvas::Supported(U32 op, U32 opFlags)
 
 void ReferenceCanvas::Plot(S32 x, S32 y, U32 source, U32 colour, U32 op)
 {
-    // Screen-space spans end at the screen width cut to a multiple of 4.
-    const S32 right = std::min(clip_[2], w_ & ~3), bottom = std::min(clip_[3], h_);
+    const S32 right = std::min(clip_[2], right_), bottom = std::min(clip_[3], h_);
     if (x < std::max(clip_[0], 0) || x >= right || y < std::max(clip_[1], 0) || y >= bottom)
         return;
     U32& target = pixels_[size_t(y) * size_t(w_) + size_t(x)];

@@ -19,8 +19,8 @@ namespace scene
 class ReferenceCanvas : public SceneCanvas
 {
 public:
-    // A screen of w x h pixels, all 0.
-    ReferenceCanvas(const SceneAssets& assets, S32 w, S32 h);
+    // A screen (screen true) or a game picture of w x h pixels, all 0.
+    ReferenceCanvas(const SceneAssets& assets, S32 w, S32 h, BIT screen);
 
     void SetClip(S32 x1, S32 y1, S32 x2, S32 y2) override;
     void ResetClip() override;
@@ -46,6 +46,7 @@ private:
 
     const SceneAssets& assets_;
     S32 w_, h_;
+    S32 right_; // where spans end
     std::vector<U32> pixels_;
     std::array<S32, 4> clip_;
     S32 unsupported_ = 0;
