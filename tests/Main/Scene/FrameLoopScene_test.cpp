@@ -113,8 +113,10 @@ TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
     std::ofstream(settings) << "[Video]\nMode=0\nScaleMode=0\nCoverMenu=0\n";
 
     const INT started = CMain::Init({GetModuleFilePath()});
-    if (started == CMain::OtherInstanceRunning)
+    if (started == CMain::OtherInstanceRunning) {
+        fs::remove(settings);
         GTEST_SKIP() << "another instance of the program is running";
+    }
     ASSERT_EQ(started, 0);
     const S32 w = CVideo::ScreenWidth(), h = CVideo::ScreenHeight();
     ASSERT_GT(h, StripRows);
