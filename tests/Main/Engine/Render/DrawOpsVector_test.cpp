@@ -140,26 +140,50 @@ TEST(DrawOpsVector, PlainCopiesMatchTheModel)
         ASSERT_EQ(pair.Draw(command, row, expected, tables), expected) << std::hex << command.opWord;
 }
 
-// The two-tap interpolation on random rows, weights and columns (some past the row's end),
-// against its scalar form.
-TEST(DrawOpsVector, VectorInterpolationEqualsTheScalarOne)
+// Every scaling record on random rows, weights, row entries and columns (some reaching past
+// the row's end), over an accumulation row of random content, against its scalar form.
+TEST(DrawOpsVector, VectorScalingRecordsEqualTheScalarOnes)
 {
+    using Record = void (*)(const ScalingRecords::Rows&, const U32*, U32, U32);
+    struct Case
+    {
+        const char* name;
+        Record vector, scalar;
+        U32 entriesPerColumn;
+    };
+    const Case cases[] = {
+        {"505", ScalingRecords::Vector::NearestRow, ScalingRecords::NearestRow, 1},
+        {"509", ScalingRecords::Vector::InterpolateRow2Tap, ScalingRecords::InterpolateRow2Tap, 1},
+        {"502", ScalingRecords::Vector::InterpolateRow6Tap, ScalingRecords::InterpolateRow6Tap, 2},
+        {"501", ScalingRecords::Vector::AccumulateRow2Tap, ScalingRecords::AccumulateRow2Tap, 1},
+        {"504", ScalingRecords::Vector::AccumulateRow6Tap, ScalingRecords::AccumulateRow6Tap, 2},
+    };
     std::mt19937 random(8);
-    std::vector<U32> d0(64), d1(64), columns(101);
-    for (U32 round = 0; round < 200; ++round) {
-        for (U32 i = 0; i < 64; ++i) {
-            d0[i] = random();
-            d1[i] = random();
+    std::vector<U32> d0(64), d1(64), columns(202), accumulation(101);
+    for (const Case& c : cases)
+        for (U32 round = 0; round < 300; ++round) {
+            for (U32 i = 0; i < 64; ++i) {
+                d0[i] = random();
+                d1[i] = random();
+            }
+            for (U32& p : accumulation)
+                p = random();
+            // Source columns mostly inside, a few past the end; weights of every size, and now
+            // and then the render mode's 0..127 weights and selectors.
+            const BIT modest = round % 3 == 0;
+            for (U32& e : columns)
+                e = (4 * (random() % 66)) << 16 | (random() & (modest ? 0x7F7F : 0xFFFF));
+            U32 entry = random();
+            if (round % 4 == 1)
+                entry = (entry & ~0xFFu) | (round % 8 == 1 ? 0xFF : 0x00);
+            if (round % 5 == 2)
+                entry = (entry & ~0xFF0000u) | (round % 10 == 2 ? 0xFF0000 : 0);
+            const U32 count = 1 + random() % 101;
+            std::vector<U32> fast = accumulation, slow = accumulation;
+            c.vector({d0.data(), d1.data(), fast.data(), 64}, columns.data(), count, entry);
+            c.scalar({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
+            ASSERT_EQ(fast, slow) << c.name << " round " << round;
         }
-        for (U32& e : columns)
-            e = (4 * (random() % 66)) << 16 | (random() & 0xFFFF);
-        const U32 entry = random();
-        std::vector<U32> fast(101, 0x12345678), slow(101, 0x12345678);
-        const U32 count = 1 + random() % 101;
-        ScalingRecords::Vector::InterpolateRow2Tap({d0.data(), d1.data(), fast.data(), 64}, columns.data(), count, entry);
-        ScalingRecords::InterpolateRow2Tap({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
-        ASSERT_EQ(fast, slow) << "round " << round;
-    }
 }
 
 // The fused loop of the copies, ADD, AVD and MUL under every flag set it takes, and the
