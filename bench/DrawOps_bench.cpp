@@ -52,20 +52,35 @@ struct Surface
     }
 };
 
-// range(0): op, range(1): op-word flags, range(2): 0 in cache, 1 from memory.
+// range(0): op, range(1): op-word flags, range(2): 0 in cache, 1 from memory. The destination
+// keeps its generated pixels: a result drawn over its own result again and again would drift
+// (products toward alpha 0, sums toward 255), and the transparency stages depend on the data.
+// In cache the result goes to a scratch row of the blitter; from memory it goes back into the
+// frame, which is restored, untimed, after each pass over its rows.
 void Span(benchmark::State& state)
 {
     const U32 op = static_cast<U32>(state.range(0));
     const U32 flags = static_cast<U32>(state.range(1));
-    Surface surface(state.range(2) != 0);
+    const BIT memory = state.range(2) != 0;
+    Surface surface(memory);
+    const std::vector<U32> generated = surface.target;
     const DrawTables tables = surface.Tables();
     auto blitter = std::make_unique<ScanlineBlitter>();
+    const U32 routing = memory ? 0 : Routing(0, 1, 2);
     U32 row = 0;
     for (auto _ : state) {
-        const DrawCommand command{SourceWord(row), SpanWord(0, surface.width), op | OPF_DEST | flags, 0x80FF8040};
+        const DrawCommand command{SourceWord(row), SpanWord(0, surface.width), op | OPF_DEST | flags | routing,
+                                  0x80FF8040};
         blitter->Draw(command, surface.target.data() + U64(row) * surface.width, S32(surface.width), {}, tables);
-        row = row + 1 == surface.rows ? 0 : row + 1;
         benchmark::ClobberMemory();
+        if (++row == surface.rows) {
+            row = 0;
+            if (memory) {
+                state.PauseTiming();
+                surface.target = generated;
+                state.ResumeTiming();
+            }
+        }
     }
     state.SetItemsProcessed(state.iterations() * surface.width);
 }

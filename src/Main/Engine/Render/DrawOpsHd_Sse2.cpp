@@ -23,12 +23,28 @@ __m128i Over(__m128i x, __m128i y, __m128i w) { return _mm_adds_epu8(FastProduct
 __m128i Ungrain(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi8(0x7F)); }
 } // namespace
 
+// Eight pixels a step; the destination is read only where one of them is magic pink.
 void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
 {
-    Run(context, chunk, [](__m128i x, __m128i y, __m128i) {
-        const __m128i pink = _mm_cmpeq_epi32(_mm_and_si128(x, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
-        return Select(pink, y, x);
-    }, DrawOpsHd::MagicPinkCopy);
+    const auto pinkMask = [](__m128i x) {
+        return _mm_cmpeq_epi32(_mm_and_si128(x, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
+    };
+    const U32* a = chunk.a;
+    const U32* b = chunk.b;
+    U32* result = chunk.result;
+    U32 i = 0;
+    for (; i + 8 <= chunk.count; i += 8) {
+        const __m128i x0 = Load(a + i), x1 = Load(a + i + 4);
+        const __m128i p0 = pinkMask(x0), p1 = pinkMask(x1);
+        if (_mm_movemask_epi8(_mm_or_si128(p0, p1)) == 0) {
+            Store(result + i, x0);
+            Store(result + i + 4, x1);
+        } else {
+            Store(result + i, Select(p0, Load(b + i), x0));
+            Store(result + i + 4, Select(p1, Load(b + i + 4), x1));
+        }
+    }
+    Run(context, VectorChunk::Rest(chunk, i), [&](__m128i x, __m128i y, __m128i) { return Select(pinkMask(x), y, x); }, DrawOpsHd::MagicPinkCopy);
 }
 
 void FastAlpha(CoreContext& context, const CoreChunk& chunk) { Run(context, chunk, Over, DrawOpsHd::FastAlpha); }

@@ -4,6 +4,22 @@
 
 #include "Main/Engine/Render/DrawOpDesc.h"
 
+namespace VectorChunk
+{
+// The chunk without its first `skipped` pixels.
+inline CoreChunk Rest(const CoreChunk& chunk, U32 skipped)
+{
+    CoreChunk rest = chunk;
+    rest.a += skipped;
+    rest.b += skipped;
+    rest.alphaSource += skipped;
+    rest.background += skipped;
+    rest.result += skipped;
+    rest.count -= skipped;
+    return rest;
+}
+} // namespace VectorChunk
+
 #ifdef __SSE2__
 #include "Main/Engine/Render/PixelSse2.h"
 
@@ -15,16 +31,8 @@ void Run(CoreContext& context, const CoreChunk& chunk, F f, void (*scalar)(CoreC
     U32 i = 0;
     for (; i + 4 <= chunk.count; i += 4)
         PixelSse2::Store(chunk.result + i, f(PixelSse2::Load(chunk.a + i), PixelSse2::Load(chunk.b + i)));
-    if (i < chunk.count) {
-        CoreChunk rest = chunk;
-        rest.a += i;
-        rest.b += i;
-        rest.alphaSource += i;
-        rest.background += i;
-        rest.result += i;
-        rest.count -= i;
-        scalar(context, rest);
-    }
+    if (i < chunk.count)
+        scalar(context, Rest(chunk, i));
 }
 } // namespace VectorChunk
 #endif
