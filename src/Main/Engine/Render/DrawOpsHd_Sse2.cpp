@@ -33,7 +33,8 @@ void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
     const U32* b = chunk.b;
     U32* result = chunk.result;
     U32 i = 0;
-    for (; i + 8 <= chunk.count; i += 8) {
+    const U32 count = chunk.count; // a local: the vector stores may alias the chunk record
+    for (; i + 8 <= count; i += 8) {
         const __m128i x0 = Load(a + i), x1 = Load(a + i + 4);
         const __m128i p0 = pinkMask(x0), p1 = pinkMask(x1);
         if (_mm_movemask_epi8(_mm_or_si128(p0, p1)) == 0) {

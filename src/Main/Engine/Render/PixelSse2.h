@@ -85,13 +85,10 @@ inline __m128i BlendStep16(__m128i value, __m128i background, __m128i a)
     return _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(value, background), a), 8);
 }
 
-// The alpha blend of the pipeline on four pixels: (result's rgb, the alpha source's alpha)
-// over background by that alpha, scaled by `scale` / 256 first where `scaled` is set.
-inline __m128i BlendOver(__m128i result, __m128i alphaSource, __m128i background, BIT scaled, __m128i scale)
+// value over background by value's alpha, scaled by `scale` / 256 first where `scaled` is set.
+inline __m128i BlendValue(__m128i value, __m128i background, BIT scaled, __m128i scale)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = Splat(0xFF000000);
-    const __m128i value = _mm_or_si128(_mm_andnot_si128(alpha, result), _mm_and_si128(alphaSource, alpha));
     const __m128i vlo = _mm_unpacklo_epi8(value, zero), vhi = _mm_unpackhi_epi8(value, zero);
     __m128i wlo = AlphaWords(vlo), whi = AlphaWords(vhi);
     if (scaled) {
@@ -101,5 +98,14 @@ inline __m128i BlendOver(__m128i result, __m128i alphaSource, __m128i background
     const __m128i lo = BlendStep16(vlo, _mm_unpacklo_epi8(background, zero), wlo);
     const __m128i hi = BlendStep16(vhi, _mm_unpackhi_epi8(background, zero), whi);
     return _mm_add_epi8(background, _mm_packus_epi16(lo, hi));
+}
+
+// The alpha blend of the pipeline on four pixels: (result's rgb, the alpha source's alpha)
+// over background by that alpha, scaled by `scale` / 256 first where `scaled` is set.
+inline __m128i BlendOver(__m128i result, __m128i alphaSource, __m128i background, BIT scaled, __m128i scale)
+{
+    const __m128i alpha = Splat(0xFF000000);
+    const __m128i value = _mm_or_si128(_mm_andnot_si128(alpha, result), _mm_and_si128(alphaSource, alpha));
+    return BlendValue(value, background, scaled, scale);
 }
 } // namespace PixelSse2

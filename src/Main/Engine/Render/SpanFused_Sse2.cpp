@@ -8,6 +8,8 @@
 #ifdef __SSE2__
 #include "Main/Engine/Render/PixelSse2.h"
 
+#include <type_traits>
+
 using namespace PixelSse2;
 
 namespace SpanFused
@@ -25,7 +27,14 @@ BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; 
 struct Constants
 {
     __m128i substitute, keepA, setA, flipA, flipB, flipR, scale;
-    BIT scaled;
+};
+
+// The alpha blend of a span: none, by A's alpha, or by A's alpha scaled by the opacity.
+enum class Blend
+{
+    None,
+    Alpha,
+    Scaled,
 };
 
 Constants MakeConstants(U32 flags, const CoreContext& context)
@@ -39,16 +48,20 @@ Constants MakeConstants(U32 flags, const CoreContext& context)
                      (flags & FlagInvertA) ? rgb : none,
                      (flags & FlagInvertB) ? rgb : none,
                      (flags & FlagInvertResult) ? rgb : none,
-                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24)),
-                     (flags & FlagOpacity) != 0};
+                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24))};
 }
 
 // False only when none of the eight pixels of a and b is transparent: no alpha byte is 0 and
 // no 16-bit half is 0x00FF (green 0 and blue 255, which every magic-pink pixel has). The test
 // is coarse on purpose, four operations per register; a block it lets pass is exact anyway.
+// Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
+// would where B is not transparent.
+template <BIT AlphaOfA>
 [[gnu::always_inline]] inline BIT MayBeTransparent(__m128i a0, __m128i a1, __m128i b0, __m128i b1)
 {
-    const __m128i low = _mm_min_epu8(_mm_min_epu8(a0, a1), _mm_min_epu8(b0, b1));
+    __m128i low = _mm_min_epu8(b0, b1);
+    if constexpr (AlphaOfA)
+        low = _mm_min_epu8(low, _mm_min_epu8(a0, a1));
     const __m128i clear = _mm_cmpeq_epi8(_mm_or_si128(low, Splat(0x00FFFFFF)), _mm_setzero_si128());
     const __m128i half = _mm_set1_epi16(0x00FF);
     const __m128i pinkA = _mm_or_si128(_mm_cmpeq_epi16(a0, half), _mm_cmpeq_epi16(a1, half));
@@ -56,11 +69,20 @@ Constants MakeConstants(U32 flags, const CoreContext& context)
     return _mm_movemask_epi8(_mm_or_si128(clear, _mm_or_si128(pinkA, pinkB))) != 0;
 }
 
+// The copy's core: R := A.
+struct CopyCore
+{
+    __m128i operator()(__m128i a, __m128i) const { return a; }
+};
+
 // The core, its operand and result modifiers and the blend, for four pixels whose B has had
 // its substitution.
-template <BIT Modify, BIT Blend, class Core>
+template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m128i Compose(const Constants& k, Core core, __m128i a, __m128i background)
 {
+    constexpr BIT scaled = B == Blend::Scaled;
+    if constexpr (B != Blend::None && !Modify && std::is_same_v<Core, CopyCore>)
+        return BlendValue(a, background, scaled, k.scale); // the blended value is A itself
     __m128i r;
     if constexpr (Modify) {
         const __m128i operand = _mm_xor_si128(_mm_or_si128(_mm_and_si128(a, k.keepA), k.setA), k.flipA);
@@ -68,25 +90,25 @@ template <BIT Modify, BIT Blend, class Core>
     } else {
         r = core(a, background);
     }
-    if constexpr (Blend)
-        r = BlendOver(r, a, background, k.scaled, k.scale);
+    if constexpr (B != Blend::None)
+        r = BlendOver(r, a, background, scaled, k.scale);
     return r;
 }
 
 // Every stage on four pixels: the transparency test, the substitution, the core and the merge.
-template <BIT Modify, BIT Blend, class Core>
+template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m128i Exact(const Constants& k, Core core, __m128i a, __m128i rawB)
 {
     const __m128i ta = TransparentMask(a);
     const __m128i tb = TransparentMask(rawB);
     const __m128i background = Select(tb, k.substitute, rawB);
-    const __m128i r = Compose<Modify, Blend>(k, core, a, background);
+    const __m128i r = Compose<Modify, B>(k, core, a, background);
     return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
 }
 
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
 // change nothing and are left out.
-template <BIT Modify, BIT Blend, class Core>
+template <BIT Modify, Blend B, class Core>
 U32 Loop(const SpanJob& job, const Constants& k, Core core)
 {
     const U32 n = job.length & ~3u;
@@ -97,28 +119,34 @@ U32 Loop(const SpanJob& job, const Constants& k, Core core)
     for (; i + 8 <= n; i += 8) {
         const __m128i a0 = Load(a + i), a1 = Load(a + i + 4);
         const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
-        if (MayBeTransparent(a0, a1, b0, b1)) {
-            Store(out + i, Exact<Modify, Blend>(k, core, a0, b0));
-            Store(out + i + 4, Exact<Modify, Blend>(k, core, a1, b1));
+        if (MayBeTransparent<B == Blend::None>(a0, a1, b0, b1)) {
+            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
+            Store(out + i + 4, Exact<Modify, B>(k, core, a1, b1));
         } else {
-            Store(out + i, Compose<Modify, Blend>(k, core, a0, b0));
-            Store(out + i + 4, Compose<Modify, Blend>(k, core, a1, b1));
+            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
+            Store(out + i + 4, Compose<Modify, B>(k, core, a1, b1));
         }
     }
     for (; i < n; i += 4)
-        Store(out + i, Exact<Modify, Blend>(k, core, Load(a + i), Load(b + i)));
+        Store(out + i, Exact<Modify, B>(k, core, Load(a + i), Load(b + i)));
     return n;
+}
+
+template <BIT Modify, class Core>
+U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core)
+{
+    if (!(job.flags & FlagAlphaBlend))
+        return Loop<Modify, Blend::None>(job, k, core);
+    return (job.flags & FlagOpacity) ? Loop<Modify, Blend::Scaled>(job, k, core) : Loop<Modify, Blend::Alpha>(job, k, core);
 }
 
 template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 {
     const Constants k = MakeConstants(job.flags, context);
-    const BIT modify = (job.flags & OperandFlags) != 0;
-    const BIT blend = (job.flags & FlagAlphaBlend) != 0;
-    if (modify)
-        return blend ? Loop<true, true>(job, k, core) : Loop<true, false>(job, k, core);
-    return blend ? Loop<false, true>(job, k, core) : Loop<false, false>(job, k, core);
+    if (job.flags & OperandFlags)
+        return DispatchBlend<true>(job, k, core);
+    return DispatchBlend<false>(job, k, core);
 }
 } // namespace
 
@@ -129,7 +157,7 @@ U32 Run(const SpanJob& job, const CoreContext& context)
         job.stepwise || !Forward(job.a) || !Forward(job.b) || !Forward(job.out))
         return 0;
     if (core == DrawOpsPlain::Copy)
-        return Dispatch(job, context, [](__m128i a, __m128i) { return a; });
+        return Dispatch(job, context, CopyCore{});
     if (core == DrawOpsAdditive::Vector::AddSaturated)
         return Dispatch(job, context, [](__m128i a, __m128i b) { return _mm_adds_epu8(a, b); });
     if (core == DrawOpsAdditive::Vector::Difference)
