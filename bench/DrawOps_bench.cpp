@@ -353,7 +353,8 @@ void Sprites(benchmark::State& state)
         seed = seed * 1664525 + 1013904223;
         const U32 x = (seed >> 8) % (1920 - 32), y = (seed >> 20) % (1080 - 32);
         for (U32 r = 0; r < 32; ++r)
-            scene.rows[y + r].push_back(DrawCommand{SourceWord(sprite), SpanWord(S32(x), 32), 3 | FlagTargetRow, 0});
+            scene.rows[y + r].push_back(
+                DrawCommand{SourceWord(sprite), SpanWord(S32(x), 32), 3 | FlagTargetRow | OPF_DEST, 0});
     }
     RunScene(state, scene);
 }
@@ -369,8 +370,8 @@ void TextPage(benchmark::State& state)
         scene.rows[y].push_back(DrawCommand{SourceWord(background), SpanWord(0, 1920), 1 | FlagTargetRow, 0});
         if (y < 60 * 16 + 40 && y >= 40)
             for (U32 c = 0; c < 200; ++c)
-                scene.rows[y].push_back(DrawCommand{SourceWord(glyph), SpanWord(S32(160 + 8 * c), 8), 5 | FlagTargetRow,
-                                                    0xFFFFFFFF});
+                scene.rows[y].push_back(DrawCommand{SourceWord(glyph), SpanWord(S32(160 + 8 * c), 8),
+                                                    5 | FlagTargetRow | OPF_DEST, 0xFFFFFFFF});
     }
     RunScene(state, scene);
 }

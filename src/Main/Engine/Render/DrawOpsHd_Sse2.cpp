@@ -23,7 +23,8 @@ __m128i Over(__m128i x, __m128i y, __m128i w) { return _mm_adds_epu8(FastProduct
 __m128i Ungrain(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi8(0x7F)); }
 } // namespace
 
-// Eight pixels a step; the destination is read only where one of them is magic pink.
+// Sixteen pixels a step; the destination is read only where one of them may be magic pink
+// (a 16-bit half 0x00FF: one operation per register), and there the exact test picks.
 void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
 {
     const auto pinkMask = [](__m128i x) {
@@ -32,20 +33,27 @@ void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
     const U32* a = chunk.a;
     const U32* b = chunk.b;
     U32* result = chunk.result;
-    U32 i = 0;
     const U32 count = chunk.count; // a local: the vector stores may alias the chunk record
-    for (; i + 8 <= count; i += 8) {
-        const __m128i x0 = Load(a + i), x1 = Load(a + i + 4);
-        const __m128i p0 = pinkMask(x0), p1 = pinkMask(x1);
-        if (_mm_movemask_epi8(_mm_or_si128(p0, p1)) == 0) {
+    const __m128i half = _mm_set1_epi16(0x00FF);
+    U32 i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x0 = Load(a + i), x1 = Load(a + i + 4), x2 = Load(a + i + 8), x3 = Load(a + i + 12);
+        const __m128i maybe = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x0, half), _mm_cmpeq_epi16(x1, half)),
+                                           _mm_or_si128(_mm_cmpeq_epi16(x2, half), _mm_cmpeq_epi16(x3, half)));
+        if (_mm_movemask_epi8(maybe) == 0) {
             Store(result + i, x0);
             Store(result + i + 4, x1);
+            Store(result + i + 8, x2);
+            Store(result + i + 12, x3);
         } else {
-            Store(result + i, Select(p0, Load(b + i), x0));
-            Store(result + i + 4, Select(p1, Load(b + i + 4), x1));
+            Store(result + i, Select(pinkMask(x0), Load(b + i), x0));
+            Store(result + i + 4, Select(pinkMask(x1), Load(b + i + 4), x1));
+            Store(result + i + 8, Select(pinkMask(x2), Load(b + i + 8), x2));
+            Store(result + i + 12, Select(pinkMask(x3), Load(b + i + 12), x3));
         }
     }
-    Run(context, VectorChunk::Rest(chunk, i), [&](__m128i x, __m128i y, __m128i) { return Select(pinkMask(x), y, x); }, DrawOpsHd::MagicPinkCopy);
+    Run(context, VectorChunk::Rest(chunk, i), [&](__m128i x, __m128i y, __m128i) { return Select(pinkMask(x), y, x); },
+        DrawOpsHd::MagicPinkCopy);
 }
 
 void FastAlpha(CoreContext& context, const CoreChunk& chunk) { Run(context, chunk, Over, DrawOpsHd::FastAlpha); }

@@ -43,11 +43,13 @@ __m128i Vertical(__m128i r, __m128i top, __m128i bottom)
 // Pixels s and s + 1 of a row, for two columns: the first column's in the low half.
 __m128i PairOfPairs(const U32* row, U32 s0, U32 s1) { return _mm_unpacklo_epi64(LoadPair(row + s0), LoadPair(row + s1)); }
 
-// The two taps of two columns, weighted by c0 and c1 of their entries and summed per byte:
-// the two result pixels in the low half.
-__m128i TwoTap(__m128i pairs, U32 e0, U32 e1)
+// The two taps of two columns, weighted by c0 and c1 of their entries (`entries`, two column
+// entries from the table) and summed per byte: the two result pixels in the low half.
+__m128i TwoTap(__m128i pairs, const U32* entries)
 {
-    const __m128i h = _mm_set_epi32(int(Spread(e1 >> 8)), int(Spread(e1)), int(Spread(e0 >> 8)), int(Spread(e0)));
+    // c0 and c1 of each entry spread over a pixel each: c0 c0 c1 c1 ... then c0 x4, c1 x4.
+    const __m128i bytes = _mm_unpacklo_epi8(LoadPair(entries), LoadPair(entries));
+    const __m128i h = _mm_unpacklo_epi64(_mm_unpacklo_epi16(bytes, bytes), _mm_unpackhi_epi16(bytes, bytes));
     const __m128i t = Soft(h, pairs);
     const __m128i sum = _mm_adds_epu8(t, _mm_srli_si128(t, 4));
     return _mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 1, 2, 0));
@@ -140,14 +142,13 @@ void InterpolateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 row
     const __m128i r = _mm_set_epi32(int(r1), int(r0), int(r1), int(r0));
     U32 j = 0;
     for (; j + 2 <= count; j += 2) {
-        const U32 e0 = columns[j], e1 = columns[j + 1];
-        const U32 s0 = SourceColumn(e0), s1 = SourceColumn(e1);
+        const U32 s0 = SourceColumn(columns[j]), s1 = SourceColumn(columns[j + 1]);
         if (std::max(s0, s1) + 1 >= rows.sourceLimit) {
             Scalar(ScalingRecords::InterpolateRow2Tap, rows, columns, 1, j, 2, rowEntry);
             continue;
         }
         const __m128i v = Vertical(r, PairOfPairs(rows.d0, s0, s1), PairOfPairs(rows.d1, s0, s1));
-        StorePair(rows.accumulation + j, TwoTap(v, e0, e1));
+        StorePair(rows.accumulation + j, TwoTap(v, columns + j));
     }
     Scalar(ScalingRecords::InterpolateRow2Tap, rows, columns, 1, j, count - j, rowEntry);
 }
@@ -173,13 +174,12 @@ void AccumulateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 rowE
     const AccumulateTerms terms = Terms(rowEntry);
     U32 j = 0;
     for (; j + 2 <= count; j += 2) {
-        const U32 e0 = columns[j], e1 = columns[j + 1];
-        const U32 s0 = SourceColumn(e0), s1 = SourceColumn(e1);
+        const U32 s0 = SourceColumn(columns[j]), s1 = SourceColumn(columns[j + 1]);
         if (std::max(s0, s1) + 1 >= rows.sourceLimit) {
             Scalar(ScalingRecords::AccumulateRow2Tap, rows, columns, 1, j, 2, rowEntry);
             continue;
         }
-        const __m128i c = TwoTap(PairOfPairs(rows.d0, s0, s1), e0, e1);
+        const __m128i c = TwoTap(PairOfPairs(rows.d0, s0, s1), columns + j);
         U32* acc = rows.accumulation + j;
         StorePair(acc, Accumulate(LoadPair(acc), c, terms.keep, terms.v));
     }

@@ -109,8 +109,10 @@ template <BIT Modify, Blend B, class Core>
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
 // change nothing and are left out.
 template <BIT Modify, Blend B, class Core>
-U32 Loop(const SpanJob& job, const Constants& k, Core core)
+U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 {
+    // Locals: the vector stores may alias anything, the constants' record included.
+    const Constants k = constants;
     const U32 n = job.length & ~3u;
     const U32* a = job.a.base;
     const U32* b = job.b.base;

@@ -241,8 +241,8 @@ TEST(DrawOpsVector, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
         }
 }
 
-// The HD copy reads the destination only in blocks with magic pink: every density of pink,
-// every block position and the tail, against its scalar form.
+// The HD copy reads the destination only in blocks that may hold magic pink: every density of
+// pink and of its look-alike, every block position and the tail, against its scalar form.
 TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
 {
     std::mt19937 random(12);
@@ -252,8 +252,9 @@ TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
             for (U32 i = 0; i < count; ++i) {
                 a[i] = random();
                 b[i] = random();
+                // Magic pink, or its look-alike that only the exact test tells apart.
                 if (spacing && random() % spacing == 0)
-                    a[i] = 0x00FF00FF | (random() & 0xFF000000);
+                    a[i] = (random() % 2 ? 0x00FF00FF : 0x000000FF | (random() & 0x00FF0000)) | (random() & 0xFF000000);
             }
             CoreContext context;
             DrawOpsHd::Vector::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), fast.data(), count});
