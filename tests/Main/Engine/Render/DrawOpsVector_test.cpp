@@ -247,7 +247,7 @@ TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
 {
     std::mt19937 random(12);
     for (const U32 spacing : {0u, 50u, 8u, 2u})
-        for (U32 count = 0; count <= 43; ++count) {
+        for (U32 count = 0; count <= 75; ++count) {
             std::vector<U32> a(count), b(count), fast(count), slow(count);
             for (U32 i = 0; i < count; ++i) {
                 a[i] = random();
