@@ -1,8 +1,10 @@
 #include "Fwk/Container.h"
 
+#include "Main/Types/BitmapLifetime.h"
+
 #include <allegro.h>
 
-void SContainerBitmapDeleter::operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
+void SContainerBitmapDeleter::operator()(BITMAP* bitmap) const { DestroyBitmap(bitmap); }
 
 can_throw_tt<SInfoBlock> ReadInfoBlock(CFileIO& io)
 {

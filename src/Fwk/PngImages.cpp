@@ -5,6 +5,7 @@
 #include "Fwk/FilePaths.h"
 #include "Fwk/PngStoredWriter.h"
 #include "Main/Engine/ProgramEntry.h"
+#include "Main/Types/BitmapLifetime.h"
 #include "Platform/PlatFileIO.h"
 
 #include <allegro.h>
@@ -87,7 +88,7 @@ BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette, BIT hasAlpha)
     }
     BITMAP* out = create_bitmap_ex(32, decoded->w, decoded->h);
     if (out == nullptr) {
-        destroy_bitmap(decoded);
+        DestroyBitmap(decoded);
         return nullptr;
     }
     for (int y = 0; y < decoded->h; ++y) {
@@ -106,7 +107,7 @@ BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette, BIT hasAlpha)
             row[x] = MaskRule(p, hasAlpha);
         }
     }
-    destroy_bitmap(decoded);
+    DestroyBitmap(decoded);
     return out;
 }
 
@@ -338,10 +339,10 @@ can_throw_t SavePNGOpaque(BITMAP* bitmap, const std::string& path)
     try {
         (void)SavePNG(copy, path);
     } catch (...) {
-        destroy_bitmap(copy);
+        DestroyBitmap(copy);
         throw;
     }
-    destroy_bitmap(copy);
+    DestroyBitmap(copy);
     return {};
 }
 

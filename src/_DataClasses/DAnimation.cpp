@@ -1,6 +1,7 @@
 #include "_DataClasses/DAnimation.h"
 
 #include "Main/Engine/BitmapEffects.h"
+#include "Main/Types/BitmapLifetime.h"
 
 #include <allegro.h>
 
@@ -16,7 +17,7 @@ constexpr S64 MaxCanvas = 4096;
 
 struct BitmapDestroyer
 {
-    void operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
+    void operator()(BITMAP* bitmap) const { DestroyBitmap(bitmap); }
 };
 using OwnedBitmap = std::unique_ptr<BITMAP, BitmapDestroyer>;
 

@@ -1,9 +1,11 @@
 #include "_DataClasses/DGameSettings.h"
 
+#include "Main/Types/BitmapLifetime.h"
+
 #include <allegro.h>
 
 DGameSettings::~DGameSettings()
 {
     if (image != nullptr)
-        destroy_bitmap(image);
+        DestroyBitmap(image);
 }

@@ -1,6 +1,7 @@
 #include "_DataClasses/DGraphic.h"
 
 #include "Main/Engine/BitmapEffects.h"
+#include "Main/Types/BitmapLifetime.h"
 
 #include <allegro.h>
 
@@ -15,7 +16,7 @@ DGraphic::DGraphic()
     clear_to_color(bitmap_, S32(0xFFFFFF00));
 }
 
-DGraphic::~DGraphic() { destroy_bitmap(bitmap_); }
+DGraphic::~DGraphic() { DestroyBitmap(bitmap_); }
 
 S32 DGraphic::GetWidth() const { return bitmap_->w; }
 S32 DGraphic::GetHeight() const { return bitmap_->h; }
@@ -24,8 +25,9 @@ void DGraphic::SetBitmap(BITMAP* bitmap)
 {
     if (bitmap == nullptr || bitmap == bitmap_)
         return;
-    destroy_bitmap(bitmap_);
+    DestroyBitmap(bitmap_);
     bitmap_ = bitmap;
+    indicesClamped_ = false;
 }
 
 std::array<S32, 4> DGraphic::GetBounds() const
@@ -55,6 +57,7 @@ void DGraphic::SetPalette(const std::vector<U32>& colours, U32 v)
 {
     if (v == 0) {
         basePalette_ = colours;
+        indicesClamped_ = false;
         for (std::vector<U32>& variant : paletteVariants_)
             PadVariant_(variant);
         return;
@@ -63,6 +66,28 @@ void DGraphic::SetPalette(const std::vector<U32>& colours, U32 v)
         paletteVariants_.resize(v, basePalette_);
     paletteVariants_[v - 1] = colours;
     PadVariant_(paletteVariants_[v - 1]);
+}
+
+void DGraphic::ClampPaletteIndices()
+{
+    const U64 size = basePalette_.size();
+    if (indicesClamped_ || size == 0)
+        return;
+    indicesClamped_ = true;
+    if (size > 0xFFFF)
+        return;
+    for (S32 y = 0; y < bitmap_->h; ++y) {
+        U32* row = reinterpret_cast<U32*>(bitmap_->line[y]);
+        for (S32 x = 0; x < bitmap_->w; ++x)
+            if ((row[x] & 0xFFFF) >= size)
+                row[x] &= 0xFFFF0000;
+    }
+}
+
+const U32* DGraphic::GetDrawPalette(U32 v)
+{
+    ClampPaletteIndices();
+    return GetPalette(v);
 }
 
 void DGraphic::SetBox(const FrameBox& box, U32 i)

@@ -62,6 +62,11 @@ public:
     // Null without a base palette; the base palette for v = 0 or a variant that does not exist;
     // else variant v. Every palette handed out holds at least GetPaletteSize() colours.
     const U32* GetPalette(U32 v) const;
+    // Points every pixel whose low 16 bits index past the base palette at colour 0 (alpha kept),
+    // once per bitmap and base palette: draws look every pixel up, transparent ones included.
+    void ClampPaletteIndices();
+    // Palette v as a palette draw reads it, after ClampPaletteIndices; null without a palette.
+    const U32* GetDrawPalette(U32 v);
     // Palette v = 0 is the base, 1 and up the variants; the variant list grows with empty lists
     // up to v. A variant shorter than the base is completed from the base's colours.
     void SetPalette(const std::vector<U32>& colours, U32 v);
@@ -85,4 +90,5 @@ private:
     F64 startTime_ = 0.0;
     std::array<FrameBox, MaxBoxes> boxes_{};
     U32 boxCount_ = 0;
+    BIT indicesClamped_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -100,23 +101,33 @@ Tap AreaTap(S32 i, F64 targetStep, S32 sourceSize, BIT clampCell)
 }
 
 // Bilinear area resampling of an sw x sh grid of cells into fitted.w x fitted.h target pixels
-// at (ox, oy), clipped to the target. sample(i, j) gives a cell's colour, fill applied.
+// at (ox, oy), clipped to the target. sample(i, j) gives a cell's colour, fill applied. The
+// column taps are the same on every row, so they are found once; a weight of 255 takes the
+// first colour whole (BlendColours gives it exactly), so its second colour is not read.
 template <class Sample>
 void ResampleCells(BITMAP* target, S32 sw, S32 sh, const FittedBox& fitted, BIT clampCells, Sample sample)
 {
     const F64 stepX = 1.0 / fitted.fw, stepY = 1.0 / fitted.fh;
     const S32 x0 = std::max(0, -fitted.ox), x1 = std::min(fitted.w, target->w - fitted.ox);
     const S32 y0 = std::max(0, -fitted.oy), y1 = std::min(fitted.h, target->h - fitted.oy);
+    if (x0 >= x1)
+        return;
+    const auto next = [clampCells](S32 cell, S32 size) { return clampCells ? std::min(cell + 1, size - 1) : cell + 1; };
+    std::vector<Tap> columns(static_cast<size_t>(x1 - x0));
+    for (S32 x = x0; x < x1; ++x)
+        columns[size_t(x - x0)] = AreaTap(x, stepX, sw, clampCells);
+    const auto mixRow = [&](const Tap& column, S32 row) {
+        const U32 first = sample(column.first, row);
+        return column.weight == 255 ? first : BlendColours(first, sample(next(column.first, sw), row), column.weight);
+    };
     for (S32 y = y0; y < y1; ++y) {
         const Tap row = AreaTap(y, stepY, sh, clampCells);
-        const S32 nextRow = clampCells ? std::min(row.first + 1, sh - 1) : row.first + 1;
+        const S32 nextRow = next(row.first, sh);
         WriteRow out(target, fitted.oy + y);
         for (S32 x = x0; x < x1; ++x) {
-            const Tap column = AreaTap(x, stepX, sw, clampCells);
-            const S32 nextColumn = clampCells ? std::min(column.first + 1, sw - 1) : column.first + 1;
-            const U32 top = BlendColours(sample(column.first, row.first), sample(nextColumn, row.first), column.weight);
-            const U32 bottom = BlendColours(sample(column.first, nextRow), sample(nextColumn, nextRow), column.weight);
-            out.pixels[fitted.ox + x] = BlendColours(top, bottom, row.weight);
+            const Tap& column = columns[size_t(x - x0)];
+            const U32 top = mixRow(column, row.first);
+            out.pixels[fitted.ox + x] = row.weight == 255 ? top : BlendColours(top, mixRow(column, nextRow), row.weight);
         }
     }
 }

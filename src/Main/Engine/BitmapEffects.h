@@ -12,16 +12,15 @@ constexpr BIT IsTransparentColour(U32 pixel)
     return (pixel >> 24) == 0 || (pixel & 0xFFFFFF) == 0xFF00FF;
 }
 
-// Mixes all four channels; weight 255 gives a, 0 gives b (128..255 count as 129..256).
+// Mixes all four channels; weight 255 gives a, 0 gives b (128..255 count as 129..256). Each
+// channel is (a * w + b * (256 - w)) >> 8, at most 255; two channels at a time, 16 bits apart,
+// cannot carry into each other.
 constexpr U32 BlendColours(U32 a, U32 b, U32 weight)
 {
     const U32 w = weight + ((weight >> 7) & 1);
-    U32 mixed = 0;
-    for (U32 shift = 0; shift < 32; shift += 8) {
-        const U32 value = (((a >> shift) & 0xFF) * w + ((b >> shift) & 0xFF) * (256 - w)) >> 8;
-        mixed |= (value < 255 ? value : 255) << shift;
-    }
-    return mixed;
+    const U32 blueRed = (((a & 0xFF00FF) * w + (b & 0xFF00FF) * (256 - w)) >> 8) & 0xFF00FF;
+    const U32 greenAlpha = (((a >> 8) & 0xFF00FF) * w + ((b >> 8) & 0xFF00FF) * (256 - w)) & 0xFF00FF00;
+    return blueRed | greenAlpha;
 }
 
 // Moves each colour channel percent of the way from a to b; the alpha is always opaque.

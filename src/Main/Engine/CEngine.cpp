@@ -48,8 +48,11 @@ void RunLoop()
                 for (INT n = Pacetrue::TicksDue(); n > 0; --n)
                     RunTick(firstFrame);
         Pacetrue::EndTicks();
-        // TODO: screen space, the GUI's and the dialogs' draw passes and, in game space, the
-        // game's draw with Pacetrue::Interpolation() once they exist.
+        CRender::SetScreenSpace(1);
+        // TODO: the GUI's and the dialogs' draw passes here once they exist.
+        CRender::SetScreenSpace(0);
+        CRender::ResetClip();
+        // TODO: the game's draw with Pacetrue::Interpolation() here once the game runtime exists.
         CVideo::EndFrame();
         if (firstFrame)
             Pacetrue::RestartFrameClock();

@@ -4,6 +4,7 @@
 
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
 
 #include <allegro.h>
@@ -66,8 +67,8 @@ void EndFrame()
         Pacetrue::StopSlot(2);
         return;
     }
-    // TODO: the render queue flushes into the back buffer here once it exists, and the strip
-    // moves into the GUI's main frame once the GUI windowing exists.
+    CRender::Flush(s.backBuffer);
+    // TODO: the strip moves into the GUI's main frame once the GUI windowing exists.
     Pacetrue::DrawFrameRate(s.backBuffer, 4, s.height - 12, s.width - 8);
     Pacetrue::StopSlot(2);
 

@@ -1,5 +1,7 @@
 #include "Main/Engine/DestroyIfAlive.h"
 
+#include "Main/Types/BitmapLifetime.h"
+
 #include <allegro.h>
 
 namespace
@@ -15,7 +17,7 @@ void DestroyBitmapRef(BITMAP*& bitmap)
 {
     if (ShuttingDown || !bitmap)
         return;
-    destroy_bitmap(bitmap);
+    DestroyBitmap(bitmap);
     bitmap = nullptr;
 }
 
@@ -38,5 +40,5 @@ void DestroyFontRef(FONT*& font)
 void DestroyBitmapPtr(BITMAP* bitmap)
 {
     if (!ShuttingDown && bitmap)
-        destroy_bitmap(bitmap);
+        DestroyBitmap(bitmap);
 }

@@ -1,5 +1,6 @@
 #include "Main/Engine/Pacetrue.h"
 
+#include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
 
 #include <allegro.h>
@@ -148,6 +149,7 @@ void EndTicks()
 {
     StopSlot(1);
     StartSlot(2);
+    CRender::BeginFrame();
 }
 
 void EndFrame()

@@ -1,6 +1,7 @@
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 
 #include "Fwk/PngImages.h"
+#include "Main/Types/BitmapLifetime.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
 
@@ -62,7 +63,7 @@ void ReadIdentity(CFileIO& io, DGameSettings& settings)
 {
     BITMAP* picture = GvPNG(io);
     if (settings.image != nullptr)
-        destroy_bitmap(settings.image);
+        DestroyBitmap(settings.image);
     settings.image = picture;
     settings.author = io.ReadString();
     settings.title = io.ReadString();

@@ -49,22 +49,6 @@ void ReadObjectData(CFileIO& io, DSprite& sprite)
     ReadScriptWords(io, sprite.GetValuesB());
 }
 
-// A palette-based frame holds palette indices in its pixels' low 16 bits; an index beyond the
-// base palette would read past every palette handed out, so it is pointed at colour 0.
-void ClampPaletteIndices(DGraphic& frame)
-{
-    const U32 size = frame.GetPaletteSize();
-    if (size == 0 || size > 0xFFFF)
-        return;
-    BITMAP* bitmap = frame.GetBitmap();
-    for (S32 y = 0; y < bitmap->h; ++y) {
-        U32* row = reinterpret_cast<U32*>(bitmap->line[y]);
-        for (S32 x = 0; x < bitmap->w; ++x)
-            if ((row[x] & 0xFFFF) >= size && !IsTransparentColour(row[x]))
-                row[x] &= 0xFFFF0000;
-    }
-}
-
 void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
 {
     if (BITMAP* image = GvPNG(io); image != nullptr)
@@ -116,7 +100,7 @@ void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
         else
             (void)io.SkipChunk();
     }
-    ClampPaletteIndices(*frame);
+    frame->ClampPaletteIndices();
 }
 
 void ReadAnimations(CFileIO& io, DSprite& sprite)

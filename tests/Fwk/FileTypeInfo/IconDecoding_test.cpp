@@ -276,9 +276,9 @@ TEST_F(IconDecoding, ResamplingKeepsCornersAndFavoursTheNearestPixel)
     EXPECT_EQ(Pixel32(target.get(), 4, 0), pixels[1]);
     EXPECT_EQ(Pixel32(target.get(), 0, 4), pixels[2]);
     EXPECT_EQ(Pixel32(target.get(), 4, 4), pixels[3]);
-    EXPECT_EQ(Pixel32(target.get(), 1, 0), pixels[0]); // a quarter of the way: the near pixel dominates
-    const U32 middle = Pixel32(target.get(), 2, 0);     // half way: an even mix of the two
-    EXPECT_EQ(middle, 0xFF008080u);
+    // A quarter of the way the near pixel dominates; the truncated mix stays a step below it.
+    EXPECT_EQ(Pixel32(target.get(), 1, 0), 0xFF0000FEu);
+    EXPECT_EQ(Pixel32(target.get(), 2, 0), 0xFF007F7Fu); // half way: an even mix, 127.5 truncated
 
     BitmapPtr one = MakeBitmap32(1, 1, pixels);
     BitmapPtr big = MakeBitmap32(3, 3);

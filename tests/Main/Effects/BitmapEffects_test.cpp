@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -25,6 +26,20 @@ TEST(BitmapEffects, BlendColoursWeighsAllFourChannels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weight);
         EXPECT_EQ(BlendColours(c.a, c.b, c.weight), c.expected);
+    }
+}
+
+// Every channel pair at every weight against the per-channel formula, all four channels at once.
+TEST(BitmapEffects, BlendColoursMatchesThePerChannelFormulaEverywhere)
+{
+    for (U32 weight = 0; weight < 256; ++weight) {
+        const U32 w = weight + ((weight >> 7) & 1);
+        for (U32 a = 0; a < 256; ++a)
+            for (U32 b = 0; b < 256; ++b) {
+                const U32 channel = std::min((a * w + b * (256 - w)) >> 8, 255u);
+                if (BlendColours(a * 0x01010101u, b * 0x01010101u, weight) != channel * 0x01010101u)
+                    FAIL() << a << " " << b << " " << weight;
+            }
     }
 }
 

@@ -323,15 +323,23 @@ TEST_F(QpxHandler, MalformedFilesGiveTheReaderErrors)
 
 TEST_F(QpxHandler, PaletteIndicesStayInsideThePalette)
 {
-    ImageSpec s{2, 1, 0xFF00FFFF, 0, 0, 1, "p", {0xFF111111, 0xFF222222}};
-    const Sx<DSprite> sprite = LoadFile(4, 60, [&] {
-        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
-        for (const SChunkSpec& c : FrameSequence({{Chunk(3, ImagePayload(s)), Chunk(9, Be32(0))}}))
-            chunks.push_back(c);
-        return chunks;
-    }());
-    ASSERT_TRUE(sprite);
-    const Sx<DGraphic> frame = sprite->GetAnimation(0)->GetFrame(0);
-    EXPECT_LT(Pixel32(frame->GetBitmap(), 0, 0) & 0xFFFF, frame->GetPaletteSize());
+    // Draws look every pixel up, transparent ones included: each is pointed inside, alpha kept.
+    U08 seed = 60;
+    for (const U32 colour : {0xFF00FFFFu, 0x0000FFFFu}) {
+        SCOPED_TRACE(colour);
+        ImageSpec s{2, 1, colour, 0, 0, 1, "p", {0xFF111111, 0xFF222222}};
+        const Sx<DSprite> sprite = LoadFile(4, seed++, [&] {
+            std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))),
+                                              Ended(Chunk(2, AnimationHeader("x")))};
+            for (const SChunkSpec& c : FrameSequence({{Chunk(3, ImagePayload(s)), Chunk(9, Be32(0))}}))
+                chunks.push_back(c);
+            return chunks;
+        }());
+        ASSERT_TRUE(sprite);
+        const Sx<DGraphic> frame = sprite->GetAnimation(0)->GetFrame(0);
+        const U32 pixel = Pixel32(frame->GetBitmap(), 0, 0);
+        EXPECT_LT(pixel & 0xFFFF, frame->GetPaletteSize());
+        EXPECT_EQ(pixel >> 24, colour >> 24);
+    }
 }
 } // namespace

@@ -62,6 +62,8 @@ public:
               U32 opFlags) override;
     void RectFill(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op,
                   U32 opFlags) override;
+    void DrawSpriteFrame(const ClipRect& clip, U32 screen, QGEID sprite, S32 animation, S32 frame, S32 x, S32 y,
+                         U32 colour, U32 op, U32 opFlags, U32 mirror) override;
     void DrawBitmap(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op,
                     U32 opFlags, U32 mirror) override;
     void GradientH(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x1, S32 x2, S32 y, U32 op,

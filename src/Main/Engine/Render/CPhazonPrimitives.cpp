@@ -1,6 +1,8 @@
-// The queued primitives of the render mode: every shape, bitmap and gradient becomes spans.
+// The queued primitives of the render mode: every shape, bitmap, sprite frame and gradient becomes spans.
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CPhazonLocal.h"
+#include "_DataClasses/DSprite.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -158,6 +160,21 @@ void CPhazon::DrawBitmap(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x
                          U32 opFlags, U32 mirror)
 {
     RasterBitmap_(screen, bitmap, x, y, clip, mirror, op, opFlags, colour, colorWord_);
+}
+
+void CPhazon::DrawSpriteFrame(const ClipRect& clip, U32 screen, QGEID sprite, S32 animation, S32 frame, S32 x,
+                              S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror)
+{
+    // Looked up now: the id may come from a script, and a tossed or foreign object draws nothing.
+    if (animation < 0 || frame < 0)
+        return;
+    const Sx<DSprite> object = CGameDataMaster::Get<DSprite>(sprite);
+    if (!object || U32(animation) >= object->GetAnimationCount())
+        return;
+    const Sx<DAnimation> sequence = object->GetAnimation(U32(animation));
+    const Sx<DGraphic> graphic = sequence ? sequence->GetFrame(U32(frame)) : Sx<DGraphic>();
+    if (graphic)
+        RasterBitmap_(screen, graphic->GetBitmap(), x, y, clip, mirror, op, opFlags, colour, colorWord_);
 }
 
 void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const ClipRect& clip, U32 mirror, U32 op,

@@ -5,6 +5,7 @@
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CPhazon.h"
+#include "Main/Engine/Render/CRenderLocal.h"
 #include "Main/Engine/Render/GameView.h"
 #include "RGUI/Sx/Sx.h"
 
@@ -53,6 +54,8 @@ void Init()
         Exit(); // a second start-up begins from a fresh mode list
     State& s = S();
     s.modes.emplace_back(SITE_NEW CPhazon());
+    s.modes.back()->SetHdSourcePreparer(&PrepareHDSource_);
+    ResetClip();
     s.currentMode = 0;
     s.viewportActive = false;
     CConfigManager& settings = CMain::Settings();
@@ -60,6 +63,7 @@ void Init()
     s.coverMenu = (settings.GetValue(Video, "CoverMenu", 0) & 1) != 0;
     settings.SetValue(Video, "CoverMenu", s.coverMenu ? 1 : 0);
     CurrentMode()->Init();
+    Local::InitImmediate_(S32(CVideo::ScreenWidth()), S32(CVideo::ScreenHeight()));
     s.initialised = true;
     UpdateViewport();
 }
@@ -70,6 +74,7 @@ void Exit()
     for (Sx<CPhazon>& mode : s.modes)
         mode->Reset();
     s.modes.clear();
+    Local::ExitImmediate_();
     s.initialised = false;
 }
 

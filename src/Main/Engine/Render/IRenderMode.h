@@ -5,6 +5,7 @@
 // `screen` nonzero means screen space, zero game space. Clips are half-open {x1, y1, x2, y2}.
 
 #include "Main/Types/QTypes.h"
+#include "_FileTypeClasses/QGEID.h"
 
 #include <array>
 
@@ -36,6 +37,11 @@ public:
     virtual void RectFill(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2, S32 y2, U32 colour, U32 op,
                           U32 opFlags) = 0;
     // Mirror bit 0 flips left-right, bit 1 top-bottom.
+    // A frame of a loaded sprite, drawn as its bitmap with the top-left pixel at (x, y): the
+    // hotspot is left to the caller. Nothing when the sprite, the animation or the frame does not
+    // exist. Text is drawn glyph by glyph this way.
+    virtual void DrawSpriteFrame(const ClipRect& clip, U32 screen, QGEID sprite, S32 animation, S32 frame, S32 x,
+                                 S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror) = 0;
     virtual void DrawBitmap(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op,
                             U32 opFlags, U32 mirror) = 0;
     virtual void GradientH(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x1, S32 x2, S32 y, U32 op,

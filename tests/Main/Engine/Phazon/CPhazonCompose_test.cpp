@@ -4,51 +4,6 @@
 
 namespace
 {
-constexpr U32 ReadTarget = FlagReadTarget >> 10; // op flag: screen spans read the target row
-
-// A plain picture drawn pixel by pixel, as the frame should come out.
-struct Reference
-{
-    S32 w, h;
-    std::vector<U32> pixels;
-    Reference(S32 width, S32 height, U32 fill) : w(width), h(height), pixels(size_t(width) * height, fill) {}
-    void Put(S32 x, S32 y, U32 c)
-    {
-        if (x >= 0 && x < w && y >= 0 && y < h)
-            pixels[size_t(y) * w + x] = c;
-    }
-    void Fill(S32 x1, S32 y1, S32 x2, S32 y2, U32 c) // corners included
-    {
-        for (S32 y = y1; y <= y2; ++y)
-            for (S32 x = x1; x <= x2; ++x)
-                Put(x, y, c);
-    }
-};
-
-BIT Transparent(U32 p) { return (p >> 24) == 0 || (p & 0xFFFFFF) == 0xFF00FF; }
-
-void ExpectSame(BITMAP* target, const Reference& expected)
-{
-    S32 wrong = 0;
-    for (S32 y = 0; y < expected.h; ++y)
-        for (S32 x = 0; x < expected.w; ++x)
-            if (Pixel32(target, x, y) != expected.pixels[size_t(y) * expected.w + x] && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel32(target, x, y)
-                              << " instead of " << expected.pixels[size_t(y) * expected.w + x];
-    EXPECT_EQ(wrong, 0);
-}
-
-// A 5 x 3 sprite with a transparent column and a pink pixel.
-std::vector<U32> SpritePixels()
-{
-    std::vector<U32> p(15);
-    for (U32 i = 0; i < 15; ++i)
-        p[i] = 0xFF000000 | (i * 0x101010 + 0x0A0B0C);
-    p[2] = p[7] = p[12] = 0x00123456;
-    p[4] = 0xFFFF00FF;
-    return p;
-}
-
 TEST(CPhazonCompose, ScreenDrawingMatchesADirectDrawing)
 {
     constexpr S32 W = 32, H = 12;

@@ -1,5 +1,7 @@
 #include "PhazonFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,4 +83,27 @@ void SetUpMode(CPhazon& mode, S32 w, S32 h, S32 gw, S32 gh, S32 k, S32 px, S32 t
     mode.SetViewport(gw, gh, px, top, gw * k, gh * k, w, h, 0);
     mode.SetViewportActive(active);
     mode.BeginFrame();
+}
+
+BIT Transparent(U32 pixel) { return (pixel >> 24) == 0 || (pixel & 0xFFFFFF) == 0xFF00FF; }
+
+void ExpectSame(BITMAP* target, const Reference& expected)
+{
+    S32 wrong = 0;
+    for (S32 y = 0; y < expected.h; ++y)
+        for (S32 x = 0; x < expected.w; ++x)
+            if (Pixel32(target, x, y) != expected.pixels[size_t(y) * expected.w + x] && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel32(target, x, y)
+                              << " instead of " << expected.pixels[size_t(y) * expected.w + x];
+    EXPECT_EQ(wrong, 0);
+}
+
+std::vector<U32> SpritePixels()
+{
+    std::vector<U32> p(15);
+    for (U32 i = 0; i < 15; ++i)
+        p[i] = 0xFF000000 | (i * 0x101010 + 0x0A0B0C);
+    p[2] = p[7] = p[12] = 0x00123456;
+    p[4] = 0xFFFF00FF;
+    return p;
 }

@@ -1,0 +1,151 @@
+// The renderer's immediate operations into a caller's bitmap, the marquee pattern and the
+// prepared sources of the HD operations.
+#include "Main/Engine/Render/CRender.h"
+
+#include "Main/Engine/BitmapEffects.h"
+#include "Main/Engine/Render/CPhazon.h"
+#include "Main/Engine/Render/CRenderLocal.h"
+#include "Main/Types/BitmapLifetime.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace CRender
+{
+namespace
+{
+struct ImmediateState
+{
+    std::array<S32, 4> clip = FullClip;
+    BITMAP* marquee = nullptr;
+    // Source bitmap -> its prepared copy; an entry goes when its source is destroyed.
+    std::unordered_map<const BITMAP*, BITMAP*> prepared;
+};
+
+ImmediateState& I()
+{
+    static ImmediateState state;
+    return state;
+}
+
+S32 Clamp32(S64 v) { return S32(std::clamp<S64>(v, INT32_MIN, INT32_MAX)); }
+
+// The immediate clip cut to the half-open rectangle [x1, x2) x [y1, y2).
+ClipRect ImmediateClipWithin(S64 x1, S64 y1, S64 x2, S64 y2)
+{
+    const std::array<S32, 4>& c = I().clip;
+    return {Clamp32(std::max<S64>(c[0], x1)), Clamp32(std::max<S64>(c[1], y1)), Clamp32(std::min<S64>(c[2], x2)),
+            Clamp32(std::min<S64>(c[3], y2))};
+}
+
+void MakeMarquee(S32 w, S32 h)
+{
+    BITMAP* pattern = w > 0 && h > 0 ? create_bitmap_ex(32, w, h) : nullptr;
+    if (!pattern)
+        return;
+    for (S32 y = 0; y < h; ++y) {
+        U32* row = reinterpret_cast<U32*>(pattern->line[y]);
+        for (S32 x = 0; x < w; ++x)
+            row[x] = ((x + y) >> 3) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    I().marquee = pattern;
+}
+} // namespace
+
+void SetImmediateClip(const S32 rect[4]) { SetImmediateClip(rect[0], rect[1], rect[2], rect[3]); }
+void SetImmediateClip(S32 x1, S32 y1, S32 x2, S32 y2) { I().clip = {x1, y1, x2, y2}; }
+void ResetImmediateClip() { I().clip = FullClip; }
+std::array<S32, 4> GetImmediateClip() { return I().clip; }
+
+void DrawBitmapTo(BITMAP* source, BITMAP* target, S32 x, S32 y, U32 mirror, U32 op, U32 opFlags, U32 colour,
+                  U32 e1, U32 e2, U32 e3, U32 e4)
+{
+    if (CPhazon* mode = CurrentMode())
+        mode->DrawBitmapTo(source, target, x, y, mirror, op, opFlags, colour, e1, e2, e3, e4, I().clip);
+}
+
+void FillRectTo(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, U32 op, U32 opFlags, U32 colour, U32 e1,
+                U32 e2, U32 e3, U32 e4)
+{
+    if (CPhazon* mode = CurrentMode())
+        mode->FillRectTo(target, x1, y1, x2, y2, op, opFlags, colour, e1, e2, e3, e4, I().clip);
+}
+
+void FillRectToEx(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, U32 op, U32 opFlags, U32 colour, U32 e1,
+                  U32 e2, U32 e3, U32 e4)
+{
+    FillRectTo(target, x1, y1, x1, y2, op, opFlags, colour, e1, e2, e3, e4);
+    FillRectTo(target, x2, y1, x2, y2, op, opFlags, colour, e1, e2, e3, e4);
+    FillRectTo(target, Clamp32(S64(x1) + 1), y1, Clamp32(S64(x2) - 1), y1, op, opFlags, colour, e1, e2, e3, e4);
+    FillRectTo(target, Clamp32(S64(x1) + 1), y2, Clamp32(S64(x2) - 1), y2, op, opFlags, colour, e1, e2, e3, e4);
+}
+
+void DrawBitmapToEx(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, S32 phase, U32 op, U32 opFlags, U32 colour,
+                    U32 e1, U32 e2, U32 e3, U32 e4)
+{
+    CPhazon* mode = CurrentMode();
+    BITMAP* pattern = I().marquee;
+    if (!mode || !pattern)
+        return;
+    const S32 left = -(phase & 15);
+    const ClipRect edges[4] = {
+        ImmediateClipWithin(x1, y1, S64(x1) + 1, S64(y2) + 1),
+        ImmediateClipWithin(x1, y1, S64(x2) + 1, S64(y1) + 1),
+        ImmediateClipWithin(x2, y1, S64(x2) + 1, S64(y2) + 1),
+        ImmediateClipWithin(x1, y2, S64(x2) + 1, S64(y2) + 1),
+    };
+    for (const ClipRect& edge : edges)
+        mode->DrawBitmapTo(pattern, target, left, 0, 0, op, opFlags, colour, e1, e2, e3, e4, edge);
+}
+
+BITMAP* MarqueePattern() { return I().marquee; }
+
+BITMAP* PrepareHDSource_(BITMAP* source)
+{
+    if (!source)
+        return nullptr;
+    auto& prepared = I().prepared;
+    if (const auto found = prepared.find(source); found != prepared.end())
+        return found->second;
+    BITMAP* copy = source->w > 0 && source->h > 0 ? create_bitmap_ex(32, source->w, source->h) : nullptr;
+    if (!copy)
+        return nullptr;
+    blit(source, copy, 0, 0, 0, 0, source->w, source->h);
+    ConvertToHDSource(copy);
+    prepared.emplace(source, copy);
+    return copy;
+}
+
+void ForgetBitmap(const BITMAP* bitmap)
+{
+    auto& prepared = I().prepared;
+    if (const auto found = prepared.find(bitmap); found != prepared.end()) {
+        destroy_bitmap(found->second);
+        prepared.erase(found);
+    }
+}
+
+U64 PreparedSourceCount() { return I().prepared.size(); }
+
+void Local::InitImmediate_(S32 screenW, S32 screenH)
+{
+    ExitImmediate_();
+    I().clip = FullClip;
+    MakeMarquee(screenW, screenH);
+    SetBitmapForgetter(&ForgetBitmap);
+}
+
+void Local::ExitImmediate_()
+{
+    ImmediateState& s = I();
+    if (s.marquee)
+        destroy_bitmap(s.marquee);
+    s.marquee = nullptr;
+    for (const auto& [source, copy] : s.prepared)
+        destroy_bitmap(copy);
+    s.prepared.clear();
+    SetBitmapForgetter(nullptr);
+}
+} // namespace CRender
