@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -28,18 +29,46 @@ std::vector<U32> Pixels(std::size_t count, U32 seed)
     return pixels;
 }
 
+// Pixels at a chosen offset from a 4 KiB boundary. Loads and stores whose addresses agree in
+// their low 12 bits stall on one another; rows placed by the allocator would be fast in one run
+// and slow in the next, for every peer alike.
+class PlacedPixels
+{
+public:
+    PlacedPixels(std::vector<U32> pixels, U32 offsetBytes) : store_(pixels.size() + 2048)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(store_.data());
+        const std::uintptr_t wanted = ((address + 4095) & ~std::uintptr_t(4095)) + offsetBytes;
+        data_ = store_.data() + (wanted - address) / sizeof(U32);
+        size_ = pixels.size();
+        std::copy(pixels.begin(), pixels.end(), data_);
+    }
+    PlacedPixels(const PlacedPixels&) = delete;
+    PlacedPixels& operator=(const PlacedPixels&) = delete;
+
+    U32* data() { return data_; }
+    const U32* data() const { return data_; }
+    U64 size() const { return size_; }
+
+private:
+    std::vector<U32> store_;
+    U32* data_ = nullptr;
+    U64 size_ = 0;
+};
+
 // Source and destination rows: one 1024-pixel row that stays in cache, or a 1920 x 1080 frame
-// that does not.
+// that does not. The source starts 2 KiB past a 4 KiB boundary, the destination 1 KiB past one,
+// the blitter's scratch rows on one.
 struct Surface
 {
     U32 width, rows;
-    std::vector<U32> source, target;
+    PlacedPixels source, target;
     std::vector<DrawSource> entries;
 
-    explicit Surface(BIT memory) : width(memory ? 1920 : 1024), rows(memory ? 1080 : 1)
+    explicit Surface(BIT memory)
+        : width(memory ? 1920 : 1024), rows(memory ? 1080 : 1), source(Pixels(U64(width) * rows, 1), 2048),
+          target(Pixels(U64(width) * rows, 2), 1024)
     {
-        source = Pixels(U64(width) * rows, 1);
-        target = Pixels(U64(width) * rows, 2);
         for (U32 r = 0; r < rows; ++r)
             entries.push_back(DrawSource{source.data() + U64(r) * width, width});
     }
@@ -52,20 +81,42 @@ struct Surface
     }
 };
 
-// range(0): op, range(1): op-word flags, range(2): 0 in cache, 1 from memory.
+// The blitter on a 4 KiB boundary, and with it its scratch rows (its first member).
+struct alignas(4096) PlacedBlitter
+{
+    ScanlineBlitter blitter;
+};
+
+// range(0): op, range(1): op-word flags, range(2): 0 in cache, 1 from memory. The destination
+// keeps its generated pixels: a result drawn over its own result again and again would drift
+// (products toward alpha 0, sums toward 255), and the transparency stages depend on the data.
+// In cache the result goes to a scratch row of the blitter; from memory it goes back into the
+// frame, which is restored, untimed, after each pass over its rows.
 void Span(benchmark::State& state)
 {
     const U32 op = static_cast<U32>(state.range(0));
     const U32 flags = static_cast<U32>(state.range(1));
-    Surface surface(state.range(2) != 0);
+    const BIT memory = state.range(2) != 0;
+    Surface surface(memory);
+    const std::vector<U32> generated(surface.target.data(), surface.target.data() + surface.target.size());
     const DrawTables tables = surface.Tables();
-    auto blitter = std::make_unique<ScanlineBlitter>();
+    auto placed = std::make_unique<PlacedBlitter>();
+    ScanlineBlitter* blitter = &placed->blitter;
+    const U32 routing = memory ? 0 : Routing(0, 1, 2);
     U32 row = 0;
     for (auto _ : state) {
-        const DrawCommand command{SourceWord(row), SpanWord(0, surface.width), op | OPF_DEST | flags, 0x80FF8040};
+        const DrawCommand command{SourceWord(row), SpanWord(0, surface.width), op | OPF_DEST | flags | routing,
+                                  0x80FF8040};
         blitter->Draw(command, surface.target.data() + U64(row) * surface.width, S32(surface.width), {}, tables);
-        row = row + 1 == surface.rows ? 0 : row + 1;
         benchmark::ClobberMemory();
+        if (++row == surface.rows) {
+            row = 0;
+            if (memory) {
+                state.PauseTiming();
+                std::copy(generated.begin(), generated.end(), surface.target.data());
+                state.ResumeTiming();
+            }
+        }
     }
     state.SetItemsProcessed(state.iterations() * surface.width);
 }
@@ -202,7 +253,7 @@ void FrameMemcpy(benchmark::State& state)
 {
     Surface surface(true);
     for (auto _ : state) {
-        std::memcpy(surface.target.data(), surface.source.data(), surface.target.size() * 4);
+        std::memcpy(surface.target.data(), surface.source.data(), surface.target.size() * sizeof(U32));
         benchmark::ClobberMemory();
     }
 }
@@ -338,7 +389,8 @@ void Sprites(benchmark::State& state)
         seed = seed * 1664525 + 1013904223;
         const U32 x = (seed >> 8) % (1920 - 32), y = (seed >> 20) % (1080 - 32);
         for (U32 r = 0; r < 32; ++r)
-            scene.rows[y + r].push_back(DrawCommand{SourceWord(sprite), SpanWord(S32(x), 32), 3 | FlagTargetRow, 0});
+            scene.rows[y + r].push_back(
+                DrawCommand{SourceWord(sprite), SpanWord(S32(x), 32), 3 | FlagTargetRow | OPF_DEST, 0});
     }
     RunScene(state, scene);
 }
@@ -354,8 +406,8 @@ void TextPage(benchmark::State& state)
         scene.rows[y].push_back(DrawCommand{SourceWord(background), SpanWord(0, 1920), 1 | FlagTargetRow, 0});
         if (y < 60 * 16 + 40 && y >= 40)
             for (U32 c = 0; c < 200; ++c)
-                scene.rows[y].push_back(DrawCommand{SourceWord(glyph), SpanWord(S32(160 + 8 * c), 8), 5 | FlagTargetRow,
-                                                    0xFFFFFFFF});
+                scene.rows[y].push_back(DrawCommand{SourceWord(glyph), SpanWord(S32(160 + 8 * c), 8),
+                                                    5 | FlagTargetRow | OPF_DEST, 0xFFFFFFFF});
     }
     RunScene(state, scene);
 }

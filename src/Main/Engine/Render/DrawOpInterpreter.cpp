@@ -187,11 +187,11 @@ void DrawOpInterpreter::RunScaling(U32 op, Walk& walk)
 
     const ScalingRecords::Rows rows{destination_[0], destination_[1], accumulation_ + call.scaledX, RowPixels};
     switch (op) {
-    case ControlOp::NearestRow: ScalingRecords::NearestRow(rows, call.columnTable, n, entry); break;
+    case ControlOp::NearestRow: ScalingRecords::Vector::NearestRow(rows, call.columnTable, n, entry); break;
     case ControlOp::InterpolateRow2Tap: ScalingRecords::Vector::InterpolateRow2Tap(rows, call.columnTable, n, entry); break;
-    case ControlOp::InterpolateRow6Tap: ScalingRecords::InterpolateRow6Tap(rows, call.columnTable, n, entry); break;
-    case ControlOp::AccumulateRow2Tap: ScalingRecords::AccumulateRow2Tap(rows, call.columnTable, n, entry); break;
-    case ControlOp::AccumulateRow6Tap: ScalingRecords::AccumulateRow6Tap(rows, call.columnTable, n, entry); break;
+    case ControlOp::InterpolateRow6Tap: ScalingRecords::Vector::InterpolateRow6Tap(rows, call.columnTable, n, entry); break;
+    case ControlOp::AccumulateRow2Tap: ScalingRecords::Vector::AccumulateRow2Tap(rows, call.columnTable, n, entry); break;
+    case ControlOp::AccumulateRow6Tap: ScalingRecords::Vector::AccumulateRow6Tap(rows, call.columnTable, n, entry); break;
     default: break;
     }
 }

@@ -129,7 +129,7 @@ constexpr std::array<OpDesc, DrawOpCount> DrawOpTable = {{
     {"ChnADF -- Add Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelSum}, // 107
     {"ChnAVD -- Average Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelAverage}, // 108
     {"ChnDBD -- Abs. Diff Between Abs. Diff's From Other Channels", 0, 0, OpKind::Pipeline, false, nullptr, DrawOpsHorizontal::ChannelDifference}, // 109
-    {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::Overlay}, // 110
+    {"OVL -- Overlay (PDN/PSD) (x = (Hard Light PSD/WP))", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::Vector::Overlay}, // 110
     {"VLT -- Vivid Light (PSD/WP)(See Doc) [ColorBurn S<80 and ColorDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::VividLight}, // 111
     {"LLT -- Linear Light (PSD/WP)(See Doc) [LinearBurn S<80 and LinearDodge S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::LinearLight}, // 112
     {"PLT -- Pin Light (PSD) [Minimum S<80 and Maximum S>=80]", 0, 0xFF808080, OpKind::Pipeline, false, nullptr, DrawOpsBlendModes::PinLight}, // 113

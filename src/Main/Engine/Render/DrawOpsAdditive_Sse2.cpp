@@ -13,7 +13,7 @@ void AddSaturated(CoreContext& context, const CoreChunk& chunk)
 
 void Difference(CoreContext& context, const CoreChunk& chunk)
 {
-    VectorChunk::Run(context, chunk, [](__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); },
+    VectorChunk::Run(context, chunk, [](__m128i a, __m128i b) { return PixelSse2::AbsoluteDifference(a, b); },
                      DrawOpsAdditive::Difference);
 }
 #else

@@ -19,3 +19,9 @@ void ColorLight(CoreContext& context, const CoreChunk& chunk);
 void Reflect(CoreContext& context, const CoreChunk& chunk);
 void SquareRootQuotient(CoreContext& context, const CoreChunk& chunk);
 } // namespace DrawOpsBlendModes
+
+// The overlay four pixels at a time (SSE2 on x86-64, else the form above); equal byte for byte.
+namespace DrawOpsBlendModes::Vector
+{
+void Overlay(CoreContext& context, const CoreChunk& chunk);
+} // namespace DrawOpsBlendModes::Vector

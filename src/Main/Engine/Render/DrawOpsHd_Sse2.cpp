@@ -23,12 +23,43 @@ __m128i Over(__m128i x, __m128i y, __m128i w) { return _mm_adds_epu8(FastProduct
 __m128i Ungrain(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi8(0x7F)); }
 } // namespace
 
+// Thirty-two pixels a step; the destination is read only where one of them may be magic pink
+// (a 16-bit half 0x00FF: one operation per register), and there the exact test picks.
 void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
 {
-    Run(context, chunk, [](__m128i x, __m128i y, __m128i) {
-        const __m128i pink = _mm_cmpeq_epi32(_mm_and_si128(x, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
-        return Select(pink, y, x);
-    }, DrawOpsHd::MagicPinkCopy);
+    const auto pinkMask = [](__m128i x) {
+        return _mm_cmpeq_epi32(_mm_and_si128(x, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
+    };
+    const U32* a = chunk.a;
+    const U32* b = chunk.b;
+    U32* result = chunk.result;
+    const U32 count = chunk.count; // a local: the vector stores may alias the chunk record
+    const __m128i half = _mm_set1_epi16(0x00FF);
+    U32 i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m128i x0 = Load(a + i), x1 = Load(a + i + 4), x2 = Load(a + i + 8), x3 = Load(a + i + 12);
+        const __m128i x4 = Load(a + i + 16), x5 = Load(a + i + 20), x6 = Load(a + i + 24), x7 = Load(a + i + 28);
+        const __m128i m0 = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x0, half), _mm_cmpeq_epi16(x1, half)),
+                                        _mm_or_si128(_mm_cmpeq_epi16(x2, half), _mm_cmpeq_epi16(x3, half)));
+        const __m128i m1 = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x4, half), _mm_cmpeq_epi16(x5, half)),
+                                        _mm_or_si128(_mm_cmpeq_epi16(x6, half), _mm_cmpeq_epi16(x7, half)));
+        if (_mm_movemask_epi8(_mm_or_si128(m0, m1)) == 0) {
+            Store(result + i, x0);
+            Store(result + i + 4, x1);
+            Store(result + i + 8, x2);
+            Store(result + i + 12, x3);
+            Store(result + i + 16, x4);
+            Store(result + i + 20, x5);
+            Store(result + i + 24, x6);
+            Store(result + i + 28, x7);
+        } else {
+            const __m128i x[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
+            for (U32 k = 0; k < 8; ++k)
+                Store(result + i + 4 * k, Select(pinkMask(x[k]), Load(b + i + 4 * k), x[k]));
+        }
+    }
+    Run(context, VectorChunk::Rest(chunk, i), [&](__m128i x, __m128i y, __m128i) { return Select(pinkMask(x), y, x); },
+        DrawOpsHd::MagicPinkCopy);
 }
 
 void FastAlpha(CoreContext& context, const CoreChunk& chunk) { Run(context, chunk, Over, DrawOpsHd::FastAlpha); }

@@ -60,27 +60,52 @@ inline __m128i ScaledProduct(__m128i x, __m128i t)
     return _mm_packus_epi16(lo, hi);
 }
 
-// (value a + background (256 - a)) >> 8 per byte, a 0..256 per 16-bit lane.
-inline __m128i Blend16(__m128i value, __m128i background, __m128i a)
+// |a - b| per byte.
+inline __m128i AbsoluteDifference(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+
+// The overlay of layer a over base b per byte: sp(2b + 1, a) below 128, 255 - sp(510 - 2b,
+// 255 - a) from 128 on. With h the bytes of b from 128 on and b' = b ^ h < 128, both are
+// sp(2b' + 1 + h, a ^ h) ^ h.
+inline __m128i Overlay(__m128i a, __m128i b)
 {
-    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), a);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(value, a), _mm_mullo_epi16(background, rest)), 8);
+    const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());
+    const __m128i low = _mm_xor_si128(b, high);
+    const __m128i x = _mm_add_epi8(_mm_add_epi8(low, low), _mm_add_epi8(_mm_set1_epi8(1), high));
+    return _mm_xor_si128(ScaledProduct(x, _mm_xor_si128(a, high)), high);
 }
-// The alpha blend of the pipeline on four pixels: (result's rgb, the alpha source's alpha)
-// over background by that alpha, scaled by `scale` / 256 first where `scaled` is set.
-inline __m128i BlendOver(__m128i result, __m128i alphaSource, __m128i background, BIT scaled, __m128i scale)
+
+// Each pixel's word 3 (its alpha, after widening to 16-bit lanes) in all four of its words.
+inline __m128i AlphaWords(__m128i wide) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xFF), 0xFF); }
+
+// floor((value - background) a / 256) modulo 256 per 16-bit lane, a 0..256: added to background
+// as bytes it gives (value a + background (256 - a)) >> 8, itself a byte. The 16-bit product
+// wraps, but its bits 8..15 are that quotient modulo 256.
+inline __m128i BlendStep16(__m128i value, __m128i background, __m128i a)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(value, background), a), 8);
+}
+
+// value over background by value's alpha, scaled by `scale` / 256 first where `scaled` is set.
+inline __m128i BlendValue(__m128i value, __m128i background, BIT scaled, __m128i scale)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i value = _mm_or_si128(_mm_and_si128(result, Splat(0x00FFFFFF)),
-                                       _mm_slli_epi32(_mm_srli_epi32(alphaSource, 24), 24));
-    const __m128i weight = AlphaSpread(alphaSource);
-    __m128i wlo = _mm_unpacklo_epi8(weight, zero), whi = _mm_unpackhi_epi8(weight, zero);
+    const __m128i vlo = _mm_unpacklo_epi8(value, zero), vhi = _mm_unpackhi_epi8(value, zero);
+    __m128i wlo = AlphaWords(vlo), whi = AlphaWords(vhi);
     if (scaled) {
         wlo = _mm_srli_epi16(_mm_mullo_epi16(wlo, scale), 8);
         whi = _mm_srli_epi16(_mm_mullo_epi16(whi, scale), 8);
     }
-    const __m128i lo = Blend16(_mm_unpacklo_epi8(value, zero), _mm_unpacklo_epi8(background, zero), wlo);
-    const __m128i hi = Blend16(_mm_unpackhi_epi8(value, zero), _mm_unpackhi_epi8(background, zero), whi);
-    return _mm_packus_epi16(lo, hi);
+    const __m128i lo = BlendStep16(vlo, _mm_unpacklo_epi8(background, zero), wlo);
+    const __m128i hi = BlendStep16(vhi, _mm_unpackhi_epi8(background, zero), whi);
+    return _mm_add_epi8(background, _mm_packus_epi16(lo, hi));
+}
+
+// The alpha blend of the pipeline on four pixels: (result's rgb, the alpha source's alpha)
+// over background by that alpha, scaled by `scale` / 256 first where `scaled` is set.
+inline __m128i BlendOver(__m128i result, __m128i alphaSource, __m128i background, BIT scaled, __m128i scale)
+{
+    const __m128i alpha = Splat(0xFF000000);
+    const __m128i value = _mm_or_si128(_mm_andnot_si128(alpha, result), _mm_and_si128(alphaSource, alpha));
+    return BlendValue(value, background, scaled, scale);
 }
 } // namespace PixelSse2

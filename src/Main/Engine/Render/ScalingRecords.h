@@ -32,9 +32,13 @@ void AccumulateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 rowE
 void AccumulateRow6Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
 } // namespace ScalingRecords
 
-// The two-tap interpolation two columns at a time (SSE2 on x86-64, else the form above); equal
-// to it byte for byte. The interpreter runs this one.
+// The same records on several columns at a time (SSE2 on x86-64, else the forms above); equal
+// to them byte for byte. The interpreter runs these.
 namespace ScalingRecords::Vector
 {
+void NearestRow(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
 void InterpolateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
+void InterpolateRow6Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
+void AccumulateRow2Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
+void AccumulateRow6Tap(const Rows& rows, const U32* columns, U32 count, U32 rowEntry);
 } // namespace ScalingRecords::Vector

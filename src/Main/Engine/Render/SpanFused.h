@@ -1,7 +1,9 @@
 #pragma once
-// The fused span loop of the most used operations and flag sets: every stage of the pipeline
-// on four pixels in registers, one pass over the rows. Equal to the staged pipeline byte for
-// byte; spans it does not cover go the staged way.
+// The fused span loop of the most used operations (the copies and alpha blends, ADD and AMX,
+// AVD and SMX, MUL, OVL) under the inversion, text-colour, blend and opacity flags: every stage
+// of the pipeline in registers, one pass over the rows, the transparency stages skipped in
+// blocks without a transparent pixel. Equal to the staged pipeline byte for byte; spans it does
+// not cover go the staged way.
 
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Engine/Render/SpanPipeline.h"

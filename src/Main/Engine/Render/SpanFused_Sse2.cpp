@@ -1,11 +1,14 @@
 #include "Main/Engine/Render/SpanFused.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsBlendModes.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
 #ifdef __SSE2__
 #include "Main/Engine/Render/PixelSse2.h"
+
+#include <type_traits>
 
 using namespace PixelSse2;
 
@@ -14,40 +17,138 @@ namespace SpanFused
 namespace
 {
 // The flags a fused loop handles; any other flag takes the staged pipeline.
-constexpr U32 FusedFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagAlphaBlend | FlagOpacity;
+constexpr U32 FusedFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTextColor | FlagAlphaBlend | FlagOpacity;
+// The flags that change an operand or the result before the blend.
+constexpr U32 OperandFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTextColor;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
 
-template <class Core>
-U32 Loop(const SpanJob& job, const CoreContext& context, Core core)
+// What stays the same over a span: A's core operand is ((A AND keepA) OR setA) XOR flipA.
+struct Constants
 {
-    const U32 flags = job.flags;
-    const U32 n = job.length & ~3u;
+    __m128i substitute, keepA, setA, flipA, flipB, flipR, scale;
+};
+
+// The alpha blend of a span: none, by A's alpha, or by A's alpha scaled by the opacity.
+enum class Blend
+{
+    None,
+    Alpha,
+    Scaled,
+};
+
+Constants MakeConstants(U32 flags, const CoreContext& context)
+{
     const __m128i rgb = Splat(0x00FFFFFF);
-    const __m128i pink = Splat(0x00FF00FF);
-    const __m128i substitute = Splat(context.substitute);
-    const __m128i flipA = (flags & FlagInvertA) ? rgb : _mm_setzero_si128();
-    const __m128i flipB = (flags & FlagInvertB) ? rgb : _mm_setzero_si128();
-    const __m128i flipR = (flags & FlagInvertResult) ? rgb : _mm_setzero_si128();
-    const BIT blend = (flags & FlagAlphaBlend) != 0;
-    const BIT scaled = (flags & FlagOpacity) != 0;
-    const __m128i scale = _mm_set1_epi16(static_cast<short>(context.parameter >> 24));
+    const __m128i none = _mm_setzero_si128();
+    const BIT text = (flags & FlagTextColor) != 0;
+    return Constants{Splat(context.substitute),
+                     Splat(text ? 0xFF000000 : 0xFFFFFFFF),
+                     Splat(text ? context.parameter & 0x00FFFFFF : 0),
+                     (flags & FlagInvertA) ? rgb : none,
+                     (flags & FlagInvertB) ? rgb : none,
+                     (flags & FlagInvertResult) ? rgb : none,
+                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24))};
+}
+
+// False only when none of the eight pixels of a and b is transparent: no alpha byte is 0 and
+// no 16-bit half is 0x00FF (green 0 and blue 255, which every magic-pink pixel has). The test
+// is coarse on purpose, four operations per register; a block it lets pass is exact anyway.
+// Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
+// would where B is not transparent.
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m128i a0, __m128i a1, __m128i b0, __m128i b1)
+{
+    __m128i low = _mm_min_epu8(b0, b1);
+    if constexpr (AlphaOfA)
+        low = _mm_min_epu8(low, _mm_min_epu8(a0, a1));
+    const __m128i clear = _mm_cmpeq_epi8(_mm_or_si128(low, Splat(0x00FFFFFF)), _mm_setzero_si128());
+    const __m128i half = _mm_set1_epi16(0x00FF);
+    const __m128i pinkA = _mm_or_si128(_mm_cmpeq_epi16(a0, half), _mm_cmpeq_epi16(a1, half));
+    const __m128i pinkB = _mm_or_si128(_mm_cmpeq_epi16(b0, half), _mm_cmpeq_epi16(b1, half));
+    return _mm_movemask_epi8(_mm_or_si128(clear, _mm_or_si128(pinkA, pinkB))) != 0;
+}
+
+// The copy's core: R := A.
+struct CopyCore
+{
+    __m128i operator()(__m128i a, __m128i) const { return a; }
+};
+
+// The core, its operand and result modifiers and the blend, for four pixels whose B has had
+// its substitution.
+template <BIT Modify, Blend B, class Core>
+[[gnu::always_inline]] inline __m128i Compose(const Constants& k, Core core, __m128i a, __m128i background)
+{
+    constexpr BIT scaled = B == Blend::Scaled;
+    if constexpr (B != Blend::None && !Modify && std::is_same_v<Core, CopyCore>)
+        return BlendValue(a, background, scaled, k.scale); // the blended value is A itself
+    __m128i r;
+    if constexpr (Modify) {
+        const __m128i operand = _mm_xor_si128(_mm_or_si128(_mm_and_si128(a, k.keepA), k.setA), k.flipA);
+        r = _mm_xor_si128(core(operand, _mm_xor_si128(background, k.flipB)), k.flipR);
+    } else {
+        r = core(a, background);
+    }
+    if constexpr (B != Blend::None)
+        r = BlendOver(r, a, background, scaled, k.scale);
+    return r;
+}
+
+// Every stage on four pixels: the transparency test, the substitution, the core and the merge.
+template <BIT Modify, Blend B, class Core>
+[[gnu::always_inline]] inline __m128i Exact(const Constants& k, Core core, __m128i a, __m128i rawB)
+{
+    const __m128i ta = TransparentMask(a);
+    const __m128i tb = TransparentMask(rawB);
+    const __m128i background = Select(tb, k.substitute, rawB);
+    const __m128i r = Compose<Modify, B>(k, core, a, background);
+    return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
+}
+
+// Eight pixels a step: where none of them is transparent the test, substitution and merge
+// change nothing and are left out.
+template <BIT Modify, Blend B, class Core>
+U32 Loop(const SpanJob& job, const Constants& constants, Core core)
+{
+    // Locals: the vector stores may alias anything, the constants' record included.
+    const Constants k = constants;
+    const U32 n = job.length & ~3u;
     const U32* a = job.a.base;
     const U32* b = job.b.base;
     U32* out = job.out.base;
-    for (U32 i = 0; i < n; i += 4) {
-        const __m128i va = Load(a + i);
-        const __m128i rawB = Load(b + i);
-        const __m128i ta = TransparentMask(va);
-        const __m128i tb = TransparentMask(rawB);
-        const __m128i background = Select(tb, substitute, rawB);
-        __m128i r = core(_mm_xor_si128(va, flipA), _mm_xor_si128(background, flipB));
-        r = _mm_xor_si128(r, flipR);
-        if (blend)
-            r = BlendOver(r, va, background, scaled, scale);
-        Store(out + i, Select(ta, Select(tb, pink, background), r));
+    U32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a0 = Load(a + i), a1 = Load(a + i + 4);
+        const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
+        if (MayBeTransparent<B == Blend::None>(a0, a1, b0, b1)) {
+            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
+            Store(out + i + 4, Exact<Modify, B>(k, core, a1, b1));
+        } else {
+            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
+            Store(out + i + 4, Compose<Modify, B>(k, core, a1, b1));
+        }
     }
+    for (; i < n; i += 4)
+        Store(out + i, Exact<Modify, B>(k, core, Load(a + i), Load(b + i)));
     return n;
+}
+
+template <BIT Modify, class Core>
+U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core)
+{
+    if (!(job.flags & FlagAlphaBlend))
+        return Loop<Modify, Blend::None>(job, k, core);
+    return (job.flags & FlagOpacity) ? Loop<Modify, Blend::Scaled>(job, k, core) : Loop<Modify, Blend::Alpha>(job, k, core);
+}
+
+template <class Core>
+U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
+{
+    const Constants k = MakeConstants(job.flags, context);
+    if (job.flags & OperandFlags)
+        return DispatchBlend<true>(job, k, core);
+    return DispatchBlend<false>(job, k, core);
 }
 } // namespace
 
@@ -58,13 +159,15 @@ U32 Run(const SpanJob& job, const CoreContext& context)
         job.stepwise || !Forward(job.a) || !Forward(job.b) || !Forward(job.out))
         return 0;
     if (core == DrawOpsPlain::Copy)
-        return Loop(job, context, [](__m128i a, __m128i) { return a; });
+        return Dispatch(job, context, CopyCore{});
     if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Loop(job, context, [](__m128i a, __m128i b) { return _mm_adds_epu8(a, b); });
+        return Dispatch(job, context, [](__m128i a, __m128i b) { return _mm_adds_epu8(a, b); });
     if (core == DrawOpsAdditive::Vector::Difference)
-        return Loop(job, context, [](__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); });
+        return Dispatch(job, context, [](__m128i a, __m128i b) { return AbsoluteDifference(a, b); });
     if (core == DrawOpsMultiplicative::Vector::Multiply)
-        return Loop(job, context, [](__m128i a, __m128i b) { return ScaledProduct(b, a); });
+        return Dispatch(job, context, [](__m128i a, __m128i b) { return ScaledProduct(b, a); });
+    if (core == DrawOpsBlendModes::Vector::Overlay)
+        return Dispatch(job, context, [](__m128i a, __m128i b) { return Overlay(a, b); });
     return 0;
 }
 } // namespace SpanFused

@@ -186,8 +186,26 @@ void HdChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
     if (out == result)
         Store(job.out, start, count, context.oddFirst, result);
 }
-} // namespace
 
+// The geometry of a span after clipping to columns 0 .. clipWidth - 1.
+struct ClippedSpan
+{
+    S32 x = 0;           // first target column
+    U32 length = 0;      // pixels in the row
+    U32 fullLength = 0;  // the span's unclipped length: pixels the source must hold
+    U64 sourceIndex = 0; // source pixel of the first column
+    BIT mirror = false;
+};
+
+// The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
+struct Routing
+{
+    U32 a;
+    U32 b;
+    U32 out;
+};
+
+// Decodes a span word and clips it; false when no pixel of it lies in the row.
 BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
 {
     const S64 x = static_cast<std::int16_t>(spanWord & 0xFFFF);
@@ -215,6 +233,7 @@ Routing Route(U32 opWord)
                    (opWord >> OutSelectorShift) & 7};
 }
 
+// Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
 StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
 {
     if (!source)
@@ -222,6 +241,7 @@ StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
     return StreamSlot{source + span.sourceIndex, span.mirror ? -1 : 1, false};
 }
 
+// The stable 32-bit value of the address at which stream 0 first reads.
 U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span)
 {
     // A mirrored pair step reads the pixel before the span's first one as well.
@@ -231,13 +251,12 @@ U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span)
     return static_cast<U32>(reinterpret_cast<std::uintptr_t>(first));
 }
 
+// The substitute of a transparent B: the second parameter unless its rgb is magic pink.
 U32 Substitute(U32 secondParameter, U32 identity)
 {
     return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
 }
 
-namespace
-{
 // The plain copy without modifier flags between forward rows: one move, no stages.
 BIT RunDirectCopy(const SpanJob& job)
 {
@@ -249,8 +268,9 @@ BIT RunDirectCopy(const SpanJob& job)
     std::memmove(job.out.base, job.a.base, U64(job.length) * sizeof(U32));
     return true;
 }
-} // namespace
 
+// Runs the span through the operation (pipeline or HD loop). `context` is set up by the frame
+// and the operation's setup; the pipeline keeps its span position current.
 void Run(const SpanJob& job, CoreContext& context)
 {
     if (job.op->kind == OpKind::Pipeline && RunDirectCopy(job))
@@ -271,6 +291,7 @@ void Run(const SpanJob& job, CoreContext& context)
         start += count;
     }
 }
+} // namespace
 
 BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables& tables,
              const CommandExtension* extension, const FrameRegisters& registers, CoreContext& context)
@@ -328,16 +349,9 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
         return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
     };
 
-    SpanJob job;
-    job.op = &desc;
-    job.flags = flags;
-    job.a = readSlot(routing.a);
-    job.b = readSlot(routing.b);
-    job.mask = stream0;
-    job.out = writeSlot(routing.out);
-    job.length = span.length;
-    job.stepwise = !source && routing.out == 0;
-    job.palette = palette;
+    // Built in place: slots assigned piecewise after construction stall on their own stores.
+    const SpanJob job{&desc,         flags, readSlot(routing.a), readSlot(routing.b), stream0, writeSlot(routing.out),
+                      span.length, !source && routing.out == 0, palette};
 
     context.parameter = command.parameter;
     context.substitute = Substitute(registers.secondParameter, desc.identity);

@@ -30,43 +30,8 @@ struct SpanJob
     const PaletteTable* palette = nullptr;
 };
 
-// The geometry of a span after clipping to columns 0 .. clipWidth - 1.
-struct ClippedSpan
-{
-    S32 x = 0;           // first target column
-    U32 length = 0;      // pixels in the row
-    U32 fullLength = 0;  // the span's unclipped length: pixels the source must hold
-    U64 sourceIndex = 0; // source pixel of the first column
-    BIT mirror = false;
-};
-
 namespace SpanPipeline
 {
-// Decodes a span word and clips it; false when no pixel of it lies in the row.
-BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span);
-
-// The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
-struct Routing
-{
-    U32 a;
-    U32 b;
-    U32 out;
-};
-Routing Route(U32 opWord);
-
-// Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
-StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell);
-
-// The stable 32-bit value of the address at which stream 0 first reads.
-U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span);
-
-// The substitute of a transparent B: the second parameter unless its rgb is magic pink.
-U32 Substitute(U32 secondParameter, U32 identity);
-
-// Runs the span through the operation (pipeline or HD loop). `context` is set up by the frame
-// and the operation's setup; the pipeline keeps its span position current.
-void Run(const SpanJob& job, CoreContext& context);
-
 // Width of the row buffers (destination, scratch and accumulation rows).
 constexpr U32 RowBufferPixels = 4096;
 

@@ -1,4 +1,5 @@
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsBlendModes.h"
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/ScalingRecords.h"
@@ -49,6 +50,7 @@ TEST(DrawOpsVector, VectorCoresEqualTheScalarOnesOnAllBytePairs)
         {"ADD", DrawOpsAdditive::Vector::AddSaturated, DrawOpsAdditive::AddSaturated},
         {"AVD", DrawOpsAdditive::Vector::Difference, DrawOpsAdditive::Difference},
         {"MUL", DrawOpsMultiplicative::Vector::Multiply, DrawOpsMultiplicative::Multiply},
+        {"OVL", DrawOpsBlendModes::Vector::Overlay, DrawOpsBlendModes::Overlay},
         {"HD", DrawOpsHd::Vector::MagicPinkCopy, DrawOpsHd::MagicPinkCopy},
         {"HDA", DrawOpsHd::Vector::FastAlpha, DrawOpsHd::FastAlpha},
         {"HDADD", DrawOpsHd::Vector::Add, DrawOpsHd::Add},
@@ -140,32 +142,123 @@ TEST(DrawOpsVector, PlainCopiesMatchTheModel)
         ASSERT_EQ(pair.Draw(command, row, expected, tables), expected) << std::hex << command.opWord;
 }
 
-// The two-tap interpolation on random rows, weights and columns (some past the row's end),
-// against its scalar form.
-TEST(DrawOpsVector, VectorInterpolationEqualsTheScalarOne)
+// Every scaling record on random rows, weights, row entries and columns (some reaching past
+// the row's end), over an accumulation row of random content, against its scalar form.
+TEST(DrawOpsVector, VectorScalingRecordsEqualTheScalarOnes)
 {
+    using Record = void (*)(const ScalingRecords::Rows&, const U32*, U32, U32);
+    struct Case
+    {
+        const char* name;
+        Record vector, scalar;
+        U32 entriesPerColumn;
+    };
+    const Case cases[] = {
+        {"505", ScalingRecords::Vector::NearestRow, ScalingRecords::NearestRow, 1},
+        {"509", ScalingRecords::Vector::InterpolateRow2Tap, ScalingRecords::InterpolateRow2Tap, 1},
+        {"502", ScalingRecords::Vector::InterpolateRow6Tap, ScalingRecords::InterpolateRow6Tap, 2},
+        {"501", ScalingRecords::Vector::AccumulateRow2Tap, ScalingRecords::AccumulateRow2Tap, 1},
+        {"504", ScalingRecords::Vector::AccumulateRow6Tap, ScalingRecords::AccumulateRow6Tap, 2},
+    };
     std::mt19937 random(8);
-    std::vector<U32> d0(64), d1(64), columns(101);
-    for (U32 round = 0; round < 200; ++round) {
-        for (U32 i = 0; i < 64; ++i) {
-            d0[i] = random();
-            d1[i] = random();
+    std::vector<U32> d0(64), d1(64), columns(202), accumulation(101);
+    for (const Case& c : cases)
+        for (U32 round = 0; round < 300; ++round) {
+            for (U32 i = 0; i < 64; ++i) {
+                d0[i] = random();
+                d1[i] = random();
+            }
+            for (U32& p : accumulation)
+                p = random();
+            // Source columns mostly inside, a few past the end; weights of every size, and now
+            // and then the render mode's 0..127 weights and selectors.
+            const BIT modest = round % 3 == 0;
+            for (U32& e : columns)
+                e = (4 * (random() % 66)) << 16 | (random() & (modest ? 0x7F7F : 0xFFFF));
+            U32 entry = random();
+            if (round % 4 == 1)
+                entry = (entry & ~0xFFu) | (round % 8 == 1 ? 0xFF : 0x00);
+            if (round % 5 == 2)
+                entry = (entry & ~0xFF0000u) | (round % 10 == 2 ? 0xFF0000 : 0);
+            const U32 count = 1 + random() % 101;
+            std::vector<U32> fast = accumulation, slow = accumulation;
+            c.vector({d0.data(), d1.data(), fast.data(), 64}, columns.data(), count, entry);
+            c.scalar({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
+            ASSERT_EQ(fast, slow) << c.name << " round " << round;
         }
-        for (U32& e : columns)
-            e = (4 * (random() % 66)) << 16 | (random() & 0xFFFF);
-        const U32 entry = random();
-        std::vector<U32> fast(101, 0x12345678), slow(101, 0x12345678);
-        const U32 count = 1 + random() % 101;
-        ScalingRecords::Vector::InterpolateRow2Tap({d0.data(), d1.data(), fast.data(), 64}, columns.data(), count, entry);
-        ScalingRecords::InterpolateRow2Tap({d0.data(), d1.data(), slow.data(), 64}, columns.data(), count, entry);
-        ASSERT_EQ(fast, slow) << "round " << round;
-    }
 }
 
-// The fused loop of the copies, ADD, AVD and MUL under every flag set it takes, and the
+// The fused loop of the copies, ADD, AVD, MUL and OVL under every flag set it takes, and the
 // staged pipeline for those it leaves, equal the model.
 TEST(DrawOpsVector, FusedSpansMatchTheModel)
 {
-    for (const U32 op : {2u, 3u, 4u, 5u, 7u, 18u, 27u, 48u})
+    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
+}
+
+// Long spans of opaque pixels with transparent ones (magic pink, alpha 0, and the pink look-alike
+// 0x..0000FF that the coarse test lets through) in A or B at every density from none to most:
+// blocks with and without them, and the tail steps, equal the model.
+TEST(DrawOpsVector, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
+{
+    std::mt19937 random(31);
+    const auto opaque = [&]() -> U32 {
+        const U32 p = random() | 0x01000000;
+        return (p & 0x00FFFFFF) == 0x00FF00FF ? p ^ 1 : p;
+    };
+    const auto rare = [&]() -> U32 {
+        switch (random() % 3) {
+        case 0: return 0x00FF00FF | (random() & 0xFF000000);
+        case 1: return random() & 0x00FFFFFF;
+        default: return 0xFF0000FF | (random() & 0x00FF0000);
+        }
+    };
+    const U32 flagSets[] = {0, FlagInvertA | FlagInvertB | FlagInvertResult, FlagInvertB, FlagAlphaBlend,
+                            FlagAlphaBlend | FlagOpacity | FlagInvertA, FlagTextColor | FlagAlphaBlend};
+    fixtures::BlitPair pair;
+    std::vector<U32> expected;
+    for (const U32 spacing : {0u, 97u, 29u, 9u, 2u})
+        for (const U32 length : {203u, 64u, 12u}) {
+            std::vector<U32> a(length), b(length);
+            for (U32 i = 0; i < length; ++i) {
+                a[i] = opaque();
+                b[i] = opaque();
+                if (spacing && random() % spacing == 0)
+                    (random() % 2 ? a[i] : b[i]) = rare();
+            }
+            const DrawSource source{a.data(), length};
+            DrawTables tables;
+            tables.sources = &source;
+            tables.sourceCount = 1;
+            pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
+                      expected);
+            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u})
+                for (const U32 flags : flagSets) {
+                    const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
+                    ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
+                        << "op " << op << " flags " << std::hex << flags << " spacing " << std::dec << spacing;
+                }
+        }
+}
+
+// The HD copy reads the destination only in blocks that may hold magic pink: every density of
+// pink and of its look-alike, every block position and the tail, against its scalar form.
+TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
+{
+    std::mt19937 random(12);
+    for (const U32 spacing : {0u, 50u, 8u, 2u})
+        for (U32 count = 0; count <= 75; ++count) {
+            std::vector<U32> a(count), b(count), fast(count), slow(count);
+            for (U32 i = 0; i < count; ++i) {
+                a[i] = random();
+                b[i] = random();
+                // Magic pink, or its look-alike that only the exact test tells apart.
+                if (spacing && random() % spacing == 0)
+                    a[i] = (random() % 2 ? 0x00FF00FF : 0x000000FF | (random() & 0x00FF0000)) | (random() & 0xFF000000);
+            }
+            CoreContext context;
+            DrawOpsHd::Vector::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), fast.data(), count});
+            DrawOpsHd::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), slow.data(), count});
+            ASSERT_EQ(fast, slow) << "count " << count << " spacing " << spacing;
+        }
 }
