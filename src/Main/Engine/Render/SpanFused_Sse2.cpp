@@ -4,6 +4,7 @@
 #include "Main/Engine/Render/DrawOpsBlendModes.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
+#include "Main/Engine/Render/SpanFusedAvx2.h"
 
 #ifdef __SSE2__
 #include "Main/Engine/Render/PixelSse2.h"
@@ -20,6 +21,16 @@ namespace
 constexpr U32 FusedFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTextColor | FlagAlphaBlend | FlagOpacity;
 // The flags that change an operand or the result before the blend.
 constexpr U32 OperandFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTextColor;
+
+BIT CpuHasAvx2()
+{
+    __builtin_cpu_init(); // may run before libgcc's own initialisation
+    return __builtin_cpu_supports("avx2");
+}
+
+// The AVX2 form runs where the CPU has it; tests may turn it off.
+const BIT Avx2Present = CpuHasAvx2();
+BIT avx2 = Avx2Present;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
 
@@ -106,10 +117,10 @@ template <BIT Modify, Blend B, class Core>
     return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
 }
 
-// Eight pixels a step: where none of them is transparent the test, substitution and merge
-// change nothing and are left out.
+// Eight pixels a step from `start`: where none of them is transparent the test, substitution
+// and merge change nothing and are left out.
 template <BIT Modify, Blend B, class Core>
-U32 Loop(const SpanJob& job, const Constants& constants, Core core)
+U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
 {
     // Locals: the vector stores may alias anything, the constants' record included.
     const Constants k = constants;
@@ -117,7 +128,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* a = job.a.base;
     const U32* b = job.b.base;
     U32* out = job.out.base;
-    U32 i = 0;
+    U32 i = start;
     for (; i + 8 <= n; i += 8) {
         const __m128i a0 = Load(a + i), a1 = Load(a + i + 4);
         const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
@@ -135,22 +146,29 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 }
 
 template <BIT Modify, class Core>
-U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core)
+U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
 {
     if (!(job.flags & FlagAlphaBlend))
-        return Loop<Modify, Blend::None>(job, k, core);
-    return (job.flags & FlagOpacity) ? Loop<Modify, Blend::Scaled>(job, k, core) : Loop<Modify, Blend::Alpha>(job, k, core);
+        return Loop<Modify, Blend::None>(job, k, core, start);
+    return (job.flags & FlagOpacity) ? Loop<Modify, Blend::Scaled>(job, k, core, start)
+                                     : Loop<Modify, Blend::Alpha>(job, k, core, start);
 }
 
+// The AVX2 form first where it runs and takes the span, this one for the rest.
 template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 {
+    const U32 start = avx2 ? SpanFusedAvx2::Run(job, context) : 0;
     const Constants k = MakeConstants(job.flags, context);
     if (job.flags & OperandFlags)
-        return DispatchBlend<true>(job, k, core);
-    return DispatchBlend<false>(job, k, core);
+        return DispatchBlend<true>(job, k, core, start);
+    return DispatchBlend<false>(job, k, core, start);
 }
 } // namespace
+
+BIT Avx2Supported() { return Avx2Present; }
+
+void UseAvx2(BIT on) { avx2 = on && Avx2Present; }
 
 U32 Run(const SpanJob& job, const CoreContext& context)
 {
@@ -176,6 +194,8 @@ U32 Run(const SpanJob& job, const CoreContext& context)
 
 namespace SpanFused
 {
+BIT Avx2Supported() { return false; }
+void UseAvx2(BIT) {}
 U32 Run(const SpanJob&, const CoreContext&) { return 0; }
 } // namespace SpanFused
 #endif

@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/ScalingRecords.h"
+#include "Main/Engine/Render/SpanFused.h"
 #include "Main/Engine/Render/SpanStages.h"
 #include "Reference/ChannelOpChecks.h"
 #include "Reference/RenderFixtures.h"
@@ -188,18 +189,36 @@ TEST(DrawOpsVector, VectorScalingRecordsEqualTheScalarOnes)
         }
 }
 
+namespace
+{
+// The fused loop in its AVX2 form where the CPU has it (GTEST_SKIP elsewhere), or in its SSE2
+// form alone.
+class FusedForms : public ::testing::TestWithParam<BIT>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && !SpanFused::Avx2Supported())
+            GTEST_SKIP() << "no AVX2 on this CPU";
+        SpanFused::UseAvx2(GetParam());
+    }
+    void TearDown() override { SpanFused::UseAvx2(true); }
+};
+} // namespace
+
 // The fused loop of the copies, ADD, AVD, MUL and OVL under every flag set it takes, and the
 // staged pipeline for those it leaves, equal the model.
-TEST(DrawOpsVector, FusedSpansMatchTheModel)
+TEST_P(FusedForms, FusedSpansMatchTheModel)
 {
     for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
-// Long spans of opaque pixels with transparent ones (magic pink, alpha 0, and the pink look-alike
-// 0x..0000FF that the coarse test lets through) in A or B at every density from none to most:
-// blocks with and without them, and the tail steps, equal the model.
-TEST(DrawOpsVector, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
+// Long spans of opaque pixels with transparent ones (magic pink, alpha 0 with any red, and the
+// pink look-alike 0x..0000FF that the coarse tests let through) in A or B at every density from
+// none to most, A at every offset from a 16-byte boundary: blocks with and without them, and
+// the tails of every vector width, equal the model.
+TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
 {
     std::mt19937 random(31);
     const auto opaque = [&]() -> U32 {
@@ -207,26 +226,29 @@ TEST(DrawOpsVector, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
         return (p & 0x00FFFFFF) == 0x00FF00FF ? p ^ 1 : p;
     };
     const auto rare = [&]() -> U32 {
-        switch (random() % 3) {
+        switch (random() % 4) {
         case 0: return 0x00FF00FF | (random() & 0xFF000000);
         case 1: return random() & 0x00FFFFFF;
+        case 2: return 0x00FF0000 | (random() & 0x0000FFFF);
         default: return 0xFF0000FF | (random() & 0x00FF0000);
         }
     };
     const U32 flagSets[] = {0, FlagInvertA | FlagInvertB | FlagInvertResult, FlagInvertB, FlagAlphaBlend,
-                            FlagAlphaBlend | FlagOpacity | FlagInvertA, FlagTextColor | FlagAlphaBlend};
+                            FlagAlphaBlend | FlagOpacity | FlagInvertA, FlagTextColor | FlagAlphaBlend, FlagTextColor};
     fixtures::BlitPair pair;
     std::vector<U32> expected;
     for (const U32 spacing : {0u, 97u, 29u, 9u, 2u})
-        for (const U32 length : {203u, 64u, 12u}) {
-            std::vector<U32> a(length), b(length);
+        for (const U32 length : {203u, 64u, 47u, 12u, 8u}) {
+            const U32 offset = random() % 4;
+            std::vector<U32> store(length + offset), b(length);
+            U32* a = store.data() + offset;
             for (U32 i = 0; i < length; ++i) {
                 a[i] = opaque();
                 b[i] = opaque();
                 if (spacing && random() % spacing == 0)
                     (random() % 2 ? a[i] : b[i]) = rare();
             }
-            const DrawSource source{a.data(), length};
+            const DrawSource source{a, length};
             DrawTables tables;
             tables.sources = &source;
             tables.sourceCount = 1;
@@ -236,10 +258,14 @@ TEST(DrawOpsVector, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
                 for (const U32 flags : flagSets) {
                     const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
                     ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
-                        << "op " << op << " flags " << std::hex << flags << " spacing " << std::dec << spacing;
+                        << "op " << op << " flags " << std::hex << flags << " spacing " << std::dec << spacing
+                        << " length " << length;
                 }
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<BIT>& info) { return info.param ? "Avx2" : "Sse2"; });
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
 // pink and of its look-alike, every block position and the tail, against its scalar form.
