@@ -6,6 +6,7 @@
 #include "Fwk/FileTypeInfo/IconDecoding.h"
 #include "Fwk/PngImages.h"
 #include "Fwk/StringUtils.h"
+#include "Libs/Nvwa/debug_new.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Platform/PlatFileTypes.h"
 #include "Platform/PlatFiles.h"
@@ -34,9 +35,10 @@ constexpr const char* SystemFolder = "C:\\WINDOWS\\System32\\";
 constexpr U32 LongPathLimit = 259;
 constexpr U32 HueBins = 32;
 
-// Kept for the whole process: nothing destroys them.
-std::vector<BITMAP*> placeholders;
-std::vector<BITMAP*> defaults;
+// Kept for the whole process: nothing destroys them, and the lists themselves outlive static
+// destruction so the images stay reachable to the end.
+std::vector<BITMAP*>& placeholders = *(SITE_NEW std::vector<BITMAP*>);
+std::vector<BITMAP*>& defaults = *(SITE_NEW std::vector<BITMAP*>);
 
 CFileTypeEntry::ClassesRootReader readClassesRoot = PlatClassesRootValue;
 
