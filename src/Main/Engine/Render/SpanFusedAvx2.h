@@ -5,9 +5,16 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Engine/Render/SpanPipeline.h"
 
+// What stays the same over a fused span, one pixel of each: A's core operand is ((A AND keepA)
+// OR setA) XOR flipA, B's is B XOR flipB after the substitution, the result R XOR flipR.
+struct FusedWords
+{
+    U32 substitute, keepA, setA, flipA, flipB, flipR;
+};
+
 namespace SpanFusedAvx2
 {
 // Runs the first pixels of the span (a multiple of eight) where the core and flags are its
 // own; returns how many it ran (0 when none).
-U32 Run(const SpanJob& job, const CoreContext& context);
+U32 Run(const SpanJob& job, const FusedWords& words);
 } // namespace SpanFusedAvx2

@@ -49,23 +49,14 @@ __m256i Select(__m256i select, __m256i x, __m256i y)
     return (_mm256_movemask_epi8(sign) & 0xAAAAAAAA) != 0; // the high byte of each half
 }
 
-// What stays the same over a span: A's core operand is ((A AND keepA) OR setA) XOR flipA.
 struct Constants
 {
     __m256i substitute, keepA, setA, flipA, flipB, flipR;
 };
 
-Constants MakeConstants(U32 flags, const CoreContext& context)
+Constants MakeConstants(const FusedWords& w)
 {
-    const __m256i rgb = Splat(0x00FFFFFF);
-    const __m256i none = _mm256_setzero_si256();
-    const BIT text = (flags & FlagTextColor) != 0;
-    return Constants{Splat(context.substitute),
-                     Splat(text ? 0xFF000000 : 0xFFFFFFFF),
-                     Splat(text ? context.parameter & 0x00FFFFFF : 0),
-                     (flags & FlagInvertA) ? rgb : none,
-                     (flags & FlagInvertB) ? rgb : none,
-                     (flags & FlagInvertResult) ? rgb : none};
+    return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA), Splat(w.flipB), Splat(w.flipR)};
 }
 
 // The core and its operand and result modifiers on eight pixels whose B has had its
@@ -116,24 +107,24 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 }
 
 template <class Core>
-U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
+U32 Dispatch(const SpanJob& job, const FusedWords& words, Core core)
 {
-    const Constants k = MakeConstants(job.flags, context);
+    const Constants k = MakeConstants(words);
     return (job.flags & OperandFlags) ? Loop<true>(job, k, core) : Loop<false>(job, k, core);
 }
 } // namespace
 
-U32 Run(const SpanJob& job, const CoreContext& context)
+U32 Run(const SpanJob& job, const FusedWords& words)
 {
     if (job.flags & PipelineFlagsMask & ~OperandFlags)
         return 0;
     const OpCore core = job.op->core;
     if (core == DrawOpsPlain::Copy)
-        return Dispatch(job, context, [](__m256i a, __m256i) { return a; });
+        return Dispatch(job, words, [](__m256i a, __m256i) { return a; });
     if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Dispatch(job, context, [](__m256i a, __m256i b) { return _mm256_adds_epu8(a, b); });
+        return Dispatch(job, words, [](__m256i a, __m256i b) { return _mm256_adds_epu8(a, b); });
     if (core == DrawOpsAdditive::Vector::Difference)
-        return Dispatch(job, context, [](__m256i a, __m256i b) {
+        return Dispatch(job, words, [](__m256i a, __m256i b) {
             return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
         });
     return 0;
@@ -144,6 +135,6 @@ U32 Run(const SpanJob& job, const CoreContext& context)
 
 namespace SpanFusedAvx2
 {
-U32 Run(const SpanJob&, const CoreContext&) { return 0; }
+U32 Run(const SpanJob&, const FusedWords&) { return 0; }
 } // namespace SpanFusedAvx2
 #endif

@@ -34,7 +34,7 @@ BIT avx2 = Avx2Present;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
 
-// What stays the same over a span: A's core operand is ((A AND keepA) OR setA) XOR flipA.
+// The words of a span in registers, with the opacity in 16-bit lanes.
 struct Constants
 {
     __m128i substitute, keepA, setA, flipA, flipB, flipR, scale;
@@ -48,17 +48,21 @@ enum class Blend
     Scaled,
 };
 
-Constants MakeConstants(U32 flags, const CoreContext& context)
+FusedWords MakeWords(U32 flags, const CoreContext& context)
 {
-    const __m128i rgb = Splat(0x00FFFFFF);
-    const __m128i none = _mm_setzero_si128();
     const BIT text = (flags & FlagTextColor) != 0;
-    return Constants{Splat(context.substitute),
-                     Splat(text ? 0xFF000000 : 0xFFFFFFFF),
-                     Splat(text ? context.parameter & 0x00FFFFFF : 0),
-                     (flags & FlagInvertA) ? rgb : none,
-                     (flags & FlagInvertB) ? rgb : none,
-                     (flags & FlagInvertResult) ? rgb : none,
+    const auto rgbIf = [flags](U32 flag) { return (flags & flag) ? 0x00FFFFFFu : 0u; };
+    return FusedWords{context.substitute,
+                      text ? 0xFF000000 : 0xFFFFFFFF,
+                      text ? context.parameter & 0x00FFFFFF : 0,
+                      rgbIf(FlagInvertA),
+                      rgbIf(FlagInvertB),
+                      rgbIf(FlagInvertResult)};
+}
+
+Constants MakeConstants(const FusedWords& w, const CoreContext& context)
+{
+    return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA), Splat(w.flipB), Splat(w.flipR),
                      _mm_set1_epi16(static_cast<short>(context.parameter >> 24))};
 }
 
@@ -158,8 +162,9 @@ U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
 template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 {
-    const U32 start = avx2 ? SpanFusedAvx2::Run(job, context) : 0;
-    const Constants k = MakeConstants(job.flags, context);
+    const FusedWords words = MakeWords(job.flags, context);
+    const U32 start = avx2 ? SpanFusedAvx2::Run(job, words) : 0;
+    const Constants k = MakeConstants(words, context);
     if (job.flags & OperandFlags)
         return DispatchBlend<true>(job, k, core, start);
     return DispatchBlend<false>(job, k, core, start);
