@@ -16,6 +16,8 @@ public:
     U32 GetAnimationCount() const { return U32(animations_.size()); }
     // An empty Sx for an index at or beyond the count.
     Sx<DAnimation> GetAnimation(U32 i) const;
+    // Frame `frame` of animation `animation`; empty when either index is negative or out of range.
+    Sx<DGraphic> GetFrame(S32 animation, S32 frame) const;
     void AddAnimation(const Sx<DAnimation>& animation) { animations_.push_back(animation); }
 
     void SetValue1(S32 value) { value1_ = value; }

@@ -22,9 +22,9 @@ BitmapPtr MakeBitmap32(S32 w, S32 h, const U32* pixels)
 {
     EnsureAllegro();
     BitmapPtr bitmap(create_bitmap_ex(32, w, h));
-    for (S32 y = 0; pixels && y < h; ++y)
+    for (S32 y = 0; y < h; ++y)
         for (S32 x = 0; x < w; ++x)
-            reinterpret_cast<U32*>(bitmap->line[y])[x] = pixels[y * w + x];
+            reinterpret_cast<U32*>(bitmap->line[y])[x] = pixels ? pixels[y * w + x] : 0;
     return bitmap;
 }
 

@@ -2,12 +2,12 @@
 
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
+#include "Main/Types/Saturate.h"
 
 #include <allegro.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -20,20 +20,6 @@ constexpr U32 DottedFrameFlag = 1;
 constexpr U08 DottedRunShift = 3; // runs of 8 pixels
 
 BITMAP* paletteIndicator = nullptr;
-
-// Positions come as doubles: truncated toward zero and held inside the 32-bit range.
-S32 Truncate(F64 value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr F64 low = std::numeric_limits<S32>::min(), high = std::numeric_limits<S32>::max();
-    return S32(std::clamp(std::trunc(value), low, high));
-}
-
-S32 Saturate(S64 value)
-{
-    return S32(std::clamp<S64>(value, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
-}
 
 BIT HasPalette(const DGraphic& frame) { return frame.GetPaletteSize() > 0; }
 
@@ -144,12 +130,12 @@ void CSpriteInstance::Draw(S32 x1, S32 y1, S32 x2, S32 y2, F64 t)
             y += S64(offsetY_) - frame->GetHotspotY();
         }
         if (const auto draw = DrawParams(*frame, palette_))
-            CRender::DrawBitmap(draw->bitmap, Saturate(x), Saturate(y), draw->colour, AlphaBlendOp, draw->opFlags, 0);
+            CRender::DrawBitmap(draw->bitmap, SaturateS32(x), SaturateS32(y), draw->colour, AlphaBlendOp, draw->opFlags, 0);
         if (HasPalette(*frame) && indicator_)
             CRender::DrawBitmap(indicator_, x1, y1, 0, PlainOp, 0, 0);
     }
     if (flags_ & DottedFrameFlag)
-        CRender::DottedRect(x1, y1, Saturate(S64(x2) - 1), Saturate(S64(y2) - 1), S32(steps_), DottedRunShift);
+        CRender::DottedRect(x1, y1, SaturateS32(S64(x2) - 1), SaturateS32(S64(y2) - 1), S32(steps_), DottedRunShift);
 }
 
 void CSpriteInstance::DrawAt(F64 t, F64 x, F64 y)
@@ -158,7 +144,7 @@ void CSpriteInstance::DrawAt(F64 t, F64 x, F64 y)
     if (!frame)
         return;
     if (const auto draw = DrawParams(*frame, palette_))
-        CRender::DrawBitmap(draw->bitmap, Truncate(x), Truncate(y), draw->colour, AlphaBlendOp, draw->opFlags, 0);
+        CRender::DrawBitmap(draw->bitmap, TruncateS32(x), TruncateS32(y), draw->colour, AlphaBlendOp, draw->opFlags, 0);
 }
 
 void CSpriteInstance::DrawTo(BITMAP* target, F64 x, F64 y, U32 mirror, F64 t) { DrawTo_(target, x, y, mirror, t, false); }
@@ -178,6 +164,6 @@ void CSpriteInstance::DrawTo_(BITMAP* target, F64 x, F64 y, U32 mirror, F64 t, B
         y -= frame->GetHotspotY();
     }
     if (const auto draw = DrawParams(*frame, palette_))
-        CRender::DrawBitmapTo(draw->bitmap, target, Truncate(x), Truncate(y), mirror, AlphaBlendOp, draw->opFlags,
+        CRender::DrawBitmapTo(draw->bitmap, target, TruncateS32(x), TruncateS32(y), mirror, AlphaBlendOp, draw->opFlags,
                               draw->colour, 0, 0, 0, 0);
 }

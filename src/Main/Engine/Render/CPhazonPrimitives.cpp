@@ -166,13 +166,8 @@ void CPhazon::DrawSpriteFrame(const ClipRect& clip, U32 screen, QGEID sprite, S3
                               S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror)
 {
     // Looked up now: the id may come from a script, and a tossed or foreign object draws nothing.
-    if (animation < 0 || frame < 0)
-        return;
     const Sx<DSprite> object = CGameDataMaster::Get<DSprite>(sprite);
-    if (!object || U32(animation) >= object->GetAnimationCount())
-        return;
-    const Sx<DAnimation> sequence = object->GetAnimation(U32(animation));
-    const Sx<DGraphic> graphic = sequence ? sequence->GetFrame(U32(frame)) : Sx<DGraphic>();
+    const Sx<DGraphic> graphic = object ? object->GetFrame(animation, frame) : Sx<DGraphic>();
     if (graphic)
         RasterBitmap_(screen, graphic->GetBitmap(), x, y, clip, mirror, op, opFlags, colour, colorWord_);
 }

@@ -6,6 +6,7 @@
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRenderLocal.h"
 #include "Main/Types/BitmapLifetime.h"
+#include "Main/Types/Saturate.h"
 
 #include <allegro.h>
 
@@ -30,14 +31,12 @@ ImmediateState& I()
     return state;
 }
 
-S32 Clamp32(S64 v) { return S32(std::clamp<S64>(v, INT32_MIN, INT32_MAX)); }
-
 // The immediate clip cut to the half-open rectangle [x1, x2) x [y1, y2).
 ClipRect ImmediateClipWithin(S64 x1, S64 y1, S64 x2, S64 y2)
 {
     const std::array<S32, 4>& c = I().clip;
-    return {Clamp32(std::max<S64>(c[0], x1)), Clamp32(std::max<S64>(c[1], y1)), Clamp32(std::min<S64>(c[2], x2)),
-            Clamp32(std::min<S64>(c[3], y2))};
+    return {SaturateS32(std::max<S64>(c[0], x1)), SaturateS32(std::max<S64>(c[1], y1)), SaturateS32(std::min<S64>(c[2], x2)),
+            SaturateS32(std::min<S64>(c[3], y2))};
 }
 
 void MakeMarquee(S32 w, S32 h)
@@ -78,8 +77,8 @@ void FillRectToEx(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, U32 op, U32 op
 {
     FillRectTo(target, x1, y1, x1, y2, op, opFlags, colour, e1, e2, e3, e4);
     FillRectTo(target, x2, y1, x2, y2, op, opFlags, colour, e1, e2, e3, e4);
-    FillRectTo(target, Clamp32(S64(x1) + 1), y1, Clamp32(S64(x2) - 1), y1, op, opFlags, colour, e1, e2, e3, e4);
-    FillRectTo(target, Clamp32(S64(x1) + 1), y2, Clamp32(S64(x2) - 1), y2, op, opFlags, colour, e1, e2, e3, e4);
+    FillRectTo(target, SaturateS32(S64(x1) + 1), y1, SaturateS32(S64(x2) - 1), y1, op, opFlags, colour, e1, e2, e3, e4);
+    FillRectTo(target, SaturateS32(S64(x1) + 1), y2, SaturateS32(S64(x2) - 1), y2, op, opFlags, colour, e1, e2, e3, e4);
 }
 
 void DrawBitmapToEx(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, S32 phase, U32 op, U32 opFlags, U32 colour,

@@ -4,8 +4,6 @@
 
 #include "Main/Engine/Render/CPhazon.h"
 #include "RGUI/Sx/Sx.h"
-#include "_DataClasses/DAnimation.h"
-#include "_DataClasses/DGraphic.h"
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
@@ -172,10 +170,7 @@ void DrawSpriteFrameTiled(QGEID sprite, S32 animation, S32 frame, S32 x, S32 y, 
                           U32 opFlags, U32 mirror)
 {
     const Sx<DSprite> data = CGameDataMaster::Get<DSprite>(sprite);
-    if (!data || animation < 0 || frame < 0)
-        return;
-    const Sx<DAnimation> anim = data->GetAnimation(U32(animation));
-    const Sx<DGraphic> graphic = anim ? anim->GetFrame(U32(frame)) : Sx<DGraphic>();
+    const Sx<DGraphic> graphic = data ? data->GetFrame(animation, frame) : Sx<DGraphic>();
     const BITMAP* bitmap = graphic ? graphic->GetBitmap() : nullptr;
     if (!bitmap || bitmap->w <= 0 || bitmap->h <= 0)
         return; // a frame without area would tile for ever

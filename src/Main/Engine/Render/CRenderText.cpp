@@ -3,6 +3,7 @@
 // with bit 7 cleared. Nothing is kept between calls; each call looks its font up once.
 #include "Main/Engine/Render/CRender.h"
 
+#include "Main/Types/Saturate.h"
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <limits>
 
 namespace CRender
 {
@@ -29,12 +29,7 @@ constexpr std::string_view Ellipsis = "...";
 constexpr U32 Code(char byte) { return U32(U08(byte)) & 0x7F; }
 
 // Sums are kept in 64 bits: glyph sizes come from font files and texts can be long.
-constexpr S32 Saturate(S64 value)
-{
-    return S32(std::clamp<S64>(value, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
-}
-
-constexpr S32 TextLength(std::string_view text) { return Saturate(S64(text.size())); }
+constexpr S32 TextLength(std::string_view text) { return SaturateS32(S64(text.size())); }
 
 // A tab stop counted from the start of the line. A font whose space glyph has no width has no
 // tab stops: the tab then leaves x where it is.
@@ -108,7 +103,7 @@ void DrawLine_(Font& font, S64 x, std::string_view text, DrawGlyph draw)
 {
     for (const char byte : text) {
         const U32 c = Code(byte);
-        draw(c, font.Bitmap(c), Saturate(x));
+        draw(c, font.Bitmap(c), SaturateS32(x));
         x += font.Width(c);
     }
 }
@@ -128,7 +123,7 @@ S32 CountLines(std::string_view text)
             break;
         lines += c == LineBreakCode;
     }
-    return Saturate(lines);
+    return SaturateS32(lines);
 }
 
 S32 TextWidth(QGEID id, std::string_view text)
@@ -149,13 +144,13 @@ S32 TextWidth(QGEID id, std::string_view text)
         x = c == TabCode ? NextTabStop(x, tab) : x + font.Width(c);
         widest = std::max(widest, x);
     }
-    return Saturate(widest);
+    return SaturateS32(widest);
 }
 
 S32 TextHeight(QGEID id, std::string_view text)
 {
     Font font(id);
-    return font.Usable() ? Saturate(S64(CountLines(text)) * font.LineHeight()) : 0;
+    return font.Usable() ? SaturateS32(S64(CountLines(text)) * font.LineHeight()) : 0;
 }
 
 S32 EditTextWidth(QGEID id, std::string_view text)
@@ -171,7 +166,7 @@ S32 EditTextWidth(QGEID id, std::string_view text)
             break;
         x = c == TabCode ? NextTabStop(x, tab) : x + font.Width(c);
     }
-    return Saturate(x);
+    return SaturateS32(x);
 }
 
 S32 EditTextPrefixWidth(QGEID id, std::string_view text, S32 count)
@@ -192,7 +187,7 @@ S32 EditTextPrefixWidth(QGEID id, std::string_view text, S32 count)
         else
             width += font.Width(c);
     }
-    return Saturate(width);
+    return SaturateS32(width);
 }
 
 S32 EditTextHitTest(QGEID id, std::string_view text, S32 x1, S32, S32 x2, S32, S32 x, S32, S32 scroll)
@@ -209,9 +204,9 @@ S32 EditTextHitTest(QGEID id, std::string_view text, S32 x1, S32, S32 x2, S32, S
     for (U64 i = 0; i < text.size(); ++i) {
         const S64 w = font.Width(Code(text[i]));
         if (x < l + (w >> 1))
-            return Saturate(S64(i));
+            return SaturateS32(S64(i));
         if (x < l + w)
-            return Saturate(S64(i) + 1);
+            return SaturateS32(S64(i) + 1);
         l += w;
     }
     return TextLength(text);
@@ -259,7 +254,7 @@ void DrawText(QGEID id, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::stri
             gx = x;
             continue;
         }
-        DrawSpriteFrame(id, 0, S32(c), Saturate(gx), Saturate(gy), colour, op, opFlags, 0);
+        DrawSpriteFrame(id, 0, S32(c), SaturateS32(gx), SaturateS32(gy), colour, op, opFlags, 0);
         gx += font.Width(c);
     }
 }
@@ -292,8 +287,8 @@ void DrawEditText(QGEID id, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::
     if (selStart < 0 || selEnd < 0) {
         DrawTextEx_(font, id, x, y, colour, op, opFlags, text);
         if (caret >= 0 && U64(caret) <= text.size()) {
-            const S32 cx = Saturate(S64(x) + font.GlyphRunWidth(text, caret) - 1);
-            Line(cx, y, cx, Saturate(S64(y) + font.CaretHeight() - 1), caretColour, 1, 0);
+            const S32 cx = SaturateS32(S64(x) + font.GlyphRunWidth(text, caret) - 1);
+            Line(cx, y, cx, SaturateS32(S64(y) + font.CaretHeight() - 1), caretColour, 1, 0);
         }
         return;
     }
@@ -311,7 +306,7 @@ void DrawEditText(QGEID id, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::
             if (glyph)
                 DrawBitmap(glyph, gx, y, colour, op, opFlags, 0);
         } else if (gameSpace) {
-            RectFill(gx, y, Saturate(S64(gx) + font.Width(c) - 1), Saturate(S64(y) + font.Height(c) - 1), saved, 1, 0);
+            RectFill(gx, y, SaturateS32(S64(gx) + font.Width(c) - 1), SaturateS32(S64(y) + font.Height(c) - 1), saved, 1, 0);
         }
         ++i;
     });

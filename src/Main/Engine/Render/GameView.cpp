@@ -1,6 +1,6 @@
 #include "Main/Engine/Render/GameView.h"
 
-#include <algorithm>
+#include "Main/Types/Saturate.h"
 
 namespace GameView
 {
@@ -16,7 +16,7 @@ S32 Axis(S32 c, S32 v1, S32 v2, S32 size)
     if (v2 == v1)
         return 0;
     const F64 value = F64(S64(c) - v1) / F64(S64(v2) - v1) * size;
-    return S32(std::clamp(value, -2147483648.0, 2147483647.0));
+    return TruncateS32(value);
 }
 } // namespace
 

@@ -4,12 +4,6 @@
 
 namespace
 {
-BitmapPtr Blank(S32 w, S32 h)
-{
-    const std::vector<U32> zeros(size_t(w) * h, 0);
-    return MakeBitmap32(w, h, zeros.data());
-}
-
 std::vector<U32> Ramp(S32 w, S32 h)
 {
     std::vector<U32> p(size_t(w) * h);
@@ -24,7 +18,7 @@ TEST(CPhazonImmediate, DrawBitmapToCopiesClippedAndMirrored)
     BitmapPtr source = MakeBitmap32(6, 4, pixels.data());
     for (const U32 mirror : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(mirror);
-        BitmapPtr target = Blank(10, 8);
+        BitmapPtr target = MakeBitmap32(10, 8);
         CPhazon mode;
         const ClipRect clip{2, 1, 6, 100}; // cut on the left, the right and by the target's height
         mode.DrawBitmapTo(source.get(), target.get(), 0, 5, mirror, 1, 0, 0, 0, 0, 0, 0, clip);
@@ -42,7 +36,7 @@ TEST(CPhazonImmediate, DrawBitmapToCopiesClippedAndMirrored)
 
 TEST(CPhazonImmediate, FillRectToIncludesBothCorners)
 {
-    BitmapPtr target = Blank(8, 6);
+    BitmapPtr target = MakeBitmap32(8, 6);
     CPhazon mode;
     mode.FillRectTo(target.get(), 1, 2, 4, 3, 1, 0, 0xFF556677, 0, 0, 0, 0, ClipRect{0, 0, 4, 100});
     mode.FillRectTo(target.get(), 5, 5, 4, 5, 1, 0, 0xFF000001, 0, 0, 0, 0, ClipRect{0, 0, 8, 6}); // empty

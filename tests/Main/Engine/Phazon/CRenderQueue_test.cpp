@@ -20,12 +20,6 @@ namespace
 {
 using Clip = std::array<S32, 4>;
 
-BitmapPtr Zeroed(S32 w, S32 h)
-{
-    const std::vector<U32> zeros(size_t(w) * h, 0);
-    return MakeBitmap32(w, h, zeros.data());
-}
-
 std::vector<RenderRequest> Queued() { return {CRender::Requests(), CRender::Requests() + CRender::RequestCount()}; }
 
 class RenderQueue : public ::testing::Test
@@ -111,7 +105,7 @@ TEST_F(RenderQueue, FrontEndsFillTheirRecords)
 
 TEST_F(RenderQueue, GradientsNeedAnOrderedRangeBarsDoNot)
 {
-    BitmapPtr column = Zeroed(1, 4);
+    BitmapPtr column = MakeBitmap32(1, 4);
     CRender::DrawGradientH(column.get(), 10, 10, 0, 1, 0);
     CRender::DrawGradientH(column.get(), 10, 5, 0, 1, 0);
     CRender::DrawGradientV(column.get(), 3, 2, 0, 1, 0);
@@ -218,7 +212,7 @@ TEST_F(RenderQueue, FlushReplaysUntilTheNextBeginFrame)
     CRender::BeginFrame();
     CRender::SetClip(0, 0, 65536, 65536);
     CRender::RectFill(2, 1, 5, 1, 0xFF0000FF, 1, 0);
-    BitmapPtr target = Zeroed(32, 8);
+    BitmapPtr target = MakeBitmap32(32, 8);
     CRender::Flush(target.get());
     const U32 once = mode.ListCount(0, 1);
     EXPECT_EQ(Pixel32(target.get(), 2, 1), 0xFF0000FFu);
@@ -237,7 +231,7 @@ TEST_F(RenderQueue, FlushReplaysUntilTheNextBeginFrame)
     const std::vector<RenderRequest> q = Queued();
     EXPECT_EQ(q[0].clip, (Clip{3, 0, 4, 8}));
     EXPECT_EQ(q[1].clip, CRender::FullClip);
-    target = Zeroed(32, 8);
+    target = MakeBitmap32(32, 8);
     CRender::Flush(target.get());
     for (S32 x = 0; x < 32; ++x)
         EXPECT_EQ(Pixel32(target.get(), x, 2), x == 3 ? 0xFF00FF00u : 0u) << x;
@@ -246,7 +240,7 @@ TEST_F(RenderQueue, FlushReplaysUntilTheNextBeginFrame)
 TEST_F(RenderQueue, ImmediateOutlinesAndClip)
 {
     CRender::SetImmediateClip(0, 0, 65536, 65536);
-    BitmapPtr target = Zeroed(8, 6);
+    BitmapPtr target = MakeBitmap32(8, 6);
     CRender::FillRectToEx(target.get(), 1, 1, 6, 4, 1, 0, 0xFFAA0000, 0, 0, 0, 0);
     for (S32 y = 0; y < 6; ++y)
         for (S32 x = 0; x < 8; ++x) {
@@ -254,7 +248,7 @@ TEST_F(RenderQueue, ImmediateOutlinesAndClip)
             EXPECT_EQ(Pixel32(target.get(), x, y), edge ? 0xFFAA0000u : 0u) << x << "," << y;
         }
     CRender::SetImmediateClip(0, 0, 4, 6);
-    target = Zeroed(8, 6);
+    target = MakeBitmap32(8, 6);
     CRender::FillRectTo(target.get(), 0, 0, 7, 0, 1, 0, 0xFF00AA00, 0, 0, 0, 0);
     EXPECT_EQ(Pixel32(target.get(), 3, 0), 0xFF00AA00u);
     EXPECT_EQ(Pixel32(target.get(), 4, 0), 0u);
@@ -273,7 +267,7 @@ TEST_F(RenderQueue, MarqueeOutlineRunsWithThePhase)
     EXPECT_EQ(Pixel32(pattern, 16, 0), 0xFF000000u);
 
     const auto outline = [](S32 phase) {
-        BitmapPtr target = Zeroed(24, 20);
+        BitmapPtr target = MakeBitmap32(24, 20);
         CRender::DrawBitmapToEx(target.get(), 2, 3, 20, 15, phase, 1, 0, 0, 0, 0, 0, 0);
         std::vector<U32> pixels;
         for (S32 y = 0; y < 20; ++y)
@@ -293,7 +287,7 @@ TEST_F(RenderQueue, MarqueeOutlineRunsWithThePhase)
     EXPECT_NE(three, zero);
     EXPECT_EQ(three[3 * 24 + 5], ((5 + 3 + 3) >> 3) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
     // The pattern is screen-sized: shifted left it leaves the last columns of a wide target bare.
-    BitmapPtr wide = Zeroed(48, 4);
+    BitmapPtr wide = MakeBitmap32(48, 4);
     CRender::DrawBitmapToEx(wide.get(), 0, 0, 47, 3, 4, 1, 0, 0, 0, 0, 0, 0);
     EXPECT_NE(Pixel32(wide.get(), 35, 0), 0u);
     EXPECT_EQ(Pixel32(wide.get(), 36, 0), 0u);
@@ -319,7 +313,7 @@ TEST_F(RenderQueue, PreparedSourcesAreMadeOnceAndGoWithTheirBitmap)
     DestroyBitmap(source);
     EXPECT_EQ(CRender::PreparedSourceCount(), 0u);
     EXPECT_EQ(CRender::PrepareHDSource_(nullptr), nullptr);
-    BitmapPtr empty = Zeroed(0, 0);
+    BitmapPtr empty = MakeBitmap32(0, 0);
     EXPECT_EQ(CRender::PrepareHDSource_(empty.get()), nullptr);
 }
 
@@ -332,7 +326,7 @@ TEST_F(RenderQueue, HdOperationsDrawThePreparedSource)
     BitmapPtr prepared = MakeBitmap32(3, 1, pixels);
     ConvertToHDSource(prepared.get());
     const auto compose = [](IRenderMode& mode, BITMAP* bitmap, BIT queued) {
-        BitmapPtr target = Zeroed(8, 2);
+        BitmapPtr target = MakeBitmap32(8, 2);
         if (queued) {
             CRender::RectFill(0, 0, 7, 0, 0xFF204060, 1, 0);
             CRender::DrawBitmap(bitmap, 3, 0, 0, 152, 0, 0);

@@ -1,0 +1,22 @@
+#pragma once
+// Wide intermediate values brought back into the 32-bit range of coordinates and sizes.
+
+#include "Main/Types/QTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+constexpr S32 SaturateS32(S64 value)
+{
+    return S32(std::clamp<S64>(value, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
+}
+
+// Truncated toward zero and held inside the range; NaN gives 0.
+inline S32 TruncateS32(F64 value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr F64 low = std::numeric_limits<S32>::min(), high = std::numeric_limits<S32>::max();
+    return S32(std::clamp(std::trunc(value), low, high));
+}
