@@ -311,6 +311,10 @@ PlatHidDescription::PlatHidDescription(const U08* blob, std::size_t length)
         return most == 0 ? 0 : U16(1 + (most + 7) / 8);
     };
     caps_.InputReportByteLength = longest(PlatHidReportType::Input);
+    for (std::size_t id = 0; id < 256; ++id) {
+        const U32 bits = reportBits[TypeIndex(PlatHidReportType::Input)][id];
+        inputLengths_[id] = bits == 0 ? 0 : U16(1 + (bits + 7) / 8);
+    }
     caps_.OutputReportByteLength = longest(PlatHidReportType::Output);
     caps_.FeatureReportByteLength = longest(PlatHidReportType::Feature);
     caps_.NumberLinkCollectionNodes = collections;

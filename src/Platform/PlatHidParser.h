@@ -14,6 +14,7 @@
 
 #include "Main/Types/QTypes.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -129,6 +130,8 @@ public:
 
     BIT IsValid() const { return valid_; }
     BIT HasReportIds() const { return hasReportIds_; }
+    // Bytes of the input report of that id, its id byte included; 0 when there is none.
+    U16 InputReportLength(U08 reportId) const { return inputLengths_[reportId]; }
 
     PlatHidStatus GetCaps(PlatHidCaps& caps) const;
     // The capabilities of the report type matching the filters, in descriptor order. `count`
@@ -174,6 +177,7 @@ private:
 
     std::vector<Field> fields_;
     PlatHidCaps caps_{};
+    std::array<U16, 256> inputLengths_{};
     BIT valid_ = false;
     BIT hasReportIds_ = false;
 };

@@ -30,17 +30,12 @@ std::vector<U08> Record(U32 type, U32 device, std::size_t size)
     return bytes;
 }
 
-BIT SameText(const std::string& a, const char* b)
+// Without regard to ASCII case, as registry keys and value names match.
+BIT SameText(std::string_view a, std::string_view b)
 {
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Keyboard table by evdev key code: virtual key, make code, flags. Keys of the numeric pad that
@@ -245,7 +240,7 @@ U32 DeviceTable::Info(U32 handle, InfoKind kind, void* buffer, U32& size) const
 BIT DeviceTable::Text(const std::string& instancePath, const std::string& valueName, std::string& text) const
 {
     for (const DeviceRecord& d : devices_) {
-        if (InstancePath(d.name) != instancePath)
+        if (!SameText(InstancePath(d.name), instancePath))
             continue;
         if (SameText(valueName, "DeviceDesc"))
             text = d.description;
