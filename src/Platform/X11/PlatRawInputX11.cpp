@@ -116,7 +116,9 @@ struct XInputSource::State
     U64 nextRepeat = 0;
 
     BIT altDown[2] = {false, false}; // left, right
-    unsigned numLockMask = 0;
+    // Num Lock as of the event being read: the server's state when we connected, toggled by
+    // every press of the key since (the server's state when we read is that after all events).
+    BIT numLock = false;
 
     S32 cursorX = 0;
     S32 cursorY = 0;
@@ -242,19 +244,14 @@ struct XInputSource::State
         }
     }
 
-    BIT NumLock()
-    {
-        XkbStateRec state{};
-        return numLockMask && XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & numLockMask);
-    }
-
     void Key(const XIRawEvent& event, BIT down, XiDevice& device, RecordQueue& records)
     {
         const U32 code = U32(event.detail) - EvdevOffset;
         KeyInfo key{};
-        const BIT pad = code >= 71 && code <= 83;
-        if (event.detail < EvdevOffset || !EvdevKey(code, pad ? NumLock() : true, key))
+        if (event.detail < EvdevOffset || !EvdevKey(code, numLock, key))
             return;
+        if (key.virtualKey == 0x90 && down)
+            numLock = !numLock;
         if (key.virtualKey == 0x12)
             altDown[(key.flags & KeyE0) ? 1 : 0] = down;
         PushKey(device.handle, key, down, records);
@@ -392,7 +389,10 @@ BIT XInputSource::Open(U64 window, DeviceTable& devices)
         state->repeatDelay = U64(delay) * PlatClock::Frequency / 1000;
         state->repeatInterval = U64(interval) * PlatClock::Frequency / 1000;
     }
-    state->numLockMask = XkbKeysymToModifiers(state->display, XK_Num_Lock);
+    const unsigned numLockMask = XkbKeysymToModifiers(state->display, XK_Num_Lock);
+    XkbStateRec keyboardState{};
+    state->numLock = numLockMask && XkbGetState(state->display, XkbUseCoreKbd, &keyboardState) == Success &&
+                     (keyboardState.locked_mods & numLockMask);
 
     int count = 0;
     XIDeviceInfo* info = XIQueryDevice(state->display, XIAllDevices, &count);
