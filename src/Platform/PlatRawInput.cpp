@@ -119,27 +119,45 @@ std::string InstancePath(const std::string& name)
     return path;
 }
 
+KeyboardRecord KeyRecordOf(U32 device, U16 virtualKey, U16 makeCode, U16 flags, U32 message)
+{
+    KeyboardRecord r{};
+    r.header = {TypeKeyboard, U32(sizeof r), device, 0};
+    r.keyboard.makeCode = makeCode;
+    r.keyboard.flags = flags;
+    r.keyboard.virtualKey = virtualKey;
+    r.keyboard.message = message;
+    return r;
+}
+
+MouseRecord MouseRecordOf(U32 device, U16 buttonFlags, std::int16_t buttonData, S32 lastX, S32 lastY, BIT absolute)
+{
+    MouseRecord r{};
+    r.header = {TypeMouse, U32(sizeof r), device, 0};
+    r.mouse.flags = absolute ? MouseAbsolute : 0;
+    r.mouse.buttonFlags = buttonFlags;
+    r.mouse.buttonData = U16(buttonData);
+    r.mouse.lastX = lastX;
+    r.mouse.lastY = lastY;
+    return r;
+}
+
+template <class T>
+std::vector<U08> BytesOf(const T& record)
+{
+    const U08* p = reinterpret_cast<const U08*>(&record);
+    return {p, p + sizeof record};
+}
+
 std::vector<U08> MakeKeyRecord(U32 device, U16 virtualKey, U16 makeCode, BIT extended, BIT down)
 {
-    std::vector<U08> bytes = Record(TypeKeyboard, device, sizeof(KeyboardRecord));
-    constexpr std::size_t body = offsetof(KeyboardRecord, keyboard);
-    Put(bytes, body + offsetof(KeyboardBody, makeCode), makeCode);
-    Put(bytes, body + offsetof(KeyboardBody, flags), U16((extended ? KeyE0 : 0) | (down ? 0 : KeyBreak)));
-    Put(bytes, body + offsetof(KeyboardBody, virtualKey), virtualKey);
-    Put(bytes, body + offsetof(KeyboardBody, message), down ? KeyDownMessage : KeyUpMessage);
-    return bytes;
+    return BytesOf(KeyRecordOf(device, virtualKey, makeCode, U16((extended ? KeyE0 : 0) | (down ? 0 : KeyBreak)),
+                               down ? KeyDownMessage : KeyUpMessage));
 }
 
 std::vector<U08> MakeMouseRecord(U32 device, U16 buttonFlags, std::int16_t buttonData, S32 lastX, S32 lastY, BIT absolute)
 {
-    std::vector<U08> bytes = Record(TypeMouse, device, sizeof(MouseRecord));
-    constexpr std::size_t body = offsetof(MouseRecord, mouse);
-    Put(bytes, body + offsetof(MouseBody, flags), U16(absolute ? MouseAbsolute : 0));
-    Put(bytes, body + offsetof(MouseBody, buttonFlags), buttonFlags);
-    Put(bytes, body + offsetof(MouseBody, buttonData), U16(buttonData));
-    Put(bytes, body + offsetof(MouseBody, lastX), lastX);
-    Put(bytes, body + offsetof(MouseBody, lastY), lastY);
-    return bytes;
+    return BytesOf(MouseRecordOf(device, buttonFlags, buttonData, lastX, lastY, absolute));
 }
 
 std::vector<U08> MakeHidRecord(U32 device, const U08* report, U32 size)
@@ -167,14 +185,36 @@ U32 CopyOut(const void* data, U32 length, void* buffer, U32& size)
 
 // Records ------------------------------------------------------------------------------------
 
-S64 RecordQueue::Push(std::vector<U08> bytes)
+RecordQueue::Record& RecordQueue::Add_(U32 size)
 {
     if (records_.size() >= MaxWaiting)
         records_.pop_front();
-    const S64 number = next_++;
-    records_.push_back({number, std::move(bytes)});
-    PlatWindow::Post(PlatMsg::Input, 0, number);
-    return number;
+    Record& r = records_.emplace_back();
+    r.number = next_++;
+    r.size = size;
+    if (size > r.small.size())
+        r.large.resize(size);
+    return r;
+}
+
+S64 RecordQueue::Push(const void* bytes, U32 size)
+{
+    Record& r = Add_(size);
+    if (size)
+        std::memcpy(r.Data(), bytes, size);
+    PlatWindow::Post(PlatMsg::Input, 0, r.number);
+    return r.number;
+}
+
+S64 RecordQueue::PushHid(U32 device, const U08* report, U32 size)
+{
+    Record& r = Add_(HidDataOffset + size);
+    HidRecordHeader header{{TypeHid, HidDataOffset + size, device, 0}, {size, 1}};
+    std::memcpy(r.Data(), &header, sizeof header);
+    if (size)
+        std::memcpy(r.Data() + HidDataOffset, report, size);
+    PlatWindow::Post(PlatMsg::Input, 0, r.number);
+    return r.number;
 }
 
 U32 RecordQueue::GetData(S64 record, void* buffer, U32& size)
@@ -184,7 +224,7 @@ U32 RecordQueue::GetData(S64 record, void* buffer, U32& size)
                                         [](const Record& r, S64 n) { return r.number < n; });
     if (found == records_.end() || found->number != record)
         return Failed;
-    const U32 result = CopyOut(found->bytes.data(), U32(found->bytes.size()), buffer, size);
+    const U32 result = CopyOut(found->Data(), found->size, buffer, size);
     // Once a record has been read, it and every older one are done with.
     if (buffer && result != Failed)
         records_.erase(records_.begin(), found + 1);

@@ -5,6 +5,7 @@
 
 #include "Platform/PlatRawInput.h"
 
+#include <array>
 #include <deque>
 #include <memory>
 
@@ -16,7 +17,15 @@ class RecordQueue
 public:
     // Queues the record and posts its PlatMsg::Input. The oldest records go when too many wait
     // (their messages were never handled, as while the display is suspended).
-    S64 Push(std::vector<U08> bytes);
+    S64 Push(const void* bytes, U32 size);
+    S64 Push(const std::vector<U08>& bytes) { return Push(bytes.data(), U32(bytes.size())); }
+    template <class Record>
+    S64 Push(const Record& record)
+    {
+        return Push(&record, U32(sizeof record));
+    }
+    // A HID record of one report.
+    S64 PushHid(U32 device, const U08* report, U32 size);
     U32 GetData(S64 record, void* buffer, U32& size);
     void Clear() { records_.clear(); }
     std::size_t Size() const { return records_.size(); }
@@ -24,11 +33,18 @@ public:
     static constexpr std::size_t MaxWaiting = 8192;
 
 private:
+    // Keyboard and mouse records are kept in place, longer ones on the heap.
     struct Record
     {
         S64 number;
-        std::vector<U08> bytes;
+        U32 size;
+        std::array<U08, 64> small;
+        std::vector<U08> large;
+        const U08* Data() const { return size <= small.size() ? small.data() : large.data(); }
+        U08* Data() { return size <= small.size() ? small.data() : large.data(); }
     };
+    Record& Add_(U32 size);
+
     std::deque<Record> records_;
     S64 next_ = 1;
 };
@@ -56,6 +72,10 @@ private:
 // The stable name of a device: "\\?\HID#VID_vvvv&PID_pppp[&KBD|&MOU]#<port>#{linux}", where the
 // port is the physical path with every character but letters, digits and ".:-_" made '_'.
 std::string SyntheticName(U32 type, U32 vendor, U32 product, const std::string& port);
+
+// Records with their size field set.
+KeyboardRecord KeyRecordOf(U32 device, U16 virtualKey, U16 makeCode, U16 flags, U32 message);
+MouseRecord MouseRecordOf(U32 device, U16 buttonFlags, std::int16_t buttonData, S32 lastX, S32 lastY, BIT absolute);
 
 // The two-step copy of GetData and DeviceInfo.
 U32 CopyOut(const void* data, U32 length, void* buffer, U32& size);

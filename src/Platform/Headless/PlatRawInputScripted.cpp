@@ -16,7 +16,7 @@ U32 ScriptedSource::AddDevice(Device device, BIT announce) { return state_->devi
 
 void ScriptedSource::RemoveDevice(U32 handle, BIT announce) { state_->devices.Remove(handle, announce); }
 
-S64 ScriptedSource::PushRecord(std::vector<U08> bytes) { return state_->records.Push(std::move(bytes)); }
+S64 ScriptedSource::PushRecord(std::vector<U08> bytes) { return state_->records.Push(bytes); }
 
 S64 ScriptedSource::PushKey(U32 device, U16 virtualKey, U16 makeCode, BIT extended, BIT down)
 {

@@ -242,7 +242,7 @@ void LinuxSource::Pump()
     DrainWatch_();
     for (auto it = pads_.begin(); it != pads_.end();) {
         HidStream& pad = **it;
-        const BIT present = pad.Read([&](const U08* report, U32 size) { records_.Push(MakeHidRecord(pad.handle, report, size)); });
+        const BIT present = pad.Read([&](const U08* report, U32 size) { records_.PushHid(pad.handle, report, size); });
         if (present) {
             ++it;
             continue;

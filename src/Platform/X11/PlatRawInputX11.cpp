@@ -268,16 +268,10 @@ struct XInputSource::State
 
     void PushKey(U32 handle, const KeyInfo& key, BIT down, RecordQueue& records)
     {
-        std::vector<U08> bytes = MakeKeyRecord(handle, key.virtualKey, key.makeCode, false, down);
-        KeyboardRecord record;
-        std::memcpy(&record, bytes.data(), sizeof record);
-        record.keyboard.flags = U16(key.flags | (down ? 0 : KeyBreak));
         // Keys pressed while Alt is held, Alt itself and F10 are system keys.
         const BIT system = altDown[0] || altDown[1] || key.virtualKey == 0x79;
-        record.keyboard.message = down ? (system ? SysKeyDownMessage : KeyDownMessage)
-                                       : (system ? SysKeyUpMessage : KeyUpMessage);
-        std::memcpy(bytes.data(), &record, sizeof record);
-        records.Push(std::move(bytes));
+        const U32 message = down ? (system ? SysKeyDownMessage : KeyDownMessage) : (system ? SysKeyUpMessage : KeyUpMessage);
+        records.Push(KeyRecordOf(handle, key.virtualKey, key.makeCode, U16(key.flags | (down ? 0 : KeyBreak)), message));
     }
 
     void Button(const XIRawEvent& event, BIT down, XiDevice& device, RecordQueue& records)
@@ -299,7 +293,7 @@ struct XInputSource::State
             break;
         default: return;
         }
-        records.Push(MakeMouseRecord(device.handle, flags, data, 0, 0, device.axes[0].absolute));
+        records.Push(MouseRecordOf(device.handle, flags, data, 0, 0, device.axes[0].absolute));
     }
 
     void Motion(const XIRawEvent& event, XiDevice& device, RecordQueue& records)
@@ -329,8 +323,8 @@ struct XInputSource::State
         if (!moved)
             return;
         const BIT absolute = device.axes[0].absolute && device.axes[1].absolute;
-        records.Push(absolute ? MakeMouseRecord(device.handle, 0, 0, device.position[0], device.position[1], true)
-                              : MakeMouseRecord(device.handle, 0, 0, delta[0], delta[1], false));
+        records.Push(absolute ? MouseRecordOf(device.handle, 0, 0, device.position[0], device.position[1], true)
+                              : MouseRecordOf(device.handle, 0, 0, delta[0], delta[1], false));
     }
 
     void Hierarchy(const XIHierarchyEvent& event, DeviceTable& table)
