@@ -172,7 +172,7 @@ public:
 private:
     PlatHidStatus Match_(PlatHidReportType type, BIT button, U16 usagePage, U16 linkCollection, U16 usage,
                          PlatHidCap* caps, U16& count) const;
-    BIT ReportId_(const U08* report, std::size_t reportLength, U08& id) const;
+    PlatHidStatus Begin_(PlatHidReportType type, const U08* report, std::size_t reportLength, U08& id) const;
     static BIT ReadBits_(const U08* report, std::size_t reportLength, U64 bitOffset, U16 bitSize, U32& value);
 
     std::vector<Field> fields_;
