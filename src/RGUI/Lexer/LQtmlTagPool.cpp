@@ -1,0 +1,134 @@
+#include "RGUI/Lexer/LQtmlTagPool.h"
+
+#include "Fwk/Log.h"
+#include "Fwk/StringUtils.h"
+
+LQtmlTagRef LQtmlTagPool::Add(const LQtmlTag& tag)
+{
+    if (records_.size() == records_.capacity())
+        records_.reserve(records_.capacity() + GrowthStep);
+    const U32 index = U32(records_.size());
+    records_.push_back(tag);
+    LQtmlTag& copy = records_.back();
+    count_ = index + 1;
+    copy.pool_ = this;
+    copy.nextInStore_ = QtmlNone;
+    copy.index_ = index;
+    if (LQtmlTag* previous = Find(last_); previous == nullptr) {
+        copy.prevInStore_ = QtmlNone;
+        first_ = index;
+    } else {
+        previous->nextInStore_ = index;
+        copy.prevInStore_ = previous->index_;
+    }
+    last_ = index;
+    copy.firstChild_ = copy.lastChild_ = QtmlNone;
+    return {this, index};
+}
+
+void LQtmlTagPool::AppendRoot(LQtmlTag& tag)
+{
+    tag.nextSibling_ = QtmlNone;
+    if (LQtmlTag* last = Find(lastRoot_)) {
+        last->nextSibling_ = tag.index_;
+        tag.prevSibling_ = last->index_;
+    } else {
+        tag.prevSibling_ = QtmlNone;
+        firstRoot_ = tag.index_;
+    }
+    lastRoot_ = tag.index_;
+}
+
+void LQtmlTagPool::Remove(LQtmlTag& tag)
+{
+    LQtmlTag* previous = Find(tag.prevInStore_);
+    LQtmlTag* next = Find(tag.nextInStore_);
+    if (previous)
+        previous->nextInStore_ = tag.nextInStore_;
+    else
+        first_ = next ? next->index_ : QtmlNone;
+    if (next)
+        next->prevInStore_ = tag.prevInStore_;
+    else
+        last_ = previous ? previous->index_ : QtmlNone;
+    if (!previous && !next) {
+        // The pool is free again; the root list is kept apart from this reset.
+        records_.clear();
+        count_ = 0;
+        first_ = last_ = QtmlNone;
+    }
+}
+
+void LQtmlTagPool::RemoveRoot(LQtmlTag& tag)
+{
+    LQtmlTag* previous = Find(tag.prevSibling_);
+    LQtmlTag* next = Find(tag.nextSibling_);
+    if (previous)
+        previous->nextSibling_ = tag.nextSibling_;
+    else
+        firstRoot_ = next ? next->index_ : QtmlNone;
+    if (next)
+        next->prevSibling_ = tag.prevSibling_;
+    else
+        lastRoot_ = previous ? previous->index_ : QtmlNone;
+}
+
+BIT LQtmlTagPool::MoveAfter(const LQtmlTag& anchor, U32 first, U32 last)
+{
+    LQtmlTag* runFirst = Find(first);
+    LQtmlTag* runLast = Find(last);
+    LQtmlTag* anchorRecord = Find(anchor.index_);
+    if (!runFirst || !runLast || !anchorRecord)
+        return true;
+    LQtmlTag* before = Find(runFirst->prevInStore_);
+    LQtmlTag* after = Find(runLast->nextInStore_);
+    LQtmlTag* anchorNext = Find(anchorRecord->nextInStore_);
+    if (!before || !after || !anchorNext)
+        return true;
+    if (anchorNext == runFirst)
+        return false; // already in place
+    before->nextInStore_ = after->index_;
+    after->prevInStore_ = before->index_;
+    anchorRecord->nextInStore_ = first;
+    anchorNext->prevInStore_ = last;
+    runFirst->prevInStore_ = anchorRecord->index_;
+    runLast->nextInStore_ = anchorNext->index_;
+    return false;
+}
+
+void LQtmlTagPool::Dump()
+{
+    const std::string rule(53, '$');
+    LogLine(rule);
+    for (U32 i = 0; i < count_; ++i) {
+        const LQtmlTag& tag = records_[i];
+        LogLine(IntToHexText(i, 8) + ":   " + IntToHexText(tag.prevSibling_, 8) + " " +
+                IntToHexText(tag.nextSibling_, 8) + "   " + tag.ToText(0));
+    }
+    LogLine(rule);
+}
+
+void LQtmlTagPool::Clear()
+{
+    records_.clear();
+    count_ = 0;
+    first_ = last_ = firstRoot_ = lastRoot_ = QtmlNone;
+}
+
+LQtmlTagPool& QtmlTagPool()
+{
+    static LQtmlTagPool pool;
+    return pool;
+}
+
+LQtmlAttrStore& QtmlAttrStore()
+{
+    static LQtmlAttrStore store;
+    return store;
+}
+
+LQtmlStringPool& QtmlStringPool()
+{
+    static LQtmlStringPool pool;
+    return pool;
+}
