@@ -58,13 +58,9 @@ void LQtmlStringPool::Clear()
 
 LQtmlAttrRef LQtmlAttrStore::Add(const LQtmlAttr& record, BIT first)
 {
-    if (records_.size() == records_.capacity())
-        records_.reserve(records_.capacity() + GrowthStep);
-    const U32 index = U32(records_.size());
-    records_.push_back(record);
-    LQtmlAttr& copy = records_.back();
+    const U32 index = records_.Size();
+    LQtmlAttr& copy = records_.PushBack(record);
     copy.store_ = this;
-    count_ = index + 1;
     if (first)
         copy.nextInTag_ = copy.prevInTag_ = QtmlNone;
     copy.nextInStore_ = QtmlNone;
@@ -99,13 +95,12 @@ void LQtmlAttrStore::Unlink(LQtmlAttr& record)
     else
         last_ = previous ? previous->index_ : QtmlNone;
     if (!previous && !next)
-        Clear();
+        records_.Reuse();
 }
 
 void LQtmlAttrStore::Clear()
 {
-    records_.clear();
-    count_ = 0;
+    records_.Release();
     first_ = last_ = QtmlNone;
 }
 

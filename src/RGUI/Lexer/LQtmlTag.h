@@ -2,13 +2,16 @@
 // The markup lexer's records: one LQtmlTag per markup tag, one LQtmlAttr per name=value pair,
 // the string pool of their texts and the source line record of pass 1. Records live in flat
 // program-wide stores (LQtmlTagPool, LQtmlAttrStore, LQtmlStringPool), are copied in once and
-// link one another by index, so the stores can grow by reallocation. Main thread only.
+// link one another by index. Main thread only.
 //
 // Accessors hand out views: a store and an index, resolved on every use, so a view stays
-// correct across growth. A text pointer from the pool is valid only until the pool grows.
+// correct whatever the store does later. A text pointer from the pool is valid only until the
+// pool grows.
 
 #include "Main/Types/QTypes.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +61,36 @@ private:
 
 using LQtmlTagRef = LQtmlView<LQtmlTagPool, LQtmlTag>;
 using LQtmlAttrRef = LQtmlView<LQtmlAttrStore, LQtmlAttr>;
+
+// Records in blocks of `Step`: the store grows a block at a time and never moves a record.
+template <class T, U32 Step>
+class LQtmlBlocks
+{
+public:
+    T& operator[](U32 index) { return (*blocks_[index / Step])[index % Step]; }
+    const T& operator[](U32 index) const { return (*blocks_[index / Step])[index % Step]; }
+    U32 Size() const { return size_; }
+    std::size_t Capacity() const { return blocks_.size() * std::size_t(Step); }
+    T& PushBack(const T& record)
+    {
+        if (size_ == Capacity())
+            blocks_.push_back(std::make_unique<std::array<T, Step>>());
+        T& slot = (*this)[size_++];
+        slot = record;
+        return slot;
+    }
+    // Makes every index free again; the blocks stay for reuse.
+    void Reuse() { size_ = 0; }
+    void Release()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<std::array<T, Step>>> blocks_;
+    U32 size_ = 0;
+};
 
 // Whether the character occurs in the text.
 inline BIT HasChar(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
@@ -136,15 +169,14 @@ public:
     LQtmlAttrRef GetByIndex(U32 index) { return {this, index}; }
     // Takes the record out of the store-order chain; its own links stay.
     void Unlink(LQtmlAttr& record);
-    U32 Count() const { return count_; }
-    std::size_t Capacity() const { return records_.capacity(); }
+    U32 Count() const { return records_.Size(); }
+    std::size_t Capacity() const { return records_.Capacity(); }
     void Clear();
 
-    LQtmlAttr* Find(U32 index) { return index < count_ ? &records_[index] : nullptr; }
+    LQtmlAttr* Find(U32 index) { return index < records_.Size() ? &records_[index] : nullptr; }
 
 private:
-    std::vector<LQtmlAttr> records_;
-    U32 count_ = 0;
+    LQtmlBlocks<LQtmlAttr, GrowthStep> records_;
     U32 first_ = QtmlNone;
     U32 last_ = QtmlNone;
 };

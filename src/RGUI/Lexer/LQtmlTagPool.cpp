@@ -5,12 +5,8 @@
 
 LQtmlTagRef LQtmlTagPool::Add(const LQtmlTag& tag)
 {
-    if (records_.size() == records_.capacity())
-        records_.reserve(records_.capacity() + GrowthStep);
-    const U32 index = U32(records_.size());
-    records_.push_back(tag);
-    LQtmlTag& copy = records_.back();
-    count_ = index + 1;
+    const U32 index = records_.Size();
+    LQtmlTag& copy = records_.PushBack(tag);
     copy.pool_ = this;
     copy.nextInStore_ = QtmlNone;
     copy.index_ = index;
@@ -53,8 +49,7 @@ void LQtmlTagPool::Remove(LQtmlTag& tag)
         last_ = previous ? previous->index_ : QtmlNone;
     if (!previous && !next) {
         // The pool is free again; the root list is kept apart from this reset.
-        records_.clear();
-        count_ = 0;
+        records_.Reuse();
         first_ = last_ = QtmlNone;
     }
 }
@@ -100,7 +95,7 @@ void LQtmlTagPool::Dump()
 {
     const std::string rule(53, '$');
     LogLine(rule);
-    for (U32 i = 0; i < count_; ++i) {
+    for (U32 i = 0; i < records_.Size(); ++i) {
         const LQtmlTag& tag = records_[i];
         LogLine(IntToHexText(i, 8) + ":   " + IntToHexText(tag.prevSibling_, 8) + " " +
                 IntToHexText(tag.nextSibling_, 8) + "   " + tag.ToText(0));
@@ -110,8 +105,7 @@ void LQtmlTagPool::Dump()
 
 void LQtmlTagPool::Clear()
 {
-    records_.clear();
-    count_ = 0;
+    records_.Release();
     first_ = last_ = firstRoot_ = lastRoot_ = QtmlNone;
 }
 

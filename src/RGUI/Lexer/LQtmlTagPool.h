@@ -35,15 +35,14 @@ public:
     // Every record to the log, between two lines of 53 "$".
     void Dump();
 
-    U32 Count() const { return count_; }
-    std::size_t Capacity() const { return records_.capacity(); }
+    U32 Count() const { return records_.Size(); }
+    std::size_t Capacity() const { return records_.Capacity(); }
     void Clear();
 
-    LQtmlTag* Find(U32 index) { return index < count_ ? &records_[index] : nullptr; }
+    LQtmlTag* Find(U32 index) { return index < records_.Size() ? &records_[index] : nullptr; }
 
 private:
-    std::vector<LQtmlTag> records_;
-    U32 count_ = 0;
+    LQtmlBlocks<LQtmlTag, GrowthStep> records_;
     U32 first_ = QtmlNone;
     U32 last_ = QtmlNone;
     U32 firstRoot_ = QtmlNone;
