@@ -84,17 +84,7 @@ LQtmlAttrRef LQtmlAttrStore::Add(const LQtmlAttr& record, BIT first)
 
 void LQtmlAttrStore::Unlink(LQtmlAttr& record)
 {
-    LQtmlAttr* next = Find(record.nextInStore_);
-    LQtmlAttr* previous = Find(record.prevInStore_);
-    if (previous)
-        previous->nextInStore_ = record.nextInStore_;
-    else
-        first_ = next ? next->index_ : QtmlNone;
-    if (next)
-        next->prevInStore_ = record.prevInStore_;
-    else
-        last_ = previous ? previous->index_ : QtmlNone;
-    if (!previous && !next)
+    if (UnlinkQtmlRecord(*this, record, &LQtmlAttr::prevInStore_, &LQtmlAttr::nextInStore_, first_, last_))
         records_.Reuse();
 }
 

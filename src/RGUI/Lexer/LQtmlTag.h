@@ -92,6 +92,25 @@ private:
     U32 size_ = 0;
 };
 
+// Takes a record out of one of the lists that run through a store by index (its links given as
+// members), mending its neighbours and the list's ends; the record keeps its own links. True
+// when the list is empty afterwards.
+template <class Store, class Record>
+BIT UnlinkQtmlRecord(Store& store, Record& record, U32 Record::*prev, U32 Record::*next, U32& first, U32& last)
+{
+    Record* before = store.Find(record.*prev);
+    Record* after = store.Find(record.*next);
+    if (before)
+        before->*next = record.*next;
+    else
+        first = after ? record.*next : QtmlNone;
+    if (after)
+        after->*prev = record.*prev;
+    else
+        last = before ? record.*prev : QtmlNone;
+    return !before && !after;
+}
+
 // Whether the character occurs in the text.
 inline BIT HasChar(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 

@@ -37,35 +37,14 @@ void LQtmlTagPool::AppendRoot(LQtmlTag& tag)
 
 void LQtmlTagPool::Remove(LQtmlTag& tag)
 {
-    LQtmlTag* previous = Find(tag.prevInStore_);
-    LQtmlTag* next = Find(tag.nextInStore_);
-    if (previous)
-        previous->nextInStore_ = tag.nextInStore_;
-    else
-        first_ = next ? next->index_ : QtmlNone;
-    if (next)
-        next->prevInStore_ = tag.prevInStore_;
-    else
-        last_ = previous ? previous->index_ : QtmlNone;
-    if (!previous && !next) {
-        // The pool is free again; the root list is kept apart from this reset.
+    // Emptying the document list frees the pool; the root list is kept apart from this reset.
+    if (UnlinkQtmlRecord(*this, tag, &LQtmlTag::prevInStore_, &LQtmlTag::nextInStore_, first_, last_))
         records_.Reuse();
-        first_ = last_ = QtmlNone;
-    }
 }
 
 void LQtmlTagPool::RemoveRoot(LQtmlTag& tag)
 {
-    LQtmlTag* previous = Find(tag.prevSibling_);
-    LQtmlTag* next = Find(tag.nextSibling_);
-    if (previous)
-        previous->nextSibling_ = tag.nextSibling_;
-    else
-        firstRoot_ = next ? next->index_ : QtmlNone;
-    if (next)
-        next->prevSibling_ = tag.prevSibling_;
-    else
-        lastRoot_ = previous ? previous->index_ : QtmlNone;
+    (void)UnlinkQtmlRecord(*this, tag, &LQtmlTag::prevSibling_, &LQtmlTag::nextSibling_, firstRoot_, lastRoot_);
 }
 
 BIT LQtmlTagPool::MoveAfter(const LQtmlTag& anchor, U32 first, U32 last)
