@@ -2,6 +2,7 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/FilePaths.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/LQtmlTagPool.h"
 
 #include <algorithm>
@@ -129,4 +130,5 @@ void ResetQtmlMarkup()
     fileNames.clear();
     pending.clear();
     loading.clear();
+    ResetQtmlTagDefinitions();
 }
