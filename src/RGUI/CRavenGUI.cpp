@@ -148,7 +148,18 @@ void DestroyThemeBitmap(BITMAP* bitmap)
 
 void ReleaseThemeTables()
 {
-    State() = Tables();
+    Tables& s = State();
+    s.languageNames.clear();
+    s.languages.clear();
+    s.languageKeys.Clear();
+    s.themeNames.clear();
+    s.themes.clear();
+    s.entryNames.Clear();
+    s.defaultFont = s.defaultColour = s.defaultImage = -1;
+    s.currentLanguage = s.currentTheme = 0;
+    s.refreshCountdown = 0;
+    s.defaultEntry.reset();
+    s.bitmaps.clear();
 }
 
 BIT SelectLanguage(const std::string& name) { return Select(State().languageNames, name, State().currentLanguage); }

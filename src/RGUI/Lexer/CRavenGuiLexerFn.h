@@ -33,9 +33,22 @@ public:
                 return node.index;
         return -1;
     }
-    std::vector<LexNode>& Bucket(std::string_view name) { return buckets_[BucketOf(name)]; }
+    // The chain of a name, for adding to it.
+    std::vector<LexNode>& Bucket(std::string_view name)
+    {
+        const U32 at = BucketOf(name);
+        if (buckets_[at].empty())
+            used_.push_back(at);
+        return buckets_[at];
+    }
     const std::vector<LexNode>& Bucket(std::string_view name) const { return buckets_[BucketOf(name)]; }
-    void Clear() { buckets_.assign(QtmlNameBuckets, {}); }
+    // Empties the chains in use only: a clear costs what was entered, not the 65536 buckets.
+    void Clear()
+    {
+        for (U32 at : used_)
+            std::vector<LexNode>().swap(buckets_[at]);
+        used_.clear();
+    }
 
     static U32 BucketOf(std::string_view name)
     {
@@ -52,6 +65,7 @@ public:
 
 private:
     std::vector<std::vector<LexNode>> buckets_;
+    std::vector<U32> used_;
 };
 
 // Enters a value under a name for one variant. A new name is appended to every variant's list

@@ -90,7 +90,7 @@ void LQtmlAttrStore::Unlink(LQtmlAttr& record)
 
 void LQtmlAttrStore::Clear()
 {
-    records_.Release();
+    records_.Reuse();
     first_ = last_ = QtmlNone;
 }
 

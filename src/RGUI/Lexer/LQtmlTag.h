@@ -81,11 +81,6 @@ public:
     }
     // Makes every index free again; the blocks stay for reuse.
     void Reuse() { size_ = 0; }
-    void Release()
-    {
-        blocks_.clear();
-        size_ = 0;
-    }
 
 private:
     std::vector<std::unique_ptr<std::array<T, Step>>> blocks_;

@@ -84,7 +84,7 @@ void LQtmlTagPool::Dump()
 
 void LQtmlTagPool::Clear()
 {
-    records_.Release();
+    records_.Reuse();
     first_ = last_ = firstRoot_ = lastRoot_ = QtmlNone;
 }
 
