@@ -13,58 +13,79 @@
 constexpr U32 QtmlNameSeed = 0xBEAB00DA;
 constexpr std::size_t QtmlNameBuckets = 65536;
 
-// One link of a bucket's chain; the chain is kept as a short array.
+// One link of a bucket's chain: the name (in the index's text pool), its position, the next link.
 struct LexNode
 {
-    std::string name;
+    U32 hash;   // the full hash, so most other names are passed without comparing texts
+    U32 offset; // of the name in the text pool
+    U32 length;
     S32 index;
+    U32 next; // -1 at the end of the chain
 };
 
 class QtmlNameIndex
 {
 public:
-    QtmlNameIndex() : buckets_(QtmlNameBuckets) {}
+    static constexpr U32 End = 0xFFFFFFFFu;
+
+    QtmlNameIndex() : heads_(QtmlNameBuckets, End) {}
 
     // The position of a name, -1 when it has none.
     S32 Find(std::string_view name) const
     {
-        for (const LexNode& node : Bucket(name))
-            if (node.name == name)
+        const U32 hash = HashOf(name);
+        for (U32 at = heads_[Fold(hash)]; at != End; at = nodes_[at].next) {
+            const LexNode& node = nodes_[at];
+            if (node.hash == hash && node.length == name.size() &&
+                std::string_view(texts_.data() + node.offset, node.length) == name)
                 return node.index;
+        }
         return -1;
     }
-    // The chain of a name, for adding to it.
-    std::vector<LexNode>& Bucket(std::string_view name)
+    // Appends a name that the index does not hold yet at the end of its chain.
+    void Add(std::string_view name, S32 index)
     {
-        const U32 at = BucketOf(name);
-        if (buckets_[at].empty())
-            used_.push_back(at);
-        return buckets_[at];
+        const U32 hash = HashOf(name);
+        U32* link = &heads_[Fold(hash)];
+        if (*link == End)
+            used_.push_back(Fold(hash));
+        while (*link != End)
+            link = &nodes_[*link].next;
+        *link = U32(nodes_.size());
+        nodes_.push_back({hash, U32(texts_.size()), U32(name.size()), index, End});
+        texts_.append(name);
     }
-    const std::vector<LexNode>& Bucket(std::string_view name) const { return buckets_[BucketOf(name)]; }
     // Empties the chains in use only: a clear costs what was entered, not the 65536 buckets.
     void Clear()
     {
         for (U32 at : used_)
-            std::vector<LexNode>().swap(buckets_[at]);
+            heads_[at] = End;
         used_.clear();
+        nodes_.clear();
+        texts_.clear();
     }
 
-    static U32 BucketOf(std::string_view name)
+    // The bucket of a name: Hash16 of its bytes and its terminating zero.
+    static U32 BucketOf(std::string_view name) { return Fold(HashOf(name)); }
+
+private:
+    static U32 Fold(U32 hash) { return FoldHash16(hash) & 0xFFFF; }
+    static U32 HashOf(std::string_view name)
     {
-        // The hash covers the terminating zero; short names are hashed from the stack.
+        // Short names are hashed from the stack with their zero.
         char small[128];
         if (name.size() < sizeof small) {
             name.copy(small, name.size());
             small[name.size()] = '\0';
-            return Hash16(small, S32(name.size() + 1), QtmlNameSeed) & 0xFFFF;
+            return MurmurHash2A(small, S32(name.size() + 1), QtmlNameSeed);
         }
         const std::string key(name);
-        return Hash16(key.c_str(), S32(key.size() + 1), QtmlNameSeed) & 0xFFFF;
+        return MurmurHash2A(key.c_str(), S32(key.size() + 1), QtmlNameSeed);
     }
 
-private:
-    std::vector<std::vector<LexNode>> buckets_;
+    std::vector<U32> heads_;
+    std::vector<LexNode> nodes_;
+    std::string texts_;
     std::vector<U32> used_;
 };
 
@@ -73,24 +94,22 @@ private:
 // `wantIndex`, its position is written to `outIndex`; a known name replaces the variant's value
 // only. True, with nothing changed, for a variant that does not exist.
 template <class T>
-BIT DefineNamedEntry(std::string name, U32 variant, const T& value, std::vector<std::vector<T>>& lists,
+BIT DefineNamedEntry(std::string_view name, U32 variant, const T& value, std::vector<std::vector<T>>& lists,
                      QtmlNameIndex& table, BIT wantIndex, S32* outIndex)
 {
     if (variant >= lists.size())
         return true;
-    std::vector<LexNode>& chain = table.Bucket(name);
-    for (const LexNode& node : chain)
-        if (node.name == name) {
-            std::vector<T>& list = lists[variant];
-            if (node.index < 0 || std::size_t(node.index) >= list.size())
-                return true;
-            list[std::size_t(node.index)] = value;
-            return false;
-        }
+    if (const S32 known = table.Find(name); known >= 0) {
+        std::vector<T>& list = lists[variant];
+        if (std::size_t(known) >= list.size())
+            return true;
+        list[std::size_t(known)] = value;
+        return false;
+    }
     const S32 index = S32(lists.front().size());
     for (std::vector<T>& list : lists)
         list.push_back(value);
-    chain.push_back({std::move(name), index});
+    table.Add(name, index);
     if (wantIndex && outIndex)
         *outIndex = index;
     return false;
