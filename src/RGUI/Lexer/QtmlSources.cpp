@@ -14,6 +14,8 @@ std::vector<std::string> fileNames;
 std::vector<QtmlInclude> pending;
 // The files being loaded now, root first: a path met again is an include cycle.
 std::vector<std::string> loading;
+// Files read since the root file's load began.
+U32 filesRead = 0;
 
 const std::string LoadErrorFront = "There was an error loading the file for parsing.\r\nThe file \"";
 
@@ -60,6 +62,13 @@ QtmlFileRun LoadQtmlFile(const std::string& base, const std::string& path, U32 d
     if (depth > QtmlMaxIncludeDepth) {
         ShowQtmlError(LoadErrorFront + path + "\" is nested more than " + std::to_string(QtmlMaxIncludeDepth) +
                       " includes deep!");
+        return {};
+    }
+    if (depth == 0)
+        filesRead = 0;
+    if (++filesRead > QtmlMaxFiles) {
+        ShowQtmlError(LoadErrorFront + path + "\" is one include too many: a script reads at most " +
+                      std::to_string(QtmlMaxFiles) + " files!");
         return {};
     }
     std::string text;

@@ -18,8 +18,10 @@ struct QtmlInclude
     U32 last;
 };
 
-// Includes nest at most this deep below the root file.
+// Includes nest at most this deep below the root file, and one load reads at most this many
+// files: a file may include another twice, so 32 levels could otherwise ask for 2^32 reads.
 constexpr U32 QtmlMaxIncludeDepth = 32;
+constexpr U32 QtmlMaxFiles = 4096;
 
 // Reads and lexes the file at `path` and loads its includes; depth 0 for the root file. On
 // failure the run is {-1, -1} and one box has been shown.

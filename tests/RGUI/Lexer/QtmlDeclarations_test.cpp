@@ -306,6 +306,15 @@ TEST_F(DeclarationsTest, ImageFailuresEndTheLoad)
     EXPECT_EQ(GetNamedValue("after"), -1);
     EXPECT_STREQ(QtmlTagPool().GetFirstRoot()->GetName(), "theme"); // stays linked
 
+    // A damaged file: the loader raises, and the text names the file as written.
+    ResetQtmlMarkup();
+    ReleaseThemeTables();
+    Png("bad.png", 4, 4, [](U32, U32) { return 0xFF000000u; });
+    files_["RavenGUI\\img\\bad.png"].resize(40);
+    Png("other.png", 1, 1, [](U32, U32) { return 0u; }); // rebuilds the archive with the cut file
+    EXPECT_TRUE(Declare("<theme=Carbon>\n<image=bad file=\"img\\\\bad.png\"/>\n</theme>\n", &boxes));
+    EXPECT_EQ(boxes, QtmlBoxes::One("The image file \"img\\bad.png\" could not be loaded!"));
+
     ResetQtmlMarkup();
     ReleaseThemeTables();
     Png("huge.png", 300, 300, [](U32, U32) { return 0xFF000000u; });

@@ -197,4 +197,17 @@ TEST_F(QtmlSourcesTest, CyclesAndDeepNestingAreLoadErrors)
                                     "d33.qtml\" is nested more than 32 includes deep!"));
     ResetQtmlMarkup();
     EXPECT_FALSE(Load("d1.qtml").Failed());
+
+    // Every file included twice, 13 levels deep: 2^13 reads are refused at the cap.
+    ResetQtmlMarkup();
+    for (U32 i = 0; i < 13; ++i) {
+        const std::string next = "<src=\"w" + std::to_string(i + 1) + ".qtml\"/>\r\n";
+        InArchive("w" + std::to_string(i) + ".qtml", File(next + next));
+    }
+    InArchive("w13.qtml", File(""));
+    EXPECT_TRUE(Load("w0.qtml", &boxes).Failed());
+    EXPECT_EQ(boxes, QtmlBoxes::One("There was an error loading the file for parsing.\r\nThe file \"" + base_ +
+                                    "w13.qtml\" is one include too many: a script reads at most 4096 files!"));
+    ResetQtmlMarkup();
+    EXPECT_FALSE(Load("w2.qtml").Failed()); // 2^12 - 1 files
 }
