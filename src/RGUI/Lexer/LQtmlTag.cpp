@@ -63,22 +63,15 @@ LQtmlAttrRef LQtmlAttrStore::Add(const LQtmlAttr& record, BIT first)
     copy.store_ = this;
     if (first)
         copy.nextInTag_ = copy.prevInTag_ = QtmlNone;
-    copy.nextInStore_ = QtmlNone;
     copy.index_ = index;
-    if (LQtmlAttr* previous = Find(last_); previous == nullptr) {
-        copy.prevInStore_ = QtmlNone;
-        first_ = index;
-    } else {
-        previous->nextInStore_ = index;
-        copy.prevInStore_ = previous->index_;
-        if (!first) {
-            // A tag's pairs are added one after another: the previous record is its last pair.
-            previous->nextInTag_ = index;
-            copy.prevInTag_ = previous->index_;
-            copy.nextInTag_ = QtmlNone;
-        }
+    LQtmlAttr* previous =
+        AppendQtmlRecord(*this, copy, index, &LQtmlAttr::prevInStore_, &LQtmlAttr::nextInStore_, first_, last_);
+    if (previous && !first) {
+        // A tag's pairs are added one after another: the previous record is its last pair.
+        previous->nextInTag_ = index;
+        copy.prevInTag_ = previous->index_;
+        copy.nextInTag_ = QtmlNone;
     }
-    last_ = index;
     return {this, index};
 }
 
@@ -217,15 +210,9 @@ const char* LQtmlTag::GetValue() const
 
 void LQtmlTag::AppendChild(LQtmlTag& child)
 {
-    child.nextSibling_ = QtmlNone;
-    if (LQtmlTag* last = pool_ ? pool_->Find(lastChild_) : nullptr) {
-        last->nextSibling_ = child.index_;
-        child.prevSibling_ = last->index_;
-    } else {
-        child.prevSibling_ = QtmlNone;
-        firstChild_ = child.index_;
-    }
-    lastChild_ = child.index_;
+    if (pool_ != nullptr)
+        (void)AppendQtmlRecord(*pool_, child, child.index_, &LQtmlTag::prevSibling_, &LQtmlTag::nextSibling_,
+                               firstChild_, lastChild_);
 }
 
 std::string LQtmlTag::ToText(INT indent) const

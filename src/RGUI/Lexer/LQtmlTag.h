@@ -87,6 +87,23 @@ private:
     U32 size_ = 0;
 };
 
+// Appends a record (at `index`) to the end of one of the lists that run through a store by index;
+// the list's former last record, null when the list was empty.
+template <class Store, class Record>
+Record* AppendQtmlRecord(Store& store, Record& record, U32 index, U32 Record::*prev, U32 Record::*next, U32& first,
+                         U32& last)
+{
+    Record* previous = store.Find(last);
+    record.*next = QtmlNone;
+    record.*prev = previous ? last : QtmlNone;
+    if (previous)
+        previous->*next = index;
+    else
+        first = index;
+    last = index;
+    return previous;
+}
+
 // Takes a record out of one of the lists that run through a store by index (its links given as
 // members), mending its neighbours and the list's ends; the record keeps its own links. True
 // when the list is empty afterwards.

@@ -8,31 +8,16 @@ LQtmlTagRef LQtmlTagPool::Add(const LQtmlTag& tag)
     const U32 index = records_.Size();
     LQtmlTag& copy = records_.PushBack(tag);
     copy.pool_ = this;
-    copy.nextInStore_ = QtmlNone;
     copy.index_ = index;
-    if (LQtmlTag* previous = Find(last_); previous == nullptr) {
-        copy.prevInStore_ = QtmlNone;
-        first_ = index;
-    } else {
-        previous->nextInStore_ = index;
-        copy.prevInStore_ = previous->index_;
-    }
-    last_ = index;
+    (void)AppendQtmlRecord(*this, copy, index, &LQtmlTag::prevInStore_, &LQtmlTag::nextInStore_, first_, last_);
     copy.firstChild_ = copy.lastChild_ = QtmlNone;
     return {this, index};
 }
 
 void LQtmlTagPool::AppendRoot(LQtmlTag& tag)
 {
-    tag.nextSibling_ = QtmlNone;
-    if (LQtmlTag* last = Find(lastRoot_)) {
-        last->nextSibling_ = tag.index_;
-        tag.prevSibling_ = last->index_;
-    } else {
-        tag.prevSibling_ = QtmlNone;
-        firstRoot_ = tag.index_;
-    }
-    lastRoot_ = tag.index_;
+    (void)AppendQtmlRecord(*this, tag, tag.index_, &LQtmlTag::prevSibling_, &LQtmlTag::nextSibling_, firstRoot_,
+                           lastRoot_);
 }
 
 void LQtmlTagPool::Remove(LQtmlTag& tag)
