@@ -10,6 +10,7 @@
 #include "RGUI/Lexer/QtmlBoxes.h"
 #include "RGUI/Lexer/QtmlSources.h"
 #include "Support/AllegroTest.h"
+#include "Support/GuiArchive.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -67,14 +68,7 @@ protected:
                 pixels[std::size_t(y) * w + x] = colour(x, y);
         const std::vector<U08> png = EncodeStoredPNG(pixels.data(), w, h, w);
         files_["RavenGUI\\img\\" + name] = std::string(png.begin(), png.end());
-        block_.assign({0, 0, 0, U08(files_.size())});
-        for (const auto& [entry, data] : files_) {
-            block_.insert(block_.end(), entry.begin(), entry.end());
-            block_.push_back(0);
-            for (int shift = 24; shift >= 0; shift -= 8)
-                block_.push_back(U08(data.size() >> shift));
-            block_.insert(block_.end(), data.begin(), data.end());
-        }
+        block_ = GuiArchiveBlock(files_);
         CResDataArchive::Init(block_.data(), block_.size());
     }
 

@@ -4,6 +4,7 @@
 #include "Fwk/FilePaths.h"
 #include "RGUI/Lexer/LQtmlTagPool.h"
 #include "RGUI/Lexer/QtmlBoxes.h"
+#include "Support/GuiArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,7 @@ protected:
     void InArchive(const std::string& name, const std::string& text)
     {
         archived_["RavenGUI\\" + folder_ + "\\" + name] = text;
-        block_.clear();
-        for (U32 v = U32(archived_.size()), i = 0; i < 4; ++i)
-            block_.push_back(U08(v >> (24 - 8 * i)));
-        for (const auto& [entry, data] : archived_) {
-            block_.insert(block_.end(), entry.begin(), entry.end());
-            block_.push_back(0);
-            for (U32 i = 0; i < 4; ++i)
-                block_.push_back(U08(data.size() >> (24 - 8 * i)));
-            block_.insert(block_.end(), data.begin(), data.end());
-        }
+        block_ = GuiArchiveBlock(archived_);
         CResDataArchive::Init(block_.data(), block_.size());
     }
 
