@@ -7,6 +7,7 @@
 #include "RGUI/Lexer/CRavenGuiLexer1.h"
 
 #include <string_view>
+#include <vector>
 
 // Structure marks.
 constexpr U32 QtmlTagDock = 0x10;

@@ -8,6 +8,7 @@
 #include "RGUI/Lexer/CRavenGuiLexer1.h"
 
 #include <string>
+#include <vector>
 
 // One include waiting to be spliced.
 struct QtmlInclude
