@@ -12,6 +12,7 @@ packages=(
   nettle-dev      # second SHA-256 benchmark peer
   libpng-tools    # pngfix checks the stored-deflate PNG writer
   clang           # libFuzzer targets
+  libxml2-dev     # markup lexer benchmark peer
   xvfb xauth
   xclip  # clipboard tests cross-check the selection with another program
 )

@@ -1,0 +1,36 @@
+#pragma once
+// Lexer pass 2's structure step and the lookups of custom tags: the flat run of one load's tag
+// records becomes a linked tree (root list, child chains, table cells, dock regions), every
+// closing tag is matched, and the custom-tag definitions go into a sorted index. Main thread
+// only, during GUI start-up.
+
+#include "RGUI/Lexer/CRavenGuiLexer1.h"
+
+#include <string_view>
+#include <vector>
+
+// Structure marks.
+constexpr U32 QtmlTagDock = 0x10;
+constexpr U32 QtmlTagCell = 0x20;
+constexpr U32 QtmlTagLangRoot = 0x40;
+constexpr U32 QtmlTagThemeRoot = 0x80;
+constexpr U32 QtmlTagTableCell = 0x200;
+
+// Elements nest at most this deep: every later pass over the tree recurses by depth.
+constexpr U32 QtmlMaxNesting = 256;
+
+// Links the load's records; true when the markup is rejected (after one box).
+BIT CheckTagStructure(const QtmlFileRun& range);
+
+// Whether the name is one of the built-in tag names (exact, case-sensitive).
+BIT IsReservedTagName(std::string_view name);
+// The definition of a custom tag by its instance name, or an empty view.
+LQtmlTagRef FindTagDefinition(std::string_view name);
+// Orders two definitions (tag-store indexes) by instance name, byte-wise, shorter first.
+BIT TagDefinitionLess(U32 a, U32 b);
+// Whether a record is the use of a custom tag: neither a built-in name nor a region.
+BIT IsCustomTagUse(const LQtmlTag& tag);
+// The sorted definition index.
+const std::vector<U32>& QtmlTagDefinitions();
+// Empties the definition index (with ResetQtmlMarkup; the program never does).
+void ResetQtmlTagDefinitions();
