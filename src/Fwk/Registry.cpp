@@ -4,6 +4,7 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/StringUtils.h"
 #include "Platform/PlatLastError.h"
+#include "Platform/PlatRawInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -217,9 +218,25 @@ BIT Fail(U32 code)
     return false;
 }
 
+// Keys below this one of the local machine describe input devices; the raw-input source
+// answers them, read-only.
+constexpr std::string_view DeviceEnumKey = "System\\CurrentControlSet\\Enum\\";
+
+BIT ReadDeviceValue(const std::string& path, const std::string& name, Value& value)
+{
+    std::string text;
+    if (!PlatRawInput::DeviceText(path.substr(DeviceEnumKey.size()), name, text))
+        return Fail(ENOENT);
+    value = *ParseValue("sz:" + text);
+    return true;
+}
+
 // The bytes of a value, or false with the last error set.
 BIT ReadValue(RegistryRoot root, const std::string& path, const std::string& name, Value& value)
 {
+    if (root == RegistryLocalMachine && path.size() > DeviceEnumKey.size() &&
+        SameText(std::string_view(path).substr(0, DeviceEnumKey.size()), DeviceEnumKey))
+        return ReadDeviceValue(path, name, value);
     std::string text;
     if (!PlatRegistryRead(root, text))
         return false;

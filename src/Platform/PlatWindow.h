@@ -53,6 +53,8 @@ void Post(PlatMsg id, U64 wParam = 0, S64 lParam = 0);
 void PostQuit(INT code);
 // Main thread: removes the oldest message. A close asked for by a signal comes first.
 BIT Peek(PlatMessage& message);
+// Main thread: removes the oldest message of the given kind, leaving the others in order.
+BIT PeekOnly(PlatMsg id, PlatMessage& message);
 // SIGTERM and SIGINT post a close request (async-signal-safe: only a flag is set).
 void InstallCloseSignals();
 

@@ -2,6 +2,7 @@
 // the main thread itself.
 #include "Platform/PlatWindow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <deque>
@@ -38,6 +39,17 @@ BIT Peek(PlatMessage& message)
         return false;
     message = Queue.front();
     Queue.pop_front();
+    return true;
+}
+
+BIT PeekOnly(PlatMsg id, PlatMessage& message)
+{
+    std::lock_guard lock(QueueLock);
+    const auto found = std::find_if(Queue.begin(), Queue.end(), [&](const PlatMessage& m) { return m.id == id; });
+    if (found == Queue.end())
+        return false;
+    message = *found;
+    Queue.erase(found);
     return true;
 }
 
