@@ -83,8 +83,7 @@ struct PlatHidUsageSingle
 };
 
 // One button or value capability: 72 bytes; the button and value tables of a device hold 14.
-// For button capabilities the logical and physical bounds are those of an array field's
-// indices, and 0 for variable bits.
+// The logical bounds of an array field's button capabilities are those of its indices.
 struct PlatHidCap
 {
     U16 UsagePage;
@@ -146,6 +145,10 @@ public:
     // for its minimum usage, the next for the next usage, and so on).
     PlatHidStatus GetUsageValue(PlatHidReportType type, U16 usagePage, U16 linkCollection, U16 usage, U32& value,
                                 const U08* report, std::size_t reportLength) const;
+    // The raw bits of the first field of one capability record of this description (found by
+    // its data index), so that fields sharing a usage, such as several sliders, read apart.
+    PlatHidStatus GetCapValue(PlatHidReportType type, const PlatHidCap& cap, U32& value, const U08* report,
+                              std::size_t reportLength) const;
 
     // Limits on any input.
     static constexpr std::size_t MaxDescriptor = 16384; // bytes of a descriptor
@@ -159,19 +162,31 @@ public:
         BIT button;
         BIT array;
         U32 bitOffset;   // first bit after the report id byte
-        U16 usageCount;  // usages of the range (1 for a single usage)
+        U16 arrayStart;  // array fields: index of the capability's first usage among the item's usages
     };
     const std::vector<Field>& Fields() const { return fields_; }
 
 private:
     PlatHidStatus Match_(PlatHidReportType type, BIT button, U16 usagePage, U16 linkCollection, U16 usage,
                          PlatHidCap* caps, U16& count) const;
+    BIT ReportId_(const U08* report, std::size_t reportLength, U08& id) const;
+    static BIT ReadBits_(const U08* report, std::size_t reportLength, U64 bitOffset, U16 bitSize, U32& value);
 
     std::vector<Field> fields_;
     PlatHidCaps caps_{};
     BIT valid_ = false;
     BIT hasReportIds_ = false;
 };
+
+// A field's raw bits as a signed value (for fields whose LogicalMin is negative).
+inline S32 PlatHidSignExtend(U32 value, U16 bitSize)
+{
+    if (bitSize == 0 || bitSize >= 32)
+        return S32(value);
+    const U32 sign = U32(1) << (bitSize - 1);
+    value &= (sign << 1) - 1;
+    return S32(value ^ sign) - S32(sign);
+}
 
 namespace PlatHidParser
 {
