@@ -5,6 +5,7 @@
 #include "Main/Engine/CMain.h"
 #include "Platform/PlatHidParser.h"
 #include "Platform/PlatRawInput.h"
+#include "Support/TempConfigHome.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,14 @@ inline void SetInputLog(BIT on)
     CMain::SetSwitches(values);
 }
 
-// Installs a scripted source for the length of a test; device log lines off unless asked.
-class ScriptedInput : public ::testing::Test
+// Installs a scripted source for the length of a test, over an empty registry store of its own;
+// device log lines off unless asked.
+class ScriptedInput : public TempConfigHomeTest
 {
 protected:
     void SetUp() override
     {
+        TempConfigHomeTest::SetUp();
         PlatRawInput::SetSource(&source);
         SetInputLog(false);
     }
@@ -89,6 +92,7 @@ protected:
     {
         SetInputLog(false);
         PlatRawInput::SetSource(nullptr);
+        TempConfigHomeTest::TearDown();
     }
 
     U32 AddDevice(U32 type, const std::string& name, std::vector<U08> preparsed = {}, std::string description = {},
