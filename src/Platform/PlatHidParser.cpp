@@ -311,6 +311,10 @@ PlatHidDescription::PlatHidDescription(const U08* blob, std::size_t length)
         return most == 0 ? 0 : U16(1 + (most + 7) / 8);
     };
     caps_.InputReportByteLength = longest(PlatHidReportType::Input);
+    for (std::size_t id = 0; id < 256; ++id) {
+        const U32 bits = reportBits[TypeIndex(PlatHidReportType::Input)][id];
+        inputLengths_[id] = bits == 0 ? 0 : U16(1 + (bits + 7) / 8);
+    }
     caps_.OutputReportByteLength = longest(PlatHidReportType::Output);
     caps_.FeatureReportByteLength = longest(PlatHidReportType::Feature);
     caps_.NumberLinkCollectionNodes = collections;
@@ -377,12 +381,17 @@ PlatHidStatus PlatHidDescription::GetSpecificValueCaps(PlatHidReportType type, U
     return Match_(type, false, usagePage, linkCollection, usage, caps, count);
 }
 
-BIT PlatHidDescription::ReportId_(const U08* report, std::size_t reportLength, U08& id) const
+// What every report query checks first; the report's id.
+PlatHidStatus PlatHidDescription::Begin_(PlatHidReportType type, const U08* report, std::size_t reportLength, U08& id) const
 {
+    if (!valid_)
+        return PlatHidStatus::InvalidPreparsedData;
+    if (TypeIndex(type) > 2)
+        return PlatHidStatus::InvalidReportType;
     if (!report || reportLength == 0)
-        return false;
+        return PlatHidStatus::InvalidReportLength;
     id = hasReportIds_ ? report[0] : 0;
-    return true;
+    return PlatHidStatus::Success;
 }
 
 BIT PlatHidDescription::ReadBits_(const U08* report, std::size_t reportLength, U64 bitOffset, U16 bitSize, U32& value)
@@ -409,13 +418,9 @@ PlatHidStatus PlatHidDescription::GetUsages(PlatHidReportType type, U16 usagePag
 {
     const U32 room = count;
     count = 0;
-    if (!valid_)
-        return PlatHidStatus::InvalidPreparsedData;
-    if (TypeIndex(type) > 2)
-        return PlatHidStatus::InvalidReportType;
     U08 id = 0;
-    if (!ReportId_(report, reportLength, id))
-        return PlatHidStatus::InvalidReportLength;
+    if (const PlatHidStatus status = Begin_(type, report, reportLength, id); status != PlatHidStatus::Success)
+        return status;
 
     BIT found = false, otherReport = false, full = false;
     const auto add = [&](U16 usage) {
@@ -467,13 +472,9 @@ PlatHidStatus PlatHidDescription::GetUsageValue(PlatHidReportType type, U16 usag
                                                 U32& value, const U08* report, std::size_t reportLength) const
 {
     value = 0;
-    if (!valid_)
-        return PlatHidStatus::InvalidPreparsedData;
-    if (TypeIndex(type) > 2)
-        return PlatHidStatus::InvalidReportType;
     U08 id = 0;
-    if (!ReportId_(report, reportLength, id))
-        return PlatHidStatus::InvalidReportLength;
+    if (const PlatHidStatus status = Begin_(type, report, reportLength, id); status != PlatHidStatus::Success)
+        return status;
     BIT otherReport = false;
     for (const Field& f : fields_) {
         if (f.type != type || f.button || !Matches(f.cap, usagePage, linkCollection))
@@ -496,11 +497,9 @@ PlatHidStatus PlatHidDescription::GetCapValue(PlatHidReportType type, const Plat
                                               const U08* report, std::size_t reportLength) const
 {
     value = 0;
-    if (!valid_)
-        return PlatHidStatus::InvalidPreparsedData;
     U08 id = 0;
-    if (!ReportId_(report, reportLength, id))
-        return PlatHidStatus::InvalidReportLength;
+    if (const PlatHidStatus status = Begin_(type, report, reportLength, id); status != PlatHidStatus::Success)
+        return status;
     const U16 dataIndex = cap.IsRange ? cap.Range.DataIndexMin : cap.NotRange.DataIndex;
     for (const Field& f : fields_) {
         if (f.type != type || f.button)

@@ -14,6 +14,7 @@
 
 #include "Main/Types/QTypes.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -129,6 +130,8 @@ public:
 
     BIT IsValid() const { return valid_; }
     BIT HasReportIds() const { return hasReportIds_; }
+    // Bytes of the input report of that id, its id byte included; 0 when there is none.
+    U16 InputReportLength(U08 reportId) const { return inputLengths_[reportId]; }
 
     PlatHidStatus GetCaps(PlatHidCaps& caps) const;
     // The capabilities of the report type matching the filters, in descriptor order. `count`
@@ -169,11 +172,12 @@ public:
 private:
     PlatHidStatus Match_(PlatHidReportType type, BIT button, U16 usagePage, U16 linkCollection, U16 usage,
                          PlatHidCap* caps, U16& count) const;
-    BIT ReportId_(const U08* report, std::size_t reportLength, U08& id) const;
+    PlatHidStatus Begin_(PlatHidReportType type, const U08* report, std::size_t reportLength, U08& id) const;
     static BIT ReadBits_(const U08* report, std::size_t reportLength, U64 bitOffset, U16 bitSize, U32& value);
 
     std::vector<Field> fields_;
     PlatHidCaps caps_{};
+    std::array<U16, 256> inputLengths_{};
     BIT valid_ = false;
     BIT hasReportIds_ = false;
 };

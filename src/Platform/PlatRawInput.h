@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,18 +231,26 @@ std::string InstancePath(const std::string& name);
 // Serves devices and records that its owner adds; registration succeeds unless refused. Records
 // are posted to the message queue as they are added.
 
+// What a source knows of one device.
+struct DeviceRecord
+{
+    U32 handle = 0;
+    U32 type = TypeKeyboard;
+    std::string name;
+    std::vector<U08> preparsed; // HID devices
+    std::string description;    // "DeviceDesc"
+    std::string manufacturer;   // "Mfg"
+};
+
 class ScriptedSource : public Source
 {
 public:
-    struct Device
-    {
-        U32 handle = 0;
-        U32 type = TypeKeyboard;
-        std::string name;
-        std::vector<U08> preparsed; // HID devices
-        std::string description;    // "DeviceDesc"
-        std::string manufacturer;   // "Mfg"
-    };
+    using Device = DeviceRecord;
+
+    ScriptedSource();
+    ~ScriptedSource() override;
+    ScriptedSource(const ScriptedSource&) = delete;
+    ScriptedSource& operator=(const ScriptedSource&) = delete;
 
     // Registration and notification fail while refused.
     void RefuseRegistration(BIT refuse) { refuse_ = refuse; }
@@ -259,7 +268,7 @@ public:
     S64 PushHid(U32 device, const std::vector<U08>& report);
     void SetCursor(S32 x, S32 y) { cursorX_ = x, cursorY_ = y; }
     // Records waiting to be read.
-    std::size_t Waiting() const { return records_.size(); }
+    std::size_t Waiting() const;
 
     BIT Register(const Registration* classes, U32 count, U64 window) override;
     BIT RegisterNotification(U64 window) override;
@@ -272,18 +281,8 @@ public:
     void CursorPos(S32& x, S32& y) override { x = cursorX_, y = cursorY_; }
 
 private:
-    struct Record
-    {
-        S64 number;
-        std::vector<U08> bytes;
-    };
-
-    const Device* Find_(U32 handle) const;
-
-    std::vector<Device> devices_;
-    std::vector<Record> records_;
-    U32 nextHandle_ = 0x10000;
-    S64 nextRecord_ = 1;
+    struct State;
+    std::unique_ptr<State> state_;
     S32 cursorX_ = 0;
     S32 cursorY_ = 0;
     BIT refuse_ = false;

@@ -17,22 +17,25 @@ PlatHidDescription Parse(const std::vector<U08>& descriptor)
     return PlatHidDescription(blob.data(), blob.size());
 }
 
-std::vector<PlatHidCap> ValueCaps(const PlatHidDescription& d, U16 page = 0, U16 link = 0, U16 usage = 0)
+using CapQuery = PlatHidStatus (PlatHidDescription::*)(PlatHidReportType, U16, U16, U16, PlatHidCap*, U16&) const;
+
+std::vector<PlatHidCap> Caps(CapQuery query, const PlatHidDescription& d, U16 page, U16 link, U16 usage)
 {
     std::vector<PlatHidCap> caps(PlatHidCapTableSize);
     U16 count = U16(caps.size());
-    d.GetSpecificValueCaps(Input, page, link, usage, caps.data(), count);
+    (d.*query)(Input, page, link, usage, caps.data(), count);
     caps.resize(count);
     return caps;
 }
 
+std::vector<PlatHidCap> ValueCaps(const PlatHidDescription& d, U16 page = 0, U16 link = 0, U16 usage = 0)
+{
+    return Caps(&PlatHidDescription::GetSpecificValueCaps, d, page, link, usage);
+}
+
 std::vector<PlatHidCap> ButtonCaps(const PlatHidDescription& d, U16 page = 0, U16 link = 0, U16 usage = 0)
 {
-    std::vector<PlatHidCap> caps(PlatHidCapTableSize);
-    U16 count = U16(caps.size());
-    d.GetSpecificButtonCaps(Input, page, link, usage, caps.data(), count);
-    caps.resize(count);
-    return caps;
+    return Caps(&PlatHidDescription::GetSpecificButtonCaps, d, page, link, usage);
 }
 
 std::vector<U16> Usages(const PlatHidDescription& d, U16 page, const std::vector<U08>& report, PlatHidStatus expected = PlatHidStatus::Success)

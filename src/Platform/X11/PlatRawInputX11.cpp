@@ -1,0 +1,473 @@
+// Keyboards and mice through XInput 2 raw events, on a connection of our own. Each slave device
+// is one raw-input device; raw events of the master devices name their slave as the source.
+#include "Platform/PlatClock.h"
+#include "Platform/PlatRawInputBackend.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace PlatRawInput
+{
+BIT InputNodeInfo(const std::string& node, std::string& phys, std::string& manufacturer);
+
+namespace
+{
+// X key codes are evdev codes plus 8.
+constexpr int EvdevOffset = 8;
+// Repeats made in one pump at most, when the pump comes late.
+constexpr U32 MaxRepeatsPerPump = 32;
+
+// Errors of requests about windows or devices that have just gone are expected: while a trap
+// is set they are swallowed.
+int TrappedErrors = 0;
+int OnTrappedError(Display*, XErrorEvent*)
+{
+    ++TrappedErrors;
+    return 0;
+}
+
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* display) : display_(display) { previous_ = XSetErrorHandler(OnTrappedError); }
+    ~ErrorTrap()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+struct Axis
+{
+    BIT absolute = false;
+    double min = 0;
+    double max = 0;
+};
+
+struct XiDevice
+{
+    int id;
+    U32 handle;
+    U32 type;
+    Axis axes[2];
+    double residual[2] = {0, 0}; // sub-unit relative motion not reported yet
+    S32 position[2] = {0, 0};    // last absolute position, 0..65535
+};
+
+// A property of 32-bit items, or of 8-bit text.
+BIT ReadProperty(Display* display, int device, const char* name, Atom type, int format, std::vector<long>* items,
+                 std::string* text)
+{
+    const Atom property = XInternAtom(display, name, True);
+    if (property == None)
+        return false;
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XIGetProperty(display, device, property, 0, 256, False, type, &actualType, &actualFormat, &count, &after,
+                      &data) != Success)
+        return false;
+    const BIT found = data && actualType == type && actualFormat == format && count > 0;
+    if (found && items) {
+        // Xlib hands 32-bit items out as longs.
+        const long* values = reinterpret_cast<const long*>(data);
+        items->assign(values, values + count);
+    }
+    if (found && text) {
+        const char* chars = reinterpret_cast<const char*>(data);
+        text->assign(chars, std::find(chars, chars + count, '\0'));
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+} // namespace
+
+struct XInputSource::State
+{
+    Display* display = nullptr;
+    int opcode = 0;
+    Window root = 0;
+    Window window = 0;
+    std::vector<XiDevice> devices;
+
+    Window focusSeen = ~Window(0);
+    BIT focused = false;
+
+    U64 repeatDelay = 0;    // clock counts; 0 = no repeats
+    U64 repeatInterval = 0;
+    BIT repeating = false;
+    U32 repeatHandle = 0;
+    KeyInfo repeatKey{};
+    U64 nextRepeat = 0;
+
+    BIT altDown[2] = {false, false}; // left, right
+    // Num Lock as of the event being read: the server's state when we connected, toggled by
+    // every press of the key since (the server's state when we read is that after all events).
+    BIT numLock = false;
+
+    S32 cursorX = 0;
+    S32 cursorY = 0;
+
+    ~State()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    XiDevice* Find(int id)
+    {
+        const auto found = std::find_if(devices.begin(), devices.end(), [&](const XiDevice& d) { return d.id == id; });
+        return found == devices.end() ? nullptr : &*found;
+    }
+
+    // Adds a slave keyboard or pointer; announced when it arrives while we run.
+    void Add(const XIDeviceInfo& info, DeviceTable& table, BIT announce)
+    {
+        if (!info.enabled || (info.use != XISlaveKeyboard && info.use != XISlavePointer) || Find(info.deviceid))
+            return;
+        XiDevice device{info.deviceid, 0, info.use == XISlaveKeyboard ? TypeKeyboard : TypeMouse, {}, {}, {}};
+        for (int c = 0; c < info.num_classes; ++c) {
+            if (info.classes[c]->type != XIValuatorClass)
+                continue;
+            const auto* valuator = reinterpret_cast<const XIValuatorClassInfo*>(info.classes[c]);
+            if (valuator->number < 2 && valuator->mode == XIModeAbsolute && valuator->max > valuator->min)
+                device.axes[valuator->number] = {true, valuator->min, valuator->max};
+        }
+        std::vector<long> ids;
+        U32 vendor = 0, product = 0;
+        if (ReadProperty(display, info.deviceid, "Device Product ID", XA_INTEGER, 32, &ids, nullptr) && ids.size() >= 2) {
+            vendor = U32(ids[0]);
+            product = U32(ids[1]);
+        }
+        std::string node, phys, manufacturer;
+        if (ReadProperty(display, info.deviceid, "Device Node", XA_STRING, 8, nullptr, &node))
+            InputNodeInfo(node, phys, manufacturer);
+        DeviceRecord record;
+        record.type = device.type;
+        record.name = SyntheticName(device.type, vendor, product, phys.empty() ? std::string(info.name) : phys);
+        record.description = info.name;
+        record.manufacturer = manufacturer;
+        device.handle = table.Add(std::move(record), announce);
+        devices.push_back(device);
+    }
+
+    void AddById(int id, DeviceTable& table, BIT announce)
+    {
+        int count = 0;
+        XIDeviceInfo* info = nullptr;
+        {
+            ErrorTrap trap(display);
+            info = XIQueryDevice(display, id, &count);
+        }
+        if (info && count > 0)
+            Add(info[0], table, announce);
+        if (info)
+            XIFreeDeviceInfo(info);
+    }
+
+    void Remove(int id, DeviceTable& table)
+    {
+        if (XiDevice* device = Find(id)) {
+            table.Remove(device->handle, true);
+            std::erase_if(devices, [&](const XiDevice& d) { return d.id == id; });
+        }
+    }
+
+    // Whether input typed now would reach our window: the focus is on it, on a window around
+    // it or inside it, or follows the pointer, which is over it.
+    BIT IsFocused()
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None)
+            return false;
+        if (focus == PointerRoot) {
+            Window rootReturn = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            if (!XQueryPointer(display, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
+                return false;
+            focus = child;
+            if (focus == None)
+                return false;
+        }
+        if (focus == focusSeen)
+            return focused;
+        focusSeen = focus;
+        focused = Related(focus, window) || Related(window, focus);
+        return focused;
+    }
+
+    // `inner` is `outer` or lies inside it.
+    BIT Related(Window inner, Window outer)
+    {
+        ErrorTrap trap(display);
+        for (int depth = 0; inner && inner != root && depth < 64; ++depth) {
+            if (inner == outer)
+                return true;
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, inner, &rootReturn, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            inner = parent;
+        }
+        return false;
+    }
+
+    void ReadCursor()
+    {
+        Window rootReturn = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(display, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) {
+            cursorX = rx;
+            cursorY = ry;
+        }
+    }
+
+    void Key(const XIRawEvent& event, BIT down, XiDevice& device, RecordQueue& records)
+    {
+        const U32 code = U32(event.detail) - EvdevOffset;
+        KeyInfo key{};
+        if (event.detail < EvdevOffset || !EvdevKey(code, numLock, key))
+            return;
+        if (key.virtualKey == 0x90 && down)
+            numLock = !numLock;
+        if (key.virtualKey == 0x12)
+            altDown[(key.flags & KeyE0) ? 1 : 0] = down;
+        PushKey(device.handle, key, down, records);
+        if (down) {
+            repeating = repeatDelay != 0;
+            repeatHandle = device.handle;
+            repeatKey = key;
+            nextRepeat = PlatClock::Now() + repeatDelay;
+        } else if (repeating && repeatHandle == device.handle && repeatKey.makeCode == key.makeCode &&
+                   repeatKey.flags == key.flags) {
+            repeating = false;
+        }
+    }
+
+    void PushKey(U32 handle, const KeyInfo& key, BIT down, RecordQueue& records)
+    {
+        // Keys pressed while Alt is held, Alt itself and F10 are system keys.
+        const BIT system = altDown[0] || altDown[1] || key.virtualKey == 0x79;
+        const U32 message = down ? (system ? SysKeyDownMessage : KeyDownMessage) : (system ? SysKeyUpMessage : KeyUpMessage);
+        records.Push(KeyRecordOf(handle, key.virtualKey, key.makeCode, U16(key.flags | (down ? 0 : KeyBreak)), message));
+    }
+
+    void Button(const XIRawEvent& event, BIT down, XiDevice& device, RecordQueue& records)
+    {
+        U16 flags = 0;
+        std::int16_t data = 0;
+        switch (event.detail) {
+        case 1: flags = down ? MouseLeftDown : MouseLeftUp; break;
+        case 3: flags = down ? MouseRightDown : MouseRightUp; break;
+        case 2: flags = down ? MouseMiddleDown : MouseMiddleUp; break;
+        case 8: flags = down ? MouseButton4Down : MouseButton4Up; break;
+        case 9: flags = down ? MouseButton5Down : MouseButton5Up; break;
+        case 4: // wheel forward, one notch per press
+        case 5:
+            if (!down)
+                return;
+            flags = MouseWheel;
+            data = event.detail == 4 ? WheelNotch : std::int16_t(-WheelNotch);
+            break;
+        default: return;
+        }
+        records.Push(MouseRecordOf(device.handle, flags, data, 0, 0, device.axes[0].absolute));
+    }
+
+    void Motion(const XIRawEvent& event, XiDevice& device, RecordQueue& records)
+    {
+        BIT moved = false;
+        S32 delta[2] = {0, 0};
+        const double* raw = event.raw_values;
+        const int bits = std::min(event.valuators.mask_len * 8, 64);
+        for (int i = 0; i < bits; ++i) {
+            if (!XIMaskIsSet(event.valuators.mask, i))
+                continue;
+            const double value = *raw++;
+            if (i > 1)
+                continue;
+            moved = true;
+            const Axis& axis = device.axes[i];
+            if (axis.absolute) {
+                const double scaled = (value - axis.min) / (axis.max - axis.min) * 65535.0;
+                device.position[i] = S32(std::clamp(scaled, 0.0, 65535.0));
+            } else {
+                const double total = device.residual[i] + value;
+                const double whole = std::trunc(std::clamp(total, -1e9, 1e9));
+                device.residual[i] = total - whole;
+                delta[i] = S32(whole);
+            }
+        }
+        if (!moved)
+            return;
+        const BIT absolute = device.axes[0].absolute && device.axes[1].absolute;
+        records.Push(absolute ? MouseRecordOf(device.handle, 0, 0, device.position[0], device.position[1], true)
+                              : MouseRecordOf(device.handle, 0, 0, delta[0], delta[1], false));
+    }
+
+    void Hierarchy(const XIHierarchyEvent& event, DeviceTable& table)
+    {
+        for (int i = 0; i < event.num_info; ++i) {
+            const XIHierarchyInfo& info = event.info[i];
+            if (info.flags & (XISlaveRemoved | XIDeviceDisabled))
+                Remove(info.deviceid, table);
+            else if (info.flags & (XISlaveAdded | XIDeviceEnabled))
+                AddById(info.deviceid, table, true);
+        }
+    }
+};
+
+XInputSource::XInputSource() = default;
+XInputSource::~XInputSource() = default;
+
+BIT XInputSource::IsOpen() const { return state_ != nullptr; }
+
+BIT XInputSource::Open(U64 window, DeviceTable& devices)
+{
+    if (state_)
+        return true;
+    if (window == 0)
+        return false;
+    auto state = std::make_unique<State>();
+    state->display = XOpenDisplay(nullptr);
+    if (!state->display)
+        return false;
+    int event = 0, error = 0;
+    int major = 2, minor = 0;
+    if (!XQueryExtension(state->display, "XInputExtension", &state->opcode, &event, &error) ||
+        XIQueryVersion(state->display, &major, &minor) != Success || major < 2)
+        return false;
+    state->root = DefaultRootWindow(state->display);
+    state->window = Window(window);
+
+    // Raw events of the master devices (each names its slave), and the device hierarchy.
+    unsigned char raw[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(raw, XI_RawKeyPress);
+    XISetMask(raw, XI_RawKeyRelease);
+    XISetMask(raw, XI_RawButtonPress);
+    XISetMask(raw, XI_RawButtonRelease);
+    XISetMask(raw, XI_RawMotion);
+    unsigned char hierarchy[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchy, XI_HierarchyChanged);
+    XIEventMask masks[2] = {{XIAllMasterDevices, int(sizeof raw), raw}, {XIAllDevices, int(sizeof hierarchy), hierarchy}};
+    if (XISelectEvents(state->display, state->root, masks, 2) != Success)
+        return false;
+
+    unsigned delay = 0, interval = 0;
+    XKeyboardState keyboard{};
+    XGetKeyboardControl(state->display, &keyboard);
+    if (keyboard.global_auto_repeat != AutoRepeatModeOff &&
+        XkbGetAutoRepeatRate(state->display, XkbUseCoreKbd, &delay, &interval) && interval > 0) {
+        state->repeatDelay = U64(delay) * PlatClock::Frequency / 1000;
+        state->repeatInterval = U64(interval) * PlatClock::Frequency / 1000;
+    }
+    const unsigned numLockMask = XkbKeysymToModifiers(state->display, XK_Num_Lock);
+    XkbStateRec keyboardState{};
+    state->numLock = numLockMask && XkbGetState(state->display, XkbUseCoreKbd, &keyboardState) == Success &&
+                     (keyboardState.locked_mods & numLockMask);
+
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(state->display, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i)
+        state->Add(info[i], devices, false);
+    if (info)
+        XIFreeDeviceInfo(info);
+    state->ReadCursor();
+    XFlush(state->display);
+    state_ = std::move(state);
+    return true;
+}
+
+void XInputSource::Close(DeviceTable& devices)
+{
+    if (!state_)
+        return;
+    for (const XiDevice& device : state_->devices)
+        devices.Remove(device.handle, false);
+    state_.reset();
+}
+
+void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
+{
+    if (!state_)
+        return;
+    State& s = *state_;
+    BIT mouse = false;
+    int focusChecked = -1; // unknown until the first event asks
+    while (XPending(s.display)) {
+        XEvent event;
+        XNextEvent(s.display, &event);
+        XGenericEventCookie& cookie = event.xcookie;
+        if (cookie.type != GenericEvent || cookie.extension != s.opcode || !XGetEventData(s.display, &cookie))
+            continue;
+        if (cookie.evtype == XI_HierarchyChanged) {
+            s.Hierarchy(*static_cast<const XIHierarchyEvent*>(cookie.data), devices);
+        } else {
+            const XIRawEvent& raw = *static_cast<const XIRawEvent*>(cookie.data);
+            if (!s.Find(raw.sourceid))
+                s.AddById(raw.sourceid, devices, true);
+            XiDevice* device = s.Find(raw.sourceid);
+            if (focusChecked < 0)
+                focusChecked = s.IsFocused() ? 1 : 0;
+            if (device && focusChecked == 1) {
+                switch (cookie.evtype) {
+                case XI_RawKeyPress: s.Key(raw, true, *device, records); break;
+                case XI_RawKeyRelease: s.Key(raw, false, *device, records); break;
+                case XI_RawButtonPress: s.Button(raw, true, *device, records), mouse = true; break;
+                case XI_RawButtonRelease: s.Button(raw, false, *device, records), mouse = true; break;
+                case XI_RawMotion: s.Motion(raw, *device, records), mouse = true; break;
+                default: break;
+                }
+            }
+        }
+        XFreeEventData(s.display, &cookie);
+    }
+
+    // Held keys repeat while the focus stays.
+    if (s.repeating) {
+        if (focusChecked < 0)
+            focusChecked = s.IsFocused() ? 1 : 0;
+        if (focusChecked == 0 || !devices.Find(s.repeatHandle)) {
+            s.repeating = false;
+        } else {
+            const U64 now = PlatClock::Now();
+            for (U32 n = 0; now >= s.nextRepeat && n < MaxRepeatsPerPump; ++n) {
+                s.PushKey(s.repeatHandle, s.repeatKey, true, records);
+                s.nextRepeat += s.repeatInterval;
+            }
+            if (now >= s.nextRepeat)
+                s.nextRepeat = now + s.repeatInterval;
+        }
+    }
+    if (mouse)
+        s.ReadCursor();
+}
+
+void XInputSource::CursorPos(S32& x, S32& y) const
+{
+    x = state_ ? state_->cursorX : 0;
+    y = state_ ? state_->cursorY : 0;
+}
+} // namespace PlatRawInput

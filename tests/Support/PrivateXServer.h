@@ -1,0 +1,24 @@
+#pragma once
+// A virtual X server of the test's own, so that fake input and focus changes reach no other
+// suite's windows and theirs reach none of ours. DISPLAY names it while it runs.
+
+#include <string>
+
+class PrivateXServer
+{
+public:
+    // Starts Xvfb on a free display; Running() is false when it could not be started.
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool Running() const { return pid_ > 0; }
+    const std::string& Name() const { return name_; }
+
+private:
+    int pid_ = -1;
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
