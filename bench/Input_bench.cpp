@@ -61,14 +61,6 @@ const std::vector<Pad>& Pads()
     return pads;
 }
 
-std::vector<U08> HidRecord(U32 handle, const std::vector<U08>& report)
-{
-    std::vector<U08> record(24 + report.size());
-    const U32 header[6] = {2, U32(record.size()), handle, 0, U32(report.size()), 1};
-    std::memcpy(record.data(), header, sizeof header);
-    std::memcpy(record.data() + 24, report.data(), report.size());
-    return record;
-}
 
 void HidReport(benchmark::State& state)
 {
@@ -80,7 +72,7 @@ void HidReport(benchmark::State& state)
     d.preparsed = PlatHidParser::MakeBlob(pad.descriptor.data(), pad.descriptor.size());
     const U32 handle = Source().AddDevice(d);
     CInputDevice device(handle, handle, 2, d.name);
-    std::vector<U08> record = HidRecord(handle, pad.report);
+    std::vector<U08> record = PlatRawInput::MakeHidRecord(handle, pad.report.data(), U32(pad.report.size()));
     U08 flip = 0;
     for (auto _ : state) {
         record[25] ^= (flip ^= 1); // a report that changes, as a moving stick's does
@@ -161,13 +153,11 @@ void MotionRecord(benchmark::State& state)
 {
     static const std::vector<U32> handles = StartWithTenDevices();
     const U32 mouse = handles[5];
-    std::vector<U08> record(40, 0);
-    const U32 header[4] = {0, 40, mouse, 0};
-    std::memcpy(record.data(), header, sizeof header);
+    std::vector<U08> record = PlatRawInput::MakeMouseRecord(mouse, 0, 0, 0, 0, false);
     S32 dx = 0;
     for (auto _ : state) {
         dx = (dx + 1) & 7;
-        std::memcpy(record.data() + 28, &dx, 4);
+        std::memcpy(record.data() + offsetof(PlatRawInput::MouseRecord, mouse.lastX), &dx, 4);
         CInput::ParseRawInput_(record.data(), U32(record.size()));
     }
     state.SetItemsProcessed(state.iterations());

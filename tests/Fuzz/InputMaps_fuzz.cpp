@@ -83,13 +83,9 @@ std::vector<U08> Edited(const std::vector<U08>& base, const U08* data, std::size
     return bytes;
 }
 
-void Report(CInputDevice& device, const U08* data, std::size_t size)
+void Report(CInputDevice& device, const U08* report, std::size_t size)
 {
-    std::vector<U08> record(24 + size);
-    const U32 header[6] = {2, U32(record.size()), device.Handle(), 0, U32(size), 1};
-    std::memcpy(record.data(), header, sizeof header);
-    if (size)
-        std::memcpy(record.data() + 24, data, size);
+    const std::vector<U08> record = PlatRawInput::MakeHidRecord(device.Handle(), report, U32(size));
     (void)device.ParseInput(record.data(), U32(record.size()));
     device.Update();
 }

@@ -42,6 +42,13 @@ void RadixSortById(DeviceList& list, BIT firstPassFromBack)
             list.push_back(std::move(device));
 }
 
+void DestroyDevices(DeviceList& list)
+{
+    for (size_t i = list.size(); i-- > 0;)
+        list[i].reset();
+    list.clear();
+}
+
 CInputDevice* FindById(const DeviceList& list, U32 id)
 {
     S64 low = 0, high = S64(list.size()) - 1;
@@ -80,12 +87,8 @@ void Release()
     for (size_t i = s.players.size(); i-- > 0;)
         s.players[i].reset();
     s.players.clear();
-    for (size_t i = s.attached.size(); i-- > 0;)
-        s.attached[i].reset();
-    s.attached.clear();
-    for (size_t i = s.remembered.size(); i-- > 0;)
-        s.remembered[i].reset();
-    s.remembered.clear();
+    Local::DestroyDevices(s.attached);
+    Local::DestroyDevices(s.remembered);
     s.rawBuffer.clear();
     s.rawBuffer.shrink_to_fit();
 }

@@ -147,12 +147,8 @@ can_throw_t LoadDeviceMap_(CFileIO& file, BIT passOn)
                 player->UnlinkDevice(slot);
         s.autoLink = true;
         // No player refers to a device any more.
-        for (size_t i = s.attached.size(); i-- > 0;)
-            s.attached[i].reset();
-        s.attached.clear();
-        for (size_t i = s.remembered.size(); i-- > 0;)
-            s.remembered[i].reset();
-        s.remembered.clear();
+        Local::DestroyDevices(s.attached);
+        Local::DestroyDevices(s.remembered);
         // Every stored device comes back remembered, attached or not when it was written.
         ReadDevices(file);
         ReadDevices(file);

@@ -44,6 +44,8 @@ inline CInputPlayer* PlayerAt(U32 index)
 // Least-significant-digit radix sort on the unsigned id, four bits a pass. With
 // `firstPassFromBack` the first pass walks the list from its end, so equal ids end reversed.
 void RadixSortById(DeviceList& list, BIT firstPassFromBack);
+// Destroys the devices last to first and empties the list.
+void DestroyDevices(DeviceList& list);
 // Bisection on the id of a sorted list.
 CInputDevice* FindById(const DeviceList& list, U32 id);
 } // namespace CInput::Local

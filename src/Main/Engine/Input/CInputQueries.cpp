@@ -17,6 +17,14 @@ constexpr S32 NoTime = CKeyState::NeverPressed;
 // start-up.
 CInputPlayer* Gated(U32 player) { return S().enabled ? PlayerAt(player) : nullptr; }
 
+// A gated query of the player, or its neutral value.
+template <class R, class Arg>
+R Ask(U32 player, R neutral, R (CInputPlayer::*query)(Arg) const, Arg arg)
+{
+    const CInputPlayer* p = Gated(player);
+    return p ? (p->*query)(arg) : neutral;
+}
+
 // System key n's required modifiers are all down on player 0 (or it needs none).
 BIT ModifiersDown(U32 n)
 {
@@ -50,13 +58,13 @@ std::string ButtonName(U32 button) { return std::string(PadButtonName(button)); 
 
 U32 AnyKey(U32 player)
 {
-    CInputPlayer* p = Gated(player);
+    const CInputPlayer* p = Gated(player);
     return p ? p->AnyKey() : NoKey;
 }
 
 U32 AnyButton(U32 player)
 {
-    CInputPlayer* p = Gated(player);
+    const CInputPlayer* p = Gated(player);
     return p ? p->AnyButton() : NoButton;
 }
 
@@ -69,53 +77,14 @@ std::string CharFromKey(U32 key)
     return key >= 64 && key < KeyCount ? std::string(1, KeyCharTable[key - 64]) : std::string();
 }
 
-S32 Button(U32 button, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->Button(button) : 0;
-}
-
-S32 ButtonState(U32 button, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->ButtonState(button) : 0;
-}
-
-S32 ButtonStateEx(U32 button, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->ButtonStateEx(button) : 0;
-}
-
-S32 Key(U32 key, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->Key(key) : 0;
-}
-
-S32 KeyState(U32 key, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->KeyState(key) : 0;
-}
-
-S32 KeyStateEx(U32 key, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->KeyStateEx(key) : 0;
-}
-
-S32 KeyTime(U32 key, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->KeyTime(key) : NoTime;
-}
-
-S32 ButtonTime(U32 button, U32 player)
-{
-    CInputPlayer* p = Gated(player);
-    return p ? p->ButtonTime(button) : NoTime;
-}
+S32 Button(U32 button, U32 player) { return Ask(player, S32(0), &CInputPlayer::Button, button); }
+S32 ButtonState(U32 button, U32 player) { return Ask(player, S32(0), &CInputPlayer::ButtonState, button); }
+S32 ButtonStateEx(U32 button, U32 player) { return Ask(player, S32(0), &CInputPlayer::ButtonStateEx, button); }
+S32 Key(U32 key, U32 player) { return Ask(player, S32(0), &CInputPlayer::Key, key); }
+S32 KeyState(U32 key, U32 player) { return Ask(player, S32(0), &CInputPlayer::KeyState, key); }
+S32 KeyStateEx(U32 key, U32 player) { return Ask(player, S32(0), &CInputPlayer::KeyStateEx, key); }
+S32 KeyTime(U32 key, U32 player) { return Ask(player, S32(NoTime), &CInputPlayer::KeyTime, key); }
+S32 ButtonTime(U32 button, U32 player) { return Ask(player, S32(NoTime), &CInputPlayer::ButtonTime, button); }
 
 // A player above 8 answers 0, not the 255 of an unmapped button.
 U32 ButtonKey(U32 button, U32 player)

@@ -401,3 +401,12 @@ TEST_F(Input, TheAttachedListStaysSortedForBisection)
     EXPECT_EQ(CInput::DeviceName_(handles[0]), CInput::FindDevice_(handles[0])->Name());
     EXPECT_EQ(CInput::DeviceName_(1), "");
 }
+
+TEST(RawRecords, ThePlatformsRecordsHaveTheDocumentedLayout)
+{
+    EXPECT_EQ(PlatRawInput::MakeKeyRecord(5, 'A', 0x1E, true, true), KeyRecord(5, 'A', true, true, 0x1E));
+    EXPECT_EQ(PlatRawInput::MakeKeyRecord(5, 0x10, 0x36, false, false), KeyRecord(5, 0x10, false, false, 0x36));
+    EXPECT_EQ(PlatRawInput::MakeMouseRecord(6, 0x405, -120, -3, 7, true), MouseRecord(6, 0x405, -3, 7, -120, true));
+    const std::vector<U08> report = {1, 2, 3};
+    EXPECT_EQ(PlatRawInput::MakeHidRecord(7, report.data(), 3), HidRecord(7, report));
+}
