@@ -15,7 +15,14 @@
 // this source (DeviceText below), where the instance path is the name cut before its last '#',
 // without its first four characters, with '\' for every other '#'.
 //
-// Main thread only. Tests install a scripted source (ScriptedSource below) with SetSource.
+// Use: Register the device classes for the main window (PlatWindow::Handle()) and
+// RegisterNotification; then each pump calls Pump, takes the PlatMsg::Input messages with
+// PlatWindow::PeekOnly and reads each record with GetData (a size query, then the copy). Held
+// keys repeat as new key-down records at the display's repeat rate.
+//
+// Main thread only. Tests install a scripted source (ScriptedSource below) with SetSource; the
+// Linux source itself (Platform/Linux/PlatRawInputLinux.h) also reads pads from any descriptor,
+// so recorded descriptors and reports can come through pipes.
 
 #include "Main/Types/QTypes.h"
 

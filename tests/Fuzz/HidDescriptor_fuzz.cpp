@@ -1,7 +1,12 @@
 // Fuzzes the report-descriptor parser: the first byte picks whether the bytes are a whole blob
 // or a descriptor; the next two give the descriptor's length, the rest is a report. Every query
-// runs over every capability the parse found.
+// runs over every capability the parse found. A descriptor's reports are also cut from a stream
+// by the pad reader, and each cut report is queried in turn.
+#include "Platform/Linux/PlatRawInputLinux.h"
 #include "Platform/PlatHidParser.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +55,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::size_t reportLength = size - 3 - length;
     if (asBlob) {
         Query(PlatHidDescription(body, length), report, reportLength);
-    } else {
-        const std::vector<U08> blob = PlatHidParser::MakeBlob(body, length);
-        Query(PlatHidDescription(blob.data(), blob.size()), report, reportLength);
+        return 0;
+    }
+    const std::vector<U08> blob = PlatHidParser::MakeBlob(body, length);
+    const PlatHidDescription description(blob.data(), blob.size());
+    Query(description, report, reportLength);
+
+    int fds[2];
+    if (reportLength > 60000 || pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        return 0;
+    if (reportLength && write(fds[1], report, reportLength) != ssize_t(reportLength)) {
+        close(fds[0]);
+        close(fds[1]);
+        return 0;
+    }
+    close(fds[1]);
+    PlatRawInput::HidStream stream(fds[0], body, length, {}, true);
+    std::size_t reports = 0;
+    // Reads as the pumps would, until the stream's end removes the pad (two reads at most:
+    // the pipe holds all the bytes and its writer is closed).
+    for (int pump = 0; pump < 3; ++pump) {
+        const BIT present = stream.Read([&](const U08* cut, U32 size) {
+            if (size != stream.ReportLength())
+                __builtin_trap();
+            if (++reports < 64)
+                Query(stream.Description(), cut, size);
+        });
+        if (!present)
+            break;
+        if (pump == 2 && stream.ReportLength() != 0)
+            __builtin_trap(); // a closed stream must end
     }
     return 0;
 }

@@ -20,7 +20,6 @@ namespace PlatRawInput
 namespace
 {
 // Stream bytes taken in one pump at most, so a flood cannot stall the main thread.
-constexpr std::size_t MaxStreamBytesPerPump = 1 << 20;
 constexpr std::size_t ReadChunk = 4096;
 
 std::string FirstLine(const std::string& file)
@@ -118,36 +117,39 @@ std::vector<U08>* HidStream::Next_()
         return &report_;
     }
 
-    // A stream: take what is waiting, then cut the next whole report.
-    for (std::size_t taken = 0; taken < MaxStreamBytesPerPump;) {
+    // A stream: cut the next whole report; when none is left, take what is waiting.
+    for (;;) {
+        while (start_ < pending_.size()) {
+            const std::size_t length = ids ? description_.InputReportLength(pending_[start_]) : std::size_t(reportLength_ - 1);
+            if (length == 0) {
+                ++start_; // an id the descriptor does not know: skip a byte
+                continue;
+            }
+            if (pending_.size() - start_ < length)
+                break;
+            report_.assign(reportLength_, 0);
+            std::copy_n(pending_.begin() + std::ptrdiff_t(start_), length, report_.begin() + (ids ? 0 : 1));
+            start_ += length;
+            return &report_;
+        }
+        if (ended_ || budget_ == 0) {
+            gone_ = ended_;
+            return nullptr;
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(start_));
+        start_ = 0;
         U08 chunk[ReadChunk];
         ssize_t got = 0;
-        if (!ReadAll(fd_, chunk, sizeof chunk, got)) {
-            gone_ = errno != EAGAIN && errno != EWOULDBLOCK;
-            break;
-        }
-        if (got == 0) {
-            gone_ = true;
-            break;
-        }
-        pending_.insert(pending_.end(), chunk, chunk + got);
-        taken += std::size_t(got);
-    }
-    while (!pending_.empty()) {
-        const std::size_t length = ids ? description_.InputReportLength(pending_[0]) : std::size_t(reportLength_ - 1);
-        if (length == 0) {
-            pending_.erase(pending_.begin()); // an id the descriptor does not know: skip a byte
+        if (!ReadAll(fd_, chunk, std::min(sizeof chunk, budget_), got)) {
+            ended_ = errno != EAGAIN && errno != EWOULDBLOCK;
+            budget_ = 0;
             continue;
         }
-        if (pending_.size() < length)
-            break;
-        report_.assign(reportLength_, 0);
-        std::copy_n(pending_.begin(), length, report_.begin() + (ids ? 0 : 1));
-        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(length));
-        gone_ = false; // the rest of a stream that ended is still read
-        return &report_;
+        if (got == 0)
+            ended_ = true;
+        pending_.insert(pending_.end(), chunk, chunk + got);
+        budget_ -= std::size_t(got);
     }
-    return nullptr;
 }
 
 std::unique_ptr<HidStream> OpenHidraw(const std::string& path)

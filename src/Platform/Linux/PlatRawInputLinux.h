@@ -41,6 +41,7 @@ public:
     template <class Take>
     BIT Read(Take&& take)
     {
+        budget_ = MaxBytesPerRead;
         std::vector<U08>* report = nullptr;
         while ((report = Next_()))
             take(report->data(), U32(report->size()));
@@ -60,7 +61,13 @@ private:
     U16 reportLength_ = 0;
     BIT stream_;
     BIT gone_ = false;
-    std::vector<U08> pending_; // stream bytes not yet cut into reports
+    // Stream bytes taken in one Read at most, so a flood cannot stall the main thread.
+    static constexpr std::size_t MaxBytesPerRead = 1 << 20;
+
+    std::vector<U08> pending_; // stream bytes; those before start_ are used
+    std::size_t start_ = 0;
+    std::size_t budget_ = 0;
+    BIT ended_ = false;        // the stream ended; what it sent is still cut
     std::vector<U08> report_;
 };
 

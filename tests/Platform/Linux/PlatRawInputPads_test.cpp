@@ -139,6 +139,13 @@ TEST_F(Pads, StreamOfReportsWithIdsBecomesRecords)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], (std::vector<U08>{1, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}));
     EXPECT_TRUE(Reports(source, handle).empty());
+    // Bytes of no report are passed over, however many.
+    std::vector<U08> noise(60000, 9);
+    noise.insert(noise.end(), {2, 0x80});
+    pipe.Send(noise);
+    reports = Reports(source, handle);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0][1], 0x80);
 
     // The end of the stream removes the pad.
     pipe.CloseWriter();
