@@ -5,21 +5,12 @@
 #include "Main/Engine/Input/CInputDevice.h"
 #include "Platform/PlatHidParser.h"
 #include "Platform/PlatRawInput.h"
+#include "InputFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-void Report(CInputDevice& device, const U08* report, std::size_t size)
-{
-    const std::vector<U08> record = PlatRawInput::MakeHidRecord(device.Handle(), report, U32(size));
-    (void)device.ParseInput(record.data(), U32(record.size()));
-    device.Update();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const U08* report = body + length;
         const std::size_t reportSize = size - 3 - length;
         for (std::size_t skip = 0; skip <= reportSize && skip < 8; ++skip)
-            Report(device, report + skip, reportSize - skip);
+            FuzzReport(device, report + skip, reportSize - skip);
     }
     source.RemoveDevice(handle);
     return 0;

@@ -10,6 +10,7 @@
 #include "Main/Engine/Input/CInputPlayer.h"
 #include "Platform/PlatHidParser.h"
 #include "Platform/PlatRawInput.h"
+#include "InputFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,12 +84,6 @@ std::vector<U08> Edited(const std::vector<U08>& base, const U08* data, std::size
     return bytes;
 }
 
-void Report(CInputDevice& device, const U08* report, std::size_t size)
-{
-    const std::vector<U08> record = PlatRawInput::MakeHidRecord(device.Handle(), report, U32(size));
-    (void)device.ParseInput(record.data(), U32(record.size()));
-    device.Update();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -111,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)CInput::LoadDeviceMap_(image, false);
     const std::size_t reportSize = std::min<std::size_t>(size - 1, 16);
     for (U32 i = 0; i < CInput::RememberedCount() && i < 16; ++i)
-        Report(*CInput::RememberedDevice(i), data + 1, reportSize);
+        FuzzReport(*CInput::RememberedDevice(i), data + 1, reportSize);
     return 0;
 }
