@@ -4,6 +4,7 @@
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CVideo.h"
+#include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
@@ -16,20 +17,23 @@ namespace
 TickClock Ticks;
 FrameDrawHook GameDraw = nullptr;
 
-// One logic tick. TODO, each once its subsystem exists, in this order after the cursor tick:
-// input latch, audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view,
-// input enable, dialog events (which poll the file-type manager) and the game runtime's update.
+// One logic tick. TODO, each once its subsystem exists, in this order: after the input latch,
+// audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view and input enable,
+// dialog events (which poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
     CursorTick();
     if (firstFrame)
         SetCursorShape(1); // the wait cursor shows while the first frame's ticks run
+    CInput::Update();
     Pacetrue::StartSlot(5);
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
     Pacetrue::StopSlot(6);
     CRender::RefreshViewport();
+    // Whatever switched input off during the last tick, queries answer again from here on.
+    CInput::SetEnabled(true);
     CTimeStamp now;
     now.SetNow();
     Ticks.Tick(now.Packed());

@@ -13,6 +13,8 @@
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Input/KeyCodes.h"
 #include "Main/Engine/ProgramEntry.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Libs/sysmf/sysmf.h"
@@ -168,7 +170,14 @@ INT Init(const std::vector<std::string>& arguments)
     if (Log.lucids)
         CFileInfoManager::Dump();
 
-    // TODO: the GUI with its markup, input and audio start here, in this order, once they exist.
+    // TODO: the GUI with its markup starts here once it exists.
+    InitLine("Initializing Input");
+    CInput::SetMessageHandler_([](PlatMsg m, U64 w, S64 l) { return CMainWndProc(Window, m, w, l); });
+    CRender::SetCursorReader_([] { return std::array<S32, 2>{CInput::Key(Key::CursorX, 0), CInput::Key(Key::CursorY, 0)}; });
+    if (CInput::Init(Window) != 0)
+        return Failed(AppErrorInputInit, true);
+    InitLine("Initializing Input - COMPLETE");
+    // TODO: audio starts here once it exists.
     CVideo::PumpMessages();
     LogLine("CMain::Init() SUCCESSFUL");
     return 0;
@@ -184,7 +193,9 @@ void Exit(INT code)
     ExitLine("Shutting Down GameData Master");
     CGameDataMaster::Exit();
     ExitLine("Shutting Down GameData Master - COMPLETE");
-    // TODO: input shuts down here (saving the device map) once it exists.
+    ExitLine("Shutting Down Input");
+    CInput::Exit();
+    ExitLine("Shutting Down Input - COMPLETE");
     if (code == 0) {
         Store.Save();
         PlatWindow::LowerToBottom();

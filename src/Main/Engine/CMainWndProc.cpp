@@ -4,6 +4,8 @@
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CVideo.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Input/CKeyState.h"
 
 namespace
 {
@@ -14,12 +16,14 @@ void LogMisc(const char* text)
 }
 } // namespace
 
-S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64)
+S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64 lParam)
 {
     switch (message) {
     case PlatMsg::Input:
-        // TODO: raw input goes to the input part here, unless suspended, once input exists.
-        return 0;
+        // The four frames after a system combination hear nothing.
+        if (CVideo::SuspendCount() > 0)
+            return 0;
+        return CInput::OnRawInput(wParam, lParam);
     case PlatMsg::SetFocus:
         // X11 does not say which window had the focus: it counts as another one.
         if (CVideo::IsFullscreen() && wParam != window)
@@ -30,11 +34,14 @@ S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64)
             CVideo::SetFocusLost(true);
         return 0;
     case PlatMsg::DeviceChange:
-        // TODO: device arrival and removal go to the input part here once input exists.
+        CInput::OnDeviceChange(wParam);
         return 0;
     case PlatMsg::SysCommand:
         if (PlatSysCommand(wParam) == PlatSysCommand::Close) {
             LogMisc("WM_SYSCOMMAND: SC_CLOSE");
+            // The Alt+F4 that closed the window must never read as a fresh press.
+            CInput::FirstPlayerKey(Key::Alt, CKeyState::Held);
+            CInput::FirstPlayerKey(Key::F4, CKeyState::Held);
             // The GUI and the game runtime decide what quitting means.
             SetQuitFlag();
             if (CVideo::ActivityState() == 0)

@@ -10,6 +10,7 @@
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
@@ -293,7 +294,7 @@ void WaitWhileInactive()
         PlatClock::SleepMs(U32(1000 / (s.refreshRate > 0 ? s.refreshRate : 60)));
         RedrawInactive_();
         PumpMessages();
-        // TODO: every held key is released here once input exists.
+        CInput::ResetAllStates();
     }
     if (IsActive() && !s.wasActive)
         // TODO: the GUI is asked for three frames of full refresh here once it exists.

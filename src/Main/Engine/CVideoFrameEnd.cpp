@@ -3,9 +3,11 @@
 #include "Main/Engine/CVideo.h"
 
 #include "Main/Engine/CVideoLocal.h"
+#include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
+#include "Platform/PlatWindow.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
@@ -144,13 +146,19 @@ void PaceFrame_()
     Synchronise();
 }
 
-// TODO: raw input is pumped here, and Ctrl+Alt+Delete / Windows+L suspend the flips, once input
-// exists; neither combination ever reaches an X11 program.
+// Raw input is read once per shown frame. Ctrl+Alt+Delete and Windows+L minimise a full-screen
+// window and suspend the flips for four frames; under X11 the desktop keeps Ctrl+Alt+Delete.
 INT ShowPage_(BITMAP* page)
 {
     Local::State& s = S();
     if (s.suspendCount > 0) {
         (void)Pacetrue::TakeRetraces(0);
+        return 0;
+    }
+    CInput::PumpRawInput_();
+    if (CInput::TakeSystemCombo() && s.fullscreen) {
+        PlatWindow::Minimise();
+        s.suspendCount = 4;
         return 0;
     }
     const BIT flipAfter = !s.fullscreen && s.compositorFix;

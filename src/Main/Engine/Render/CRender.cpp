@@ -35,9 +35,10 @@ State& S()
     return state;
 }
 
-// TODO: the cursor is input keys 128 and 129 of player 0 once input exists; until then it
-// reads 0, as with input disabled.
-std::array<S32, 2> Cursor_() { return {0, 0}; }
+CursorReader ReadCursor = nullptr;
+
+// The desktop cursor as input reads it; 0 before the reader is installed.
+std::array<S32, 2> Cursor_() { return ReadCursor ? ReadCursor() : std::array<S32, 2>{0, 0}; }
 
 // TODO: the main window is the GUI's first open window once the GUI exists; until then it is
 // the program's one window, which covers the screen.
@@ -148,6 +149,8 @@ void SetCoverMenu(S32 value)
 }
 
 BIT GetCoverMenu() { return S().coverMenu; }
+
+void SetCursorReader_(CursorReader reader) { ReadCursor = reader; }
 
 void ScreenToGame(S32 out[2])
 {

@@ -183,4 +183,8 @@ void SetCoverMenu(S32 value);
 BIT GetCoverMenu();
 // The cursor in game coordinates: x in out[0], y in out[1].
 void ScreenToGame(S32 out[2]);
+// Where the desktop cursor comes from: player 0's cursor keys, installed by the program at
+// start-up (input lies above the renderer).
+using CursorReader = std::array<S32, 2> (*)();
+void SetCursorReader_(CursorReader reader);
 } // namespace CRender

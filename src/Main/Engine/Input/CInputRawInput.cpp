@@ -1,0 +1,113 @@
+// Raw-input translation: reading a record, finding or making its device, automatic linking of
+// player 0's mouse and keyboard, and device capture for the input dialog.
+#include "Main/Engine/Input/CInputLocal.h"
+
+#include "Platform/PlatRawInput.h"
+
+#include <cstring>
+
+namespace CInput
+{
+namespace
+{
+using Local::S;
+} // namespace
+
+S64 OnRawInput(U64, S64 lParam)
+{
+    ReadAndParse_(lParam);
+    return 0;
+}
+
+void ReadAndParse_(S64 record)
+{
+    Local::State& s = S();
+    // After Exit nothing is parsed and no released buffer is touched.
+    if (!s.initialised || s.rawBuffer.size() < RawBufferSize)
+        return;
+    U32 size = 0;
+    if (ReadRawInput_(s.rawBuffer.data(), record, size))
+        ParseRawInput_(s.rawBuffer.data(), size);
+}
+
+BIT ReadRawInput_(U08* buffer, S64 record, U32& size)
+{
+    size = 0;
+    U32 wanted = 0;
+    if (PlatRawInput::GetData(record, nullptr, wanted) != 0 || wanted > RawBufferSize)
+        return false;
+    const U32 got = PlatRawInput::GetData(record, buffer, wanted);
+    if (got == PlatRawInput::Failed || got == 0 || got > wanted)
+        return false;
+    size = got;
+    return true;
+}
+
+CInputDevice* AdoptRememberedDevice_(const std::string& name, U32 handle)
+{
+    Local::State& s = S();
+    for (auto it = s.remembered.begin(); it != s.remembered.end(); ++it) {
+        if ((*it)->NameRef() != name)
+            continue;
+        CInputDevice* device = it->get();
+        device->Mirror(handle, handle);
+        s.attached.push_back(std::move(*it));
+        s.remembered.erase(it);
+        SortDevices_();
+        return device;
+    }
+    return nullptr;
+}
+
+void ParseRawInput_(const U08* record, U32 size)
+{
+    Local::State& s = S();
+    if (size < sizeof(PlatRawInput::RecordHeader))
+        return;
+    PlatRawInput::RecordHeader header;
+    std::memcpy(&header, record, sizeof header);
+    if (header.device == 0)
+        return;
+
+    CInputDevice* device = FindDevice_(header.device);
+    if (!device) {
+        const std::string name = DeviceName_(header.device);
+        device = AdoptRememberedDevice_(name, header.device);
+        if (!device) {
+            // A device plugged in again comes with a new handle: it is found by type and name.
+            const S32 index = FindDeviceIndex_(header.type, name);
+            if (index >= 0) {
+                device = s.attached[size_t(index)].get();
+                device->SetAttached(true);
+                device->Mirror(header.device, header.device);
+            } else {
+                s.attached.push_back(std::make_unique<CInputDevice>(header.device, header.device, header.type, name));
+                device = s.attached.back().get();
+                device->SetAttached(true);
+            }
+            SortDevices_();
+        }
+    }
+
+    const BIT activity = device->ParseInput(record, size);
+    const U32 kind = device->Kind();
+    if (s.autoLink && (kind == PlatRawInput::TypeMouse || kind == PlatRawInput::TypeKeyboard)) {
+        if (!activity)
+            return;
+        CInputPlayer& first = *s.players[0];
+        if (!first.LinkedDevice(kind))
+            first.LinkDevice(device, kind);
+        if (first.LinkedDevice(SlotMouse) && first.LinkedDevice(SlotKeyboard))
+            s.autoLink = false;
+    }
+    if (!activity)
+        return;
+    // The dialog arms players 1..8; any other value links nothing.
+    if (s.captureTarget > 0 && (s.captureFilter == 3 || U32(s.captureFilter) == kind)) {
+        if (CInputPlayer* target = Local::PlayerAt(U32(s.captureTarget)); target && kind < SlotCount) {
+            target->LinkDevice(device, kind);
+            s.captureTarget = -1;
+        }
+    }
+}
+} // namespace CInput

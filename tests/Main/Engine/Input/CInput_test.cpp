@@ -1,0 +1,412 @@
+#include "ManagerFixture.h"
+
+#include "Support/HidDescriptors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace InputTest;
+
+namespace
+{
+const std::string KeyboardName = "\\\\?\\HID#VID_0001&PID_0001#3&1&0000#{linux}";
+const std::string MouseName = "\\\\?\\HID#VID_0002&PID_0002#3&2&0000#{linux}";
+const std::string PadName = "\\\\?\\HID#VID_0003&PID_0003#3&3&0000#{linux}";
+
+class Input : public Manager
+{
+protected:
+    U32 AddKeyboard(const std::string& name = KeyboardName) { return AddDevice(1, name); }
+    U32 AddMouse(const std::string& name = MouseName) { return AddDevice(0, name); }
+};
+} // namespace
+
+TEST_F(Input, KeyboardRecordsBecomeKeyCodes)
+{
+    const U32 kb = AddKeyboard();
+    struct Row
+    {
+        const char* what;
+        U16 vk;
+        BIT e0;
+        std::vector<U32> down; // codes whose raw value the press sets
+    };
+    const Row rows[] = {
+        {"right Ctrl", 0x11, true, {46, 53}},
+        {"left Ctrl", 0x11, false, {46, 52}},
+        {"right Shift sends no E0", 0x10, false, {45, 50}},
+        {"right Alt", 0x12, true, {47, 55}},
+        {"Home of the navigation block", 0x24, true, {60}},
+        {"numeric-pad 7 with Num Lock off", 0x24, false, {119}},
+        {"numeric-pad 7 with Num Lock on", 0x67, false, {119}},
+        {"Enter", 0x0D, false, {8}},
+        {"numeric-pad Enter", 0x0D, true, {127}},
+        {"numeric-pad divide", 0xBF, true, {125}},
+        {"slash", 0xBF, false, {106}},
+        {"Insert from the numeric pad", 0x2D, false, {112}},
+        {"Caps Lock", 0x14, false, {43}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Key(kb, r.vk, true, r.e0);
+        CInput::Update();
+        for (U32 code = 8; code < 128; ++code) {
+            const BIT expected = std::find(r.down.begin(), r.down.end(), code) != r.down.end();
+            EXPECT_EQ(Raw(kb, code), expected ? 1 : 0) << code;
+        }
+        Key(kb, r.vk, false, r.e0);
+        CInput::Update();
+    }
+}
+
+TEST_F(Input, RecordsWithoutAKeyOrWithAnOverrunAreIgnored)
+{
+    const U32 kb = AddKeyboard();
+    Key(kb, 'Q', true);
+    CInput::Update();
+    const U32 before = DeviceOf(kb).LastKey();
+    Push(KeyRecord(kb, 0x07, true));                       // no key for it
+    Push(KeyRecord(kb, 'W', true, false, 0xFF));           // overrun
+    Push(KeyRecord(kb, 0xFF, true));
+    CInput::Update();
+    EXPECT_EQ(Raw(kb, 96), 0);
+    EXPECT_EQ(DeviceOf(kb).LastKey(), before);
+    // Alt-held presses arrive as system key messages and still press.
+    Push(KeyRecord(kb, 'W', true, false, 0x11, WmSysKeyDown));
+    CInput::Update();
+    EXPECT_EQ(Player(0).KeyState(96), CKeyState::Pressed);
+}
+
+TEST_F(Input, TypedTextFollowsTheLatchedModifiers)
+{
+    const U32 kb = AddKeyboard();
+    struct Row
+    {
+        const char* what;
+        U16 modifier; // 0 none
+        BIT modifierTickBefore;
+        U16 vk;
+        const char* text;
+        const char* lines;
+    };
+    const Row rows[] = {
+        {"plain", 0, false, 'A', "a", "a"},
+        {"Shift held since an earlier tick", 0x10, true, 'A', "A", "A"},
+        {"Shift of the same tick", 0x10, false, 'A', "a", "a"},
+        {"Ctrl held", 0x11, true, 'A', "", ""},
+        {"Alt held", 0x12, true, 'A', "", ""},
+        {"shifted digit", 0x10, true, '1', "!", "!"},
+        {"Caps Lock changes nothing", 0x14, true, 'A', "a", "a"},
+        {"numeric-pad Enter", 0, false, 0x0D, "", "\r\n"},
+        {"Enter types nothing", 0, false, 0, "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.modifier) {
+            Key(kb, r.modifier, true);
+            if (r.modifierTickBefore)
+                CInput::Update();
+        }
+        if (r.vk == 0x0D)
+            Tap(kb, 0x0D, true);
+        else if (r.vk)
+            Tap(kb, r.vk);
+        else
+            Tap(kb, 0x0D);
+        if (r.modifier)
+            Key(kb, r.modifier, false);
+        CInput::Update();
+        CInput::Update();
+        EXPECT_EQ(CInput::KeyText(true, 0), r.lines);
+        EXPECT_EQ(CInput::KeyText(false, 0), r.text);
+    }
+}
+
+TEST_F(Input, WheelNotchesAndMotion)
+{
+    const U32 mouse = AddMouse();
+    source.SetCursor(640, 480);
+    // Two notches backward with nothing between them are one press.
+    Push(MouseRecord(mouse, 0x400, 0, 0, -120));
+    Push(MouseRecord(mouse, 0x400, 0, 0, -120));
+    std::vector<S32> states;
+    for (INT i = 0; i < 4; ++i) {
+        CInput::Update();
+        states.push_back(Player(0).KeyState(6));
+    }
+    EXPECT_EQ(states, (std::vector<S32>{1, 3, 0, 0}));
+    // Separated by a motion record, they are two, the second two ticks after the first.
+    Push(MouseRecord(mouse, 0x400, 0, 0, -120));
+    Push(MouseRecord(mouse, 0, 3, 4));
+    Push(MouseRecord(mouse, 0x400, 0, 0, -120));
+    states.clear();
+    for (INT i = 0; i < 5; ++i) {
+        CInput::Update();
+        states.push_back(Player(0).KeyState(6));
+    }
+    EXPECT_EQ(states, (std::vector<S32>{1, 3, 1, 3, 0}));
+    EXPECT_EQ(Player(0).Key(130), 3);
+    EXPECT_EQ(Player(0).Key(131), 4);
+    EXPECT_EQ(Player(0).Key(128), 640);
+    EXPECT_EQ(Player(0).Key(129), 480);
+    Push(MouseRecord(mouse, 0x400, 0, 0, 120));
+    Push(MouseRecord(mouse, 0, 100, 200, 0, true));
+    CInput::Update();
+    EXPECT_EQ(Player(0).KeyState(7), CKeyState::Pressed);
+    EXPECT_EQ(Player(0).Key(130), 100);
+    EXPECT_EQ(Player(0).Key(131), 200);
+}
+
+TEST_F(Input, TheFirstActiveMouseAndKeyboardLinkToPlayerZero)
+{
+    const U32 mouse = AddMouse();
+    const U32 kb = AddKeyboard();
+    const U32 kb2 = AddKeyboard("\\\\?\\HID#VID_0009&PID_0009#3&9&0000#{linux}");
+    // Motion alone is no activity; neither is a release.
+    Push(MouseRecord(mouse, 0, 5, 5));
+    Key(kb, 'A', false);
+    CInput::Update();
+    EXPECT_EQ(CInput::AttachedCount(), 2u);
+    EXPECT_EQ(Player(0).LinkedDevice(SlotMouse), nullptr);
+    EXPECT_EQ(Player(0).LinkedDevice(SlotKeyboard), nullptr);
+    Push(MouseRecord(mouse, 0x1));
+    CInput::Update();
+    EXPECT_EQ(Player(0).LinkedDevice(SlotMouse), &DeviceOf(mouse));
+    EXPECT_TRUE(CInput::IsAutoLinking());
+    Key(kb, 'A', true);
+    CInput::Update();
+    EXPECT_EQ(Player(0).LinkedDevice(SlotKeyboard), &DeviceOf(kb));
+    EXPECT_FALSE(CInput::IsAutoLinking());
+    CInput::UnlinkDevice(0, SlotKeyboard);
+    Key(kb2, 'B', true);
+    CInput::Update();
+    EXPECT_EQ(Player(0).LinkedDevice(SlotKeyboard), nullptr); // linking has stopped
+}
+
+TEST_F(Input, CaptureLinksTheNextActiveDeviceOfTheWantedType)
+{
+    const U32 pad = AddPad(HidDescriptors::Pad8, PadName);
+    const std::vector<U08> idle = {0, 128, 128, 128, 128, 8, 0, 0}, pressed = {0, 128, 128, 128, 128, 8, 1, 0};
+    Push(HidRecord(pad, idle));
+    CInput::Update();
+    // Keyboards only: the pad's press links nothing.
+    CInput::SetCaptureTarget(3, 1);
+    Push(HidRecord(pad, pressed));
+    CInput::Update();
+    EXPECT_FALSE(CInput::IsCaptureIdle());
+    EXPECT_EQ(Player(3).LinkedDevice(SlotPad), nullptr);
+    CInput::SetCaptureTarget(3, 2);
+    Push(HidRecord(pad, idle));
+    CInput::Update();
+    EXPECT_TRUE(CInput::IsCaptureIdle());
+    EXPECT_EQ(Player(3).LinkedDevice(SlotPad), &DeviceOf(pad));
+    EXPECT_EQ(Player(0).LinkedDevice(SlotPad), nullptr); // pads never link automatically
+    CInput::ClearCaptureTarget();
+    EXPECT_FALSE(CInput::IsCaptureIdle());
+
+    // Player 0 is never captured.
+    CInput::SetCaptureTarget(0, 3);
+    Push(HidRecord(pad, pressed));
+    CInput::Update();
+    EXPECT_FALSE(CInput::IsCaptureIdle());
+    EXPECT_EQ(Player(0).LinkedDevice(SlotPad), nullptr);
+}
+
+TEST_F(Input, ADevicePluggedInAgainIsFoundByNameAndKeepsItsLinks)
+{
+    const U32 first = AddKeyboard();
+    Key(first, 'A', true);
+    CInput::Update();
+    CInputDevice* device = &DeviceOf(first);
+    ASSERT_EQ(Player(0).LinkedDevice(SlotKeyboard), device);
+    source.RemoveDevice(first);
+    CInput::OnDeviceChange(PlatRawInput::DeviceRemoveComplete);
+    EXPECT_FALSE(device->IsAttached());
+    EXPECT_TRUE(device->WasAttached());
+
+    const U32 second = AddKeyboard();
+    ASSERT_NE(second, first);
+    SetInputLog(true);
+    ::testing::internal::CaptureStderr();
+    Key(second, 'B', true);
+    CInput::Update();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    SetInputLog(false);
+    EXPECT_EQ(log, "  MIRROR DEVICE $" + IntToHexText(second, 8) + " FROM $" + IntToHexText(first, 8) + "\n");
+    EXPECT_EQ(CInput::AttachedCount(), 1u);
+    EXPECT_EQ(CInput::FindDevice_(second), device);
+    EXPECT_EQ(CInput::FindDevice_(first), nullptr);
+    EXPECT_TRUE(device->IsAttached());
+    EXPECT_EQ(Player(0).LinkedDevice(SlotKeyboard), device);
+    EXPECT_EQ(Player(0).KeyState(75), CKeyState::Pressed);
+}
+
+TEST_F(Input, DeviceChangesRefreshTheAttachedFlags)
+{
+    const U32 kb = AddKeyboard(), mouse = AddMouse();
+    Key(kb, 'A', true);
+    Push(MouseRecord(mouse, 1));
+    CInput::Update();
+    source.RemoveDevice(mouse);
+    CInput::OnDeviceChange(0x0007); // not a device event
+    EXPECT_TRUE(DeviceOf(mouse).IsAttached());
+    for (U64 code : {0x8000u, 0x8001u, 0x8003u, 0x8004u, 0x0018u}) {
+        CInput::OnDeviceChange(code);
+        EXPECT_TRUE(DeviceOf(kb).IsAttached()) << code;
+        EXPECT_FALSE(DeviceOf(mouse).IsAttached()) << code;
+    }
+    EXPECT_EQ(CInput::AttachedCount(), 2u); // a device that is gone keeps its place and links
+    EXPECT_EQ(Player(0).LinkedDevice(SlotMouse), &DeviceOf(mouse));
+}
+
+TEST_F(Input, UnreadableRecordsAreDropped)
+{
+    const U32 kb = AddKeyboard();
+    Push(KeyRecord(0, 'A', true)); // input made without a device
+    std::vector<U08> big = KeyRecord(kb, 'A', true);
+    big.resize(CInput::RawBufferSize + 1);
+    Push(big);
+    CInput::Update();
+    EXPECT_EQ(CInput::AttachedCount(), 0u);
+    (void)CInput::OnRawInput(0, 12345); // a record the source never had
+    EXPECT_EQ(CInput::AttachedCount(), 0u);
+    // A record shorter than its body changes nothing either.
+    std::vector<U08> cut = KeyRecord(kb, 'A', true);
+    cut.resize(20);
+    Push(cut);
+    CInput::Update();
+    EXPECT_EQ(Raw(kb, 74), 0);
+}
+
+TEST_F(Input, APressIsSeenOnTheTickThatPumpsIt)
+{
+    const U32 kb = AddKeyboard();
+    Key(kb, 'A', true);
+    EXPECT_EQ(source.Waiting(), 1u);
+    CInput::Update();
+    EXPECT_EQ(source.Waiting(), 0u);
+    EXPECT_EQ(CInput::KeyState(74, 0), CKeyState::Pressed);
+    // Disabled input hides the edges without holding them back.
+    Key(kb, 'A', false);
+    CInput::SetEnabled(false);
+    CInput::Update();
+    EXPECT_EQ(CInput::KeyState(74, 0), 0);
+    CInput::Update();
+    CInput::SetEnabled(true);
+    EXPECT_EQ(CInput::KeyState(74, 0), CKeyState::Idle);
+}
+
+TEST_F(Input, SystemCombinationsFireOnceEach)
+{
+    const U32 kb = AddKeyboard();
+    // Ctrl+Alt+Delete, held.
+    Key(kb, 0x11, true);
+    Key(kb, 0x12, true);
+    Key(kb, 0x2E, true, true);
+    CInput::Update();
+    EXPECT_TRUE(CInput::TakeSystemCombo());
+    EXPECT_FALSE(CInput::TakeSystemCombo());
+    // Only a new key-down of all three fires it again.
+    Key(kb, 0x2E, false, true);
+    Key(kb, 0x2E, true, true);
+    CInput::Update();
+    EXPECT_FALSE(CInput::TakeSystemCombo());
+    for (U16 vk : {U16(0x11), U16(0x12)})
+        Key(kb, vk, true);
+    CInput::Update();
+    EXPECT_TRUE(CInput::TakeSystemCombo());
+    // Windows+L with the right Windows key.
+    Key(kb, 0x5C, true);
+    Key(kb, 'L', true);
+    CInput::Update();
+    EXPECT_TRUE(CInput::TakeSystemCombo());
+    EXPECT_FALSE(CInput::TakeSystemCombo());
+}
+
+TEST_F(Input, FirstPlayerKeyAndDefaultSystemKeys)
+{
+    const U32 kb = AddKeyboard();
+    Key(kb, 0x12, true);
+    CInput::Update();
+    CInput::FirstPlayerKey(47, 2);
+    CInput::FirstPlayerKey(19, 2);
+    EXPECT_EQ(CInput::KeyState(47, 0), CKeyState::Held);
+    EXPECT_EQ(CInput::KeyState(19, 0), CKeyState::Held);
+    EXPECT_EQ(CInput::KeyTime(19, 0), CKeyState::NeverPressed);
+    EXPECT_EQ(CInput::FirstPlayerKey(200, 2), 0); // no code there
+    EXPECT_EQ(CInput::FirstPlayerKey(1, 2), 0);   // no mouse linked
+    EXPECT_EQ(CInput::KeyState(1, 0), 0);
+
+    CInput::SetSysKey(0, 14, 7);
+    CInput::DefaultSysKeys();
+    const U32 codes[8] = {255, 26, 255, 255, 56, 56, 255, 255};
+    for (U32 n = 0; n < 8; ++n)
+        EXPECT_EQ(CInput::SysKeyCode(n), codes[n]) << n;
+    EXPECT_EQ(CInput::SysKeyModifiers(), U64(4) << 12);
+}
+
+TEST_F(Input, NothingIsParsedAfterExit)
+{
+    const U32 kb = AddKeyboard();
+    CInput::Exit();
+    Key(kb, 'A', true);
+    CInput::PumpRawInput_();
+    CInput::OnDeviceChange(PlatRawInput::DeviceArrival);
+    EXPECT_EQ(CInput::AttachedCount(), 0u);
+    EXPECT_EQ(CInput::Player(0), nullptr);
+    EXPECT_EQ(CInput::KeyText(false, 0), "");
+    EXPECT_EQ(CInput::Key(74, 0), 0);
+    ASSERT_EQ(CInput::Init(1), 0);
+}
+
+TEST_F(Input, RefusedRegistrationFailsStartUp)
+{
+    CInput::Exit();
+    source.RefuseRegistration(true);
+    EXPECT_EQ(CInput::Init(1), 1);
+    EXPECT_FALSE(CInput::IsInitialised());
+    EXPECT_EQ(CInput::Player(0), nullptr);
+    source.RefuseRegistration(false);
+    ASSERT_EQ(CInput::Init(1), 0);
+    EXPECT_TRUE(source.IsRegistered());
+}
+
+TEST_F(Input, TheAttachedListStaysSortedForBisection)
+{
+    std::mt19937 random(7);
+    std::vector<U32> handles;
+    for (INT i = 0; i < 40; ++i) {
+        // Handles from the source's counter, made to spread over all eight digits.
+        PlatRawInput::ScriptedSource::Device d;
+        d.type = 1;
+        d.name = "kbd" + std::to_string(i);
+        handles.push_back(source.AddDevice(d));
+    }
+    std::shuffle(handles.begin(), handles.end(), random);
+    for (U32 h : handles)
+        Key(h, 'A', false);
+    CInput::Update();
+    ASSERT_EQ(CInput::AttachedCount(), 40u);
+    for (U32 i = 1; i < 40; ++i)
+        EXPECT_LT(CInput::AttachedDevice(i - 1)->Id(), CInput::AttachedDevice(i)->Id());
+    for (U32 h : handles)
+        EXPECT_EQ(CInput::FindDevice_(h)->Handle(), h);
+    EXPECT_EQ(CInput::FindDevice_(0xFFFFFFFF), nullptr);
+    const S32 index = CInput::FindDeviceIndex_(1, "kbd7");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(CInput::AttachedDevice(U32(index))->Name(), "kbd7");
+    EXPECT_EQ(CInput::FindDeviceIndex_(0, "kbd7"), -1);
+    EXPECT_EQ(CInput::DeviceName_(handles[0]), CInput::FindDevice_(handles[0])->Name());
+    EXPECT_EQ(CInput::DeviceName_(1), "");
+}
+
+TEST(RawRecords, ThePlatformsRecordsHaveTheDocumentedLayout)
+{
+    EXPECT_EQ(PlatRawInput::MakeKeyRecord(5, 'A', 0x1E, true, true), KeyRecord(5, 'A', true, true, 0x1E));
+    EXPECT_EQ(PlatRawInput::MakeKeyRecord(5, 0x10, 0x36, false, false), KeyRecord(5, 0x10, false, false, 0x36));
+    EXPECT_EQ(PlatRawInput::MakeMouseRecord(6, 0x405, -120, -3, 7, true), MouseRecord(6, 0x405, -3, 7, -120, true));
+    const std::vector<U08> report = {1, 2, 3};
+    EXPECT_EQ(PlatRawInput::MakeHidRecord(7, report.data(), 3), HidRecord(7, report));
+}
