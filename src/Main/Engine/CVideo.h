@@ -21,6 +21,18 @@ struct VideoMode
     BIT operator==(const VideoMode&) const = default;
 };
 
+// What the last frame end did: requests flushed, commands composed and rows composed, copied
+// into the page and shown, and the bytes of them sent to the window.
+struct FrameCounts
+{
+    U64 requests = 0;
+    U64 commands = 0;
+    S32 rowsComposed = 0;
+    S32 rowsCopied = 0;
+    S32 rowsShown = 0;
+    U64 bytesShown = 0;
+};
+
 namespace CVideo
 {
 // Modes and buffers ---------------------------------------------------------------------------
@@ -76,6 +88,7 @@ void PaceFrame_();
 INT ShowPage_(BITMAP* page);
 void PaceFlip_();
 void WaitRetrace_();
+const FrameCounts& LastFrameCounts();
 
 // Seam for tests: replaces the graphics library's page show (nullptr restores it).
 void SetPageShowHook(INT (*show)(BITMAP* page));

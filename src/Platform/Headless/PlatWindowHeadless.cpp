@@ -16,4 +16,5 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [] {},
     [] {},
     [] {},
+    [](INT, const PlatRect*, U64) { return BIT(false); },
 };

@@ -39,4 +39,5 @@ BIT IsForeground() { return Current->isForeground(); }
 void Minimise() { Current->minimise(); }
 void LowerToBottom() { Current->lowerToBottom(); }
 void KeepScreenAwake() { Current->keepScreenAwake(); }
+BIT ShowPageRects(INT pageTop, const PlatRect* rects, U64 count) { return Current->showPageRects(pageTop, rects, count); }
 } // namespace PlatWindow
