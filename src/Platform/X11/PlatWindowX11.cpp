@@ -4,6 +4,7 @@
 // connection, so a frame asks the server nothing.
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
+#include "Platform/X11/PlatX11Background.h"
 
 #include <allegro.h>
 #include <xalleg.h>
@@ -45,6 +46,8 @@ BIT Minimised = false;
 BIT ActiveKnown = false; // a window manager publishes the active window
 Window ActiveWindow = 0;
 std::string Title;
+constexpr U64 ReadInterval = PlatClock::Frequency / 250;
+U64 LastEventRead = 0;
 
 // The toplevel the window manager handles; the drawing window when there is none.
 Window TopWindow() { return _xwin.wm_window ? _xwin.wm_window : _xwin.window; }
@@ -106,8 +109,15 @@ void Refresh()
         ReadMinimised();
         ReadActiveWindow();
     }
+    // The socket is read at most once per ReadInterval; the many calls of one frame share it.
+    const U64 now = PlatClock::Now();
+    const BIT read = now - LastEventRead >= ReadInterval;
+    if (read)
+        LastEventRead = now;
     BIT state = false, active = false;
-    while (XEventsQueued(Query, QueuedAfterReading) > 0) {
+    if (read)
+        (void)XEventsQueued(Query, QueuedAfterReading);
+    while (XEventsQueued(Query, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(Query, &event);
         if (event.type == PropertyNotify) {
@@ -151,6 +161,7 @@ BIT Open()
     Query = XOpenDisplay(nullptr);
     if (!Query)
         return false;
+    PlatX11InstallBackgroundThread();
     Root = DefaultRootWindow(Query);
     XInternAtoms(Query, const_cast<char**>(AtomNames), AtomCount, False, Atoms);
     XSelectInput(Query, Root, PropertyChangeMask);
@@ -288,9 +299,10 @@ BIT ShowPageRects(INT pageTop, const PlatRect* rects, U64 count)
             XPutImage(_xwin.display, _xwin.window, _xwin.gc, image, x1, pageTop + y1, x1, y1, unsigned(x2 - x1),
                       unsigned(y2 - y1));
     }
-    // The server must have read the rows before the page is written again, two frames on.
+    // Sent without waiting for the server: the page is written again only two frames on, and
+    // the library's input thread keeps reading the connection alone.
     if (count > 0)
-        XSync(_xwin.display, False);
+        XFlush(_xwin.display);
     XUNLOCK();
     return true;
 }
