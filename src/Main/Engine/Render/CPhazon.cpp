@@ -372,6 +372,7 @@ void CPhazon::Compose(BITMAP* target)
     call.unchangedRows = unchangedRows_.data();
     call.composedRows = composedRows_.data();
     interpreter_->Run(call);
+    KeepForNextFrame_(rowAt(0), pitch);
 }
 
 void CPhazon::ForgetComposedRows()
@@ -432,21 +433,33 @@ void CPhazon::CompareWithLastFrame_(const U32* targetRow, S64 pitch)
     const BIT sameLayout = lastTarget_ == targetRow && lastPitch_ == pitch && lastRowStride_ == U64(rowStride_) &&
                            lastCounts_.size() == lists;
     unchangedRows_.assign(rows_, 0);
-    composedRows_.assign(rows_, 0);
-    commandCount_ = 0;
+    // Only a row that could be left alone last time is worth comparing.
     for (S32 r = 0; r < rows_; ++r)
-        unchangedRows_[r] = sameLayout && !rowVolatile_[r] && RowRepeats_(r);
+        unchangedRows_[r] = sameLayout && !rowVolatile_[r] && interpreter_->RowReplayable(U64(r)) && RowRepeats_(r);
+    commandCount_ = 0;
+    for (const U32 count : listCounts_)
+        commandCount_ += count;
+}
 
+void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)
+{
+    // Kept are the lists of the rows that the next frame may leave alone; the others never match.
+    const U64 lists = U64(rows_) * layers_;
+    constexpr U32 NeverMatches = ~U32(0);
     lastRecords_.clear();
     lastStart_.resize(lists);
-    lastCounts_.assign(listCounts_.begin(), listCounts_.end());
+    lastCounts_.resize(lists);
     for (U64 list = 0; list < lists; ++list) {
         const U64 row = list / U64(layers_), layer = list % U64(layers_);
-        const DrawCommand* first = &commands_[row * U64(rowStride_) + layer * U64(layerStride_)];
         lastStart_[list] = lastRecords_.size();
+        if (rowVolatile_[row] || !interpreter_->RowReplayable(row)) {
+            lastCounts_[list] = NeverMatches;
+            continue;
+        }
+        const DrawCommand* first = &commands_[row * U64(rowStride_) + layer * U64(layerStride_)];
+        lastCounts_[list] = listCounts_[list];
         lastRecords_.insert(lastRecords_.end(), first, first + listCounts_[list]);
     }
-    commandCount_ = lastRecords_.size();
     lastSources_ = sources_;
     lastTarget_ = targetRow;
     lastPitch_ = pitch;

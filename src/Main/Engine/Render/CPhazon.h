@@ -155,8 +155,10 @@ private:
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
-    // Marks the rows whose lists repeat the last Compose's and keeps this frame's for the next.
+    // Marks the rows whose lists repeat the last Compose's; after the run, keeps the lists that
+    // the next frame may repeat.
     void CompareWithLastFrame_(const U32* targetRow, S64 pitch);
+    void KeepForNextFrame_(const U32* targetRow, S64 pitch);
     BIT RowRepeats_(S32 row) const;
     BIT PaletteMissing_(U32 opFlags, U32 param) const;
     BITMAP* SourceFor_(BITMAP* bitmap, U32 op) const;

@@ -52,6 +52,8 @@ public:
 
     // Forgets what the last call composed: the next call runs every row.
     void ForgetRows() { history_.clear(); }
+    // The row, as the last call left it, could be left alone if its records repeat.
+    BIT RowReplayable(U64 row) const { return row < history_.size() && history_[row].replayable; }
 
 private:
     struct Walk;
