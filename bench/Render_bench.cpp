@@ -126,8 +126,9 @@ void Queue(U32 content, U32 op)
         QueueTextPage();
 }
 
-// range(0): the content (the Content bits), range(1): the op of the sprites and fills.
-void Frame(benchmark::State& state)
+// range(0): the content (the Content bits), range(1): the op of the sprites and fills. `full`:
+// every row composed, as when everything moves; else rows that repeat the last frame are skipped.
+void Compose(benchmark::State& state, BIT full)
 {
     const U32 content = U32(state.range(0)), op = U32(state.range(1));
     Renderer& r = R();
@@ -135,7 +136,8 @@ void Frame(benchmark::State& state)
     CRender::ResetClip();
     for (auto _ : state) {
         Queue(content, op);
-        CRender::CurrentMode()->ForgetComposedRows();
+        if (full)
+            CRender::CurrentMode()->ForgetComposedRows();
         CRender::Flush(r.back);
         benchmark::DoNotOptimize(r.back->line[0][0]);
     }
@@ -143,6 +145,8 @@ void Frame(benchmark::State& state)
     state.counters["commands"] = F64(CRender::CurrentMode()->CommandCount());
     state.counters["rows"] = F64(CRender::CurrentMode()->ComposedRowCount());
 }
+
+void Frame(benchmark::State& state) { Compose(state, true); }
 BENCHMARK(Frame)
     ->ArgNames({"content", "op"})
     ->Args({0, 1})
@@ -156,19 +160,7 @@ BENCHMARK(Frame)
 
 // A frame that repeats the last one: the rows that cannot change are not composed again (the
 // fills and copied sprites), the rows that blend over the last frame are.
-void FrameRepeated(benchmark::State& state)
-{
-    const U32 content = U32(state.range(0)), op = U32(state.range(1));
-    Renderer& r = R();
-    CRender::SetScreenSpace(1);
-    CRender::ResetClip();
-    for (auto _ : state) {
-        Queue(content, op);
-        CRender::Flush(r.back);
-        benchmark::DoNotOptimize(r.back->line[0][0]);
-    }
-    state.counters["rows"] = F64(CRender::CurrentMode()->ComposedRowCount());
-}
+void FrameRepeated(benchmark::State& state) { Compose(state, false); }
 BENCHMARK(FrameRepeated)
     ->ArgNames({"content", "op"})
     ->Args({Sprites | Fills, 1})

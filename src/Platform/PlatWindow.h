@@ -93,9 +93,9 @@ void Minimise();
 void LowerToBottom();
 // Keeps the screen saver and monitor power-down away while the program runs; call per frame.
 void KeepScreenAwake();
-// Shows a page of the graphics library's screen in parts: the page whose first row is row
-// `pageTop` of the library's screen becomes the one on screen, and only the given rectangles
-// of it are sent (the rest of the window must already show the same pixels). False, sending
-// nothing, when the window's image cannot be sent in parts: the caller shows the whole page.
-BIT ShowPageRects(INT pageTop, const PlatRect* rects, U64 count);
+// Shows a page of the graphics library's screen in parts: the page whose first pixel is
+// `pageFirstPixel` becomes the one on screen, and only the given rectangles of it are sent (the
+// rest of the window must already show the same pixels). False, sending nothing, when the
+// window's image cannot be sent in parts or holds no such page: the caller shows the whole page.
+BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count);
 } // namespace PlatWindow

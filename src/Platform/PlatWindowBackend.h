@@ -19,7 +19,7 @@ struct PlatWindowBackend
     void (*minimise)();
     void (*lowerToBottom)();
     void (*keepScreenAwake)();
-    BIT (*showPageRects)(INT pageTop, const PlatRect* rects, U64 count);
+    BIT (*showPageRects)(const void* pageFirstPixel, const PlatRect* rects, U64 count);
 };
 
 extern const PlatWindowBackend X11WindowBackend;

@@ -228,6 +228,7 @@ INT ScreenWidth() { return S().width; }
 INT ScreenHeight() { return S().height; }
 INT GetRefreshRate() { return S().refreshRate; }
 BITMAP* BackBuffer() { return S().backBuffer; }
+void BackBufferChanged() { Local::MarkAllChanged(); }
 
 INT GetSkipLevel() { return Pacetrue::ConfiguredSkipLevel(); }
 

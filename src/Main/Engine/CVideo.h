@@ -50,8 +50,10 @@ INT IsFullscreen();
 INT ScreenWidth();
 INT ScreenHeight();
 INT GetRefreshRate();
-// The back buffer every frame is composed into; null without a mode.
+// The back buffer every frame is composed into; null without a mode. Whoever draws into it
+// outside the render queue calls BackBufferChanged: only what the frame end knows of is sent.
 BITMAP* BackBuffer();
+void BackBufferChanged();
 
 // Ends the retrace thread and waits for it; before the graphics library shuts down.
 void StopRetraceThread_();

@@ -345,7 +345,7 @@ INT ShowChanges(BITMAP* page)
         return s.showHook(page);
     Rects.clear();
     send->ForEachRect([](const DirtyRect& r) { Rects.push_back({r.x1, r.y1, r.x2, r.y2}); });
-    if (PlatWindow::ShowPageRects(page->y_ofs, Rects.data(), Rects.size()))
+    if (PlatWindow::ShowPageRects(page->line[0], Rects.data(), Rects.size()))
         return 0;
     s.counts.rowsShown = s.height;
     s.counts.bytesShown = U64(s.width) * U64(s.height) * sizeof(U32);

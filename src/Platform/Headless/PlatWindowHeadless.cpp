@@ -16,5 +16,5 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [] {},
     [] {},
     [] {},
-    [](INT, const PlatRect*, U64) { return BIT(false); },
+    [](const void*, const PlatRect*, U64) { return BIT(false); },
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -274,13 +275,19 @@ void LowerToBottom()
     }
 }
 
-BIT ShowPageRects(INT pageTop, const PlatRect* rects, U64 count)
+BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
 {
     XImage* image = _xwin.ximage;
     // Only the library's image that holds the pages themselves can be sent in parts.
-    if (!_xwin.window || !image || !_xwin.matching_formats || image->bits_per_pixel != 32 || _xwin.in_dga_mode ||
-        pageTop < 0 || S64(pageTop) + _xwin.screen_height > image->height)
+    if (!_xwin.window || !image || !image->data || !_xwin.matching_formats || image->bits_per_pixel != 32 ||
+        _xwin.in_dga_mode || image->bytes_per_line <= 0)
         return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(pageFirstPixel), data = reinterpret_cast<std::uintptr_t>(image->data);
+    const std::uintptr_t pitch = std::uintptr_t(image->bytes_per_line);
+    if (at < data || (at - data) % pitch != 0 || (at - data) / pitch + std::uintptr_t(_xwin.screen_height) >
+                                                      std::uintptr_t(image->height))
+        return false;
+    const int pageTop = int((at - data) / pitch);
     XLOCK();
     // The library's own redraw after an exposure sends the page at the scroll position.
     _xwin.scroll_x = 0;
