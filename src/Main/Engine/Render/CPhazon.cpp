@@ -446,6 +446,7 @@ void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)
     // Kept are the lists of the rows that the next frame may leave alone; the others never match.
     const U64 lists = U64(rows_) * layers_;
     constexpr U32 NeverMatches = ~U32(0);
+    BIT kept = false;
     lastRecords_.clear();
     lastStart_.resize(lists);
     lastCounts_.resize(lists);
@@ -459,8 +460,15 @@ void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)
         const DrawCommand* first = &commands_[row * U64(rowStride_) + layer * U64(layerStride_)];
         lastCounts_[list] = listCounts_[list];
         lastRecords_.insert(lastRecords_.end(), first, first + listCounts_[list]);
+        kept |= std::any_of(first, first + listCounts_[list], [](const DrawCommand& c) {
+            return c.source != SolidSource && c.source != ControlSource;
+        });
     }
-    lastSources_ = sources_;
+    // The sources are looked up only through kept records that name one.
+    if (kept)
+        lastSources_ = sources_;
+    else
+        lastSources_.clear();
     lastTarget_ = targetRow;
     lastPitch_ = pitch;
     lastRowStride_ = U64(rowStride_);
