@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -147,16 +148,15 @@ void Compose(benchmark::State& state, BIT full)
 }
 
 void Frame(benchmark::State& state) { Compose(state, true); }
-BENCHMARK(Frame)
-    ->ArgNames({"content", "op"})
-    ->Args({0, 1})
-    ->Args({Sprites, 1})
-    ->Args({Sprites, 3})
-    ->Args({Fills, 1})
-    ->Args({Fills, 3})
-    ->Args({Text, 5})
-    ->Args({Sprites | Fills | Text, 3})
-    ->Unit(benchmark::kMillisecond);
+// The scenes both the renderer and its peer draw.
+void SceneArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"content", "op"});
+    for (const auto& [content, op] : {std::pair<S64, S64>{Sprites, 1}, {Sprites, 3}, {Fills, 1}, {Fills, 3}, {Text, 5},
+                                      {Sprites | Fills | Text, 3}})
+        b->Args({content, op});
+}
+BENCHMARK(Frame)->Args({0, 1})->Apply(SceneArguments)->Unit(benchmark::kMillisecond);
 
 // A frame that repeats the last one: the rows that cannot change are not composed again (the
 // fills and copied sprites), the rows that blend over the last frame are.
@@ -232,15 +232,7 @@ void PixmanScene(benchmark::State& state)
     for (pixman_image_t* i : {dst, sprite, fill, ink})
         pixman_image_unref(i);
 }
-BENCHMARK(PixmanScene)
-    ->ArgNames({"content", "op"})
-    ->Args({Sprites, 1})
-    ->Args({Sprites, 3})
-    ->Args({Fills, 1})
-    ->Args({Fills, 3})
-    ->Args({Text, 5})
-    ->Args({Sprites | Fills | Text, 3})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanScene)->Apply(SceneArguments)->Unit(benchmark::kMillisecond);
 
 // The front ends alone: the requests of the whole scene queued, nothing flushed.
 void QueueOnly(benchmark::State& state)
