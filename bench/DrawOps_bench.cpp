@@ -65,8 +65,9 @@ struct Surface
     PlacedPixels source, target;
     std::vector<DrawSource> entries;
 
-    explicit Surface(BIT memory)
-        : width(memory ? 1920 : 1024), rows(memory ? 1080 : 1), source(Pixels(U64(width) * rows, 1), 2048),
+    // `cachedRows`: rows of the in-cache surface (a block for pixman's multi-row calls).
+    explicit Surface(BIT memory, U32 cachedRows = 1)
+        : width(memory ? 1920 : 1024), rows(memory ? 1080 : cachedRows), source(Pixels(U64(width) * rows, 1), 2048),
           target(Pixels(U64(width) * rows, 2), 1024)
     {
         for (U32 r = 0; r < rows; ++r)
@@ -159,25 +160,30 @@ void ShortSpan(benchmark::State& state)
 }
 BENCHMARK(ShortSpan)->ArgNames({"op", "px"})->Args({1, 1})->Args({2, 1})->Args({3, 1})->Args({2, 8})->Args({3, 8});
 
-// pixman on the same rows: range(0) the pixman operator, range(1) as for Span.
+// pixman on the same rows: range(0) the pixman operator, range(1) as for Span; range(2) 0 one
+// row per call, 1 a block of rows per call: 16 rows of 1024 in cache (128 KiB of source and
+// destination), the whole frame from memory. The block spreads pixman's set-up per call, which the
+// one-row form pays for every row.
 void Pixman(benchmark::State& state)
 {
     const auto op = static_cast<pixman_op_t>(state.range(0));
-    Surface surface(state.range(1) != 0);
+    const BIT block = state.range(2) != 0;
+    Surface surface(state.range(1) != 0, block ? 16 : 1);
     const int stride = int(surface.width * 4);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(surface.width), int(surface.rows),
                                                    surface.source.data(), stride);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(surface.width), int(surface.rows),
                                                    surface.target.data(), stride);
     int row = 0;
+    const int rows = block ? int(surface.rows) : 1;
     for (auto _ : state) {
-        pixman_image_composite32(op, src, nullptr, dst, 0, row, 0, 0, 0, row, int(surface.width), 1);
-        row = row + 1 == int(surface.rows) ? 0 : row + 1;
+        pixman_image_composite32(op, src, nullptr, dst, 0, row, 0, 0, 0, row, int(surface.width), rows);
+        row = block || row + 1 == int(surface.rows) ? 0 : row + 1;
         benchmark::ClobberMemory();
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);
-    state.SetItemsProcessed(state.iterations() * surface.width);
+    state.SetItemsProcessed(state.iterations() * surface.width * U64(rows));
 }
 void PixmanArguments(benchmark::internal::Benchmark* b)
 {
@@ -186,9 +192,12 @@ void PixmanArguments(benchmark::internal::Benchmark* b)
                                PIXMAN_OP_OVERLAY};
     for (const S64 memory : {0, 1})
         for (const pixman_op_t op : ops)
-            b->Args({op, memory});
+            b->Args({op, memory, 0});
+    for (const S64 memory : {0, 1})
+        for (const pixman_op_t op : {PIXMAN_OP_SRC, PIXMAN_OP_OVER, PIXMAN_OP_ADD})
+            b->Args({op, memory, 1});
 }
-BENCHMARK(Pixman)->ArgNames({"op", "mem"})->Apply(PixmanArguments);
+BENCHMARK(Pixman)->ArgNames({"op", "mem", "block"})->Apply(PixmanArguments);
 
 // Allegro's memory-bitmap blitters, one row per call: range(0) 0 blit, 1 masked sprite, 2 alpha
 // sprite (translucent 32-bit source), 3 additive sprite.

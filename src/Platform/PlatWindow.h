@@ -37,6 +37,15 @@ struct PlatMessage
     S64 lParam = 0;
 };
 
+// A rectangle of the window, half-open.
+struct PlatRect
+{
+    INT x1 = 0;
+    INT y1 = 0;
+    INT x2 = 0;
+    INT y2 = 0;
+};
+
 struct PlatDisplayMode
 {
     INT width = 0;
@@ -86,4 +95,9 @@ void Minimise();
 void LowerToBottom();
 // Keeps the screen saver and monitor power-down away while the program runs; call per frame.
 void KeepScreenAwake();
+// Shows a page of the graphics library's screen in parts: the page whose first pixel is
+// `pageFirstPixel` becomes the one on screen, and only the given rectangles of it are sent (the
+// rest of the window must already show the same pixels). False, sending nothing, when the
+// window's image cannot be sent in parts or holds no such page: the caller shows the whole page.
+BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count);
 } // namespace PlatWindow

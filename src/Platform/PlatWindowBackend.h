@@ -19,6 +19,7 @@ struct PlatWindowBackend
     void (*minimise)();
     void (*lowerToBottom)();
     void (*keepScreenAwake)();
+    BIT (*showPageRects)(const void* pageFirstPixel, const PlatRect* rects, U64 count);
 };
 
 extern const PlatWindowBackend X11WindowBackend;

@@ -195,6 +195,8 @@ INT InitBuffers_()
         DestroyBuffers_();
         return AppErrorShowVideoBitmap;
     }
+    Local::ResetChanges();
+    s.displayedPage = s.pages[0];
     ResetTiming_(rate);
     return 0;
 }
@@ -206,7 +208,9 @@ void DestroyBuffers_()
     DestroyBitmapRef(s.pages[0]);
     DestroyBitmapRef(s.pages[1]);
     DestroyBitmapRef(s.backBuffer);
-    s.currentPage = s.shownPage = nullptr;
+    DestroyBitmapRef(s.strip);
+    DestroyBitmapRef(s.stripShown);
+    s.currentPage = s.shownPage = s.displayedPage = nullptr;
 }
 
 void ListModes(std::vector<VideoMode>& list)
@@ -225,6 +229,7 @@ INT ScreenWidth() { return S().width; }
 INT ScreenHeight() { return S().height; }
 INT GetRefreshRate() { return S().refreshRate; }
 BITMAP* BackBuffer() { return S().backBuffer; }
+void BackBufferChanged() { Local::MarkAllChanged(); }
 
 INT GetSkipLevel() { return Pacetrue::ConfiguredSkipLevel(); }
 
@@ -316,6 +321,7 @@ void RedrawInactive_()
         return;
     if (s.reblit) {
         blit(s.shownPage, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
+        s.pageStale[s.currentPage == s.pages[1] ? 1 : 0] = s.pageStale[s.shownPage == s.pages[1] ? 1 : 0];
         s.reblit = false;
     }
     s.shownPage = s.currentPage;
@@ -345,9 +351,10 @@ void ShowSplash(U32 colour)
         draw_trans_sprite(s.backBuffer, splash, (s.width - splash->w) / 2, (s.height - splash->h) / 2);
         DestroyBitmapRef(splash);
     }
-    blit(s.backBuffer, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
+    Local::MarkAllChanged();
+    (void)Local::CopyChangesTo(s.currentPage);
     s.shownPage = s.currentPage;
-    show_video_bitmap(s.currentPage);
+    (void)Local::ShowChanges(s.currentPage);
     s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 

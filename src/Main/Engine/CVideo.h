@@ -21,6 +21,18 @@ struct VideoMode
     BIT operator==(const VideoMode&) const = default;
 };
 
+// What the last frame end did: requests flushed, commands composed and rows composed, copied
+// into the page and shown, and the bytes of them sent to the window.
+struct FrameCounts
+{
+    U64 requests = 0;
+    U64 commands = 0;
+    S32 rowsComposed = 0;
+    S32 rowsCopied = 0;
+    S32 rowsShown = 0;
+    U64 bytesShown = 0;
+};
+
 namespace CVideo
 {
 // Modes and buffers ---------------------------------------------------------------------------
@@ -38,8 +50,10 @@ INT IsFullscreen();
 INT ScreenWidth();
 INT ScreenHeight();
 INT GetRefreshRate();
-// The back buffer every frame is composed into; null without a mode.
+// The back buffer every frame is composed into; null without a mode. Whoever draws into it
+// outside the render queue calls BackBufferChanged: only what the frame end knows of is sent.
 BITMAP* BackBuffer();
+void BackBufferChanged();
 
 // Ends the retrace thread and waits for it; before the graphics library shuts down.
 void StopRetraceThread_();
@@ -76,6 +90,7 @@ void PaceFrame_();
 INT ShowPage_(BITMAP* page);
 void PaceFlip_();
 void WaitRetrace_();
+const FrameCounts& LastFrameCounts();
 
 // Seam for tests: replaces the graphics library's page show (nullptr restores it).
 void SetPageShowHook(INT (*show)(BITMAP* page));

@@ -1,10 +1,14 @@
 // The frame end: compose, copy into the hidden page, pace against the retrace, show or drop the
-// frame, and re-plan the frames-per-step ring from the measured load.
+// frame, and re-plan the frames-per-step ring from the measured load. Only what changed travels:
+// the rows the compose wrote and the strip's changed cells are copied into the pages and sent to
+// the window.
 #include "Main/Engine/CVideo.h"
 
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
@@ -13,6 +17,8 @@
 #include <allegro/internal/aintern.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace CVideo
 {
@@ -20,6 +26,106 @@ using Local::S;
 
 namespace
 {
+constexpr INT StripHeight = 8;
+constexpr INT StripCell = 8;
+
+INT PageIndex(const BITMAP* page) { return page == S().pages[1] ? 1 : 0; }
+
+// Every page lacks the back buffer's changed rectangle.
+void MarkChanged(S32 x1, S32 y1, S32 x2, S32 y2)
+{
+    for (DirtyRows& stale : S().pageStale)
+        stale.Add(x1, y1, x2, y2);
+}
+
+// The rows the last compose wrote.
+void MarkComposedRows()
+{
+    Local::State& s = S();
+    s.counts.rowsComposed = 0;
+    s.counts.commands = 0;
+    const CPhazon* mode = CRender::CurrentMode();
+    if (!mode)
+        return;
+    const std::vector<U08>& rows = mode->ComposedRows();
+    const S32 n = std::min(S32(rows.size()), s.height);
+    for (S32 y = 0; y < n;) {
+        if (!rows[y]) {
+            ++y;
+            continue;
+        }
+        S32 end = y + 1;
+        while (end < n && rows[end])
+            ++end;
+        MarkChanged(0, y, s.width, end);
+        s.counts.rowsComposed += end - y;
+        y = end;
+    }
+    s.counts.commands = mode->CommandCount();
+}
+
+BIT StripCellDiffers(const BITMAP* a, const BITMAP* b, INT x, INT w)
+{
+    for (INT r = 0; r < StripHeight; ++r)
+        if (std::memcmp(reinterpret_cast<const U32*>(a->line[r]) + x, reinterpret_cast<const U32*>(b->line[r]) + x,
+                        U64(w) * sizeof(U32)) != 0)
+            return true;
+    return false;
+}
+
+// The timing strip at (x, y), `w` wide: drawn aside, then only its changed cells go into the back
+// buffer, unless the compose wrote its rows, which takes the whole strip again.
+void DrawStrip(INT x, INT y, INT w)
+{
+    Local::State& s = S();
+    if (w < 1) {
+        Pacetrue::DrawFrameRate(s.backBuffer, x, y, w);
+        MarkChanged(0, y, s.width, y + StripHeight);
+        return;
+    }
+    if (!s.strip || s.strip->w != w) {
+        DestroyBitmapRef(s.strip);
+        DestroyBitmapRef(s.stripShown);
+        s.strip = create_bitmap_ex(32, w, StripHeight);
+        s.stripShown = s.strip ? create_bitmap_ex(32, w, StripHeight) : nullptr;
+        s.stripValid = false;
+    }
+    if (!s.strip || !s.stripShown) {
+        Pacetrue::DrawFrameRate(s.backBuffer, x, y, w);
+        MarkChanged(0, y, s.width, y + StripHeight);
+        return;
+    }
+    Pacetrue::DrawFrameRate(s.strip, 0, 0, w);
+    BIT whole = !s.stripValid;
+    if (const CPhazon* mode = CRender::CurrentMode()) {
+        const std::vector<U08>& composed = mode->ComposedRows();
+        for (INT r = std::max(y, 0); r < y + StripHeight && U64(r) < composed.size(); ++r)
+            whole = whole || composed[U64(r)];
+    }
+    if (whole) {
+        blit(s.strip, s.backBuffer, 0, 0, x, y, w, StripHeight);
+        MarkChanged(x, y, x + w, y + StripHeight);
+    } else {
+        for (INT c = 0; c < w;) {
+            const INT cw = std::min(StripCell, w - c);
+            if (!StripCellDiffers(s.strip, s.stripShown, c, cw)) {
+                c += cw;
+                continue;
+            }
+            INT end = c + cw;
+            while (end < w && StripCellDiffers(s.strip, s.stripShown, end, std::min(StripCell, w - end)))
+                end += std::min(StripCell, w - end);
+            blit(s.strip, s.backBuffer, c, 0, x + c, y, end - c, StripHeight);
+            MarkChanged(x + c, y, x + end, y + StripHeight);
+            c = end;
+        }
+    }
+    std::swap(s.strip, s.stripShown);
+    s.stripValid = true;
+}
+
+std::vector<PlatRect> Rects; // reused from frame to frame
+
 void SwapPages()
 {
     Local::State& s = S();
@@ -69,16 +175,19 @@ void EndFrame()
         Pacetrue::StopSlot(2);
         return;
     }
+    s.counts = FrameCounts{};
+    s.counts.requests = CRender::RequestCount();
     CRender::Flush(s.backBuffer);
+    MarkComposedRows();
     // TODO: the strip moves into the GUI's main frame once the GUI windowing exists.
-    Pacetrue::DrawFrameRate(s.backBuffer, 4, s.height - 12, s.width - 8);
+    DrawStrip(4, s.height - 12, s.width - 8);
     Pacetrue::StopSlot(2);
 
     Pacetrue::StartSlot(7);
     acquire_bitmap(s.currentPage);
     Pacetrue::StopSlot(7);
     Pacetrue::StartSlot(3);
-    blit(s.backBuffer, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
+    s.counts.rowsCopied = Local::CopyChangesTo(s.currentPage);
     Pacetrue::StopSlot(3);
     Pacetrue::StartSlot(8);
     release_bitmap(s.currentPage);
@@ -165,7 +274,7 @@ INT ShowPage_(BITMAP* page)
     // The library's own retrace wait returns at once under X11: wait for the emulated retrace.
     if (!flipAfter)
         Local::Vsync();
-    const INT result = s.showHook ? s.showHook(page) : show_video_bitmap(page);
+    const INT result = Local::ShowChanges(page);
     if (!flipAfter)
         PaceFlip_();
     return result;
@@ -194,4 +303,72 @@ void WaitRetrace_()
 }
 
 void SetPageShowHook(INT (*show)(BITMAP* page)) { S().showHook = show; }
+
+const FrameCounts& LastFrameCounts() { return S().counts; }
+
+namespace Local
+{
+void ResetChanges()
+{
+    State& s = S();
+    for (DirtyRows& stale : s.pageStale)
+        stale.Resize(s.width, s.height);
+    s.displayedPage = nullptr;
+    s.stripValid = false;
+    if (CPhazon* mode = CRender::CurrentMode())
+        mode->ForgetComposedRows();
+}
+
+void MarkAllChanged()
+{
+    State& s = S();
+    MarkChanged(0, 0, s.width, s.height);
+    s.stripValid = false;
+    if (CPhazon* mode = CRender::CurrentMode())
+        mode->ForgetComposedRows();
+}
+
+// Shows `page`: through the window in parts when it can, else the whole page.
+INT ShowChanges(BITMAP* page)
+{
+    Local::State& s = S();
+    BITMAP* displayed = s.displayedPage;
+    DirtyRows sent;
+    const DirtyRows* send = &s.pageStale[PageIndex(page)];
+    // The window shows `displayed`: it lacks what either page lacks of the back buffer.
+    if (!displayed || displayed == page || !s.pageStale[0].Rows()) {
+        sent.Resize(s.width, s.height);
+        sent.AddAll();
+        send = &sent;
+    } else if (!s.pageStale[PageIndex(displayed)].Empty()) {
+        sent = s.pageStale[PageIndex(page)];
+        sent.Add(s.pageStale[PageIndex(displayed)]);
+        send = &sent;
+    }
+    s.counts.rowsShown = send->DirtyRowCount();
+    s.counts.bytesShown = send->DirtyPixelCount() * sizeof(U32);
+    s.displayedPage = page;
+    if (s.showHook)
+        return s.showHook(page);
+    Rects.clear();
+    send->ForEachRect([](const DirtyRect& r) { Rects.push_back({r.x1, r.y1, r.x2, r.y2}); });
+    if (PlatWindow::ShowPageRects(page->line[0], Rects.data(), Rects.size()))
+        return 0;
+    s.counts.rowsShown = s.height;
+    s.counts.bytesShown = U64(s.width) * U64(s.height) * sizeof(U32);
+    return show_video_bitmap(page);
+}
+
+S32 CopyChangesTo(BITMAP* page)
+{
+    State& s = S();
+    DirtyRows& stale = s.pageStale[PageIndex(page)];
+    const S32 rows = stale.DirtyRowCount();
+    stale.ForEachRect([&](const DirtyRect& r) {
+        blit(s.backBuffer, page, r.x1, r.y1, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+    });
+    stale.Clear();
+    return rows;
+}
+} // namespace Local
 } // namespace CVideo

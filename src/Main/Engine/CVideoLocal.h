@@ -2,6 +2,8 @@
 // State that the parts of CVideo share (modes, frame end, retrace thread). Main thread unless
 // marked.
 
+#include "Main/Engine/CVideo.h"
+#include "Main/Types/DirtyRows.h"
 #include "Main/Types/QTypes.h"
 
 #include <atomic>
@@ -34,11 +36,29 @@ struct State
     U64 lastFlip = ~U64(0);
     std::atomic<U64> framePeriod{1'000'000}; // clock counts per refresh period; read by the thread
     INT (*showHook)(BITMAP*) = nullptr;
+    // What each page lacks of the back buffer, and the page the window shows.
+    DirtyRows pageStale[2];
+    BITMAP* displayedPage = nullptr;
+    // The timing strip is drawn aside and compared with the last one: only changed cells go on.
+    BITMAP* strip = nullptr;
+    BITMAP* stripShown = nullptr;
+    BIT stripValid = false;
+    FrameCounts counts;
 };
 
 State& S();
 
 void DropRepeatedNeighbours(std::vector<VideoMode>& list);
+
+// Sizes the change tracking for new buffers: every page lacks nothing, the strip is redrawn.
+void ResetChanges();
+// The whole back buffer changed (drawn outside the render queue).
+void MarkAllChanged();
+// Copies into `page` what it lacks of the back buffer; returns the rows copied.
+S32 CopyChangesTo(BITMAP* page);
+// Shows `page`, which holds the whole back buffer: only what the window lacks is sent when the
+// window can take parts; the show hook, when set, stands in for the window.
+INT ShowChanges(BITMAP* page);
 
 // The library's retrace wait: the next retrace the retrace thread counts, or, with no thread,
 // the next one of the retrace source.

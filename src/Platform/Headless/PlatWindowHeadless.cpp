@@ -16,4 +16,5 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [] {},
     [] {},
     [] {},
+    [](const void*, const PlatRect*, U64) { return BIT(false); },
 };

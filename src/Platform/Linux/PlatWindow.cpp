@@ -39,4 +39,8 @@ BIT IsForeground() { return Current->isForeground(); }
 void Minimise() { Current->minimise(); }
 void LowerToBottom() { Current->lowerToBottom(); }
 void KeepScreenAwake() { Current->keepScreenAwake(); }
+BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
+{
+    return Current->showPageRects(pageFirstPixel, rects, count);
+}
 } // namespace PlatWindow

@@ -1,20 +1,54 @@
 // The X11 window backend. The window is the graphics library's own (`_xwin`); queries go
 // through a second connection of ours, so they never contend with the library's event thread.
+// The window's state (minimised, active) is kept from the property and structure events of that
+// connection, so a frame asks the server nothing.
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
+#include "Platform/X11/PlatX11Background.h"
 
 #include <allegro.h>
 #include <xalleg.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace
 {
 Display* Query = nullptr; // our connection, main thread only
 Window Root = 0;
 U64 LastScreenSaverReset = 0;
+
+// Atoms interned once, when the window is taken over.
+enum AtomIndex : int
+{
+    AtomWmState,
+    AtomNetActiveWindow,
+    AtomNetWmName,
+    AtomNetWmPid,
+    AtomNetWmIcon,
+    AtomUtf8String,
+    AtomCount,
+};
+constexpr const char* AtomNames[] = {"WM_STATE", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_WM_PID", "_NET_WM_ICON",
+                                     "UTF8_STRING"};
+static_assert(std::size(AtomNames) == AtomCount);
+Atom Atoms[AtomCount] = {};
+
+// The window state, refreshed when its property changes.
+Window Watched = 0;
+BIT Minimised = false;
+BIT ActiveKnown = false; // a window manager publishes the active window
+Window ActiveWindow = 0;
+std::string Title;
+constexpr U64 ReadInterval = PlatClock::Frequency / 250;
+U64 LastEventRead = 0;
 
 // The toplevel the window manager handles; the drawing window when there is none.
 Window TopWindow() { return _xwin.wm_window ? _xwin.wm_window : _xwin.window; }
@@ -25,9 +59,8 @@ void OnSwitchIn() { PlatWindow::Post(PlatMsg::SetFocus); }
 void OnSwitchOut() { PlatWindow::Post(PlatMsg::KillFocus); }
 
 // One 32-bit-format property value of a window; false when it is absent.
-BIT ReadLongProperty(Window window, const char* name, Atom type, unsigned long& value)
+BIT ReadLongProperty(Window window, Atom property, Atom type, unsigned long& value)
 {
-    const Atom property = XInternAtom(Query, name, True);
     if (property == None)
         return false;
     Atom actualType = None;
@@ -45,6 +78,78 @@ BIT ReadLongProperty(Window window, const char* name, Atom type, unsigned long& 
     return found;
 }
 
+void ReadMinimised()
+{
+    unsigned long state = 0;
+    Minimised = ReadLongProperty(Watched, Atoms[AtomWmState], Atoms[AtomWmState], state) && state == IconicState;
+}
+
+void ReadActiveWindow()
+{
+    unsigned long active = 0;
+    ActiveKnown = ReadLongProperty(Root, Atoms[AtomNetActiveWindow], XA_WINDOW, active);
+    ActiveWindow = ActiveKnown ? Window(active) : 0;
+}
+
+void SetIdentity(Window window, const char* title);
+
+// Follows the toplevel (the library may replace it on a mode change) and applies the events
+// that arrived since the last call; reads a property only when it changed.
+void Refresh()
+{
+    const Window top = TopWindow();
+    if (top != Watched) {
+        Watched = top;
+        if (!top)
+            return;
+        XSelectInput(Query, top, StructureNotifyMask | PropertyChangeMask);
+        SetIdentity(top, Title.c_str());
+        if (_xwin.window && _xwin.window != top)
+            SetIdentity(_xwin.window, Title.c_str());
+        XFlush(Query);
+        ReadMinimised();
+        ReadActiveWindow();
+    }
+    // The socket is read at most once per ReadInterval; the many calls of one frame share it.
+    const U64 now = PlatClock::Now();
+    const BIT read = now - LastEventRead >= ReadInterval;
+    if (read)
+        LastEventRead = now;
+    BIT state = false, active = false;
+    if (read)
+        (void)XEventsQueued(Query, QueuedAfterReading);
+    while (XEventsQueued(Query, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(Query, &event);
+        if (event.type == PropertyNotify) {
+            state |= event.xproperty.window == Watched && event.xproperty.atom == Atoms[AtomWmState];
+            active |= event.xproperty.window == Root && event.xproperty.atom == Atoms[AtomNetActiveWindow];
+        } else if (event.type == MapNotify || event.type == UnmapNotify) {
+            state = true;
+        }
+    }
+    if (state)
+        ReadMinimised();
+    if (active)
+        ReadActiveWindow();
+}
+
+// WM_CLASS, the UTF-8 name, the process id and the icon: the window names this program, not the
+// graphics library.
+void SetIdentity(Window window, const char* title)
+{
+    char name[] = "QUILM";
+    char className[] = "QUILM";
+    XClassHint hint{name, className};
+    XSetClassHint(Query, window, &hint);
+    if (*title)
+        XChangeProperty(Query, window, Atoms[AtomNetWmName], Atoms[AtomUtf8String], 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(Query, window, Atoms[AtomNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
 INT ModeRate(const XRRModeInfo& mode)
 {
     const double total = double(mode.hTotal) * double(mode.vTotal);
@@ -57,7 +162,10 @@ BIT Open()
     Query = XOpenDisplay(nullptr);
     if (!Query)
         return false;
+    PlatX11InstallBackgroundThread();
     Root = DefaultRootWindow(Query);
+    XInternAtoms(Query, const_cast<char**>(AtomNames), AtomCount, False, Atoms);
+    XSelectInput(Query, Root, PropertyChangeMask);
     return true;
 }
 
@@ -74,6 +182,9 @@ BIT Attach(const char* title)
     if (!_xwin.window)
         return false;
     set_window_title(title);
+    Title = title;
+    Watched = 0;
+    Refresh();
     set_close_button_callback(OnCloseButton);
     set_display_switch_callback(SWITCH_IN, OnSwitchIn);
     set_display_switch_callback(SWITCH_OUT, OnSwitchOut);
@@ -135,24 +246,17 @@ void ListModes(std::vector<PlatDisplayMode>& modes)
 
 BIT IsMinimised()
 {
-    const Window window = TopWindow();
-    if (!window)
-        return false;
-    const Atom wmState = XInternAtom(Query, "WM_STATE", True);
-    unsigned long state = 0;
-    return wmState != None && ReadLongProperty(window, "WM_STATE", wmState, state) && state == IconicState;
+    Refresh();
+    return Watched && Minimised;
 }
 
 BIT IsForeground()
 {
-    const Window window = TopWindow();
-    if (!window)
+    Refresh();
+    if (!Watched)
         return false;
-    unsigned long active = 0;
     // No window manager publishes the active window: nothing else competes for the screen.
-    if (!ReadLongProperty(Root, "_NET_ACTIVE_WINDOW", XA_WINDOW, active))
-        return true;
-    return active == window || active == _xwin.window;
+    return !ActiveKnown || ActiveWindow == Watched || ActiveWindow == _xwin.window;
 }
 
 void Minimise()
@@ -171,6 +275,45 @@ void LowerToBottom()
     }
 }
 
+BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
+{
+    XImage* image = _xwin.ximage;
+    // Only the library's image that holds the pages themselves can be sent in parts.
+    if (!_xwin.window || !image || !image->data || !_xwin.matching_formats || image->bits_per_pixel != 32 ||
+        _xwin.in_dga_mode || image->bytes_per_line <= 0)
+        return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(pageFirstPixel), data = reinterpret_cast<std::uintptr_t>(image->data);
+    const std::uintptr_t pitch = std::uintptr_t(image->bytes_per_line);
+    if (at < data || (at - data) % pitch != 0 || (at - data) / pitch + std::uintptr_t(_xwin.screen_height) >
+                                                      std::uintptr_t(image->height))
+        return false;
+    const int pageTop = int((at - data) / pitch);
+    XLOCK();
+    // The library's own redraw after an exposure sends the page at the scroll position.
+    _xwin.scroll_x = 0;
+    _xwin.scroll_y = pageTop;
+    for (U64 k = 0; k < count; ++k) {
+        const int x1 = std::max(rects[k].x1, 0), y1 = std::max(rects[k].y1, 0);
+        const int x2 = std::min(rects[k].x2, _xwin.screen_width), y2 = std::min(rects[k].y2, _xwin.screen_height);
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+#ifdef ALLEGRO_XWINDOWS_WITH_SHM
+        if (_xwin.use_shm)
+            XShmPutImage(_xwin.display, _xwin.window, _xwin.gc, image, x1, pageTop + y1, x1, y1, unsigned(x2 - x1),
+                         unsigned(y2 - y1), False);
+        else
+#endif
+            XPutImage(_xwin.display, _xwin.window, _xwin.gc, image, x1, pageTop + y1, x1, y1, unsigned(x2 - x1),
+                      unsigned(y2 - y1));
+    }
+    // Sent without waiting for the server: the page is written again only two frames on, and
+    // the library's input thread keeps reading the connection alone.
+    if (count > 0)
+        XFlush(_xwin.display);
+    XUNLOCK();
+    return true;
+}
+
 void KeepScreenAwake()
 {
     const U64 now = PlatClock::Now();
@@ -184,5 +327,5 @@ void KeepScreenAwake()
 
 const PlatWindowBackend X11WindowBackend = {
     "x11",       Open,       HasTrueColour, Attach,        Detach, Handle,          ScreenSize, RefreshRate,
-    ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, KeepScreenAwake,
+    ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, KeepScreenAwake, ShowPageRects,
 };

@@ -3,26 +3,32 @@
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
 
 #include "Platform/PlatWindow.h"
+#include "Support/ScreenCapture.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace
 {
-// Displayed frames through the real retrace thread, with no logic and nothing drawn.
-void RunFrames(INT frames)
+// Displayed frames through the real retrace thread, with no logic; `draw` queues each frame's
+// drawing, if given.
+void RunFrames(INT frames, const std::function<void()>& draw = {})
 {
     for (INT f = 0; f < frames; ++f) {
         Pacetrue::BeginFrame();
         for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
             Pacetrue::TicksDue();
         Pacetrue::EndTicks();
+        if (draw)
+            draw();
         CVideo::EndFrame();
         Pacetrue::EndFrame();
     }
@@ -116,6 +122,40 @@ TEST_F(Display, FailedModeSetLeavesTheLoopSafeAndTheNextSetResumes)
     const U64 periods = Pacetrue::TotalPeriods();
     RunFrames(6);
     EXPECT_GE(Pacetrue::TotalPeriods(), periods + 3);
+}
+
+// A frame that repeats the last one is neither composed nor sent again: only the timing strip's
+// changed cells travel, and the window still shows the whole frame.
+TEST_F(Display, UnchangedFrameComposesAndShowsOnlyTheStrip)
+{
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    CRender::Init();
+    const S32 w = S32(CVideo::ScreenWidth()), h = S32(CVideo::ScreenHeight());
+    constexpr S32 StripRows = 8;
+    const auto scene = [&] {
+        CRender::SetScreenSpace(1);
+        CRender::RectFill(0, 0, w - 1, h - 13, 0xFF336699, 1, 0);
+        CRender::RectFill(10, 10, 200, 100, 0xFFCC8800, 1, 0);
+    };
+    RunFrames(1, scene);
+    EXPECT_GE(CVideo::LastFrameCounts().rowsComposed, h - 12);
+    RunFrames(3, scene);
+    const FrameCounts counts = CVideo::LastFrameCounts();
+    EXPECT_EQ(counts.rowsComposed, 0);
+    EXPECT_GT(counts.commands, U64(h));
+    EXPECT_LE(counts.rowsShown, StripRows);
+    EXPECT_LE(counts.bytesShown, U64(w) * StripRows * 4);
+
+    const std::vector<std::uint32_t> shown = CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12);
+    ASSERT_EQ(shown.size(), size_t(w) * size_t(h - 12));
+    BITMAP* back = CVideo::BackBuffer();
+    S32 misses = 0;
+    for (S32 y = 0; y < h - 12; ++y)
+        for (S32 x = 0; x < w; ++x)
+            misses += (reinterpret_cast<U32*>(back->line[y])[x] & 0xFFFFFF) != shown[size_t(y) * w + x];
+    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(shown[size_t(50) * w + 50], 0xCC8800u);
+    CRender::Exit();
 }
 
 TEST_F(Display, ModeListKeepsOrderAndDropsRepeatedNeighbours)

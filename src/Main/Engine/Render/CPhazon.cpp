@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 CPhazon::CPhazon()
@@ -39,6 +40,7 @@ void CPhazon::Reset()
     visibleSpans_ = {};
     sources_ = {};
     palettes_ = {};
+    ForgetComposedRows();
 }
 
 void CPhazon::BeginFrame()
@@ -55,6 +57,7 @@ void CPhazon::BeginFrame()
     occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
     windowCursor_ = 0;
     clipWindow_ = -1;
+    rowVolatile_.assign(rows_, 0);
     sources_.clear();
     palettes_.clear();
 }
@@ -173,6 +176,8 @@ void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror
         return;
     }
     U32 sourceWord = SolidSource;
+    if (piece.source && !spriteSource_)
+        rowVolatile_[row] = 1;
     if (piece.source) {
         sourceWord = SourceWord(U32(sources_.size()));
         sources_.push_back({const_cast<U32*>(piece.source), piece.sourceCount});
@@ -328,6 +333,8 @@ void CPhazon::AddControlRecords_()
 
 void CPhazon::Compose(BITMAP* target)
 {
+    composedRows_.assign(rows_, 0);
+    commandCount_ = 0;
     if (commands_.empty() || !target || bitmap_color_depth(target) != 32 || target->h < rows_ || target->w < 1 ||
         rows_ < 1)
         return;
@@ -338,6 +345,7 @@ void CPhazon::Compose(BITMAP* target)
         return;
     PackVisibleSpans_();
     AddControlRecords_();
+    CompareWithLastFrame_(rowAt(0), pitch);
 
     InterpreterCall call;
     call.commandBuffer = commands_.data();
@@ -361,7 +369,109 @@ void CPhazon::Compose(BITMAP* target)
     call.tables.paletteCount = palettes_.size();
     call.tables.rowBlocks = spanBlocks_.data();
     call.tables.rowBlockCount = spanBlocks_.size();
+    call.unchangedRows = unchangedRows_.data();
+    call.composedRows = composedRows_.data();
     interpreter_->Run(call);
+    KeepForNextFrame_(rowAt(0), pitch);
+}
+
+void CPhazon::ForgetComposedRows()
+{
+    lastTarget_ = nullptr;
+    lastRecords_.clear();
+    lastCounts_.clear();
+    interpreter_->ForgetRows();
+}
+
+S32 CPhazon::ComposedRowCount() const
+{
+    S32 n = 0;
+    for (const U08 composed : composedRows_)
+        n += composed;
+    return n;
+}
+
+BIT CPhazon::RowRepeats_(S32 row) const
+{
+    for (S32 l = 0; l < layers_; ++l) {
+        const U64 list = U64(row) * layers_ + l;
+        const U32 count = listCounts_[list];
+        if (count != lastCounts_[list])
+            return false;
+        const DrawCommand* now = &commands_[U64(row) * rowStride_ + U64(l) * layerStride_];
+        const DrawCommand* before = &lastRecords_[lastStart_[list]];
+        for (U32 k = 0; k < count; ++k) {
+            const DrawCommand& a = now[k];
+            const DrawCommand& b = before[k];
+            if (a.span != b.span || a.opWord != b.opWord || a.parameter != b.parameter)
+                return false;
+            const BIT sourced = a.source != SolidSource && a.source != ControlSource;
+            if (!sourced || b.source == SolidSource || b.source == ControlSource) {
+                if (a.source != b.source)
+                    return false;
+            } else {
+                // Source words index each frame's own table: compare what they name.
+                const U64 i = U64(a.source) - 1, j = U64(b.source) - 1;
+                if (i >= sources_.size() || j >= lastSources_.size() || sources_[i].pixels != lastSources_[j].pixels ||
+                    sources_[i].count != lastSources_[j].count)
+                    return false;
+            }
+            // The extension behind a tone command is data: compared word for word.
+            if (a.source != ControlSource && CarriesExtension(a.opWord & OpNumberMask) && k + 1 < count) {
+                ++k;
+                if (std::memcmp(&now[k], &before[k], sizeof(DrawCommand)) != 0)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CPhazon::CompareWithLastFrame_(const U32* targetRow, S64 pitch)
+{
+    const U64 lists = U64(rows_) * layers_;
+    const BIT sameLayout = lastTarget_ == targetRow && lastPitch_ == pitch && lastRowStride_ == U64(rowStride_) &&
+                           lastCounts_.size() == lists;
+    unchangedRows_.assign(rows_, 0);
+    // Only a row that could be left alone last time is worth comparing.
+    for (S32 r = 0; r < rows_; ++r)
+        unchangedRows_[r] = sameLayout && !rowVolatile_[r] && interpreter_->RowReplayable(U64(r)) && RowRepeats_(r);
+    commandCount_ = 0;
+    for (const U32 count : listCounts_)
+        commandCount_ += count;
+}
+
+void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)
+{
+    // Kept are the lists of the rows that the next frame may leave alone; the others never match.
+    const U64 lists = U64(rows_) * layers_;
+    constexpr U32 NeverMatches = ~U32(0);
+    BIT kept = false;
+    lastRecords_.clear();
+    lastStart_.resize(lists);
+    lastCounts_.resize(lists);
+    for (U64 list = 0; list < lists; ++list) {
+        const U64 row = list / U64(layers_), layer = list % U64(layers_);
+        lastStart_[list] = lastRecords_.size();
+        if (rowVolatile_[row] || !interpreter_->RowReplayable(row)) {
+            lastCounts_[list] = NeverMatches;
+            continue;
+        }
+        const DrawCommand* first = &commands_[row * U64(rowStride_) + layer * U64(layerStride_)];
+        lastCounts_[list] = listCounts_[list];
+        lastRecords_.insert(lastRecords_.end(), first, first + listCounts_[list]);
+        kept |= std::any_of(first, first + listCounts_[list], [](const DrawCommand& c) {
+            return c.source != SolidSource && c.source != ControlSource;
+        });
+    }
+    // The sources are looked up only through kept records that name one.
+    if (kept)
+        lastSources_ = sources_;
+    else
+        lastSources_.clear();
+    lastTarget_ = targetRow;
+    lastPitch_ = pitch;
+    lastRowStride_ = U64(rowStride_);
 }
 
 void CPhazon::SetExtraParams(U32 p1, U32 p2, U32 p3, U32 p4)

@@ -119,6 +119,14 @@ public:
     const std::vector<std::array<S32, 2>>& VisibleSpans(S32 row) const { return visibleSpans_[row]; }
     const OccluderRecord* OccluderBlock(S32 row, S32 window) const;
     const std::vector<DrawSource>& Sources() const { return sources_; }
+    // Per row of the last Compose: 1 where it wrote into the target. Rows whose records and
+    // sources repeat the frame before (and which nobody else drew into) are not composed again.
+    const std::vector<U08>& ComposedRows() const { return composedRows_; }
+    S32 ComposedRowCount() const;
+    // Records of the last Compose, control records included.
+    U64 CommandCount() const { return commandCount_; }
+    // The target's rows changed outside Compose: the next Compose runs every row.
+    void ForgetComposedRows();
 
     // Appends one span to list (layer, row): clipped to the row, to the occluding windows when
     // a clip window is selected, and dropped when the list has no room.
@@ -147,6 +155,11 @@ private:
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
+    // Marks the rows whose lists repeat the last Compose's; after the run, keeps the lists that
+    // the next frame may repeat.
+    void CompareWithLastFrame_(const U32* targetRow, S64 pitch);
+    void KeepForNextFrame_(const U32* targetRow, S64 pitch);
+    BIT RowRepeats_(S32 row) const;
     BIT PaletteMissing_(U32 opFlags, U32 param) const;
     BITMAP* SourceFor_(BITMAP* bitmap, U32 op) const;
     // The record behind a tone operation's command: the stored values, else the unset record.
@@ -188,6 +201,22 @@ private:
     // Per-frame tables that the command words index.
     std::vector<DrawSource> sources_;
     std::vector<const PaletteTable*> palettes_;
+
+    // Rows drawing from a caller's bitmap, whose pixels may change under the same address: never
+    // taken as unchanged. Sprite frames are the game data's and stay as they are.
+    std::vector<U08> rowVolatile_;
+    BIT spriteSource_ = false;
+    // The last Compose's lists, packed, with its sources and target.
+    std::vector<DrawCommand> lastRecords_;
+    std::vector<U64> lastStart_; // per list: first record in lastRecords_
+    std::vector<U32> lastCounts_;
+    std::vector<DrawSource> lastSources_;
+    const U32* lastTarget_ = nullptr;
+    S64 lastPitch_ = 0;
+    U64 lastRowStride_ = 0;
+    std::vector<U08> unchangedRows_;
+    std::vector<U08> composedRows_;
+    U64 commandCount_ = 0;
 
     HdSourcePreparer hdPreparer_ = nullptr;
     std::unique_ptr<DrawOpInterpreter> interpreter_;

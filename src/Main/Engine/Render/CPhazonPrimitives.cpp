@@ -168,8 +168,11 @@ void CPhazon::DrawSpriteFrame(const ClipRect& clip, U32 screen, QGEID sprite, S3
     // Looked up now: the id may come from a script, and a tossed or foreign object draws nothing.
     const Sx<DSprite> object = CGameDataMaster::Get<DSprite>(sprite);
     const Sx<DGraphic> graphic = object ? object->GetFrame(animation, frame) : Sx<DGraphic>();
-    if (graphic)
+    if (graphic) {
+        spriteSource_ = true;
         RasterBitmap_(screen, graphic->GetBitmap(), x, y, clip, mirror, op, opFlags, colour, colorWord_);
+        spriteSource_ = false;
+    }
 }
 
 void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const ClipRect& clip, U32 mirror, U32 op,

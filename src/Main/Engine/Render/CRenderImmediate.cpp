@@ -119,6 +119,9 @@ BITMAP* PrepareHDSource_(BITMAP* source)
 
 void ForgetBitmap(const BITMAP* bitmap)
 {
+    // Another bitmap may take its address: the last frame's sources no longer say what it held.
+    if (CPhazon* mode = CurrentMode())
+        mode->ForgetComposedRows();
     auto& prepared = I().prepared;
     if (const auto found = prepared.find(bitmap); found != prepared.end()) {
         destroy_bitmap(found->second);

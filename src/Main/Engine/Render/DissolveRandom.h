@@ -27,4 +27,5 @@ struct DissolveState
     U64 changing = DissolveRandom::InitialWord; // advanced once per command of the changing ops
     U64 working = DissolveRandom::InitialWord;  // seeded per command, stepped per pipeline step
     U64 second = DissolveRandom::InitialWord;   // a second working state for the GIF operations
+    BIT operator==(const DissolveState&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/ScalingRecords.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 struct DrawOpInterpreter::Walk
@@ -26,6 +27,51 @@ struct DrawOpInterpreter::Walk
         DrawCommand record;
         std::memcpy(&record, buffer + offset, sizeof record);
         return record;
+    }
+};
+
+// Whether a row's records give the same pixels when run again on their own output: they draw only
+// into the target row through the plain streams, read no palette, and read the target only where
+// an earlier command of the row wrote every pixel without reading it.
+struct DrawOpInterpreter::ReplayCheck
+{
+    BIT replayable = true;
+    BIT wrote = false;
+    S64 coveredStart = 0;
+    S64 coveredEnd = 0;
+
+    void Control(U32 op)
+    {
+        if (op == ControlOp::EndOfLayer || op == ControlOp::EndOfRow || op == ControlOp::SetSecondParameter ||
+            op == ControlOp::SetBackdropColor)
+            return;
+        replayable = false;
+        wrote = true;
+    }
+
+    void Draw(const DrawCommand& record, BIT toTarget)
+    {
+        wrote |= toTarget;
+        if (!replayable)
+            return;
+        const U32 op = record.opWord & OpNumberMask;
+        const U32 flags = record.opWord | (op < DrawOpCount ? DrawOpDescriptor(op).forcedFlags : 0);
+        const U32 routing = record.opWord & SelectorBitsMask;
+        if (!toTarget || (flags & FlagPalette) || (routing != 0 && routing != DefaultRouting)) {
+            replayable = false;
+            return;
+        }
+        const S64 x = static_cast<std::int16_t>(record.span & 0xFFFF);
+        const S64 end = x + ((record.span >> 16) & 0x7FFF);
+        if (flags & FlagReadTarget) {
+            replayable = x >= coveredStart && end <= coveredEnd;
+        } else if (coveredStart >= coveredEnd || (x <= coveredEnd && end >= coveredStart)) {
+            coveredStart = coveredStart < coveredEnd ? std::min(coveredStart, x) : x;
+            coveredEnd = std::max(coveredEnd, end);
+        } else if (end - x > coveredEnd - coveredStart) {
+            coveredStart = x;
+            coveredEnd = end;
+        }
     }
 };
 
@@ -66,7 +112,23 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
     const SpanPipeline::FrameRegisters registers{0, &random_, solidCell_};
 
     const U64 rowCount = call.bufferSize / call.rowStride;
+    if (history_.size() != rowCount)
+        history_.assign(rowCount, RowHistory{});
     for (U64 row = 0; row < rowCount; ++row) {
+        RowHistory& history = history_[row];
+        if (call.unchangedRows && call.unchangedRows[row] && history.replayable &&
+            history.secondParameter == secondParameter_ && history.backdrop == backdrop_) {
+            secondParameter_ = history.secondParameterAfter;
+            backdrop_ = history.backdropAfter;
+            if (call.composedRows)
+                call.composedRows[row] = 0;
+            continue;
+        }
+        history.secondParameter = secondParameter_;
+        history.backdrop = backdrop_;
+        const DissolveState randomBefore = random_;
+        ReplayCheck check;
+
         walk.rowStart = walk.layerStart = walk.position = row * call.rowStride;
         walk.target = call.targetRow + static_cast<S64>(row) * call.targetPitch;
         walk.rowEnded = false;
@@ -76,6 +138,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
             const DrawCommand record = walk.Read(walk.position);
             walk.position += sizeof(DrawCommand);
             if (record.source == ControlSource) {
+                check.Control(record.opWord & OpNumberMask);
                 RunControl(record, walk);
                 continue;
             }
@@ -95,6 +158,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
             }
 
             const BIT toTarget = (record.opWord & FlagTargetRow) != 0;
+            check.Draw(record, toTarget);
             if (toTarget) {
                 rows.readConstant = (record.opWord & FlagReadTarget) == 0;
                 rows.readRow = rows.readConstant ? &backdrop_ : walk.target;
@@ -109,6 +173,12 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
             current.secondParameter = secondParameter_;
             SpanPipeline::DrawSpan(record, rows, call.tables, extension, current, context_);
         }
+        // A row that drew noise moved the random state: its pixels differ from frame to frame.
+        history.replayable = check.replayable && random_ == randomBefore;
+        history.secondParameterAfter = secondParameter_;
+        history.backdropAfter = backdrop_;
+        if (call.composedRows)
+            call.composedRows[row] = check.wrote ? 1 : 0;
     }
 
     std::fill(accumulation_, accumulation_ + walk.clearWidth, 0u);

@@ -10,6 +10,8 @@
 #include "Main/Engine/Render/SpanPipeline.h"
 #include "Main/Types/QTypes.h"
 
+#include <vector>
+
 // The call's arguments. Sizes come with every table, so that each read can be checked.
 struct InterpreterCall
 {
@@ -29,6 +31,12 @@ struct InterpreterCall
     U32 scaledWidth = 0;                        // used rounded up to even
     U64 layerStride = 0;                        // bytes from one layer block to the next
     DrawTables tables;
+    // Optional, one entry per buffer row. A row marked in `unchangedRows` holds the same records
+    // and sources as at the last call into the same target, whose row nobody touched since; it
+    // is left as it is when running it again could not change it. `composedRows` receives 1 for
+    // each row the call wrote into the target, else 0.
+    const U08* unchangedRows = nullptr;
+    U08* composedRows = nullptr;
 };
 
 class DrawOpInterpreter
@@ -42,8 +50,24 @@ public:
     // without an end-of-row record ends there.
     U32 Run(const InterpreterCall& call);
 
+    // Forgets what the last call composed: the next call runs every row.
+    void ForgetRows() { history_.clear(); }
+    // The row, as the last call left it, could be left alone if its records repeat.
+    BIT RowReplayable(U64 row) const { return row < history_.size() && history_[row].replayable; }
+
 private:
     struct Walk;
+
+    // What a row needed and left at the last call that ran it.
+    struct RowHistory
+    {
+        U32 secondParameter = 0; // at the row's start
+        U32 backdrop = 0;
+        U32 secondParameterAfter = 0; // at its end
+        U32 backdropAfter = 0;
+        BIT replayable = false; // running it again on its own output gives the same pixels
+    };
+    struct ReplayCheck;
 
     void RunControl(const DrawCommand& record, Walk& walk);
     void RunScaling(U32 op, Walk& walk);
@@ -56,4 +80,5 @@ private:
     U32 solidCell_[2]{};
     DissolveState random_;
     CoreContext context_;
+    std::vector<RowHistory> history_;
 };

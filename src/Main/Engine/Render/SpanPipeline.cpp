@@ -257,13 +257,21 @@ U32 Substitute(U32 secondParameter, U32 identity)
     return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
 }
 
-// The plain copy without modifier flags between forward rows: one move, no stages.
+// The plain copy without modifier flags into a forward row: one move (one fill for a solid span),
+// no stages.
 BIT RunDirectCopy(const SpanJob& job)
 {
     const BIT plain = job.op->core == DrawOpsPlain::Copy && job.op->noTransparency &&
                       (job.flags & PipelineFlagsMask) == 0 && !job.stepwise;
     const auto forward = [](const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; };
-    if (!plain || !forward(job.a) || !forward(job.out))
+    if (!plain || !forward(job.out))
+        return false;
+    // A solid span's cell holds its colour twice: the copy is a fill.
+    if (job.a.cell && job.a.base[0] == job.a.base[1]) {
+        std::fill_n(job.out.base, job.length, job.a.base[0]);
+        return true;
+    }
+    if (!forward(job.a))
         return false;
     std::memmove(job.out.base, job.a.base, U64(job.length) * sizeof(U32));
     return true;

@@ -278,4 +278,85 @@ TEST_F(SpriteFrames, ComposedFramesMatchADirectDrawing)
             expected.Put(PX + x, TOP + y, game[(y / K) * GW + x / K]);
     ExpectSame(target.get(), expected);
 }
+
+// A frame that repeats the last one is not composed again where that cannot change a pixel, and
+// comes out as a full compose onto the last frame's output would. Each scene runs twice on one
+// mode; a fresh mode composing the same scene onto the first output gives the expected picture.
+TEST_F(SpriteFrames, RepeatedFrameSkipsOnlyRowsThatCannotChange)
+{
+    constexpr S32 W = 40, H = 12;
+    const std::vector<U32> pixels = SpritePixels();
+    BitmapPtr bitmap = MakeBitmap32(5, 3, pixels.data());
+    using Scene = void (*)(CPhazon&, QGEID, BITMAP*);
+    struct Case
+    {
+        const char* name;
+        Scene draw;
+        S32 rowsAgain; // rows the repeated frame composes
+    };
+    const Case cases[] = {
+        {"opaque fill under blended sprites",
+         [](CPhazon& m, QGEID s, BITMAP*) {
+             m.RectFill(FullPlane, 1, 0, 2, W - 1, 6, 0xFF203040, 1, 0);
+             m.DrawSpriteFrame(FullPlane, 1, s, 0, 0, 4, 3, 0, 3, ReadTarget, 0);
+             m.DrawSpriteFrame(FullPlane, 1, s, 0, 0, 6, 4, 0, 2, ReadTarget, 1);
+         },
+         0},
+        {"sprites read the previous frame",
+         [](CPhazon& m, QGEID s, BITMAP*) { m.DrawSpriteFrame(FullPlane, 1, s, 0, 0, 4, 3, 0, 3, ReadTarget, 0); }, 3},
+        {"a read reaching past the fill",
+         [](CPhazon& m, QGEID s, BITMAP*) {
+             m.RectFill(FullPlane, 1, 6, 2, W - 1, 6, 0xFF203040, 1, 0);
+             m.DrawSpriteFrame(FullPlane, 1, s, 0, 0, 4, 3, 0, 3, ReadTarget, 0);
+         },
+         3},
+        {"a caller's bitmap may change under its address",
+         [](CPhazon& m, QGEID, BITMAP* b) { m.DrawBitmap(FullPlane, 1, b, 10, 8, 0, 1, 0, 0); }, 3},
+        {"noise differs from frame to frame",
+         [](CPhazon& m, QGEID, BITMAP*) { m.RectFill(FullPlane, 1, 0, 0, W - 1, 1, 0xFF00FF00, 12, ReadTarget); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<U32> start(size_t(W) * H);
+        for (size_t i = 0; i < start.size(); ++i)
+            start[i] = 0xFF000000 | U32(i * 0x010305);
+        BitmapPtr target = MakeBitmap32(W, H, start.data());
+        CPhazon mode;
+        SetUpMode(mode, W, H);
+        for (S32 frame = 0; frame < 2; ++frame) {
+            mode.BeginFrame();
+            c.draw(mode, sprite, bitmap.get());
+            mode.Compose(target.get());
+            if (frame == 0) {
+                EXPECT_GT(mode.ComposedRowCount(), 0);
+                start.assign(reinterpret_cast<U32*>(target->line[0]), reinterpret_cast<U32*>(target->line[0]) + W * H);
+            }
+        }
+        EXPECT_EQ(mode.ComposedRowCount(), c.rowsAgain);
+        if (c.draw == cases[4].draw)
+            continue; // a fresh mode's noise starts elsewhere
+        BitmapPtr fresh = MakeBitmap32(W, H, start.data());
+        CPhazon reference;
+        SetUpMode(reference, W, H);
+        c.draw(reference, sprite, bitmap.get());
+        reference.Compose(fresh.get());
+        for (S32 y = 0; y < H; ++y)
+            for (S32 x = 0; x < W; ++x)
+                ASSERT_EQ(reinterpret_cast<U32*>(target->line[y])[x], reinterpret_cast<U32*>(fresh->line[y])[x])
+                    << x << "," << y;
+    }
+
+    // The same sprite rows after their bitmap went: composed again, as the address may be reused.
+    BitmapPtr target = MakeBitmap32(W, H);
+    CPhazon mode;
+    SetUpMode(mode, W, H);
+    for (S32 frame = 0; frame < 2; ++frame) {
+        mode.BeginFrame();
+        cases[0].draw(mode, sprite, bitmap.get());
+        if (frame == 1)
+            mode.ForgetComposedRows();
+        mode.Compose(target.get());
+    }
+    EXPECT_EQ(mode.ComposedRowCount(), 5);
+}
 } // namespace
