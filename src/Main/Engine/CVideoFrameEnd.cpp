@@ -5,8 +5,8 @@
 #include "Main/Engine/CVideo.h"
 
 #include "Main/Engine/CVideoLocal.h"
-#include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
