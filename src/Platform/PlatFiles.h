@@ -19,6 +19,10 @@ constexpr U32 PlatAttrLink = 0x400;
 // every '\' becomes '/'.
 std::string PlatNativePath(std::string_view path);
 
+// Whether the native form of a path taken below some folder stays below it: not absolute and
+// without a ".." part once every '\' has become '/'.
+BIT PlatStaysBelow(std::string_view relativePath);
+
 // The full path of the running program file.
 BIT PlatModuleFilePath(std::string& path);
 

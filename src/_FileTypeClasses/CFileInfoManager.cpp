@@ -5,6 +5,7 @@
 #include "Fwk/InternalResources.h"
 #include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
+#include "Platform/PlatFiles.h"
 #include "Platform/PlatFolderList.h"
 #include "Platform/PlatFolderWatch.h"
 
@@ -154,6 +155,8 @@ void ScanBundleEntries_(const std::string& path, const U08* data, U32 size, U32 
 // fails towards its caller: a file that cannot be read is reported and skipped.
 void ScanFile_(const std::string& path, const U08* data, U32 size)
 {
+    if (data == nullptr && !IsGamePath(path))
+        return;
     CFileIO io;
     try {
         CanThrowScope scope;
@@ -315,6 +318,11 @@ S32 FindPath(const std::string& path)
 }
 
 S32 Count() { return S32(catalogue.size()); }
+
+BIT IsGamePath(const std::string& path)
+{
+    return !root.empty() && path.starts_with(root) && PlatStaysBelow(std::string_view(path).substr(root.size()));
+}
 
 std::vector<Sx<CFileInfo>> ListByType(U32 type)
 {

@@ -44,6 +44,9 @@ S32 FindLucid(const LUCID& id);
 S32 FindPath(const std::string& path);
 // The number of records, removed ones included.
 S32 Count();
+// Whether a path names a place below the scanned folder: its part after the folder, with '\'
+// read as a separator, is neither absolute nor has a ".." part. Game files are read only there.
+BIT IsGamePath(const std::string& path);
 
 // Every record of the type, in catalogue order, removed records included.
 std::vector<Sx<CFileInfo>> ListByType(U32 type);

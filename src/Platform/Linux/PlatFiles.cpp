@@ -4,6 +4,7 @@
 #include "Platform/Linux/PosixFd.h"
 #include "Platform/PlatLastError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,7 @@ BIT CopyIntoNew(int in, const struct stat& st, PosixFd& out, BIT sync)
 // Opens a regular file for copying; anything else fails.
 BIT OpenRegular(const std::string& path, int& fd, struct stat& st)
 {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     if (::fstat(fd, &st) != 0)
@@ -77,7 +78,7 @@ BIT OpenRegular(const std::string& path, int& fd, struct stat& st)
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    return true;
+    return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
 }
 
 // rename without replacing; file systems that lack the flag get a test before the rename.
@@ -133,6 +134,20 @@ std::string PlatNativePath(std::string_view path)
         if (c == '\\')
             c = '/';
     return native;
+}
+
+BIT PlatStaysBelow(std::string_view relativePath)
+{
+    const std::string native = PlatNativePath(relativePath);
+    if (native.starts_with('/'))
+        return false;
+    for (std::size_t at = 0; at <= native.size();) {
+        const std::size_t end = std::min(native.find('/', at), native.size());
+        if (std::string_view(native).substr(at, end - at) == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 BIT PlatModuleFilePath(std::string& path)

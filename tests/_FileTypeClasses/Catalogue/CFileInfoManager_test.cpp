@@ -57,19 +57,54 @@ TEST_F(CatalogueScan, OnlyGameFilesAreCatalogued)
     EXPECT_EQ(CFileInfoManager::FindPath(level), r.GetIndex());
 }
 
-TEST_F(CatalogueScan, LinksToFilesCountAndLinksToFoldersAreNotFollowed)
+TEST_F(CatalogueScan, LinksInsideCountAndLinksOutOrToFoldersAreNotFollowed)
 {
     ScratchFolder outside;
     const std::string target = outside.Write("real.qas", GameFile(Spec(10, Lucid(5))));
     outside.Write("deep/other.qas", GameFile(Spec(10, Lucid(6))));
+    const std::string inner = folder.Write("data/inner.qas", GameFile(Spec(10, Lucid(7))));
     std::filesystem::create_symlink(target, folder.Path("link.qas"));
+    std::filesystem::create_symlink(inner, folder.Path("near.qas"));
+    std::filesystem::create_symlink("data/../../" + std::filesystem::path(outside.Text()).parent_path().filename().string() +
+                                        "/real.qas",
+                                    folder.Path("relative.qas"));
     std::filesystem::create_directory_symlink(outside.Text(), folder.Path("elsewhere"));
     std::filesystem::create_directory_symlink(folder.Text(), folder.Path("loop"));
     Scan();
-    EXPECT_EQ(CFileInfoManager::FindPath(folder.Path("link.qas")), CFileInfoManager::FindLucid(Lucid(5)));
-    EXPECT_GE(CFileInfoManager::FindLucid(Lucid(5)), 0);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(5)), -1);
     EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(6)), -1);
+    // The link inside the folder and its target share one LUCID: one record.
+    EXPECT_GE(CFileInfoManager::FindLucid(Lucid(7)), 0);
     EXPECT_EQ(DiskRecords().size(), 1u);
+}
+
+TEST_F(CatalogueScan, NamesWhoseMappedPathLeavesTheFolderAreSkipped)
+{
+    // "games/..\..\outside.qlv" maps to a file beside the scanned folder.
+    const std::string crafted = folder.Write("root/games/..\\..\\outside.qlv", GameFile(Spec(3, Lucid(21))));
+    folder.Write("outside.qlv", GameFile(Spec(3, Lucid(22))));
+    const std::string inside = folder.Write("root/games/..\\level.qlv", GameFile(Spec(3, Lucid(23))));
+    const U32 before = Reports();
+    CFileInfoManager::ScanAll(folder.Path("root/"));
+    EXPECT_EQ(Reports(), before);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(21)), -1);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(22)), -1);
+    EXPECT_EQ(CFileInfoManager::FindPath(crafted), -1);
+    EXPECT_FALSE(CFileInfoManager::IsGamePath(crafted));
+    EXPECT_FALSE(CFileInfoManager::IsGamePath(folder.Path("outside.qlv")));
+    EXPECT_FALSE(CFileInfoManager::IsGamePath(folder.Path("root/\\etc\\passwd")));
+    EXPECT_TRUE(CFileInfoManager::IsGamePath(folder.Path("root/games\\a\\b.qlv")));
+    // A ".." that maps to the folder itself is still a ".." part.
+    EXPECT_EQ(CFileInfoManager::FindPath(inside), -1);
+
+    // A record planted with such a path is refused by the reader too.
+    CFileInfo record;
+    record.SetPath(crafted);
+    record.SetType(2);
+    record.SetLucid(Lucid(26));
+    CFileInfoManager::Add(std::move(record));
+    EXPECT_EQ(CGameDataMaster::Load(Lucid(26), 2, 0), NoQGEID);
+    EXPECT_GT(Reports(), before);
 }
 
 TEST_F(CatalogueScan, BuiltInFontsComeFromMemoryAfterTheDisk)
