@@ -32,6 +32,18 @@ BIT PlatSetCurrentFolder(const std::string& path);
 // link). False when nothing answers under that name.
 BIT PlatGetFileAttributes(const std::string& path, U32& attributes);
 
+// What tells one state of a file from another: a change of contents, mode, owner or identity
+// (a new file under the name) changes it.
+struct PlatFileStamp
+{
+    U64 device = 0, inode = 0, size = 0;
+    S64 modified = 0, changed = 0;
+    U32 mode = 0;
+    BIT operator==(const PlatFileStamp&) const = default;
+};
+// The stamp of what the path names, links followed.
+BIT PlatGetFileStamp(const std::string& path, PlatFileStamp& stamp);
+
 // Last-write time as a file time (100 ns units since 1601, UTC).
 BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime);
 

@@ -202,6 +202,16 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
     return true;
 }
 
+BIT PlatGetFileStamp(const std::string& path, PlatFileStamp& stamp)
+{
+    struct stat st;
+    if (::stat(PlatNativePath(path).c_str(), &st) != 0)
+        return PlatFailWithErrno();
+    stamp = {U64(st.st_dev), U64(st.st_ino), U64(st.st_size), S64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+             S64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec, U32(st.st_mode)};
+    return true;
+}
+
 BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime)
 {
     struct stat st;

@@ -108,6 +108,21 @@ TEST(Log, ReportErrorAddsOneEntry)
     CErrorLog::SetModes(true, 1);
 }
 
+TEST(Log, ErrorLogKeepsOnlyTheNewestTexts)
+{
+    CErrorLog::SetModes(false, 0);
+    const U32 before = CErrorLog::Count();
+    for (std::size_t i = 0; i < CErrorLog::KeptTexts + 10; ++i)
+        CErrorLog::Add("text " + std::to_string(i));
+    EXPECT_EQ(CErrorLog::Count(), before + CErrorLog::KeptTexts + 10);
+    const std::vector<std::string> kept = CErrorLog::Kept();
+    ASSERT_EQ(kept.size(), CErrorLog::KeptTexts);
+    EXPECT_EQ(kept.front(), "text 10");
+    EXPECT_EQ(kept.back(), "text " + std::to_string(CErrorLog::KeptTexts + 9));
+    EXPECT_EQ(CErrorLog::GetLast(), kept.back());
+    CErrorLog::SetModes(true, 1);
+}
+
 TEST(Log, LastErrorText)
 {
     PlatSetLastError(0);

@@ -8,6 +8,10 @@
 
 #include <allegro.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace fixtures;
 
 namespace
@@ -317,6 +321,80 @@ TEST_F(CataloguePoll, NothingChangedMeansNothingHappens)
     const S32 size = CFileInfoManager::Count();
     CFileInfoManager::Poll();
     EXPECT_EQ(CFileInfoManager::Count(), size);
+}
+
+// Runs `body` as a user who cannot read a file of mode 000: as root, in a child process that
+// has given up root and owns the scratch folder.
+template <class Body>
+void AsUnprivileged(const std::string& folder, Body body)
+{
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CataloguePoll, AnUnreadableFileIsReportedOnceUntilItChanges)
+{
+    const std::string locked = folder.Write("locked.qas", GameFile(Spec(10, Lucid(90))));
+    ::chmod(locked.c_str(), 0);
+    AsUnprivileged(folder.Text(), [&] {
+        const U32 before = Reports();
+        Scan();
+        EXPECT_EQ(Reports(), before + 1);
+        EXPECT_NE(CErrorLog::GetLast().find("There was a problem reading the file \"" + locked + "\"."),
+                  std::string::npos);
+        for (int round = 0; round < 3; ++round) {
+            folder.Write("other" + std::to_string(round) + ".qas", GameFile(Spec(10, Lucid(91 + round))));
+            CFileInfoManager::Poll();
+        }
+        EXPECT_GE(CFileInfoManager::FindLucid(Lucid(93)), 0);
+        EXPECT_EQ(Reports(), before + 1);
+        // A new file under the name is a change: its failure is reported again, once.
+        folder.Remove("locked.qas");
+        folder.Write("locked.qas", GameFile(Spec(10, Lucid(90))));
+        ::chmod(locked.c_str(), 0);
+        CFileInfoManager::Poll();
+        folder.Write("later.qas", GameFile(Spec(10, Lucid(95))));
+        CFileInfoManager::Poll();
+        EXPECT_EQ(Reports(), before + 2);
+        // Readable again: catalogued, and a later failure would be news.
+        ::chmod(locked.c_str(), 0644);
+        folder.Write("last.qas", GameFile(Spec(10, Lucid(96))));
+        CFileInfoManager::Poll();
+        EXPECT_GE(CFileInfoManager::FindLucid(Lucid(90)), 0);
+        EXPECT_EQ(Reports(), before + 2);
+    });
+}
+
+TEST_F(CataloguePoll, AFileThatVanishesBeforeItIsReadCountsAsRemoved)
+{
+    const std::string bundle = folder.Write("pack.cql", Bundle(Lucid(97), {{Spec(10, Lucid(98)), false}}));
+    Scan();
+    ASSERT_GE(CFileInfoManager::FindLucid(Lucid(98)), 0);
+    const U32 before = Reports();
+    folder.Remove("pack.cql");
+    // What a poll does with a path it listed a moment before the file went.
+    EXPECT_TRUE(CFileInfoManager::ScanFile_(bundle, nullptr, 0));
+    EXPECT_TRUE(CFileInfoManager::ScanFile_(folder.Path("never.qas"), nullptr, 0));
+    EXPECT_EQ(Reports(), before);
+    EXPECT_EQ(CFileInfoManager::FindPath(bundle), -1);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(97)), -1);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(98)), -1);
 }
 
 TEST_F(CataloguePoll, CreatedFilesAndFilesInNewFoldersAreAdded)
