@@ -63,5 +63,13 @@ BIT PlatMoveFile(const std::string& from, const std::string& to);
 // target is replaced only once the whole copy is written, so a failed copy leaves it as it was.
 BIT PlatCopyFile(const std::string& from, const std::string& to);
 
-// Points the standard error stream at a new file, truncated; on failure it stays as it was.
+// Points the standard error stream at an in-memory file that collects what is written until the
+// stream is redirected or released; the initial stream is kept aside meanwhile.
+BIT PlatHoldErrorStream();
+// Points the standard error stream at a new file made in place of any old one (never through a
+// link), which first receives what a held stream collected. On failure the stream stays where it
+// was (a held stream is released).
 BIT PlatRedirectErrorStream(const std::string& path);
+// Gives what a held stream collected to the initial stream and points the standard error stream
+// back at it; nothing when no stream is held.
+void PlatReleaseErrorStream();

@@ -2,6 +2,8 @@
 
 #include "Platform/Linux/PlatFileAttributes.h"
 #include "Platform/Linux/PosixFd.h"
+#include "Platform/Linux/PosixOpen.h"
+#include "Platform/Linux/PosixWrite.h"
 #include "Platform/PlatLastError.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,14 +282,84 @@ BIT PlatCopyFile(const std::string& from, const std::string& to)
     return true;
 }
 
+namespace
+{
+int HeldInitial = -1;   // the initial standard error stream while a held one collects
+int HeldBuffer = -1;    // the in-memory file that collects it
+
+// Copies everything the held buffer collected to `fd`.
+BIT CopyHeld(int fd)
+{
+    char buffer[1 << 14];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(HeldBuffer, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!PosixWriteAll(fd, reinterpret_cast<const U08*>(buffer), U64(n)))
+            return false;
+        at += n;
+    }
+}
+
+void DropHeld()
+{
+    ::close(HeldBuffer);
+    ::close(HeldInitial);
+    HeldBuffer = HeldInitial = -1;
+}
+} // namespace
+
+BIT PlatHoldErrorStream()
+{
+    if (HeldBuffer >= 0)
+        return true;
+    std::fflush(stderr);
+    const int initial = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int buffer = ::memfd_create("quilm-log", MFD_CLOEXEC);
+    if (initial < 0 || buffer < 0 || ::dup2(buffer, STDERR_FILENO) != STDERR_FILENO) {
+        PlatFailWithErrno();
+        if (initial >= 0)
+            ::close(initial);
+        if (buffer >= 0)
+            ::close(buffer);
+        return false;
+    }
+    HeldInitial = initial;
+    HeldBuffer = buffer;
+    return true;
+}
+
 BIT PlatRedirectErrorStream(const std::string& path)
 {
+    const int fd = PosixCreateExclusive(PlatNativePath(path), 0644);
     // Appending keeps whole lines in order when child processes share the stream.
-    const int fd = ::open(PlatNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return PlatFailWithErrno();
+    if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        PlatFailWithErrno();
+        if (fd >= 0)
+            ::close(fd);
+        PlatReleaseErrorStream();
+        return false;
+    }
     std::fflush(stderr);
+    if (HeldBuffer >= 0) {
+        (void)CopyHeld(fd);
+        DropHeld();
+    }
     const BIT ok = ::dup2(fd, STDERR_FILENO) == STDERR_FILENO || PlatFailWithErrno();
     ::close(fd);
     return ok;
+}
+
+void PlatReleaseErrorStream()
+{
+    if (HeldBuffer < 0)
+        return;
+    std::fflush(stderr);
+    (void)CopyHeld(HeldInitial);
+    ::dup2(HeldInitial, STDERR_FILENO);
+    DropHeld();
 }

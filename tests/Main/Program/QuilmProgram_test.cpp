@@ -11,6 +11,7 @@
 #include <regex>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -133,10 +134,13 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
     EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Video\\][^[]*\\nUseDWMBugFix *= *1"))) << settings;
 }
 
-TEST_F(Program, SecondInstanceEndsAtOnceWithoutTouchingTheSettings)
+TEST_F(Program, SecondInstanceLeavesTheFirstOnesLogAndSettingsAlone)
 {
+    const std::string settings = "[Log]\nMisc=0\n";
+    std::ofstream(folder / "QUILM.ini") << settings;
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    const std::string log = Log();
     const std::string path = (folder / "QUILM").string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t other = -1;
@@ -145,16 +149,26 @@ TEST_F(Program, SecondInstanceEndsAtOnceWithoutTouchingTheSettings)
     waitpid(other, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(fs::exists(folder / "QUILM.ini"));
-    // The second instance's own log: no failure dialog, no window, no shut-down.
-    EXPECT_TRUE(WaitForLine("EXIT SUCCESSFUL"));
-    EXPECT_EQ(Log().find("Something went wrong"), std::string::npos) << Log();
-    EXPECT_EQ(Log().find("CMain::Exit()"), std::string::npos) << Log();
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(Settings(), settings);
     kill(pid, SIGTERM);
     int first = 0;
     waitpid(pid, &first, 0);
     pid = -1;
     EXPECT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0);
+    EXPECT_TRUE(Log().starts_with(log)) << Log();
+    EXPECT_TRUE(Log().ends_with("EXITING\nEXIT SUCCESSFUL\n")) << Log();
+}
+
+TEST_F(Program, APipeAsTheSettingsFileDoesNotHoldUpTheStart)
+{
+    ASSERT_EQ(mkfifo((folder / "QUILM.ini").c_str(), 0600), 0);
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << Log();
+    EXPECT_TRUE(fs::is_fifo(folder / "QUILM.ini"));
 }
 
 TEST_F(Program, SwitchesTurnOnTheProgressLines)
@@ -183,6 +197,8 @@ TEST_F(Program, StartUpFailureShowsItsCodeAndExitsNonZero)
     EXPECT_NE(log.find("Message box: Something went wrong!!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR:\tINIT_RegisterClassEx"), std::string::npos) << log;
     EXPECT_EQ(log.find("CMain::Exit()"), std::string::npos) << log;
-    EXPECT_NE(log.find("EXITING\nEXIT SUCCESSFUL\n"), std::string::npos) << log;
+    // A failed start is not a successful exit.
+    EXPECT_TRUE(log.ends_with("EXITING\n")) << log;
+    EXPECT_EQ(log.find("EXIT SUCCESSFUL"), std::string::npos) << log;
 }
 } // namespace
