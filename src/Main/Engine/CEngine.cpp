@@ -8,6 +8,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
+#include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
 namespace CEngine
@@ -16,6 +17,8 @@ namespace
 {
 TickClock Ticks;
 FrameDrawHook GameDraw = nullptr;
+// Made once, at the start of the first loop; lives until the process ends.
+DGameSettings* Settings = nullptr;
 
 // One logic tick. TODO, each once its subsystem exists, in this order: after the input latch,
 // audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view and input enable,
@@ -43,8 +46,9 @@ void RunTick(BIT firstFrame)
 void RunLoop()
 {
     LogLine("CEngine::RunLoop() BEGIN");
-    // TODO: the game settings object, the dialog handlers and the game runtime start here once
-    // they exist.
+    if (Settings == nullptr)
+        Settings = SITE_NEW DGameSettings();
+    // TODO: the dialog handlers and the game runtime start here once they exist.
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
@@ -74,6 +78,8 @@ void RunLoop()
 }
 
 void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
+
+DGameSettings* GameSettings() { return Settings; }
 
 U64 TickCount() { return Ticks.Count(); }
 S64 TicksThisSecond() { return Ticks.SinceSecond(); }
