@@ -32,23 +32,6 @@ constexpr U32 ElementSize = 8;
 
 } // namespace
 
-void CValuePacket::Clear()
-{
-    category_ = 0;
-    index_ = 0;
-    SetOffset_(0, ValueStart);
-    count_ = 0;
-}
-
-CValuePacket& CValuePacket::Init(U32 category, U32 index)
-{
-    SetOffset_(0, ValueStart);
-    count_ = 0;
-    category_ = static_cast<U08>(category);
-    index_ = static_cast<U08>(index);
-    return *this;
-}
-
 CValuePacket& CValuePacket::MakeResult_()
 {
     return Init(ResultMark, ResultMark);
@@ -160,27 +143,6 @@ LUCID CValuePacket::GetFirstLucid() const
     return id;
 }
 
-BIT CValuePacket::NextSlot_(U64 n, U32& at) const
-{
-    if (count_ >= MaxValues)
-        return false;
-    at = Offset_(count_);
-    return at >= ValueStart && at <= ValueEnd && n <= ValueEnd - at;
-}
-
-void CValuePacket::Commit_(U32 end)
-{
-    SetOffset_(count_ + 1u, end);
-    ++count_;
-}
-
-U32 CValuePacket::WriteInt64At_(U32 at, S64 value)
-{
-    const U64 bits = Little64(static_cast<U64>(value));
-    std::memcpy(GetBytes() + at, &bits, sizeof bits);
-    return at + ElementSize;
-}
-
 U32 CValuePacket::WriteFloAt_(U32 at, F64 value)
 {
     return WriteInt64At_(at, std::bit_cast<S64>(value));
@@ -201,14 +163,6 @@ U32 CValuePacket::WriteTextAt_(U32 at, std::string_view text)
     at += static_cast<U32>(text.size());
     GetBytes()[at] = 0;
     return at + 1;
-}
-
-CValuePacket& CValuePacket::AppendInt64(S64 value)
-{
-    U32 at = 0;
-    if (NextSlot_(ElementSize, at))
-        Commit_(WriteInt64At_(at, value));
-    return *this;
 }
 
 CValuePacket& CValuePacket::AppendFlo(F64 value)

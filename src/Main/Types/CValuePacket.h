@@ -15,6 +15,7 @@
 #include "Main/Types/QTypes.h"
 
 #include <bit>
+#include <cstring>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -33,9 +34,22 @@ public:
     CValuePacket() = default;
 
     // category := 0, index := 0, no values; other bytes stay as they are.
-    void Clear();
+    void Clear()
+    {
+        category_ = 0;
+        index_ = 0;
+        SetOffset_(0, ValueStart);
+        count_ = 0;
+    }
     // No values, then the low byte of each argument as category and index.
-    CValuePacket& Init(U32 category, U32 index);
+    CValuePacket& Init(U32 category, U32 index)
+    {
+        SetOffset_(0, ValueStart);
+        count_ = 0;
+        category_ = static_cast<U08>(category);
+        index_ = static_cast<U08>(index);
+        return *this;
+    }
 
     U08 GetCategory() const { return category_; }
     U08 GetIndex() const { return index_; }
@@ -77,7 +91,13 @@ public:
     // Appenders: one value after the last; a value that would be the 15th or reach byte 4095 is
     // refused and the packet stays as it was.
     CValuePacket& AppendInt(S32 value) { return AppendInt64(value); }
-    CValuePacket& AppendInt64(S64 value);
+    CValuePacket& AppendInt64(S64 value)
+    {
+        U32 at = 0;
+        if (NextSlot_(8, at))
+            Commit_(WriteInt64At_(at, value));
+        return *this;
+    }
     CValuePacket& AppendFlo(F64 value);
     // Zero-extended: the -1 of a handle arrives as 4294967295.
     CValuePacket& AppendU32(U32 value) { return AppendInt64(static_cast<S64>(value)); }
@@ -117,6 +137,13 @@ private:
         else
             return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
     }
+    static constexpr U64 ToLittle64_(U64 v)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return v;
+        else
+            return __builtin_bswap64(v);
+    }
     U32 Offset_(U32 k) const { return ToLittle_(offsets_[k]); }
     void SetOffset_(U32 k, U32 v) { offsets_[k] = ToLittle_(v); }
 
@@ -126,13 +153,28 @@ private:
     // offsets[0] to offsets[count] when the whole table is sound, else false.
     BIT ListSpan_(U32& begin, U32& end) const;
     // Where the next value of n bytes would go, or false when it would not fit.
-    BIT NextSlot_(U64 n, U32& at) const;
+    BIT NextSlot_(U64 n, U32& at) const
+    {
+        if (count_ >= MaxValues)
+            return false;
+        at = Offset_(count_);
+        return at >= ValueStart && at <= ValueEnd && n <= ValueEnd - at;
+    }
     // Closes the value that ends before byte end.
-    void Commit_(U32 end);
+    void Commit_(U32 end)
+    {
+        SetOffset_(count_ + 1u, end);
+        ++count_;
+    }
 
     // Writers at a byte position; each returns the position after what it wrote. Callers have
     // checked the room.
-    U32 WriteInt64At_(U32 at, S64 value);
+    U32 WriteInt64At_(U32 at, S64 value)
+    {
+        const U64 bits = ToLittle64_(static_cast<U64>(value));
+        std::memcpy(GetBytes() + at, &bits, sizeof bits);
+        return at + 8;
+    }
     U32 WriteFloAt_(U32 at, F64 value);
     U32 WriteU32ArrayAt_(U32 at, const U32* ids, std::size_t n);
     U32 WriteTextAt_(U32 at, std::string_view text);
