@@ -257,24 +257,33 @@ TEST_F(ObjectEngineHost, MakeBindsBuiltInsByNumber)
 {
     struct Case
     {
+        const char* path;
         S32 number;
-        const char* idText;
+        const char* lucid;  // the text of the entry's LUCID
+        const char* idText; // what the bound engine registered; none for an unbound one
     };
     const Case cases[] = {
-        {0, "QUILM_DefaultObjectEngine_000000"}, {1, "QUILM_DefaultObjectEngine_000001"},
-        {2, "QUILM_DefaultObjectEngine_000002"}, {7, "QUILM_DefaultObjectEngine_000000"},
-        {-1, nullptr},
+        {"_base.qlo", 0, "QUILM_DefaultObjectEngine_000000", "QUILM_DefaultObjectEngine_000000"},
+        {"_default.qlo", 1, "QUILM_DefaultObjectEngine_000001", "QUILM_DefaultObjectEngine_000001"},
+        {"_physics.qlo", 2, "QUILM_DefaultObjectEngine_000002", "QUILM_DefaultObjectEngine_000002"},
+        {"_seven.qlo", 7, "QUILM_DefaultObjectEngine_000007", "QUILM_DefaultObjectEngine_000000"},
+        {"_none.qlo", -1, "QUILM_DefaultObjectEngine_00000z", nullptr},
     };
-    U08 seed = 50;
+    CanThrowScope scope;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        const Sx<BLevelObjectEngine> engine = MakeBuiltIn(c.number, ++seed);
+        SCOPED_TRACE(c.path);
+        const LUCID id = LUCIDFromText(c.lucid).Value();
+        const QGEID handle = CGameDataMaster::Make(c.path, 9, 0, c.number, id);
+        const Sx<BLevelObjectEngine> engine = CGameDataMaster::Get<BLevelObjectEngine>(handle);
         ASSERT_TRUE(engine);
         EXPECT_EQ(engine->IsBound(), c.idText != nullptr);
         if (c.idText) {
             EXPECT_STREQ(engine->GetIdText(), c.idText);
             EXPECT_STREQ(engine->GetEngineName(), "Default");
+            EXPECT_EQ(engine->GetDataSize(), 8u);
         }
+        // A level naming the LUCID gets the same engine from table 0.
+        EXPECT_EQ(CGameDataMaster::Load(id, 9, 0), handle);
     }
 }
 
