@@ -35,6 +35,8 @@ constexpr U32 ConstantArray = 0x4610;
 constexpr U32 ConstantArrayFlo = 0x4710;
 } // namespace Op
 
+constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
+
 // Passes a script waits per second of program_wait_seconds.
 constexpr F64 PassesPerSecond = 60.0;
 
@@ -179,6 +181,8 @@ S32 CEasyScriptRunner::Run()
         }
         ++i;
     }
+    if (i < threads_.size())
+        LogOnce_(budgetLogged_, BudgetText);
     std::erase_if(threads_, [](const auto& thread) { return thread->frames.empty(); });
     return 0;
 }
@@ -187,7 +191,7 @@ void CEasyScriptRunner::StepThread_(EasyScriptThread& thread)
 {
     while (!thread.frames.empty()) {
         if (thread.stepsLeft == 0 || passStepsLeft_ == 0) {
-            LogOnce_(budgetLogged_, "Script: a script ran out of its steps for this pass; it goes on in the next pass.");
+            LogOnce_(budgetLogged_, BudgetText);
             return;
         }
         --thread.stepsLeft;
