@@ -67,25 +67,56 @@ std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, U32 keyIndex, U64
     return {first, std::max(first, end)};
 }
 
+// The passes run over indices: every key byte is asked for once per element, while its layer is
+// at hand, and the handles move only once, into the buffer where the last pass would leave them.
+// Equal bytes keep their order in every pass, so the result is the stable one.
 void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
 {
     const std::size_t n = list.size();
     if (Scratch.size() < n)
         Scratch.resize(n);
-    digits_.resize(n);
-    for (U32 pass = 0; pass < PassCount; ++pass) {
-        LayerList& source = (pass % 2 == 0) ? list : Scratch;
-        LayerList& target = (pass % 2 == 0) ? Scratch : list;
-        std::array<std::size_t, 256> offset{};
-        for (std::size_t i = 0; i < n; ++i) {
-            const U08 d = source[i] ? source[i]->GetSortKeyByte(keyIndex, pass) : 0xFF;
-            digits_[i] = d;
-            ++offset[d];
+    if (PassCount == 0 || n == 0)
+        return;
+    // digits_[p * n + i]: byte p of element i's key; counts_[p]: how often each byte occurs.
+    digits_.resize(std::size_t{PassCount} * n);
+    counts_.assign(PassCount, {});
+    constexpr std::size_t Ahead = 8; // layers lie far apart: fetch a few ahead of their use
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            __builtin_prefetch(list[i + Ahead].Get());
+        const ILevelLayer* layer = list[i].Get();
+        for (U32 p = 0; p < PassCount; ++p) {
+            const U08 d = layer ? layer->GetSortKeyByte(keyIndex, p) : 0xFF;
+            digits_[p * n + i] = d;
+            ++counts_[p][d];
         }
-        std::size_t start = 0;
-        for (std::size_t& slot : offset)
+    }
+
+    order_.resize(2 * n);
+    U32* from = order_.data();
+    U32* to = from + n;
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = static_cast<U32>(i);
+    for (U32 p = 0; p < PassCount; ++p) {
+        const U08* digit = digits_.data() + p * n;
+        std::array<U32, 256>& offset = counts_[p];
+        if (offset[digit[0]] == n)
+            continue; // one bucket: the pass keeps the order
+        U32 start = 0;
+        for (U32& slot : offset)
             start += std::exchange(slot, start);
+        for (std::size_t i = 0; i < n; ++i) {
+            const U32 at = from[i];
+            to[offset[digit[at]]++] = at;
+        }
+        std::swap(from, to);
+    }
+
+    for (std::size_t i = 0; i < n; ++i)
+        Scratch[i] = list[from[i]];
+    if (PassCount % 2 == 0) {
+        // The sorted order goes to the list; Scratch keeps the same layers.
         for (std::size_t i = 0; i < n; ++i)
-            target[offset[digits_[i]]++] = source[i];
+            swap(list[i], Scratch[i]);
     }
 }

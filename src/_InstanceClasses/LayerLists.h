@@ -7,6 +7,7 @@
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -40,4 +41,6 @@ public:
 
 private:
     std::vector<U08> digits_;
+    std::vector<U32> order_;
+    std::vector<std::array<U32, 256>> counts_;
 };

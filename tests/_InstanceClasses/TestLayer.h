@@ -21,7 +21,7 @@ public:
     }
 
     // Objects answer their key; every other type the largest one.
-    U08 GetSortKeyByte(U32 key, U32 byte) const override { return SortKeyByteOf(GetSortKey(key), byte); }
+    U08 GetSortKeyByte(U32 key, U32 byte) const override { return SortKeyByteOf(TestLayer::GetSortKey(key), byte); }
     U64 GetSortKey(U32) const override { return type_ == LayerTypeObject ? key_ : LargestSortKey; }
     S32 GetLayerType() const override { return type_; }
     Sx<ILevelLayer> Clone() const override { return Sx<ILevelLayer>(new TestLayer(*this)); }

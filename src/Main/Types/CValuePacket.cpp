@@ -17,21 +17,6 @@ struct CValuePacketLayout
 };
 static_assert(std::is_trivially_copyable_v<CValuePacket> && std::is_standard_layout_v<CValuePacket>);
 
-namespace {
-
-constexpr U64 Little64(U64 v)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return v;
-    else
-        return __builtin_bswap64(v);
-}
-
-// Every value is an 8-byte element or a text.
-constexpr U32 ElementSize = 8;
-
-} // namespace
-
 void CValuePacket::Clear()
 {
     category_ = 0;
@@ -64,14 +49,6 @@ U32 CValuePacket::GetOffset(U64 i) const
     return i <= MaxValues ? Offset_(static_cast<U32>(i)) : 0;
 }
 
-BIT CValuePacket::ValueSpan_(U64 i, U32& begin, U32& end) const
-{
-    if (count_ > MaxValues || i >= count_)
-        return false;
-    begin = Offset_(static_cast<U32>(i));
-    end = Offset_(static_cast<U32>(i) + 1);
-    return begin >= ValueStart && begin <= end && end <= ValueEnd;
-}
 
 BIT CValuePacket::ListSpan_(U32& begin, U32& end) const
 {
@@ -93,20 +70,7 @@ BIT CValuePacket::ListSpan_(U32& begin, U32& end) const
     return true;
 }
 
-S64 CValuePacket::GetInt(U64 i) const
-{
-    U32 begin = 0, end = 0;
-    if (!ValueSpan_(i, begin, end) || end - begin < ElementSize)
-        return 0;
-    U64 bits;
-    std::memcpy(&bits, GetBytes() + begin, sizeof bits);
-    return static_cast<S64>(Little64(bits));
-}
 
-F64 CValuePacket::GetFlo(U64 i) const
-{
-    return std::bit_cast<F64>(GetInt(i));
-}
 
 const char* CValuePacket::GetText(U64 i) const
 {
@@ -123,11 +87,11 @@ std::vector<S64> CValuePacket::GetIntArray() const
     U32 begin = 0, end = 0;
     if (!ListSpan_(begin, end))
         return values;
-    values.resize((end - begin) / ElementSize);
+    values.resize((end - begin) / CValuePacket::ElementSize_);
     for (std::size_t k = 0; k < values.size(); ++k) {
         U64 bits;
-        std::memcpy(&bits, GetBytes() + begin + k * ElementSize, sizeof bits);
-        values[k] = static_cast<S64>(Little64(bits));
+        std::memcpy(&bits, GetBytes() + begin + k * CValuePacket::ElementSize_, sizeof bits);
+        values[k] = static_cast<S64>(CValuePacket::Little64_(bits));
     }
     return values;
 }
@@ -160,31 +124,9 @@ LUCID CValuePacket::GetFirstLucid() const
     return id;
 }
 
-BIT CValuePacket::NextSlot_(U64 n, U32& at) const
-{
-    if (count_ >= MaxValues)
-        return false;
-    at = Offset_(count_);
-    return at >= ValueStart && at <= ValueEnd && n <= ValueEnd - at;
-}
 
-void CValuePacket::Commit_(U32 end)
-{
-    SetOffset_(count_ + 1u, end);
-    ++count_;
-}
 
-U32 CValuePacket::WriteInt64At_(U32 at, S64 value)
-{
-    const U64 bits = Little64(static_cast<U64>(value));
-    std::memcpy(GetBytes() + at, &bits, sizeof bits);
-    return at + ElementSize;
-}
 
-U32 CValuePacket::WriteFloAt_(U32 at, F64 value)
-{
-    return WriteInt64At_(at, std::bit_cast<S64>(value));
-}
 
 U32 CValuePacket::WriteU32ArrayAt_(U32 at, const U32* ids, std::size_t n)
 {
@@ -203,21 +145,7 @@ U32 CValuePacket::WriteTextAt_(U32 at, std::string_view text)
     return at + 1;
 }
 
-CValuePacket& CValuePacket::AppendInt64(S64 value)
-{
-    U32 at = 0;
-    if (NextSlot_(ElementSize, at))
-        Commit_(WriteInt64At_(at, value));
-    return *this;
-}
 
-CValuePacket& CValuePacket::AppendFlo(F64 value)
-{
-    U32 at = 0;
-    if (NextSlot_(ElementSize, at))
-        Commit_(WriteFloAt_(at, value));
-    return *this;
-}
 
 CValuePacket& CValuePacket::AppendText(std::string_view text)
 {
@@ -246,7 +174,7 @@ CValuePacket& CValuePacket::AppendIdArray(const std::vector<U32>& ids)
     U32 at = 0;
     if (!NextSlot_(0, at))
         return *this;
-    const std::size_t n = std::min<std::size_t>(ids.size(), (ValueEnd - at) / ElementSize);
+    const std::size_t n = std::min<std::size_t>(ids.size(), (ValueEnd - at) / CValuePacket::ElementSize_);
     Commit_(WriteU32ArrayAt_(at, ids.data(), n));
     return *this;
 }

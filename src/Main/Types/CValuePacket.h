@@ -15,6 +15,7 @@
 #include "Main/Types/QTypes.h"
 
 #include <bit>
+#include <cstring>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -117,6 +118,15 @@ private:
         else
             return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
     }
+    static constexpr U64 Little64_(U64 v)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return v;
+        else
+            return __builtin_bswap64(v);
+    }
+    // Every value is an 8-byte element or a text.
+    static constexpr U32 ElementSize_ = 8;
     U32 Offset_(U32 k) const { return ToLittle_(offsets_[k]); }
     void SetOffset_(U32 k, U32 v) { offsets_[k] = ToLittle_(v); }
 
@@ -148,3 +158,71 @@ private:
 };
 
 static_assert(sizeof(CValuePacket) == CValuePacket::PacketSize, "a value packet is exactly 4096 bytes");
+
+// The hot readers and appenders, inline: engine functions and messages use them per value.
+
+inline BIT CValuePacket::ValueSpan_(U64 i, U32& begin, U32& end) const
+{
+    if (count_ > MaxValues || i >= count_)
+        return false;
+    begin = Offset_(static_cast<U32>(i));
+    end = Offset_(static_cast<U32>(i) + 1);
+    return begin >= ValueStart && begin <= end && end <= ValueEnd;
+}
+
+inline S64 CValuePacket::GetInt(U64 i) const
+{
+    U32 begin = 0, end = 0;
+    if (!ValueSpan_(i, begin, end) || end - begin < ElementSize_)
+        return 0;
+    U64 bits;
+    std::memcpy(&bits, GetBytes() + begin, sizeof bits);
+    return static_cast<S64>(Little64_(bits));
+}
+
+inline F64 CValuePacket::GetFlo(U64 i) const
+{
+    return std::bit_cast<F64>(GetInt(i));
+}
+
+inline BIT CValuePacket::NextSlot_(U64 n, U32& at) const
+{
+    if (count_ >= MaxValues)
+        return false;
+    at = Offset_(count_);
+    return at >= ValueStart && at <= ValueEnd && n <= ValueEnd - at;
+}
+
+inline void CValuePacket::Commit_(U32 end)
+{
+    SetOffset_(count_ + 1u, end);
+    ++count_;
+}
+
+inline U32 CValuePacket::WriteInt64At_(U32 at, S64 value)
+{
+    const U64 bits = Little64_(static_cast<U64>(value));
+    std::memcpy(GetBytes() + at, &bits, sizeof bits);
+    return at + ElementSize_;
+}
+
+inline U32 CValuePacket::WriteFloAt_(U32 at, F64 value)
+{
+    return WriteInt64At_(at, std::bit_cast<S64>(value));
+}
+
+inline CValuePacket& CValuePacket::AppendInt64(S64 value)
+{
+    U32 at = 0;
+    if (NextSlot_(ElementSize_, at))
+        Commit_(WriteInt64At_(at, value));
+    return *this;
+}
+
+inline CValuePacket& CValuePacket::AppendFlo(F64 value)
+{
+    U32 at = 0;
+    if (NextSlot_(ElementSize_, at))
+        Commit_(WriteFloAt_(at, value));
+    return *this;
+}

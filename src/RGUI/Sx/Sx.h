@@ -61,6 +61,16 @@ public:
         uncounted_ = true;
     }
 
+    // Exchanges two handles; no count changes.
+    friend void swap(Sx& a, Sx& b) noexcept
+    {
+        T* const object = a.object_;
+        S32* const counter = a.counter_;
+        const BIT uncounted = a.uncounted_;
+        a.object_ = b.object_, a.counter_ = b.counter_, a.uncounted_ = b.uncounted_;
+        b.object_ = object, b.counter_ = counter, b.uncounted_ = uncounted;
+    }
+
     T* Get() const { return object_; }
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }

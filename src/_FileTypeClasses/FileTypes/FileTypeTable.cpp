@@ -5,6 +5,7 @@
 #include "_FileTypeClasses/FileTypes/CQliHandler.h"
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_FileTypeClasses/FileTypes/CQptHandler.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
 #include "_FileTypeClasses/FileTypes/CQsxHandler.h"
 #include "_FileTypeClasses/FileTypes/CRefusingHandler.h"
@@ -29,7 +30,7 @@ constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qms", nullptr},
     {"qss", nullptr},
     {"qph", nullptr},
-    {"qpt", nullptr},
+    {"qpt", &Make<CQptHandler>},
     {"qlo", &Make<CQloHandler>},
     {"qas", &Make<CQasHandler>},
     {"qap", &Make<CQapHandler>},
@@ -41,7 +42,7 @@ constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qls", nullptr},
     {"qwm", nullptr},
     {"qdt", nullptr},
-    {"qpb", nullptr},
+    {"qpb", &Make<CQptHandler>},
     {"qxo", &Refuse<ClipboardRefusal>},
     {"qxt", &Refuse<ClipboardRefusal>},
     {"qxp", &Refuse<ClipboardRefusal>},

@@ -228,7 +228,7 @@ TEST(FileTypeTable, HandlersByTypeId)
 {
     for (U32 type : {7u, 19u, 27u, 255u, 0xFFFFFFFFu})
         EXPECT_FALSE(CGameDataMaster::MakeHandler(type)) << type;
-    for (U32 type : {0u, 1u, 9u, 10u, 11u, 21u, 22u, 23u, 24u, 25u, 26u})
+    for (U32 type : {0u, 1u, 8u, 9u, 10u, 11u, 20u, 21u, 22u, 23u, 24u, 25u, 26u})
         EXPECT_TRUE(CGameDataMaster::MakeHandler(type)) << type;
     EXPECT_EQ(FileTypeExtension(0), "qlm");
     EXPECT_EQ(FileTypeExtension(14), "qft");
