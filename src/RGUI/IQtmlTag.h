@@ -129,6 +129,10 @@ public:
     BIT SetBoolProperty(const std::string& name, BIT value);
     S32 SetIntProperty(const std::string& name, S32 value);
 
+    // The content size of a resizer tag: its rectangle and the auto-size extra on each axis.
+    S32 RszContentWidth() const { return rect.right - rect.left + extraWidth; }
+    S32 RszContentHeight() const { return rect.bottom - rect.top + extraHeight; }
+
     // The property variable of a listed name (out-of-range error otherwise).
     CQtmlVar& Property(const std::string& name);
 

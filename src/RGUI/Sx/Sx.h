@@ -10,6 +10,8 @@
 // Finds (or appends with count 0) the registry node of an address; returns its count.
 // Nodes are never removed: a later object at the same address goes on with the old node.
 S32* SxRegistryLookup(const void* object);
+// How many registry nodes exist: each is one live block of the counted allocator for good.
+S32 SxRegistryNodeCount();
 
 template <class T>
 class Sx
