@@ -262,8 +262,6 @@ S32 IQtmlTag::SetIntProperty(const std::string& name, S32 value)
     return value;
 }
 
-BIT& IQtmlTag::PropertyFlag_(const char* name) { return Typed_<BIT>(name); }
-
 void IQtmlTag::StripForSnapshot_()
 {
     snapshot.Release();

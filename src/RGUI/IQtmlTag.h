@@ -195,8 +195,8 @@ public:
     U32 savedDrawColor = 0;
 
 protected:
-    // The "enabled" or "visible" flag, created false when still empty.
-    BIT& PropertyFlag_(const char* name);
+    // The flag at a position of the property table, created false when still empty.
+    BIT& FlagAt_(U32 position) { return properties.at(position).Access<BIT>(); }
     // Leaves a copy of the base part fit to be a snapshot: no children, no references, no slot.
     void StripForSnapshot_();
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
@@ -228,8 +228,17 @@ public:
     {
         return Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this), newParent));
     }
-    BIT& Enabled() override { return PropertyFlag_("enabled"); }
-    BIT& Visible() override { return PropertyFlag_("visible"); }
+    BIT& Enabled() override
+    {
+        // Every tag of a class shares its list: the position is found once.
+        static const U32 at = FindPropertyIndex("enabled", PropertyNames(), PropertyIndex());
+        return FlagAt_(at);
+    }
+    BIT& Visible() override
+    {
+        static const U32 at = FindPropertyIndex("visible", PropertyNames(), PropertyIndex());
+        return FlagAt_(at);
+    }
 };
 
 // The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.

@@ -31,6 +31,13 @@ U32 QtmlPropertyIndex::Find(std::string_view name, const QtmlNameList& names) co
 
 U32 QtmlPropertyIndex::BucketOf(std::string_view name)
 {
-    const std::string key(name); // hashed with its terminating zero
+    // Hashed with its terminating zero; short names from the stack.
+    char small[64];
+    if (name.size() < sizeof small) {
+        name.copy(small, name.size());
+        small[name.size()] = '\0';
+        return Hash8(small, S32(name.size() + 1), QtmlNameSeed);
+    }
+    const std::string key(name);
     return Hash8(key.c_str(), S32(key.size() + 1), QtmlNameSeed);
 }

@@ -9,16 +9,26 @@
 
 namespace
 {
-// One child in a sort: its cells and its place before the sort.
+// One child in a sort: the text it sorts by (or all its cells), a prefix of that text for quick
+// decisions, and its place before the sort.
 struct SortEntry
 {
-    const std::string* cells;
-    std::size_t count;
-    std::size_t position;
+    U64 prefix;             // the first eight bytes, big-endian, zero-padded
+    const std::string* key; // the cells (general order) or the sorted cell (uniform order)
+    U32 count;
+    U32 position;
 };
 
+U64 PrefixOf(const std::string& text)
+{
+    U64 prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < text.size() ? U08(text[i]) : 0);
+    return prefix;
+}
+
 // Whether a comes before b on the column: items with fewer cells compare on the last cell both
-// have; an item without cells is equal to every other.
+// have; an item without cells is equal to every other. Bytes compare unsigned.
 BIT Before(const SortEntry& a, const SortEntry& b, U32 column)
 {
     if (a.count == 0 || b.count == 0)
@@ -28,20 +38,41 @@ BIT Before(const SortEntry& a, const SortEntry& b, U32 column)
         c = a.count - 1;
     if (c >= b.count)
         c = b.count - 1;
-    return a.cells[c].compare(b.cells[c]) < 0; // bytes compare unsigned
+    return a.key[c].compare(b.key[c]) < 0;
 }
 
-// Bottom-up merge sort: stable, and bounded for any answer of the comparison.
-void MergeSort(std::vector<SortEntry>& entries, U32 column)
+// The same order when every child has the column: the prefix decides most comparisons.
+BIT BeforeUniform(const SortEntry& a, const SortEntry& b)
 {
-    std::vector<SortEntry> buffer(entries.size());
-    for (std::size_t width = 1; width < entries.size(); width *= 2) {
-        for (std::size_t lo = 0; lo < entries.size(); lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, entries.size());
-            const std::size_t hi = std::min(lo + 2 * width, entries.size());
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    return a.key->compare(*b.key) < 0;
+}
+
+// Stable merge sort over runs made by insertion; bounded for any answer of the comparison.
+template <class Less>
+void MergeSort(std::vector<SortEntry>& entries, Less less)
+{
+    constexpr std::size_t Run = 24;
+    const std::size_t n = entries.size();
+    for (std::size_t lo = 0; lo < n; lo += Run) {
+        const std::size_t hi = std::min(lo + Run, n);
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const SortEntry moving = entries[i];
+            std::size_t j = i;
+            for (; j > lo && less(moving, entries[j - 1]); --j)
+                entries[j] = entries[j - 1];
+            entries[j] = moving;
+        }
+    }
+    std::vector<SortEntry> buffer(n);
+    for (std::size_t width = Run; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n);
+            const std::size_t hi = std::min(lo + 2 * width, n);
             std::size_t i = lo, j = mid, out = lo;
             while (i < mid && j < hi)
-                buffer[out++] = Before(entries[j], entries[i], column) ? entries[j++] : entries[i++];
+                buffer[out++] = less(entries[j], entries[i]) ? entries[j++] : entries[i++];
             while (i < mid)
                 buffer[out++] = entries[i++];
             while (j < hi)
@@ -246,15 +277,26 @@ void UList::Sort(U32 column, S32)
 {
     std::vector<SortEntry> entries;
     entries.reserve(children.size());
+    BIT uniform = true;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const UList* node = children[i].Get();
-        entries.push_back({node ? node->cells.data() : nullptr, node ? node->cells.size() : 0, i});
+        const U32 count = node ? U32(node->cells.size()) : 0;
+        uniform = uniform && count > column;
+        entries.push_back({0, node ? node->cells.data() : nullptr, count, U32(i)});
     }
-    MergeSort(entries, column);
+    if (uniform) {
+        for (SortEntry& entry : entries) {
+            entry.key += column;
+            entry.prefix = PrefixOf(*entry.key);
+        }
+        MergeSort(entries, BeforeUniform);
+    } else {
+        MergeSort(entries, [column](const SortEntry& a, const SortEntry& b) { return Before(a, b, column); });
+    }
     std::vector<Sx<UList>> sorted;
     sorted.reserve(children.size());
     for (const SortEntry& entry : entries)
-        sorted.push_back(children[entry.position]);
+        sorted.push_back(std::move(children[entry.position]));
     children.swap(sorted);
 }
 
