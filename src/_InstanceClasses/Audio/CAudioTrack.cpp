@@ -115,7 +115,9 @@ void CAudioTrack::Stop(U32 ticks)
 
 BIT CAudioTrack::Pause(U32 ticks)
 {
-    if (stopped_ || stopping_)
+    // A paused track whose stop fade waits for it plays on at once; any other stopping or
+    // stopped track is left alone.
+    if (stopped_ || (stopping_ && !(paused_ && ticks == 0)))
         return false;
     if (ticks > 0) {
         if (paused_) {
