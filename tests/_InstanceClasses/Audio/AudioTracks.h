@@ -6,6 +6,7 @@
 #include "Support/WavFile.h"
 #include "_DataClasses/DAudioTrack.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -146,6 +146,7 @@ void Exit()
     }
     // Calls after shut-down are neutral: nothing writes to a closed device.
     s.available = false;
+    s.disabled = false;
     s.musicCount = s.soundCount = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Main/Engine/Audio/CAudioOutput.h"
 
 #include "Main/Engine/Audio/AudioSkipLevel.h"
+#include "Fwk/CErrorLog.h"
 #include "Main/Engine/CMain.h"
 #include "Platform/PlatClock.h"
 #include "Support/TempFolder.h"
@@ -27,6 +28,7 @@ class CAudioOutputTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        CErrorLog::SetModes(false, 0);
         SkipLevel = 0;
         SetAudioSkipLevelSource_(TestSkipLevel);
     }
