@@ -162,7 +162,8 @@ BIT CAudioFile::Load(U32 rate)
         if (streamer_->Buff(0.0) != 0)
             return ReportError("BIT CAudioFile::Load(U32)", true, "Problem buffering a sound effect.");
         streamer_->Convert(rate);
-        d.SetSampleRate(rate);
+        // The rate the samples are at: the converter refuses ratios beyond 256.
+        d.SetSampleRate(GetBuffer()->GetRate());
         d.SetBuffered(true);
     } catch (exception&) {
         // The streamer and the file operations have reported, or the failure needs no report.

@@ -42,11 +42,11 @@ U32 ScaledFrame(U32 frame, U32 to, U32 from)
 void ConvertStream(SStreamState& s, U32 rate)
 {
     const U32 old = s.buffer->GetRate();
-    if (old != 0) {
-        s.loopStart = ScaledFrame(s.loopStart, rate, old);
-        s.loopEnd = ScaledFrame(s.loopEnd, rate, old);
-    }
-    s.buffer->Convert(rate);
+    // A conversion the converter refuses (a ratio beyond 256) leaves sound and loop as they were.
+    if (old == 0 || s.buffer->Convert(rate))
+        return;
+    s.loopStart = ScaledFrame(s.loopStart, rate, old);
+    s.loopEnd = ScaledFrame(s.loopEnd, rate, old);
 }
 
 void TransferStream(SStreamState& s, const Sx<CAudioBuffer>& target) { s.buffer->Transfer(target, -1.0); }
