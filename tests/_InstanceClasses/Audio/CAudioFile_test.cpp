@@ -284,7 +284,7 @@ TEST_F(AudioFiles, SoundEffectGroupEndToEnd)
     // The reference: the decoded floats with the buffer's trailing silence, through src_simple.
     std::vector<F32> in;
     for (size_t i = 44; i + 1 < wav.size(); i += 2)
-        in.push_back(F32(F64(std::int16_t(wav[i] | (wav[i + 1] << 8))) / 32767.0));
+        in.push_back(F32(std::int16_t(wav[i] | (wav[i + 1] << 8))) / 32767.0f);
     in.resize(in.size() + 65536, 0.0f);
     std::vector<F32> out((in.size() * 48000 / 44100 + 65536) & ~size_t(1));
     SRC_DATA data{};
