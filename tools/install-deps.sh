@@ -15,8 +15,8 @@ packages=(
   libxml2-dev     # markup lexer benchmark peer
   xvfb xauth
   xclip  # clipboard tests cross-check the selection with another program
-  # Audio decoders (libFLAC's encoder and libvorbisenc also make the test fixtures).
-  libvorbis-dev libvorbisfile3 libvorbisenc2 libmpg123-dev libflac-dev
+  # The decoders' packages above (libflac-dev, libvorbis-dev with vorbisfile and vorbisenc,
+  # libmpg123-dev) also give the tests libFLAC's and libvorbisenc's encoders for fixtures.
   sox libsox-fmt-mp3   # test-only: encodes the MP3 fixtures (no MP3 encoder library is linked)
 )
 missing=()
