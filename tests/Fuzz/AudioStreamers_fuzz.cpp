@@ -4,7 +4,12 @@
 // Reset. Every input must end in decoded audio or the streamer's own failure, in bounded time.
 
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamWAV.h"
+
+#include <mpg123.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +21,9 @@ namespace
 std::unique_ptr<IAudioStreamer> MakeStreamer(U32 codec)
 {
     switch (codec) {
+    case 1: return std::make_unique<CAudioStreamFLAC>();
+    case 2: return std::make_unique<CAudioStreamOGG>();
+    case 3: return std::make_unique<CAudioStreamMP3>();
     default: return std::make_unique<CAudioStreamWAV>();
     }
 }

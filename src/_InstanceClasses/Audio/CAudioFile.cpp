@@ -4,6 +4,9 @@
 #include "_DataClasses/DEmbeddedAudio.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamWAV.h"
 
 #include <array>
@@ -24,9 +27,9 @@ IAudioStreamer* Make()
 // The streamer of each codec number; a codec without a decoder here makes none.
 constexpr std::array<StreamerFactory, 5> Streamers = {{
     &Make<CAudioStreamWAV>,   // 0 WAV
-    nullptr,                  // 1 FLAC
-    nullptr,                  // 2 Ogg Vorbis
-    nullptr,                  // 3 MP3
+    &Make<CAudioStreamFLAC>,  // 1 FLAC
+    &Make<CAudioStreamOGG>,   // 2 Ogg Vorbis
+    &Make<CAudioStreamMP3>,   // 3 MP3
     nullptr,                  // 4 audio plug-in
 }};
 

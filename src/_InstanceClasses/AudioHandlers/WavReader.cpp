@@ -1,5 +1,7 @@
 #include "_InstanceClasses/AudioHandlers/WavReader.h"
 
+#include "_InstanceClasses/AudioHandlers/StreamState.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,19 +32,11 @@ S64 SampleAt(const U08* in)
     }
 }
 
-// sample / (2^(bits - 1) - 1), correctly rounded: up to 24 bits sample and scale are exact in
-// single precision, so one float division gives the float nearest the quotient.
 template <U32 Bytes>
 void Decode(const U08* in, float* out, U32 n)
 {
-    constexpr U64 scale = (U64(1) << (8 * Bytes - 1)) - 1;
-    for (U32 i = 0; i < n; ++i) {
-        const S64 sample = SampleAt<Bytes>(in + U64(i) * Bytes);
-        if constexpr (Bytes < 4)
-            out[i] = F32(sample) / F32(scale);
-        else
-            out[i] = F32(F64(sample) / F64(scale));
-    }
+    for (U32 i = 0; i < n; ++i)
+        out[i] = PcmToFloat(S32(SampleAt<Bytes>(in + U64(i) * Bytes)), 8 * Bytes);
 }
 } // namespace
 
