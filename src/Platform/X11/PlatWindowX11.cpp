@@ -5,6 +5,7 @@
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
 #include "Platform/X11/PlatX11Background.h"
+#include "Platform/X11/PlatX11Icon.h"
 
 #include <allegro.h>
 #include <xalleg.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -148,6 +150,10 @@ void SetIdentity(Window window, const char* title)
     const unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(Query, window, Atoms[AtomNetWmPid], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    // Format 32 properties travel as one long per element.
+    static const std::vector<unsigned long> icon = PlatBuiltInIconProperty();
+    XChangeProperty(Query, window, Atoms[AtomNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
 }
 
 INT ModeRate(const XRRModeInfo& mode)
