@@ -24,6 +24,7 @@
 namespace
 {
 Display* Query = nullptr; // our connection, main thread only
+int QueryWatch = -1;      // its slot in the background thread's watch
 Window Root = 0;
 U64 LastScreenSaverReset = 0;
 
@@ -112,11 +113,17 @@ void Refresh()
         ReadMinimised();
         ReadActiveWindow();
     }
-    // The socket is read at most once per ReadInterval; the many calls of one frame share it.
-    const U64 now = PlatClock::Now();
-    const BIT read = now - LastEventRead >= ReadInterval;
-    if (read)
-        LastEventRead = now;
+    // The socket is read only when the background thread saw it readable; without that thread,
+    // at most once per ReadInterval, the many calls of one frame sharing it.
+    BIT read = false;
+    if (PlatX11BackgroundRunning() && QueryWatch >= 0) {
+        read = PlatX11TakeWatchedInput(QueryWatch);
+    } else {
+        const U64 now = PlatClock::Now();
+        read = now - LastEventRead >= ReadInterval;
+        if (read)
+            LastEventRead = now;
+    }
     BIT state = false, active = false;
     if (read)
         (void)XEventsQueued(Query, QueuedAfterReading);
@@ -169,6 +176,7 @@ BIT Open()
     if (!Query)
         return false;
     PlatX11InstallBackgroundThread();
+    QueryWatch = PlatX11Watch(ConnectionNumber(Query));
     Root = DefaultRootWindow(Query);
     XInternAtoms(Query, const_cast<char**>(AtomNames), AtomCount, False, Atoms);
     XSelectInput(Query, Root, PropertyChangeMask);
@@ -200,6 +208,8 @@ BIT Attach(const char* title)
 void Detach()
 {
     if (Query) {
+        PlatX11Unwatch(QueryWatch);
+        QueryWatch = -1;
         XCloseDisplay(Query);
         Query = nullptr;
     }
@@ -316,7 +326,11 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
     // the library's input thread keeps reading the connection alone.
     if (count > 0)
         XFlush(_xwin.display);
+    // The flush may have read events into the library's queue, where no poll sees them.
+    const BIT queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
     XUNLOCK();
+    if (queued)
+        PlatX11WakeBackground();
     return true;
 }
 

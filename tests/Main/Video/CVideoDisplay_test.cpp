@@ -159,6 +159,16 @@ TEST_F(Display, UnchangedFrameComposesAndShowsOnlyTheStrip)
             misses += (reinterpret_cast<U32*>(back->line[y])[x] & 0xFFFFFF) != shown[size_t(y) * w + x];
     EXPECT_EQ(misses, 0);
     EXPECT_EQ(shown[size_t(50) * w + 50], 0xCC8800u);
+
+    // Frames with nothing drawn, as the idle program's: nothing composed, only the strip sent,
+    // and the window keeps the last picture.
+    RunFrames(3);
+    const FrameCounts idle = CVideo::LastFrameCounts();
+    EXPECT_EQ(idle.requests, 0u);
+    EXPECT_EQ(idle.rowsComposed, 0);
+    EXPECT_LE(idle.rowsShown, StripRows);
+    EXPECT_LE(idle.rowsCopied, 2 * StripRows);
+    EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), shown);
     CRender::Exit();
 }
 
