@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <map>
-#include <source_location>
 
 namespace CFileInfoManager
 {
@@ -19,6 +18,7 @@ namespace
 {
 constexpr U32 NotFound = 0x80000000u;   // set in a search result: the rest is the insertion point
 constexpr U32 WholeBody = 0xFFFFFFFFu;
+constexpr const char* ScanFileWhere = "static void CFileInfoManager::ScanFile_(std::string, U08*, U32)";
 
 std::vector<Sx<CFileInfo>> catalogue;
 std::vector<S32> lucidIndex;   // catalogue indexes in LUCID order
@@ -193,7 +193,7 @@ BIT ScanFile_(const std::string& path, const U08* data, U32 size)
         MarkPathRemoved(path);
         return true;
     }
-    ReportError(std::source_location::current().function_name(),
+    ReportError(ScanFileWhere,
                 "There was a problem reading the file \"" + path + "\".");
     return false;
 }
@@ -212,7 +212,7 @@ void ScanBuiltInResources_(const std::string& folder)
             const SResData bytes = LoadInternalResource(table[i].name).Value();
             ScanFile_(path, bytes.data, bytes.size);
         } catch (exception&) {
-            ReportError(std::source_location::current().function_name(),
+            ReportError(ScanFileWhere,
                         "There was a problem reading the file \"" + path + "\".");
         }
     }

@@ -197,3 +197,35 @@ TEST(DebugNew, TwoThreadStress)
     EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
     EXPECT_EQ(CheckMemCorruption(), 0);
 }
+
+TEST(DebugNew, BlocksReleasedByOtherThreadsLeaveTheCountsExact)
+{
+    std::vector<char*> mine;
+    std::vector<Tracked*> theirs;
+    mine.reserve(100);
+    theirs.reserve(100);
+    std::thread([] {}).join();   // what the runtime keeps for its first thread is not counted below
+    const S32 before = DebugNewLiveBlocks();
+    const U64 bytesBefore = DebugNewLiveBytes();
+    // Made here, released on another thread: unlinked by this thread later.
+    for (int i = 0; i < 100; ++i)
+        mine.push_back(new char[24]);
+    std::thread([&] {
+        for (char* p : mine)
+            delete[] p;
+    }).join();
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
+    // Made on a thread that has ended, released here.
+    std::thread([&] {
+        for (int i = 0; i < 100; ++i)
+            theirs.push_back(new Tracked);
+    }).join();
+    EXPECT_EQ(DebugNewLiveBlocks(), before + 100);
+    EXPECT_TRUE(DebugNewIsCounted(theirs[50]));
+    for (Tracked* p : theirs)
+        delete p;
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
+    EXPECT_EQ(CheckMemCorruption(), 0);
+}

@@ -5,3 +5,13 @@ target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
 quilm_add_fuzz_test(PhysicsSet)
 quilm_add_fuzz_test(AudioGroup)
+
+# The handler fuzz target, seeded with every game file these tests generate: a run of this suite
+# that writes them comes first.
+quilm_add_fuzz_test(Handlers)
+if(TEST fuzz_Handlers)
+  add_test(NAME fuzz_Handlers_seeds COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+  set_tests_properties(fuzz_Handlers_seeds PROPERTIES FIXTURES_SETUP handler_seeds
+    ENVIRONMENT "QUILM_HEADLESS=1;QUILM_HANDLER_SEEDS=${CMAKE_BINARY_DIR}/fuzz/corpus_Handlers")
+  set_tests_properties(fuzz_Handlers PROPERTIES FIXTURES_REQUIRED handler_seeds)
+endif()
