@@ -78,7 +78,8 @@ std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation, const F6
     const F64 current = currentTime ? *currentTime : 0.0;
     const F64 previous = previousTime ? *previousTime : 0.0;
     FrameChoice c;
-    c.frame = animation->GetFrame(animation->GetFrameAt((current - previous) * t + previous));
+    // A single frame is shown at every time: no need to place the time on the time line.
+    c.frame = animation->GetFrame(animation->GetFrameCount() == 1 ? 0 : animation->GetFrameAt((current - previous) * t + previous));
     if (!c.frame || !(c.bitmap = c.frame->GetBitmap()))
         return std::nullopt;
     if (c.frame->GetPaletteSize() != 0) {
