@@ -163,7 +163,7 @@ TEST_F(SimpleLayers, SmallPicturesCoverTheScreen)
 {
     CRender::SetGameResolution(40, 30);
     Background(2, 2)->Draw(nullptr, 0.5, 0.25, 1.0);
-    EXPECT_EQ(CRender::RequestCount(), 20u * 15u);
+    EXPECT_EQ(CRender::RequestCount(), 21u * 16u); // from -0.5 and -0.25 in steps of 2
     // A frame of one pixel has empty bounds: nothing to tile.
     CRender::BeginFrame();
     Background(1, 1)->Draw(nullptr, 0.5, 0.25, 1.0);
