@@ -116,10 +116,8 @@ void BLevelBackground::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
     const F64 startX = first(x, w), startY = first(y, h);
     const SubClip clip = {GetClipRect()[0], GetClipRect()[1], GetClipRect()[2], GetClipRect()[3]};
     const U32 colour = GetDrawColour();
-    for (F64 cx = startX; cx < screenWidth; cx += w)
-        for (F64 cy = startY; cy < screenHeight; cy += h)
-            QueueAnimationCell(animation_, cx, cy, U32(flip_), U32(GetDrawParam1()), U32(GetDrawParam2()), colour, clip,
-                               &time_, &previousTime_, S64(colour), fraction);
+    QueueAnimationCellGrid(animation_, startX, startY, w, h, screenWidth, screenHeight, U32(flip_), U32(GetDrawParam1()),
+                           U32(GetDrawParam2()), colour, clip, &time_, &previousTime_, S64(colour), fraction);
 }
 
 void BLevelBackground::DrawRegion(F64 fraction, F64 viewX, F64 viewY, F64, F64, F64, F64)

@@ -116,6 +116,10 @@ void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags, const Su
         CRender::ClearExtraParams();
 }
 
+// Cell placement: the hotspot on the centre of the frame-sized cell at (x, y).
+S32 CellX(const FrameChoice& c, F64 x) { return Trunc(std::floor(x + (c.width >> 1) + 0.5) - c.hotspotX); }
+S32 CellY(const FrameChoice& c, F64 y) { return Trunc(std::floor(y + (c.height >> 1) + 0.5) - c.hotspotY); }
+
 void RectTo(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2)
 {
     CRender::FillRectToEx(target, x1, y1, x2, y2, OpNormal, 0, White, NoArgument, NoArgument, NoArgument, NoArgument);
@@ -277,10 +281,25 @@ void QueueAnimationCell(const Sx<DAnimation>& animation, F64 x, F64 y, U32 flags
         return;
     const std::optional<FrameChoice> c =
         ChooseFrame(animation, currentTime, previousTime, t, flags, param, paletteWord, paletteSelector);
+    if (c)
+        QueueBitmap(*c, CellX(*c, x), CellY(*c, y), op, flags, subClip);
+}
+
+void QueueAnimationCellGrid(const Sx<DAnimation>& animation, F64 x, F64 y, F64 stepX, F64 stepY, F64 endX, F64 endY,
+                            U32 flags, U32 op, U32 param, U32 paletteWord, const SubClip& subClip,
+                            const F64* currentTime, const F64* previousTime, S64 paletteSelector, F64 t)
+{
+    if (!QueueableOp(op) || !(stepX > 0) || !(stepY > 0))
+        return;
+    const std::optional<FrameChoice> c =
+        ChooseFrame(animation, currentTime, previousTime, t, flags, param, paletteWord, paletteSelector);
     if (!c)
         return;
-    const F64 cx = std::floor(x + (c->width >> 1) + 0.5), cy = std::floor(y + (c->height >> 1) + 0.5);
-    QueueBitmap(*c, Trunc(cx - c->hotspotX), Trunc(cy - c->hotspotY), op, flags, subClip);
+    for (F64 cellX = x; cellX < endX; cellX += stepX) {
+        const S32 drawX = CellX(*c, cellX);
+        for (F64 cellY = y; cellY < endY; cellY += stepY)
+            QueueBitmap(*c, drawX, CellY(*c, cellY), op, flags, subClip);
+    }
 }
 
 void QueuePhysicsSet(const PhysSetEntry& entry, F64 x, F64 y, U32 orientation, U32 colour)

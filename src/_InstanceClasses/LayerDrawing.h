@@ -49,6 +49,11 @@ void QueueAnimationFrame(const Sx<DAnimation>& animation, F64 x, F64 y, F64 prev
 void QueueAnimationCell(const Sx<DAnimation>& animation, F64 x, F64 y, U32 flags, U32 op, U32 param,
                         U32 paletteWord, const SubClip& subClip, const F64* currentTime, const F64* previousTime,
                         S64 paletteSelector, F64 t);
+// QueueAnimationCell for every cell of a grid, columns left to right, each top to bottom: cells
+// at x + i * stepX below endX and y + j * stepY below endY. The frame is chosen once for all.
+void QueueAnimationCellGrid(const Sx<DAnimation>& animation, F64 x, F64 y, F64 stepX, F64 stepY, F64 endX, F64 endY,
+                            U32 flags, U32 op, U32 param, U32 paletteWord, const SubClip& subClip,
+                            const F64* currentTime, const F64* previousTime, S64 paletteSelector, F64 t);
 // The segments of a physics cell, only with the physics debug switch on, oriented by the low two
 // bits (1 mirrors left-right, 2 top-bottom); none in magic pink or with alpha 0.
 void QueuePhysicsSet(const PhysSetEntry& entry, F64 x, F64 y, U32 orientation, U32 colour);
