@@ -22,3 +22,17 @@ inline S32 TruncateS32(F64 value)
         return 0;
     return value < 0 ? std::numeric_limits<S32>::min() : std::numeric_limits<S32>::max();
 }
+
+// Truncated toward zero and held inside the 64-bit range; NaN gives 0.
+inline S64 TruncateS64(F64 value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is the first double above the range; every double below it converts exactly.
+    constexpr F64 limit = 9223372036854775808.0;
+    if (value >= limit)
+        return std::numeric_limits<S64>::max();
+    if (value < -limit)
+        return std::numeric_limits<S64>::min();
+    return S64(value);
+}

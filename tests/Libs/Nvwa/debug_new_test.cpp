@@ -81,11 +81,11 @@ TEST(DebugNew, SiteTextIsRecordedOnceAndCut)
     Tracked* t = SITE_NEW Tracked;
     const DebugNewBlock* block = HeaderOf(t);
     EXPECT_EQ(block->line & ~DebugNewArrayFlag, 1u);
-    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 3) + " of tests/Libs/Nvwa/debug_new_test.cpp").c_str());
+    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 3) + " of " __FILE__).c_str());
 
     // A second recording leaves the first site in place.
     DebugNewRecorder{"elsewhere", 9}.Record(t);
-    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 7) + " of tests/Libs/Nvwa/debug_new_test.cpp").c_str());
+    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 7) + " of " __FILE__).c_str());
     delete t;
 
     const std::string longSite(300, 'x');
@@ -171,7 +171,7 @@ TEST(DebugNewDeathTest, ExitCheckCountsLeaks)
         },
         testing::ExitedWithCode(0),
         "Checking For Memory Leaks\\.\\.\\.(.|\n)*Leaked object at .*On line [0-9]+ of "
-        "tests/Libs/Nvwa/debug_new_test\\.cpp:1\\)(.|\n)*[0-9]+ memory leaks found");
+        ".*tests/Libs/Nvwa/debug_new_test\\.cpp:1\\)(.|\n)*[0-9]+ memory leaks found");
 }
 
 TEST(DebugNew, TwoThreadStress)
