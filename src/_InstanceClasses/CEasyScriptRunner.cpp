@@ -249,16 +249,28 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
     const EasyScriptNode& node = *f.node;
     const U32 childCount = node.GetChildCount();
     CValuePacket& packet = *f.packet;
+    // Evaluates child 0 into an emptied packet, the first step of a condition, count or list.
+    const auto evaluateFirst = [&] {
+        Empty(packet);
+        f.state = 1;
+        PushChild_(thread, 0);
+        return Outcome_::Go;
+    };
+    // Pushes the next argument; false once every child has been evaluated.
+    const auto nextArgument = [&] {
+        if (U32(f.childIndex) >= childCount)
+            return false;
+        PushChild_(thread, U32(f.childIndex));
+        return true;
+    };
     switch (f.operation) {
     case Nothing:
         Finish_(thread);
         return Outcome_::Go;
 
     case Dialog:
-        if (U32(f.childIndex) < childCount) {
-            PushChild_(thread, U32(f.childIndex));
+        if (nextArgument())
             return Outcome_::Go;
-        }
         Call_(f);
         if (DialogPending(FunctionId(node), result_))
             return Outcome_::Yield; // asked again, with the same arguments, in the next pass
@@ -292,9 +304,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
 
     case While:
         if (f.state == 0) {
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
+            evaluateFirst();
         } else if (packet.GetFirstInt() == 0) {
             Finish_(thread);
         } else {
@@ -318,9 +328,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
 
     case If:
         if (f.state == 0) {
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
+            evaluateFirst();
         } else if (f.state == 1 && packet.GetFirstInt() != 0) {
             f.state = 2;
             PushChild_(thread, 1);
@@ -332,10 +340,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
     case Repeat:
         switch (f.state) {
         case 0:
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
-            return Outcome_::Go;
+            return evaluateFirst();
         case 1:
             f.counter = S32(U32(U64(packet.GetFirstInt())));
             f.state = 2;
@@ -391,12 +396,8 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         return Outcome_::Go;
 
     case WaitUntilCondition:
-        if (f.state == 0) {
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
-            return Outcome_::Go;
-        }
+        if (f.state == 0)
+            return evaluateFirst();
         if (packet.GetFirstInt() != 0) {
             Finish_(thread);
             return Outcome_::Go;
@@ -410,10 +411,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
     case ForEachObject:
         switch (f.state) {
         case 0:
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
-            return Outcome_::Go;
+            return evaluateFirst();
         case 1:
             f.list = std::make_unique<std::vector<U32>>(packet.GetObjectIdArray());
             f.counter = 0;
@@ -471,19 +469,14 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
     }
 
     case ConstantArray:
-        if (U32(f.childIndex) < childCount) {
-            PushChild_(thread, U32(f.childIndex));
-        } else {
+        if (!nextArgument())
             Finish_(thread, &packet);
-        }
         return Outcome_::Go;
 
     case Call:
     default:
-        if (U32(f.childIndex) < childCount) {
-            PushChild_(thread, U32(f.childIndex));
+        if (nextArgument())
             return Outcome_::Go;
-        }
         Call_(f);
         Finish_(thread, &result_);
         return Outcome_::Go;
