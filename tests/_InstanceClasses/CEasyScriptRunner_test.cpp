@@ -80,9 +80,9 @@ TEST(CEasyScriptRunner, ControlOperationsPassByPass)
          {{5}}, true},
         {"do-while runs its code once", "(program_do_while (test_record 7) (test_get))", {{7}}, true},
         {"do-while loops while its condition holds",
-         "(program_do_while (test_set (program_add (test_get) 1)) (test_less (test_get) 3))"
-         " ",
-         {{}}, true},
+         "(program_sequential (program_do_while (test_set (program_add (test_get) 1)) (test_less (test_get) 3))"
+         " (test_record (test_get)))",
+         {{3}}, true},
         {"if without else", "(program_sequential (program_if 0 (test_record 7)) (program_if 2 (test_record 8)))", {{8}},
          true},
         {"wait until a condition", "(program_sequential (program_wait_until_condition (test_less 5 (test_counted))) (test_record 1))",
