@@ -12,27 +12,25 @@ CSegment DPhysicsItem::AsSegment() const
     return segment;
 }
 
-void DPhysicsItem::MoveToX(F64 x)
+namespace {
+
+// Moves the pair along its axis so that the smaller end becomes v.
+void MoveEnds(F64& a, F64& b, F64 v)
 {
-    if (x2 > x1) {
-        x2 = x2 - x1 + x;
-        x1 = x;
+    if (b > a) {
+        b = b - a + v;
+        a = v;
     } else {
-        x1 = x1 - x2 + x;
-        x2 = x;
+        a = a - b + v;
+        b = v;
     }
 }
 
-void DPhysicsItem::MoveToY(F64 y)
-{
-    if (y2 > y1) {
-        y2 = y2 - y1 + y;
-        y1 = y;
-    } else {
-        y1 = y1 - y2 + y;
-        y2 = y;
-    }
-}
+} // namespace
+
+void DPhysicsItem::MoveToX(F64 x) { MoveEnds(x1, x2, x); }
+
+void DPhysicsItem::MoveToY(F64 y) { MoveEnds(y1, y2, y); }
 
 void DPhysicsItem::Flip(S32 mode)
 {

@@ -4,3 +4,4 @@ target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 # The physics set reader's fuzz target, run for a short budget as a test of its own.
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
 quilm_add_fuzz_test(PhysicsSet)
+quilm_add_fuzz_test(LayerChunks)
