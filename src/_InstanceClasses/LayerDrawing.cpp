@@ -95,8 +95,8 @@ std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation, const F6
         c.palette = paletteWord;
         c.param = param & ~PaletteFlag;
     }
-    c.width = c.frame->GetWidth();
-    c.height = c.frame->GetHeight();
+    c.width = c.bitmap->w;
+    c.height = c.bitmap->h;
     c.hotspotX = (flags & 1) ? c.width - c.frame->GetHotspotX() : c.frame->GetHotspotX();
     c.hotspotY = (flags & 2) ? c.height - c.frame->GetHotspotY() : c.frame->GetHotspotY();
     return c;
@@ -104,7 +104,16 @@ std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation, const F6
 
 // Only the queued routines look the op up; its name must lie in the table.
 BIT QueueableOp(U32 op) { return op < DrawOpCount; }
-BIT FramedBySubClip(U32 op) { return DrawOpDescriptor(op).name[0] == '*'; }
+BIT FramedBySubClip(U32 op)
+{
+    static const std::array<BIT, DrawOpCount> framed = [] {
+        std::array<BIT, DrawOpCount> names{};
+        for (U32 k = 0; k < DrawOpCount; ++k)
+            names[k] = DrawOpDescriptor(k).name[0] == '*';
+        return names;
+    }();
+    return framed[op];
+}
 
 void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags, const SubClip& clip)
 {

@@ -293,6 +293,27 @@ TEST_F(LayerDrawing, PhysicsSegmentsQueued)
     EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF00FF90u); // the second form's own colour
 }
 
+TEST_F(LayerDrawing, ScaledPhysicsCellMirrorsBeforeScaling)
+{
+    PhysSetEntry entry;
+    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(8, 4));
+    Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
+    item->x1 = 1, item->y1 = 1, item->x2 = 1, item->y2 = 3;
+    entry.set->items.push_back(item);
+    // Scale 2: the box is trunc(8 * 2 + 1) = 17 wide, (0, 0)-(16, 8); the mirrored segment stands
+    // at (8 - 1) * 2 = 14.
+    BitmapPtr target = MakeBitmap32(24, 12);
+    DrawPhysicsSetTo(entry, target.get(), 0, 0, 1, 0xFF00FF00, false, true, 0, 0, 0xFF0000FF, 2.0);
+    EXPECT_EQ(Pixel32(target.get(), 14, 4), 0xFF00FF00u);
+    // The selection fill over the box, mask 0: no outline.
+    BitmapPtr fill = MakeBitmap32(24, 12);
+    CRender::FillRectTo(fill.get(), 0, 0, 16, 8, 3, 2048, 0xFF0000FF, ~0u, ~0u, ~0u, ~0u);
+    ASSERT_NE(Pixel32(fill.get(), 2, 4), 0u);
+    EXPECT_EQ(Pixel32(target.get(), 2, 4), Pixel32(fill.get(), 2, 4));
+    EXPECT_EQ(Pixel32(target.get(), 16, 8), Pixel32(fill.get(), 2, 4));
+    EXPECT_EQ(Pixel32(target.get(), 17, 9), 0u);
+}
+
 TEST_F(LayerDrawing, ObjectMarksLieAroundTheBounds)
 {
     const Sx<DAnimation> a = testsprites::Animation({testsprites::Frame(4, 4, 0xFF00FF00)});

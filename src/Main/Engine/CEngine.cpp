@@ -3,11 +3,13 @@
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
+#include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
+#include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
 namespace CEngine
@@ -16,10 +18,12 @@ namespace
 {
 TickClock Ticks;
 FrameDrawHook GameDraw = nullptr;
+// Made once, at the start of the first loop; lives until the process ends.
+DGameSettings* Settings = nullptr;
 
-// One logic tick. TODO, each once its subsystem exists, in this order: after the input latch,
-// audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view and input enable,
-// dialog events (which poll the file-type manager) and the game runtime's update.
+// One logic tick. TODO, each once its subsystem exists, in this order: after the audio feed,
+// the GUI's per-tick work (slot 6); after the game view and input enable, dialog events (which
+// poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -28,6 +32,7 @@ void RunTick(BIT firstFrame)
         SetCursorShape(1); // the wait cursor shows while the first frame's ticks run
     CInput::Update();
     Pacetrue::StartSlot(5);
+    CAudio::Update();
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
     Pacetrue::StopSlot(6);
@@ -43,8 +48,9 @@ void RunTick(BIT firstFrame)
 void RunLoop()
 {
     LogLine("CEngine::RunLoop() BEGIN");
-    // TODO: the game settings object, the dialog handlers and the game runtime start here once
-    // they exist.
+    if (Settings == nullptr)
+        Settings = SITE_NEW DGameSettings();
+    // TODO: the dialog handlers and the game runtime start here once they exist.
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
@@ -74,6 +80,8 @@ void RunLoop()
 }
 
 void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
+
+DGameSettings* GameSettings() { return Settings; }
 
 U64 TickCount() { return Ticks.Count(); }
 S64 TicksThisSecond() { return Ticks.SinceSecond(); }

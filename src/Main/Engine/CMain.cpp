@@ -11,6 +11,8 @@
 #include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
+#include "Main/Engine/Audio/AudioSkipLevel.h"
+#include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Input/CInput.h"
@@ -100,9 +102,13 @@ INT Init(const std::vector<std::string>& arguments)
 {
     Args = arguments;
     LogLine("CMain::Init()");
-    // Another instance was brought to the front: end without starting anything.
-    if (!CheckSingleInstance())
+    // Another instance was brought to the front: end without starting anything, its log and
+    // settings untouched.
+    if (!CheckSingleInstance()) {
+        LeaveLog();
         return OtherInstanceRunning;
+    }
+    ClaimLog();
 
     PlatSetCurrentFolder(GetModuleFolder());
     InstallCrashFilter();
@@ -122,14 +128,13 @@ INT Init(const std::vector<std::string>& arguments)
     CErrorLog::SetModes(Log.quilmErrors, 1);
     if (const std::string project = LastQlmArgument(Args); !project.empty())
         Store.SetString("QUILM", "LastQLM", project);
-    {
+    try {
+        // Declared inside the try: the scope is closed again when the handler reports.
         CanThrowScope scope;
-        try {
-            const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER");
-            CResDataArchive::Init(archive.data, archive.size);
-        } catch (const exception& e) {
-            ReportError(__PRETTY_FUNCTION__, e.message);
-        }
+        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER");
+        CResDataArchive::Init(archive.data, archive.size);
+    } catch (const exception& e) {
+        ReportError(__PRETTY_FUNCTION__, e.message);
     }
 
     InitLine("Initializing Allegro");
@@ -177,7 +182,15 @@ INT Init(const std::vector<std::string>& arguments)
     if (CInput::Init(Window) != 0)
         return Failed(AppErrorInputInit, true);
     InitLine("Initializing Input - COMPLETE");
-    // TODO: audio starts here once it exists.
+    InitLine("Initializing Audio");
+    SetAudioSkipLevelSource_(CVideo::GetEffectiveSkipLevel);
+    CAudio::Init();
+    if (!CAudio::IsAvailable())
+        LogLine(CAudio::IsOutputDisabled()
+                    ? "CMain::Init(): Initializing Audio - OUTPUT DISABLED!! (See the INI file for this setting.)"
+                    : "CMain::Init(): Initializing Audio - OUTPUT NOT AVAILABLE!!");
+    else
+        InitLine("Initializing Audio - COMPLETE");
     CVideo::PumpMessages();
     LogLine("CMain::Init() SUCCESSFUL");
     return 0;
@@ -186,7 +199,9 @@ INT Init(const std::vector<std::string>& arguments)
 void Exit(INT code)
 {
     LogLine("CMain::Exit()");
-    // TODO: audio shuts down here once it exists.
+    ExitLine("Shutting Down Audio");
+    CAudio::Exit();
+    ExitLine("Shutting Down Audio - COMPLETE");
     ExitLine("Shutting Down File Manager");
     CFileInfoManager::Clear();
     ExitLine("Shutting Down File Manager - COMPLETE");

@@ -5,8 +5,10 @@
 #include "_FileTypeClasses/FileTypes/CQliHandler.h"
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_FileTypeClasses/FileTypes/CQmsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQptHandler.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
+#include "_FileTypeClasses/FileTypes/CQssHandler.h"
 #include "_FileTypeClasses/FileTypes/CQsxHandler.h"
 #include "_FileTypeClasses/FileTypes/CRefusingHandler.h"
 
@@ -20,15 +22,15 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// The readers of levels, audio groups and physics sets join their rows here.
+// The readers of levels and physics sets join their rows here.
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qlm", &Refuse<QlmRefusal>},
     {"cql", &Refuse<CqlRefusal>},
     {"qgs", &Make<CQgsHandler>},
     {"qlv", nullptr},
     {"qpx", &Make<CQpxHandler>},
-    {"qms", nullptr},
-    {"qss", nullptr},
+    {"qms", &Make<CQmsHandler>},
+    {"qss", &Make<CQssHandler>},
     {"qph", nullptr},
     {"qpt", &Make<CQptHandler>},
     {"qlo", &Make<CQloHandler>},

@@ -165,6 +165,24 @@ TEST_F(SerializeChunkTest, BaseBackingAndCompositionFields)
     }
 }
 
+TEST_F(SerializeChunkTest, ReadChunkOfTheLayerItself)
+{
+    Common c;
+    c.name = "Floor";
+    LayerChunk chunk(11, GridPayload(c, {9, 8, 7, 6}));
+    BLevelBaseBacking layer;
+    ASSERT_EQ(Failure([&] { layer.ReadChunk(chunk.io); }), "");
+    EXPECT_EQ(layer.GetName(), "Floor");
+    EXPECT_EQ(layer.Grid().columns, 7);
+    LayerChunk sky(10, BackgroundPayload(c, 0.75, 2, Lucid(94)));
+    BLevelBackground background;
+    ASSERT_EQ(Failure([&] { background.ReadChunk(sky.io); }), "");
+    EXPECT_EQ(background.GetFirstRate(), 0.75);
+    EXPECT_EQ(background.GetSecondRate(), 2.0);
+    EXPECT_EQ(background.GetImage(), NoQGEID); // no such image in the catalogue
+    EXPECT_EQ(NextWord(sky.io), 0u);
+}
+
 TEST_F(SerializeChunkTest, CompositionOpFromTheFileAndItsClip)
 {
     Common c;

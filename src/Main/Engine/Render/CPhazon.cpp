@@ -38,6 +38,7 @@ void CPhazon::Reset()
     geometry_.fill(-1);
     spanBlocks_ = {};
     visibleSpans_ = {};
+    spansCut_ = true;
     sources_ = {};
     palettes_ = {};
     ForgetComposedRows();
@@ -47,13 +48,19 @@ void CPhazon::BeginFrame()
 {
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
-    visibleSpans_.resize(rows_);
     // The picture is clamped to the screen so that the copy of its spans stays inside the rows.
     const S32 start = std::clamp(pictureX_, 0, screenWidth_);
     const S32 end = std::clamp(S32(std::min<S64>(S64(pictureX_) + pictureWidth_, screenWidth_)), start,
                                screenWidth_);
-    for (auto& spans : visibleSpans_)
-        spans.assign(1, {start, end});
+    // The rows' spans are set again only when a window cut them or the picture moved.
+    const std::array<S32, 2> whole{start, end};
+    if (spansCut_ || wholeSpan_ != whole || visibleSpans_.size() != U64(rows_)) {
+        visibleSpans_.resize(rows_);
+        for (auto& spans : visibleSpans_)
+            spans.assign(1, whole);
+        wholeSpan_ = whole;
+        spansCut_ = false;
+    }
     occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
     windowCursor_ = 0;
     clipWindow_ = -1;
@@ -110,10 +117,9 @@ void CPhazon::SizeContainers_()
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
-    visibleSpans_.resize(rows_);
     occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
     windowCursor_ = 0;
-    BeginFrame();
+    BeginFrame(); // sizes the visible spans
 }
 
 ClipRect CPhazon::GetViewRect() const
@@ -284,11 +290,16 @@ void CPhazon::PackVisibleSpans_()
     }
 }
 
+BIT CPhazon::PictureShown_() const
+{
+    return viewportActive_ && gameHeight_ > 0 && scaling_.gameRowMap.size() == U64(gameHeight_) + 1 &&
+           !scaling_.columnTable.empty() && !scaling_.rowTable.empty();
+}
+
 void CPhazon::AddControlRecords_()
 {
     const S32 last = layers_ - 1;
-    const BIT picture = viewportActive_ && gameHeight_ > 0 && scaling_.gameRowMap.size() == U64(gameHeight_) + 1 &&
-                        !scaling_.columnTable.empty() && !scaling_.rowTable.empty();
+    const BIT picture = PictureShown_();
     const S32 first = picture ? std::min<S32>(scaling_.gameRowMap.front() & 0xFFFF, rows_) : 0;
     const S32 end = picture ? std::clamp<S32>(scaling_.gameRowMap.back() & 0xFFFF, first, rows_) : 0;
     const BIT boxRows = scaleVariant_ == 3 || scaleVariant_ == 5;
@@ -343,6 +354,16 @@ void CPhazon::Compose(BITMAP* target)
     const S64 pitch = target->h > 1 ? rowAt(1) - rowAt(0) : screenWidth_;
     if (target->h > 1 && rowAt(target->h - 1) - rowAt(0) != pitch * (target->h - 1))
         return;
+    // Nothing drawn and no picture, after a compose of such a frame into the same rows: the lists
+    // would hold the same control records, which are still in place, and write nothing again.
+    const BIT empty = !PictureShown_() && std::all_of(listCounts_.begin(), listCounts_.end(),
+                                                      [](U32 count) { return count == 0; });
+    if (empty && lastEmpty_ && lastTarget_ == rowAt(0) && lastPitch_ == pitch && lastRowStride_ == U64(rowStride_) &&
+        lastCounts_.size() == listCounts_.size()) {
+        listCounts_ = lastCounts_;
+        commandCount_ = lastCommandCount_;
+        return;
+    }
     PackVisibleSpans_();
     AddControlRecords_();
     CompareWithLastFrame_(rowAt(0), pitch);
@@ -373,11 +394,14 @@ void CPhazon::Compose(BITMAP* target)
     call.composedRows = composedRows_.data();
     interpreter_->Run(call);
     KeepForNextFrame_(rowAt(0), pitch);
+    lastEmpty_ = empty;
+    lastCommandCount_ = commandCount_;
 }
 
 void CPhazon::ForgetComposedRows()
 {
     lastTarget_ = nullptr;
+    lastEmpty_ = false;
     lastRecords_.clear();
     lastCounts_.clear();
     interpreter_->ForgetRows();

@@ -155,6 +155,8 @@ private:
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
+    // The scaled game picture is copied into the screen rows this frame.
+    BIT PictureShown_() const;
     // Marks the rows whose lists repeat the last Compose's; after the run, keeps the lists that
     // the next frame may repeat.
     void CompareWithLastFrame_(const U32* targetRow, S64 pitch);
@@ -191,6 +193,8 @@ private:
     std::vector<RowParameterBlock> spanBlocks_;
     std::vector<U32> spanBlockCounts_;
     std::vector<std::vector<std::array<S32, 2>>> visibleSpans_;
+    std::array<S32, 2> wholeSpan_{0, 0}; // every row's span while no window cut one
+    BIT spansCut_ = true;
     std::vector<OccluderRecord> occluders_; // rows x 1024
     S32 windowCursor_ = 0;
     S32 clipWindow_ = -1;
@@ -217,6 +221,8 @@ private:
     std::vector<U08> unchangedRows_;
     std::vector<U08> composedRows_;
     U64 commandCount_ = 0;
+    BIT lastEmpty_ = false; // the last Compose held control records only, and no picture
+    U64 lastCommandCount_ = 0;
 
     HdSourcePreparer hdPreparer_ = nullptr;
     std::unique_ptr<DrawOpInterpreter> interpreter_;

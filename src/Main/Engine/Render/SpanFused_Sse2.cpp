@@ -33,6 +33,8 @@ const BIT Avx2Present = CpuHasAvx2();
 BIT avx2 = Avx2Present;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
+// A mirrored source row: read backwards from its first pixel.
+BIT Backward(const StreamSlot& slot) { return slot.direction == -1 && !slot.cell; }
 
 // The words of a span in registers, with the opacity in 16-bit lanes.
 struct Constants
@@ -121,9 +123,19 @@ template <BIT Modify, Blend B, class Core>
     return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
 }
 
+// Four pixels of A from pixel i on: a forward row, or one read backwards from its first pixel.
+template <BIT Mirror>
+[[gnu::always_inline]] inline __m128i LoadA(const U32* a, U32 i)
+{
+    if constexpr (Mirror)
+        return _mm_shuffle_epi32(Load(a - i - 3), 0x1B);
+    else
+        return Load(a + i);
+}
+
 // Eight pixels a step from `start`: where none of them is transparent the test, substitution
 // and merge change nothing and are left out.
-template <BIT Modify, Blend B, class Core>
+template <BIT Modify, Blend B, BIT Mirror, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
 {
     // Locals: the vector stores may alias anything, the constants' record included.
@@ -134,7 +146,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
     U32* out = job.out.base;
     U32 i = start;
     for (; i + 8 <= n; i += 8) {
-        const __m128i a0 = Load(a + i), a1 = Load(a + i + 4);
+        const __m128i a0 = LoadA<Mirror>(a, i), a1 = LoadA<Mirror>(a, i + 4);
         const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
         if (MayBeTransparent<B == Blend::None>(a0, a1, b0, b1)) {
             Store(out + i, Exact<Modify, B>(k, core, a0, b0));
@@ -145,17 +157,23 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
         }
     }
     for (; i < n; i += 4)
-        Store(out + i, Exact<Modify, B>(k, core, Load(a + i), Load(b + i)));
+        Store(out + i, Exact<Modify, B>(k, core, LoadA<Mirror>(a, i), Load(b + i)));
     return n;
+}
+
+template <BIT Modify, Blend B, class Core>
+U32 DispatchMirror(const SpanJob& job, const Constants& k, Core core, U32 start)
+{
+    return job.a.direction < 0 ? Loop<Modify, B, true>(job, k, core, start) : Loop<Modify, B, false>(job, k, core, start);
 }
 
 template <BIT Modify, class Core>
 U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
 {
     if (!(job.flags & FlagAlphaBlend))
-        return Loop<Modify, Blend::None>(job, k, core, start);
-    return (job.flags & FlagOpacity) ? Loop<Modify, Blend::Scaled>(job, k, core, start)
-                                     : Loop<Modify, Blend::Alpha>(job, k, core, start);
+        return DispatchMirror<Modify, Blend::None>(job, k, core, start);
+    return (job.flags & FlagOpacity) ? DispatchMirror<Modify, Blend::Scaled>(job, k, core, start)
+                                     : DispatchMirror<Modify, Blend::Alpha>(job, k, core, start);
 }
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
@@ -163,7 +181,7 @@ template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 {
     const FusedWords words = MakeWords(job.flags, context);
-    const U32 start = avx2 ? SpanFusedAvx2::Run(job, words) : 0;
+    const U32 start = avx2 ? SpanFusedAvx2::Run(job, words, context.parameter) : 0;
     const Constants k = MakeConstants(words, context);
     if (job.flags & OperandFlags)
         return DispatchBlend<true>(job, k, core, start);
@@ -179,7 +197,7 @@ U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
-        job.stepwise || !Forward(job.a) || !Forward(job.b) || !Forward(job.out))
+        job.stepwise || !(Forward(job.a) || Backward(job.a)) || !Forward(job.b) || !Forward(job.out))
         return 0;
     if (core == DrawOpsPlain::Copy)
         return Dispatch(job, context, CopyCore{});

@@ -158,6 +158,8 @@ std::vector<U32> CrossChannelPixels()
                             FlagSwap,
                             FlagAlphaBlend,
                             FlagAlphaBlend | FlagOpacity | FlagGreyResult,
+                            FlagAlphaBlend | FlagOpacity,
+                            FlagAlphaBlend | FlagOpacity | FlagInvertA | FlagInvertB,
                             FlagTextColor | FlagRecolor,
                             FlagInvertMask | FlagAlphaBlend};
     BlitPair pair;

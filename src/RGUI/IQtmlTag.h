@@ -1,0 +1,245 @@
+#pragma once
+// The base of every markup tag object: its place in the tag tree, its dotted path, its layout
+// equations and laid-out rectangle, its tooltip, its typed property table, the state words of
+// input and drawing, its list and popup bindings, and the snapshot that change detection compares
+// against. Tags are made by the counted allocator and held through Sx; main thread only.
+//
+// Links that would keep a tree alive for ever do not count: the parent link, the template link
+// (a markup-built tag's own, a clone's to its template) and the node-to-row links of UList are
+// plain observers; children, the snapshot and the latest-clone link count. A snapshot holds no
+// references at all.
+//
+// One name per virtual slot; other texts of the design call some of them otherwise:
+//   HandleInput  - ProcessInput
+//   AutoSizeX/Y  - AutoSizeWidth/AutoSizeHeight
+//   DrawIn       - DrawAt
+//   CopyItem     - Duplicate, CloneShell
+//   FillItem     - CreateDeferred, Expand
+//   TakeItemTemplates - CollectItems
+//   operator=    - CopyBase
+
+#include "RGUI/CQtmlVar.h"
+#include "RGUI/QtmlExprNode.h"
+#include "RGUI/QtmlPropertyIndex.h"
+#include "RGUI/QtmlTagVec.h"
+#include "RGUI/QtmlText.h"
+#include "RGUI/Sx/Sx.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class IQtmlTag;
+class UList;
+
+// Notification of a list node: the node and an index (a position | 0x80000000 for removal).
+using UListCallback = void (*)(Sx<UList>& node, U32 index);
+
+// A rectangle in screen pixels; right and bottom exclusive.
+struct QtmlRect
+{
+    S32 left = 0;
+    S32 top = 0;
+    S32 right = 0;
+    S32 bottom = 0;
+    BIT IsEmpty() const { return right <= left || bottom <= top; }
+    BIT operator==(const QtmlRect&) const = default;
+};
+
+class IQtmlTag
+{
+public:
+    IQtmlTag();
+    // The base default constructor, then the base part of the source (operator=).
+    IQtmlTag(const IQtmlTag& other);
+    // Copies the base part field by field; class fields are not touched.
+    IQtmlTag& operator=(const IQtmlTag& other);
+    virtual ~IQtmlTag();
+
+    // Keeps a copy of the base part, without children or references, for change detection.
+    virtual void Snapshot() = 0;
+    // A copy of the whole subtree under the new parent.
+    virtual Sx<IQtmlTag> Clone(IQtmlTag* newParent) = 0;
+    // A row copied from an item template, without children; empty for other classes.
+    virtual Sx<IQtmlTag> CopyItem(IQtmlTag* newParent);
+    // Builds a deferred row's content; empty for other classes.
+    virtual Sx<IQtmlTag> FillItem(IQtmlTag* parent);
+    virtual void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                        const QtmlRect& window);
+    virtual S32 AutoSizeX();
+    virtual S32 AutoSizeY();
+    virtual Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags);
+    virtual void Update(BIT force);
+    virtual BIT IsDirty(U32 deep);
+    virtual void Draw(QtmlRect clip, BIT parentVisible);
+    virtual void DrawIn(const QtmlRect& rect, BIT parentVisible);
+    virtual BIT& Enabled() = 0;
+    virtual BIT& Visible() = 0;
+
+    virtual BIT IsTfolder() const { return false; }
+    virtual BIT IsTcustom() const { return false; }
+    virtual BIT IsTwin() const { return false; }
+    virtual BIT IsTtable() const { return false; }
+    virtual BIT IsTbig() const { return false; }
+    virtual BIT IsTexp() const { return false; }
+    virtual BIT IsTdiv() const { return false; }
+    virtual BIT IsTstate() const { return false; }
+    virtual BIT IsTmulti() const { return false; }
+    virtual BIT IsTitem() const { return false; }
+    virtual BIT IsTcheck() const { return false; }
+    virtual BIT IsTradio() const { return false; }
+    virtual BIT IsTif() const { return false; }
+    virtual BIT IsTtool() const { return false; }
+    virtual BIT IsTbmp() const { return false; }
+    virtual BIT IsTimg() const { return false; }
+    virtual BIT IsTicon() const { return false; }
+    virtual BIT IsTrect() const { return false; }
+    virtual BIT IsTrectfill() const { return false; }
+    virtual BIT IsTdock() const { return false; }
+    virtual BIT IsTtext() const { return false; }
+    virtual BIT IsTbar() const { return false; }
+    virtual BIT IsTtrack() const { return false; }
+    virtual BIT IsTsub() const { return false; }
+    virtual BIT IsTnext() const { return false; }
+    virtual BIT IsTtree() const { return false; }
+    virtual BIT IsTedit() const { return false; }
+    virtual BIT IsTline() const { return false; }
+    virtual BIT IsTrsz() const { return false; }
+    virtual BIT IsTarea() const { return false; }
+
+    virtual void ScanExtentX(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize);
+    virtual void ScanExtentY(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize);
+    virtual S32 ContentWidth() { return 0; }
+    virtual S32 ContentHeight() { return 0; }
+    virtual void TakeItemTemplates() {}
+    virtual const QtmlNameList& PropertyNames() const = 0;
+    virtual const QtmlPropertyIndex& PropertyIndex() const = 0;
+
+    // A change since the snapshot: enabled, visible, visual state, rectangle, child count or the
+    // changed flag. A passive tag reports none; a tag without a snapshot counts as changed.
+    BIT CheckChanged();
+
+    // Typed properties by name. Setters set `changed` first; a name the class does not list is
+    // the property table's out-of-range error, another type the variable's type error.
+    std::string GetStringProperty(const std::string& name);
+    QtmlText GetTextProperty(const std::string& name);
+    S32 GetIntProperty(const std::string& name);
+    std::string SetStringProperty(const std::string& name, std::string value);
+    QtmlText SetTextProperty(const std::string& name, QtmlText value);
+    BIT SetBoolProperty(const std::string& name, BIT value);
+    S32 SetIntProperty(const std::string& name, S32 value);
+
+    // The content size of a resizer tag: its rectangle and the auto-size extra on each axis.
+    S32 RszContentWidth() const { return rect.right - rect.left + extraWidth; }
+    S32 RszContentHeight() const { return rect.bottom - rect.top + extraHeight; }
+
+    // The property variable of a listed name (out-of-range error otherwise).
+    CQtmlVar& Property(const std::string& name);
+
+    IQtmlTag* parent = nullptr; // observer: the parent owns this tag
+    Sx<IQtmlTag> snapshot;
+    IQtmlTag* cloneSource = nullptr; // observer: this tag itself when built from markup
+    Sx<IQtmlTag> lastClone;
+    QtmlExprNode exprX, exprY, exprW, exprH, exprL, exprT, exprR, exprB, exprC, exprD;
+    QtmlText tooltip;
+    QtmlRect rect{QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet};
+    S32 layoutModeX = 0;
+    S32 layoutModeY = 0;
+    S32 tooltipHoverFrames = 0;
+    S32 windowIndex = -1;
+    S32 extraWidth = 0;
+    S32 extraHeight = 0;
+    S32 tooltipMouseX = -1;
+    S32 tooltipMouseY = -1;
+    std::string tagName;
+    std::string path;
+    std::string tagId;
+    QtmlTagVec children;
+    QtmlTagVec popupChildren;
+    std::vector<CQtmlVar> properties;
+    S32 visualState = -1;
+    S32 redrawCountdown = 3;
+    S32 eventRaised = 0;
+    BIT leaveRaised = false; // the raised event was "leave"
+    S32 forcedVisualState = -1;
+    std::string lastEvent;
+    Sx<UList> listEntry;
+    S32 rowIndent = 0;
+    S32 rowDepth = 0;
+    Sx<UList> listBinding;
+    std::array<UListCallback, 7> listCallbacks{};
+    S32 state = -1;
+    S32 auxState = -1;
+    std::vector<U32> selectionBits;
+    S32 inputIndex = -1;
+    S32 snapshotChildCount = -1; // signed: the list binding writes -1
+    BIT passive = false;
+    BIT layoutForced = false;
+    QtmlRect cachedParentRect{-2, -2, -2, -2};
+    BIT firstPassPending = true;
+    BIT changed = false;
+    BIT hasTooltip = false;
+    S32 sourceLine = 0;
+    U32 sourceHash = 0;
+    BIT hovered = false;
+    S32 registrySlot = -1;
+    Sx<IQtmlTag> popupWindow;
+    BIT rowPending = false;
+    BIT popupBuilt = false;
+    Sx<IQtmlTag> rowTemplate;
+    Sx<IQtmlTag> rowSource1;
+    Sx<IQtmlTag> rowSource2;
+    Sx<UList> rowRoot;
+    Sx<UList> rowNode;
+    S32 rowNumber = 0;
+    U32 savedDrawColor = 0;
+
+protected:
+    // The flag at a position of the property table, created false when still empty.
+    BIT& FlagAt_(U32 position) { return properties.at(position).Access<BIT>(); }
+    // Leaves a copy of the base part fit to be a snapshot: no children, no references, no slot.
+    void StripForSnapshot_();
+    // The clone protocol after the class's own fields are copied: the new parent, clones of the
+    // source's children, a fresh snapshot, the item templates and the template's latest clone.
+    void FinishClone_(const IQtmlTag& source, IQtmlTag* newParent);
+
+private:
+    template <class T>
+    T& Typed_(const std::string& name);
+};
+
+// The class side every tag class shares: snapshot, clone and the two flags, through the class's
+// copy constructor and its clone constructor Derived(const Derived&, IQtmlTag* newParent), which
+// ends with FinishClone_.
+template <class Derived>
+class QtmlTagImpl : public IQtmlTag
+{
+public:
+    void Snapshot() override
+    {
+        if (!snapshot || snapshot.Count() == 0)
+            snapshot = Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this)));
+        else
+            static_cast<IQtmlTag&>(*snapshot) = *this;
+        static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
+        snapshotChildCount = S32(children.Size());
+    }
+    Sx<IQtmlTag> Clone(IQtmlTag* newParent) override
+    {
+        return Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this), newParent));
+    }
+    BIT& Enabled() override
+    {
+        // Every tag of a class shares its list: the position is found once.
+        static const U32 at = FindPropertyIndex("enabled", PropertyNames(), PropertyIndex());
+        return FlagAt_(at);
+    }
+    BIT& Visible() override
+    {
+        static const U32 at = FindPropertyIndex("visible", PropertyNames(), PropertyIndex());
+        return FlagAt_(at);
+    }
+};
+
+// The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
+S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);

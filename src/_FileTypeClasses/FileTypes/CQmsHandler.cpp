@@ -1,0 +1,14 @@
+#include "_FileTypeClasses/FileTypes/CQmsHandler.h"
+
+#include "Fwk/FilePaths.h"
+#include "_FileTypeClasses/FileTypes/AudioGroupReader.h"
+#include "_FileTypeClasses/FileTypes/GameFileReader.h"
+
+Sx<IGameData> CQmsHandler::Load(const Sx<CFileInfo>& info, INT)
+{
+    return ReadGameFile<DAudioGroup>("virtual Sx<IGameData> CQmsHandler::Load(Sx<CFileInfo>, INT)", info,
+                                     [&](CFileIO& io, DAudioGroup& group) {
+                                         (void)ReadAudioGroup(io, group, GetFolderPart(info->Path()),
+                                                              AudioGroupKind::Music);
+                                     });
+}

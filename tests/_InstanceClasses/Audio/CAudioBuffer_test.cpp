@@ -1,0 +1,443 @@
+#include "_InstanceClasses/Audio/CAudioBuffer.h"
+
+#include "_InstanceClasses/Audio/AudioSignals.h"
+#include "_InstanceClasses/Audio/CAudioCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace AudioTest;
+
+namespace
+{
+void PushAll(CAudioBuffer& b, const std::vector<F32>& v)
+{
+    ASSERT_EQ(b.Push(v.data(), U32(v.size()), S32(v.size() / 2), {}, 0, 0, 0, 0), S32(v.size() / 2));
+}
+
+Sx<CAudioBuffer> Whole(U32 rate, const std::vector<F32>& sound, U32 extra = 0)
+{
+    Sx<CAudioBuffer> b(SITE_NEW CAudioBuffer());
+    b->Setup(rate, extra, true);
+    PushAll(*b, sound);
+    return b;
+}
+} // namespace
+
+TEST(CAudioBuffer, SetupGivesAFreshRing)
+{
+    Sx<CAudioBuffer> b(SITE_NEW CAudioBuffer());
+    EXPECT_EQ(b->GetRate(), 48000u);
+    EXPECT_EQ(b->GetFadeRemaining(), 0); // never faded
+    b->SetVolume(0.25);
+    b->Pan(0.5);
+    b->Fade(0.0, 10);
+    EXPECT_FALSE(b->Setup(0, 100, false));
+    EXPECT_EQ(b->GetRate(), 48000u); // rate 0 means 48000
+    EXPECT_EQ(b->GetStorageSize(), 100u);
+    EXPECT_EQ(b->GetVolume(), 1.0);
+    EXPECT_EQ(b->GetPan(), 0.0);
+    EXPECT_EQ(b->GetFadeRemaining(), 0);
+    EXPECT_TRUE(b->Setup(22050, 0, true));
+    EXPECT_EQ(b->GetRate(), 22050u);
+}
+
+TEST(CAudioBuffer, PanLawAndVolumeOnAnEqualRateCopy)
+{
+    struct Row { F64 pan, volume, expectPan, left, right; };
+    const Row rows[] = {
+        {0.0, 1.0, 0.0, 1.0, 1.0},  {0.5, 1.0, 0.5, 0.5, 1.0}, {-1.0, 1.0, -1.0, 1.0, 0.0},
+        {1.5, 1.0, 0.0, 1.0, 1.0},  // outside [-1, 1]: only reads
+        {-0.25, 0.5, -0.25, 1.0, 0.75},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pan);
+        Sx<CAudioBuffer> src = Ring(48000), dst = Ring(48000);
+        EXPECT_EQ(src->Pan(r.pan), r.expectPan);
+        src->SetVolume(r.volume);
+        PushAll(*src, Ramp(1, 300));
+        src->Transfer(dst, -1);
+        EXPECT_EQ(src->GetCount(), 0u);
+        const std::vector<F32> out = Drain(*dst);
+        ASSERT_EQ(out.size(), 600u);
+        for (S64 f = 0; f < 300; ++f) {
+            ASSERT_EQ(out[2 * f], F32(F64(RampL(f + 1)) * F32(r.volume) * r.left));
+            ASSERT_EQ(out[2 * f + 1], F32(F64(RampR(f + 1)) * F32(r.volume) * r.right));
+        }
+    }
+}
+
+TEST(CAudioBuffer, FadeOf60TicksTakes48000Frames)
+{
+    Sx<CAudioBuffer> src = Ring(48000), dst = Ring(48000);
+    src->SetVolume(1.0);
+    src->Fade(0.0, 60);
+    EXPECT_EQ(src->GetFadeRemaining(), 48000);
+    const std::vector<F32> ones(2 * 8000, 1.0f);
+    std::vector<F32> out;
+    while (out.size() < 2 * 50000) {
+        PushAll(*src, ones);
+        src->Transfer(dst, -1);
+        const std::vector<F32> part = Drain(*dst);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(out[0], 1.0f);                // the first frame uses the start volume
+    EXPECT_EQ(out[2 * 24000], 0.5f);        // halfway
+    EXPECT_EQ(out[2 * 24000 + 1], 0.5f);
+    EXPECT_GT(out[2 * 47999], 0.0f);        // the last fading frame
+    EXPECT_EQ(out[2 * 48000], 0.0f);        // the target afterwards
+    EXPECT_EQ(out[2 * 49999], 0.0f);
+    EXPECT_FALSE(src->IsFading());
+    EXPECT_EQ(src->GetVolume(), 0.0);
+    EXPECT_EQ(src->GetFadeRemaining(), 0);
+
+    src->SetVolume(0.8);
+    src->Fade(0.0, 0); // no frames: silent at once
+    EXPECT_EQ(src->GetVolume(), 0.0);
+    EXPECT_FALSE(src->IsFading());
+}
+
+TEST(CAudioBuffer, PaddingRows)
+{
+    struct Row { U32 rate, held; F64 seconds; U32 expect; };
+    const Row rows[] = {
+        {48000, 500, 1.0 / 60, 1600}, {48000, 2000, 1.0 / 60, 2000}, {16000, 500, 1.0 / 60, 532},
+        {48000, 0, 4.0 / 60, 6400},   {48000, 60000, 1.0, 65536}, // never beyond the storage
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.rate);
+        Sx<CAudioBuffer> src = Ring(48000), dst = Ring(r.rate);
+        PushAll(*src, Ramp(1, 10));
+        PushAll(*dst, std::vector<F32>(r.held, 0.25f));
+        src->Transfer(dst, r.seconds);
+        EXPECT_EQ(dst->GetCount(), r.expect);
+        EXPECT_EQ(src->GetCount(), 20u); // the source is left alone
+        const std::vector<F32> out = Drain(*dst);
+        for (U32 i = r.held; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.0f);
+    }
+}
+
+TEST(CAudioBuffer, PaddingWrapsAroundTheRing)
+{
+    Sx<CAudioBuffer> src = Ring(48000), dst = Ring(48000, 1000);
+    PushAll(*dst, std::vector<F32>(900, 0.5f));
+    dst->Consume(800); // start 800, 100 held
+    src->Transfer(dst, 5.0 / 48000); // 10 floats
+    EXPECT_EQ(dst->GetCount(), 100u);
+    src->Transfer(dst, 300.0 / 48000);
+    EXPECT_EQ(dst->GetCount(), 600u);
+    const std::vector<F32> out = Drain(*dst);
+    for (U32 i = 100; i < 600; ++i)
+        ASSERT_EQ(out[i], 0.0f);
+}
+
+TEST(CAudioBuffer, MultiplierTwoGivesAboutTwiceTheFrames)
+{
+    Sx<CAudioBuffer> src = Ring(48000), dst = Ring(48000);
+    src->SetMultiplier(2.0);
+    U32 in = 0, out = 0;
+    for (int k = 0; k < 10; ++k) {
+        PushAll(*src, Sine(440, 48000, k * 800, 800));
+        in += 800;
+        src->Transfer(dst, -1);
+        out += dst->GetCount() / 2;
+        dst->Consume(dst->GetCount());
+    }
+    EXPECT_NEAR(F64(out), 2.0 * in, 200.0); // within the converter's latency
+}
+
+TEST(CAudioBuffer, SnapMultiplierKeepsTheValueOnANegativeArgument)
+{
+    Sx<CAudioBuffer> b = Ring(48000);
+    b->SetMultiplier(1.5);
+    b->SnapMultiplier(-1.0);
+    EXPECT_EQ(b->GetMultiplier(), 1.5);
+    b->SnapMultiplier(0.5);
+    EXPECT_EQ(b->GetMultiplier(), 0.5);
+}
+
+TEST(CAudioBuffer, ASineStaysContinuousThroughSuccessiveConvertingTransfers)
+{
+    Sx<CAudioBuffer> src = Ring(44100), dst = Ring(48000);
+    std::vector<F32> out;
+    S64 at = 0;
+    for (int tick = 0; tick < 120; ++tick) {
+        PushAll(*src, Sine(1000, 44100, at, 735));
+        at += 735;
+        src->Transfer(dst, -1);
+        const std::vector<F32> part = Drain(*dst);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    EXPECT_NEAR(F64(out.size() / 2), 96000.0, 200.0);
+    const F64 hz = Frequency(out, 48000, 1000);
+    EXPECT_NEAR(hz, 1000.0, 1.0);
+    // After the converter's start-up, no step between neighbours beyond the sine's own slope.
+    F64 step = 0;
+    for (size_t i = 1000; i + 1 < out.size() / 2; ++i)
+        step = std::max(step, F64(std::fabs(out[2 * (i + 1)] - out[2 * i])));
+    EXPECT_LT(step, 2 * M_PI * 1000 / 48000 * 0.5 * 1.05);
+    EXPECT_NEAR(Level(out, 1000), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST(CAudioBuffer, TransferHonoursTheDestinationsRoomAndTheScratch)
+{
+    // Equal rates: what does not fit stays in the source.
+    Sx<CAudioBuffer> src = Ring(48000), dst = Ring(48000, 1000);
+    PushAll(*src, Ramp(0, 3000));
+    PushAll(*dst, std::vector<F32>(600, 0.0f));
+    src->Transfer(dst, -1);
+    EXPECT_EQ(dst->GetCount(), 1000u);
+    EXPECT_EQ(src->GetCount(), 6000u - 400u);
+    Drain(*dst);
+    src->Transfer(dst, -1);
+    const std::vector<F32> next = Drain(*dst);
+    EXPECT_EQ(next[0], RampL(200)); // continues where the short transfer stopped
+    // A converting transfer at the highest ratio never overflows a nearly full destination.
+    Sx<CAudioBuffer> slow = Ring(48000), full = Ring(48000);
+    slow->SetMultiplier(1000.0); // clamped to 256
+    PushAll(*slow, Sine(100, 48000, 0, 2000));
+    PushAll(*full, std::vector<F32>(60000, 0.0f));
+    slow->Transfer(full, -1);
+    EXPECT_LE(full->GetCount(), 65536u);
+    EXPECT_GT(full->GetCount(), 60000u);
+    // More than the scratch holds: one call takes at most 32768 frames.
+    Sx<CAudioBuffer> big = Ring(48000, 200000), sink = Ring(48000, 200000);
+    PushAll(*big, Ramp(0, 40000));
+    big->Transfer(sink, -1);
+    EXPECT_EQ(sink->GetCount(), 65536u);
+    EXPECT_EQ(big->GetCount(), 80000u - 65536u);
+}
+
+TEST(CAudioBuffer, ARefusedConversionConsumesAndProducesNothing)
+{
+    Sx<CAudioBuffer> src = Ring(48000), dst = Ring(44100);
+    PushAll(*src, Ramp(0, 100));
+    src->SetMultiplier(std::nan(""));
+    src->Transfer(dst, -1);
+    EXPECT_EQ(src->GetCount(), 200u);
+    EXPECT_EQ(dst->GetCount(), 0u);
+    src->SetRate(0);
+    src->SetMultiplier(1.0);
+    src->Transfer(dst, -1);
+    EXPECT_EQ(src->GetCount(), 200u);
+    EXPECT_EQ(dst->GetCount(), 0u);
+}
+
+TEST(CAudioBuffer, CursorReads)
+{
+    struct Row { const char* name; BIT loop; U32 position; F64 seconds; BIT ended; U32 next; };
+    // A sound of 100 frames (200 floats) at 6000 Hz; 1/60 s is 100 frames.
+    const Row rows[] = {
+        {"exact end", false, 0, 1.0 / 60, true, 0},    // ends in the call that reaches the end
+        {"short of end", false, 0, 0.5 / 60, false, 100},
+        {"past the end", false, 100, 1.0 / 60, true, 100},
+        {"looping wrap", true, 100, 1.0 / 60, false, 100},
+        {"looping exact", true, 0, 1.0 / 60, false, 0},
+        {"beyond the storage", false, 5000, 1.0 / 60, true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Sx<CAudioBuffer> sound = Whole(6000, Ramp(1, 100)), dst = Ring(6000);
+        Sx<CAudioCursor> cursor(SITE_NEW CAudioCursor());
+        cursor->SetLooping(r.loop);
+        cursor->SetPosition(r.position);
+        sound->TransferCursor(dst, cursor, r.seconds);
+        EXPECT_EQ(cursor->IsEnded(), r.ended);
+        EXPECT_EQ(cursor->GetPosition(), r.next);
+        const std::vector<F32> out = Drain(*dst);
+        ASSERT_EQ(out.size(), U32(2 * std::trunc(6000 * r.seconds)));
+        for (U32 f = 0; f < out.size() / 2; ++f) {
+            const U32 at = (r.position / 2 + f);
+            const F32 expect = at < 100 ? RampL(at + 1) : (r.loop ? RampL(at - 100 + 1) : 0.0f);
+            ASSERT_EQ(out[2 * f], expect) << f;
+        }
+        // An ended, non-looping cursor reads silence from then on.
+        if (r.ended) {
+            sound->TransferCursor(dst, cursor, r.seconds);
+            for (F32 x : Drain(*dst))
+                ASSERT_EQ(x, 0.0f);
+        }
+    }
+}
+
+TEST(CAudioBuffer, CursorLeavesAFullDestinationAndItsPositionAlone)
+{
+    Sx<CAudioBuffer> sound = Whole(48000, Ramp(1, 4000)), dst = Ring(48000);
+    Sx<CAudioCursor> cursor(SITE_NEW CAudioCursor());
+    PushAll(*dst, std::vector<F32>(1600, 0.0f));
+    sound->TransferCursor(dst, cursor, 1.0 / 60);
+    EXPECT_EQ(dst->GetCount(), 1600u);
+    EXPECT_EQ(cursor->GetPosition(), 0u);
+}
+
+TEST(CAudioBuffer, EmptyStorageReadsAndMixesAsSilence)
+{
+    Sx<CAudioBuffer> empty(SITE_NEW CAudioBuffer()), dst = Ring(48000);
+    empty->Setup(48000, 0, true);
+    for (BIT loop : {false, true}) {
+        Sx<CAudioCursor> cursor(SITE_NEW CAudioCursor());
+        cursor->SetLooping(loop);
+        empty->TransferCursor(dst, cursor, 1.0 / 60);
+        EXPECT_EQ(cursor->IsEnded(), !loop);
+        for (F32 x : Drain(*dst))
+            ASSERT_EQ(x, 0.0f);
+    }
+    Sx<CAudioBuffer> none(SITE_NEW CAudioBuffer()); // never set up: no storage at all
+    none->Mix(dst, 100, true, true, false);
+    dst->Mix(none, 100, true, true, false);
+    EXPECT_EQ(none->MixPair(none, dst, false, 1.0, 1.0), 0);
+    EXPECT_FALSE(empty->Convert(44100));
+    EXPECT_EQ(empty->GetRate(), 44100u);
+    none->Transfer(dst, -1);
+    dst->Transfer(none, -1);
+    dst->Transfer(none, 1.0);
+    EXPECT_EQ(none->GetCount(), 0u);
+}
+
+TEST(CAudioBuffer, SoftMixRows)
+{
+    struct Row { F32 d, s, expect; };
+    const Row rows[] = {{0.5f, -0.5f, -0.25f}, {-0.5f, 0.5f, 0.25f}, {0.5f, 0.5f, 1.0f},
+                        {-0.5f, -0.25f, -0.75f}, {0.0f, -0.5f, -0.5f}, {0.8f, -0.2f, 0.44f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.d);
+        EXPECT_FLOAT_EQ(CAudioBuffer::SoftMix(r.d, r.s), r.expect);
+        Sx<CAudioBuffer> bus = Ring(48000), a = Ring(48000), b = Ring(48000);
+        PushAll(*a, {r.d, r.d});
+        PushAll(*b, {r.s, r.s});
+        bus->Mix(a, 2, true, false, true);
+        bus->Mix(b, 2, false, true, true);
+        EXPECT_EQ(bus->GetCount(), 2u);
+        EXPECT_EQ(a->GetCount(), 0u);
+        EXPECT_FLOAT_EQ(Drain(*bus)[0], r.expect);
+    }
+}
+
+TEST(CAudioBuffer, MixAddsAndLeavesWhatLiesBeyondN)
+{
+    Sx<CAudioBuffer> bus = Ring(48000, 100), a = Ring(48000, 100), b = Ring(48000, 100);
+    PushAll(*bus, std::vector<F32>(90, 0.0f));
+    bus->Consume(90); // the region wraps at 100
+    PushAll(*a, Ramp(1, 30));
+    PushAll(*b, Ramp(1, 20));
+    bus->Mix(a, 40, true, false, false);
+    bus->Mix(b, 40, false, true, false);
+    EXPECT_EQ(bus->GetCount(), 40u);
+    EXPECT_EQ(a->GetCount(), 20u); // beyond n waits
+    const std::vector<F32> out = Drain(*bus);
+    for (S64 f = 0; f < 20; ++f)
+        ASSERT_EQ(out[2 * f], RampL(f + 1) * 2);
+}
+
+TEST(CAudioBuffer, MixPairWithOneEmptySource)
+{
+    for (BIT aHolds : {true, false}) {
+        Sx<CAudioBuffer> master = Ring(48000), a = Ring(48000), b = Ring(48000);
+        PushAll(aHolds ? *a : *b, Ramp(1, 50));
+        EXPECT_EQ(master->MixPair(a, b, false, 0.5, 0.25), 1);
+        EXPECT_EQ(a->GetCount() + b->GetCount(), 0u);
+        const std::vector<F32> out = Drain(*master);
+        ASSERT_EQ(out.size(), 100u);
+        for (S64 f = 0; f < 50; ++f)
+            ASSERT_EQ(out[2 * f], F32((aHolds ? 0.5 : 0.25) * RampL(f + 1)));
+        EXPECT_EQ(master->MixPair(a, b, false, 1, 1), 0);
+    }
+    Sx<CAudioBuffer> master = Ring(48000), a = Ring(48000), b = Ring(48000);
+    PushAll(*a, Ramp(1, 50));
+    PushAll(*b, Ramp(1, 30));
+    EXPECT_EQ(master->MixPair(a, b, false, 1.0, 2.0), 1);
+    EXPECT_EQ(master->GetCount(), 60u);
+    EXPECT_EQ(a->GetCount(), 40u);
+    EXPECT_EQ(Drain(*master)[58], RampL(30) * 3);
+}
+
+TEST(CAudioBuffer, PushCountsAndGain)
+{
+    Sx<CAudioBuffer> b = Ring(48000, 100);
+    const std::vector<F32> v = Ramp(0, 80);
+    EXPECT_EQ(b->Push(v.data(), 20, 30, {}, 0, 0, 0, 0), 10); // min(frames, floats / 2)
+    EXPECT_EQ(b->Push(v.data(), 160, 5, {}, 0, 0, 0, 0), 5);
+    EXPECT_EQ(b->Push(v.data(), 160, 80, {}, 0, 0, 0, 0), 35); // the free room
+    EXPECT_EQ(b->GetCount(), 100u);
+    EXPECT_EQ(b->Push(v.data(), 160, 80, {}, 0, 0, 0, 0), 0);
+    Sx<CAudioBuffer> g = Ring(48000);
+    g->SetGain(0.5);
+    const std::vector<F32> mono = {0.25f, -1.0f, 0.75f};
+    EXPECT_EQ(g->PushMono(mono.data(), 3, 10, {}, 0, 0, 0, 0), 3);
+    const std::vector<F32> out = Drain(*g);
+    EXPECT_EQ(out, (std::vector<F32>{0.125f, 0.125f, -0.5f, -0.5f, 0.375f, 0.375f}));
+}
+
+TEST(CAudioBuffer, PushBlendsTheFramesBeforeTheLoopEndIntoThoseBeforeTheLoopStart)
+{
+    // Loop start at frame 100, loop end at 200, blend over 10 frames: frames 90..99 are kept,
+    // frames 190..199 fade into them.
+    constexpr S32 L = 10, captureAt = 100, blendAt = 200;
+    std::vector<F32> store(2 * L, 0.0f);
+    Sx<CAudioBuffer> b = Ring(48000);
+    const std::vector<F32> ramp = Ramp(0, 200);
+    for (S32 at = 0; at < 200; at += 64) { // in pieces, as a streamer pushes
+        const S32 n = std::min(64, 200 - at);
+        ASSERT_EQ(b->Push(ramp.data() + 2 * at, 2 * n, n, store, at, captureAt, blendAt, L), n);
+    }
+    for (S32 j = 0; j < L; ++j)
+        ASSERT_EQ(store[2 * j], RampL(90 + j));
+    const std::vector<F32> out = Drain(*b);
+    for (S32 f = 0; f < 200; ++f) {
+        F32 expect = RampL(f);
+        if (f >= 190) {
+            const F64 t = F64(f - 190) / L;
+            expect = F32(RampL(f) * (1.0 - t) + RampL(f - 100) * t);
+        }
+        ASSERT_EQ(out[2 * f], expect) << f;
+    }
+    // A store too small for the window is never written beyond its end.
+    std::vector<F32> tiny(4, 7.0f);
+    Sx<CAudioBuffer> c = Ring(48000);
+    c->Push(ramp.data(), 400, 200, std::span<F32>(tiny.data(), 2), 0, captureAt, blendAt, L);
+    EXPECT_EQ(tiny[2], 7.0f);
+}
+
+TEST(CAudioBuffer, AWholeSoundKeepsItsTrailingZerosThroughConvert)
+{
+    Sx<CAudioBuffer> b = Whole(24000, Ramp(1, 1000), 65536);
+    EXPECT_EQ(b->GetStorageSize(), 65536u + 2000u);
+    EXPECT_EQ(b->GetCount(), 2000u);
+    for (U32 i = 2000; i < b->GetStorageSize(); ++i)
+        ASSERT_EQ(b->Data()[i], 0.0f);
+    EXPECT_FALSE(b->Convert(48000));
+    EXPECT_EQ(b->GetRate(), 48000u);
+    EXPECT_EQ(b->GetCount(), b->GetStorageSize());
+    EXPECT_NEAR(F64(b->GetStorageSize()), 2.0 * (67536 / 2) * 2, 64.0);
+    // A cursor reads the zeros as silence before it reports the end.
+    Sx<CAudioCursor> cursor(SITE_NEW CAudioCursor());
+    Sx<CAudioBuffer> dst = Ring(48000);
+    U32 reads = 0;
+    while (!cursor->IsEnded() && reads < 1000) {
+        b->TransferCursor(dst, cursor, 1.0 / 60);
+        dst->Consume(dst->GetCount());
+        ++reads;
+    }
+    EXPECT_EQ(reads, (b->GetStorageSize() + 1599) / 1600);
+}
+
+TEST(CAudioBuffer, ConvertBeyond32BitProductsAndRefusals)
+{
+    // 100000 floats at 48000 Hz: size × rate passes 2^32.
+    Sx<CAudioBuffer> b = Whole(48000, Sine(1000, 48000, 0, 50000));
+    EXPECT_FALSE(b->Convert(44100));
+    EXPECT_EQ(b->GetStorageSize() % 2, 0u);
+    EXPECT_NEAR(F64(b->GetStorageSize()), 100000.0 * 44100 / 48000, 2048.0);
+    std::vector<F32> sound(b->Data(), b->Data() + 2 * 45000);
+    EXPECT_NEAR(Frequency(sound, 44100, 100), 1000.0, 1.0);
+
+    Sx<CAudioBuffer> far = Whole(100, Ramp(1, 100));
+    EXPECT_TRUE(far->Convert(48000)); // a ratio of 480: refused, the sound stays as it was
+    EXPECT_EQ(far->GetRate(), 100u);
+    EXPECT_EQ(far->GetCount(), 200u);
+    EXPECT_EQ(far->Data()[2], RampL(2));
+    EXPECT_FALSE(far->Convert(100)); // the same rate: nothing to do
+}
