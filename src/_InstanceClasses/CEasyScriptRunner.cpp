@@ -11,29 +11,70 @@
 
 namespace {
 
-// The operations the runner carries out itself, by function id.
+// The dialog functions, by function id.
 namespace Op {
-constexpr U32 End = 0;
 constexpr U32 ShowMessage = 0x106;
 constexpr U32 ShowMessageEx = 0x206;
-constexpr U32 ShowOpenDialog = 0x306;
-constexpr U32 ShowSaveDialog = 0x406;
-constexpr U32 ShowFolderPicker = 0x506;
 constexpr U32 ShowColorPicker = 0x606;
-constexpr U32 Simultaneous = 0x110;
-constexpr U32 Sequential = 0x210;
-constexpr U32 While = 0x310;
-constexpr U32 DoWhile = 0x410;
-constexpr U32 If = 0x510;
-constexpr U32 Repeat = 0xB10;
-constexpr U32 Wait = 0x2B10;
-constexpr U32 WaitSeconds = 0x2C10;
-constexpr U32 WaitUntilCondition = 0x2D10;
-constexpr U32 ForEachObject = 0x3210;
-constexpr U32 ForEachObjectGetId = 0x3310;
-constexpr U32 ConstantArray = 0x4610;
-constexpr U32 ConstantArrayFlo = 0x4710;
 } // namespace Op
+
+// How the runner steps a node, decided once when its frame is made.
+enum Operation : U08 {
+    Nothing, // no function, or the closing "END" record: the children never run
+    Call,    // any engine function: children first, then the dispatcher
+    Dialog,
+    Simultaneous,
+    Sequential,
+    While,
+    DoWhile,
+    If,
+    Repeat,
+    ConstantInt,
+    ConstantFlo,
+    Wait,
+    WaitSeconds,
+    WaitUntilCondition,
+    ConstantLucid,
+    ConstantText,
+    ForEachObject,
+    ForEachObjectGetId,
+    ConstantArray,
+};
+
+// The operations of the program category (0x10) by index; the rest are calls.
+Operation ProgramOperation(U32 index)
+{
+    switch (index) {
+    case 0x01: return Simultaneous;
+    case 0x02: return Sequential;
+    case 0x03: return While;
+    case 0x04: return DoWhile;
+    case 0x05: return If;
+    case 0x0B: return Repeat;
+    case 0x0D: return ConstantInt;
+    case 0x15: return ConstantFlo;
+    case 0x2B: return Wait;
+    case 0x2C: return WaitSeconds;
+    case 0x2D: return WaitUntilCondition;
+    case 0x2E: return ConstantLucid;
+    case 0x2F: return ConstantText;
+    case 0x32: return ForEachObject;
+    case 0x33: return ForEachObjectGetId;
+    case 0x46:
+    case 0x47: return ConstantArray;
+    default: return Call;
+    }
+}
+
+Operation OperationOf(U32 id)
+{
+    const U32 category = id & 0xFF, index = id >> 8;
+    if (id == 0)
+        return Nothing;
+    if (category == 0x06 && index >= 1 && index <= 6)
+        return Dialog;
+    return category == 0x10 ? ProgramOperation(index) : Call;
+}
 
 constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
 
@@ -118,6 +159,7 @@ BIT CEasyScriptRunner::Push_(EasyScriptThread& thread, const EasyScriptNode& nod
     packet->Init(id & 0xFF, id >> 8);
     EasyScriptFrame& frame = thread.frames.emplace_back();
     frame.node = &node;
+    frame.operation = node.entry.descriptor ? OperationOf(id) : Nothing;
     frame.packet = std::move(packet);
     ++frames_;
     return true;
@@ -207,33 +249,35 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
     const EasyScriptNode& node = *f.node;
     const U32 childCount = node.GetChildCount();
     CValuePacket& packet = *f.packet;
-    if (!node.entry.descriptor) {
-        Finish_(thread);
+    // Evaluates child 0 into an emptied packet, the first step of a condition, count or list.
+    const auto evaluateFirst = [&] {
+        Empty(packet);
+        f.state = 1;
+        PushChild_(thread, 0);
         return Outcome_::Go;
-    }
-    const U32 id = node.entry.descriptor->id & 0xFFFF;
-    switch (id) {
-    case Op::End:
+    };
+    // Pushes the next argument; false once every child has been evaluated.
+    const auto nextArgument = [&] {
+        if (U32(f.childIndex) >= childCount)
+            return false;
+        PushChild_(thread, U32(f.childIndex));
+        return true;
+    };
+    switch (f.operation) {
+    case Nothing:
         Finish_(thread);
         return Outcome_::Go;
 
-    case Op::ShowMessage:
-    case Op::ShowMessageEx:
-    case Op::ShowOpenDialog:
-    case Op::ShowSaveDialog:
-    case Op::ShowFolderPicker:
-    case Op::ShowColorPicker:
-        if (U32(f.childIndex) < childCount) {
-            PushChild_(thread, U32(f.childIndex));
+    case Dialog:
+        if (nextArgument())
             return Outcome_::Go;
-        }
         Call_(f);
-        if (DialogPending(id, result_))
+        if (DialogPending(FunctionId(node), result_))
             return Outcome_::Yield; // asked again, with the same arguments, in the next pass
         Finish_(thread, &result_);
         return Outcome_::Go;
 
-    case Op::Simultaneous:
+    case Simultaneous:
         if (f.state == 0) {
             S32 made = 0;
             for (const EasyScriptNode& child : node.children)
@@ -249,7 +293,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         }
         return Outcome_::Yield;
 
-    case Op::Sequential:
+    case Sequential:
         if (U32(f.state) < childCount) {
             const U32 next = U32(f.state++);
             PushChild_(thread, next);
@@ -258,11 +302,9 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         }
         return Outcome_::Go;
 
-    case Op::While:
+    case While:
         if (f.state == 0) {
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
+            evaluateFirst();
         } else if (packet.GetFirstInt() == 0) {
             Finish_(thread);
         } else {
@@ -271,7 +313,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         }
         return Outcome_::Go;
 
-    case Op::DoWhile:
+    case DoWhile:
         if (f.state == 2 && packet.GetFirstInt() == 0) {
             Finish_(thread);
         } else if (f.state == 0 || f.state == 2) {
@@ -284,11 +326,9 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         }
         return Outcome_::Go;
 
-    case Op::If:
+    case If:
         if (f.state == 0) {
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
+            evaluateFirst();
         } else if (f.state == 1 && packet.GetFirstInt() != 0) {
             f.state = 2;
             PushChild_(thread, 1);
@@ -297,13 +337,10 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         }
         return Outcome_::Go;
 
-    case Op::Repeat:
+    case Repeat:
         switch (f.state) {
         case 0:
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
-            return Outcome_::Go;
+            return evaluateFirst();
         case 1:
             f.counter = S32(U32(U64(packet.GetFirstInt())));
             f.state = 2;
@@ -336,15 +373,15 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
             return Outcome_::Yield;
         }
 
-    case Op::Wait:
-    case Op::WaitSeconds:
+    case Wait:
+    case WaitSeconds:
         if (f.state == 0) {
             f.state = 1;
             PushChild_(thread, 0);
             return Outcome_::Go;
         }
         if (f.state == 1) {
-            const S64 count = id == Op::Wait ? packet.GetFirstInt()
+            const S64 count = f.operation == Wait ? packet.GetFirstInt()
                                              : TruncateS64(packet.GetFirstFlo() * PassesPerSecond);
             f.counter = S32(U32(U64(count)));
             f.state = 2;
@@ -358,13 +395,9 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         Finish_(thread);
         return Outcome_::Go;
 
-    case Op::WaitUntilCondition:
-        if (f.state == 0) {
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
-            return Outcome_::Go;
-        }
+    case WaitUntilCondition:
+        if (f.state == 0)
+            return evaluateFirst();
         if (packet.GetFirstInt() != 0) {
             Finish_(thread);
             return Outcome_::Go;
@@ -375,13 +408,10 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
             return thread.frames.size() > height ? Outcome_::Yield : Outcome_::Go;
         }
 
-    case Op::ForEachObject:
+    case ForEachObject:
         switch (f.state) {
         case 0:
-            Empty(packet);
-            f.state = 1;
-            PushChild_(thread, 0);
-            return Outcome_::Go;
+            return evaluateFirst();
         case 1:
             f.list = std::make_unique<std::vector<U32>>(packet.GetObjectIdArray());
             f.counter = 0;
@@ -400,7 +430,7 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
             return Outcome_::Go;
         }
 
-    case Op::ForEachObjectGetId: {
+    case ForEachObjectGetId: {
         U32 objectId = 0xFFFFFFFF;
         for (std::size_t k = thread.frames.size(); k-- > 0;) {
             const EasyScriptFrame& loop = thread.frames[k];
@@ -415,22 +445,22 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         return Outcome_::Go;
     }
 
-    case ScriptFunctionId::ConstantValue:
+    case ConstantInt:
         result_.SetResultInt(node.entry.literals.empty() ? 0 : S64(node.entry.literals[0]));
         Finish_(thread, &result_);
         return Outcome_::Go;
 
-    case ScriptFunctionId::ConstantValueFlo:
+    case ConstantFlo:
         result_.SetResultFlo(node.entry.literals.empty() ? 0.0 : std::bit_cast<F64>(node.entry.literals[0]));
         Finish_(thread, &result_);
         return Outcome_::Go;
 
-    case ScriptFunctionId::ConstantValueLucid:
-    case ScriptFunctionId::ConstantValueText: {
+    case ConstantLucid:
+    case ConstantText: {
         std::string text;
         if (!ReadPackedText(node.entry.literals, 0, text))
             text.clear();
-        if (id == ScriptFunctionId::ConstantValueText)
+        if (f.operation == ConstantText)
             result_.SetResultText(text);
         else
             result_.SetResultLucid(LucidOfText(text));
@@ -438,20 +468,15 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         return Outcome_::Go;
     }
 
-    case Op::ConstantArray:
-    case Op::ConstantArrayFlo:
-        if (U32(f.childIndex) < childCount) {
-            PushChild_(thread, U32(f.childIndex));
-        } else {
+    case ConstantArray:
+        if (!nextArgument())
             Finish_(thread, &packet);
-        }
         return Outcome_::Go;
 
+    case Call:
     default:
-        if (U32(f.childIndex) < childCount) {
-            PushChild_(thread, U32(f.childIndex));
+        if (nextArgument())
             return Outcome_::Go;
-        }
         Call_(f);
         Finish_(thread, &result_);
         return Outcome_::Go;

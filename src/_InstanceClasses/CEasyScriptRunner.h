@@ -17,6 +17,7 @@
 struct EasyScriptFrame
 {
     const EasyScriptNode* node = nullptr;
+    U08 operation = 0; // how the runner steps the node, from its function id
     // The argument packet, opened with the category and index of the node's function; it
     // collects the values of the children evaluated so far.
     std::unique_ptr<CValuePacket> packet;

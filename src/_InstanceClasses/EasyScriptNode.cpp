@@ -42,15 +42,19 @@ EasyScriptNode& EasyScriptNode::operator=(EasyScriptNode&& other) noexcept
 
 void EasyScriptNode::ClearChildren()
 {
-    // Grandchildren move to a work list before their parent goes, so no destructor recurses.
-    std::vector<EasyScriptNode> doomed = std::move(children);
+    // Child lists of grandchildren move to a work list before their parent goes, so every node
+    // dies without children and no destructor recurses.
+    if (children.empty())
+        return;
+    std::vector<std::vector<EasyScriptNode>> doomed;
+    doomed.push_back(std::move(children));
     children.clear();
     while (!doomed.empty()) {
-        EasyScriptNode last = std::move(doomed.back());
+        std::vector<EasyScriptNode> last = std::move(doomed.back());
         doomed.pop_back();
-        for (EasyScriptNode& child : last.children)
-            doomed.push_back(std::move(child));
-        last.children.clear();
+        for (EasyScriptNode& child : last)
+            if (!child.children.empty())
+                doomed.push_back(std::move(child.children));
     }
 }
 

@@ -2,6 +2,7 @@
 // loops, dialogs, constants, and hostile scripts that must neither hang nor overrun.
 #include "Support/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
+#include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,9 @@ TEST(CEasyScriptRunner, ControlOperationsPassByPass)
          {{5}}, true},
         {"do-while runs its code once", "(program_do_while (test_record 7) (test_get))", {{7}}, true},
         {"do-while loops while its condition holds",
-         "(program_do_while (test_set (program_add (test_get) 1)) (test_less (test_get) 3))"
-         " ",
-         {{}}, true},
+         "(program_sequential (program_do_while (test_set (program_add (test_get) 1)) (test_less (test_get) 3))"
+         " (test_record (test_get)))",
+         {{3}}, true},
         {"if without else", "(program_sequential (program_if 0 (test_record 7)) (program_if 2 (test_record 8)))", {{8}},
          true},
         {"wait until a condition", "(program_sequential (program_wait_until_condition (test_less 5 (test_counted))) (test_record 1))",
@@ -315,10 +316,11 @@ TEST(CEasyScriptRunner, ThreadFloodsStopAtTheFrameLimit)
     EXPECT_EQ(run.runner.GetThreadCount(), 0u);
 }
 
-TEST(CEasyScriptRunner, DestroyedInTheMiddleOfAWait)
+TEST(CEasyScriptRunner, ReleasedInTheMiddleOfAWait)
 {
     ScriptFunctionsScope functions;
-    auto* runner = new CEasyScriptRunner;
+    Sx<CEasyScriptRunner> runner = new CEasyScriptRunner;
+    ASSERT_TRUE(runner.IsCounted());
     const AssembledScript script =
         AssembleScript("(program_for_each_object (test_ids 1 2) (program_simultaneous (program_wait 100)))",
                        TestScriptFunctions());
@@ -326,7 +328,9 @@ TEST(CEasyScriptRunner, DestroyedInTheMiddleOfAWait)
     runner->Run();
     runner->Run();
     EXPECT_EQ(runner->GetThreadCount(), 2u);
-    delete runner;
+    EXPECT_EQ(runner->GetThread(0).frames.front().list->size(), 2u);
+    runner.Release(); // threads, frames, packets and the loop's list go with it
+    EXPECT_FALSE(runner);
 }
 
 } // namespace
