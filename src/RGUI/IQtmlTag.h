@@ -129,6 +129,35 @@ public:
     BIT SetBoolProperty(const std::string& name, BIT value);
     S32 SetIntProperty(const std::string& name, S32 value);
 
+    // Layout: the rectangle from the ten equations against the parent rectangle. Flag 1 marks
+    // the final pass (parent rectangle cached, auto-size extras kept and added); flag 2 makes no
+    // deferred row content. EvalLayout answers true when it found nothing to recompute.
+    BIT EvalLayout(const QtmlRect& clip, S32& parentLeft, S32& parentTop, S32& parentRight, S32& parentBottom,
+                   U32& flags, BIT forced, BIT force);
+    // The placement mode 0 to 10 of one axis from which of x, w, l, r and c are given.
+    static S32 ClassifyLayout(const QtmlExprNode& x, const QtmlExprNode& w, const QtmlExprNode& l,
+                              const QtmlExprNode& r, const QtmlExprNode& c);
+    static void ResolveAxis(S32 mode, S32& nearEdge, S32& farEdge, S32 x, S32 w, S32 l, S32 r, S32 c, S32 parentNear,
+                            S32 parentFar, U32 flags, S32& extra);
+    // Both modes from the tag's equations.
+    void ClassifyLayoutModes();
+    // The open window that holds the tag: a window tag's own index (-1 while closed), else the
+    // first window up the parent links, 0 (the main window) outside every window.
+    S32 GetWindowIndex() const;
+    // The extent of the first sized tag down the first-child chain.
+    S32 GetInnerWidth() const;
+    S32 GetInnerHeight() const;
+
+    // Values and selection bits (bit i in word i / 32, bits 0 to 8191).
+    S32 GetState() const { return state; }
+    void SetState(S32 value) { state = value; }
+    S32 GetAuxState() const { return auxState; }
+    void SetAuxState(S32 value) { auxState = value; }
+    U32 TestSelBit(S32 bit) const;
+    void SetSelBit(U32 bit, U32 value);
+    std::vector<U32>& ResizeSelBits(S32 count);
+    void SetSelBits(const std::vector<U32>& words) { selectionBits = words; }
+
     // The content size of a resizer tag: its rectangle and the auto-size extra on each axis.
     S32 RszContentWidth() const { return rect.right - rect.left + extraWidth; }
     S32 RszContentHeight() const { return rect.bottom - rect.top + extraHeight; }
@@ -240,6 +269,12 @@ public:
         return FlagAt_(at);
     }
 };
+
+// Whether the layout of an open window's tags is evaluated in every pass (a transient window: a
+// menu or a popup). The window registry installs its answer; until then every window counts as
+// transient, which costs time but never leaves a stale rectangle.
+using QtmlWindowIsTransient = BIT (*)(S32 windowIndex);
+void SetWindowTransientQuery(QtmlWindowIsTransient query);
 
 // The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
 S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);
