@@ -98,44 +98,37 @@ protected:
     }
 };
 
-TEST_F(TrackerTest, ParametersReachTheBodyOnce)
+TEST_F(TrackerTest, ExpandsCustomTags)
 {
-    const auto windows = Windows("<tag=checkbox>\n"
-                                 "<check $act[bit]=0,-1 x=0 y=0 w=checkbox.size>\n</check>\n"
-                                 "<text $text=\"Item\"/>\n"
-                                 "</tag>\n"
-                                 "<win=main>\n"
-                                 "<checkbox=c00 x=17 y=0 text=\"\" bit=3,1/>\n"
-                                 "<checkbox=c01 x=17 y=20/>\n"
-                                 "</win>\n");
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0], "win=main{}["
-                          "checkbox=c00{x:17 y:0 }[check={x:0 y:0 w:checkbox.size act:3,1 }[] text={text: }[] ] "
-                          "checkbox=c01{x:17 y:20 }[check={x:0 y:0 w:checkbox.size act:0,-1 }[] text={text:Item }[] ] "
-                          "]");
-}
-
-TEST_F(TrackerTest, UseOverridesTheDefinitionAndSubGroupsSplitAtNext)
-{
-    const auto windows = Windows("<tag=button>\n<div=face w=80 h=20>\n<sub/>\n</div>\n</tag>\n"
-                                 "<tag=pair>\n<div=a>\n<sub/>\n</div>\n<div=b>\n<sub/>\n</div>\n</tag>\n"
-                                 "<win=main>\n"
-                                 "<button=ok w=100/>\n"
-                                 "<pair=p>\n<text=one/>\n<text=two/>\n<next/>\n<text=three/>\n</pair>\n"
-                                 "</win>\n");
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0], "win=main{}["
-                          "button=ok{w:100 }[div=face{w:80 h:20 }[sub={}[] ] ] "
-                          "pair=p{}[div=a{}[sub={}[text=one{}[] text=two{}[] ] ] div=b{}[sub={}[text=three{}[] ] ] ] "
-                          "]");
-}
-
-TEST_F(TrackerTest, TwoBodyTagsOneParameter)
-{
-    const auto windows = Windows("<tag=twice>\n<text=first $text=\"A\"/>\n<text=second $text=\"B\"/>\n</tag>\n"
-                                 "<win=main>\n<twice=t text=\"X\"/>\n</win>\n");
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0], "win=main{}[twice=t{}[text=first{text:X }[] text=second{text:B }[] ] ]");
+    const struct
+    {
+        const char* markup;
+        const char* built;
+    } cases[] = {
+        // A use's parameters reach the body once; a quoted empty text is a value.
+        {"<tag=checkbox>\n<check $act[bit]=0,-1 x=0 y=0 w=checkbox.size>\n</check>\n<text $text=\"Item\"/>\n"
+         "</tag>\n<win=main>\n<checkbox=c00 x=17 y=0 text=\"\" bit=3,1/>\n<checkbox=c01 x=17 y=20/>\n</win>\n",
+         "win=main{}["
+         "checkbox=c00{x:17 y:0 }[check={x:0 y:0 w:checkbox.size act:3,1 }[] text={text: }[] ] "
+         "checkbox=c01{x:17 y:20 }[check={x:0 y:0 w:checkbox.size act:0,-1 }[] text={text:Item }[] ] ]"},
+        // The use's attributes come after the definition's; sub groups split at "next".
+        {"<tag=button>\n<div=face w=80 h=20>\n<sub/>\n</div>\n</tag>\n"
+         "<tag=pair>\n<div=a>\n<sub/>\n</div>\n<div=b>\n<sub/>\n</div>\n</tag>\n"
+         "<win=main>\n<button=ok w=100/>\n<pair=p>\n<text=one/>\n<text=two/>\n<next/>\n<text=three/>\n</pair>\n"
+         "</win>\n",
+         "win=main{}[button=ok{w:100 }[div=face{w:80 h:20 }[sub={}[] ] ] "
+         "pair=p{}[div=a{}[sub={}[text=one{}[] text=two{}[] ] ] div=b{}[sub={}[text=three{}[] ] ] ] ]"},
+        // Two body tags, one parameter: the second keeps its default.
+        {"<tag=twice>\n<text=first $text=\"A\"/>\n<text=second $text=\"B\"/>\n</tag>\n"
+         "<win=main>\n<twice=t text=\"X\"/>\n</win>\n",
+         "win=main{}[twice=t{}[text=first{text:X }[] text=second{text:B }[] ] ]"},
+    };
+    for (const auto& c : cases) {
+        ResetQtmlMarkup();
+        const auto windows = Windows(c.markup);
+        ASSERT_EQ(windows.size(), 1u) << c.markup;
+        EXPECT_EQ(windows[0], c.built);
+    }
 }
 
 TEST_F(TrackerTest, SelfUseAndStraySubAreMarkupErrors)
