@@ -83,6 +83,7 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     rowNode = other.rowNode;
     rowNumber = other.rowNumber;
     savedDrawColor = other.savedDrawColor;
+    registerPending = other.registerPending;
     return *this;
 }
 

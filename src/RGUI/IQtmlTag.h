@@ -23,6 +23,7 @@
 #include "RGUI/QtmlPropertyIndex.h"
 #include "RGUI/QtmlTagVec.h"
 #include "RGUI/QtmlText.h"
+#include "RGUI/QtmlThemeRef.h"
 #include "RGUI/Sx/Sx.h"
 
 #include <array>
@@ -30,7 +31,12 @@
 #include <vector>
 
 class IQtmlTag;
+class LQtmlTracker;
 class UList;
+class LQtmlTag;
+class LQtmlTagPool;
+template <class Store, class Record>
+class LQtmlView;
 
 // Notification of a list node: the node and an index (a position | 0x80000000 for removal).
 using UListCallback = void (*)(Sx<UList>& node, U32 index);
@@ -129,6 +135,29 @@ public:
     BIT SetBoolProperty(const std::string& name, BIT value);
     S32 SetIntProperty(const std::string& name, S32 value);
 
+    // Construction from markup, first step of every class constructor: parent, names, path,
+    // source identity, the class's property table and the common attributes read through the
+    // tracker. The class's two indexes are built with its first tag.
+    void InitFromMarkup(const LQtmlView<LQtmlTagPool, LQtmlTag>& record, IQtmlTag* parentTag, LQtmlTracker& tracker,
+                        const QtmlNameList& propertyNames, QtmlPropertyIndex& propertyIndex,
+                        const QtmlNameList& creationNames, QtmlPropertyIndex& creationIndex, U32& instanceCounter);
+    // Last step of every class constructor: the children from the records the tracker yields.
+    void Instantiate(LQtmlTracker& tracker);
+
+    // Attribute readers: each consumes one place of the tracker, given or not (the value text is
+    // copied before the next read).
+    static std::vector<QtmlExprNode> ParseExpressions(LQtmlTracker& tracker);
+    // Fills the expression pool from the current place; how many it holds.
+    static U32 ParseExprList(LQtmlTracker& tracker);
+    // The next pooled expression; a not-set one once the pool is used up.
+    static QtmlExprNode NextPooledExpr();
+    static QtmlExprNode ParseExprNode(LQtmlTracker& tracker);
+    static BIT ParseBoolAttr(LQtmlTracker& tracker, BIT fallback);
+    static QtmlText ParseTextAttr(LQtmlTracker& tracker);
+    static QtmlThemeRef ParseThemeRefAttr(LQtmlTracker& tracker, U32 kind);
+    static std::string GetAttrString(LQtmlTracker& tracker);
+    static BIT HasAttrValue(LQtmlTracker& tracker);
+
     // Layout: the rectangle from the ten equations against the parent rectangle. Flag 1 marks
     // the final pass (parent rectangle cached, auto-size extras kept and added); flag 2 makes no
     // deferred row content. EvalLayout answers true when it found nothing to recompute.
@@ -222,6 +251,7 @@ public:
     Sx<UList> rowNode;
     S32 rowNumber = 0;
     U32 savedDrawColor = 0;
+    BIT registerPending = true; // a class that joins the per-frame relayout registers once
 
 protected:
     // The flag at a position of the property table, created false when still empty.

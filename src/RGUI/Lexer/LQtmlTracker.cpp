@@ -48,7 +48,10 @@ BIT LQtmlTracker::Begin(LQtmlTagRef tag, const QtmlNameList& common, const QtmlP
     const LQtmlTag& record = *tag;
     BIT failed = false;
 
-    if (!IsCustomTagUse(record)) {
+    if (++shared_->depth > MaxBuildDepth) {
+        failed = Fail(record, "Tags are nested too deeply here.");
+        isSub_ = false;
+    } else if (!IsCustomTagUse(record)) {
         isSub_ = NameOf(record) == "sub";
         if (!isSub_) {
             current_ = record.GetFirstChild();
@@ -95,6 +98,8 @@ void LQtmlTracker::End()
 {
     if (!shared_)
         return;
+    if (shared_->depth > 0)
+        --shared_->depth;
     if (isSub_)
         shared_->pending.push_back(current_);
     if (isCustom_) {

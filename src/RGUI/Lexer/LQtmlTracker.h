@@ -30,6 +30,10 @@ struct LQtmlSlot
 class LQtmlTracker
 {
 public:
+    // Tags built inside one another, custom-tag bodies included: every pass over a tree recurses
+    // by this depth.
+    static constexpr U32 MaxBuildDepth = 512;
+
     // All shared parts empty: Reset makes them.
     LQtmlTracker() = default;
 
@@ -37,7 +41,8 @@ public:
     void Reset();
     // Starts the tracker for one record with the common attribute list and the class's own list.
     // True when the record is a markup error (a custom tag that uses itself, a use without a
-    // definition, a sub tag with no group left); its box has been shown and it has no children.
+    // definition, a sub tag with no group left, nesting beyond MaxBuildDepth); its box has been
+    // shown and it has no children. Every Begin is closed by End.
     BIT Begin(LQtmlTagRef tag, const QtmlNameList& common, const QtmlPropertyIndex& commonIndex,
               const QtmlNameList& own, const QtmlPropertyIndex& ownIndex);
     // The next record to build as a child; empty when there is none.
@@ -73,6 +78,7 @@ private:
     {
         std::vector<LQtmlTagRef> pending;   // where each held-back group of a use begins
         std::vector<U32> expanding;         // the definitions being expanded, innermost last
+        U32 depth = 0;                      // records begun and not yet ended
         std::vector<LQtmlSlot> slots;
         std::unordered_map<std::string, LQtmlSlot> params;
     };
