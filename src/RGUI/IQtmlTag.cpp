@@ -1,7 +1,9 @@
 #include "RGUI/IQtmlTag.h"
 
+#include "Fwk/Log.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/QtmlTagRegistry.h"
 #include "RGUI/UList.h"
 
 #include <algorithm>
@@ -89,6 +91,7 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
 
 IQtmlTag::~IQtmlTag()
 {
+    Unregister();
     // The nodes that show this tag observe it without counting: they forget it now.
     if (listEntry)
         listEntry->ForgetTag(this);
@@ -306,10 +309,8 @@ Sx<IQtmlTag> IQtmlTag::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U3
     return taken;
 }
 
-BIT IQtmlTag::CheckChanged()
+BIT IQtmlTag::DiffersFromSnapshot()
 {
-    if (passive)
-        return false;
     if (changed || !snapshot)
         return true;
     IQtmlTag& was = *snapshot;
@@ -317,19 +318,32 @@ BIT IQtmlTag::CheckChanged()
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
 }
 
+BIT IQtmlTag::CheckChanged() { return !passive && DiffersFromSnapshot(); }
+
+void IQtmlTag::UpdateChildren(BIT force)
+{
+    if (force)
+        Snapshot();
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            child->Update(force);
+    changed = false;
+}
+
+void IQtmlTag::UpdateChildrenIfLive(BIT force)
+{
+    if (!passive)
+        UpdateChildren(force);
+}
+
 void IQtmlTag::Update(BIT force)
 {
     if (passive)
         return;
-    const BIT redo = force || CheckChanged();
-    if (redo) {
+    const BIT redo = force || DiffersFromSnapshot();
+    if (redo)
         redrawCountdown = 3;
-        Snapshot();
-    }
-    for (std::size_t i = 0; i < children.Size(); ++i)
-        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
-            child->Update(redo);
-    changed = false;
+    UpdateChildren(redo);
 }
 
 BIT IQtmlTag::IsDirty(U32)
@@ -341,17 +355,20 @@ BIT IQtmlTag::IsDirty(U32)
     return dirty;
 }
 
-void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
+BIT IQtmlTag::BeginDraw(QtmlRect& clip, BIT parentVisible)
 {
     savedDrawColor = CRender::GetDrawColor();
     layoutForced = false;
     if (!Visible() || !parentVisible)
-        return;
+        return true;
     clip = {std::max(clip.left, rect.left), std::max(clip.top, rect.top), std::min(clip.right, rect.right),
             std::min(clip.bottom, rect.bottom)};
     CRender::SetClip(clip.left, clip.top, clip.right, clip.bottom);
-    if (clip.IsEmpty())
-        return;
+    return clip.IsEmpty();
+}
+
+void IQtmlTag::DrawChildren(const QtmlRect& clip)
+{
     const BIT visible = Visible();
     for (std::size_t i = 0; i < children.Size(); ++i)
         if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
@@ -359,6 +376,22 @@ void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
     if (redrawCountdown > 0)
         --redrawCountdown;
     CRender::SetDrawColor(savedDrawColor);
+}
+
+void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (!BeginDraw(clip, parentVisible))
+        DrawChildren(clip);
+}
+
+void IQtmlTag::Unregister() { ReleaseTagSlot(*this); }
+
+void IQtmlTag::DumpTree() const
+{
+    LogLine(tagName + ":  " + path);
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i))
+            child->DumpTree();
 }
 
 void IQtmlTag::DrawIn(const QtmlRect& area, BIT parentVisible) { Draw(area, parentVisible); }

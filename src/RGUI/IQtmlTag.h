@@ -122,8 +122,23 @@ public:
     virtual const QtmlPropertyIndex& PropertyIndex() const = 0;
 
     // A change since the snapshot: enabled, visible, visual state, rectangle, child count or the
-    // changed flag. A passive tag reports none; a tag without a snapshot counts as changed.
+    // changed flag. A tag without a snapshot counts as changed.
+    BIT DiffersFromSnapshot();
+    // The same, but a passive tag reports none.
     BIT CheckChanged();
+    // With force a snapshot first; then the non-window children's updates; clears `changed`.
+    void UpdateChildren(BIT force);
+    void UpdateChildrenIfLive(BIT force);
+    // The first draw step: true when there is nothing to draw; else the clip narrowed to the
+    // rectangle is the renderer's clip.
+    BIT BeginDraw(QtmlRect& clip, BIT parentVisible);
+    // The last draw step: the non-window children, the redraw countdown, the draw colour.
+    void DrawChildren(const QtmlRect& clip);
+    // Releases the registry slot: the first step of every class destructor (the base one runs
+    // it again, to no effect).
+    void Unregister();
+    // Logs the tag's name and path, then its children's, depth first.
+    void DumpTree() const;
 
     // Typed properties by name. Setters set `changed` first; a name the class does not list is
     // the property table's out-of-range error, another type the variable's type error.
