@@ -6,6 +6,8 @@
 #include "RGUI/Lexer/QtmlSources.h"
 #include "RGUI/QtmlNameTables.h"
 
+#include "Fwk/CanThrow.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +18,10 @@ namespace
 {
 struct RowInfo
 {
-    virtual ~RowInfo() = default;
+    RowInfo() { ++live; }
+    RowInfo(const RowInfo& other) : own(other.own) { ++live; }
+    virtual ~RowInfo() { --live; }
+    static inline int live = 0;
     virtual U32 Row() const = 0;
     std::vector<std::string> own; // the class's creation attributes as read
 };
@@ -44,6 +49,8 @@ public:
         this->InitFromMarkup(record, parent, tracker, Names(), PropIndex(), Creation(), CreationIndex(), counter);
         for (std::size_t i = 0; i < Creation().size(); ++i)
             own.push_back(IQtmlTag::GetAttrString(tracker));
+        if (this->tagId == "clash")
+            (void)this->SetIntProperty("enabled", 1); // a programming error inside construction
         this->Instantiate(tracker);
     }
     RowTag(const RowTag&) = default;
@@ -247,5 +254,21 @@ TEST_F(FactoryTest, AKindWithoutAClassIsRefused)
     EXPECT_EQ(shown.Take(), QtmlBoxes::One("On line 3 of f.qtml:\r\nNo tag class builds the tag \"bar\"."));
     ASSERT_EQ(win->children.Size(), 1u);
     EXPECT_EQ(win->children.At(0)->path, "main.t");
+}
+
+TEST_F(FactoryTest, ATypeErrorLeavesThroughTheConstructors)
+{
+    const LQtmlTagRef root = Load("<win=main>\n<div=ok>\n<text=t/>\n</div>\n<text=clash/>\n</win>\n");
+    const int live = RowInfo::live;
+    QtmlBoxes shown;
+    try {
+        (void)Build(root);
+        ADD_FAILURE() << "no exception";
+    } catch (exception& e) {
+        EXPECT_EQ(e.message, "INVALID TYPE REQUESTED.");
+    }
+    EXPECT_EQ(shown.Take(), "Message box: Type Manipulation Error!!\nINVALID TYPE REQUESTED.\n");
+    // Everything built before the error was freed on the way out.
+    EXPECT_EQ(RowInfo::live, live);
 }
 } // namespace
