@@ -1,6 +1,9 @@
 #include "RGUI/IQtmlTag.h"
 
+#include "Fwk/Log.h"
+#include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/QtmlTagRegistry.h"
 #include "RGUI/UList.h"
 
 #include <algorithm>
@@ -82,11 +85,13 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     rowNode = other.rowNode;
     rowNumber = other.rowNumber;
     savedDrawColor = other.savedDrawColor;
+    registerPending = other.registerPending;
     return *this;
 }
 
 IQtmlTag::~IQtmlTag()
 {
+    Unregister();
     // The nodes that show this tag observe it without counting: they forget it now.
     if (listEntry)
         listEntry->ForgetTag(this);
@@ -102,15 +107,169 @@ IQtmlTag::~IQtmlTag()
 Sx<IQtmlTag> IQtmlTag::CopyItem(IQtmlTag*) { return {}; }
 Sx<IQtmlTag> IQtmlTag::FillItem(IQtmlTag*) { return {}; }
 
-void IQtmlTag::Layout(S32, S32, S32, S32, U32 flags, BIT force, const QtmlRect& window)
+namespace
 {
-    // TODO: the tag's own rectangle from its equations comes with the layout evaluation; until
-    // then the base passes the pass on to its children inside the rectangle it has.
+QtmlWindowIsTransient WindowIsTransient = nullptr;
+
+// 32-bit wrap-around sums of markup values, without signed overflow.
+S32 Sum(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
+S32 Difference(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+} // namespace
+
+void SetWindowTransientQuery(QtmlWindowIsTransient query) { WindowIsTransient = query; }
+
+void IQtmlTag::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                      const QtmlRect& window)
+{
+    layoutForced = false;
+    if (EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, false, force))
+        return;
+    if (rowPending && !(flags & 2) && rect.left < rect.right && rect.top < rect.bottom && rect.bottom > 0 &&
+        rect.right > 0 && rect.top < CVideo::ScreenHeight() && rect.left < CVideo::ScreenWidth())
+        (void)FillItem(parent);
     for (std::size_t i = 0; i < children.Size(); ++i) {
         const Sx<IQtmlTag> child = children.At(i);
         if (child && !child->IsTwin())
             child->Layout(rect.left, rect.top, rect.right, rect.bottom, flags, force, window);
     }
+}
+
+BIT IQtmlTag::EvalLayout(const QtmlRect&, S32& parentLeft, S32& parentTop, S32& parentRight, S32& parentBottom,
+                         U32& flags, BIT forced, BIT force)
+{
+    layoutForced = forced || force;
+    const QtmlRect given{parentLeft, parentTop, parentRight, parentBottom};
+    if (given == cachedParentRect && !forced && !force) {
+        const S32 window = GetWindowIndex();
+        if (window != -1 && WindowIsTransient != nullptr && !WindowIsTransient(window))
+            return true;
+    }
+    if (flags & 1)
+        cachedParentRect = given;
+    const S32 width = Difference(parentRight, parentLeft);
+    const S32 height = Difference(parentBottom, parentTop);
+    for (QtmlExprNode* node : {&exprX, &exprW, &exprL, &exprR})
+        node->SetPercentBase(width);
+    for (QtmlExprNode* node : {&exprY, &exprH, &exprT, &exprB})
+        node->SetPercentBase(height);
+    ResolveAxis(layoutModeX, rect.left, rect.right, exprX.EvalValueNode(), exprW.EvalValueNode(),
+                exprL.EvalValueNode(), exprR.EvalValueNode(), exprC.EvalValueNode(), parentLeft, parentRight, flags,
+                extraWidth);
+    ResolveAxis(layoutModeY, rect.top, rect.bottom, exprY.EvalValueNode(), exprH.EvalValueNode(),
+                exprT.EvalValueNode(), exprB.EvalValueNode(), exprD.EvalValueNode(), parentTop, parentBottom, flags,
+                extraHeight);
+    return false;
+}
+
+S32 IQtmlTag::ClassifyLayout(const QtmlExprNode& x, const QtmlExprNode& w, const QtmlExprNode& l,
+                             const QtmlExprNode& r, const QtmlExprNode& c)
+{
+    // Given: the equation evaluates to a value ("-20" is an operator tree with no literal).
+    const auto given = [](const QtmlExprNode& node) { return U32(node.EvalValueNode() != QtmlExprNotSet); };
+    if (given(c))
+        return 9;
+    // Bits: x 8, w 4, l 2, r 1.
+    const U32 set = given(x) << 3 | given(w) << 2 | given(l) << 1 | given(r);
+    switch (set) {
+    case 0b0000: return 0;
+    case 0b0011: return 1;
+    case 0b1000: return 2;
+    case 0b0010: return 3;
+    case 0b0001: return 4;
+    case 0b1100: return 5;
+    case 0b0110: return 6;
+    case 0b0101: return 7;
+    case 0b0100: return 8;
+    case 0b0111:
+    case 0b1111: return 10;
+    default: return 0;
+    }
+}
+
+void IQtmlTag::ResolveAxis(S32 mode, S32& nearEdge, S32& farEdge, S32 x, S32 w, S32 l, S32 r, S32 c, S32 parentNear,
+                           S32 parentFar, U32 flags, S32& extra)
+{
+    if (!(flags & 1))
+        extra = 0;
+    const S32 e = extra;
+    switch (mode) {
+    case 0: nearEdge = parentNear, farEdge = Sum(parentFar, e); break;
+    case 1: nearEdge = Sum(parentNear, l), farEdge = Sum(Sum(parentFar, r), e); break;
+    case 2: nearEdge = Sum(parentNear, x), farEdge = Sum(parentFar, e); break;
+    case 3: nearEdge = Sum(parentNear, l), farEdge = Sum(parentFar, e); break;
+    case 4: nearEdge = parentNear, farEdge = Sum(Sum(parentFar, r), e); break;
+    case 5: nearEdge = Sum(parentNear, x), farEdge = Sum(Sum(nearEdge, w), e); break;
+    case 6: nearEdge = Sum(parentNear, l), farEdge = Sum(Sum(nearEdge, w), e); break;
+    case 7: farEdge = Sum(parentFar, r), nearEdge = Difference(farEdge, Sum(w, e)); break;
+    case 8: nearEdge = parentNear, farEdge = Sum(Sum(parentNear, w), e); break;
+    case 9: {
+        // Centred; without w the extent is zero.
+        const S32 middle = S32((S64(parentNear) + S64(parentFar)) >> 1);
+        nearEdge = Sum(middle, c);
+        farEdge = Sum(Sum(nearEdge, w == QtmlExprNotSet ? 0 : w), e);
+        break;
+    }
+    case 10:
+        nearEdge = flags & 1 ? Sum(parentNear, l) : parentNear;
+        farEdge = flags & 1 ? Sum(parentFar, r) : Sum(parentNear, w);
+        break;
+    default: break;
+    }
+}
+
+void IQtmlTag::ClassifyLayoutModes()
+{
+    layoutModeX = ClassifyLayout(exprX, exprW, exprL, exprR, exprC);
+    layoutModeY = ClassifyLayout(exprY, exprH, exprT, exprB, exprD);
+}
+
+S32 IQtmlTag::GetWindowIndex() const
+{
+    if (IsTwin())
+        return windowIndex;
+    for (const IQtmlTag* up = parent; up != nullptr; up = up->parent)
+        if (up->IsTwin())
+            return up->windowIndex;
+    return 0;
+}
+
+S32 IQtmlTag::GetInnerWidth() const
+{
+    const IQtmlTag* tag = this;
+    while (tag->layoutModeX == 0 && tag->children.Size() > 0 && tag->children.At(0) && !tag->children.At(0)->IsTwin())
+        tag = tag->children.At(0).Get();
+    return Difference(tag->rect.right, tag->rect.left);
+}
+
+S32 IQtmlTag::GetInnerHeight() const
+{
+    const IQtmlTag* tag = this;
+    while (tag->layoutModeY == 0 && tag->children.Size() > 0 && tag->children.At(0) && !tag->children.At(0)->IsTwin())
+        tag = tag->children.At(0).Get();
+    return Difference(tag->rect.bottom, tag->rect.top);
+}
+
+U32 IQtmlTag::TestSelBit(S32 bit) const
+{
+    const U32 word = U32(bit >> 5);
+    return word < selectionBits.size() ? selectionBits[word] >> (U32(bit) & 31) & 1 : 0;
+}
+
+void IQtmlTag::SetSelBit(U32 bit, U32 value)
+{
+    if (bit > 8191)
+        return;
+    if (selectionBits.size() * 32 <= bit)
+        selectionBits.resize((bit + 32) / 32, 0);
+    U32& word = selectionBits[bit / 32];
+    word = (word & ~(1u << (bit & 31))) | (value & 1) << (bit & 31);
+}
+
+std::vector<U32>& IQtmlTag::ResizeSelBits(S32 count)
+{
+    if (count > 0 && U32(count - 1) >= selectionBits.size() * 32)
+        selectionBits.resize((std::size_t(count) + 31) / 32, 0);
+    return selectionBits;
 }
 
 S32 IQtmlTag::AutoSizeX()
@@ -150,10 +309,8 @@ Sx<IQtmlTag> IQtmlTag::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U3
     return taken;
 }
 
-BIT IQtmlTag::CheckChanged()
+BIT IQtmlTag::DiffersFromSnapshot()
 {
-    if (passive)
-        return false;
     if (changed || !snapshot)
         return true;
     IQtmlTag& was = *snapshot;
@@ -161,19 +318,32 @@ BIT IQtmlTag::CheckChanged()
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
 }
 
+BIT IQtmlTag::CheckChanged() { return !passive && DiffersFromSnapshot(); }
+
+void IQtmlTag::UpdateChildren(BIT force)
+{
+    if (force)
+        Snapshot();
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            child->Update(force);
+    changed = false;
+}
+
+void IQtmlTag::UpdateChildrenIfLive(BIT force)
+{
+    if (!passive)
+        UpdateChildren(force);
+}
+
 void IQtmlTag::Update(BIT force)
 {
     if (passive)
         return;
-    const BIT redo = force || CheckChanged();
-    if (redo) {
+    const BIT redo = force || DiffersFromSnapshot();
+    if (redo)
         redrawCountdown = 3;
-        Snapshot();
-    }
-    for (std::size_t i = 0; i < children.Size(); ++i)
-        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
-            child->Update(redo);
-    changed = false;
+    UpdateChildren(redo);
 }
 
 BIT IQtmlTag::IsDirty(U32)
@@ -185,17 +355,20 @@ BIT IQtmlTag::IsDirty(U32)
     return dirty;
 }
 
-void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
+BIT IQtmlTag::BeginDraw(QtmlRect& clip, BIT parentVisible)
 {
     savedDrawColor = CRender::GetDrawColor();
     layoutForced = false;
     if (!Visible() || !parentVisible)
-        return;
+        return true;
     clip = {std::max(clip.left, rect.left), std::max(clip.top, rect.top), std::min(clip.right, rect.right),
             std::min(clip.bottom, rect.bottom)};
     CRender::SetClip(clip.left, clip.top, clip.right, clip.bottom);
-    if (clip.IsEmpty())
-        return;
+    return clip.IsEmpty();
+}
+
+void IQtmlTag::DrawChildren(const QtmlRect& clip)
+{
     const BIT visible = Visible();
     for (std::size_t i = 0; i < children.Size(); ++i)
         if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
@@ -203,6 +376,22 @@ void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
     if (redrawCountdown > 0)
         --redrawCountdown;
     CRender::SetDrawColor(savedDrawColor);
+}
+
+void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (!BeginDraw(clip, parentVisible))
+        DrawChildren(clip);
+}
+
+void IQtmlTag::Unregister() { ReleaseTagSlot(*this); }
+
+void IQtmlTag::DumpTree() const
+{
+    LogLine(tagName + ":  " + path);
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i))
+            child->DumpTree();
 }
 
 void IQtmlTag::DrawIn(const QtmlRect& area, BIT parentVisible) { Draw(area, parentVisible); }

@@ -23,6 +23,7 @@
 #include "RGUI/QtmlPropertyIndex.h"
 #include "RGUI/QtmlTagVec.h"
 #include "RGUI/QtmlText.h"
+#include "RGUI/QtmlThemeRef.h"
 #include "RGUI/Sx/Sx.h"
 
 #include <array>
@@ -30,7 +31,12 @@
 #include <vector>
 
 class IQtmlTag;
+class LQtmlTracker;
 class UList;
+class LQtmlTag;
+class LQtmlTagPool;
+template <class Store, class Record>
+class LQtmlView;
 
 // Notification of a list node: the node and an index (a position | 0x80000000 for removal).
 using UListCallback = void (*)(Sx<UList>& node, U32 index);
@@ -116,8 +122,23 @@ public:
     virtual const QtmlPropertyIndex& PropertyIndex() const = 0;
 
     // A change since the snapshot: enabled, visible, visual state, rectangle, child count or the
-    // changed flag. A passive tag reports none; a tag without a snapshot counts as changed.
+    // changed flag. A tag without a snapshot counts as changed.
+    BIT DiffersFromSnapshot();
+    // The same, but a passive tag reports none.
     BIT CheckChanged();
+    // With force a snapshot first; then the non-window children's updates; clears `changed`.
+    void UpdateChildren(BIT force);
+    void UpdateChildrenIfLive(BIT force);
+    // The first draw step: true when there is nothing to draw; else the clip narrowed to the
+    // rectangle is the renderer's clip.
+    BIT BeginDraw(QtmlRect& clip, BIT parentVisible);
+    // The last draw step: the non-window children, the redraw countdown, the draw colour.
+    void DrawChildren(const QtmlRect& clip);
+    // Releases the registry slot: the first step of every class destructor (the base one runs
+    // it again, to no effect).
+    void Unregister();
+    // Logs the tag's name and path, then its children's, depth first.
+    void DumpTree() const;
 
     // Typed properties by name. Setters set `changed` first; a name the class does not list is
     // the property table's out-of-range error, another type the variable's type error.
@@ -128,6 +149,58 @@ public:
     QtmlText SetTextProperty(const std::string& name, QtmlText value);
     BIT SetBoolProperty(const std::string& name, BIT value);
     S32 SetIntProperty(const std::string& name, S32 value);
+
+    // Construction from markup, first step of every class constructor: parent, names, path,
+    // source identity, the class's property table and the common attributes read through the
+    // tracker. The class's two indexes are built with its first tag.
+    void InitFromMarkup(const LQtmlView<LQtmlTagPool, LQtmlTag>& record, IQtmlTag* parentTag, LQtmlTracker& tracker,
+                        const QtmlNameList& propertyNames, QtmlPropertyIndex& propertyIndex,
+                        const QtmlNameList& creationNames, QtmlPropertyIndex& creationIndex, U32& instanceCounter);
+    // Last step of every class constructor: the children from the records the tracker yields.
+    void Instantiate(LQtmlTracker& tracker);
+
+    // Attribute readers: each consumes one place of the tracker, given or not (the value text is
+    // copied before the next read).
+    static std::vector<QtmlExprNode> ParseExpressions(LQtmlTracker& tracker);
+    // Fills the expression pool from the current place; how many it holds.
+    static U32 ParseExprList(LQtmlTracker& tracker);
+    // The next pooled expression; a not-set one once the pool is used up.
+    static QtmlExprNode NextPooledExpr();
+    static QtmlExprNode ParseExprNode(LQtmlTracker& tracker);
+    static BIT ParseBoolAttr(LQtmlTracker& tracker, BIT fallback);
+    static QtmlText ParseTextAttr(LQtmlTracker& tracker);
+    static QtmlThemeRef ParseThemeRefAttr(LQtmlTracker& tracker, U32 kind);
+    static std::string GetAttrString(LQtmlTracker& tracker);
+    static BIT HasAttrValue(LQtmlTracker& tracker);
+
+    // Layout: the rectangle from the ten equations against the parent rectangle. Flag 1 marks
+    // the final pass (parent rectangle cached, auto-size extras kept and added); flag 2 makes no
+    // deferred row content. EvalLayout answers true when it found nothing to recompute.
+    BIT EvalLayout(const QtmlRect& clip, S32& parentLeft, S32& parentTop, S32& parentRight, S32& parentBottom,
+                   U32& flags, BIT forced, BIT force);
+    // The placement mode 0 to 10 of one axis from which of x, w, l, r and c are given.
+    static S32 ClassifyLayout(const QtmlExprNode& x, const QtmlExprNode& w, const QtmlExprNode& l,
+                              const QtmlExprNode& r, const QtmlExprNode& c);
+    static void ResolveAxis(S32 mode, S32& nearEdge, S32& farEdge, S32 x, S32 w, S32 l, S32 r, S32 c, S32 parentNear,
+                            S32 parentFar, U32 flags, S32& extra);
+    // Both modes from the tag's equations.
+    void ClassifyLayoutModes();
+    // The open window that holds the tag: a window tag's own index (-1 while closed), else the
+    // first window up the parent links, 0 (the main window) outside every window.
+    S32 GetWindowIndex() const;
+    // The extent of the first sized tag down the first-child chain.
+    S32 GetInnerWidth() const;
+    S32 GetInnerHeight() const;
+
+    // Values and selection bits (bit i in word i / 32, bits 0 to 8191).
+    S32 GetState() const { return state; }
+    void SetState(S32 value) { state = value; }
+    S32 GetAuxState() const { return auxState; }
+    void SetAuxState(S32 value) { auxState = value; }
+    U32 TestSelBit(S32 bit) const;
+    void SetSelBit(U32 bit, U32 value);
+    std::vector<U32>& ResizeSelBits(S32 count);
+    void SetSelBits(const std::vector<U32>& words) { selectionBits = words; }
 
     // The content size of a resizer tag: its rectangle and the auto-size extra on each axis.
     S32 RszContentWidth() const { return rect.right - rect.left + extraWidth; }
@@ -193,6 +266,7 @@ public:
     Sx<UList> rowNode;
     S32 rowNumber = 0;
     U32 savedDrawColor = 0;
+    BIT registerPending = true; // a class that joins the per-frame relayout registers once
 
 protected:
     // The flag at a position of the property table, created false when still empty.
@@ -240,6 +314,12 @@ public:
         return FlagAt_(at);
     }
 };
+
+// Whether the layout of an open window's tags is evaluated in every pass (a transient window: a
+// menu or a popup). The window registry installs its answer; until then every window counts as
+// transient, which costs time but never leaves a stale rectangle.
+using QtmlWindowIsTransient = BIT (*)(S32 windowIndex);
+void SetWindowTransientQuery(QtmlWindowIsTransient query);
 
 // The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
 S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);

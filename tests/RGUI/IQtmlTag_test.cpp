@@ -3,6 +3,7 @@
 #include "Fwk/CanThrow.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/Lexer/QtmlBoxes.h"
+#include "RGUI/QtmlTagRegistry.h"
 #include "RGUI/TestTag.h"
 #include "Support/AllegroTest.h"
 
@@ -51,9 +52,9 @@ TEST_F(TagTest, CloneCopiesTheSubtreeWithFreshSnapshots)
 {
     Sx<IQtmlTag> root(new TestTag("main"));
     TestTag& source = static_cast<TestTag&>(*root);
-    source.registrySlot = 7;
+    const S32 slot = RegisterTagSlot(source);
     for (const char* id : {"a", "b", "c"})
-        source.Add(id).registrySlot = 8;
+        (void)RegisterTagSlot(source.Add(id));
     TestTag owner("owner");
     const int before = TestTag::live;
 
@@ -81,7 +82,7 @@ TEST_F(TagTest, CloneCopiesTheSubtreeWithFreshSnapshots)
         EXPECT_EQ(tags[i]->cloneSource, source.children.At(i - 1).Get());
     }
     EXPECT_EQ(source.lastClone.Get(), clone.Get());
-    EXPECT_EQ(source.registrySlot, 7);
+    EXPECT_EQ(source.registrySlot, slot);
     EXPECT_EQ(source.children.At(0)->parent, &source);
     EXPECT_FALSE(source.snapshot);
 
@@ -230,5 +231,73 @@ TEST(ResizerContent, RectangleAndExtras)
     rsz.extraHeight = 0;
     EXPECT_EQ(rsz.RszContentWidth(), 105);
     EXPECT_EQ(rsz.RszContentHeight(), 50);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TagTest, BeginDrawNarrowsOrLeavesTheClip)
+{
+    TestTag tag("t");
+    tag.rect = {10, 10, 50, 50};
+    QtmlRect clip{0, 0, 100, 100};
+    EXPECT_TRUE(tag.BeginDraw(clip, false)); // parent hidden: clip untouched
+    EXPECT_EQ(clip, (QtmlRect{0, 0, 100, 100}));
+    EXPECT_FALSE(tag.BeginDraw(clip, true));
+    EXPECT_EQ(clip, (QtmlRect{10, 10, 50, 50}));
+    EXPECT_EQ(CRender::GetClip(), (std::array<S32, 4>{10, 10, 50, 50}));
+    QtmlRect away{60, 60, 80, 80};
+    EXPECT_TRUE(tag.BeginDraw(away, true)); // empty, but still set on the renderer
+    EXPECT_EQ(CRender::GetClip()[0], 60);
+    EXPECT_EQ(CRender::GetClip()[2], 50);
+}
+
+TEST_F(TagTest, RegistrySlotsObserveTheirTags)
+{
+    const U32 before = CountTagSlots();
+    TestTag loose("loose");
+    ReleaseTagSlot(loose); // slot -1: nothing
+    EXPECT_EQ(loose.registrySlot, -1);
+    S32 first, second;
+    {
+        Sx<IQtmlTag> a(new TestTag("a"));
+        Sx<IQtmlTag> b(new TestTag("b"));
+        first = RegisterTagSlot(*a);
+        second = RegisterTagSlot(*b);
+        EXPECT_EQ(RegisterTagSlot(*a), first); // once
+        EXPECT_EQ(TagInSlot(U32(first)), a.Get());
+        // A snapshot and a clone never hold the live tag's slot.
+        a->Update(true);
+        EXPECT_EQ(a->snapshot->registrySlot, -1);
+        EXPECT_EQ(a->Clone(nullptr)->registrySlot, -1);
+        EXPECT_EQ(TagInSlot(U32(first)), a.Get());
+    } // destroyed while registered: each releases its own slot
+    EXPECT_EQ(TagInSlot(U32(first)), nullptr);
+    EXPECT_EQ(TagInSlot(U32(second)), nullptr);
+    // Released slots come back last released first.
+    TestTag c("c");
+    EXPECT_EQ(RegisterTagSlot(c), first);
+    EXPECT_GE(CountTagSlots(), before);
+}
+
+TEST_F(TagTest, DumpTreeLogsNamesAndPaths)
+{
+    TestTag root("main");
+    root.tagName = "win";
+    root.path = "main";
+    TestTag& child = root.Add("ok");
+    child.tagName = "text";
+    child.path = "main.ok";
+    testing::internal::CaptureStderr();
+    root.DumpTree();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "win:  main\ntext:  main.ok\n");
+}
+
+TEST(ExpressionPool, RunsDryIntoNotSetExpressions)
+{
+    // An empty pool (nothing read yet in this process, or a list used up) answers not set.
+    (void)IQtmlTag::NextPooledExpr();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(IQtmlTag::NextPooledExpr().IsSet());
 }
 } // namespace

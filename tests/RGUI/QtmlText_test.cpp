@@ -128,4 +128,11 @@ TEST_F(MarkupValuesTest, ThemeReferencesResolveWithDefaults)
     EXPECT_EQ(carried.extra, 3u);
     EXPECT_EQ(carried.index, -1);
 }
+
+TEST_F(MarkupValuesTest, LanguageDumpListsEveryString)
+{
+    testing::internal::CaptureStderr();
+    DumpGuiLanguages();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "English\nOK\nCancel\nDeutsch\nOK\nAbbrechen\n");
+}
 } // namespace

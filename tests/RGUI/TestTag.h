@@ -21,8 +21,9 @@ public:
         (void)SetBoolProperty("gpudl", false);
         changed = false;
     }
-    TestTag(const TestTag& other) : QtmlTagImpl(other), text_(other.text_) { ++live; }
-    TestTag(const TestTag& source, IQtmlTag* newParent) : QtmlTagImpl(source), text_(source.text_)
+    TestTag(const TestTag& other) : QtmlTagImpl(other), window(other.window), text_(other.text_) { ++live; }
+    TestTag(const TestTag& source, IQtmlTag* newParent)
+        : QtmlTagImpl(source), window(source.window), text_(source.text_)
     {
         ++live;
         FinishClone_(source, newParent);
@@ -44,6 +45,7 @@ public:
         IQtmlTag::Draw(clip, parentVisible);
     }
     BIT IsTtext() const override { return text_; }
+    BIT IsTwin() const override { return window; }
     const QtmlNameList& PropertyNames() const override { return Names(); }
     const QtmlPropertyIndex& PropertyIndex() const override
     {
@@ -62,6 +64,7 @@ public:
 
     static inline int live = 0;
     int draws = 0;
+    BIT window = false; // answers as a window tag
 
 private:
     BIT text_;
