@@ -164,6 +164,8 @@ void Update()
         return;
     if (s.musicCount != 0 || s.soundCount != 0) {
         std::vector<Sx<CAudioBuffer>> musicBuffers, soundBuffers;
+        musicBuffers.reserve(s.musicCount);
+        soundBuffers.reserve(s.soundCount);
         for (const Sx<CAudioInstance>& i : s.music)
             if (Live(i))
                 musicBuffers.push_back(i->GetBuffer());
