@@ -15,6 +15,9 @@ packages=(
   libxml2-dev     # markup lexer benchmark peer
   xvfb xauth
   xclip  # clipboard tests cross-check the selection with another program
+  # The decoders' packages above (libflac-dev, libvorbis-dev with vorbisfile and vorbisenc,
+  # libmpg123-dev) also give the tests libFLAC's and libvorbisenc's encoders for fixtures.
+  sox libsox-fmt-mp3   # test-only: encodes the MP3 fixtures (no MP3 encoder library is linked)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,9 @@
 #include "_DataClasses/DEmbeddedAudio.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamWAV.h"
 
 #include <array>
@@ -24,9 +27,9 @@ IAudioStreamer* Make()
 // The streamer of each codec number; a codec without a decoder here makes none.
 constexpr std::array<StreamerFactory, 5> Streamers = {{
     &Make<CAudioStreamWAV>,   // 0 WAV
-    nullptr,                  // 1 FLAC
-    nullptr,                  // 2 Ogg Vorbis
-    nullptr,                  // 3 MP3
+    &Make<CAudioStreamFLAC>,  // 1 FLAC
+    &Make<CAudioStreamOGG>,   // 2 Ogg Vorbis
+    &Make<CAudioStreamMP3>,   // 3 MP3
     nullptr,                  // 4 audio plug-in
 }};
 
@@ -162,7 +165,8 @@ BIT CAudioFile::Load(U32 rate)
         if (streamer_->Buff(0.0) != 0)
             return ReportError("BIT CAudioFile::Load(U32)", true, "Problem buffering a sound effect.");
         streamer_->Convert(rate);
-        d.SetSampleRate(rate);
+        // The rate the samples are at: the converter refuses ratios beyond 256.
+        d.SetSampleRate(GetBuffer()->GetRate());
         d.SetBuffered(true);
     } catch (exception&) {
         // The streamer and the file operations have reported, or the failure needs no report.

@@ -21,6 +21,23 @@ void TakeStreamArguments(SStreamState& s, U32 loopStart, U32 loopEnd, U32 crossf
         s.crossfade = s.loopEnd - s.loopStart;
     s.wholeFile = wholeFile;
     s.playOnce = playOnce;
+    s.endOfData = 0;
+    s.atLoopEnd = 0;
+    s.finished = false;
+}
+
+U32 AppendBlock(SStreamState& s, U32 frames, BIT mono)
+{
+    const S32 room = S32(s.loopEnd - s.position);
+    const S32 taken =
+        mono ? s.buffer->PushMono(s.scratch.data(), frames, room, s.crossfadeSamples, S32(s.position), S32(s.loopStart),
+                                  S32(s.loopEnd), S32(s.crossfade))
+             : s.buffer->Push(s.scratch.data(), frames * 2, room, s.crossfadeSamples, S32(s.position), S32(s.loopStart),
+                              S32(s.loopEnd), S32(s.crossfade));
+    const U32 m = taken > 0 ? U32(taken) : 0;
+    s.position += m;
+    s.atLoopEnd = s.position >= s.loopEnd;
+    return m;
 }
 
 void SetUpStreamBuffer(SStreamState& s)
@@ -42,11 +59,11 @@ U32 ScaledFrame(U32 frame, U32 to, U32 from)
 void ConvertStream(SStreamState& s, U32 rate)
 {
     const U32 old = s.buffer->GetRate();
-    if (old != 0) {
-        s.loopStart = ScaledFrame(s.loopStart, rate, old);
-        s.loopEnd = ScaledFrame(s.loopEnd, rate, old);
-    }
-    s.buffer->Convert(rate);
+    // A conversion the converter refuses (a ratio beyond 256) leaves sound and loop as they were.
+    if (old == 0 || s.buffer->Convert(rate))
+        return;
+    s.loopStart = ScaledFrame(s.loopStart, rate, old);
+    s.loopEnd = ScaledFrame(s.loopEnd, rate, old);
 }
 
 void TransferStream(SStreamState& s, const Sx<CAudioBuffer>& target) { s.buffer->Transfer(target, -1.0); }

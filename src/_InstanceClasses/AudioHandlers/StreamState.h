@@ -38,6 +38,7 @@ struct SStreamState
     BIT finished = false;
     Sx<CAudioBuffer> buffer;
     std::vector<float> crossfadeSamples;
+    U32 stepFrames = StreamStepFrames;   // the most frames one decode step may deliver
 };
 
 // Signature texts of the reports, one set per streamer class.
@@ -58,6 +59,19 @@ template <class Open, class Release>
 INT LoadStream(SStreamState& s, const SStreamTexts& texts, const checked_string& name, CFileIO* file,
                const Sx<CAudioBuffer>& buffer, U32 loopStart, U32 loopEnd, U32 crossfade, BIT wholeFile,
                BIT playOnce, Open&& open, Release&& release);
+
+// Appends up to `frames` decoded frames of scratch (interleaved stereo, or one float per frame
+// when `mono`), up to the loop end and blending into the loop start; moves the position and
+// sets atLoopEnd. Returns the frames taken.
+U32 AppendBlock(SStreamState& s, U32 frames, BIT mono);
+
+// sample / (2^(bits - 1) - 1), the float nearest the quotient: up to 24 bits sample and scale
+// are exact in single precision, so one float division rounds correctly.
+inline F32 PcmToFloat(S32 sample, U32 bits)
+{
+    const S64 scale = (S64(1) << (bits - 1)) - 1;
+    return bits <= 24 ? F32(sample) / F32(scale) : F32(F64(sample) / F64(scale));
+}
 
 // Appends `frames` decoded frames of scratch (interleaved stereo, or one float per frame when
 // `mono`) up to the loop end, blending into the loop start; then ends the step: at the end of
@@ -116,14 +130,7 @@ INT FinishStep(SStreamState& s, U32 frames, BIT mono, Rewind&& rewind, Seek&& se
 {
     s.endOfData = frames == 0;
     if (!s.endOfData) {
-        const S32 room = S32(s.loopEnd - s.position);
-        const S32 taken =
-            mono ? s.buffer->PushMono(s.scratch.data(), frames, room, s.crossfadeSamples, S32(s.position),
-                                      S32(s.loopStart), S32(s.loopEnd), S32(s.crossfade))
-                 : s.buffer->Push(s.scratch.data(), frames * 2, room, s.crossfadeSamples, S32(s.position),
-                                  S32(s.loopStart), S32(s.loopEnd), S32(s.crossfade));
-        s.position += U32(taken > 0 ? taken : 0);
-        s.atLoopEnd = s.position >= s.loopEnd;
+        AppendBlock(s, frames, mono);
         // Frames a full ring could not take are lost; the stream goes on where it was.
         if (!s.atLoopEnd)
             return 0;
@@ -174,9 +181,11 @@ INT BuffStream(SStreamState& s, const SStreamTexts& texts, F64 seconds, Step&& s
                 unload();
             }
         } else {
-            // A step is decoded only while the ring has room for all of it.
+            // A step is decoded only while the ring has room for all of it (an empty ring takes
+            // what it can of a block larger than itself).
             const auto room = [&] {
-                return U64(s.buffer->GetCount()) + 2 * StreamStepFrames <= s.buffer->GetStorageSize();
+                return s.buffer->GetCount() == 0 ||
+                       U64(s.buffer->GetCount()) + 2 * U64(s.stepFrames) <= s.buffer->GetStorageSize();
             };
             while (seconds > s.buffer->GetSeconds() && room() && progress(result) && !s.finished) {
             }

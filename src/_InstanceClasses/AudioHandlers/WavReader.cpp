@@ -1,5 +1,7 @@
 #include "_InstanceClasses/AudioHandlers/WavReader.h"
 
+#include "_InstanceClasses/AudioHandlers/StreamState.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,9 +35,8 @@ S64 SampleAt(const U08* in)
 template <U32 Bytes>
 void Decode(const U08* in, float* out, U32 n)
 {
-    constexpr F64 scale = F64((U64(1) << (8 * Bytes - 1)) - 1);
     for (U32 i = 0; i < n; ++i)
-        out[i] = float(F64(SampleAt<Bytes>(in + U64(i) * Bytes)) / scale);
+        out[i] = PcmToFloat(S32(SampleAt<Bytes>(in + U64(i) * Bytes)), 8 * Bytes);
 }
 } // namespace
 

@@ -41,7 +41,11 @@ struct Stream
     CAudioStreamWAV streamer;
 };
 
-F32 Reference(S64 sample, U32 bits) { return F32(F64(sample) / F64((S64(1) << (bits - 1)) - 1)); }
+// The float nearest sample / (2^(bits - 1) - 1), from a long-double quotient.
+F32 Reference(S64 sample, U32 bits)
+{
+    return F32((long double)sample / (long double)((S64(1) << (bits - 1)) - 1));
+}
 
 struct DecodeCase
 {

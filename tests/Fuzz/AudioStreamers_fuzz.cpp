@@ -1,0 +1,97 @@
+// libFuzzer target over the streamers: the first byte picks the codec and whether the stream
+// plays once, the next twelve give the loop start, loop end and crossfade, and the rest is the
+// encoded image. Each runs Load with a whole-file Buff, then Load with a few streamed Buffs and a
+// Reset. Every input must end in decoded audio or the streamer's own failure, in bounded time.
+
+#include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamWAV.h"
+
+#include <mpg123.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::unique_ptr<IAudioStreamer> MakeStreamer(U32 codec)
+{
+    switch (codec) {
+    case 1: return std::make_unique<CAudioStreamFLAC>();
+    case 2: return std::make_unique<CAudioStreamOGG>();
+    case 3: return std::make_unique<CAudioStreamMP3>();
+    default: return std::make_unique<CAudioStreamWAV>();
+    }
+}
+
+U32 Le32(const U08* at) { return U32(at[0]) | U32(at[1]) << 8 | U32(at[2]) << 16 | U32(at[3]) << 24; }
+
+void Run(U32 codec, BIT once, U32 loopStart, U32 loopEnd, U32 crossfade, CFileIO& image)
+{
+    {
+        Sx<CAudioBuffer> buffer(SITE_NEW CAudioBuffer());
+        std::unique_ptr<IAudioStreamer> whole = MakeStreamer(codec);
+        image.SetReadPos(0);
+        if (whole->Load("", &image, buffer, loopStart, loopEnd, crossfade, true, true) == 0) {
+            (void)whole->Buff(0.0);
+            whole->Convert(48000);
+        }
+    }
+    Sx<CAudioBuffer> buffer(SITE_NEW CAudioBuffer());
+    std::unique_ptr<IAudioStreamer> stream = MakeStreamer(codec);
+    image.SetReadPos(0);
+    if (stream->Load("", &image, buffer, loopStart, loopEnd, crossfade, false, once) != 0)
+        return;
+    for (U32 tick = 0; tick < 4; ++tick) {
+        (void)stream->Buff(0.05);
+        buffer->Consume(buffer->GetCount());
+        if (tick == 1)
+            stream->Reset();
+    }
+}
+
+void WriteSeed(const std::filesystem::path& corpus, const char* name, U08 selector, const std::vector<U08>& image)
+{
+    std::vector<U08> seed = {selector, 0x10, 0, 0, 0, 0x40, 0, 0, 0, 8, 0, 0, 0};
+    seed.insert(seed.end(), image.begin(), image.end());
+    std::ofstream(corpus / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+}
+
+std::vector<U08> Wav(U16 channels, U16 bits, U32 frames)
+{
+    std::vector<U08> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
+                          U08(channels), 0, 0x40, 0x1F, 0, 0, 0, 0, 0, 0, 0, 0, U08(bits), 0, 'd', 'a', 't', 'a',
+                          0, 0, 0, 0};
+    for (U32 i = 0; i < frames * channels * (bits / 8); ++i)
+        b.push_back(U08(i * 37));
+    return b;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    const std::filesystem::path corpus = (*argv)[*argc - 1];
+    if (!std::filesystem::is_directory(corpus) || !std::filesystem::is_empty(corpus))
+        return 0;
+    WriteSeed(corpus, "wav16", 0x00, Wav(2, 16, 200));
+    WriteSeed(corpus, "wav8mono", 0x80, Wav(1, 8, 300));
+    WriteSeed(corpus, "wav24", 0x00, Wav(2, 24, 90));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const U08* data, std::size_t size)
+{
+    if (size < 13 || size > (1u << 20))
+        return 0;
+    CFileIO image;
+    image.FromMemory(data + 13, U32(size - 13));
+    // Loop points stay small enough for a few ticks to reach them.
+    Run(data[0] & 3, data[0] & 0x80, Le32(data + 1) % 100000, Le32(data + 5) % 100000, Le32(data + 9) % 100000,
+        image);
+    return 0;
+}
