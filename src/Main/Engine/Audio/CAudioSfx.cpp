@@ -17,33 +17,12 @@ using Local::State;
 constexpr U32 SfxGroupType = 6;
 constexpr SOUND None = 0xFFFFFFFF;
 constexpr const char* Neutral = "ERROR";
-constexpr const char* TrackNumberText = "Track number specified is >= number of tracks.";
 
 std::string NoGroupText(QGEID g) { return "Couldn't get sound data for QGEID " + Id(g) + "."; }
 
-CAudioInstance* Find(SOUND s, const char* where)
-{
-    const INT i = Sfx_Index_(s);
-    if (i < 0) {
-        ReportError(where, "Couldn't find the internal index of SOUND " + Id(s) + ".");
-        return nullptr;
-    }
-    return S().sounds[size_t(i)].Get();
-}
+CAudioInstance* Find(SOUND s, const char* where) { return Local::Find(S().sounds, s, where, "SOUND"); }
 
-Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where)
-{
-    const Sx<DAudioGroup> group = Local::Group(g);
-    if (!group) {
-        ReportError(where, NoGroupText(g));
-        return {};
-    }
-    if (n >= group->GetTrackCount()) {
-        ReportError(where, TrackNumberText);
-        return {};
-    }
-    return group->GetTrack(n);
-}
+Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where) { return Local::GroupTrack(g, n, where, "sound"); }
 
 // Stops every live sound the test picks, at once.
 template <class Pick>
@@ -55,14 +34,7 @@ void StopWhere(Pick pick)
 }
 } // namespace
 
-INT Sfx_Index_(SOUND s)
-{
-    const std::vector<Sx<CAudioInstance>>& list = S().sounds;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (Live(list[i]) && list[i]->GetHandle() == s)
-            return INT(i);
-    return -1;
-}
+INT Sfx_Index_(SOUND s) { return Local::IndexOf(S().sounds, s); }
 
 QGEID Sfx_Init(const LUCID& lucid)
 {
