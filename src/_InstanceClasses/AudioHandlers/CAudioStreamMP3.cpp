@@ -54,9 +54,9 @@ S64 Le(const U08* at, U32 n)
     return S64(v);
 }
 
-// The decoder's block as floats, by its encoding; the number of floats (0 for an encoding
-// without a row here).
-U32 ToFloats(const U08* in, size_t done, int encoding, float* out)
+} // namespace
+
+U32 Mp3BlockToFloats(const U08* in, size_t done, int encoding, float* out)
 {
     struct Row
     {
@@ -94,7 +94,6 @@ U32 ToFloats(const U08* in, size_t done, int encoding, float* out)
     }
     return count;
 }
-} // namespace
 
 CAudioStreamMP3::~CAudioStreamMP3() { (void)CAudioStreamMP3::UnLoad(); }
 
@@ -126,6 +125,8 @@ void CAudioStreamMP3::Open_()
     handle_ = mpg123_new(nullptr, &error);
     if (handle_ == nullptr)
         throw exception("mpg123_new failure");
+    // Damage is the streamer's to report, not the library's on the error stream.
+    (void)mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     if (s_.file == nullptr ||
         mpg123_replace_reader_handle(handle_, &Mp3HandleRead, &Mp3HandleSeek, &Mp3HandleCleanup) != MPG123_OK ||
         mpg123_open_handle(handle_, s_.file) != MPG123_OK)
@@ -161,7 +162,7 @@ INT CAudioStreamMP3::Read_()
         failureReported_ = true;
         return 1;
     }
-    const U32 count = ToFloats(bytes_.data(), std::min(done, bytes_.size()), encoding_, s_.scratch.data());
+    const U32 count = Mp3BlockToFloats(bytes_.data(), std::min(done, bytes_.size()), encoding_, s_.scratch.data());
     const BIT stereo = s_.channels == 2;
     const U32 frames = stereo ? count / 2 : count;
     const U32 m = frames > 0 ? AppendBlock(s_, frames, !stereo) : 0;

@@ -11,6 +11,10 @@
 
 struct mpg123_handle_struct;
 
+// The decoder's block of `done` bytes as floats, by its sample encoding (libmpg123's codes);
+// the number of floats, 0 for an encoding without a rule.
+U32 Mp3BlockToFloats(const U08* in, size_t done, int encoding, float* out);
+
 class CAudioStreamMP3 final : public IAudioStreamer
 {
 public:

@@ -38,6 +38,38 @@ void Place(std::vector<Sx<CAudioInstance>>& list, const Sx<CAudioInstance>& inst
         }
     list.push_back(instance);
 }
+
+INT IndexOf(const std::vector<Sx<CAudioInstance>>& list, U32 handle)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (Live(list[i]) && list[i]->GetHandle() == handle)
+            return INT(i);
+    return -1;
+}
+
+CAudioInstance* Find(const std::vector<Sx<CAudioInstance>>& list, U32 handle, const char* where, const char* kind)
+{
+    const INT i = IndexOf(list, handle);
+    if (i < 0) {
+        ReportError(where, std::string("Couldn't find the internal index of ") + kind + " " + Id(handle) + ".");
+        return nullptr;
+    }
+    return list[size_t(i)].Get();
+}
+
+Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where, const char* kind)
+{
+    const Sx<DAudioGroup> group = Group(g);
+    if (!group) {
+        ReportError(where, std::string("Couldn't get ") + kind + " data for QGEID " + Id(g) + ".");
+        return {};
+    }
+    if (n >= group->GetTrackCount()) {
+        ReportError(where, "Track number specified is >= number of tracks.");
+        return {};
+    }
+    return group->GetTrack(n);
+}
 } // namespace Local
 
 namespace
@@ -164,6 +196,8 @@ void Update()
         return;
     if (s.musicCount != 0 || s.soundCount != 0) {
         std::vector<Sx<CAudioBuffer>> musicBuffers, soundBuffers;
+        musicBuffers.reserve(s.musicCount);
+        soundBuffers.reserve(s.soundCount);
         for (const Sx<CAudioInstance>& i : s.music)
             if (Live(i))
                 musicBuffers.push_back(i->GetBuffer());

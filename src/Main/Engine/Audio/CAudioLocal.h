@@ -11,6 +11,7 @@
 #include <vector>
 
 class DAudioGroup;
+class DAudioTrack;
 
 namespace CAudio::Local
 {
@@ -48,6 +49,13 @@ std::string Id(U32 value);
 Sx<DAudioGroup> Group(QGEID id);
 // Puts the instance into the first slot that is not live, or appends one.
 void Place(std::vector<Sx<CAudioInstance>>& list, const Sx<CAudioInstance>& instance);
+// The first live slot whose instance has the handle; -1 when none has.
+INT IndexOf(const std::vector<Sx<CAudioInstance>>& list, U32 handle);
+// The instance of the handle, or nothing after reporting "Couldn't find the internal index of "
+// + kind ("MUSIC" or "SOUND") + the handle under `where`.
+CAudioInstance* Find(const std::vector<Sx<CAudioInstance>>& list, U32 handle, const char* where, const char* kind);
+// Track n of the group, or nothing after reporting under `where`; kind is "music" or "sound".
+Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where, const char* kind);
 // The end of every update.
 void PlaylistStep();
 } // namespace CAudio::Local

@@ -9,39 +9,15 @@ namespace CAudio
 {
 namespace
 {
-using Local::Id;
-using Local::Live;
 using Local::S;
 using Local::State;
 
 constexpr U32 MusicGroupType = 5;
 constexpr const char* Neutral = "ERROR";
 
-// The instance of a music, or nothing after the report under `where`.
-CAudioInstance* Find(MUSIC m, const char* where)
-{
-    const INT i = Music_Index_(m);
-    if (i < 0) {
-        ReportError(where, "Couldn't find the internal index of MUSIC " + Id(m) + ".");
-        return nullptr;
-    }
-    return S().music[size_t(i)].Get();
-}
+CAudioInstance* Find(MUSIC m, const char* where) { return Local::Find(S().music, m, where, "MUSIC"); }
 
-// Track n of a music group, or nothing after the report under `where`.
-Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where)
-{
-    const Sx<DAudioGroup> group = Local::Group(g);
-    if (!group) {
-        ReportError(where, "Couldn't get music data for QGEID " + Id(g) + ".");
-        return {};
-    }
-    if (n >= group->GetTrackCount()) {
-        ReportError(where, "Track number specified is >= number of tracks.");
-        return {};
-    }
-    return group->GetTrack(n);
-}
+Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where) { return Local::GroupTrack(g, n, where, "music"); }
 
 template <class Query>
 BIT Flag(MUSIC m, const char* where, Query query)
@@ -53,14 +29,7 @@ BIT Flag(MUSIC m, const char* where, Query query)
 }
 } // namespace
 
-INT Music_Index_(MUSIC m)
-{
-    const std::vector<Sx<CAudioInstance>>& list = S().music;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (Live(list[i]) && list[i]->GetHandle() == m)
-            return INT(i);
-    return -1;
-}
+INT Music_Index_(MUSIC m) { return Local::IndexOf(S().music, m); }
 
 QGEID Music_Init(const LUCID& group)
 {
@@ -101,13 +70,11 @@ void Music_UnLoad(MUSIC m)
     State& s = S();
     if (!s.available)
         return;
-    const INT i = Music_Index_(m);
-    if (i < 0) {
-        ReportError("static void CAudio::Music_UnLoad(MUSIC)", "Couldn't find the internal index of MUSIC " + Id(m) + ".");
+    CAudioInstance* instance = Find(m, "static void CAudio::Music_UnLoad(MUSIC)");
+    if (!instance)
         return;
-    }
-    s.music[size_t(i)]->UnLoad();
-    s.music[size_t(i)].Release();
+    instance->UnLoad();
+    s.music[size_t(Music_Index_(m))].Release();
     --s.musicCount;
 }
 
