@@ -3,6 +3,7 @@
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
+#include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
@@ -17,9 +18,9 @@ namespace
 TickClock Ticks;
 FrameDrawHook GameDraw = nullptr;
 
-// One logic tick. TODO, each once its subsystem exists, in this order: after the input latch,
-// audio feed (slot 5), the GUI's per-tick work (slot 6); after the game view and input enable,
-// dialog events (which poll the file-type manager) and the game runtime's update.
+// One logic tick. TODO, each once its subsystem exists, in this order: after the audio feed,
+// the GUI's per-tick work (slot 6); after the game view and input enable, dialog events (which
+// poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -28,6 +29,7 @@ void RunTick(BIT firstFrame)
         SetCursorShape(1); // the wait cursor shows while the first frame's ticks run
     CInput::Update();
     Pacetrue::StartSlot(5);
+    CAudio::Update();
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
     Pacetrue::StopSlot(6);

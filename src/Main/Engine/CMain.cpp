@@ -11,6 +11,8 @@
 #include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
+#include "Main/Engine/Audio/AudioSkipLevel.h"
+#include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Input/CInput.h"
@@ -177,7 +179,15 @@ INT Init(const std::vector<std::string>& arguments)
     if (CInput::Init(Window) != 0)
         return Failed(AppErrorInputInit, true);
     InitLine("Initializing Input - COMPLETE");
-    // TODO: audio starts here once it exists.
+    InitLine("Initializing Audio");
+    SetAudioSkipLevelSource_(CVideo::GetEffectiveSkipLevel);
+    CAudio::Init();
+    if (!CAudio::IsAvailable())
+        LogLine(CAudio::IsOutputDisabled()
+                    ? "CMain::Init(): Initializing Audio - OUTPUT DISABLED!! (See the INI file for this setting.)"
+                    : "CMain::Init(): Initializing Audio - OUTPUT NOT AVAILABLE!!");
+    else
+        InitLine("Initializing Audio - COMPLETE");
     CVideo::PumpMessages();
     LogLine("CMain::Init() SUCCESSFUL");
     return 0;
@@ -186,7 +196,9 @@ INT Init(const std::vector<std::string>& arguments)
 void Exit(INT code)
 {
     LogLine("CMain::Exit()");
-    // TODO: audio shuts down here once it exists.
+    ExitLine("Shutting Down Audio");
+    CAudio::Exit();
+    ExitLine("Shutting Down Audio - COMPLETE");
     ExitLine("Shutting Down File Manager");
     CFileInfoManager::Clear();
     ExitLine("Shutting Down File Manager - COMPLETE");

@@ -18,9 +18,12 @@ constexpr INT EmbeddedAudioTable = 2;
 
 using StreamerFactory = IAudioStreamer* (*)();
 
+U64 StreamersMade = 0;
+
 template <class Streamer>
 IAudioStreamer* Make()
 {
+    ++StreamersMade;
     return SITE_NEW Streamer();
 }
 
@@ -217,3 +220,5 @@ void CAudioFile::Reset()
 }
 
 BIT CAudioFile::IsFinished() { return !(Flags_() & AudioFileWhole) && streamer_ && streamer_->IsFinished(); }
+
+U64 CAudioFile::StreamersMade_() { return StreamersMade; }

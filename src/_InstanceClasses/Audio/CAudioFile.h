@@ -47,6 +47,8 @@ public:
     void Reset();
     // A play-once stream has reached its end; never for a buffered file.
     BIT IsFinished();
+    // Test seam: streamers made by every file so far.
+    static U64 StreamersMade_();
 
 private:
     U32 Flags_() const { return description_ ? description_->GetFlags() : 0; }
