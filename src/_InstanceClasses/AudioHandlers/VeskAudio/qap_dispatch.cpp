@@ -91,6 +91,9 @@ constexpr std::array<FillEntries, CaptureSlotCount> SlotEntries =
 
 void SetUpCaptureSlots()
 {
+    // Plug-ins may hold the records: tables already present stay as they are.
+    if (slotsPresent)
+        return;
     for (U32 i = 0; i < CaptureSlotCount; ++i) {
         records[i] = Out_Module{};
         captures[i] = std::make_unique<CPluginOutputCapture>();

@@ -11,7 +11,7 @@
 constexpr U32 CaptureSlotCount = 16;
 constexpr const char* OutputModuleDescription = "QUILM Internal Output Plug-In";
 
-// 16 zeroed records and 16 new capture objects.
+// 16 zeroed records and 16 new capture objects; nothing when the tables are present.
 void SetUpCaptureSlots();
 // Destroys the capture objects and empties the tables; entry points called afterwards do
 // nothing (and refuse writes).
