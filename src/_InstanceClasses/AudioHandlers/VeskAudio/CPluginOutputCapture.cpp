@@ -2,6 +2,8 @@
 
 #include "Platform/PlatClock.h"
 
+#include <algorithm>
+
 U32 QapTickCount() { return U32(PlatClock::Now() / (PlatClock::Frequency / 1000)); }
 
 CPluginOutputCapture::CPluginOutputCapture() : ring_(RingSamples, 0.0f) {}
@@ -106,8 +108,10 @@ U32 CPluginOutputCapture::Read(F32* out, U32 n)
 {
     std::lock_guard<std::mutex> hold(lock_);
     const U32 take = n < count_ ? n : count_;
-    for (U32 i = 0; i < take; ++i)
-        out[i] = ring_[(readIndex_ + i) % RingSamples];
+    // At most two runs: up to the ring's end, then from its start.
+    const U32 first = std::min(take, RingSamples - readIndex_);
+    std::copy_n(ring_.data() + readIndex_, first, out);
+    std::copy_n(ring_.data(), take - first, out + first);
     readIndex_ = (readIndex_ + take) % RingSamples;
     count_ -= take;
     return take;
