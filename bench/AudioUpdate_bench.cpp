@@ -1,21 +1,32 @@
-// The per-tick audio pipeline. BM_UpdateMusic: CAudio::Update for 2 music tracks of 4 dynamics
-// each, streamed from 44.1 kHz WAV files and converted to 48 kHz, against the 1/60 s of a logic
-// tick (target: at most 1% of it). The sink plays one wave buffer per tick, as a sound card
-// would, so every update produces one tick of audio. mallocs_per_tick counts the program's heap
-// allocations per update (target: only the two short lists of the mix). bench/README.md holds a
-// run's table.
+// The audio pipeline, against the time a game gives it.
+// - BM_UpdateMusic: CAudio::Update for 2 music tracks of 4 dynamics each, streamed from 44.1 kHz
+//   WAV files and converted to 48 kHz, against the 1/60 s of a logic tick (target: at most 1% of
+//   it). The sink plays one wave buffer per tick, as a sound card would, so every update produces
+//   one tick of audio. mallocs_per_tick counts the program's heap allocations per update
+//   (target: only the two short lists of the mix).
+// - BM_UpdateMusicAndSfx: the same with 32 looping sound effects playing (target: at most 2%).
+// - BM_SfxInit / BM_SfxDecodeDirect: CAudio::Sfx_Init of a group of 100 effects (0.5 s each at
+//   44.1 kHz) against reading the same WAV files, converting their samples to floats and calling
+//   src_simple to 48 kHz directly (target: Sfx_Init >= 0.9x the direct throughput);
+//   BM_SfxDecodeDirectWithSilence converts the 65536 floats of silence every decoded sound
+//   carries behind it as well, the work Sfx_Init does.
+// bench/README.md holds a run's table.
 #include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/Audio/CAudioOutput.h"
 #include "Platform/PlatWaveOut.h"
 #include "_DataClasses/DAudioGroup.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_FileTypeClasses/IQuilmFileHandler.h"
 
 #include <benchmark/benchmark.h>
+#include <samplerate.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -85,12 +96,16 @@ private:
 };
 
 PacedSink* Sink = nullptr;
-Sx<DAudioGroup> Prepared;
+// The groups CGameDataMaster::Make hands out, by its argument.
+std::vector<Sx<DAudioGroup>> Prepared;
 
 class PreparedGroupHandler final : public IQuilmFileHandler
 {
 public:
-    Sx<IGameData> Make(const Sx<CFileInfo>&, INT) override { return Sx<IGameData>(Prepared.Get()); }
+    Sx<IGameData> Make(const Sx<CFileInfo>&, INT argument) override
+    {
+        return Sx<IGameData>(Prepared.at(size_t(argument)).Get());
+    }
     Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
 };
 
@@ -103,9 +118,8 @@ void Le(std::ofstream& out, U32 v, int n)
 }
 
 // A 16-bit stereo sine WAV at 44100 Hz.
-std::string WriteSine(const std::string& path, F64 hz, U32 seconds)
+std::string WriteSine(const std::string& path, F64 hz, U32 frames)
 {
-    const U32 frames = 44100 * seconds;
     std::ofstream out(path, std::ios::binary);
     out.write("RIFF", 4);
     Le(out, 36 + frames * 4, 4);
@@ -120,12 +134,12 @@ std::string WriteSine(const std::string& path, F64 hz, U32 seconds)
     return path;
 }
 
-Sx<DAudioTrack> MusicTrack(const std::vector<std::string>& files)
+Sx<DAudioTrack> MusicTrack(const std::vector<std::string>& files, U32 flags = AudioFileMusic | AudioFileLoop)
 {
     Sx<DAudioTrack> t(SITE_NEW DAudioTrack());
     for (const std::string& path : files) {
         Sx<DAudioFile> f(SITE_NEW DAudioFile());
-        f->SetFlags(AudioFileMusic | AudioFileLoop);
+        f->SetFlags(flags);
         f->SetFormat(AudioFormatWav);
         f->SetSampleRate(48000);
         f->SetLoopEnd(AudioNoLoopEnd);
@@ -137,32 +151,63 @@ Sx<DAudioTrack> MusicTrack(const std::vector<std::string>& files)
     return t;
 }
 
-void BM_UpdateMusic(benchmark::State& state)
+std::filesystem::path Folder() { return std::filesystem::temp_directory_path() / "quilm-bench-audio"; }
+
+// Audio on the paced sink with the prepared groups registered; the QGEID of each.
+std::vector<QGEID> StartAudio()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quilm-bench-audio";
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> files;
-    for (int i = 0; i < 4; ++i)
-        files.push_back(WriteSine((folder / ("d" + std::to_string(i) + ".wav")).string(), 220.0 * (i + 1), 20));
-    Prepared = SITE_NEW DAudioGroup();
-    Prepared->AddTrack(MusicTrack(files));
-    Prepared->AddTrack(MusicTrack(files));
+    CFileInfoManager::Clear();
     CGameDataMaster::Init();
     CGameDataMaster::SetHandlerSource(PreparedHandler);
-    const QGEID group = CGameDataMaster::Make("bench.qms", 5, 0, 0, LUCID{});
-
+    std::vector<QGEID> ids;
+    for (size_t i = 0; i < Prepared.size(); ++i) {
+        LUCID id{};
+        id.bytes[0] = U08(i + 1);
+        ids.push_back(CGameDataMaster::Make("bench" + std::to_string(i) + (i ? ".qss" : ".qms"), i ? 6 : 5, 0, INT(i), id));
+    }
     auto sink = std::make_unique<PacedSink>();
     Sink = sink.get();
     CAudioOutput::UseDevice_(std::move(sink));
     CAudio::Init();
-    if (!CAudio::IsAvailable() || group == NoQGEID) {
+    return ids;
+}
+
+void StopAudio()
+{
+    CAudio::Exit();
+    CGameDataMaster::SetHandlerSource(nullptr);
+    CGameDataMaster::Exit();
+    CFileInfoManager::Clear();
+    Prepared.clear();
+    std::filesystem::remove_all(Folder());
+}
+
+void RunUpdates(benchmark::State& state, U32 effects)
+{
+    std::filesystem::create_directories(Folder());
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(WriteSine((Folder() / ("d" + std::to_string(i) + ".wav")).string(), 220.0 * (i + 1), 44100 * 20));
+    Prepared = {SITE_NEW DAudioGroup(), SITE_NEW DAudioGroup()};
+    Prepared[0]->AddTrack(MusicTrack(files));
+    Prepared[0]->AddTrack(MusicTrack(files));
+    for (U32 i = 0; i < 4; ++i)
+        Prepared[1]->AddTrack(MusicTrack({files[i]}, AudioFileWhole | AudioFileLoop));
+    const std::vector<QGEID> groups = StartAudio();
+    if (!CAudio::IsAvailable() || groups[0] == NoQGEID || groups[1] == NoQGEID) {
         state.SkipWithError("no audio");
+        StopAudio();
         return;
     }
-    for (U32 t = 0; t < 2; ++t) {
-        const MUSIC m = CAudio::Music_Load(group, t);
-        CAudio::Music_Play(m, 0x5);
+    for (U32 t = 0; t < 2; ++t)
+        CAudio::Music_Play(CAudio::Music_Load(groups[0], t), 0x5);
+    if (effects > 0) {
+        LUCID id{};
+        id.bytes[0] = 2;
+        CAudio::Sfx_Init(id);
     }
+    for (U32 i = 0; i < effects; ++i)
+        CAudio::Sfx_Play(groups[1], i % 4, 0, 0.5, 0.0, -1);
     for (int i = 0; i < 120; ++i) { // steady state
         Sink->Complete();
         CAudio::Update();
@@ -172,15 +217,85 @@ void BM_UpdateMusic(benchmark::State& state)
         Sink->Complete();
         CAudio::Update();
     }
-    const F64 perTick = F64(Mallocs - before) / F64(state.iterations());
-    state.counters["mallocs_per_tick"] = perTick;
+    state.counters["mallocs_per_tick"] = F64(Mallocs - before) / F64(state.iterations());
     state.counters["tick_fraction"] =
         benchmark::Counter(F64(state.iterations()) * TickSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    CAudio::Exit();
-    CGameDataMaster::SetHandlerSource(nullptr);
-    CGameDataMaster::Exit();
-    Prepared.Release();
-    std::filesystem::remove_all(folder);
+    StopAudio();
 }
+
+void BM_UpdateMusic(benchmark::State& state) { RunUpdates(state, 0); }
 BENCHMARK(BM_UpdateMusic)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateMusicAndSfx(benchmark::State& state) { RunUpdates(state, 32); }
+BENCHMARK(BM_UpdateMusicAndSfx)->Unit(benchmark::kMicrosecond);
+
+constexpr U32 Effects = 100;
+constexpr U32 EffectFrames = 22050;
+
+std::vector<std::string> WriteEffects()
+{
+    std::filesystem::create_directories(Folder());
+    std::vector<std::string> files;
+    for (U32 i = 0; i < Effects; ++i)
+        files.push_back(WriteSine((Folder() / ("e" + std::to_string(i) + ".wav")).string(), 200.0 + 10 * i, EffectFrames));
+    return files;
+}
+
+void BM_SfxInit(benchmark::State& state)
+{
+    const std::vector<std::string> files = WriteEffects();
+    Prepared = {SITE_NEW DAudioGroup(), SITE_NEW DAudioGroup()};
+    for (const std::string& f : files)
+        Prepared[1]->AddTrack(MusicTrack({f}, AudioFileWhole));
+    StartAudio();
+    LUCID id{};
+    id.bytes[0] = 2;
+    for (auto _ : state) {
+        // Every file decodes afresh.
+        for (U32 t = 0; t < Effects; ++t)
+            Prepared[1]->GetTrack(t)->GetDynamic(0)->GetFile()->SetBuffered(false);
+        benchmark::DoNotOptimize(CAudio::Sfx_Init(id));
+    }
+    state.SetItemsProcessed(state.iterations() * Effects);
+    StopAudio();
+}
+BENCHMARK(BM_SfxInit)->Unit(benchmark::kMillisecond);
+
+// trailingZeros: the 65536 floats of silence every decoded sound carries, converted with it.
+void DecodeDirect(benchmark::State& state, U32 trailingZeros)
+{
+    const std::vector<std::string> files = WriteEffects();
+    std::vector<F32> in, out;
+    for (auto _ : state) {
+        for (const std::string& f : files) {
+            std::ifstream file(f, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const size_t samples = (bytes.size() - 44) / 2;
+            in.assign(samples + trailingZeros, 0.0f);
+            for (size_t i = 0; i < samples; ++i) {
+                std::int16_t v;
+                std::memcpy(&v, bytes.data() + 44 + 2 * i, 2);
+                in[i] = F32(v / 32767.0);
+            }
+            out.resize(in.size() * 48000 / 44100 + 64);
+            SRC_DATA data{};
+            data.data_in = in.data();
+            data.input_frames = long(in.size() / 2);
+            data.data_out = out.data();
+            data.output_frames = long(out.size() / 2);
+            data.src_ratio = 48000.0 / 44100.0;
+            src_simple(&data, SRC_SINC_FASTEST, 2);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Effects);
+    std::filesystem::remove_all(Folder());
+}
+
+void BM_SfxDecodeDirect(benchmark::State& state) { DecodeDirect(state, 0); }
+BENCHMARK(BM_SfxDecodeDirect)->Unit(benchmark::kMillisecond);
+
+// The same with the trailing silence of the decoded sounds: the work Sfx_Init is asked to do.
+void BM_SfxDecodeDirectWithSilence(benchmark::State& state) { DecodeDirect(state, 65536); }
+BENCHMARK(BM_SfxDecodeDirectWithSilence)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -123,15 +123,24 @@ void CAudioBuffer::Apply_(CAudioBuffer& dest, const F32* in, U32 n)
     F32* out = dest.storage_.data();
     U32 w = dest.WritePos_();
     if (!fading_) {
-        const F64 g = F32(volume_);
+        const F32 g = F32(volume_);
+        // A centred pan leaves one product of two floats, which single precision rounds exactly
+        // as the double product would; so does a gain of 1, which is a copy.
+        const BIT centred = left == 1.0 && right == 1.0;
         for (U32 done = 0; done < n;) {
             const U32 run = std::min(n - done, size - w);
             const F32* src = in + done;
             F32* dst = out + w;
-            for (U32 i = 0; i < run; i += 2) {
-                dst[i] = F32(F64(src[i]) * g * left);
-                dst[i + 1] = F32(F64(src[i + 1]) * g * right);
-            }
+            if (centred && g == 1.0f)
+                std::memcpy(dst, src, run * sizeof(F32));
+            else if (centred)
+                for (U32 i = 0; i < run; ++i)
+                    dst[i] = src[i] * g;
+            else
+                for (U32 i = 0; i < run; i += 2) {
+                    dst[i] = F32(F64(src[i]) * g * left);
+                    dst[i + 1] = F32(F64(src[i + 1]) * g * right);
+                }
             done += run;
             w = 0;
         }
@@ -208,10 +217,12 @@ void CAudioBuffer::Transfer(const Sx<CAudioBuffer>& dest, F64 seconds)
         return;
     const U32 size = U32(storage_.size());
     if (rate_ == d.rate_ && multiplier_ == 1.0) {
+        // Straight from the ring, in at most two runs.
         n = std::min(n, room);
-        CopyRing(storage_.data(), size, start_, n, ScratchOut);
+        const U32 first = std::min(n, size - start_);
+        Apply_(d, storage_.data() + start_, first);
+        Apply_(d, storage_.data(), n - first);
         Consume(n);
-        Apply_(d, ScratchOut, n);
         return;
     }
     if (rate_ == 0 || d.rate_ == 0)

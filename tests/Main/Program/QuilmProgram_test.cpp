@@ -113,7 +113,9 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Log(), "EXECUTABLE RUNNING\n"
+    // Without a sound card the output names the silent sink it plays into instead.
+    const std::string log = std::regex_replace(Log(), std::regex("Audio device \"default\" not found: [^\n]*\n"), "");
+    EXPECT_EQ(log, "EXECUTABLE RUNNING\n"
                      "STARTED \"QUILM Game Engine\" [NOTE: Check the INI file for extra log file options!!]\n"
                      "CMain::Init()\n"
                      "CMain::Init() SUCCESSFUL\n"

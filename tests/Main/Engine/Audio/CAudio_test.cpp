@@ -274,7 +274,17 @@ TEST_F(AudioFacade, TheFilePluginRecordsWhatTheTestSinkReceives)
     run();
     CAudio::Exit();
     const std::vector<std::int16_t> recorded = WavSamples(wav);
-    const size_t n = std::min(expected.size(), recorded.size());
-    ASSERT_GT(n, 2u * 20000);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + n, recorded.begin()));
+    // How much silence comes first depends on how fast the device takes buffers during the
+    // load's own update; from the first sound on the two streams agree sample for sample.
+    auto sound = [](const std::vector<std::int16_t>& v) {
+        return std::find_if(v.begin(), v.end(), [](std::int16_t x) { return x != 0; }) - v.begin();
+    };
+    const size_t a = size_t(sound(expected)) & ~size_t(1), b = size_t(sound(recorded)) & ~size_t(1);
+    ASSERT_LT(a, expected.size());
+    ASSERT_LT(b, recorded.size());
+    const size_t n = std::min(expected.size() - a, recorded.size() - b);
+    ASSERT_GT(n, 2u * 40000);
+    const auto diff = std::mismatch(expected.begin() + a, expected.begin() + a + n, recorded.begin() + b);
+    EXPECT_EQ(size_t(diff.first - expected.begin()) - a, n)
+        << "sink " << expected.size() << " file " << recorded.size();
 }
