@@ -112,7 +112,9 @@ void CPhazon::SizeContainers_()
 {
     layers_ = scaling_.layers;
     layerStride_ = listStride_;
-    rowStride_ = S64(listStride_) * layers_;
+    // One cache line more per row: rows a power of two apart would share a few cache sets, and
+    // a frame writes and reads every row's list at once.
+    rowStride_ = S64(listStride_) * layers_ + RowPadding;
     commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);

@@ -38,6 +38,7 @@ public:
     static constexpr S32 OccluderRecordsPerRow = WindowBlocks * BlockRecords;
     static constexpr S32 MaxVisibleSpansPerRow = 64;
     static constexpr U32 NoColourWord = 0x01FF00FF;
+    static constexpr S32 RowPadding = 4; // records after each row's lists, never used
 
     // Replaces a source bitmap by its prepared copy for operations 152 to 162.
     using HdSourcePreparer = BITMAP* (*)(BITMAP* source);

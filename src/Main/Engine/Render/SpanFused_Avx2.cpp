@@ -48,12 +48,15 @@ __m256i Select(__m256i select, __m256i x, __m256i y)
         _mm256_blendv_ps(_mm256_castsi256_ps(y), _mm256_castsi256_ps(x), _mm256_castsi256_ps(select)));
 }
 
-// Eight pixels of A from pixel i on: a forward row, or one read backwards from its first pixel.
-template <BIT Mirror>
+// Eight pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
+// one colour.
+template <FusedSource S>
 [[gnu::always_inline]] inline __m256i LoadA(const U32* a, U32 i)
 {
-    if constexpr (Mirror)
+    if constexpr (S == FusedSource::Mirrored)
         return _mm256_permutevar8x32_epi32(Load(a - i - 7), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    else if constexpr (S == FusedSource::Solid)
+        return Splat(a[0]);
     else
         return Load(a + i);
 }
@@ -158,7 +161,7 @@ template <BIT Modify, Blend B, class Core>
 
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
 // change nothing and are left out.
-template <BIT Modify, Blend B, BIT Mirror, class Core>
+template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 {
     // Locals: the vector stores may alias anything, the constants' record included.
@@ -168,7 +171,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* b = job.b.base;
     U32* out = job.out.base;
     for (U32 i = 0; i < n; i += 8) {
-        const __m256i a0 = LoadA<Mirror>(a, i);
+        const __m256i a0 = LoadA<S>(a, i);
         const __m256i b0 = Load(b + i);
         if (MayBeTransparent<B == Blend::None>(a0, b0)) [[unlikely]]
             Store(out + i, Exact<Modify, B>(k, core, a0, b0));
@@ -181,7 +184,11 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 template <BIT Modify, Blend B, class Core>
 U32 DispatchMirror(const SpanJob& job, const Constants& k, Core core)
 {
-    return job.a.direction < 0 ? Loop<Modify, B, true>(job, k, core) : Loop<Modify, B, false>(job, k, core);
+    switch (SourceOf(job.a)) {
+    case FusedSource::Mirrored: return Loop<Modify, B, FusedSource::Mirrored>(job, k, core);
+    case FusedSource::Solid: return Loop<Modify, B, FusedSource::Solid>(job, k, core);
+    default: return Loop<Modify, B, FusedSource::Forward>(job, k, core);
+    }
 }
 
 template <BIT Modify, class Core>
