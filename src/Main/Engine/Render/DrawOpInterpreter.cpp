@@ -90,8 +90,9 @@ BIT LayoutHolds(const InterpreterCall& call)
 // Rows ahead whose target pixels are fetched while a row runs.
 constexpr U64 PrefetchDistance = 2;
 
-// Fetches the target pixels that a row's draw records write, while an earlier row runs: the
-// spans of a row lie anywhere in it, out of reach of the processor's own stride prefetch.
+// Fetches the target pixels that a row's draw records write and their source-table entries,
+// while an earlier row runs: the spans of a row lie anywhere in it, out of reach of the
+// processor's own stride prefetch.
 void PrefetchRow(const InterpreterCall& call, const U08* buffer, U64 row)
 {
     constexpr U32 MaxRecords = 256, LinePixels = 16, MaxLines = 4;
@@ -111,6 +112,9 @@ void PrefetchRow(const InterpreterCall& call, const U08* buffer, U64 row)
         }
         if (CarriesExtension(op))
             position += sizeof(CommandExtension);
+        // The source table's entries were made in drawing order, not in row order.
+        if (record.source != SolidSource && call.tables.sources && U64(record.source) - 1 < call.tables.sourceCount)
+            __builtin_prefetch(call.tables.sources + (U64(record.source) - 1));
         if (!(record.opWord & FlagTargetRow))
             continue;
         const S64 x = static_cast<std::int16_t>(record.span & 0xFFFF);
