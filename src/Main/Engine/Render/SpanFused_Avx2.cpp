@@ -68,14 +68,31 @@ template <FusedSource S>
 // Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
 // would where B is not transparent.
 template <BIT AlphaOfA>
-[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a, __m256i b)
+[[gnu::always_inline]] inline __m256i LowHalves(__m256i a, __m256i b)
 {
     if constexpr (!AlphaOfA)
         a = _mm256_or_si256(a, Splat(0xFF000000));
     const __m256i blue = Splat(0x000000FF);
-    const __m256i low = _mm256_min_epu16(_mm256_xor_si256(a, blue), _mm256_xor_si256(b, blue));
+    return _mm256_min_epu16(_mm256_xor_si256(a, blue), _mm256_xor_si256(b, blue));
+}
+
+[[gnu::always_inline]] inline BIT AnyTransparentHalf(__m256i low)
+{
     const __m256i sign = _mm256_subs_epu16(Splat(0x80FF8000), low);
     return (_mm256_movemask_epi8(sign) & 0xAAAAAAAA) != 0; // the high byte of each half
+}
+
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a, __m256i b)
+{
+    return AnyTransparentHalf(LowHalves<AlphaOfA>(a, b));
+}
+
+// The same over thirty-two pixels.
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a0, __m256i b0, __m256i a1, __m256i b1)
+{
+    return AnyTransparentHalf(_mm256_min_epu16(LowHalves<AlphaOfA>(a0, b0), LowHalves<AlphaOfA>(a1, b1)));
 }
 
 struct Constants
@@ -170,7 +187,20 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* a = job.a.base;
     const U32* b = job.b.base;
     U32* out = job.out.base;
-    for (U32 i = 0; i < n; i += 8) {
+    U32 i = 0;
+    // Sixteen pixels a step, tested together: one branch for both registers.
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a0 = LoadA<S>(a, i), a1 = LoadA<S>(a, i + 8);
+        const __m256i b0 = Load(b + i), b1 = Load(b + i + 8);
+        if (MayBeTransparent<B == Blend::None>(a0, b0, a1, b1)) [[unlikely]] {
+            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
+            Store(out + i + 8, Exact<Modify, B>(k, core, a1, b1));
+        } else {
+            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
+            Store(out + i + 8, Compose<Modify, B>(k, core, a1, b1));
+        }
+    }
+    for (; i < n; i += 8) {
         const __m256i a0 = LoadA<S>(a, i);
         const __m256i b0 = Load(b + i);
         if (MayBeTransparent<B == Blend::None>(a0, b0)) [[unlikely]]
