@@ -27,6 +27,7 @@ namespace
 // Events another thread's read left in the library's queue, where nobody woke the thread for
 // them, wait at most this long.
 constexpr int IdleWaitMs = 500;
+constexpr int QueuedWaitMs = 2;
 constexpr std::size_t MaxFunctions = 16;
 constexpr std::size_t MaxWatched = 4;
 
@@ -74,13 +75,19 @@ BIT WaitForInput()
     Background& b = B();
     // The library closes its display under its lock: the connection is looked at under it too.
     pollfd fds[2 + MaxWatched] = {{-1, POLLIN, 0}, {b.wake, POLLIN, 0}};
+    BIT queued = false;
     XLOCK();
-    if (_xwin.display)
+    if (_xwin.display) {
         fds[0].fd = ConnectionNumber(_xwin.display);
+        // Events already read into the library's queue (by the handlers' own round trip, or a
+        // flush on another thread) would wait out the whole poll: they are handled after a short
+        // one (the handlers leave them while the library's screen lock is held).
+        queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
+    }
     XUNLOCK();
     for (std::size_t k = 0; k < MaxWatched; ++k)
         fds[2 + k] = {b.watchedReady[k].load() ? -1 : b.watched[k].load(), POLLIN, 0};
-    const int n = poll(fds, 2 + MaxWatched, IdleWaitMs);
+    const int n = poll(fds, 2 + MaxWatched, queued ? QueuedWaitMs : IdleWaitMs);
     if (n < 0 || fds[0].fd < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(IdleWaitMs));
         return true;
@@ -92,7 +99,7 @@ BIT WaitForInput()
     for (std::size_t k = 0; k < MaxWatched; ++k)
         if (fds[2 + k].fd >= 0 && fds[2 + k].revents)
             b.watchedReady[k] = true;
-    return n == 0 || fds[0].revents || b.handlersWanted.exchange(false);
+    return b.handlersWanted.exchange(false) || queued || n == 0 || fds[0].revents;
 }
 
 void Loop()

@@ -112,7 +112,9 @@ void CPhazon::SizeContainers_()
 {
     layers_ = scaling_.layers;
     layerStride_ = listStride_;
-    rowStride_ = S64(listStride_) * layers_;
+    // One cache line more per row: rows a power of two apart would share a few cache sets, and
+    // a frame writes and reads every row's list at once.
+    rowStride_ = S64(listStride_) * layers_ + RowPadding;
     commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);
@@ -177,21 +179,26 @@ void CPhazon::PutControl_(S32 layer, S32 row, const DrawCommand& record)
 void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
                           const std::array<U32, 4>* extra)
 {
-    if (!HasRoom_(layer, row)) {
+    // Room for the record and its extension: the cap lies below the list stride.
+    U32& count = listCounts_[U64(row) * layers_ + layer];
+    if (S64(count) + 1 >= listCap_) {
         overflowed_ = true;
         return;
     }
     U32 sourceWord = SolidSource;
-    if (piece.source && !spriteSource_)
-        rowVolatile_[row] = 1;
     if (piece.source) {
+        if (!spriteSource_)
+            rowVolatile_[row] = 1;
         sourceWord = SourceWord(U32(sources_.size()));
         sources_.push_back({const_cast<U32*>(piece.source), piece.sourceCount});
     }
-    *NextSlot_(layer, row) = DrawCommand{sourceWord, SpanWord(piece.x, U32(piece.length), mirror & 1), opWord, param};
+    DrawCommand* slot = &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + count];
+    slot[0] = DrawCommand{sourceWord, SpanWord(piece.x, U32(piece.length), mirror & 1), opWord, param};
+    ++count;
     if (CarriesExtension(opWord & OpNumberMask)) {
         const std::array<U32, 4>& words = extra ? *extra : UnsetExtra;
-        *NextSlot_(layer, row) = DrawCommand{words[0], words[1], words[2], words[3]};
+        slot[1] = DrawCommand{words[0], words[1], words[2], words[3]};
+        ++count;
     }
 }
 
@@ -199,7 +206,7 @@ namespace
 {
 // Cuts a span to [lo, hi); the source advances on the cut side (the right one when mirrored).
 template <class Piece>
-BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi)
+BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi, S64* advanced = nullptr)
 {
     S64 x = piece.x, length = piece.length;
     if (x >= hi || x + length <= lo)
@@ -225,6 +232,8 @@ BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi)
     }
     if (length < 1)
         return false;
+    if (advanced)
+        *advanced = advance;
     if (piece.source) {
         piece.source += advance;
         piece.sourceCount -= U64(advance);
@@ -269,6 +278,22 @@ void CPhazon::EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, 
             break;
         gapStart = block[k].x2;
     }
+}
+
+BIT CPhazon::ScreenRows_(U32 op, U32 opFlags, U32 param) const
+{
+    return clipWindow_ < 0 && op < DrawOpCount && !PaletteMissing_(opFlags, param);
+}
+
+BIT CPhazon::CutToScreen_(S32& x, S32& length, BIT mirrored, S64& advance) const
+{
+    SpanPiece piece{nullptr, 0, x, length};
+    advance = 0;
+    if (length < 1 || !ClipPiece(piece, mirrored, 0, screenWidth_, &advance))
+        return false;
+    x = piece.x;
+    length = piece.length;
+    return true;
 }
 
 const OccluderRecord* CPhazon::OccluderBlock(S32 row, S32 window) const

@@ -38,6 +38,7 @@ public:
     static constexpr S32 OccluderRecordsPerRow = WindowBlocks * BlockRecords;
     static constexpr S32 MaxVisibleSpansPerRow = 64;
     static constexpr U32 NoColourWord = 0x01FF00FF;
+    static constexpr S32 RowPadding = 4; // records after each row's lists, never used
 
     // Replaces a source bitmap by its prepared copy for operations 152 to 162.
     using HdSourcePreparer = BITMAP* (*)(BITMAP* source);
@@ -150,6 +151,12 @@ private:
     void AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
                      const std::array<U32, 4>* extra);
     BIT MapGameRow_(S32 y, S32& layer, S32& row) const;
+    // Screen spans of one geometry on many rows are checked and cut to the screen once, then
+    // appended row by row, as EmitSpan_ would each: true when no window clips them and the op
+    // and palette are usable; the cut gives the source's advance, false when nothing is left.
+    BIT ScreenRows_(U32 op, U32 opFlags, U32 param) const;
+    BIT CutToScreen_(S32& x, S32& length, BIT mirrored, S64& advance) const;
+    static U32 ScreenOpWord(U32 op, U32 opFlags) { return (op & OpNumberMask) | (opFlags << 10) | FlagTargetRow; }
     void RasterSpan_(U32 screen, S32 x, S32 y, S32 length, U32 colour, U32 op, U32 opFlags);
     void RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const ClipRect& clip, U32 mirror, U32 op,
                        U32 opFlags, U32 param, U32 colourWord);

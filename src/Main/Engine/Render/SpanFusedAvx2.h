@@ -13,6 +13,23 @@ struct FusedWords
     U32 substitute, keepA, setA, flipA, flipB, flipR;
 };
 
+// How a fused loop reads A: a forward row, a mirrored one (read backwards from its first
+// pixel), or one colour (a solid span's cell holding it twice); None: not fused.
+enum class FusedSource
+{
+    None,
+    Forward,
+    Mirrored,
+    Solid,
+};
+
+inline FusedSource SourceOf(const StreamSlot& slot)
+{
+    if (slot.cell)
+        return slot.base[0] == slot.base[1] ? FusedSource::Solid : FusedSource::None;
+    return slot.direction == 1 ? FusedSource::Forward : slot.direction == -1 ? FusedSource::Mirrored : FusedSource::None;
+}
+
 namespace SpanFusedAvx2
 {
 // Runs the first pixels of the span (a multiple of eight) where the core and flags are its

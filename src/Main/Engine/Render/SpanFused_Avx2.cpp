@@ -48,12 +48,15 @@ __m256i Select(__m256i select, __m256i x, __m256i y)
         _mm256_blendv_ps(_mm256_castsi256_ps(y), _mm256_castsi256_ps(x), _mm256_castsi256_ps(select)));
 }
 
-// Eight pixels of A from pixel i on: a forward row, or one read backwards from its first pixel.
-template <BIT Mirror>
+// Eight pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
+// one colour.
+template <FusedSource S>
 [[gnu::always_inline]] inline __m256i LoadA(const U32* a, U32 i)
 {
-    if constexpr (Mirror)
+    if constexpr (S == FusedSource::Mirrored)
         return _mm256_permutevar8x32_epi32(Load(a - i - 7), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    else if constexpr (S == FusedSource::Solid)
+        return Splat(a[0]);
     else
         return Load(a + i);
 }
@@ -65,14 +68,31 @@ template <BIT Mirror>
 // Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
 // would where B is not transparent.
 template <BIT AlphaOfA>
-[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a, __m256i b)
+[[gnu::always_inline]] inline __m256i LowHalves(__m256i a, __m256i b)
 {
     if constexpr (!AlphaOfA)
         a = _mm256_or_si256(a, Splat(0xFF000000));
     const __m256i blue = Splat(0x000000FF);
-    const __m256i low = _mm256_min_epu16(_mm256_xor_si256(a, blue), _mm256_xor_si256(b, blue));
+    return _mm256_min_epu16(_mm256_xor_si256(a, blue), _mm256_xor_si256(b, blue));
+}
+
+[[gnu::always_inline]] inline BIT AnyTransparentHalf(__m256i low)
+{
     const __m256i sign = _mm256_subs_epu16(Splat(0x80FF8000), low);
     return (_mm256_movemask_epi8(sign) & 0xAAAAAAAA) != 0; // the high byte of each half
+}
+
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a, __m256i b)
+{
+    return AnyTransparentHalf(LowHalves<AlphaOfA>(a, b));
+}
+
+// The same over thirty-two pixels.
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a0, __m256i b0, __m256i a1, __m256i b1)
+{
+    return AnyTransparentHalf(_mm256_min_epu16(LowHalves<AlphaOfA>(a0, b0), LowHalves<AlphaOfA>(a1, b1)));
 }
 
 struct Constants
@@ -158,7 +178,7 @@ template <BIT Modify, Blend B, class Core>
 
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
 // change nothing and are left out.
-template <BIT Modify, Blend B, BIT Mirror, class Core>
+template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 {
     // Locals: the vector stores may alias anything, the constants' record included.
@@ -167,8 +187,21 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* a = job.a.base;
     const U32* b = job.b.base;
     U32* out = job.out.base;
-    for (U32 i = 0; i < n; i += 8) {
-        const __m256i a0 = LoadA<Mirror>(a, i);
+    U32 i = 0;
+    // Sixteen pixels a step, tested together: one branch for both registers.
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a0 = LoadA<S>(a, i), a1 = LoadA<S>(a, i + 8);
+        const __m256i b0 = Load(b + i), b1 = Load(b + i + 8);
+        if (MayBeTransparent<B == Blend::None>(a0, b0, a1, b1)) [[unlikely]] {
+            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
+            Store(out + i + 8, Exact<Modify, B>(k, core, a1, b1));
+        } else {
+            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
+            Store(out + i + 8, Compose<Modify, B>(k, core, a1, b1));
+        }
+    }
+    for (; i < n; i += 8) {
+        const __m256i a0 = LoadA<S>(a, i);
         const __m256i b0 = Load(b + i);
         if (MayBeTransparent<B == Blend::None>(a0, b0)) [[unlikely]]
             Store(out + i, Exact<Modify, B>(k, core, a0, b0));
@@ -181,7 +214,11 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 template <BIT Modify, Blend B, class Core>
 U32 DispatchMirror(const SpanJob& job, const Constants& k, Core core)
 {
-    return job.a.direction < 0 ? Loop<Modify, B, true>(job, k, core) : Loop<Modify, B, false>(job, k, core);
+    switch (SourceOf(job.a)) {
+    case FusedSource::Mirrored: return Loop<Modify, B, FusedSource::Mirrored>(job, k, core);
+    case FusedSource::Solid: return Loop<Modify, B, FusedSource::Solid>(job, k, core);
+    default: return Loop<Modify, B, FusedSource::Forward>(job, k, core);
+    }
 }
 
 template <BIT Modify, class Core>
