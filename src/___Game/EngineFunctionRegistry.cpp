@@ -4,6 +4,8 @@
 #include "___Game/EngineFunctionTable.h"
 #include "_InstanceClasses/EasyScriptFunctions.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace {
@@ -24,11 +26,11 @@ constexpr BIT RowsAreOrdered()
 
 constexpr BIT NamesAreUnique()
 {
+    std::array<std::string_view, EngineFunctionCount> names;
     for (std::size_t i = 0; i < EngineFunctionCount; ++i)
-        for (std::size_t j = i + 1; j < EngineFunctionCount; ++j)
-            if (std::string_view(EngineFunctionRows[i].name) == std::string_view(EngineFunctionRows[j].name))
-                return false;
-    return true;
+        names[i] = EngineFunctionRows[i].name;
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
 // Index 0 names nothing; None stands only alone, and so does an empty name.

@@ -9,7 +9,6 @@
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
-#include <source_location>
 #include <span>
 #include <string>
 
@@ -87,7 +86,7 @@ void CallEngineFunctionEntry(EngineFunctionEntry entry, const U08* arguments, U0
     const auto& packet = *reinterpret_cast<const CValuePacket*>(arguments);
     auto& answer = *reinterpret_cast<CValuePacket*>(result);
     const U08 category = arguments[0], index = arguments[1];
-    const char* where = std::source_location::current().function_name();
+    const char* where = __PRETTY_FUNCTION__;
     const auto report = [&](const std::string& message) {
         ReportError(where, "Engine function " + IdText(U32(index) << 8 | category) + ": " + message);
     };
