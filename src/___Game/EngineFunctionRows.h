@@ -441,11 +441,18 @@ inline constexpr EngineFunctionRow Rows[EngineFunctionCount + 1] = {
 
 inline constexpr const EngineFunctionRow (&EngineFunctionRows)[EngineFunctionCount + 1] = EngineFunctionRowData::Rows;
 
-// The row of a function id, or null; for compile-time checks of the bindings.
+// The position of a function id's row, EngineFunctionCount for none; for compile-time checks.
+constexpr std::size_t EngineFunctionRowIndex(U32 id)
+{
+    for (std::size_t i = 0; i < EngineFunctionCount; ++i)
+        if (EngineFunctionRows[i].id == id)
+            return i;
+    return EngineFunctionCount;
+}
+
+// The row of a function id, or null.
 constexpr const EngineFunctionRow* FindEngineFunctionRow(U32 id)
 {
-    for (const EngineFunctionRow& row : EngineFunctionRows)
-        if (row.id == id && row.id != 0)
-            return &row;
-    return nullptr;
+    const std::size_t i = EngineFunctionRowIndex(id);
+    return i < EngineFunctionCount ? &EngineFunctionRows[i] : nullptr;
 }

@@ -258,11 +258,12 @@ template <U16 Id, auto Impl>
 consteval EngineFunctionBinding BindEngineFunction()
 {
     using namespace EngineFunctionWrapping;
-    constexpr const EngineFunctionRow* row = FindEngineFunctionRow(Id);
-    static_assert(row != nullptr, "the id has no descriptor row");
-    static_assert(SameTypes(DeducedArgumentTypes<Impl>(), RegisteredArgumentTypes(*row)),
+    constexpr std::size_t at = EngineFunctionRowIndex(Id);
+    static_assert(at < EngineFunctionCount, "the id has no descriptor row");
+    static_assert(SameTypes(DeducedArgumentTypes<Impl>(), RegisteredArgumentTypes(EngineFunctionRows[at])),
                   "the parameter types do not read the row's argument types");
-    static_assert(SameTypes(ResultTypesOf<typename Signature<decltype(Impl)>::Result>(), RegisteredResultTypes(*row)),
+    static_assert(SameTypes(ResultTypesOf<typename Signature<decltype(Impl)>::Result>(),
+                            RegisteredResultTypes(EngineFunctionRows[at])),
                   "the return type does not write the row's result types");
     return {Id, &EngineFunctionWrapper<Impl>};
 }
