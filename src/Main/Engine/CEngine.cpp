@@ -9,6 +9,8 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
+#include "___Game/EngineFunctionRegistry.h"
+#include "___Game/EngineFunctionTable.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
@@ -50,7 +52,10 @@ void RunLoop()
     LogLine("CEngine::RunLoop() BEGIN");
     if (Settings == nullptr)
         Settings = SITE_NEW DGameSettings();
-    // TODO: the dialog handlers and the game runtime start here once they exist.
+    // TODO: the dialog handlers and the game runtime start here once they exist; the dialog
+    // set-up then completes the engine function table and registry in place of these two calls.
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();

@@ -112,11 +112,11 @@ std::vector<U32> CValuePacket::GetU32Array() const
     return values;
 }
 
-LUCID CValuePacket::GetFirstLucid() const
+LUCID CValuePacket::GetLucid(U64 i) const
 {
     constexpr std::size_t TextLength = (sizeof(LUCID) * 8 + 5) / 6;
     LUCID id;
-    const std::string_view text = GetText(0);
+    const std::string_view text = GetText(i);
     if (text.size() < TextLength)
         return id;
     const std::vector<U08> bytes = DecodeRadix64(text.substr(0, TextLength));

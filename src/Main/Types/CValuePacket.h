@@ -69,8 +69,9 @@ public:
     S64 GetFirstInt() const { return GetInt(0); }
     F64 GetFirstFlo() const { return GetFlo(0); }
     U32 GetFirstU32() const { return static_cast<U32>(GetInt(0)); }
-    // The identity whose text form value 0 holds; all zero when the text is too short for one.
-    LUCID GetFirstLucid() const;
+    // The identity whose text form value i holds; all zero when the text is too short for one.
+    LUCID GetLucid(U64 i) const;
+    LUCID GetFirstLucid() const { return GetLucid(0); }
     std::vector<S64> GetFirstIntArray() const { return GetIntArray(); }
     std::vector<F64> GetFirstFloArray() const { return GetFloArray(); }
     std::vector<U32> GetFirstU32Array() const { return GetU32Array(); }
