@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -155,10 +156,18 @@ protected:
         }
     }
 
+    // The program's exit status; a program still running after 30 s is killed (the status then
+    // shows the signal), so a hang fails the test instead of holding the run.
     int Wait()
     {
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (auto until = std::chrono::steady_clock::now() + 30s; waitpid(pid, &status, WNOHANG) == 0;
+             std::this_thread::sleep_for(10ms))
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
         pid = -1;
         return status;
     }
@@ -213,16 +222,15 @@ TEST_F(Program, SecondInstanceLeavesTheFirstOnesLogAndSettingsAlone)
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t other = -1;
     ASSERT_EQ(posix_spawn(&other, path.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    waitpid(other, &status, 0);
+    std::swap(pid, other);
+    const int status = Wait();
+    pid = other;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(Settings(), settings);
     kill(pid, SIGTERM);
-    int first = 0;
-    waitpid(pid, &first, 0);
-    pid = -1;
+    const int first = Wait();
     EXPECT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0);
     EXPECT_TRUE(Log().starts_with(log)) << Log();
     EXPECT_TRUE(Log().ends_with("EXITING\nEXIT SUCCESSFUL\n")) << Log();

@@ -18,7 +18,7 @@ TEST(CAudioInstance, CreateMakesABufferAtTheRate)
 {
     Sx<CAudioTrack> track(SITE_NEW CAudioTrack());
     ASSERT_FALSE(track->Init(MakeTrack({})));
-    for (const auto [rate, expect] : {std::pair{0u, 48000u}, {22050u, 22050u}}) {
+    for (const auto& [rate, expect] : {std::pair{0u, 48000u}, {22050u, 22050u}}) {
         Sx<CAudioInstance> i(SITE_NEW CAudioInstance());
         EXPECT_EQ(i->Create(track, 7, rate, false), 0);
         EXPECT_EQ(i->GetHandle(), 7u);
