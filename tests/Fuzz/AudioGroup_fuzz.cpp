@@ -24,6 +24,8 @@ CFileIO SealedBody(const U08* data, std::size_t size)
     (void)io.WriteRawBitmap(nullptr, InfoLargeIcon, InfoLargeIcon);
     io.AppendMemory(data, U32(size));
     io.FinishChunks();
+    // As a reader opens a body: the length table is read from the image's end.
+    io.ResetChunks();
     return io;
 }
 

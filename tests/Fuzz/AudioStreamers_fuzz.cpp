@@ -1,4 +1,4 @@
-// libFuzzer target over the streamers: the first byte picks the codec and whether the stream
+// libFuzzer target over the streamers: the first byte's low bits pick the codec and whether the stream
 // plays once, the next twelve give the loop start, loop end and crossfade, and the rest is the
 // encoded image. Each runs Load with a whole-file Buff, then Load with a few streamed Buffs and a
 // Reset. Every input must end in decoded audio or the streamer's own failure, in bounded time.
@@ -9,7 +9,11 @@
 #include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamWAV.h"
 
+#include "Support/AudioEncoders.h"
+
 #include <mpg123.h>
+
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -71,16 +75,32 @@ std::vector<U08> Wav(U16 channels, U16 bits, U32 frames)
         b.push_back(U08(i * 37));
     return b;
 }
+
+// Short encoded files of every codec, made by the test fixtures' encoders.
+void WriteSeeds(const std::filesystem::path& corpus)
+{
+    WriteSeed(corpus, "wav16", 0x00, Wav(2, 16, 200));
+    WriteSeed(corpus, "wav8mono", 0x80, Wav(1, 8, 300));
+    WriteSeed(corpus, "wav24", 0x00, Wav(2, 24, 90));
+    std::vector<S32> pcm;
+    std::vector<F32> floats;
+    for (U32 i = 0; i < 2 * 3000; ++i) {
+        pcm.push_back(S32(12000 * std::sin(i * 0.05)));
+        floats.push_back(F32(0.4 * std::sin(i * 0.05)));
+    }
+    WriteSeed(corpus, "flac", 0x01, audioenc::Flac(pcm, 2, 16, 8000, 576));
+    WriteSeed(corpus, "flacmono", 0x81, audioenc::Flac(pcm, 1, 24, 8000, 1152));
+    WriteSeed(corpus, "ogg", 0x02, audioenc::Ogg(floats, 2, 8000));
+    WriteSeed(corpus, "mp3", 0x03, audioenc::Mp3(pcm, 2, 8000));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    mpg123_init();
     const std::filesystem::path corpus = (*argv)[*argc - 1];
-    if (!std::filesystem::is_directory(corpus) || !std::filesystem::is_empty(corpus))
-        return 0;
-    WriteSeed(corpus, "wav16", 0x00, Wav(2, 16, 200));
-    WriteSeed(corpus, "wav8mono", 0x80, Wav(1, 8, 300));
-    WriteSeed(corpus, "wav24", 0x00, Wav(2, 24, 90));
+    if (std::filesystem::is_directory(corpus) && std::filesystem::is_empty(corpus))
+        WriteSeeds(corpus);
     return 0;
 }
 

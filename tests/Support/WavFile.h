@@ -23,7 +23,11 @@ inline void Le(std::vector<U08>& out, U64 v, U32 n)
         out.push_back(U08(v >> (8 * i)));
 }
 
-inline void Tag(std::vector<U08>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+inline void Tag(std::vector<U08>& out, const char* tag)
+{
+    for (U32 i = 0; i < 4; ++i)
+        out.push_back(U08(tag[i]));
+}
 
 // The header, then each sample in (bits + 7) / 8 bytes: an 8-bit sample is stored as its
 // value plus 128, wider ones as two's complement.

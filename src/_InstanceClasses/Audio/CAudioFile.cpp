@@ -7,6 +7,7 @@
 #include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
+#include "_InstanceClasses/AudioHandlers/CAudioStreamQAP.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamWAV.h"
 
 #include <array>
@@ -33,7 +34,7 @@ constexpr std::array<StreamerFactory, 5> Streamers = {{
     &Make<CAudioStreamFLAC>,  // 1 FLAC
     &Make<CAudioStreamOGG>,   // 2 Ogg Vorbis
     &Make<CAudioStreamMP3>,   // 3 MP3
-    nullptr,                  // 4 audio plug-in
+    &Make<CAudioStreamQAP>,   // 4 audio plug-in
 }};
 
 // A name that stays inside the play-back folder.

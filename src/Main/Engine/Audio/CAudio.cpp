@@ -8,6 +8,7 @@
 #include "_DataClasses/DAudioGroup.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/Audio/CAudioTrack.h"
+#include "_InstanceClasses/AudioHandlers/VeskAudio/qap_dispatch.h"
 
 #include <mpg123.h>
 
@@ -152,6 +153,7 @@ void Init()
         mpg123_init();
         s.decoderStarted = true;
     }
+    SetUpCaptureSlots();
     if (CAudioOutput::Init())
         return;
     s.available = true;
@@ -172,6 +174,8 @@ void Exit()
         ReleaseAll(s.sounds);
         CAudioOutput::Close();
     }
+    // Last: every plug-in stream has closed with its instance.
+    ReleaseCaptureSlots();
     if (s.decoderStarted) {
         mpg123_exit();
         s.decoderStarted = false;

@@ -1,0 +1,79 @@
+// The plug-in stream layer's read: `QapRead` takes 1024 stereo frames out of a capture slot's
+// ring through `qap_read` (the lock, the format, the copy, the ring's bookkeeping), beside
+// `PeerRingCopy`, a plain locked copy of as many floats out of a ring of the same size.
+// Target: at least 0.9 x the peer's frames per second. bench/README.md holds a run's table.
+#include "_InstanceClasses/AudioHandlers/VeskAudio/qap_dispatch.h"
+#include "_InstanceClasses/AudioHandlers/libqap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+#include <vector>
+
+namespace
+{
+constexpr INT Frames = 1024;
+constexpr U32 ReadsPerFill = CPluginOutputCapture::RingSamples / (2 * Frames);
+
+void Report(benchmark::State& state)
+{
+    state.counters["frames/s"] = benchmark::Counter(F64(state.iterations() * Frames), benchmark::Counter::kIsRate);
+}
+
+void QapRead(benchmark::State& state)
+{
+    SetUpCaptureSlots();
+    qap_stream stream;
+    stream.capture = GetCaptureSlot(0);
+    stream.capture->Open(44100, 2, 16, 0, 0);
+    const std::vector<U08> block(2 * CPluginOutputCapture::RingSamples, 7);
+    std::vector<F32> out(262144);
+    U32 reads = ReadsPerFill;
+    for (auto _ : state) {
+        if (reads == ReadsPerFill) {
+            state.PauseTiming();
+            stream.capture->Clear();
+            (void)stream.capture->Write(block.data(), INT(block.size()));
+            reads = 0;
+            state.ResumeTiming();
+        }
+        INT frames = Frames, rate = 0, channels = 0;
+        (void)qap_read(stream, out.data(), frames, rate, channels);
+        benchmark::DoNotOptimize(out.data());
+        ++reads;
+    }
+    ReleaseCaptureSlots();
+    Report(state);
+}
+
+void PeerRingCopy(benchmark::State& state)
+{
+    std::mutex lock;
+    std::vector<F32> ring(CPluginOutputCapture::RingSamples, 0.25f);
+    std::vector<F32> out(262144);
+    U32 readIndex = 0, count = 0;
+    U32 reads = ReadsPerFill;
+    for (auto _ : state) {
+        if (reads == ReadsPerFill) {
+            state.PauseTiming();
+            count = CPluginOutputCapture::RingSamples;
+            reads = 0;
+            state.ResumeTiming();
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            const U32 n = std::min<U32>(2 * Frames, count);
+            for (U32 i = 0; i < n; ++i)
+                out[i] = ring[(readIndex + i) % CPluginOutputCapture::RingSamples];
+            readIndex = (readIndex + n) % CPluginOutputCapture::RingSamples;
+            count -= n;
+        }
+        benchmark::DoNotOptimize(out.data());
+        ++reads;
+    }
+    Report(state);
+}
+} // namespace
+
+BENCHMARK(QapRead);
+BENCHMARK(PeerRingCopy);

@@ -1,0 +1,3 @@
+# The capture, host and plug-in stream suites also run under the thread sanitizer.
+include("${CMAKE_SOURCE_DIR}/tests/Tsan/TsanTest.cmake")
+quilm_add_tsan_test(AudioPlugins)
