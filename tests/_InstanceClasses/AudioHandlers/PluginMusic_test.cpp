@@ -71,12 +71,16 @@ TEST_F(PluginMusic, ACodecFourTrackPlaysItsToneIntoTheSink)
         const MUSIC m = CAudio::Music_Load(group, 0);
         ASSERT_NE(m, 0xFFFFFFFFu);
         CAudio::Music_Play(m, 0xFFFFFFFF);
-        // The plug-in decodes in real time of its own: each tick waits until it has delivered.
+        // The plug-in decodes in real time of its own: each tick waits until it has delivered
+        // (the stream's slot is whichever came next in turn).
+        const auto held = [] {
+            U32 n = 0;
+            for (U32 slot = 0; slot < CaptureSlotCount; ++slot)
+                n += GetCaptureSlot(slot)->GetCount();
+            return n;
+        };
         for (int tick = 0; tick < 120; ++tick) {
-            for (int i = 0; i < 2000 && GetCaptureSlot(0)->GetCount() + GetCaptureSlot(1)->GetCount() +
-                                                GetCaptureSlot(2)->GetCount() + GetCaptureSlot(3)->GetCount() <
-                                            4000;
-                 ++i)
+            for (int i = 0; i < 400 && held() < 4000; ++i)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             Tick();
         }
