@@ -13,3 +13,6 @@ target_compile_definitions(${name} PRIVATE QAP_TONE_PLUGIN="$<TARGET_FILE:qap_te
                            QAP_NONE_PLUGIN="$<TARGET_FILE:qap_test_none>")
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
+
+# Both audio suites use the play-back folder beside the test programs: never at the same time.
+cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK playback_folder)")
