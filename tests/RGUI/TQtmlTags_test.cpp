@@ -377,7 +377,7 @@ TEST_F(TagClassTest, BuildingCloningAndReleasingLeavesNothing)
         "<tag=box>\n<div=in>\n<sub/>\n</div>\n</tag>\n"
         "<win=all>\n<exp=e>\n<div=d>\n</div>\n</exp>\n<state=s>\n<item=i>\n</item>\n</state>\n"
         "<check=c>\n</check>\n<radio=r>\n</radio>\n<if=f state=1,2>\n</if>\n<tool=t>\n</tool>\n"
-        "<img=m/>\n<icon=n/>\n<next/>\n<rsz=z>\n</rsz>\n<box=b>\n<win=inner>\n</win>\n</box>\n"
+        "<img=m/>\n<icon=n/>\n<next/>\n<rsz=z>\n</rsz>\n<$menu=g/>\n<box=b>\n<win=inner>\n</win>\n</box>\n"
         "</win>\n");
     ASSERT_TRUE(record);
     const S32 before = LiveBlocks();
@@ -392,7 +392,7 @@ TEST_F(TagClassTest, BuildingCloningAndReleasingLeavesNothing)
         walk(*tmpl);
         std::sort(seen.begin(), seen.end());
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-        EXPECT_EQ(seen.size(), 15u); // every class but the region, which needs a table
+        EXPECT_EQ(seen.size(), 16u);
         const Sx<IQtmlTag> live = tmpl->Clone(nullptr);
         const Sx<IQtmlTag> again = live->Clone(nullptr);
         live->Snapshot();
