@@ -22,7 +22,6 @@ public:
         (void)SetBoolProperty("visible", true);
     }
     BenchTag(const BenchTag&) = default;
-    BenchTag(const BenchTag& source, IQtmlTag* newParent) : QtmlTagImpl(source) { FinishClone_(source, newParent); }
     BIT IsTwin() const override { return window; }
     const QtmlNameList& PropertyNames() const override { return Names(); }
     const QtmlPropertyIndex& PropertyIndex() const override

@@ -82,7 +82,6 @@ public:
         (void)SetBoolProperty("visible", true);
     }
     FlagTag(const FlagTag&) = default;
-    FlagTag(const FlagTag& source, IQtmlTag* newParent) : QtmlTagImpl(source) { FinishClone_(source, newParent); }
     const QtmlNameList& PropertyNames() const override { return Names(); }
     const QtmlPropertyIndex& PropertyIndex() const override
     {

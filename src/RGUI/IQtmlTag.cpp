@@ -467,13 +467,17 @@ void IQtmlTag::StripForSnapshot_()
     rowSource2.Release();
     rowRoot.Release();
     rowNode.Release();
+    // A snapshot is never laid out: it holds no slot and never registers.
     registrySlot = -1;
+    registerPending = false;
 }
 
 void IQtmlTag::FinishClone_(const IQtmlTag& source, IQtmlTag* newParent)
 {
     parent = newParent;
+    // One registry slot belongs to one tag: a clone registers on its own first pass.
     registrySlot = -1;
+    registerPending = true;
     // Only markup-built tags keep a latest clone; a clone holding one would chain every older one.
     lastClone.Release();
     children.ReleaseOwned();

@@ -282,37 +282,49 @@ private:
     T& Typed_(const std::string& name);
 };
 
-// The class side every tag class shares: snapshot, clone and the two flags, through the class's
-// copy constructor and its clone constructor Derived(const Derived&, IQtmlTag* newParent), which
-// ends with FinishClone_.
+// The class side every tag class shares: snapshot, clone and the two switches, through the
+// class's copy constructor (its own fields copied member by member) and two hooks a class may
+// hide: OnSnapshot on a new snapshot object (to drop what a snapshot must not hold) and OnClone on
+// a finished clone (to make what a clone holds afresh). Every property list starts with
+// "enabled", "visible" and "gpudl", so the switches are read at positions 0 and 1.
 template <class Derived>
 class QtmlTagImpl : public IQtmlTag
 {
 public:
     void Snapshot() override
     {
-        if (!snapshot || snapshot.Count() == 0)
+        // Made once; later snapshots refresh only the base part.
+        const BIT fresh = !snapshot || snapshot.Count() == 0;
+        if (fresh)
             snapshot = Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this)));
         else
             static_cast<IQtmlTag&>(*snapshot) = *this;
         static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
+        if (fresh)
+            static_cast<Derived&>(*snapshot).OnSnapshot();
         snapshotChildCount = S32(children.Size());
     }
+    // The copy constructor takes the source's fields; the protocol then gives the clone its parent,
+    // clones of the children in order, its own snapshot and its template's latest-clone link.
     Sx<IQtmlTag> Clone(IQtmlTag* newParent) override
     {
-        return Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this), newParent));
+        const Derived& source = static_cast<const Derived&>(*this);
+        Sx<IQtmlTag> made(new Derived(source));
+        Derived& clone = static_cast<Derived&>(*made);
+        clone.FinishClone_(source, newParent);
+        clone.OnClone();
+        return made;
     }
-    BIT& Enabled() override
-    {
-        // Every tag of a class shares its list: the position is found once.
-        static const U32 at = FindPropertyIndex("enabled", PropertyNames(), PropertyIndex());
-        return FlagAt_(at);
-    }
-    BIT& Visible() override
-    {
-        static const U32 at = FindPropertyIndex("visible", PropertyNames(), PropertyIndex());
-        return FlagAt_(at);
-    }
+    BIT& Enabled() override { return FlagAt_(0); }
+    BIT& Visible() override { return FlagAt_(1); }
+
+    // The hooks; a class that fills one declares it public.
+    void OnSnapshot() {}
+    void OnClone() {}
+
+protected:
+    QtmlTagImpl() = default;
+    QtmlTagImpl(const QtmlTagImpl&) = default;
 };
 
 // Whether the layout of an open window's tags is evaluated in every pass (a transient window: a

@@ -1,6 +1,7 @@
 // libFuzzer target over building tag trees from markup: the input is one markup file, lexed and
-// linked, then every window root is built through the tag factory with a generic class in every
-// row, custom tags expanded by the tracker. Every input must end in a tree or the markup's own
+// linked, then every window root is built through the tag factory (the built-in classes in their
+// rows, a generic class in the others), custom tags expanded by the tracker, laid out, cloned and
+// snapshotted. Every input must end in a tree or the markup's own
 // error box, never in a sanitizer report, a hang or endless recursion.
 
 #include "RGUI/IQtmlTag.h"
@@ -8,6 +9,7 @@
 #include "RGUI/Lexer/LQtmlTagPool.h"
 #include "RGUI/Lexer/QtmlSources.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
+#include "RGUI/TQtmlTags.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,6 @@ public:
         Instantiate(tracker);
     }
     FuzzTag(const FuzzTag&) = default;
-    FuzzTag(const FuzzTag& source, IQtmlTag* newParent) : QtmlTagImpl(source) { FinishClone_(source, newParent); }
     const QtmlNameList& PropertyNames() const override { return Names(); }
     const QtmlPropertyIndex& PropertyIndex() const override { return PropIndex(); }
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool rows = [] {
         for (U32 row = 0; row < QtmlClassRows; ++row)
-            SetTagClassRow(row, &FuzzTag::Make);
+            SetTagClassRow(row, QtmlBuiltInMaker(row) ? QtmlBuiltInMaker(row) : &FuzzTag::Make);
         return true;
     }();
     (void)rows;
@@ -82,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Sx<IQtmlTag> tag = CreateTag(root, nullptr, tracker);
             if (tag) {
                 tag->Layout(0, 0, 640, 480, 1, true, {0, 0, 640, 480});
-                (void)tag->Clone(nullptr);
+                const Sx<IQtmlTag> live = tag->Clone(nullptr);
+                live->Snapshot();
+                (void)live->DiffersFromSnapshot();
             }
         }
         if (root.Index() == QtmlTagPool().GetLastRoot().Index())

@@ -22,12 +22,6 @@ public:
         changed = false;
     }
     TestTag(const TestTag& other) : QtmlTagImpl(other), window(other.window), text_(other.text_) { ++live; }
-    TestTag(const TestTag& source, IQtmlTag* newParent)
-        : QtmlTagImpl(source), window(source.window), text_(source.text_)
-    {
-        ++live;
-        FinishClone_(source, newParent);
-    }
     ~TestTag() override { --live; }
 
     // Appends a new child made here and answers it.

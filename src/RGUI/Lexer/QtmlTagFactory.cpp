@@ -3,6 +3,7 @@
 #include "RGUI/Lexer/CRavenGuiLexer1.h"
 #include "RGUI/Lexer/QtmlSources.h"
 #include "RGUI/QtmlNameTables.h"
+#include "RGUI/TQtmlTags.h"
 
 #include <array>
 #include <stdexcept>
@@ -11,7 +12,12 @@ namespace
 {
 std::array<QtmlTagMaker, QtmlClassRows>& Rows()
 {
-    static std::array<QtmlTagMaker, QtmlClassRows> rows{};
+    static std::array<QtmlTagMaker, QtmlClassRows> rows = [] {
+        std::array<QtmlTagMaker, QtmlClassRows> built{};
+        for (U32 row = 0; row < QtmlClassRows; ++row)
+            built[row] = QtmlBuiltInMaker(row);
+        return built;
+    }();
     return rows;
 }
 } // namespace

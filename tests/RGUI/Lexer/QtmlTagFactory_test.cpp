@@ -54,10 +54,6 @@ public:
         this->Instantiate(tracker);
     }
     RowTag(const RowTag&) = default;
-    RowTag(const RowTag& source, IQtmlTag* newParent) : QtmlTagImpl<RowTag>(source), RowInfo(source)
-    {
-        this->FinishClone_(source, newParent);
-    }
 
     U32 Row() const override { return K; }
     BIT IsTwin() const override { return K == 0; }

@@ -1,0 +1,254 @@
+// The class records and the constructors of the structural tag classes.
+
+#include "RGUI/TQtmlTags.h"
+
+#include "RGUI/QtmlNameTables.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace
+{
+std::array<QtmlClassInfo, QtmlClassCount> BuildClassInfos()
+{
+    // The names after "enabled", "visible" and "gpudl" of each class, in class order.
+    const std::array<std::vector<std::string_view>, QtmlClassCount> ownPropertyNames = {{
+    {},                                          // Tfolder
+    {},                                          // Tcustom
+    {},                                          // Twin
+    {"tw", "th", "tw_ex", "th_ex"},              // Ttable
+    {},                                          // Tbig
+    {},                                          // Texp
+    {},                                          // Tdiv
+    {},                                          // Tstate
+    {},                                          // Tmulti
+    {},                                          // Titem
+    {},                                          // Tcheck
+    {},                                          // Tradio
+    {},                                          // Tif
+    {},                                          // Ttool
+    {"bmp", "vec"},                              // Tbmp
+    {},                                          // Timg
+    {},                                          // Ticon
+    {"color"},                                   // Trect
+    {"color"},                                   // Trectfill
+    {"max"},                                     // Tdock
+    {"color", "text", "font", "key", "keycolor"}, // Ttext
+    {"beg", "end", "pos", "range"},              // Tbar
+    {"beg", "end", "pos"},                       // Ttrack
+    {},                                          // Tsub
+    {},                                          // Tnext
+    {},                                          // Ttree
+    {"color", "text", "font"},                   // Tedit
+    {"color"},                                   // Tline
+    {},                                          // Trsz
+    {},                                          // Tarea
+}};
+    std::array<QtmlClassInfo, QtmlClassCount> infos;
+    for (U32 k = 0; k < QtmlClassCount; ++k) {
+        QtmlClassInfo& info = infos[k];
+        const QtmlCreationList& creation = QtmlCreationLists[k];
+        info.kind = QtmlClassKind(k);
+        info.className = creation.className;
+        info.tagName = k < 2 ? std::string_view() : QtmlTagKindTable[k - 2];
+        info.propertyNames = {"enabled", "visible", "gpudl"};
+        for (std::string_view name : ownPropertyNames[k])
+            info.propertyNames.emplace_back(name);
+        info.creationNames.assign(creation.names.begin(), creation.names.begin() + creation.count);
+        info.propertyIndex.Build(info.propertyNames);
+        info.creationIndex.Build(info.creationNames);
+    }
+    return infos;
+}
+
+// The position + 1 of a keyword (exact, case-sensitive), 0 for none.
+S32 KeywordValue(const std::string& text, std::span<const std::string_view> words)
+{
+    const auto at = std::find(words.begin(), words.end(), std::string_view(text));
+    return at == words.end() ? 0 : S32(at - words.begin()) + 1;
+}
+
+constexpr std::array<std::string_view, 2> WinModes = {"menu", "submenu"};
+constexpr std::array<std::string_view, 7> StateModes = {"menustrip", "menustripitem", "menu", "menuitem",
+                                                        "menusubitem", "change", "easy"};
+constexpr std::array<std::string_view, 7> ItemModes = {"lines", "columns", "tiles", "tabs",
+                                                       "tabs_ex", "vtabs", "folder"};
+constexpr std::array<std::string_view, 1> MenuMode = {"menu"};
+
+// The first expression of the next attribute, evaluated.
+S32 FirstValue(LQtmlTracker& tracker) { return IQtmlTag::ParseExprNode(tracker).EvalValueNode(); }
+// The next expression of the attribute read last, evaluated.
+S32 NextValue() { return IQtmlTag::NextPooledExpr().EvalValueNode(); }
+
+struct BuiltInRow
+{
+    QtmlClassKind kind;
+    QtmlTagMaker maker;
+};
+
+constexpr std::array<BuiltInRow, 16> BuiltInRows = {{
+    {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
+    {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
+    {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
+    {QtmlClassKind::Titem, &Titem::Make},     {QtmlClassKind::Tcheck, &Tcheck::Make},
+    {QtmlClassKind::Tradio, &Tradio::Make},   {QtmlClassKind::Tif, &Tif::Make},
+    {QtmlClassKind::Ttool, &Ttool::Make},     {QtmlClassKind::Timg, &Timg::Make},
+    {QtmlClassKind::Ticon, &Ticon::Make},     {QtmlClassKind::Tsub, &Tsub::Make},
+    {QtmlClassKind::Tnext, &Tnext::Make},     {QtmlClassKind::Trsz, &Trsz::Make},
+}};
+} // namespace
+
+QtmlClassInfo& GetQtmlClassInfo(QtmlClassKind kind)
+{
+    static std::array<QtmlClassInfo, QtmlClassCount> infos = BuildClassInfos();
+    return infos.at(U32(kind));
+}
+
+U32 QtmlFactoryRowOf(QtmlClassKind kind)
+{
+    if (kind == QtmlClassKind::Tfolder)
+        return QtmlFolderRow;
+    if (kind == QtmlClassKind::Tcustom)
+        return QtmlCustomRow;
+    return U32(kind) - 2;
+}
+
+QtmlTagMaker QtmlBuiltInMaker(U32 row)
+{
+    for (const BuiltInRow& entry : BuiltInRows)
+        if (QtmlFactoryRowOf(entry.kind) == row)
+            return entry.maker;
+    return nullptr;
+}
+
+void RegisterQtmlTagClasses()
+{
+    for (const BuiltInRow& entry : BuiltInRows)
+        SetTagClassRow(QtmlFactoryRowOf(entry.kind), entry.maker);
+}
+
+Twin::Twin(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    dw = FirstValue(tracker);
+    dh = FirstValue(tracker);
+    dmode = FirstValue(tracker);
+    mode = KeywordValue(GetAttrString(tracker), WinModes);
+    Instantiate(tracker);
+}
+
+Texp::Texp(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    xonly = HasAttrValue(tracker);
+    yonly = HasAttrValue(tracker);
+    Instantiate(tracker);
+}
+
+Tstate::Tstate(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    mode = KeywordValue(GetAttrString(tracker), StateModes);
+    if (mode == 1)
+        isMenuStrip = 1;
+    states = FirstValue(tracker);
+    bit = FirstValue(tracker);
+    stateMask = MaskFor(states);
+    Instantiate(tracker);
+}
+
+S32 Tstate::MaskFor(S32 states)
+{
+    S32 m = S32(U32(states) - 1u);
+    for (const S32 shift : {1, 2, 4, 8, 16})
+        m |= m >> shift;
+    return m;
+}
+
+S32 Tstate::FieldOf(S32 word) const
+{
+    const S32 shift = bit == QtmlExprNotSet || bit < 0 ? 0 : std::min(bit, 31);
+    return (word >> shift) & stateMask;
+}
+
+Titem::Titem(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    mode = KeywordValue(GetAttrString(tracker), ItemModes);
+    visualState = 0;
+    Instantiate(tracker);
+}
+
+Tcheck::Tcheck(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    mode = KeywordValue(GetAttrString(tracker), MenuMode);
+    actRegister = FirstValue(tracker);
+    actBit = NextValue();
+    visualState = 0;
+    Instantiate(tracker);
+}
+
+Tradio::Tradio(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    mode = KeywordValue(GetAttrString(tracker), MenuMode);
+    actRegister = FirstValue(tracker);
+    actValue = NextValue();
+    visualState = 0;
+    Instantiate(tracker);
+}
+
+Tif::Tif(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    const U32 count = ParseExprList(tracker);
+    stateRegister = NextValue();
+    if (count == 3)
+        stateBit = NextValue();
+    stateValue = NextValue();
+    Instantiate(tracker);
+}
+
+Ttool::Ttool(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    docking = FirstValue(tracker);
+    color = ParseThemeRefAttr(tracker, QtmlRefColour);
+    Instantiate(tracker);
+}
+
+Timg::Timg(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    id = ParseThemeRefAttr(tracker, QtmlRefImage);
+    color = ParseThemeRefAttr(tracker, QtmlRefColour);
+    Instantiate(tracker);
+}
+
+Ticon::Ticon(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    id = ParseThemeRefAttr(tracker, QtmlRefImage);
+    color = ParseThemeRefAttr(tracker, QtmlRefColour);
+    const std::vector<QtmlExprNode> index = ParseExpressions(tracker);
+    if (!index.empty())
+        indexX = index[0].EvalValueNode();
+    if (index.size() >= 2)
+        indexY = index[1].EvalValueNode();
+    const std::vector<QtmlExprNode> fixed = ParseExpressions(tracker);
+    if (!fixed.empty())
+        state = fixed[0].EvalValueNode();
+    Instantiate(tracker);
+}
+
+Trsz::Trsz(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    xrule = FirstValue(tracker);
+    yrule = FirstValue(tracker);
+    Instantiate(tracker);
+}
