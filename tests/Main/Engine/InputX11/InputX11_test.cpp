@@ -19,7 +19,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace
@@ -184,12 +183,7 @@ TEST_F(XInputEngine, ARefusedRegistrationEndsStartUpWithError4)
     PlatRawInput::SetSource(&refusing);
     ::testing::internal::CaptureStderr();
     const INT result = CMain::Init({GetModuleFilePath()});
-    // The start claims the log file for the stream: the lines after the claim are there.
-    std::string log = ::testing::internal::GetCapturedStderr();
-    {
-        std::ifstream file(GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".log");
-        log += std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
     PlatRawInput::SetSource(nullptr);
     std::filesystem::remove(settings);
     if (result == CMain::OtherInstanceRunning)
