@@ -178,8 +178,6 @@ protected:
 
 TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
 {
-    // ALSA's "null" device opens on every machine, with or without a sound card.
-    std::ofstream(folder / "QUILM.ini") << "[Audio]\nDevice=null\n";
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
     // The splash colour stays on screen: nothing draws over it yet but the timing strip.
