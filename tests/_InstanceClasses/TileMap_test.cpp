@@ -270,4 +270,24 @@ TEST_F(TileMap, DrawToBitmapAndPreviews)
     EXPECT_EQ(Pixel32(whole.get(), 63, 63), Colours[2]);
 }
 
+TEST_F(TileMap, FilePositionIsAShiftAgainstTheCamera)
+{
+    // A map placed at x = 32 with factor 0 stands at X = -32 and is drawn with its first column
+    // 32 pixels right of the screen's left edge (the default tile fills the two columns before).
+    const Sx<BLevelTileMap> map = Map(4, 1, Tiles());
+    map->SetX(32);
+    map->SetScrollOffsetX(map->GetX());
+    map->SavePrevious();
+    map->UpdatePass1(0, 0);
+    map->SavePrevious();
+    EXPECT_EQ(map->GetX(), -32.0);
+    CRender::BeginFrame();
+    map->Draw(nullptr, 0, 0, 1);
+    std::vector<S32> gridColumns;
+    for (const RenderRequest& q : Queued())
+        if (q.bitmap && q.y1 == 0 && Pixel32(q.bitmap, 0, 0) == Colours[1])
+            gridColumns.push_back(q.x1);
+    EXPECT_EQ(gridColumns, (std::vector<S32>{32, 48, 64, 80}));
+}
+
 } // namespace
