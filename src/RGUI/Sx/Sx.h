@@ -19,6 +19,14 @@ class Sx
 public:
     Sx() = default;
     Sx(T* object) { Attach(object); }
+    // A reference that never deletes the object, whatever block it lies in: for records embedded
+    // in another object or in a container's storage.
+    static Sx Borrowed(T* object)
+    {
+        Sx held;
+        held.object_ = object;
+        return held;
+    }
     Sx(const Sx& other) : object_(other.object_), counter_(other.counter_), uncounted_(other.uncounted_)
     {
         if (object_ && counter_)
