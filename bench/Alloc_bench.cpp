@@ -1,3 +1,9 @@
+// The counted allocator against its peer, glibc's malloc and free, for blocks of 16 to 256
+// bytes: NewDelete (new[] and delete[] through the allocator) against MallocFree of the same
+// size. Target: NewDelete at most 1.5 times MallocFree's time, uncontended. The rows with 2 and
+// 4 threads record what the shared block list costs when every thread allocates at once (no
+// target: malloc keeps a cache per thread). The Sx rows beside std::shared_ptr are recorded
+// without a target here.
 #include "Libs/Nvwa/debug_new.h"
 #include "RGUI/Sx/Sx.h"
 
@@ -34,6 +40,8 @@ void MallocFree(benchmark::State& state)
     }
 }
 BENCHMARK(MallocFree)->RangeMultiplier(2)->Range(16, 256);
+BENCHMARK(NewDelete)->Arg(64)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(MallocFree)->Arg(64)->Threads(2)->Threads(4)->UseRealTime();
 
 void SxCopyDrop(benchmark::State& state)
 {

@@ -3,14 +3,19 @@
 #include "Fwk/CanThrow.h"
 #include "Fwk/Log.h"
 
-#include <vector>
+#include <deque>
 
 namespace CErrorLog
 {
 namespace
 {
 // Constant-initialised, so the log works for static initialisers of every other file.
-constinit std::vector<std::string> Texts;
+std::deque<std::string>& Texts()
+{
+    static std::deque<std::string> texts;
+    return texts;
+}
+constinit U32 Added = 0;
 constinit U32 LogSwitch = 1;
 constinit U32 BoxSwitch = 1;
 } // namespace
@@ -23,7 +28,11 @@ void SetModes(BIT log, U08 box)
 
 void Add(const std::string& text)
 {
-    Texts.push_back(text);
+    std::deque<std::string>& texts = Texts();
+    if (texts.size() == KeptTexts)
+        texts.pop_front();
+    texts.push_back(text);
+    ++Added;
     if (LogSwitch != 0)
         LogLine(text);
     if ((BoxSwitch & 3) == 1)
@@ -32,9 +41,11 @@ void Add(const std::string& text)
 
 void ToggleBox() { BoxSwitch ^= 2; }
 
-std::string GetLast() { return Texts.empty() ? std::string() : Texts.back(); }
+std::string GetLast() { return Texts().empty() ? std::string() : Texts().back(); }
 
-U32 Count() { return U32(Texts.size()); }
+U32 Count() { return Added; }
+
+std::vector<std::string> Kept() { return {Texts().begin(), Texts().end()}; }
 } // namespace CErrorLog
 
 void ReportError(const std::string& where, const std::string& message) { CErrorLog::Add(where + ":\r\n" + message); }

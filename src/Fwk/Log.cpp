@@ -17,14 +17,19 @@ std::string Hex(S32 value) { return "0x" + IntToHexText(U32(value), 8); }
 
 void OpenLog()
 {
-    const std::string folder = GetModuleFolder();
-    PlatSetCurrentFolder(folder);
-    const std::string path = folder + GetFileTitle(GetModuleFilePath()) + ".log";
-    DeleteFileAt(path);
+    PlatSetCurrentFolder(GetModuleFolder());
+    (void)PlatHoldErrorStream();
+}
+
+void ClaimLog()
+{
+    const std::string path = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".log";
     if (!PlatRedirectErrorStream(path))
         LogLine("The log file " + path + " could not be created (" + GetLastErrorText() +
                 "); the log goes to the standard error stream.");
 }
+
+void LeaveLog() { PlatReleaseErrorStream(); }
 
 void LogLine(const std::string& text)
 {

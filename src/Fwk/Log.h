@@ -1,15 +1,20 @@
 #pragma once
 // The log, message boxes and the start-up failure dialog.
-// The log is the standard error stream, reopened by OpenLog onto "<program title>.log" beside the
-// program; every line of the system goes through LogLine.
+// The log is the standard error stream, reopened onto "<program title>.log" beside the program;
+// every line of the system goes through LogLine.
 
 #include "Main/Types/QTypes.h"
 
 #include <string>
 
-// Makes the program's folder current and points the standard error stream at a fresh log beside
-// the program. A log that cannot be created leaves the stream where it was and says so there.
+// Makes the program's folder current and starts the log: its lines are collected in memory until
+// the program knows it is the only instance. Then ClaimLog replaces the log beside the program
+// with them and goes on writing there (a log that cannot be created leaves the lines on the
+// initial stream and says so there); a second instance calls LeaveLog instead, which hands them
+// to the initial stream and leaves the running instance's log alone.
 void OpenLog();
+void ClaimLog();
+void LeaveLog();
 
 // Writes the text and a line feed, then flushes: the log is complete up to the last line.
 void LogLine(const std::string& text);

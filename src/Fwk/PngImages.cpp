@@ -11,6 +11,7 @@
 #include <allegro.h>
 #include <loadpng.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -121,12 +122,43 @@ struct AbortTextWhileDecoding
     AbortTextWhileDecoding& operator=(const AbortTextWhileDecoding&) = delete;
 };
 
+// Whether libpng reads the whole image without an error. The graphics library's PNG reader loses
+// the bitmap it has made when libpng fails part-way through the pixels, so a damaged stream is
+// refused before that reader sees it. Read as grey, one byte a pixel, into a scratch buffer.
+BIT DecodesCleanly(const U08* data, U64 size)
+{
+    // The graphics library's reader also reads every chunk after the pixels up to IEND: each
+    // must lie inside the stream, and the critical ones must pass their CRC.
+    BIT ended = false;
+    for (U64 at = 8; !ended;) {
+        if (at + 12 > size)
+            return false;
+        const U64 length = Be32(data + at);
+        if (length > 0x7FFFFFFF || at + 12 + length > size)
+            return false;
+        const U08* type = data + at + 4;
+        if ((type[0] & 0x20) == 0 && Be32(type + 4 + length) != U32(crc32(crc32(0, nullptr, 0), type, uInt(4 + length))))
+            return false;
+        ended = std::memcmp(type, "IEND", 4) == 0;
+        at += 12 + length;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, std::size_t(size)))
+        return false;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<U08> scratch(PNG_IMAGE_SIZE(image));
+    const BIT read = png_image_finish_read(&image, nullptr, scratch.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read;
+}
+
 // Decodes a PNG file in memory and converts it; null on any failure. Gamma correction is off,
 // so stored colours come back unchanged.
 BITMAP* DecodeAndConvert(const U08* data, U64 size)
 {
     const PngFacts facts = InspectPng(data, size);
-    if (!facts.acceptable || size > 0x7FFFFFFF)
+    if (!facts.acceptable || size > 0x7FFFFFFF || !DecodesCleanly(data, size))
         return nullptr;
     RGB palette[256] = {};
     _png_screen_gamma = 0.0;

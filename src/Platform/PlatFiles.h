@@ -19,6 +19,10 @@ constexpr U32 PlatAttrLink = 0x400;
 // every '\' becomes '/'.
 std::string PlatNativePath(std::string_view path);
 
+// Whether the native form of a path taken below some folder stays below it: not absolute and
+// without a ".." part once every '\' has become '/'.
+BIT PlatStaysBelow(std::string_view relativePath);
+
 // The full path of the running program file.
 BIT PlatModuleFilePath(std::string& path);
 
@@ -27,6 +31,18 @@ BIT PlatSetCurrentFolder(const std::string& path);
 // Attributes of what the path names, links followed (PlatAttrLink tells that the name itself is a
 // link). False when nothing answers under that name.
 BIT PlatGetFileAttributes(const std::string& path, U32& attributes);
+
+// What tells one state of a file from another: a change of contents, mode, owner or identity
+// (a new file under the name) changes it.
+struct PlatFileStamp
+{
+    U64 device = 0, inode = 0, size = 0;
+    S64 modified = 0, changed = 0;
+    U32 mode = 0;
+    BIT operator==(const PlatFileStamp&) const = default;
+};
+// The stamp of what the path names, links followed.
+BIT PlatGetFileStamp(const std::string& path, PlatFileStamp& stamp);
 
 // Last-write time as a file time (100 ns units since 1601, UTC).
 BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime);
@@ -47,5 +63,13 @@ BIT PlatMoveFile(const std::string& from, const std::string& to);
 // target is replaced only once the whole copy is written, so a failed copy leaves it as it was.
 BIT PlatCopyFile(const std::string& from, const std::string& to);
 
-// Points the standard error stream at a new file, truncated; on failure it stays as it was.
+// Points the standard error stream at an in-memory file that collects what is written until the
+// stream is redirected or released; the initial stream is kept aside meanwhile.
+BIT PlatHoldErrorStream();
+// Points the standard error stream at a new file made in place of any old one (never through a
+// link), which first receives what a held stream collected. On failure the stream stays where it
+// was (a held stream is released).
 BIT PlatRedirectErrorStream(const std::string& path);
+// Gives what a held stream collected to the initial stream and points the standard error stream
+// back at it; nothing when no stream is held.
+void PlatReleaseErrorStream();

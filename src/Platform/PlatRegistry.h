@@ -1,6 +1,7 @@
 #pragma once
 // The store behind the registry: one text file per root under $XDG_CONFIG_HOME/quilm/
-// ($HOME/.config/quilm/ when unset), both roots kept per user. Writers serialise through an
+// ($HOME/.config/quilm/ when unset, the home from the password database when $HOME is unset
+// too; with neither the store fails to open), both roots kept per user. Writers serialise through an
 // exclusive lock on a companion lock file, so read-modify-write never loses another process's
 // change; a new text replaces the old one by rename, so readers never see half a file.
 

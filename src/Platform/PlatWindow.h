@@ -64,8 +64,15 @@ void PostQuit(INT code);
 BIT Peek(PlatMessage& message);
 // Main thread: removes the oldest message of the given kind, leaving the others in order.
 BIT PeekOnly(PlatMsg id, PlatMessage& message);
-// SIGTERM and SIGINT post a close request (async-signal-safe: only a flag is set).
+// SIGTERM and SIGINT post a close request (async-signal-safe: only a flag is set and a byte
+// written to the wake-up pipe).
 void InstallCloseSignals();
+// Any thread: whether a close request (a close signal, a close message or the window's close
+// command) waits in the queue. Looking leaves it there for the main loop.
+BIT CloseRequested();
+// A descriptor that becomes readable when a close request arrives (-1 before
+// InstallCloseSignals). Whoever waits on it drains it and asks CloseRequested.
+int CloseRequestWakeFd();
 
 // Display and window ---------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "Fwk/CanThrow.h"
 #include "Fwk/LUCID.h"
+#include "Fwk/Log.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "RGUI/Lexer/CRavenGuiLexerFn.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
@@ -201,4 +202,15 @@ S32 GetDefaultFontIndex() { return State().defaultFont; }
 S32 GetDefaultColourIndex() { return State().defaultColour; }
 S32 GetDefaultImageIndex() { return State().defaultImage; }
 S32 GetRefreshCountdown() { return State().refreshCountdown; }
+
+void DumpGuiLanguages()
+{
+    const Tables& s = State();
+    for (std::size_t i = 0; i < s.languageNames.size(); ++i) {
+        LogLine(s.languageNames[i]);
+        if (i < s.languages.size())
+            for (const std::string& text : s.languages[i])
+                LogLine(text);
+    }
+}
 } // namespace CRavenGUI

@@ -62,4 +62,7 @@ S32 GetDefaultImageIndex();
 
 // Frames still to redraw in full after a selection changed what the GUI shows.
 S32 GetRefreshCountdown();
+
+// Logs every language's name, each followed by its strings in order (for debugging).
+void DumpGuiLanguages();
 } // namespace CRavenGUI

@@ -1,5 +1,7 @@
 #include "_DataClasses/DGraphic.h"
 
+#include "Main/Types/Saturate.h"
+
 #include "Main/Engine/BitmapEffects.h"
 #include "Main/Types/BitmapLifetime.h"
 
@@ -30,12 +32,26 @@ void DGraphic::SetBitmap(BITMAP* bitmap)
     indicesClamped_ = false;
 }
 
-std::array<S32, 4> DGraphic::GetBounds() const
+std::array<S64, 4> DGraphic::WideBounds_() const
 {
     S32 rect[4];
     const S32 size[2] = {bitmap_->w, bitmap_->h};
     SizeToRect(rect, size);
-    return {rect[0] - hotspotX_, rect[1] - hotspotY_, rect[2] - hotspotX_, rect[3] - hotspotY_};
+    return {S64(rect[0]) - hotspotX_, S64(rect[1]) - hotspotY_, S64(rect[2]) - hotspotX_, S64(rect[3]) - hotspotY_};
+}
+
+std::array<S32, 4> DGraphic::GetBounds() const
+{
+    const std::array<S64, 4> wide = WideBounds_();
+    return {SaturateS32(wide[0]), SaturateS32(wide[1]), SaturateS32(wide[2]), SaturateS32(wide[3])};
+}
+
+BIT DGraphic::BoundsFit() const
+{
+    for (const S64 side : WideBounds_())
+        if (side != SaturateS32(side))
+            return false;
+    return true;
 }
 
 const U32* DGraphic::GetPalette(U32 v) const

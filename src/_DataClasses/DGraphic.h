@@ -54,8 +54,11 @@ public:
     const std::string& GetName() const { return name_; }
 
     // The bitmap rectangle (empty when a side is 1 or less) moved by minus the hotspot:
-    // left, top, right, bottom.
+    // left, top, right, bottom; computed in 64 bits, each side held in the 32-bit range.
     std::array<S32, 4> GetBounds() const;
+    // Whether every side of that box is inside the 32-bit range (a reader refuses frames
+    // whose hotspot puts it outside).
+    BIT BoundsFit() const;
 
     U32 GetPaletteSize() const { return U32(basePalette_.size()); }
     U32 GetPaletteVariantCount() const { return U32(paletteVariants_.size()); }
@@ -77,6 +80,7 @@ public:
     U32 GetBoxCount() const { return boxCount_; }
 
 private:
+    std::array<S64, 4> WideBounds_() const;
     void PadVariant_(std::vector<U32>& variant) const;
 
     BITMAP* bitmap_ = nullptr;

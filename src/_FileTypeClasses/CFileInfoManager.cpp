@@ -5,11 +5,12 @@
 #include "Fwk/InternalResources.h"
 #include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
+#include "Platform/PlatFiles.h"
 #include "Platform/PlatFolderList.h"
 #include "Platform/PlatFolderWatch.h"
 
 #include <algorithm>
-#include <source_location>
+#include <map>
 
 namespace CFileInfoManager
 {
@@ -17,12 +18,16 @@ namespace
 {
 constexpr U32 NotFound = 0x80000000u;   // set in a search result: the rest is the insertion point
 constexpr U32 WholeBody = 0xFFFFFFFFu;
+constexpr const char* ScanFileWhere = "static void CFileInfoManager::ScanFile_(std::string, U08*, U32)";
 
 std::vector<Sx<CFileInfo>> catalogue;
 std::vector<S32> lucidIndex;   // catalogue indexes in LUCID order
 std::vector<S32> pathIndex;    // catalogue indexes in path order; equal paths may repeat
 PlatFolderWatch watch;
 std::string root;
+// Paths whose scan failed and was reported, with the state they were in: reported again only
+// once they change.
+std::map<std::string, PlatFileStamp> failedPaths;
 LucidSource lucidSource = &GenerateLUCID;
 
 // LUCIDs order as six 32-bit words, each little-endian, compared from the first word on.
@@ -150,18 +155,26 @@ void ScanBundleEntries_(const std::string& path, const U08* data, U32 size, U32 
     }
 }
 
-// Reads one file's header, adds its record, and for a bundle the records of its entries. Never
-// fails towards its caller: a file that cannot be read is reported and skipped.
-void ScanFile_(const std::string& path, const U08* data, U32 size)
+// Marks every live record of a disk path removed (its file vanished while being read).
+void MarkPathRemoved(const std::string& path)
 {
+    for (S32 at = FindPath(path); at >= 0; at = FindPath(path))
+        catalogue[std::size_t(at)]->SetRemoved(true);
+}
+} // namespace
+
+BIT ScanFile_(const std::string& path, const U08* data, U32 size)
+{
+    if (data == nullptr && !IsGamePath(path))
+        return true;
     CFileIO io;
     try {
         CanThrowScope scope;
         if (!ReadRange(path, 0, data, size, io))
-            return;
+            return true;
         const U32 value = io.ReadHeader(ContainerMagic).Value();
         if (value == 0xFFFFFFFFu)
-            return;   // not a game file
+            return true;   // not a game file
         CFileInfo record = NewRecord(path, data, size);
         record.SetLucid(io.ReadLUCID().Value());
         record.SetStamp(io.ReadStamps().Value());
@@ -171,13 +184,22 @@ void ScanFile_(const std::string& path, const U08* data, U32 size)
         Add(std::move(record));
         if (bundle)
             ScanBundleEntries_(path, data, size, value, io);
+        return true;
     } catch (exception&) {
         io.Close();
-        ReportError(std::source_location::current().function_name(),
-                    "There was a problem reading the file \"" + path + "\".");
     }
+    // A file that went away between the listing and the read was removed, not unreadable.
+    if (data == nullptr && !FileExists(path)) {
+        MarkPathRemoved(path);
+        return true;
+    }
+    ReportError(ScanFileWhere,
+                "There was a problem reading the file \"" + path + "\".");
+    return false;
 }
 
+namespace
+{
 void ScanBuiltInResources_(const std::string& folder)
 {
     const auto table = InternalResourceTable();
@@ -190,7 +212,7 @@ void ScanBuiltInResources_(const std::string& folder)
             const SResData bytes = LoadInternalResource(table[i].name).Value();
             ScanFile_(path, bytes.data, bytes.size);
         } catch (exception&) {
-            ReportError(std::source_location::current().function_name(),
+            ReportError(ScanFileWhere,
                         "There was a problem reading the file \"" + path + "\".");
         }
     }
@@ -202,9 +224,20 @@ void ScanNewPaths_()
     std::vector<std::string> paths;
     if (!PlatListFilesRecursive(root, paths))
         return;
-    for (std::size_t i = paths.size(); i-- > 0;)
-        if (FindPath(paths[i]) < 0)
-            ScanFile_(paths[i], nullptr, 0);
+    for (std::size_t i = paths.size(); i-- > 0;) {
+        const std::string& path = paths[i];
+        if (FindPath(path) >= 0)
+            continue;
+        PlatFileStamp stamp;
+        const BIT stamped = PlatGetFileStamp(path, stamp);
+        const auto failed = failedPaths.find(path);
+        if (failed != failedPaths.end() && stamped && failed->second == stamp)
+            continue;   // reported already, and unchanged since
+        if (ScanFile_(path, nullptr, 0))
+            failedPaths.erase(path);
+        else if (stamped)
+            failedPaths[path] = stamp;
+    }
 }
 } // namespace
 
@@ -316,6 +349,11 @@ S32 FindPath(const std::string& path)
 
 S32 Count() { return S32(catalogue.size()); }
 
+BIT IsGamePath(const std::string& path)
+{
+    return !root.empty() && path.starts_with(root) && PlatStaysBelow(std::string_view(path).substr(root.size()));
+}
+
 std::vector<Sx<CFileInfo>> ListByType(U32 type)
 {
     std::vector<Sx<CFileInfo>> list;
@@ -352,6 +390,7 @@ void Clear()
     catalogue.clear();
     lucidIndex.clear();
     pathIndex.clear();
+    failedPaths.clear();
     watch.Close();
 }
 } // namespace CFileInfoManager

@@ -19,6 +19,11 @@ void ScanAll();
 // The same with another folder in the program folder's place (a text ending in a separator).
 void ScanAll(const std::string& folder);
 
+// Reads one file's header (from the memory block when one is given) and adds its record, and
+// for a bundle the records of its entries. A file that cannot be read is reported and skipped
+// (false); one that vanished before it could be read counts as removed, without a report.
+BIT ScanFile_(const std::string& path, const U08* data, U32 size);
+
 // Adds a record, or merges it into the record of the same LUCID: a loose file wins over a
 // bundle entry, a later-written loose file over an earlier one, the later-scanned bundle entry
 // over an earlier one, and any new copy over a record whose file has gone.
@@ -44,6 +49,9 @@ S32 FindLucid(const LUCID& id);
 S32 FindPath(const std::string& path);
 // The number of records, removed ones included.
 S32 Count();
+// Whether a path names a place below the scanned folder: its part after the folder, with '\'
+// read as a separator, is neither absolute nor has a ".." part. Game files are read only there.
+BIT IsGamePath(const std::string& path);
 
 // Every record of the type, in catalogue order, removed records included.
 std::vector<Sx<CFileInfo>> ListByType(U32 type);

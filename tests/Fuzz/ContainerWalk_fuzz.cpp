@@ -7,6 +7,7 @@
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/Container.h"
 #include "Libs/7zCrypto/7zCrypto.h"
+#include "SealedBody.h"
 #include "Support/ContainerWalk.h"
 
 #include <allegro.h>
@@ -18,19 +19,6 @@
 
 namespace
 {
-std::vector<U08> SealedBody(const U08* data, std::size_t size)
-{
-    std::vector<U08> body(InfoBlockSize, 0);
-    for (U32 i = 0, at = 0; i < 4; at += InfoTextWidths[i], ++i)
-        std::copy_n("NULL", 4, body.begin() + at);
-    for (std::size_t at = 3072; at < InfoBlockSize; at += 4)
-        body[at + 1] = 0xFF, body[at + 3] = 0xFF;
-    body.insert(body.end(), data, data + size);
-    body.resize(body.size() + 32);
-    Sha256OfBuffer(body.data() + body.size() - 32, body.data(), body.size() - 32);
-    return body;
-}
-
 void WalkBodyAt(const U08* data, std::size_t size, U64 offset, U64 length)
 {
     CFileIO body;

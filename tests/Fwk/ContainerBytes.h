@@ -37,7 +37,8 @@ inline void Items(Bytes& out, const std::vector<SChunkSpec>& chunks, std::vector
     for (const SChunkSpec& c : chunks) {
         Be(out, c.id, 4);
         out.insert(out.end(), c.payload.begin(), c.payload.end());
-        lengths.push_back(U32(c.payload.size()));
+        if (c.id != 0) // an end mark written as a chunk of id 0 has no length entry
+            lengths.push_back(U32(c.payload.size()));
         if (c.headsList || !c.children.empty())
             Items(out, c.children, lengths);
     }

@@ -26,6 +26,10 @@ struct SWalkedBody
     BIT tableUsedUp;   // the walk ended at the table's first byte with every entry consumed
 };
 
+// A container body around the bytes: an information block with the texts "NULL" and empty
+// icons before them, the SHA-256 digest of everything after them.
+std::vector<U08> SealedBody(const U08* data, std::size_t size);
+
 // The image holds one body opened with OpenContainerBody (digest verified); the caller opens
 // the handling scope.
 SWalkedBody WalkBody(CFileIO& io, int maxDepth = 64);

@@ -6,16 +6,20 @@
 
 namespace {
 
+// Byte i of a little-endian field; fields wider than the value (zero runs of 12 or 16 bytes)
+// are zero past its eighth byte.
+U08 ByteOf(U64 value, U32 i) { return i < 8 ? U08(value >> (8 * i)) : 0; }
+
 void Put(Bytes& out, U64 value, U32 n)
 {
     for (U32 i = 0; i < n; ++i)
-        out.push_back(U08(value >> (8 * i)));
+        out.push_back(ByteOf(value, i));
 }
 
 void PutAt(Bytes& out, size_t at, U64 value, U32 n)
 {
     for (U32 i = 0; i < n; ++i)
-        out[at + i] = U08(value >> (8 * i));
+        out[at + i] = ByteOf(value, i);
 }
 
 void PadTo4(Bytes& out, size_t rowStart)

@@ -43,3 +43,36 @@ std::vector<std::uint32_t> CaptureWindow(unsigned long window, int x, int y, int
     XCloseDisplay(display);
     return pixels;
 }
+
+WindowProperty ReadWindowProperty(unsigned long window, const char* name)
+{
+    WindowProperty property;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return property;
+    Failed = false;
+    XErrorHandler previous = XSetErrorHandler(NoteError);
+    const Atom atom = XInternAtom(display, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1L << 24, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        !Failed && data && type != None) {
+        property.format = format;
+        if (char* typeName = XGetAtomName(display, type)) {
+            property.type = typeName;
+            XFree(typeName);
+        }
+        for (unsigned long k = 0; k < count; ++k)
+            property.values.push_back(format == 32   ? reinterpret_cast<unsigned long*>(data)[k] & 0xFFFFFFFFul
+                                      : format == 16 ? reinterpret_cast<unsigned short*>(data)[k]
+                                                     : data[k]);
+    }
+    if (data)
+        XFree(data);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return property;
+}

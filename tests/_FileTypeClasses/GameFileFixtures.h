@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +80,24 @@ inline SContainerSpec Spec(U32 type, const LUCID& id, std::vector<SChunkSpec> ch
     return spec;
 }
 
+// With QUILM_HANDLER_SEEDS naming a folder, every generated game file's body goes there as a
+// seed of the handler fuzz target: a byte with the type and bit 7 (a whole body), then the body
+// without its digest, which the target computes again.
+inline void RecordHandlerSeed(U32 type, const Bytes& file)
+{
+    const char* folder = std::getenv("QUILM_HANDLER_SEEDS");
+    if (folder == nullptr || *folder == 0 || type > 0x1F || file.size() < ContainerHeaderSize + 32)
+        return;
+    Bytes seed{U08(type | 0x80)};
+    seed.insert(seed.end(), file.begin() + ContainerHeaderSize, file.end() - 32);
+    const std::string name = std::to_string(std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(seed.data()), seed.size())));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+}
+
 // A whole game file, written by the container writer and checked against the byte builder.
 inline Bytes GameFile(const SContainerSpec& spec)
 {
@@ -84,6 +105,7 @@ inline Bytes GameFile(const SContainerSpec& spec)
     Bytes bytes = WriteContainerFile(spec);
     RestampHeader(bytes, spec.stamps);
     EXPECT_EQ(bytes, containerbytes::File(spec));
+    RecordHandlerSeed(spec.type, bytes);
     return bytes;
 }
 

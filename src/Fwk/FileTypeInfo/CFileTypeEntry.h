@@ -24,7 +24,8 @@ public:
     // Sets the tint from the most saturated hue of a 32-bit image, when it has coloured pixels.
     void ComputeTint(BITMAP* image);
 
-    std::vector<BITMAP*>& GetIcons() { return icons; }
+    // The images belong to the entry and go with it: whoever keeps one must keep the entry.
+    const std::vector<BITMAP*>& GetIcons() const { return icons; }
     std::string GetKey() const { return typeKey; }
     const std::string& GetDescription() const { return description; }
     S32 GetTint() const { return tint; }

@@ -1,24 +1,167 @@
 #include "Libs/Nvwa/debug_new.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include <sched.h>
+
 // Every piece of state here is constant-initialised: the operators serve the C++ runtime and
 // every static constructor, which run before this file's own initialisers.
 namespace
 {
-constinit std::mutex ListLock;    // block list and totals; every thread allocates
+// The block list's lock: held for a few pointer updates only, so a spin of one atomic exchange
+// in the common case; a waiter that keeps finding it taken gives its time slice away.
+class ListSpinLock
+{
+public:
+    void lock()
+    {
+        while (taken_.exchange(true, std::memory_order_acquire)) {
+            for (U32 spins = 0; taken_.load(std::memory_order_relaxed); ++spins) {
+                if (spins < 64)
+                    __builtin_ia32_pause();
+                else
+                    sched_yield();
+            }
+        }
+    }
+    void unlock() { taken_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> taken_{false};
+};
+
 constinit std::mutex OutputLock;  // messages and the exit check
-constinit DebugNewBlock* List = nullptr;
-constinit S32 BlockCount = 0;
-constinit U64 TotalBytes = 0;
 constinit BIT Output = false;
 constinit BIT Verbose = false;
 constinit BIT AutoCheck = true;
 constinit S32 CounterTotal = 0;
 constinit S32 ExitLeakCount = -1;
+
+// Marks a block released by a thread other than its owner, still linked until the owner (or,
+// once the owner has ended, the releasing thread) unlinks it.
+constexpr U32 PendingMagic = 0x444E4550;
+} // namespace
+
+// The blocks one thread made: linked and unlinked by that thread alone without a lock. Blocks
+// that other threads release wait on `remote` until the owner takes them out. Once the thread
+// has ended (`orphaned`), every change takes `lock`. Never freed: blocks outlive their threads.
+struct DebugNewThreadBlocks
+{
+    DebugNewBlock* head = nullptr;
+    std::atomic<DebugNewBlock*> remote{nullptr};
+    std::atomic<bool> orphaned{false};
+    ListSpinLock lock;
+    DebugNewThreadBlocks* older = nullptr;
+};
+
+namespace
+{
+constinit std::atomic<DebugNewThreadBlocks*> AllLists{nullptr};   // newest thread first
+constexpr std::size_t ListOffset = 4096 - 64 * 3;
+constinit thread_local DebugNewThreadBlocks* MyList = nullptr;
+
+void Unlink(DebugNewThreadBlocks& list, DebugNewBlock* block)
+{
+    if (block->prev)
+        block->prev->next = block->next;
+    else
+        list.head = block->next;
+    if (block->next)
+        block->next->prev = block->prev;
+    block->next = block->prev = nullptr;
+}
+
+void Link(DebugNewThreadBlocks& list, DebugNewBlock* block)
+{
+    block->owner = &list;
+    block->prev = nullptr;
+    block->next = list.head;
+    if (list.head)
+        list.head->prev = block;
+    list.head = block;
+}
+
+void FreeBlock(DebugNewBlock* block) { std::free(reinterpret_cast<char*>(block) - block->offset); }
+
+// Unlinks and frees the blocks other threads released; by the owner, or under the lock.
+void Drain(DebugNewThreadBlocks& list)
+{
+    for (DebugNewBlock* block = list.remote.exchange(nullptr, std::memory_order_acq_rel); block;) {
+        DebugNewBlock* next = block->pending;
+        Unlink(list, block);
+        FreeBlock(block);
+        block = next;
+    }
+}
+
+// Orphans the thread's list when the thread ends.
+struct ThreadEnd
+{
+    ~ThreadEnd()
+    {
+        if (DebugNewThreadBlocks* list = MyList) {
+            list->orphaned.store(true, std::memory_order_seq_cst);
+            std::lock_guard guard(list->lock);
+            Drain(*list);
+        }
+    }
+};
+thread_local ThreadEnd EndOfThread;
+
+[[gnu::noinline]] DebugNewThreadBlocks* NewList()
+{
+    // Aligned to a page and offset into it, so the list's fields rarely share their low address
+    // bits with the blocks being linked (loads would wait on unrelated stores).
+    void* room = std::aligned_alloc(4096, 4096);
+    if (!room)
+        std::abort();
+    auto* list = new (static_cast<char*>(room) + ListOffset) DebugNewThreadBlocks();
+    list->older = AllLists.load(std::memory_order_relaxed);
+    while (!AllLists.compare_exchange_weak(list->older, list, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    MyList = list;
+    (void)&EndOfThread;   // registers the orphaning for this thread's end
+    return list;
+}
+
+DebugNewThreadBlocks& Mine()
+{
+    DebugNewThreadBlocks* list = MyList;
+    return list ? *list : *NewList();
+}
+
+// Calls `visit` for every live block, list by list, newest first in each. The calling thread's
+// pending releases and those of ended threads are taken out first; counts and totals are walked
+// rather than kept, so the common case updates nothing but the list.
+template <class Visit>
+void ForEachBlock(Visit visit)
+{
+    if (DebugNewThreadBlocks* mine = MyList; mine && !mine->orphaned.load(std::memory_order_acquire))
+        Drain(*mine);
+    for (DebugNewThreadBlocks* list = AllLists.load(std::memory_order_acquire); list; list = list->older) {
+        if (list->orphaned.load(std::memory_order_acquire) && list->remote.load(std::memory_order_relaxed)) {
+            std::lock_guard guard(list->lock);
+            Drain(*list);
+        }
+        for (DebugNewBlock* block = list->head; block; block = block->next)
+            if (block->magic != PendingMagic)
+                visit(block);
+    }
+}
+
+void Totals(S64& count, U64& bytes)
+{
+    count = 0;
+    bytes = 0;
+    ForEachBlock([&](const DebugNewBlock* block) {
+        ++count;
+        bytes += block->size;
+    });
+}
 
 DebugNewBlock* HeaderOf(const void* object)
 {
@@ -32,7 +175,7 @@ void* ObjectOf(DebugNewBlock* block)
 }
 
 // The word before an object that may not be ours: outside the sanitizer's view on purpose.
-__attribute__((no_sanitize_address)) U32 WordBefore(const void* object)
+[[gnu::always_inline]] inline __attribute__((no_sanitize_address)) U32 WordBefore(const void* object)
 {
     U32 word;
     std::memcpy(&word, static_cast<const char*>(object) - sizeof(U32), sizeof(word));
@@ -68,8 +211,8 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
     }
 }
 
-void* Allocate(std::size_t size, std::size_t alignment, const char* site, int line,
-               const void* caller, BIT array)
+[[gnu::always_inline]] inline void* Allocate(std::size_t size, std::size_t alignment, const char* site, int line,
+                                             const void* caller, BIT array)
 {
     if (line < 0) {
         std::fputs("debug_new: assertion failed: line >= 0\n", stderr);
@@ -93,17 +236,16 @@ void* Allocate(std::size_t size, std::size_t alignment, const char* site, int li
     block->line = static_cast<U32>(line) | (array ? DebugNewArrayFlag : 0);
     block->size = size;
     block->magic = DebugNewMagic;
-    block->prev = nullptr;
-    {
-        std::lock_guard lock(ListLock);
-        block->next = List;
-        if (List)
-            List->prev = block;
-        List = block;
-        ++BlockCount;
-        TotalBytes += size;
+    DebugNewThreadBlocks& list = Mine();
+    if (!list.orphaned.load(std::memory_order_relaxed)) [[likely]] {
+        if (list.remote.load(std::memory_order_relaxed)) [[unlikely]]
+            Drain(list);
+        Link(list, block);
+    } else {
+        std::lock_guard guard(list.lock);
+        Link(list, block);
     }
-    if (Output && Verbose) {
+    if (Output && Verbose) [[unlikely]] {
         std::lock_guard lock(OutputLock);
         std::fprintf(stderr, "new%s: allocated %p (size %zu, ", array ? "[]" : "", ObjectOf(block), size);
         PrintPosition(block);
@@ -132,7 +274,7 @@ void* Allocate(std::size_t size, std::size_t alignment, const char* site, int li
     std::abort();
 }
 
-void Release(void* pointer, const void* caller, BIT array)
+[[gnu::always_inline]] inline void Release(void* pointer, const void* caller, BIT array)
 {
     if (!pointer)
         return;
@@ -142,34 +284,44 @@ void Release(void* pointer, const void* caller, BIT array)
     DebugNewBlock* block = HeaderOf(pointer);
     if (IsArray(block) != array)
         ReleaseFault(array ? "delete[] after new" : "delete after new[]", pointer, block, caller);
-    U64 remaining;
-    {
-        std::lock_guard lock(ListLock);
-        if (block->prev)
-            block->prev->next = block->next;
-        else
-            List = block->next;
-        if (block->next)
-            block->next->prev = block->prev;
-        TotalBytes -= block->size;
-        --BlockCount;
-        remaining = TotalBytes;
+    DebugNewThreadBlocks& list = *block->owner;
+    const std::size_t size = block->size;
+    if (&list == MyList && !list.orphaned.load(std::memory_order_relaxed)) [[likely]] {
+        block->magic = 0;
+        Unlink(list, block);
+        FreeBlock(block);
+    } else if (list.orphaned.load(std::memory_order_acquire)) {
+        block->magic = 0;
+        std::lock_guard guard(list.lock);
+        Unlink(list, block);
+        FreeBlock(block);
+    } else {
+        // Another thread's block: its owner unlinks it. Should the owner end meanwhile, the
+        // release is finished here (one of the two sees the other's store).
+        block->magic = PendingMagic;
+        block->pending = list.remote.load(std::memory_order_relaxed);
+        while (!list.remote.compare_exchange_weak(block->pending, block, std::memory_order_seq_cst)) {
+        }
+        if (list.orphaned.load(std::memory_order_seq_cst)) {
+            std::lock_guard guard(list.lock);
+            Drain(list);
+        }
     }
-    block->magic = 0;
-    block->next = block->prev = nullptr;
-    if (Output && Verbose) {
+    if (Output && Verbose) [[unlikely]] {
+        S64 count;
+        U64 remaining;
+        Totals(count, remaining);
         std::lock_guard lock(OutputLock);
         std::fprintf(stderr, "delete%s: freed %p (size %zu, %llu bytes still allocated)\n", array ? "[]" : "",
-                     pointer, block->size, static_cast<unsigned long long>(remaining));
+                     pointer, size, static_cast<unsigned long long>(remaining));
     }
-    std::free(reinterpret_cast<char*>(block) - block->offset);
 }
 
-void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* site, int line,
-                      const void* caller, BIT array)
+[[gnu::always_inline]] inline void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* site, int line,
+                                                    const void* caller, BIT array)
 {
     void* object = Allocate(size, alignment, site, line, caller, array);
-    if (!object)
+    if (!object) [[unlikely]]
         throw std::bad_alloc();
     return object;
 }
@@ -266,14 +418,18 @@ void DebugNewRecorder::Record(const void* object) const
 
 S32 DebugNewLiveBlocks()
 {
-    std::lock_guard lock(ListLock);
-    return BlockCount;
+    S64 count;
+    U64 bytes;
+    Totals(count, bytes);
+    return S32(count);
 }
 
 U64 DebugNewLiveBytes()
 {
-    std::lock_guard lock(ListLock);
-    return TotalBytes;
+    S64 count;
+    U64 bytes;
+    Totals(count, bytes);
+    return bytes;
 }
 
 BIT DebugNewIsCounted(const void* object)
@@ -282,8 +438,7 @@ BIT DebugNewIsCounted(const void* object)
         return false;
     // The magic alone could be stray data: a live block is also linked into the list.
     const DebugNewBlock* block = HeaderOf(object);
-    std::lock_guard lock(ListLock);
-    return block->prev ? block->prev->next == block : List == block;
+    return block->prev ? block->prev->next == block : block->owner && block->owner->head == block;
 }
 
 BIT DebugNewIsArrayBlock(const void* object) { return DebugNewIsCounted(object) && IsArray(HeaderOf(object)); }
@@ -294,18 +449,16 @@ S32 DebugNewExitLeakCount() { return ExitLeakCount; }
 
 S32 CheckLeaks()
 {
-    // Always the list lock before the output lock, as in the corruption check.
-    std::lock_guard list(ListLock);
     std::lock_guard output(OutputLock);
     if (Output)
         std::fputs("\n\n================================================\nChecking For Memory Leaks...\n", stderr);
-    if (BlockCount == 0) {
+    if (DebugNewLiveBlocks() == 0) {
         if (Output)
             std::fputs("Zero Leaks! Awesome!\n", stderr);
         return 0;
     }
     S32 leaks = 0;
-    for (const DebugNewBlock* block = List; block; block = block->next) {
+    ForEachBlock([&](const DebugNewBlock* block) {
         if (Output) {
             if (block->magic != DebugNewMagic)
                 std::fprintf(stderr, "warning: heap data corrupt near %p\n", ObjectOf(const_cast<DebugNewBlock*>(block)));
@@ -315,7 +468,7 @@ S32 CheckLeaks()
             std::fputs(")\n", stderr);
         }
         ++leaks;
-    }
+    });
     if (Output)
         std::fprintf(stderr, "%d memory leaks found. Looks like something went wrong!\n", leaks);
     return leaks;
@@ -323,21 +476,20 @@ S32 CheckLeaks()
 
 S32 CheckMemCorruption()
 {
-    std::lock_guard list(ListLock);
     std::lock_guard output(OutputLock);
     if (Output)
         std::fputs("*** Checking for memory corruption: START\n", stderr);
     S32 corrupt = 0;
-    for (DebugNewBlock* block = List; block; block = block->next) {
+    ForEachBlock([&](DebugNewBlock* block) {
         if (block->magic == DebugNewMagic)
-            continue;
+            return;
         if (Output) {
             std::fprintf(stderr, "Heap data corrupt near %p (size %zu, ", ObjectOf(block), block->size);
             PrintPosition(block);
             std::fputs(")\n", stderr);
         }
         ++corrupt;
-    }
+    });
     if (Output)
         std::fprintf(stderr, "*** Checking for memory corruption: %d FOUND\n", corrupt);
     return corrupt;

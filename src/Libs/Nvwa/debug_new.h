@@ -12,19 +12,24 @@ constexpr U32 DebugNewMagic = 0x4442474E;
 constexpr std::size_t DebugNewOriginSize = 108;   // site text of at most 107 characters + NUL
 constexpr U32 DebugNewArrayFlag = 0x80000000u;
 
+struct DebugNewThreadBlocks;
+
 // Header in front of every block. Sized to a multiple of 16 so objects keep the alignment
-// malloc gives them; the magic is always the last four bytes.
+// malloc gives them; the magic is always the last four bytes. Each thread keeps the blocks it
+// made in a list of its own, so the common case takes no lock.
 struct DebugNewBlock
 {
-    DebugNewBlock* next;              // next older live block
-    DebugNewBlock* prev;              // next newer live block
+    DebugNewBlock* next;              // next older live block of the same thread
+    DebugNewBlock* prev;              // next newer live block of the same thread
+    DebugNewThreadBlocks* owner;      // the list the block is linked into
+    DebugNewBlock* pending;           // next block released by another thread, to be unlinked
     std::size_t size;                 // bytes the caller asked for
     char origin[DebugNewOriginSize];  // site text, or (line 0) the caller's code address
     U32 offset;                       // bytes from malloc's pointer to this header (aligned forms)
     U32 line;                         // bits 0-30 line (0: origin is an address), bit 31 array form
     U32 magic;                        // DebugNewMagic while live, 0 once released
 };
-static_assert(sizeof(DebugNewBlock) == 144 && sizeof(DebugNewBlock) % 16 == 0);
+static_assert(sizeof(DebugNewBlock) == 160 && sizeof(DebugNewBlock) % 16 == 0);
 static_assert(offsetof(DebugNewBlock, magic) + sizeof(U32) == sizeof(DebugNewBlock));
 
 // Site of a `new` written through SITE_NEW; Record attaches it to the block just made.

@@ -53,6 +53,7 @@ constexpr std::array<Binding, 8> Bindings{{
 }};
 
 MemoryModule* shimModule = nullptr;
+ShimImageSource imageSource = nullptr;
 std::array<void*, Bindings.size()> bound{};
 std::u16string pathOfHandle;
 
@@ -66,7 +67,7 @@ Fn* BindShim(Bound which)
 {
     const Binding& binding = BindingOf(which);
     if (!shimModule) {
-        const SResData image = LoadInternalResource("DLL_RAVENGUI_NORDSHIM").Value();
+        const SResData image = imageSource ? imageSource() : LoadInternalResource("DLL_RAVENGUI_NORDSHIM").Value();
         shimModule = MemoryLoadLibrary(image.data, image.size);
         if (!shimModule)
             throw exception(binding.libraryMessage);
@@ -115,6 +116,7 @@ nordshim::HANDLE OpenFileById(nordshim::HANDLE volumeHint, const nordshim::FILE_
     return BindShim<nordshim::OpenFileByIdFn>(Bound::OpenFileById)(volumeHint, fileId, desiredAccess, shareMode,
                                                                    securityAttributes, flagsAndAttributes);
 }
+void SetShimImageSource_(ShimImageSource source) { imageSource = source; }
 } // namespace sysmf
 
 void UnloadShimLibrary()

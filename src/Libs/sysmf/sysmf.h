@@ -5,6 +5,7 @@
 // forwards every call; a binder that cannot bind throws `exception`. Main thread only.
 
 #include "Fwk/CanThrow.h"
+#include "Fwk/InternalResources.h"
 #include "Main/Types/QTypes.h"
 #include "nordshim/NordShim.h"
 
@@ -25,6 +26,11 @@ nordshim::BOOL GetFileInformationByHandleEx(nordshim::HANDLE file, nordshim::FIL
 nordshim::HANDLE OpenFileById(nordshim::HANDLE volumeHint, const nordshim::FILE_ID_DESCRIPTOR* fileId,
                               nordshim::DWORD desiredAccess, nordshim::DWORD shareMode, void* securityAttributes,
                               nordshim::DWORD flagsAndAttributes);
+
+// Where the shim binders take the library's image from (tests); null restores the built-in
+// resource. Takes effect at the next bind.
+using ShimImageSource = SResData (*)();
+void SetShimImageSource_(ShimImageSource source);
 } // namespace sysmf
 
 // Frees the shim library if a binder mapped it (detaching it) and forgets everything bound, so a

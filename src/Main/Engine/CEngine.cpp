@@ -9,6 +9,9 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
+#include "___Game/EngineFunctionRegistry.h"
+#include "___Game/EngineFunctionTable.h"
+#include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
 namespace CEngine
@@ -17,6 +20,8 @@ namespace
 {
 TickClock Ticks;
 FrameDrawHook GameDraw = nullptr;
+// Made once, at the start of the first loop; lives until the process ends.
+DGameSettings* Settings = nullptr;
 
 // One logic tick. TODO, each once its subsystem exists, in this order: after the audio feed,
 // the GUI's per-tick work (slot 6); after the game view and input enable, dialog events (which
@@ -45,8 +50,12 @@ void RunTick(BIT firstFrame)
 void RunLoop()
 {
     LogLine("CEngine::RunLoop() BEGIN");
-    // TODO: the game settings object, the dialog handlers and the game runtime start here once
-    // they exist.
+    if (Settings == nullptr)
+        Settings = SITE_NEW DGameSettings();
+    // TODO: the dialog handlers and the game runtime start here once they exist; the dialog
+    // set-up then completes the engine function table and registry in place of these two calls.
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
@@ -76,6 +85,8 @@ void RunLoop()
 }
 
 void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
+
+DGameSettings* GameSettings() { return Settings; }
 
 U64 TickCount() { return Ticks.Count(); }
 S64 TicksThisSecond() { return Ticks.SinceSecond(); }

@@ -4,6 +4,8 @@
 
 #include "Main/Types/QTypes.h"
 
+class DGameSettings;
+
 namespace CEngine
 {
 // Runs until the message pump sees the quit message.
@@ -14,6 +16,10 @@ void RunLoop();
 // runtime draws; until it exists, tests draw their scenes here. Null (the start) draws nothing.
 using FrameDrawHook = void (*)(F64 t);
 void SetFrameDrawHook_(FrameDrawHook hook);
+
+// The game settings object the dialogs and the game runtime share: made at the start of the
+// first loop and kept until the process ends; null before.
+DGameSettings* GameSettings();
 
 // Logic ticks run since start.
 U64 TickCount();

@@ -102,9 +102,13 @@ INT Init(const std::vector<std::string>& arguments)
 {
     Args = arguments;
     LogLine("CMain::Init()");
-    // Another instance was brought to the front: end without starting anything.
-    if (!CheckSingleInstance())
+    // Another instance was brought to the front: end without starting anything, its log and
+    // settings untouched.
+    if (!CheckSingleInstance()) {
+        LeaveLog();
         return OtherInstanceRunning;
+    }
+    ClaimLog();
 
     PlatSetCurrentFolder(GetModuleFolder());
     InstallCrashFilter();
@@ -124,14 +128,13 @@ INT Init(const std::vector<std::string>& arguments)
     CErrorLog::SetModes(Log.quilmErrors, 1);
     if (const std::string project = LastQlmArgument(Args); !project.empty())
         Store.SetString("QUILM", "LastQLM", project);
-    {
+    try {
+        // Declared inside the try: the scope is closed again when the handler reports.
         CanThrowScope scope;
-        try {
-            const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER");
-            CResDataArchive::Init(archive.data, archive.size);
-        } catch (const exception& e) {
-            ReportError(__PRETTY_FUNCTION__, e.message);
-        }
+        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER");
+        CResDataArchive::Init(archive.data, archive.size);
+    } catch (const exception& e) {
+        ReportError(__PRETTY_FUNCTION__, e.message);
     }
 
     InitLine("Initializing Allegro");

@@ -64,13 +64,22 @@ void MarkComposedRows()
     s.counts.commands = mode->CommandCount();
 }
 
+// Compared in the loop rather than by a call per cell row: the cells are 32 bytes.
 BIT StripCellDiffers(const BITMAP* a, const BITMAP* b, INT x, INT w)
 {
-    for (INT r = 0; r < StripHeight; ++r)
-        if (std::memcmp(reinterpret_cast<const U32*>(a->line[r]) + x, reinterpret_cast<const U32*>(b->line[r]) + x,
-                        U64(w) * sizeof(U32)) != 0)
-            return true;
-    return false;
+    U32 differ = 0;
+    for (INT r = 0; r < StripHeight; ++r) {
+        const U32* p = reinterpret_cast<const U32*>(a->line[r]) + x;
+        const U32* q = reinterpret_cast<const U32*>(b->line[r]) + x;
+        if (w == StripCell) {
+            for (INT k = 0; k < StripCell; ++k)
+                differ |= p[k] ^ q[k];
+        } else {
+            for (INT k = 0; k < w; ++k)
+                differ |= p[k] ^ q[k];
+        }
+    }
+    return differ != 0;
 }
 
 // The timing strip at (x, y), `w` wide: drawn aside, then only its changed cells go into the back

@@ -60,7 +60,16 @@ void InstallAbortHandler()
         PreviousTerminate = std::set_terminate(OnTerminate);
 }
 
-void LogExitSuccess() { LogLine("EXIT SUCCESSFUL"); }
+namespace
+{
+BIT EndedSuccessfully = false;
+} // namespace
+
+void LogExitSuccess()
+{
+    if (EndedSuccessfully)
+        LogLine("EXIT SUCCESSFUL");
+}
 
 // A fault may have broken anything: only fixed texts, written straight to the log.
 void CrashFilter(int)
@@ -85,6 +94,7 @@ INT WinMain(const std::vector<std::string>& arguments)
     if (result == 0) {
         CEngine::RunLoop();
         CMain::Exit(0);
+        EndedSuccessfully = true;
     }
     LogLine("EXITING");
     return result;

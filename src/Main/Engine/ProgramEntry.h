@@ -19,7 +19,8 @@ void SetAbortMessage(const std::string& text);
 void ResetAbortMessage();
 const char* AbortMessage();
 
-// Registered with atexit: "EXIT SUCCESSFUL" when the process exits normally.
+// Registered with atexit: "EXIT SUCCESSFUL" when the program ran and shut down in order; a
+// failed start or a second instance writes nothing.
 void LogExitSuccess();
 // The fault handler: the crash report goes to the log, and the fault ends the process.
 void InstallCrashFilter();

@@ -2,6 +2,7 @@
 #include "Platform/PlatFiles.h"
 
 #include "Platform/Linux/PosixFd.h"
+#include "Platform/Linux/PosixOpen.h"
 #include "Platform/Linux/PosixWrite.h"
 
 #include <cerrno>
@@ -11,19 +12,7 @@
 
 namespace
 {
-
-int OpenRegularForReading(const std::string& path)
-{
-    const int fd = ::open(PlatNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int OpenRegularForReading(const std::string& path) { return PosixOpenRegularForReading(PlatNativePath(path)); }
 } // namespace
 
 S64 PlatFileSize(const std::string& path)
@@ -57,21 +46,19 @@ BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vect
 BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)
 {
     const std::string path = PlatNativePath(systemPath);
-    mode_t mode = 0666;
     struct stat st;
-    const BIT existed = ::stat(path.c_str(), &st) == 0;
-    if (existed) {
-        if (!S_ISREG(st.st_mode))
-            return false;
-        mode = st.st_mode & 07777;
-    }
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return false;
+    // Only a regular file of ours hands on its mode; a link is replaced, never written through.
+    mode_t mode = 0;
+    const BIT keepMode = PosixOwnRegularFile(path, mode);
     const std::string temporary = path + ".quilm-new";
     BIT ok;
     {
-        PosixFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        PosixFd file(PosixCreateExclusive(temporary, 0666));
         if (file.Get() < 0)
             return false;
-        ok = PosixWriteAll(file.Get(), data, size) && (!existed || ::fchmod(file.Get(), mode) == 0) &&
+        ok = PosixWriteAll(file.Get(), data, size) && (!keepMode || ::fchmod(file.Get(), mode) == 0) &&
              ::fsync(file.Get()) == 0;
         ok = file.Close() && ok;
     }

@@ -1,11 +1,13 @@
 #include "Platform/PlatFileTypes.h"
 
+#include "Platform/Linux/PosixOpen.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -75,7 +77,7 @@ std::string TypeOfExtension(const std::string& extension)
     std::string best;
     long bestWeight = -1;
     for (const std::string& folder : DataFolders()) {
-        std::ifstream globs(folder + "/mime/globs2");
+        std::istringstream globs(PosixReadRegularFile(folder + "/mime/globs2"));
         std::string line;
         while (std::getline(globs, line)) {
             if (line.empty() || line[0] == '#')
@@ -126,7 +128,7 @@ std::string DecodeEntities(std::string text)
 std::string DescriptionOf(const std::string& type)
 {
     for (const std::string& folder : DataFolders()) {
-        std::ifstream file(folder + "/mime/" + type + ".xml");
+        std::istringstream file(PosixReadRegularFile(folder + "/mime/" + type + ".xml"));
         std::string line;
         while (std::getline(file, line)) {
             const size_t open = line.find("<comment>");
@@ -145,7 +147,7 @@ std::string DescriptionOf(const std::string& type)
 std::string IconNameIn(const std::string& table, const std::string& type)
 {
     for (const std::string& folder : DataFolders()) {
-        std::ifstream file(folder + "/mime/" + table);
+        std::istringstream file(PosixReadRegularFile(folder + "/mime/" + table));
         std::string line;
         while (std::getline(file, line))
             if (line.size() > type.size() && line.compare(0, type.size(), type) == 0 && line[type.size()] == ':')

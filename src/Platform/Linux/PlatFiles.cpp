@@ -2,13 +2,17 @@
 
 #include "Platform/Linux/PlatFileAttributes.h"
 #include "Platform/Linux/PosixFd.h"
+#include "Platform/Linux/PosixOpen.h"
+#include "Platform/Linux/PosixWrite.h"
 #include "Platform/PlatLastError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,7 +72,7 @@ BIT CopyIntoNew(int in, const struct stat& st, PosixFd& out, BIT sync)
 // Opens a regular file for copying; anything else fails.
 BIT OpenRegular(const std::string& path, int& fd, struct stat& st)
 {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     if (::fstat(fd, &st) != 0)
@@ -77,7 +81,7 @@ BIT OpenRegular(const std::string& path, int& fd, struct stat& st)
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    return true;
+    return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
 }
 
 // rename without replacing; file systems that lack the flag get a test before the rename.
@@ -135,6 +139,20 @@ std::string PlatNativePath(std::string_view path)
     return native;
 }
 
+BIT PlatStaysBelow(std::string_view relativePath)
+{
+    const std::string native = PlatNativePath(relativePath);
+    if (native.starts_with('/'))
+        return false;
+    for (std::size_t at = 0; at <= native.size();) {
+        const std::size_t end = std::min(native.find('/', at), native.size());
+        if (std::string_view(native).substr(at, end - at) == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 BIT PlatModuleFilePath(std::string& path)
 {
     char buffer[PATH_MAX];
@@ -184,6 +202,16 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
     if (name.size() > 1 && name.back() == '/')
         name.remove_suffix(1);
     attributes = PlatAttributesOf(st, name, ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    return true;
+}
+
+BIT PlatGetFileStamp(const std::string& path, PlatFileStamp& stamp)
+{
+    struct stat st;
+    if (::stat(PlatNativePath(path).c_str(), &st) != 0)
+        return PlatFailWithErrno();
+    stamp = {U64(st.st_dev), U64(st.st_ino), U64(st.st_size), S64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+             S64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec, U32(st.st_mode)};
     return true;
 }
 
@@ -254,14 +282,84 @@ BIT PlatCopyFile(const std::string& from, const std::string& to)
     return true;
 }
 
+namespace
+{
+int HeldInitial = -1;   // the initial standard error stream while a held one collects
+int HeldBuffer = -1;    // the in-memory file that collects it
+
+// Copies everything the held buffer collected to `fd`.
+BIT CopyHeld(int fd)
+{
+    char buffer[1 << 14];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(HeldBuffer, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!PosixWriteAll(fd, reinterpret_cast<const U08*>(buffer), U64(n)))
+            return false;
+        at += n;
+    }
+}
+
+void DropHeld()
+{
+    ::close(HeldBuffer);
+    ::close(HeldInitial);
+    HeldBuffer = HeldInitial = -1;
+}
+} // namespace
+
+BIT PlatHoldErrorStream()
+{
+    if (HeldBuffer >= 0)
+        return true;
+    std::fflush(stderr);
+    const int initial = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int buffer = ::memfd_create("quilm-log", MFD_CLOEXEC);
+    if (initial < 0 || buffer < 0 || ::dup2(buffer, STDERR_FILENO) != STDERR_FILENO) {
+        PlatFailWithErrno();
+        if (initial >= 0)
+            ::close(initial);
+        if (buffer >= 0)
+            ::close(buffer);
+        return false;
+    }
+    HeldInitial = initial;
+    HeldBuffer = buffer;
+    return true;
+}
+
 BIT PlatRedirectErrorStream(const std::string& path)
 {
+    const int fd = PosixCreateExclusive(PlatNativePath(path), 0644);
     // Appending keeps whole lines in order when child processes share the stream.
-    const int fd = ::open(PlatNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return PlatFailWithErrno();
+    if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        PlatFailWithErrno();
+        if (fd >= 0)
+            ::close(fd);
+        PlatReleaseErrorStream();
+        return false;
+    }
     std::fflush(stderr);
+    if (HeldBuffer >= 0) {
+        (void)CopyHeld(fd);
+        DropHeld();
+    }
     const BIT ok = ::dup2(fd, STDERR_FILENO) == STDERR_FILENO || PlatFailWithErrno();
     ::close(fd);
     return ok;
+}
+
+void PlatReleaseErrorStream()
+{
+    if (HeldBuffer < 0)
+        return;
+    std::fflush(stderr);
+    (void)CopyHeld(HeldInitial);
+    ::dup2(HeldInitial, STDERR_FILENO);
+    DropHeld();
 }

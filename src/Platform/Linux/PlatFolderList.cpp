@@ -6,14 +6,29 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
 #include <cstring>
 
 namespace
 {
 BIT IsDotName(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
-// `folder` is the caller's text ending in a separator; `native` the same folder for the system.
-void ListInto(const std::string& folder, const std::string& native, std::vector<std::string>& paths)
+// Whether a link's final target is a regular file inside the listed tree, whose resolved form
+// is `inside` (ending in '/').
+BIT LinksToFileInside(const std::string& link, const std::string& inside)
+{
+    char resolved[PATH_MAX];
+    struct stat st;
+    return ::realpath(link.c_str(), resolved) != nullptr && std::string_view(resolved).starts_with(inside) &&
+           ::stat(resolved, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// `folder` is the caller's text ending in a separator; `native` the same folder for the system;
+// `inside` the resolved root of the whole listing.
+void ListInto(const std::string& folder, const std::string& native, const std::string& inside,
+              std::vector<std::string>& paths)
 {
     DIR* dir = ::opendir(native.c_str());
     if (dir == nullptr)
@@ -30,9 +45,9 @@ void ListInto(const std::string& folder, const std::string& native, std::vector<
             kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
         if (kind == DT_LNK)
-            kind = ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            kind = LinksToFileInside(nativePath, inside) ? DT_REG : DT_UNKNOWN;
         if (kind == DT_DIR)
-            ListInto(folder + entry->d_name + "/", nativePath + "/", paths);
+            ListInto(folder + entry->d_name + "/", nativePath + "/", inside, paths);
         else if (kind == DT_REG)
             paths.push_back(folder + entry->d_name);
     }
@@ -54,7 +69,13 @@ BIT PlatListFilesRecursive(const std::string& folder, std::vector<std::string>& 
     struct stat st;
     if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    ListInto(text, native, paths);
+    char resolved[PATH_MAX];
+    if (::realpath(native.c_str(), resolved) == nullptr)
+        return false;
+    std::string inside = resolved;
+    if (inside.back() != '/')
+        inside += '/';
+    ListInto(text, native, inside, paths);
     std::sort(paths.begin(), paths.end());
     return true;
 }

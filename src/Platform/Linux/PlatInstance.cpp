@@ -2,6 +2,7 @@
 
 #include "Platform/PlatDesktop.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -65,6 +66,10 @@ BIT PlatClaimSingleInstance(std::string_view name)
 BIT PlatServeSingleInstance()
 {
     if (Listener < 0)
+        return false;
+    // Looked at first: a refused accept still makes and frees a socket.
+    pollfd waiting{Listener, POLLIN, 0};
+    if (poll(&waiting, 1, 0) <= 0)
         return false;
     BIT raise = false;
     for (;;) {

@@ -8,6 +8,9 @@
 #include <deque>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace PlatWindow
 {
 namespace
@@ -15,15 +18,47 @@ namespace
 std::mutex QueueLock;
 std::deque<PlatMessage> Queue;
 volatile std::sig_atomic_t CloseSignalled = 0;
+// Wakes whoever waits for a close request (a modal box): one byte per request, never read by
+// the queue itself, drained by the waiter.
+int CloseWake[2] = {-1, -1};
 
-extern "C" void OnCloseSignal(int) { CloseSignalled = 1; }
+void WakeCloseWaiter()
+{
+    if (CloseWake[1] >= 0)
+        (void)!::write(CloseWake[1], "c", 1);
+}
+
+extern "C" void OnCloseSignal(int)
+{
+    CloseSignalled = 1;
+    WakeCloseWaiter();
+}
+
+BIT IsCloseRequest(PlatMsg id, U64 wParam)
+{
+    return id == PlatMsg::Close || (id == PlatMsg::SysCommand && wParam == U64(PlatSysCommand::Close));
+}
 } // namespace
 
 void Post(PlatMsg id, U64 wParam, S64 lParam)
 {
-    std::lock_guard lock(QueueLock);
-    Queue.push_back({id, wParam, lParam});
+    {
+        std::lock_guard lock(QueueLock);
+        Queue.push_back({id, wParam, lParam});
+    }
+    if (IsCloseRequest(id, wParam))
+        WakeCloseWaiter();
 }
+
+BIT CloseRequested()
+{
+    if (CloseSignalled)
+        return true;
+    std::lock_guard lock(QueueLock);
+    return std::any_of(Queue.begin(), Queue.end(), [](const PlatMessage& m) { return IsCloseRequest(m.id, m.wParam); });
+}
+
+int CloseRequestWakeFd() { return CloseWake[0]; }
 
 void PostQuit(INT code) { Post(PlatMsg::Quit, U64(S64(code))); }
 
@@ -55,6 +90,8 @@ BIT PeekOnly(PlatMsg id, PlatMessage& message)
 
 void InstallCloseSignals()
 {
+    if (CloseWake[0] < 0 && ::pipe2(CloseWake, O_NONBLOCK | O_CLOEXEC) != 0)
+        CloseWake[0] = CloseWake[1] = -1;
     struct sigaction action{};
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);

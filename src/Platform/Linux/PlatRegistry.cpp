@@ -1,8 +1,10 @@
 #include "Platform/PlatRegistry.h"
 
+#include "Platform/Linux/PosixOpen.h"
 #include "Platform/PlatLastError.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +16,29 @@ namespace
 {
 constexpr const char* StoreNames[] = {"registry-user.ini", "registry-machine.ini"};
 
+// The user's home: $HOME, else the user's entry in the password database; empty when neither
+// names an absolute folder.
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return home;
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// Empty when the user has no folder of their own: the store then fails to open.
 std::string StoreFolder()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config == '/')
         return std::string(config) + "/quilm/";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/quilm/";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config/quilm/";
 }
 
 // Creates the folder and its parents, private to the user.
@@ -55,7 +73,12 @@ BIT ReadAll(int fd, std::string& text)
 
 BIT ReadFile(const std::string& path, std::string& text)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path.front() != '/') {
+        text.clear();
+        PlatSetLastError(ENOENT);
+        return false;
+    }
+    const int fd = PosixOpenRegularForReading(path);
     if (fd < 0) {
         text.clear();
         return errno == ENOENT || PlatFailWithErrno();
@@ -69,7 +92,7 @@ BIT ReadFile(const std::string& path, std::string& text)
 BIT ReplaceFile(const std::string& path, const std::string& text)
 {
     const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = PosixCreateExclusive(temporary, 0600);
     if (fd < 0)
         return PlatFailWithErrno();
     BIT written = true;
@@ -98,10 +121,15 @@ BIT PlatRegistryRead(PlatRegistryRoot root, std::string& text) { return ReadFile
 
 BIT PlatRegistryUpdate(PlatRegistryRoot root, const std::function<BIT(std::string&)>& edit)
 {
-    const std::string path = PlatRegistryFile(root);
-    if (!MakeFolders(StoreFolder()))
+    const std::string folder = StoreFolder();
+    if (folder.empty()) {
+        PlatSetLastError(ENOENT);
         return false;
-    const int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    const std::string path = PlatRegistryFile(root);
+    if (!MakeFolders(folder))
+        return false;
+    const int lock = PosixOpenLockFile(path + ".lock", 0600);
     if (lock < 0)
         return PlatFailWithErrno();
     while (flock(lock, LOCK_EX) != 0) {

@@ -1,10 +1,12 @@
 // The X11 message box: a small modal dialog of our own on a connection of its own, with an error
 // icon, the text and one OK button. Return, Enter, Escape and space press the button; closing
-// the window does the same.
+// the box's window does the same, and so does a close request to the program (a close signal or
+// the main window's close), which stays queued so the program then shuts down.
 
 #include "Fwk/StringUtils.h"
 #include "Platform/PlatEnvironment.h"
 #include "Platform/PlatMessageBoxBackend.h"
+#include "Platform/PlatWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,7 +14,11 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace
 {
@@ -99,11 +105,13 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    // Runs until the button is pressed or the window is closed.
+    // Runs until the button is pressed, the window is closed or the program is asked to close.
     void Run()
     {
         BIT pressed = false;
         for (;;) {
+            if (!WaitForEvent())
+                return;
             XEvent event;
             XNextEvent(display_, &event);
             switch (event.type) {
@@ -144,6 +152,26 @@ public:
     }
 
 private:
+    // True when an event is waiting; false when a close request came first.
+    BIT WaitForEvent()
+    {
+        const int wake = PlatWindow::CloseRequestWakeFd();
+        for (;;) {
+            if (PlatWindow::CloseRequested())
+                return false;
+            if (XPending(display_) > 0)
+                return true;
+            pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake, POLLIN, 0}};
+            if (::poll(fds, wake >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+                return true;   // let XNextEvent report a broken connection
+            if (wake >= 0 && (fds[1].revents & POLLIN)) {
+                char drain[64];
+                while (::read(wake, drain, sizeof drain) > 0) {
+                }
+            }
+        }
+    }
+
     unsigned long Colour(U16 r, U16 g, U16 b)
     {
         XColor colour{};

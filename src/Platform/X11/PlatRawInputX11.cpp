@@ -2,6 +2,7 @@
 // is one raw-input device; raw events of the master devices name their slave as the source.
 #include "Platform/PlatClock.h"
 #include "Platform/PlatRawInputBackend.h"
+#include "Platform/X11/PlatX11Background.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -100,6 +101,7 @@ BIT ReadProperty(Display* display, int device, const char* name, Atom type, int 
 struct XInputSource::State
 {
     Display* display = nullptr;
+    int watch = -1; // the connection's slot in the background thread's watch
     int opcode = 0;
     Window root = 0;
     Window window = 0;
@@ -125,6 +127,7 @@ struct XInputSource::State
 
     ~State()
     {
+        PlatX11Unwatch(watch);
         if (display)
             XCloseDisplay(display);
     }
@@ -396,6 +399,7 @@ BIT XInputSource::Open(U64 window, DeviceTable& devices)
         XIFreeDeviceInfo(info);
     state->ReadCursor();
     XFlush(state->display);
+    state->watch = PlatX11Watch(ConnectionNumber(state->display));
     state_ = std::move(state);
     return true;
 }
@@ -416,7 +420,10 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
     State& s = *state_;
     BIT mouse = false;
     int focusChecked = -1; // unknown until the first event asks
-    while (XPending(s.display)) {
+    // The socket is read only when the background thread saw input on it (every pump without it).
+    if (PlatX11TakeWatchedInput(s.watch))
+        (void)XPending(s.display);
+    while (XEventsQueued(s.display, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(s.display, &event);
         XGenericEventCookie& cookie = event.xcookie;

@@ -5,6 +5,7 @@
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
 #include "Platform/X11/PlatX11Background.h"
+#include "Platform/X11/PlatX11Icon.h"
 
 #include <allegro.h>
 #include <xalleg.h>
@@ -18,10 +19,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
 Display* Query = nullptr; // our connection, main thread only
+int QueryWatch = -1;      // its slot in the background thread's watch
 Window Root = 0;
 U64 LastScreenSaverReset = 0;
 
@@ -110,11 +113,17 @@ void Refresh()
         ReadMinimised();
         ReadActiveWindow();
     }
-    // The socket is read at most once per ReadInterval; the many calls of one frame share it.
-    const U64 now = PlatClock::Now();
-    const BIT read = now - LastEventRead >= ReadInterval;
-    if (read)
-        LastEventRead = now;
+    // The socket is read only when the background thread saw it readable; without that thread,
+    // at most once per ReadInterval, the many calls of one frame sharing it.
+    BIT read = false;
+    if (PlatX11BackgroundRunning() && QueryWatch >= 0) {
+        read = PlatX11TakeWatchedInput(QueryWatch);
+    } else {
+        const U64 now = PlatClock::Now();
+        read = now - LastEventRead >= ReadInterval;
+        if (read)
+            LastEventRead = now;
+    }
     BIT state = false, active = false;
     if (read)
         (void)XEventsQueued(Query, QueuedAfterReading);
@@ -148,6 +157,10 @@ void SetIdentity(Window window, const char* title)
     const unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(Query, window, Atoms[AtomNetWmPid], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    // Format 32 properties travel as one long per element.
+    static const std::vector<unsigned long> icon = PlatBuiltInIconProperty();
+    XChangeProperty(Query, window, Atoms[AtomNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
 }
 
 INT ModeRate(const XRRModeInfo& mode)
@@ -163,6 +176,7 @@ BIT Open()
     if (!Query)
         return false;
     PlatX11InstallBackgroundThread();
+    QueryWatch = PlatX11Watch(ConnectionNumber(Query));
     Root = DefaultRootWindow(Query);
     XInternAtoms(Query, const_cast<char**>(AtomNames), AtomCount, False, Atoms);
     XSelectInput(Query, Root, PropertyChangeMask);
@@ -194,6 +208,8 @@ BIT Attach(const char* title)
 void Detach()
 {
     if (Query) {
+        PlatX11Unwatch(QueryWatch);
+        QueryWatch = -1;
         XCloseDisplay(Query);
         Query = nullptr;
     }
@@ -310,7 +326,11 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
     // the library's input thread keeps reading the connection alone.
     if (count > 0)
         XFlush(_xwin.display);
+    // The flush may have read events into the library's queue, where no poll sees them.
+    const BIT queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
     XUNLOCK();
+    if (queued)
+        PlatX11WakeBackground();
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The graphics library's background functions (its X input handler) run on a thread of ours that
-// sleeps until the library's X connection has something to read, at the longest IdleWaitMs, in
-// place of the library's own thread, which wakes about every millisecond to look.
+// sleeps until the library's X connection has something to read, it is woken, or IdleWaitMs
+// passed, in place of the library's own thread, which wakes about every millisecond to look. The
+// same thread watches one more connection for the main thread, so that an idle frame reads no
+// socket to learn that nothing arrived.
 #include "Platform/X11/PlatX11Background.h"
 
 #include "Main/Types/QTypes.h"
@@ -9,6 +11,8 @@
 #include <xalleg.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -20,9 +24,12 @@
 
 namespace
 {
-// Events another thread's read left in the library's queue wait at most this long.
-constexpr int IdleWaitMs = 50;
+// Events another thread's read left in the library's queue, where nobody woke the thread for
+// them, wait at most this long.
+constexpr int IdleWaitMs = 500;
+constexpr int QueuedWaitMs = 2;
 constexpr std::size_t MaxFunctions = 16;
+constexpr std::size_t MaxWatched = 4;
 
 struct Background
 {
@@ -35,6 +42,17 @@ struct Background
     int disabled = 0;     // nested disable_interrupts calls
     BIT running = false;  // the functions are being called
     std::atomic<BIT> alive{false};
+    int wake = -1; // eventfd: a write ends the thread's wait
+    // The main thread's connections and files; each is looked at again only once it was read.
+    std::array<std::atomic<int>, MaxWatched> watched{};
+    std::array<std::atomic<BIT>, MaxWatched> watchedReady{};
+
+    Background()
+    {
+        for (std::atomic<int>& fd : watched)
+            fd = -1;
+    }
+    std::atomic<BIT> handlersWanted{false}; // woken for the library's queue
 };
 
 Background& B()
@@ -43,23 +61,53 @@ Background& B()
     return background;
 }
 
-void WaitForInput()
+void Wake(Background& b)
 {
+    if (b.wake >= 0) {
+        const uint64_t one = 1;
+        (void)!write(b.wake, &one, sizeof one);
+    }
+}
+
+// True when the library's connection has input or the thread was woken for its queue.
+BIT WaitForInput()
+{
+    Background& b = B();
     // The library closes its display under its lock: the connection is looked at under it too.
-    pollfd fd{-1, POLLIN, 0};
+    pollfd fds[2 + MaxWatched] = {{-1, POLLIN, 0}, {b.wake, POLLIN, 0}};
+    BIT queued = false;
     XLOCK();
-    if (_xwin.display)
-        fd.fd = ConnectionNumber(_xwin.display);
+    if (_xwin.display) {
+        fds[0].fd = ConnectionNumber(_xwin.display);
+        // Events already read into the library's queue (by the handlers' own round trip, or a
+        // flush on another thread) would wait out the whole poll: they are handled after a short
+        // one (the handlers leave them while the library's screen lock is held).
+        queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
+    }
     XUNLOCK();
-    if (fd.fd < 0 || poll(&fd, 1, IdleWaitMs) < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+    for (std::size_t k = 0; k < MaxWatched; ++k)
+        fds[2 + k] = {b.watchedReady[k].load() ? -1 : b.watched[k].load(), POLLIN, 0};
+    const int n = poll(fds, 2 + MaxWatched, queued ? QueuedWaitMs : IdleWaitMs);
+    if (n < 0 || fds[0].fd < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(IdleWaitMs));
+        return true;
+    }
+    if (fds[1].revents & POLLIN) {
+        uint64_t count = 0;
+        (void)!read(b.wake, &count, sizeof count);
+    }
+    for (std::size_t k = 0; k < MaxWatched; ++k)
+        if (fds[2 + k].fd >= 0 && fds[2 + k].revents)
+            b.watchedReady[k] = true;
+    return b.handlersWanted.exchange(false) || queued || n == 0 || fds[0].revents;
 }
 
 void Loop()
 {
     Background& b = B();
     while (b.alive.load()) {
-        WaitForInput();
+        if (!WaitForInput())
+            continue;
         std::array<bg_func, MaxFunctions> functions{};
         std::size_t count = 0;
         {
@@ -85,6 +133,8 @@ int Init()
 {
     Background& b = B();
     b.alive = true;
+    if (b.wake < 0)
+        b.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     try {
         b.thread = std::thread(Loop);
     } catch (const std::system_error&) {
@@ -103,6 +153,7 @@ void Exit()
         b.alive = false;
     }
     b.changed.notify_all();
+    Wake(b);
     if (b.thread.joinable())
         b.thread.join();
     b.count = 0;
@@ -169,4 +220,50 @@ void PlatX11InstallBackgroundThread()
 {
     // The library picks its threaded manager when it is installed: ours takes that manager's place.
     _bg_man_pthreads = bg_manager{1, Init, Exit, Register, Unregister, Enable, Disable, Disabled};
+}
+
+void PlatX11WakeBackground()
+{
+    Background& b = B();
+    b.handlersWanted = true;
+    Wake(b);
+}
+
+BIT PlatX11BackgroundRunning() { return B().alive.load() && B().wake >= 0; }
+
+int PlatX11Watch(int fd)
+{
+    Background& b = B();
+    std::lock_guard lock(b.mutex);
+    for (std::size_t k = 0; k < MaxWatched; ++k)
+        if (b.watched[k].load() == -1) {
+            b.watchedReady[k] = true; // read once first: it may hold input already
+            b.watched[k] = fd;
+            Wake(b);
+            return int(k);
+        }
+    return -1;
+}
+
+void PlatX11Unwatch(int slot)
+{
+    Background& b = B();
+    if (slot < 0 || std::size_t(slot) >= MaxWatched)
+        return;
+    b.watched[std::size_t(slot)] = -1;
+    b.watchedReady[std::size_t(slot)] = false;
+    Wake(b);
+}
+
+BIT PlatX11TakeWatchedInput(int slot)
+{
+    Background& b = B();
+    // Without the thread nobody watches: the caller reads every time.
+    if (slot < 0 || std::size_t(slot) >= MaxWatched || !PlatX11BackgroundRunning())
+        return true;
+    if (!b.watchedReady[std::size_t(slot)].load())
+        return false;
+    b.watchedReady[std::size_t(slot)] = false;
+    Wake(b);
+    return true;
 }

@@ -15,7 +15,10 @@ constexpr std::size_t SxBucketCount = std::size_t(1) << 20;
 
 // Zero-initialised before any code runs, so handles made by static constructors work too.
 constinit SxNode* SxBuckets[SxBucketCount] = {};
+constinit S32 SxNodes = 0;
 } // namespace
+
+S32 SxRegistryNodeCount() { return SxNodes; }
 
 S32* SxRegistryLookup(const void* object)
 {
@@ -27,5 +30,6 @@ S32* SxRegistryLookup(const void* object)
         link = &(*link)->next;
     }
     *link = SITE_NEW SxNode{object, 0, nullptr};
+    ++SxNodes;
     return &(*link)->count;
 }

@@ -10,6 +10,8 @@
 // Finds (or appends with count 0) the registry node of an address; returns its count.
 // Nodes are never removed: a later object at the same address goes on with the old node.
 S32* SxRegistryLookup(const void* object);
+// How many registry nodes exist: each is one live block of the counted allocator for good.
+S32 SxRegistryNodeCount();
 
 template <class T>
 class Sx
@@ -22,19 +24,41 @@ public:
         if (object_ && counter_)
             ++*counter_;
     }
+    // A move hands the share over: the count does not change and the source is left empty.
+    Sx(Sx&& other) noexcept : object_(other.object_), counter_(other.counter_), uncounted_(other.uncounted_)
+    {
+        other.object_ = nullptr, other.counter_ = nullptr, other.uncounted_ = true;
+    }
     ~Sx() { Drop(); }
+
+    Sx& operator=(Sx&& other) noexcept
+    {
+        if (&other == this)
+            return *this;
+        // Taken first: dropping the old object may destroy the source.
+        T* object = other.object_;
+        S32* counter = other.counter_;
+        const BIT uncounted = other.uncounted_;
+        other.object_ = nullptr, other.counter_ = nullptr, other.uncounted_ = true;
+        Drop();
+        object_ = object, counter_ = counter, uncounted_ = uncounted;
+        return *this;
+    }
 
     Sx& operator=(const Sx& other)
     {
         if (&other == this || other.object_ == object_)
             return *this;
-        if (Drop())
-            object_ = nullptr, counter_ = nullptr;
-        object_ = other.object_;
-        counter_ = other.counter_;
-        uncounted_ = other.uncounted_;
-        if (object_ && counter_)
-            ++*counter_;
+        // The new share is taken before the old one goes: dropping it may destroy the source.
+        T* object = other.object_;
+        S32* counter = other.counter_;
+        const BIT uncounted = other.uncounted_;
+        if (object && counter)
+            ++*counter;
+        Drop();
+        object_ = object;
+        counter_ = counter;
+        uncounted_ = uncounted;
         return *this;
     }
 
@@ -59,6 +83,16 @@ public:
         object_ = nullptr;
         counter_ = nullptr;
         uncounted_ = true;
+    }
+
+    // Exchanges two handles; no count changes.
+    friend void swap(Sx& a, Sx& b) noexcept
+    {
+        T* const object = a.object_;
+        S32* const counter = a.counter_;
+        const BIT uncounted = a.uncounted_;
+        a.object_ = b.object_, a.counter_ = b.counter_, a.uncounted_ = b.uncounted_;
+        b.object_ = object, b.counter_ = counter, b.uncounted_ = uncounted;
     }
 
     T* Get() const { return object_; }

@@ -1,10 +1,11 @@
 #include "_FileTypeClasses/FileTypes/ByteImageFile.h"
 
-can_throw_t ReadByteImageChunks(CFileIO& io, DByteImage& image)
+can_throw_t ReadByteImageChunks(CFileIO& io, std::vector<U08>& bytes)
 {
+    bytes.clear();
     for (U32 id; (id = io.ReadChunkHeader().Value()) != 0;) {
         if (id == 1)
-            image.SetBytes(io.ReadBlob().Value());
+            bytes = io.ReadBlob().Value();
         else
             (void)io.SkipChunk();
     }

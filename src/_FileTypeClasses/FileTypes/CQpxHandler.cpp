@@ -55,6 +55,8 @@ void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& fram
         frame->SetBitmap(image);
     frame->SetHotspotX(ReadS32(io));
     frame->SetHotspotY(ReadS32(io));
+    if (!frame->BoundsFit())
+        throw exception("A frame's hotspot places its image outside the coordinate range.");
     frame->SetValue1(ReadU32(io));
     frame->SetDuration(io.ReadF64());
     frame->SetValue2(ReadU32(io));

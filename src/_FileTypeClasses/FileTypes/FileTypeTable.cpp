@@ -6,6 +6,7 @@
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
 #include "_FileTypeClasses/FileTypes/CQmsHandler.h"
+#include "_FileTypeClasses/FileTypes/CQptHandler.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
 #include "_FileTypeClasses/FileTypes/CQssHandler.h"
 #include "_FileTypeClasses/FileTypes/CQsxHandler.h"
@@ -31,7 +32,7 @@ constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qms", &Make<CQmsHandler>},
     {"qss", &Make<CQssHandler>},
     {"qph", nullptr},
-    {"qpt", nullptr},
+    {"qpt", &Make<CQptHandler>},
     {"qlo", &Make<CQloHandler>},
     {"qas", &Make<CQasHandler>},
     {"qap", &Make<CQapHandler>},
@@ -43,7 +44,7 @@ constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qls", nullptr},
     {"qwm", nullptr},
     {"qdt", nullptr},
-    {"qpb", nullptr},
+    {"qpb", &Make<CQptHandler>},
     {"qxo", &Refuse<ClipboardRefusal>},
     {"qxt", &Refuse<ClipboardRefusal>},
     {"qxp", &Refuse<ClipboardRefusal>},

@@ -1,4 +1,5 @@
 #include "Fwk/FileTypeInfo/CFileTypeManager.h"
+#include "Fwk/SDirEntry.h"
 #include "Fwk/FileTypeInfo/CIconModule.h"
 #include "Fwk/FileTypeInfo/IconColors.h"
 #include "Fwk/FileTypeInfo/IconDecoding.h"
@@ -166,6 +167,25 @@ TEST_F(FileTypes, PollFinishesTypesFirstAndTheNewestFirst)
     ASSERT_EQ(file->GetIcons().size(), 3u);
     EXPECT_EQ(Pixel32(file->GetIcons()[1], 16, 16), 0xFFCC0000u);
     EXPECT_EQ(file->GetTint(), S32(HueColor(0)));
+}
+
+TEST_F(FileTypes, ADecodedIconLivesAsLongAsAHolderOfItsEntry)
+{
+    TempFolder folder;
+    const std::string program = folder.File("p.exe");
+    WriteBytes(program, MakePeWithResources({{ResourceTypeIcon, 1, {}, MakeSolidDib(32, 32, 32, 0x00CC00)},
+                                              {ResourceTypeGroupIcon, 1, {}, MakeIconGroup({1})}}));
+    // A listing entry is the holder: the icons it shows stay valid while it lives, also after
+    // the manager has dropped its table at shut-down.
+    std::vector<SDirEntry> listing;
+    listing.emplace_back(folder.File(""), "p.exe", 0, 0, CTimeStamp(), CTimeStamp());
+    const Entry entry = listing[0].fileType;
+    ASSERT_TRUE(entry);
+    while (CFileTypeManager::Poll() != 0) {
+    }
+    CFileTypeManager::Clear();
+    ASSERT_EQ(listing[0].fileType->GetIcons().size(), 3u);
+    EXPECT_EQ(Pixel32(listing[0].fileType->GetIcons()[1], 16, 16), 0xFF00CC00u);
 }
 
 TEST_F(FileTypes, AWaitingEntryAskedForWithoutDelayIsCompletedAtOnce)

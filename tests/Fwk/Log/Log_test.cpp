@@ -108,6 +108,21 @@ TEST(Log, ReportErrorAddsOneEntry)
     CErrorLog::SetModes(true, 1);
 }
 
+TEST(Log, ErrorLogKeepsOnlyTheNewestTexts)
+{
+    CErrorLog::SetModes(false, 0);
+    const U32 before = CErrorLog::Count();
+    for (std::size_t i = 0; i < CErrorLog::KeptTexts + 10; ++i)
+        CErrorLog::Add("text " + std::to_string(i));
+    EXPECT_EQ(CErrorLog::Count(), before + CErrorLog::KeptTexts + 10);
+    const std::vector<std::string> kept = CErrorLog::Kept();
+    ASSERT_EQ(kept.size(), CErrorLog::KeptTexts);
+    EXPECT_EQ(kept.front(), "text 10");
+    EXPECT_EQ(kept.back(), "text " + std::to_string(CErrorLog::KeptTexts + 9));
+    EXPECT_EQ(CErrorLog::GetLast(), kept.back());
+    CErrorLog::SetModes(true, 1);
+}
+
 TEST(Log, LastErrorText)
 {
     PlatSetLastError(0);
@@ -143,6 +158,7 @@ TEST(Log, OpenLogReplacesTheLogBesideTheProgram)
                 std::_Exit(2);
             OpenLog();
             LogLine("first line");
+            ClaimLog();
             LogLine(fs::current_path().string() + "/");
             // What the termination path writes lands in the log as well.
             std::fprintf(stderr, "CRITICAL ERROR: fatalexception: x\n");
@@ -153,6 +169,43 @@ TEST(Log, OpenLogReplacesTheLogBesideTheProgram)
     fs::remove(LogPath());
 }
 
+TEST(Log, ASecondInstanceLeavesTheLogAsItWas)
+{
+    { std::ofstream(LogPath()) << "the running copy's log\n"; }
+    EXPECT_EXIT(
+        {
+            OpenLog();
+            LogLine("second start");
+            LeaveLog();
+            LogLine("after");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "second start\nafter");
+    EXPECT_EQ(ReadAll(LogPath()), "the running copy's log\n");
+    fs::remove(LogPath());
+}
+
+TEST(Log, APlantedLinkAtTheLogIsReplacedNotWrittenThrough)
+{
+    const fs::path victim = GetModuleFolder() + "test_Fwk_Log.victim";
+    { std::ofstream(victim) << "keep"; }
+    fs::remove(LogPath());
+    fs::create_symlink(victim, LogPath());
+    EXPECT_EXIT(
+        {
+            OpenLog();
+            ClaimLog();
+            LogLine("mine");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(LogPath()));
+    EXPECT_EQ(ReadAll(LogPath()), "mine\n");
+    fs::remove(LogPath());
+    fs::remove(victim);
+}
+
 TEST(Log, AnUncreatableLogFallsBackToTheErrorStream)
 {
     fs::create_directory(LogPath());
@@ -160,8 +213,9 @@ TEST(Log, AnUncreatableLogFallsBackToTheErrorStream)
         {
             OpenLog();
             LogLine("still here");
+            ClaimLog();
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "could not be created(.|\n)*still here");
+        ::testing::ExitedWithCode(0), "still here\n(.|\n)*could not be created");
     fs::remove(LogPath());
 }

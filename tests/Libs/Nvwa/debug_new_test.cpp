@@ -81,11 +81,11 @@ TEST(DebugNew, SiteTextIsRecordedOnceAndCut)
     Tracked* t = SITE_NEW Tracked;
     const DebugNewBlock* block = HeaderOf(t);
     EXPECT_EQ(block->line & ~DebugNewArrayFlag, 1u);
-    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 3) + " of tests/Libs/Nvwa/debug_new_test.cpp").c_str());
+    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 3) + " of " __FILE__).c_str());
 
     // A second recording leaves the first site in place.
     DebugNewRecorder{"elsewhere", 9}.Record(t);
-    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 7) + " of tests/Libs/Nvwa/debug_new_test.cpp").c_str());
+    EXPECT_STREQ(block->origin, ("On line " + std::to_string(__LINE__ - 7) + " of " __FILE__).c_str());
     delete t;
 
     const std::string longSite(300, 'x');
@@ -171,7 +171,7 @@ TEST(DebugNewDeathTest, ExitCheckCountsLeaks)
         },
         testing::ExitedWithCode(0),
         "Checking For Memory Leaks\\.\\.\\.(.|\n)*Leaked object at .*On line [0-9]+ of "
-        "tests/Libs/Nvwa/debug_new_test\\.cpp:1\\)(.|\n)*[0-9]+ memory leaks found");
+        ".*tests/Libs/Nvwa/debug_new_test\\.cpp:1\\)(.|\n)*[0-9]+ memory leaks found");
 }
 
 TEST(DebugNew, TwoThreadStress)
@@ -193,6 +193,38 @@ TEST(DebugNew, TwoThreadStress)
     std::thread a(churn, 3), b(churn, 5);
     a.join();
     b.join();
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
+    EXPECT_EQ(CheckMemCorruption(), 0);
+}
+
+TEST(DebugNew, BlocksReleasedByOtherThreadsLeaveTheCountsExact)
+{
+    std::vector<char*> mine;
+    std::vector<Tracked*> theirs;
+    mine.reserve(100);
+    theirs.reserve(100);
+    std::thread([] {}).join();   // what the runtime keeps for its first thread is not counted below
+    const S32 before = DebugNewLiveBlocks();
+    const U64 bytesBefore = DebugNewLiveBytes();
+    // Made here, released on another thread: unlinked by this thread later.
+    for (int i = 0; i < 100; ++i)
+        mine.push_back(new char[24]);
+    std::thread([&] {
+        for (char* p : mine)
+            delete[] p;
+    }).join();
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
+    // Made on a thread that has ended, released here.
+    std::thread([&] {
+        for (int i = 0; i < 100; ++i)
+            theirs.push_back(new Tracked);
+    }).join();
+    EXPECT_EQ(DebugNewLiveBlocks(), before + 100);
+    EXPECT_TRUE(DebugNewIsCounted(theirs[50]));
+    for (Tracked* p : theirs)
+        delete p;
     EXPECT_EQ(DebugNewLiveBlocks(), before);
     EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
     EXPECT_EQ(CheckMemCorruption(), 0);

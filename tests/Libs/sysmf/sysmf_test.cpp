@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace nordshim;
 namespace fs = std::filesystem;
@@ -126,6 +128,68 @@ TEST_F(SysmfTest, ShimBindersMapTheEmbeddedLibraryOnceAndForward)
     EXPECT_EQ(FailureOf([&] { got = sysmf::GetFileInformationByHandleEx(fd, FileStandardInfo, &standard, 24); }), "");
     EXPECT_TRUE(got);
     EXPECT_EQ(MappedLibraries(), 1u);
+}
+
+namespace
+{
+std::vector<U08> ImageBytes;
+SResData Image() { return {ImageBytes.data(), U32(ImageBytes.size())}; }
+
+// Each shim binder's failure, from one call.
+std::vector<std::string> ShimFailures(int fd)
+{
+    FILE_ID_DESCRIPTOR id{};
+    id.dwSize = sizeof id;
+    FILE_STANDARD_INFO standard{};
+    return {FailureOf([&] { (void)sysmf::SetFileInformationByHandle(fd, FileStandardInfo, &standard, sizeof standard); }),
+            FailureOf([&] { (void)sysmf::GetFileInformationByHandleEx(fd, FileStandardInfo, &standard, sizeof standard); }),
+            FailureOf([&] { (void)sysmf::OpenFileById(fd, &id, GENERIC_READ, 3, nullptr, 0); })};
+}
+} // namespace
+
+TEST_F(SysmfTest, ShimBindersThatCannotBindThrowTheirMessageOnEveryCall)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<U08> image;
+        std::vector<std::string> messages;
+    };
+    std::ifstream library(SYSMF_FIXTURE_NO_EXPORTS, std::ios::binary);
+    const std::vector<U08> noExports{std::istreambuf_iterator<char>(library), {}};
+    ASSERT_GT(noExports.size(), 64u);
+    const Case cases[] = {
+        {"a Windows image is refused",
+         {'M', 'Z', 0x90, 0, 3, 0, 0, 0},
+         {"Could not load [INTERNAL MEMORY] nordshim.dll to find SetFileInformationByHandle()",
+          "Could not load [INTERNAL MEMORY] nordshim.dll to find GetFileInformationByHandleEx()",
+          "Could not load [INTERNAL MEMORY] nordshim.dll to find OpenFileById()"}},
+        {"an empty image is refused", {}, {
+          "Could not load [INTERNAL MEMORY] nordshim.dll to find SetFileInformationByHandle()",
+          "Could not load [INTERNAL MEMORY] nordshim.dll to find GetFileInformationByHandleEx()",
+          "Could not load [INTERNAL MEMORY] nordshim.dll to find OpenFileById()"}},
+        {"a library without the exports",
+         noExports,
+         {"Could not locate SetFileInformationByHandle()", "Could not locate GetFileInformationByHandleEx()",
+          "Could not locate OpenFileById()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UnloadShimLibrary();
+        ImageBytes = c.image;
+        sysmf::SetShimImageSource_(Image);
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(ShimFailures(fd), c.messages) << "round " << round;
+        EXPECT_EQ(MappedLibraries(), c.image == noExports ? 1u : 0u);
+    }
+    // With the built-in image again, the next call binds: a failure cached nothing.
+    UnloadShimLibrary();
+    sysmf::SetShimImageSource_(nullptr);
+    FILE_STANDARD_INFO standard{};
+    BIT got = false;
+    EXPECT_EQ(FailureOf([&] { got = sysmf::GetFileInformationByHandleEx(fd, FileStandardInfo, &standard, sizeof standard); }),
+              "");
+    EXPECT_TRUE(got);
 }
 
 TEST_F(SysmfTest, PathFromHandle)

@@ -1,4 +1,5 @@
 // The real program in a temporary program folder on the test command's X server.
+#include "Support/ScreenCapture.h"
 #include "Support/ScreenPixel.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 #include <regex>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -21,6 +25,37 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The top-level window of that name, or 0.
+unsigned long FindTopLevel(Display* display, const char* name)
+{
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* text = nullptr;
+            if (XFetchName(display, children[i], &text) && text) {
+                if (std::string(text) == name)
+                    found = children[i];
+                XFree(text);
+            }
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// Kept beside the program for a look afterwards.
+void SavePpm(const std::vector<std::uint32_t>& rgb, int w, int h, const std::string& path)
+{
+    if (rgb.size() != std::size_t(w) * std::size_t(h))
+        return;
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (const std::uint32_t p : rgb)
+        out.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
+}
 
 class Program : public ::testing::Test
 {
@@ -90,6 +125,36 @@ protected:
         return text.str();
     }
 
+    // Starts the program with its boxes shown on the display (no QUILM_HEADLESS); as root, as a
+    // user who cannot read a file of mode 000, owning the program folder.
+    void StartWithBoxes()
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("QUILM_HEADLESS=", 0) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string path = (folder / "QUILM").string();
+        const bool drop = geteuid() == 0;
+        if (drop) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        }
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (drop && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(126);
+            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+            execve(path.c_str(), argv, envp.data());
+            _exit(127);
+        }
+    }
+
     int Wait()
     {
         int status = 0;
@@ -104,6 +169,8 @@ protected:
 
 TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
 {
+    // ALSA's "null" device opens on every machine, with or without a sound card.
+    std::ofstream(folder / "QUILM.ini") << "[Audio]\nDevice=null\n";
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
     // The splash colour stays on screen: nothing draws over it yet but the timing strip.
@@ -135,10 +202,13 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
     EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Video\\][^[]*\\nUseDWMBugFix *= *1"))) << settings;
 }
 
-TEST_F(Program, SecondInstanceEndsAtOnceWithoutTouchingTheSettings)
+TEST_F(Program, SecondInstanceLeavesTheFirstOnesLogAndSettingsAlone)
 {
+    const std::string settings = "[Log]\nMisc=0\n";
+    std::ofstream(folder / "QUILM.ini") << settings;
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    const std::string log = Log();
     const std::string path = (folder / "QUILM").string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t other = -1;
@@ -147,16 +217,60 @@ TEST_F(Program, SecondInstanceEndsAtOnceWithoutTouchingTheSettings)
     waitpid(other, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(fs::exists(folder / "QUILM.ini"));
-    // The second instance's own log: no failure dialog, no window, no shut-down.
-    EXPECT_TRUE(WaitForLine("EXIT SUCCESSFUL"));
-    EXPECT_EQ(Log().find("Something went wrong"), std::string::npos) << Log();
-    EXPECT_EQ(Log().find("CMain::Exit()"), std::string::npos) << Log();
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(Settings(), settings);
     kill(pid, SIGTERM);
     int first = 0;
     waitpid(pid, &first, 0);
     pid = -1;
     EXPECT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0);
+    EXPECT_TRUE(Log().starts_with(log)) << Log();
+    EXPECT_TRUE(Log().ends_with("EXITING\nEXIT SUCCESSFUL\n")) << Log();
+}
+
+TEST_F(Program, APipeAsTheSettingsFileDoesNotHoldUpTheStart)
+{
+    ASSERT_EQ(mkfifo((folder / "QUILM.ini").c_str(), 0600), 0);
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << Log();
+    EXPECT_TRUE(fs::is_fifo(folder / "QUILM.ini"));
+}
+
+TEST_F(Program, ACloseSignalEndsTheErrorBoxAndTheProgramShutsDownInOrder)
+{
+    {
+        std::ofstream(folder / "locked.qgs") << "QUILM";
+    }
+    fs::permissions(folder / "locked.qgs", fs::perms::none);
+    std::ofstream(folder / "QUILM.ini") << "[Log]\nQuilmErrors=1\n";
+    StartWithBoxes();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    unsigned long box = 0;
+    for (auto until = std::chrono::steady_clock::now() + 20s; !box && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+        box = FindTopLevel(display, "QUILM Engine Error!!");
+    ASSERT_NE(box, 0ul) << Log();
+    // The box holds the start-up: the scan does not go on while it is shown.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Log().find("CEngine::RunLoop() BEGIN"), std::string::npos) << Log();
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, box, &attributes))
+        SavePpm(CaptureWindow(box, 0, 0, attributes.width, attributes.height), attributes.width, attributes.height,
+                (fs::path(QUILM_PROGRAM_PATH).parent_path() / "error-box-before-sigterm.ppm").string());
+    XCloseDisplay(display);
+
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("There was a problem reading the file"), std::string::npos) << log;
+    EXPECT_NE(log.find("CMain::Exit() COMPLETED\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("EXITING\nEXIT SUCCESSFUL\n")) << log;
 }
 
 TEST_F(Program, SwitchesTurnOnTheProgressLines)
@@ -185,6 +299,8 @@ TEST_F(Program, StartUpFailureShowsItsCodeAndExitsNonZero)
     EXPECT_NE(log.find("Message box: Something went wrong!!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR:\tINIT_RegisterClassEx"), std::string::npos) << log;
     EXPECT_EQ(log.find("CMain::Exit()"), std::string::npos) << log;
-    EXPECT_NE(log.find("EXITING\nEXIT SUCCESSFUL\n"), std::string::npos) << log;
+    // A failed start is not a successful exit.
+    EXPECT_TRUE(log.ends_with("EXITING\n")) << log;
+    EXPECT_EQ(log.find("EXIT SUCCESSFUL"), std::string::npos) << log;
 }
 } // namespace

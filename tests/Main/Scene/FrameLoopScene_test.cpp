@@ -11,6 +11,8 @@
 #include "Fwk/Hash/MurmurHash2A.h"
 #include "Fwk/PngStoredWriter.h"
 #include "Main/Engine/CEngine.h"
+#include "_DataClasses/DGameSettings.h"
+#include "Libs/Nvwa/debug_new.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CPhazon.h"
@@ -148,8 +150,15 @@ TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
     Current.h = h;
     Current.expected = Hash(expected);
     CEngine::SetFrameDrawHook_(DrawFrame);
+    EXPECT_EQ(CEngine::GameSettings(), nullptr);
     CEngine::RunLoop();
     CEngine::SetFrameDrawHook_(nullptr);
+    // The loop made the shared game settings object, and it outlives the loop.
+    const DGameSettings* gameSettings = CEngine::GameSettings();
+    ASSERT_NE(gameSettings, nullptr);
+    EXPECT_TRUE(DebugNewIsCounted(gameSettings));
+    EXPECT_EQ(gameSettings->gameWidth, 256);
+    EXPECT_EQ(gameSettings->GetId(), -1);
     ReleaseSceneAssets(assets);
     CMain::Exit(0);
     fs::remove(settings);

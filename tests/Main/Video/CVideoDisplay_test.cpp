@@ -6,15 +6,19 @@
 #include "Main/Engine/Render/CRender.h"
 
 #include "Platform/PlatWindow.h"
+#include "Platform/X11/PlatX11Icon.h"
 #include "Support/ScreenCapture.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -155,7 +159,52 @@ TEST_F(Display, UnchangedFrameComposesAndShowsOnlyTheStrip)
             misses += (reinterpret_cast<U32*>(back->line[y])[x] & 0xFFFFFF) != shown[size_t(y) * w + x];
     EXPECT_EQ(misses, 0);
     EXPECT_EQ(shown[size_t(50) * w + 50], 0xCC8800u);
+
+    // Frames with nothing drawn, as the idle program's: nothing composed, only the strip sent,
+    // and the window keeps the last picture.
+    RunFrames(3);
+    const FrameCounts idle = CVideo::LastFrameCounts();
+    EXPECT_EQ(idle.requests, 0u);
+    EXPECT_EQ(idle.rowsComposed, 0);
+    EXPECT_LE(idle.rowsShown, StripRows);
+    EXPECT_LE(idle.rowsCopied, 2 * StripRows);
+    EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), shown);
     CRender::Exit();
+}
+
+// Another client sees the window as this program's: its class, UTF-8 name, process and icon.
+TEST_F(Display, WindowNamesThisProgramWithItsIcon)
+{
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    ASSERT_TRUE(PlatWindow::Attach("QUILM \u00e9t\u00e9"));
+    const unsigned long window = PlatWindow::Handle();
+    const WindowProperty wmClass = ReadWindowProperty(window, "WM_CLASS");
+    EXPECT_EQ(std::string(wmClass.values.begin(), wmClass.values.end()), std::string("QUILM\0QUILM\0", 12));
+    const WindowProperty name = ReadWindowProperty(window, "_NET_WM_NAME");
+    EXPECT_EQ(name.type, "UTF8_STRING");
+    EXPECT_EQ(std::string(name.values.begin(), name.values.end()), "QUILM \u00e9t\u00e9");
+    const WindowProperty pid = ReadWindowProperty(window, "_NET_WM_PID");
+    ASSERT_EQ(pid.values.size(), 1u);
+    EXPECT_EQ(pid.values[0], static_cast<unsigned long>(getpid()));
+
+    const WindowProperty icon = ReadWindowProperty(window, "_NET_WM_ICON");
+    EXPECT_EQ(icon.type, "CARDINAL");
+    EXPECT_EQ(icon.format, 32);
+    EXPECT_EQ(icon.values, PlatBuiltInIconProperty());
+    // Each image: its size, then that many pixels; clear corners, an opaque tile, the ring's colour.
+    size_t at = 0;
+    for (const S32 size : PlatIconSizes) {
+        ASSERT_LE(at + 2, icon.values.size());
+        ASSERT_EQ(icon.values[at], static_cast<unsigned long>(size));
+        ASSERT_EQ(icon.values[at + 1], static_cast<unsigned long>(size));
+        const std::vector<U32> pixels = PlatBuiltInIcon(size);
+        ASSERT_EQ(pixels.size(), size_t(size) * size_t(size));
+        EXPECT_EQ(pixels.front() >> 24, 0u);
+        EXPECT_EQ(pixels[size_t(size) * size_t(size / 2) + size_t(size / 2)] >> 24, 0xFFu);
+        EXPECT_NE(std::count_if(pixels.begin(), pixels.end(), [](U32 p) { return (p & 0xFFFFFF) == 0xF0C040; }), 0);
+        at += 2 + pixels.size();
+    }
+    EXPECT_EQ(at, icon.values.size());
 }
 
 TEST_F(Display, ModeListKeepsOrderAndDropsRepeatedNeighbours)

@@ -1,4 +1,5 @@
 #include "Platform/PlatMessageBoxBackend.h"
+#include "Platform/PlatWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -88,4 +90,36 @@ TEST(PlatMessageBoxX11, OpensAndClosesWithItsWindow)
     XCloseDisplay(display);
     ASSERT_TRUE(closed) << "the box did not close with its window";
     EXPECT_TRUE(shown.get());
+}
+
+TEST(PlatMessageBoxX11, ACloseSignalEndsTheBoxAndStaysQueued)
+{
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "display cannot be opened";
+    PlatWindow::InstallCloseSignals();
+    auto shown = std::async(std::launch::async, [] { return PlatCreateX11MessageBox()->show("Closed by a signal.", Caption); });
+    Window box = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !box && std::chrono::steady_clock::now() < deadline;)
+        box = FindBox(display);
+    ASSERT_NE(box, 0u) << "the box never appeared";
+    EXPECT_EQ(shown.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+    std::raise(SIGTERM);
+    const BIT closed = shown.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!closed)
+        XDestroyWindow(display, box);
+    XCloseDisplay(display);
+    ASSERT_TRUE(closed) << "the box did not end on the close request";
+    EXPECT_TRUE(shown.get());
+    // The request is still there for the main loop, and a box shown now ends at once.
+    EXPECT_TRUE(PlatWindow::CloseRequested());
+    EXPECT_TRUE(PlatCreateX11MessageBox()->show("Already closing.", Caption));
+    PlatMessage message;
+    ASSERT_TRUE(PlatWindow::Peek(message));
+    EXPECT_EQ(message.id, PlatMsg::Close);
+    EXPECT_FALSE(PlatWindow::CloseRequested());
 }

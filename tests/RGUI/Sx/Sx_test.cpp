@@ -132,3 +132,45 @@ TEST_F(SxTest, DeletionThroughABaseReachesTheDerivedClass)
     EXPECT_EQ(derivedGone, 1);
     EXPECT_EQ(Destroyed, 1);
 }
+
+namespace
+{
+struct Link
+{
+    ~Link() { ++Destroyed; }
+    Sx<Link> next;
+};
+} // namespace
+
+TEST_F(SxTest, MovesHandTheShareOver)
+{
+    Sx<Plain> a(SITE_NEW Plain);
+    Sx<Plain> b(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.Count(), 1);
+    Sx<Plain> c(SITE_NEW Plain);
+    c = std::move(b); // the old object of c goes
+    EXPECT_EQ(Destroyed, 1);
+    EXPECT_EQ(c.Count(), 1);
+    EXPECT_FALSE(b);
+    c = std::move(c);
+    EXPECT_EQ(c.Count(), 1);
+}
+
+TEST_F(SxTest, AssigningAHandleHeldByTheOldObject)
+{
+    // The old object is the last holder of the source: it goes only after the new share is taken.
+    for (const bool move : {false, true}) {
+        Destroyed = 0;
+        Sx<Link> head(SITE_NEW Link);
+        head->next = Sx<Link>(SITE_NEW Link);
+        Link* second = head->next.Get();
+        if (move)
+            head = std::move(head->next);
+        else
+            head = head->next;
+        EXPECT_EQ(head.Get(), second);
+        EXPECT_EQ(head.Count(), 1);
+        EXPECT_EQ(Destroyed, 1);
+    }
+}

@@ -52,6 +52,24 @@ TEST(SpriteModel, FrameDefaults)
     EXPECT_EQ(sprite.GetId(), -1);
 }
 
+TEST(SpriteModel, BoundsOfExtremeHotspotsAreWideAndHeld)
+{
+    constexpr S32 Min = std::numeric_limits<S32>::min(), Max = std::numeric_limits<S32>::max();
+    struct Case { S32 hotX, hotY; Bounds bounds; BIT fits; };
+    const Case cases[] = {
+        {0, 0, {0, 0, 4, 4}, true},
+        {Min, 0, {Max, 0, Max, 4}, false},
+        {-Max + 4, 0, {Max - 4, 0, Max, 4}, true},
+        {0, -Max + 2, {0, Max - 2, 4, Max}, false},
+        {Max, Max, {-Max, -Max, -Max + 4, -Max + 4}, true},
+    };
+    for (const Case& c : cases) {
+        const Sx<DGraphic> frame = MakeFrame(4, 4, c.hotX, c.hotY, 1);
+        EXPECT_EQ(frame->GetBounds(), c.bounds) << c.hotX << "," << c.hotY;
+        EXPECT_EQ(frame->BoundsFit(), c.fits) << c.hotX << "," << c.hotY;
+    }
+}
+
 TEST(SpriteModel, FrameAtTime)
 {
     Sx<DAnimation> animation = MakeAnimation({1, 2, 1});

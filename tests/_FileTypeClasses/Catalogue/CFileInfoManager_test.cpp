@@ -8,6 +8,10 @@
 
 #include <allegro.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace fixtures;
 
 namespace
@@ -57,19 +61,54 @@ TEST_F(CatalogueScan, OnlyGameFilesAreCatalogued)
     EXPECT_EQ(CFileInfoManager::FindPath(level), r.GetIndex());
 }
 
-TEST_F(CatalogueScan, LinksToFilesCountAndLinksToFoldersAreNotFollowed)
+TEST_F(CatalogueScan, LinksInsideCountAndLinksOutOrToFoldersAreNotFollowed)
 {
     ScratchFolder outside;
     const std::string target = outside.Write("real.qas", GameFile(Spec(10, Lucid(5))));
     outside.Write("deep/other.qas", GameFile(Spec(10, Lucid(6))));
+    const std::string inner = folder.Write("data/inner.qas", GameFile(Spec(10, Lucid(7))));
     std::filesystem::create_symlink(target, folder.Path("link.qas"));
+    std::filesystem::create_symlink(inner, folder.Path("near.qas"));
+    std::filesystem::create_symlink("data/../../" + std::filesystem::path(outside.Text()).parent_path().filename().string() +
+                                        "/real.qas",
+                                    folder.Path("relative.qas"));
     std::filesystem::create_directory_symlink(outside.Text(), folder.Path("elsewhere"));
     std::filesystem::create_directory_symlink(folder.Text(), folder.Path("loop"));
     Scan();
-    EXPECT_EQ(CFileInfoManager::FindPath(folder.Path("link.qas")), CFileInfoManager::FindLucid(Lucid(5)));
-    EXPECT_GE(CFileInfoManager::FindLucid(Lucid(5)), 0);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(5)), -1);
     EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(6)), -1);
+    // The link inside the folder and its target share one LUCID: one record.
+    EXPECT_GE(CFileInfoManager::FindLucid(Lucid(7)), 0);
     EXPECT_EQ(DiskRecords().size(), 1u);
+}
+
+TEST_F(CatalogueScan, NamesWhoseMappedPathLeavesTheFolderAreSkipped)
+{
+    // "games/..\..\outside.qlv" maps to a file beside the scanned folder.
+    const std::string crafted = folder.Write("root/games/..\\..\\outside.qlv", GameFile(Spec(3, Lucid(21))));
+    folder.Write("outside.qlv", GameFile(Spec(3, Lucid(22))));
+    const std::string inside = folder.Write("root/games/..\\level.qlv", GameFile(Spec(3, Lucid(23))));
+    const U32 before = Reports();
+    CFileInfoManager::ScanAll(folder.Path("root/"));
+    EXPECT_EQ(Reports(), before);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(21)), -1);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(22)), -1);
+    EXPECT_EQ(CFileInfoManager::FindPath(crafted), -1);
+    EXPECT_FALSE(CFileInfoManager::IsGamePath(crafted));
+    EXPECT_FALSE(CFileInfoManager::IsGamePath(folder.Path("outside.qlv")));
+    EXPECT_FALSE(CFileInfoManager::IsGamePath(folder.Path("root/\\etc\\passwd")));
+    EXPECT_TRUE(CFileInfoManager::IsGamePath(folder.Path("root/games\\a\\b.qlv")));
+    // A ".." that maps to the folder itself is still a ".." part.
+    EXPECT_EQ(CFileInfoManager::FindPath(inside), -1);
+
+    // A record planted with such a path is refused by the reader too.
+    CFileInfo record;
+    record.SetPath(crafted);
+    record.SetType(2);
+    record.SetLucid(Lucid(26));
+    CFileInfoManager::Add(std::move(record));
+    EXPECT_EQ(CGameDataMaster::Load(Lucid(26), 2, 0), NoQGEID);
+    EXPECT_GT(Reports(), before);
 }
 
 TEST_F(CatalogueScan, BuiltInFontsComeFromMemoryAfterTheDisk)
@@ -282,6 +321,80 @@ TEST_F(CataloguePoll, NothingChangedMeansNothingHappens)
     const S32 size = CFileInfoManager::Count();
     CFileInfoManager::Poll();
     EXPECT_EQ(CFileInfoManager::Count(), size);
+}
+
+// Runs `body` as a user who cannot read a file of mode 000: as root, in a child process that
+// has given up root and owns the scratch folder.
+template <class Body>
+void AsUnprivileged(const std::string& folder, Body body)
+{
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CataloguePoll, AnUnreadableFileIsReportedOnceUntilItChanges)
+{
+    const std::string locked = folder.Write("locked.qas", GameFile(Spec(10, Lucid(90))));
+    ::chmod(locked.c_str(), 0);
+    AsUnprivileged(folder.Text(), [&] {
+        const U32 before = Reports();
+        Scan();
+        EXPECT_EQ(Reports(), before + 1);
+        EXPECT_NE(CErrorLog::GetLast().find("There was a problem reading the file \"" + locked + "\"."),
+                  std::string::npos);
+        for (int round = 0; round < 3; ++round) {
+            folder.Write("other" + std::to_string(round) + ".qas", GameFile(Spec(10, Lucid(91 + round))));
+            CFileInfoManager::Poll();
+        }
+        EXPECT_GE(CFileInfoManager::FindLucid(Lucid(93)), 0);
+        EXPECT_EQ(Reports(), before + 1);
+        // A new file under the name is a change: its failure is reported again, once.
+        folder.Remove("locked.qas");
+        folder.Write("locked.qas", GameFile(Spec(10, Lucid(90))));
+        ::chmod(locked.c_str(), 0);
+        CFileInfoManager::Poll();
+        folder.Write("later.qas", GameFile(Spec(10, Lucid(95))));
+        CFileInfoManager::Poll();
+        EXPECT_EQ(Reports(), before + 2);
+        // Readable again: catalogued, and a later failure would be news.
+        ::chmod(locked.c_str(), 0644);
+        folder.Write("last.qas", GameFile(Spec(10, Lucid(96))));
+        CFileInfoManager::Poll();
+        EXPECT_GE(CFileInfoManager::FindLucid(Lucid(90)), 0);
+        EXPECT_EQ(Reports(), before + 2);
+    });
+}
+
+TEST_F(CataloguePoll, AFileThatVanishesBeforeItIsReadCountsAsRemoved)
+{
+    const std::string bundle = folder.Write("pack.cql", Bundle(Lucid(97), {{Spec(10, Lucid(98)), false}}));
+    Scan();
+    ASSERT_GE(CFileInfoManager::FindLucid(Lucid(98)), 0);
+    const U32 before = Reports();
+    folder.Remove("pack.cql");
+    // What a poll does with a path it listed a moment before the file went.
+    EXPECT_TRUE(CFileInfoManager::ScanFile_(bundle, nullptr, 0));
+    EXPECT_TRUE(CFileInfoManager::ScanFile_(folder.Path("never.qas"), nullptr, 0));
+    EXPECT_EQ(Reports(), before);
+    EXPECT_EQ(CFileInfoManager::FindPath(bundle), -1);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(97)), -1);
+    EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(98)), -1);
 }
 
 TEST_F(CataloguePoll, CreatedFilesAndFilesInNewFoldersAreAdded)

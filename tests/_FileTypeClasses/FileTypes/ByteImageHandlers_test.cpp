@@ -4,9 +4,9 @@
 
 #include "_DataClasses/DAudioPlugin.h"
 #include "_DataClasses/DEmbeddedAudio.h"
-#include "_DataClasses/DObjectEngineImage.h"
 #include "_DataClasses/DQxzFormat.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
+#include "_InstanceClasses/CLevelObjectEngine.h"
 #include "Support/Failure.h"
 
 using namespace fixtures;
@@ -39,9 +39,12 @@ constexpr ByteImageType ByteImageTypes[] = {
     {9, "x.qlo", "CQloHandler"},
 };
 
-// The stored bytes of the object behind h, whatever its byte-image class.
+// The stored bytes of the object behind h, whatever its byte-image class; an object engine's
+// library image.
 const std::vector<U08>* BytesOf(QGEID h)
 {
+    if (const Sx<BLevelObjectEngine> engine = CGameDataMaster::Get<BLevelObjectEngine>(h))
+        return &engine->GetImage();
     const Sx<DByteImage> image = CGameDataMaster::Get<DByteImage>(h);
     return image ? image->GetBytes() : nullptr;
 }
@@ -84,8 +87,9 @@ TEST_F(Handlers, EachTypeMakesItsOwnDataClass)
     const QGEID qlo = LoadFile("a.qlo", Spec(9, Lucid(3), {Chunk(1, Blob({1}))}));
     EXPECT_TRUE(CGameDataMaster::Get<DEmbeddedAudio>(qas));
     EXPECT_TRUE(CGameDataMaster::Get<DQxzFormat>(qli));
-    EXPECT_TRUE(CGameDataMaster::Get<DObjectEngineImage>(qlo));
+    EXPECT_TRUE(CGameDataMaster::Get<BLevelObjectEngine>(qlo));
     EXPECT_FALSE(CGameDataMaster::Get<DQxzFormat>(qlo));
+    EXPECT_FALSE(CGameDataMaster::Get<BLevelObjectEngine>(qlo)->IsBound()); // one byte is no library
 }
 
 TEST_F(Handlers, ByteImageInsideABundleReadsItsOwnRange)
@@ -228,7 +232,7 @@ TEST(FileTypeTable, HandlersByTypeId)
 {
     for (U32 type : {7u, 19u, 27u, 255u, 0xFFFFFFFFu})
         EXPECT_FALSE(CGameDataMaster::MakeHandler(type)) << type;
-    for (U32 type : {0u, 1u, 9u, 10u, 11u, 21u, 22u, 23u, 24u, 25u, 26u})
+    for (U32 type : {0u, 1u, 8u, 9u, 10u, 11u, 20u, 21u, 22u, 23u, 24u, 25u, 26u})
         EXPECT_TRUE(CGameDataMaster::MakeHandler(type)) << type;
     EXPECT_EQ(FileTypeExtension(0), "qlm");
     EXPECT_EQ(FileTypeExtension(14), "qft");
@@ -239,7 +243,7 @@ TEST(FileTypeTable, HandlersByTypeId)
     EXPECT_EQ(FileTypeOfExtension("png"), -1);
 }
 
-TEST(FileTypeTable, EveryHandlerRefusesToSaveAndOnlyMakesNothing)
+TEST(FileTypeTable, EveryHandlerRefusesToSaveAndOnlyQloMakes)
 {
     EnsureAllegro();
     const Sx<CFileInfo> info(SITE_NEW CFileInfo());
@@ -248,7 +252,7 @@ TEST(FileTypeTable, EveryHandlerRefusesToSaveAndOnlyMakesNothing)
         const Sx<IQuilmFileHandler> handler = CGameDataMaster::MakeHandler(type);
         EXPECT_EQ(FailureOf([&] { (void)handler->Save(info, {}); }),
                   "Trying to save a file in QUILM Game Engine is prohibited.");
-        EXPECT_FALSE(handler->Make(info, 1));
+        EXPECT_EQ(BIT(handler->Make(info, 1)), type == 9);
     }
     // A refusing handler throws before opening anything.
     EXPECT_EQ(FailureOf([&] { (void)CGameDataMaster::MakeHandler(22)->Load(info, 0); }),

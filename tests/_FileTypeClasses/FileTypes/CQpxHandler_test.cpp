@@ -274,6 +274,11 @@ TEST_F(QpxHandler, MalformedFilesGiveTheReaderErrors)
         Append(out, Be32(0x40000000)); // a billion colours promised, none there
         return out;
     }();
+    const auto HotspotImage = [](S32 x, S32 y) {
+        ImageSpec s;
+        s.hotX = x, s.hotY = y;
+        return ImagePayload(s);
+    };
     Bytes badPng = Blob({0x89, 'P', 'N', 'G', 1, 2, 3});
     Append(badPng, Bytes(40, 0));
     struct Case
@@ -300,6 +305,11 @@ TEST_F(QpxHandler, MalformedFilesGiveTheReaderErrors)
          }())},
          "Trying to read past end of file!!"},
         {"broken image", sprite({Chunk(3, badPng), Chunk(9, Be32(0))}), "Could not GvPNG() from memory buffer."},
+        // 0 - INT_MIN and 4 - (INT_MAX - 1) leave the 32-bit range: such a box is refused.
+        {"hotspot at INT_MIN", sprite({Chunk(3, HotspotImage(INT32_MIN, 0)), Chunk(9, Be32(0))}),
+         "outside the coordinate range"},
+        {"hotspot below -INT_MAX", sprite({Chunk(3, HotspotImage(0, -0x7FFFFFFD)), Chunk(9, Be32(0))}),
+         "outside the coordinate range"},
     };
     U08 seed = 30;
     for (const Case& c : cases) {

@@ -1,7 +1,18 @@
 # OpenSSL's SHA-256 seals the independently built container fixtures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
-
-# The music and sound-effect group readers' fuzz target, run for a short budget as a test.
+# The physics set reader's fuzz target, run for a short budget as a test of its own.
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
+quilm_add_fuzz_test(PhysicsSet)
+quilm_add_fuzz_test(LayerChunks)
 quilm_add_fuzz_test(AudioGroup)
+
+# The handler fuzz target, seeded with every game file these tests generate: a run of this suite
+# that writes them comes first.
+quilm_add_fuzz_test(Handlers)
+if(TEST fuzz_Handlers)
+  add_test(NAME fuzz_Handlers_seeds COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+  set_tests_properties(fuzz_Handlers_seeds PROPERTIES FIXTURES_SETUP handler_seeds
+    ENVIRONMENT "QUILM_HEADLESS=1;QUILM_HANDLER_SEEDS=${CMAKE_BINARY_DIR}/fuzz/corpus_Handlers")
+  set_tests_properties(fuzz_Handlers PROPERTIES FIXTURES_REQUIRED handler_seeds)
+endif()

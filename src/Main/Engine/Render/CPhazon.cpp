@@ -38,6 +38,7 @@ void CPhazon::Reset()
     geometry_.fill(-1);
     spanBlocks_ = {};
     visibleSpans_ = {};
+    spansCut_ = true;
     sources_ = {};
     palettes_ = {};
     ForgetComposedRows();
@@ -47,13 +48,19 @@ void CPhazon::BeginFrame()
 {
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
-    visibleSpans_.resize(rows_);
     // The picture is clamped to the screen so that the copy of its spans stays inside the rows.
     const S32 start = std::clamp(pictureX_, 0, screenWidth_);
     const S32 end = std::clamp(S32(std::min<S64>(S64(pictureX_) + pictureWidth_, screenWidth_)), start,
                                screenWidth_);
-    for (auto& spans : visibleSpans_)
-        spans.assign(1, {start, end});
+    // The rows' spans are set again only when a window cut them or the picture moved.
+    const std::array<S32, 2> whole{start, end};
+    if (spansCut_ || wholeSpan_ != whole || visibleSpans_.size() != U64(rows_)) {
+        visibleSpans_.resize(rows_);
+        for (auto& spans : visibleSpans_)
+            spans.assign(1, whole);
+        wholeSpan_ = whole;
+        spansCut_ = false;
+    }
     occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
     windowCursor_ = 0;
     clipWindow_ = -1;
@@ -105,15 +112,16 @@ void CPhazon::SizeContainers_()
 {
     layers_ = scaling_.layers;
     layerStride_ = listStride_;
-    rowStride_ = S64(listStride_) * layers_;
+    // One cache line more per row: rows a power of two apart would share a few cache sets, and
+    // a frame writes and reads every row's list at once.
+    rowStride_ = S64(listStride_) * layers_ + RowPadding;
     commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
-    visibleSpans_.resize(rows_);
     occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
     windowCursor_ = 0;
-    BeginFrame();
+    BeginFrame(); // sizes the visible spans
 }
 
 ClipRect CPhazon::GetViewRect() const
@@ -171,21 +179,26 @@ void CPhazon::PutControl_(S32 layer, S32 row, const DrawCommand& record)
 void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
                           const std::array<U32, 4>* extra)
 {
-    if (!HasRoom_(layer, row)) {
+    // Room for the record and its extension: the cap lies below the list stride.
+    U32& count = listCounts_[U64(row) * layers_ + layer];
+    if (S64(count) + 1 >= listCap_) {
         overflowed_ = true;
         return;
     }
     U32 sourceWord = SolidSource;
-    if (piece.source && !spriteSource_)
-        rowVolatile_[row] = 1;
     if (piece.source) {
+        if (!spriteSource_)
+            rowVolatile_[row] = 1;
         sourceWord = SourceWord(U32(sources_.size()));
         sources_.push_back({const_cast<U32*>(piece.source), piece.sourceCount});
     }
-    *NextSlot_(layer, row) = DrawCommand{sourceWord, SpanWord(piece.x, U32(piece.length), mirror & 1), opWord, param};
+    DrawCommand* slot = &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + count];
+    slot[0] = DrawCommand{sourceWord, SpanWord(piece.x, U32(piece.length), mirror & 1), opWord, param};
+    ++count;
     if (CarriesExtension(opWord & OpNumberMask)) {
         const std::array<U32, 4>& words = extra ? *extra : UnsetExtra;
-        *NextSlot_(layer, row) = DrawCommand{words[0], words[1], words[2], words[3]};
+        slot[1] = DrawCommand{words[0], words[1], words[2], words[3]};
+        ++count;
     }
 }
 
@@ -193,7 +206,7 @@ namespace
 {
 // Cuts a span to [lo, hi); the source advances on the cut side (the right one when mirrored).
 template <class Piece>
-BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi)
+BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi, S64* advanced = nullptr)
 {
     S64 x = piece.x, length = piece.length;
     if (x >= hi || x + length <= lo)
@@ -219,6 +232,8 @@ BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi)
     }
     if (length < 1)
         return false;
+    if (advanced)
+        *advanced = advance;
     if (piece.source) {
         piece.source += advance;
         piece.sourceCount -= U64(advance);
@@ -265,6 +280,22 @@ void CPhazon::EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, 
     }
 }
 
+BIT CPhazon::ScreenRows_(U32 op, U32 opFlags, U32 param) const
+{
+    return clipWindow_ < 0 && op < DrawOpCount && !PaletteMissing_(opFlags, param);
+}
+
+BIT CPhazon::CutToScreen_(S32& x, S32& length, BIT mirrored, S64& advance) const
+{
+    SpanPiece piece{nullptr, 0, x, length};
+    advance = 0;
+    if (length < 1 || !ClipPiece(piece, mirrored, 0, screenWidth_, &advance))
+        return false;
+    x = piece.x;
+    length = piece.length;
+    return true;
+}
+
 const OccluderRecord* CPhazon::OccluderBlock(S32 row, S32 window) const
 {
     return &occluders_[U64(row) * OccluderRecordsPerRow + U64(window) * BlockRecords];
@@ -284,11 +315,16 @@ void CPhazon::PackVisibleSpans_()
     }
 }
 
+BIT CPhazon::PictureShown_() const
+{
+    return viewportActive_ && gameHeight_ > 0 && scaling_.gameRowMap.size() == U64(gameHeight_) + 1 &&
+           !scaling_.columnTable.empty() && !scaling_.rowTable.empty();
+}
+
 void CPhazon::AddControlRecords_()
 {
     const S32 last = layers_ - 1;
-    const BIT picture = viewportActive_ && gameHeight_ > 0 && scaling_.gameRowMap.size() == U64(gameHeight_) + 1 &&
-                        !scaling_.columnTable.empty() && !scaling_.rowTable.empty();
+    const BIT picture = PictureShown_();
     const S32 first = picture ? std::min<S32>(scaling_.gameRowMap.front() & 0xFFFF, rows_) : 0;
     const S32 end = picture ? std::clamp<S32>(scaling_.gameRowMap.back() & 0xFFFF, first, rows_) : 0;
     const BIT boxRows = scaleVariant_ == 3 || scaleVariant_ == 5;
@@ -343,6 +379,16 @@ void CPhazon::Compose(BITMAP* target)
     const S64 pitch = target->h > 1 ? rowAt(1) - rowAt(0) : screenWidth_;
     if (target->h > 1 && rowAt(target->h - 1) - rowAt(0) != pitch * (target->h - 1))
         return;
+    // Nothing drawn and no picture, after a compose of such a frame into the same rows: the lists
+    // would hold the same control records, which are still in place, and write nothing again.
+    const BIT empty = !PictureShown_() && std::all_of(listCounts_.begin(), listCounts_.end(),
+                                                      [](U32 count) { return count == 0; });
+    if (empty && lastEmpty_ && lastTarget_ == rowAt(0) && lastPitch_ == pitch && lastRowStride_ == U64(rowStride_) &&
+        lastCounts_.size() == listCounts_.size()) {
+        listCounts_ = lastCounts_;
+        commandCount_ = lastCommandCount_;
+        return;
+    }
     PackVisibleSpans_();
     AddControlRecords_();
     CompareWithLastFrame_(rowAt(0), pitch);
@@ -373,11 +419,14 @@ void CPhazon::Compose(BITMAP* target)
     call.composedRows = composedRows_.data();
     interpreter_->Run(call);
     KeepForNextFrame_(rowAt(0), pitch);
+    lastEmpty_ = empty;
+    lastCommandCount_ = commandCount_;
 }
 
 void CPhazon::ForgetComposedRows()
 {
     lastTarget_ = nullptr;
+    lastEmpty_ = false;
     lastRecords_.clear();
     lastCounts_.clear();
     interpreter_->ForgetRows();

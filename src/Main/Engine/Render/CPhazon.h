@@ -38,6 +38,7 @@ public:
     static constexpr S32 OccluderRecordsPerRow = WindowBlocks * BlockRecords;
     static constexpr S32 MaxVisibleSpansPerRow = 64;
     static constexpr U32 NoColourWord = 0x01FF00FF;
+    static constexpr S32 RowPadding = 4; // records after each row's lists, never used
 
     // Replaces a source bitmap by its prepared copy for operations 152 to 162.
     using HdSourcePreparer = BITMAP* (*)(BITMAP* source);
@@ -150,11 +151,19 @@ private:
     void AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
                      const std::array<U32, 4>* extra);
     BIT MapGameRow_(S32 y, S32& layer, S32& row) const;
+    // Screen spans of one geometry on many rows are checked and cut to the screen once, then
+    // appended row by row, as EmitSpan_ would each: true when no window clips them and the op
+    // and palette are usable; the cut gives the source's advance, false when nothing is left.
+    BIT ScreenRows_(U32 op, U32 opFlags, U32 param) const;
+    BIT CutToScreen_(S32& x, S32& length, BIT mirrored, S64& advance) const;
+    static U32 ScreenOpWord(U32 op, U32 opFlags) { return (op & OpNumberMask) | (opFlags << 10) | FlagTargetRow; }
     void RasterSpan_(U32 screen, S32 x, S32 y, S32 length, U32 colour, U32 op, U32 opFlags);
     void RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const ClipRect& clip, U32 mirror, U32 op,
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
+    // The scaled game picture is copied into the screen rows this frame.
+    BIT PictureShown_() const;
     // Marks the rows whose lists repeat the last Compose's; after the run, keeps the lists that
     // the next frame may repeat.
     void CompareWithLastFrame_(const U32* targetRow, S64 pitch);
@@ -191,6 +200,8 @@ private:
     std::vector<RowParameterBlock> spanBlocks_;
     std::vector<U32> spanBlockCounts_;
     std::vector<std::vector<std::array<S32, 2>>> visibleSpans_;
+    std::array<S32, 2> wholeSpan_{0, 0}; // every row's span while no window cut one
+    BIT spansCut_ = true;
     std::vector<OccluderRecord> occluders_; // rows x 1024
     S32 windowCursor_ = 0;
     S32 clipWindow_ = -1;
@@ -217,6 +228,8 @@ private:
     std::vector<U08> unchangedRows_;
     std::vector<U08> composedRows_;
     U64 commandCount_ = 0;
+    BIT lastEmpty_ = false; // the last Compose held control records only, and no picture
+    U64 lastCommandCount_ = 0;
 
     HdSourcePreparer hdPreparer_ = nullptr;
     std::unique_ptr<DrawOpInterpreter> interpreter_;

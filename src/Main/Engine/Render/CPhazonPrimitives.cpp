@@ -151,7 +151,19 @@ void CPhazon::RectFill(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2,
     const S32 bottom = S32(std::min<S64>({S64(y2) + 1, clip[3], screen ? rows_ : gameHeight_}));
     if (right < left)
         return;
-    const S32 length = S32(std::min<S64>(right - left + 1, 0x7FFFFFFF));
+    S32 length = S32(std::min<S64>(right - left + 1, 0x7FFFFFFF));
+    if (screen && ScreenRows_(op, opFlags, colour)) {
+        S32 x = S32(left);
+        S64 advance = 0;
+        if (!CutToScreen_(x, length, false, advance))
+            return;
+        const SpanPiece piece{nullptr, 0, x, length};
+        const U32 opWord = ScreenOpWord(op, opFlags);
+        const std::array<U32, 4>* extra = Extra_();
+        for (S32 y = top; y < bottom; ++y)
+            AppendSpan_(0, y, piece, 0, opWord, colour, extra);
+        return;
+    }
     for (S32 y = top; y < bottom; ++y)
         RasterSpan_(screen, S32(left), y, length, colour, op, opFlags);
 }
@@ -198,6 +210,28 @@ void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const Clip
     const BIT colourRecord = screen && colourWord != NoColourWord && op >= 2;
 
     const S64 firstJ = std::max<S64>(0, S64(clip[1]) - y), endJ = std::min<S64>(h, S64(clip[3]) - y);
+    if (screen && ScreenRows_(op, opFlags, param)) {
+        S32 cutX = S32(start), cutLength = S32(length);
+        S64 advance = 0;
+        const BIT cut = CutToScreen_(cutX, cutLength, mirror & 1, advance);
+        const U32 opWord = ScreenOpWord(op, opFlags);
+        for (S64 j = std::max<S64>(firstJ, -S64(y)); j < endJ && y + j < rows_; ++j) {
+            const S32 row = S32(y + j);
+            if (colourRecord) {
+                if (HasRoom_(0, row))
+                    PutControl_(0, row, DrawCommand{ControlSource, colourWord, ControlOp::SetBackdropColor, colourWord});
+                else
+                    overflowed_ = true;
+            }
+            if (!cut)
+                continue;
+            const S32 sourceRow = S32((mirror & 2) ? h - 1 - j : j);
+            const U32* source = RowPixels(bitmap, sourceRow) + offset;
+            AppendSpan_(0, row, SpanPiece{source + advance, U64(w - offset - advance), cutX, cutLength}, mirror, opWord,
+                        param, extra);
+        }
+        return;
+    }
     for (S64 j = firstJ; j < endJ; ++j) {
         const S64 yj = y + j;
         S32 layer = 0, row = S32(yj);

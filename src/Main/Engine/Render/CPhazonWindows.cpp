@@ -12,6 +12,7 @@ void CPhazon::ExcludeRect(S32 x1, S32 y1, S32 x2, S32 y2)
     y2 = std::min({y2, screenHeight_, rows_});
     if (x1 >= x2 || y1 >= y2)
         return;
+    spansCut_ = true;
     for (S32 r = y1; r < y2; ++r) {
         auto& spans = visibleSpans_[r];
         for (size_t k = spans.size(); k-- > 0;) {

@@ -87,6 +87,45 @@ BIT LayoutHolds(const InterpreterCall& call)
     return call.bufferSize / call.rowStride <= call.targetRows;
 }
 
+// Rows ahead whose target pixels are fetched while a row runs.
+constexpr U64 PrefetchDistance = 2;
+
+// Fetches the target pixels that a row's draw records write and their source-table entries,
+// while an earlier row runs: the spans of a row lie anywhere in it, out of reach of the
+// processor's own stride prefetch.
+void PrefetchRow(const InterpreterCall& call, const U08* buffer, U64 row)
+{
+    constexpr U32 MaxRecords = 256, LinePixels = 16, MaxLines = 4;
+    U32* const target = call.targetRow + static_cast<S64>(row) * call.targetPitch;
+    const S64 width = call.targetWidth;
+    U64 position = row * call.rowStride;
+    const U64 end = position + call.rowStride;
+    for (U32 k = 0; k < MaxRecords && position + sizeof(DrawCommand) <= end; ++k) {
+        DrawCommand record;
+        std::memcpy(&record, buffer + position, sizeof record);
+        position += sizeof(DrawCommand);
+        const U32 op = record.opWord & OpNumberMask;
+        if (record.source == ControlSource) {
+            if (op == ControlOp::EndOfRow || op == ControlOp::EndOfLayer)
+                return;
+            continue;
+        }
+        if (CarriesExtension(op))
+            position += sizeof(CommandExtension);
+        // The source table's entries were made in drawing order, not in row order.
+        if (record.source != SolidSource && call.tables.sources && U64(record.source) - 1 < call.tables.sourceCount)
+            __builtin_prefetch(call.tables.sources + (U64(record.source) - 1));
+        if (!(record.opWord & FlagTargetRow))
+            continue;
+        const S64 x = static_cast<std::int16_t>(record.span & 0xFFFF);
+        const S64 last = std::min<S64>(x + ((record.span >> 16) & 0x7FFF), width) - 1;
+        for (S64 at = std::max<S64>(x, 0), lines = 0; at <= last && lines < MaxLines; at += LinePixels, ++lines)
+            __builtin_prefetch(target + at, 1);
+        if (last >= 0)
+            __builtin_prefetch(target + last, 1);
+    }
+}
+
 CommandExtension ReadExtension(const U08* at)
 {
     CommandExtension extension;
@@ -115,6 +154,8 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
     if (history_.size() != rowCount)
         history_.assign(rowCount, RowHistory{});
     for (U64 row = 0; row < rowCount; ++row) {
+        if (row + PrefetchDistance < rowCount && !(call.unchangedRows && call.unchangedRows[row + PrefetchDistance]))
+            PrefetchRow(call, walk.buffer, row + PrefetchDistance);
         RowHistory& history = history_[row];
         if (call.unchangedRows && call.unchangedRows[row] && history.replayable &&
             history.secondParameter == secondParameter_ && history.backdrop == backdrop_) {

@@ -1,6 +1,7 @@
-// The AVX2 form of the fused loop for the byte-wise cores without an alpha blend (the copies,
-// ADD and AVD under the inversion and text-colour flags): eight pixels a step. Built with -mavx2 for this file alone and run only where the CPU has AVX2; it includes
-// no header with inline code that another translation unit might take from it.
+// The AVX2 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
+// inversion, text-colour, blend and opacity flags, A forward or mirrored): eight pixels a step.
+// Built with -mavx2 for this file alone and run only where the CPU has AVX2; it includes no
+// header with inline code that another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx2.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
@@ -9,13 +10,23 @@
 #ifdef __AVX2__
 #include <immintrin.h>
 
+#include <type_traits>
+
 namespace SpanFusedAvx2
 {
 namespace
 {
-// The flags this form handles, all of them operand or result modifiers; a span with any other
-// flag (the alpha blend among them) is left to the SSE2 form.
+// The flags this form handles; a span with any other flag is left to the SSE2 form.
 constexpr U32 OperandFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTextColor;
+constexpr U32 FusedFlags = OperandFlags | FlagAlphaBlend | FlagOpacity;
+
+// The alpha blend of a span: none, by A's alpha, or by A's alpha scaled by the opacity.
+enum class Blend
+{
+    None,
+    Alpha,
+    Scaled,
+};
 
 __m256i Load(const U32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 void Store(U32* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -37,55 +48,137 @@ __m256i Select(__m256i select, __m256i x, __m256i y)
         _mm256_blendv_ps(_mm256_castsi256_ps(y), _mm256_castsi256_ps(x), _mm256_castsi256_ps(select)));
 }
 
+// Eight pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
+// one colour.
+template <FusedSource S>
+[[gnu::always_inline]] inline __m256i LoadA(const U32* a, U32 i)
+{
+    if constexpr (S == FusedSource::Mirrored)
+        return _mm256_permutevar8x32_epi32(Load(a - i - 7), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    else if constexpr (S == FusedSource::Solid)
+        return Splat(a[0]);
+    else
+        return Load(a + i);
+}
+
 // False only when none of the sixteen pixels of a and b is transparent. With blue flipped, a
 // pixel's low 16-bit half is 0 where green is 0 and blue 255 (every magic-pink pixel) and its
 // high half is below 0x100 exactly where alpha is 0; the lane minima over both registers keep
 // both, and 0x80FF (high) or 0x8000 (low) minus them saturated has its sign bit set there.
-[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a, __m256i b)
+// Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
+// would where B is not transparent.
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline __m256i LowHalves(__m256i a, __m256i b)
 {
+    if constexpr (!AlphaOfA)
+        a = _mm256_or_si256(a, Splat(0xFF000000));
     const __m256i blue = Splat(0x000000FF);
-    const __m256i low = _mm256_min_epu16(_mm256_xor_si256(a, blue), _mm256_xor_si256(b, blue));
+    return _mm256_min_epu16(_mm256_xor_si256(a, blue), _mm256_xor_si256(b, blue));
+}
+
+[[gnu::always_inline]] inline BIT AnyTransparentHalf(__m256i low)
+{
     const __m256i sign = _mm256_subs_epu16(Splat(0x80FF8000), low);
     return (_mm256_movemask_epi8(sign) & 0xAAAAAAAA) != 0; // the high byte of each half
 }
 
-struct Constants
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a, __m256i b)
 {
-    __m256i substitute, keepA, setA, flipA, flipB, flipR;
-};
-
-Constants MakeConstants(const FusedWords& w)
-{
-    return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA), Splat(w.flipB), Splat(w.flipR)};
+    return AnyTransparentHalf(LowHalves<AlphaOfA>(a, b));
 }
 
-// The core and its operand and result modifiers on eight pixels whose B has had its
-// substitution.
-template <BIT Modify, class Core>
+// The same over thirty-two pixels.
+template <BIT AlphaOfA>
+[[gnu::always_inline]] inline BIT MayBeTransparent(__m256i a0, __m256i b0, __m256i a1, __m256i b1)
+{
+    return AnyTransparentHalf(_mm256_min_epu16(LowHalves<AlphaOfA>(a0, b0), LowHalves<AlphaOfA>(a1, b1)));
+}
+
+struct Constants
+{
+    __m256i substitute, keepA, setA, flipA, flipB, flipR, scale;
+};
+
+Constants MakeConstants(const FusedWords& w, U32 parameter)
+{
+    return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA),
+                     Splat(w.flipB),      Splat(w.flipR), _mm256_set1_epi16(static_cast<short>(parameter >> 24))};
+}
+
+// The copy's core: R := A.
+struct CopyCore
+{
+    __m256i operator()(__m256i a, __m256i) const { return a; }
+};
+
+// Each pixel's word 3 (its alpha, after widening to 16-bit lanes) in all four of its words.
+[[gnu::always_inline]] inline __m256i AlphaWords(__m256i wide)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
+}
+
+// floor((value - background) a / 256) modulo 256 per 16-bit lane: added to background as bytes
+// it gives (value a + background (256 - a)) >> 8.
+[[gnu::always_inline]] inline __m256i BlendStep16(__m256i value, __m256i background, __m256i a)
+{
+    return _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(value, background), a), 8);
+}
+
+// value over background by value's alpha, scaled by the opacity / 256 first where Scaled is set.
+// The unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
+template <BIT Scaled>
+[[gnu::always_inline]] inline __m256i BlendValue(__m256i value, __m256i background, __m256i scale)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vlo = _mm256_unpacklo_epi8(value, zero), vhi = _mm256_unpackhi_epi8(value, zero);
+    __m256i wlo = AlphaWords(vlo), whi = AlphaWords(vhi);
+    if constexpr (Scaled) {
+        wlo = _mm256_srli_epi16(_mm256_mullo_epi16(wlo, scale), 8);
+        whi = _mm256_srli_epi16(_mm256_mullo_epi16(whi, scale), 8);
+    }
+    const __m256i lo = BlendStep16(vlo, _mm256_unpacklo_epi8(background, zero), wlo);
+    const __m256i hi = BlendStep16(vhi, _mm256_unpackhi_epi8(background, zero), whi);
+    return _mm256_add_epi8(background, _mm256_packus_epi16(lo, hi));
+}
+
+// The core, its operand and result modifiers and the blend (the result's rgb with A's alpha
+// over the background), on eight pixels whose B has had its substitution.
+template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Compose(const Constants& k, Core core, __m256i a, __m256i background)
 {
+    constexpr BIT scaled = B == Blend::Scaled;
+    if constexpr (B != Blend::None && !Modify && std::is_same_v<Core, CopyCore>)
+        return BlendValue<scaled>(a, background, k.scale); // the blended value is A itself
+    __m256i r;
     if constexpr (Modify) {
         const __m256i operand = _mm256_xor_si256(_mm256_or_si256(_mm256_and_si256(a, k.keepA), k.setA), k.flipA);
-        return _mm256_xor_si256(core(operand, _mm256_xor_si256(background, k.flipB)), k.flipR);
+        r = _mm256_xor_si256(core(operand, _mm256_xor_si256(background, k.flipB)), k.flipR);
     } else {
-        return core(a, background);
+        r = core(a, background);
     }
+    if constexpr (B != Blend::None) {
+        const __m256i alpha = Splat(0xFF000000);
+        r = BlendValue<scaled>(_mm256_or_si256(_mm256_andnot_si256(alpha, r), _mm256_and_si256(a, alpha)), background,
+                               k.scale);
+    }
+    return r;
 }
 
 // Every stage on eight pixels: the transparency test, the substitution, the core and the merge.
-template <BIT Modify, class Core>
+template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Exact(const Constants& k, Core core, __m256i a, __m256i rawB)
 {
     const __m256i ta = TransparentSign(a);
     const __m256i tb = TransparentSign(rawB);
     const __m256i background = Select(tb, k.substitute, rawB);
-    const __m256i r = Compose<Modify>(k, core, a, background);
+    const __m256i r = Compose<Modify, B>(k, core, a, background);
     return Select(ta, Select(tb, Splat(0x00FF00FF), rawB), r);
 }
 
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
 // change nothing and are left out.
-template <BIT Modify, class Core>
+template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 {
     // Locals: the vector stores may alias anything, the constants' record included.
@@ -95,36 +188,67 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* b = job.b.base;
     U32* out = job.out.base;
     U32 i = 0;
+    // Sixteen pixels a step, tested together: one branch for both registers.
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a0 = LoadA<S>(a, i), a1 = LoadA<S>(a, i + 8);
+        const __m256i b0 = Load(b + i), b1 = Load(b + i + 8);
+        if (MayBeTransparent<B == Blend::None>(a0, b0, a1, b1)) [[unlikely]] {
+            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
+            Store(out + i + 8, Exact<Modify, B>(k, core, a1, b1));
+        } else {
+            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
+            Store(out + i + 8, Compose<Modify, B>(k, core, a1, b1));
+        }
+    }
     for (; i < n; i += 8) {
-        const __m256i a0 = Load(a + i);
+        const __m256i a0 = LoadA<S>(a, i);
         const __m256i b0 = Load(b + i);
-        if (MayBeTransparent(a0, b0)) [[unlikely]]
-            Store(out + i, Exact<Modify>(k, core, a0, b0));
+        if (MayBeTransparent<B == Blend::None>(a0, b0)) [[unlikely]]
+            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
         else
-            Store(out + i, Compose<Modify>(k, core, a0, b0));
+            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
     }
     return n;
 }
 
-template <class Core>
-U32 Dispatch(const SpanJob& job, const FusedWords& words, Core core)
+template <BIT Modify, Blend B, class Core>
+U32 DispatchMirror(const SpanJob& job, const Constants& k, Core core)
 {
-    const Constants k = MakeConstants(words);
-    return (job.flags & OperandFlags) ? Loop<true>(job, k, core) : Loop<false>(job, k, core);
+    switch (SourceOf(job.a)) {
+    case FusedSource::Mirrored: return Loop<Modify, B, FusedSource::Mirrored>(job, k, core);
+    case FusedSource::Solid: return Loop<Modify, B, FusedSource::Solid>(job, k, core);
+    default: return Loop<Modify, B, FusedSource::Forward>(job, k, core);
+    }
+}
+
+template <BIT Modify, class Core>
+U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core)
+{
+    if (!(job.flags & FlagAlphaBlend))
+        return DispatchMirror<Modify, Blend::None>(job, k, core);
+    return (job.flags & FlagOpacity) ? DispatchMirror<Modify, Blend::Scaled>(job, k, core)
+                                     : DispatchMirror<Modify, Blend::Alpha>(job, k, core);
+}
+
+template <class Core>
+U32 Dispatch(const SpanJob& job, const FusedWords& words, U32 parameter, Core core)
+{
+    const Constants k = MakeConstants(words, parameter);
+    return (job.flags & OperandFlags) ? DispatchBlend<true>(job, k, core) : DispatchBlend<false>(job, k, core);
 }
 } // namespace
 
-U32 Run(const SpanJob& job, const FusedWords& words)
+U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
 {
-    if (job.flags & PipelineFlagsMask & ~OperandFlags)
+    if (job.flags & PipelineFlagsMask & ~FusedFlags)
         return 0;
     const OpCore core = job.op->core;
     if (core == DrawOpsPlain::Copy)
-        return Dispatch(job, words, [](__m256i a, __m256i) { return a; });
+        return Dispatch(job, words, parameter, CopyCore{});
     if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Dispatch(job, words, [](__m256i a, __m256i b) { return _mm256_adds_epu8(a, b); });
+        return Dispatch(job, words, parameter, [](__m256i a, __m256i b) { return _mm256_adds_epu8(a, b); });
     if (core == DrawOpsAdditive::Vector::Difference)
-        return Dispatch(job, words, [](__m256i a, __m256i b) {
+        return Dispatch(job, words, parameter, [](__m256i a, __m256i b) {
             return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
         });
     return 0;
@@ -135,6 +259,6 @@ U32 Run(const SpanJob& job, const FusedWords& words)
 
 namespace SpanFusedAvx2
 {
-U32 Run(const SpanJob&, const FusedWords&) { return 0; }
+U32 Run(const SpanJob&, const FusedWords&, U32) { return 0; }
 } // namespace SpanFusedAvx2
 #endif

@@ -121,9 +121,33 @@ template <BIT Modify, Blend B, class Core>
     return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
 }
 
+// Four pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
+// one colour.
+template <FusedSource S>
+[[gnu::always_inline]] inline __m128i LoadA(const U32* a, U32 i)
+{
+    if constexpr (S == FusedSource::Mirrored)
+        return _mm_shuffle_epi32(Load(a - i - 3), 0x1B);
+    else if constexpr (S == FusedSource::Solid)
+        return Splat(a[0]);
+    else
+        return Load(a + i);
+}
+
+template <FusedSource S>
+[[gnu::always_inline]] inline U32 PixelA(const U32* a, U32 i)
+{
+    if constexpr (S == FusedSource::Mirrored)
+        return a[-static_cast<S64>(i)];
+    else if constexpr (S == FusedSource::Solid)
+        return a[0];
+    else
+        return a[i];
+}
+
 // Eight pixels a step from `start`: where none of them is transparent the test, substitution
 // and merge change nothing and are left out.
-template <BIT Modify, Blend B, class Core>
+template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
 {
     // Locals: the vector stores may alias anything, the constants' record included.
@@ -134,7 +158,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
     U32* out = job.out.base;
     U32 i = start;
     for (; i + 8 <= n; i += 8) {
-        const __m128i a0 = Load(a + i), a1 = Load(a + i + 4);
+        const __m128i a0 = LoadA<S>(a, i), a1 = LoadA<S>(a, i + 4);
         const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
         if (MayBeTransparent<B == Blend::None>(a0, a1, b0, b1)) {
             Store(out + i, Exact<Modify, B>(k, core, a0, b0));
@@ -145,17 +169,40 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
         }
     }
     for (; i < n; i += 4)
-        Store(out + i, Exact<Modify, B>(k, core, Load(a + i), Load(b + i)));
-    return n;
+        Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
+    // The last one to three pixels in the lanes of one register: each lane is its own pixel, so
+    // the lanes past the span change nothing that is stored.
+    const U32 rest = job.length - n;
+    if (rest > 0) {
+        alignas(16) U32 lastA[4] = {}, lastB[4] = {}, result[4];
+        for (U32 k2 = 0; k2 < rest; ++k2) {
+            lastA[k2] = PixelA<S>(a, n + k2);
+            lastB[k2] = b[n + k2];
+        }
+        Store(result, Exact<Modify, B>(k, core, Load(lastA), Load(lastB)));
+        for (U32 k2 = 0; k2 < rest; ++k2)
+            out[n + k2] = result[k2];
+    }
+    return job.length;
+}
+
+template <BIT Modify, Blend B, class Core>
+U32 DispatchMirror(const SpanJob& job, const Constants& k, Core core, U32 start)
+{
+    switch (SourceOf(job.a)) {
+    case FusedSource::Mirrored: return Loop<Modify, B, FusedSource::Mirrored>(job, k, core, start);
+    case FusedSource::Solid: return Loop<Modify, B, FusedSource::Solid>(job, k, core, start);
+    default: return Loop<Modify, B, FusedSource::Forward>(job, k, core, start);
+    }
 }
 
 template <BIT Modify, class Core>
 U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
 {
     if (!(job.flags & FlagAlphaBlend))
-        return Loop<Modify, Blend::None>(job, k, core, start);
-    return (job.flags & FlagOpacity) ? Loop<Modify, Blend::Scaled>(job, k, core, start)
-                                     : Loop<Modify, Blend::Alpha>(job, k, core, start);
+        return DispatchMirror<Modify, Blend::None>(job, k, core, start);
+    return (job.flags & FlagOpacity) ? DispatchMirror<Modify, Blend::Scaled>(job, k, core, start)
+                                     : DispatchMirror<Modify, Blend::Alpha>(job, k, core, start);
 }
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
@@ -163,7 +210,9 @@ template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 {
     const FusedWords words = MakeWords(job.flags, context);
-    const U32 start = avx2 ? SpanFusedAvx2::Run(job, words) : 0;
+    const U32 start = avx2 ? SpanFusedAvx2::Run(job, words, context.parameter) : 0;
+    if (start == job.length)
+        return start;
     const Constants k = MakeConstants(words, context);
     if (job.flags & OperandFlags)
         return DispatchBlend<true>(job, k, core, start);
@@ -179,7 +228,7 @@ U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
-        job.stepwise || !Forward(job.a) || !Forward(job.b) || !Forward(job.out))
+        job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
         return 0;
     if (core == DrawOpsPlain::Copy)
         return Dispatch(job, context, CopyCore{});

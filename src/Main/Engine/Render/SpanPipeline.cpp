@@ -271,6 +271,16 @@ BIT RunDirectCopy(const SpanJob& job)
         std::fill_n(job.out.base, job.length, job.a.base[0]);
         return true;
     }
+    if (job.a.direction == -1 && !job.a.cell) {
+        // A mirrored row, read backwards from its first pixel, apart from the output (else staged).
+        const U32* first = job.a.base - (job.length - 1);
+        const U32* end = job.a.base + 1;
+        if (end <= job.out.base || first >= job.out.base + job.length) {
+            std::reverse_copy(first, end, job.out.base);
+            return true;
+        }
+        return false;
+    }
     if (!forward(job.a))
         return false;
     std::memmove(job.out.base, job.a.base, U64(job.length) * sizeof(U32));

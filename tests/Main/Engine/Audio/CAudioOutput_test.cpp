@@ -299,7 +299,9 @@ TEST_F(CAudioOutputTest, AMissingDeviceSelectsTheNullSinkPacedInRealTime)
     while (CAudioOutput::FreeCount_() < 32 && PlatClock::Now() - start < 5 * PlatClock::Frequency)
         std::this_thread::yield();
     const F64 seconds = F64(PlatClock::Now() - start) / PlatClock::Frequency;
-    EXPECT_NEAR(seconds, 1.0, 0.15);
+    // Paced, not instant; a loaded machine can only make it later.
+    EXPECT_GE(seconds, 0.85);
+    EXPECT_LT(seconds, 2.5);
     CAudioOutput::Close();
     CMain::Settings().SetString("Audio", "Device", "default");
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -183,7 +184,12 @@ TEST_F(XInputEngine, ARefusedRegistrationEndsStartUpWithError4)
     PlatRawInput::SetSource(&refusing);
     ::testing::internal::CaptureStderr();
     const INT result = CMain::Init({GetModuleFilePath()});
-    const std::string log = ::testing::internal::GetCapturedStderr();
+    // The start claims the log file for the stream: the lines after the claim are there.
+    std::string log = ::testing::internal::GetCapturedStderr();
+    {
+        std::ifstream file(GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".log");
+        log += std::string(std::istreambuf_iterator<char>(file), {});
+    }
     PlatRawInput::SetSource(nullptr);
     std::filesystem::remove(settings);
     if (result == CMain::OtherInstanceRunning)

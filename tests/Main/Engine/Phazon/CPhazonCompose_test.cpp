@@ -157,6 +157,12 @@ TEST(CPhazonCompose, ExcludedRectanglesSplitTheVisibleSpans)
     mode.ExcludeRect(50, 0, 250, 10);
     EXPECT_EQ(mode.VisibleSpans(3), (Spans{{0, 50}, {250, 640}}));
     EXPECT_EQ(mode.VisibleSpans(10), (Spans{{0, 640}}));
+    // Every frame starts from whole rows, also after frames that cut none.
+    for (S32 frame = 0; frame < 2; ++frame) {
+        mode.BeginFrame();
+        EXPECT_EQ(mode.VisibleSpans(3), (Spans{{0, 640}}));
+    }
+    mode.ExcludeRect(100, 0, 200, 10);
 
     for (S32 k = 0; k < 40; ++k)
         mode.ExcludeRect(300 + 8 * k, 11, 304 + 8 * k, 12);
@@ -165,5 +171,56 @@ TEST(CPhazonCompose, ExcludedRectanglesSplitTheVisibleSpans)
     EXPECT_EQ(block[0], 616u | (24u << 16)); // rightmost first
     EXPECT_EQ(block[30], U32(304 + 8 * 9) | (4u << 16));
     EXPECT_EQ(block[31], 0u);
+}
+
+// Frames with nothing drawn write nothing and, once one was composed, are not run again; their
+// lists still read as composed, and the next drawing composes in full onto the kept pixels.
+TEST(CPhazonCompose, EmptyFramesComposeNothingAndKeepTheirLists)
+{
+    constexpr S32 W = 24, H = 6;
+    BitmapPtr target = MakeBitmap32(W, H);
+    CPhazon mode;
+    SetUpMode(mode, W, H);
+    const auto fill = [&] { mode.RectFill(FullPlane, 1, 2, 1, 9, 3, 0xFF336699, 1, 0); };
+    mode.BeginFrame();
+    fill();
+    mode.Compose(target.get());
+    EXPECT_EQ(mode.ComposedRowCount(), 3);
+    Reference expected(W, H, 0);
+    expected.Fill(2, 1, 9, 3, 0xFF336699);
+
+    U64 commands = 0;
+    for (S32 frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        mode.BeginFrame();
+        mode.Compose(target.get());
+        EXPECT_EQ(mode.ComposedRowCount(), 0);
+        for (S32 r = 0; r < H; ++r)
+            EXPECT_EQ(ListOps(mode, 0, r), std::vector<U32>{ControlOp::EndOfRow});
+        if (frame > 0) {
+            EXPECT_EQ(mode.CommandCount(), commands);
+        }
+        commands = mode.CommandCount();
+        ExpectSame(target.get(), expected);
+    }
+    EXPECT_EQ(commands, U64(H));
+
+    mode.BeginFrame();
+    // Drawn again: composed, and what it draws lands on the kept pixels.
+    fill();
+    mode.RectFill(FullPlane, 1, 12, 4, 14, 4, 0xFFAA0000, 1, 0);
+    mode.Compose(target.get());
+    EXPECT_EQ(mode.ComposedRowCount(), 4);
+    expected.Fill(12, 4, 14, 4, 0xFFAA0000);
+    ExpectSame(target.get(), expected);
+
+    // Forgotten rows are never taken as composed by an empty frame.
+    mode.BeginFrame();
+    mode.Compose(target.get());
+    mode.ForgetComposedRows();
+    mode.BeginFrame();
+    mode.Compose(target.get());
+    EXPECT_EQ(mode.ComposedRowCount(), 0);
+    EXPECT_EQ(mode.CommandCount(), U64(H));
 }
 } // namespace

@@ -158,6 +158,8 @@ std::vector<U32> CrossChannelPixels()
                             FlagSwap,
                             FlagAlphaBlend,
                             FlagAlphaBlend | FlagOpacity | FlagGreyResult,
+                            FlagAlphaBlend | FlagOpacity,
+                            FlagAlphaBlend | FlagOpacity | FlagInvertA | FlagInvertB,
                             FlagTextColor | FlagRecolor,
                             FlagInvertMask | FlagAlphaBlend};
     BlitPair pair;
@@ -172,6 +174,22 @@ std::vector<U32> CrossChannelPixels()
                 if (actual != expected)
                     return ::testing::AssertionFailure() << "op " << op << " flags " << Hex(flags) << " key "
                                                          << Hex(key) << (mirror ? " mirrored" : "");
+                // One colour (the parameter) over the row, unless the op seeds from where its
+                // source lies; and spans of every length up to 11 at every alignment up to 3.
+                const DrawCommand solid{SolidSource, SpanWord(0, n, false), op | FlagTargetRow | OPF_DEST | flags,
+                                        mirror ? 0x00FF00FFu : 0x80C04020u};
+                if (!DrawOpDescriptor(op).setup && pair.Draw(solid, b, expected, tables) != expected)
+                    return ::testing::AssertionFailure() << "op " << op << " flags " << Hex(flags) << " key "
+                                                         << Hex(key) << " solid " << Hex(solid.parameter);
+                for (U32 x = 0; x < 4; ++x)
+                    for (U32 length = 1; length < 12; ++length) {
+                        const DrawCommand part{SourceWord(0), SpanWord(x, length, mirror),
+                                               op | FlagTargetRow | OPF_DEST | flags, 0x80C04020};
+                        if (pair.Draw(part, b, expected, tables) != expected)
+                            return ::testing::AssertionFailure()
+                                   << "op " << op << " flags " << Hex(flags) << " key " << Hex(key) << " span " << x
+                                   << "+" << length << (mirror ? " mirrored" : "");
+                    }
             }
     }
     return ::testing::AssertionSuccess();

@@ -1,0 +1,502 @@
+#include "RGUI/IQtmlTag.h"
+
+#include "Fwk/Log.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/QtmlTagRegistry.h"
+#include "RGUI/UList.h"
+
+#include <algorithm>
+
+IQtmlTag::IQtmlTag() = default;
+
+IQtmlTag::IQtmlTag(const IQtmlTag& other) : IQtmlTag() { *this = other; }
+
+IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
+{
+    if (&other == this)
+        return *this;
+    parent = other.parent;
+    snapshot = other.snapshot;
+    cloneSource = other.cloneSource;
+    lastClone = other.lastClone;
+    exprX = other.exprX;
+    exprY = other.exprY;
+    exprW = other.exprW;
+    exprH = other.exprH;
+    exprL = other.exprL;
+    exprT = other.exprT;
+    exprR = other.exprR;
+    exprB = other.exprB;
+    exprC = other.exprC;
+    exprD = other.exprD;
+    tooltip = other.tooltip;
+    rect = other.rect;
+    layoutModeX = other.layoutModeX;
+    layoutModeY = other.layoutModeY;
+    tooltipHoverFrames = other.tooltipHoverFrames;
+    windowIndex = other.windowIndex;
+    extraWidth = other.extraWidth;
+    extraHeight = other.extraHeight;
+    tooltipMouseX = other.tooltipMouseX;
+    tooltipMouseY = other.tooltipMouseY;
+    tagName = other.tagName;
+    path = other.path;
+    tagId = other.tagId;
+    children = other.children;
+    popupChildren = other.popupChildren;
+    // Each variable by its own assignment: a table of the same class keeps its types.
+    properties.resize(other.properties.size());
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        properties[i] = other.properties[i];
+    visualState = other.visualState;
+    redrawCountdown = other.redrawCountdown;
+    eventRaised = other.eventRaised;
+    leaveRaised = other.leaveRaised;
+    forcedVisualState = other.forcedVisualState;
+    lastEvent = other.lastEvent;
+    listEntry = other.listEntry;
+    rowIndent = other.rowIndent;
+    rowDepth = other.rowDepth;
+    listBinding = other.listBinding;
+    listCallbacks = other.listCallbacks;
+    state = other.state;
+    auxState = other.auxState;
+    selectionBits = other.selectionBits;
+    inputIndex = other.inputIndex;
+    snapshotChildCount = other.snapshotChildCount;
+    passive = other.passive;
+    layoutForced = other.layoutForced;
+    cachedParentRect = other.cachedParentRect;
+    firstPassPending = other.firstPassPending;
+    changed = other.changed;
+    hasTooltip = other.hasTooltip;
+    sourceLine = other.sourceLine;
+    sourceHash = other.sourceHash;
+    hovered = other.hovered;
+    registrySlot = other.registrySlot;
+    popupWindow = other.popupWindow;
+    rowPending = other.rowPending;
+    popupBuilt = other.popupBuilt;
+    rowTemplate = other.rowTemplate;
+    rowSource1 = other.rowSource1;
+    rowSource2 = other.rowSource2;
+    rowRoot = other.rowRoot;
+    rowNode = other.rowNode;
+    rowNumber = other.rowNumber;
+    savedDrawColor = other.savedDrawColor;
+    registerPending = other.registerPending;
+    return *this;
+}
+
+IQtmlTag::~IQtmlTag()
+{
+    Unregister();
+    // The nodes that show this tag observe it without counting: they forget it now.
+    if (listEntry)
+        listEntry->ForgetTag(this);
+    if (rowNode && rowNode.Get() != listEntry.Get())
+        rowNode->ForgetTag(this);
+    for (const Sx<IQtmlTag>& child : children.Items())
+        if (child && child->parent == this)
+            child->parent = nullptr;
+    children.ReleaseOwned();
+    popupChildren.ReleaseOwned();
+}
+
+Sx<IQtmlTag> IQtmlTag::CopyItem(IQtmlTag*) { return {}; }
+Sx<IQtmlTag> IQtmlTag::FillItem(IQtmlTag*) { return {}; }
+
+namespace
+{
+QtmlWindowIsTransient WindowIsTransient = nullptr;
+
+// 32-bit wrap-around sums of markup values, without signed overflow.
+S32 Sum(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
+S32 Difference(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+} // namespace
+
+void SetWindowTransientQuery(QtmlWindowIsTransient query) { WindowIsTransient = query; }
+
+void IQtmlTag::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                      const QtmlRect& window)
+{
+    layoutForced = false;
+    if (EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, false, force))
+        return;
+    if (rowPending && !(flags & 2) && rect.left < rect.right && rect.top < rect.bottom && rect.bottom > 0 &&
+        rect.right > 0 && rect.top < CVideo::ScreenHeight() && rect.left < CVideo::ScreenWidth())
+        (void)FillItem(parent);
+    for (std::size_t i = 0; i < children.Size(); ++i) {
+        const Sx<IQtmlTag> child = children.At(i);
+        if (child && !child->IsTwin())
+            child->Layout(rect.left, rect.top, rect.right, rect.bottom, flags, force, window);
+    }
+}
+
+BIT IQtmlTag::EvalLayout(const QtmlRect&, S32& parentLeft, S32& parentTop, S32& parentRight, S32& parentBottom,
+                         U32& flags, BIT forced, BIT force)
+{
+    layoutForced = forced || force;
+    const QtmlRect given{parentLeft, parentTop, parentRight, parentBottom};
+    if (given == cachedParentRect && !forced && !force) {
+        const S32 window = GetWindowIndex();
+        if (window != -1 && WindowIsTransient != nullptr && !WindowIsTransient(window))
+            return true;
+    }
+    if (flags & 1)
+        cachedParentRect = given;
+    const S32 width = Difference(parentRight, parentLeft);
+    const S32 height = Difference(parentBottom, parentTop);
+    for (QtmlExprNode* node : {&exprX, &exprW, &exprL, &exprR})
+        node->SetPercentBase(width);
+    for (QtmlExprNode* node : {&exprY, &exprH, &exprT, &exprB})
+        node->SetPercentBase(height);
+    ResolveAxis(layoutModeX, rect.left, rect.right, exprX.EvalValueNode(), exprW.EvalValueNode(),
+                exprL.EvalValueNode(), exprR.EvalValueNode(), exprC.EvalValueNode(), parentLeft, parentRight, flags,
+                extraWidth);
+    ResolveAxis(layoutModeY, rect.top, rect.bottom, exprY.EvalValueNode(), exprH.EvalValueNode(),
+                exprT.EvalValueNode(), exprB.EvalValueNode(), exprD.EvalValueNode(), parentTop, parentBottom, flags,
+                extraHeight);
+    return false;
+}
+
+S32 IQtmlTag::ClassifyLayout(const QtmlExprNode& x, const QtmlExprNode& w, const QtmlExprNode& l,
+                             const QtmlExprNode& r, const QtmlExprNode& c)
+{
+    // Given: the equation evaluates to a value ("-20" is an operator tree with no literal).
+    const auto given = [](const QtmlExprNode& node) { return U32(node.EvalValueNode() != QtmlExprNotSet); };
+    if (given(c))
+        return 9;
+    // Bits: x 8, w 4, l 2, r 1.
+    const U32 set = given(x) << 3 | given(w) << 2 | given(l) << 1 | given(r);
+    switch (set) {
+    case 0b0000: return 0;
+    case 0b0011: return 1;
+    case 0b1000: return 2;
+    case 0b0010: return 3;
+    case 0b0001: return 4;
+    case 0b1100: return 5;
+    case 0b0110: return 6;
+    case 0b0101: return 7;
+    case 0b0100: return 8;
+    case 0b0111:
+    case 0b1111: return 10;
+    default: return 0;
+    }
+}
+
+void IQtmlTag::ResolveAxis(S32 mode, S32& nearEdge, S32& farEdge, S32 x, S32 w, S32 l, S32 r, S32 c, S32 parentNear,
+                           S32 parentFar, U32 flags, S32& extra)
+{
+    if (!(flags & 1))
+        extra = 0;
+    const S32 e = extra;
+    switch (mode) {
+    case 0: nearEdge = parentNear, farEdge = Sum(parentFar, e); break;
+    case 1: nearEdge = Sum(parentNear, l), farEdge = Sum(Sum(parentFar, r), e); break;
+    case 2: nearEdge = Sum(parentNear, x), farEdge = Sum(parentFar, e); break;
+    case 3: nearEdge = Sum(parentNear, l), farEdge = Sum(parentFar, e); break;
+    case 4: nearEdge = parentNear, farEdge = Sum(Sum(parentFar, r), e); break;
+    case 5: nearEdge = Sum(parentNear, x), farEdge = Sum(Sum(nearEdge, w), e); break;
+    case 6: nearEdge = Sum(parentNear, l), farEdge = Sum(Sum(nearEdge, w), e); break;
+    case 7: farEdge = Sum(parentFar, r), nearEdge = Difference(farEdge, Sum(w, e)); break;
+    case 8: nearEdge = parentNear, farEdge = Sum(Sum(parentNear, w), e); break;
+    case 9: {
+        // Centred; without w the extent is zero.
+        const S32 middle = S32((S64(parentNear) + S64(parentFar)) >> 1);
+        nearEdge = Sum(middle, c);
+        farEdge = Sum(Sum(nearEdge, w == QtmlExprNotSet ? 0 : w), e);
+        break;
+    }
+    case 10:
+        nearEdge = flags & 1 ? Sum(parentNear, l) : parentNear;
+        farEdge = flags & 1 ? Sum(parentFar, r) : Sum(parentNear, w);
+        break;
+    default: break;
+    }
+}
+
+void IQtmlTag::ClassifyLayoutModes()
+{
+    layoutModeX = ClassifyLayout(exprX, exprW, exprL, exprR, exprC);
+    layoutModeY = ClassifyLayout(exprY, exprH, exprT, exprB, exprD);
+}
+
+S32 IQtmlTag::GetWindowIndex() const
+{
+    if (IsTwin())
+        return windowIndex;
+    for (const IQtmlTag* up = parent; up != nullptr; up = up->parent)
+        if (up->IsTwin())
+            return up->windowIndex;
+    return 0;
+}
+
+S32 IQtmlTag::GetInnerWidth() const
+{
+    const IQtmlTag* tag = this;
+    while (tag->layoutModeX == 0 && tag->children.Size() > 0 && tag->children.At(0) && !tag->children.At(0)->IsTwin())
+        tag = tag->children.At(0).Get();
+    return Difference(tag->rect.right, tag->rect.left);
+}
+
+S32 IQtmlTag::GetInnerHeight() const
+{
+    const IQtmlTag* tag = this;
+    while (tag->layoutModeY == 0 && tag->children.Size() > 0 && tag->children.At(0) && !tag->children.At(0)->IsTwin())
+        tag = tag->children.At(0).Get();
+    return Difference(tag->rect.bottom, tag->rect.top);
+}
+
+U32 IQtmlTag::TestSelBit(S32 bit) const
+{
+    const U32 word = U32(bit >> 5);
+    return word < selectionBits.size() ? selectionBits[word] >> (U32(bit) & 31) & 1 : 0;
+}
+
+void IQtmlTag::SetSelBit(U32 bit, U32 value)
+{
+    if (bit > 8191)
+        return;
+    if (selectionBits.size() * 32 <= bit)
+        selectionBits.resize((bit + 32) / 32, 0);
+    U32& word = selectionBits[bit / 32];
+    word = (word & ~(1u << (bit & 31))) | (value & 1) << (bit & 31);
+}
+
+std::vector<U32>& IQtmlTag::ResizeSelBits(S32 count)
+{
+    if (count > 0 && U32(count - 1) >= selectionBits.size() * 32)
+        selectionBits.resize((std::size_t(count) + 31) / 32, 0);
+    return selectionBits;
+}
+
+S32 IQtmlTag::AutoSizeX()
+{
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            (void)child->AutoSizeX();
+    return 0;
+}
+
+S32 IQtmlTag::AutoSizeY()
+{
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            (void)child->AutoSizeY();
+    return 0;
+}
+
+Sx<IQtmlTag> IQtmlTag::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
+{
+    // TODO: the input prologue (passive test, hover, input switch, tooltip) comes with the tag
+    // input dispatch; until then the base hands the input to its children.
+    (void)stateWord;
+    Sx<IQtmlTag> taken;
+    for (std::size_t i = 0; i < children.Size(); ++i) {
+        const Sx<IQtmlTag> child = children.At(i);
+        if (!child)
+            continue;
+        QtmlRect childClip = clip;
+        if (Sx<IQtmlTag> result = child->HandleInput(active && Visible(), childClip, visualState, inputFlags))
+            taken = result;
+    }
+    if (!taken && eventRaised) {
+        eventRaised = 0;
+        taken = Sx<IQtmlTag>(this);
+    }
+    return taken;
+}
+
+BIT IQtmlTag::DiffersFromSnapshot()
+{
+    if (changed || !snapshot)
+        return true;
+    IQtmlTag& was = *snapshot;
+    return Enabled() != was.Enabled() || Visible() != was.Visible() || visualState != was.visualState ||
+           rect != was.rect || S32(children.Size()) != snapshotChildCount;
+}
+
+BIT IQtmlTag::CheckChanged() { return !passive && DiffersFromSnapshot(); }
+
+void IQtmlTag::UpdateChildren(BIT force)
+{
+    if (force)
+        Snapshot();
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            child->Update(force);
+    changed = false;
+}
+
+void IQtmlTag::UpdateChildrenIfLive(BIT force)
+{
+    if (!passive)
+        UpdateChildren(force);
+}
+
+void IQtmlTag::Update(BIT force)
+{
+    if (passive)
+        return;
+    const BIT redo = force || DiffersFromSnapshot();
+    if (redo)
+        redrawCountdown = 3;
+    UpdateChildren(redo);
+}
+
+BIT IQtmlTag::IsDirty(U32)
+{
+    BIT dirty = CheckChanged();
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            dirty = child->IsDirty(0) || dirty;
+    return dirty;
+}
+
+BIT IQtmlTag::BeginDraw(QtmlRect& clip, BIT parentVisible)
+{
+    savedDrawColor = CRender::GetDrawColor();
+    layoutForced = false;
+    if (!Visible() || !parentVisible)
+        return true;
+    clip = {std::max(clip.left, rect.left), std::max(clip.top, rect.top), std::min(clip.right, rect.right),
+            std::min(clip.bottom, rect.bottom)};
+    CRender::SetClip(clip.left, clip.top, clip.right, clip.bottom);
+    return clip.IsEmpty();
+}
+
+void IQtmlTag::DrawChildren(const QtmlRect& clip)
+{
+    const BIT visible = Visible();
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin())
+            child->Draw(clip, visible);
+    if (redrawCountdown > 0)
+        --redrawCountdown;
+    CRender::SetDrawColor(savedDrawColor);
+}
+
+void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (!BeginDraw(clip, parentVisible))
+        DrawChildren(clip);
+}
+
+void IQtmlTag::Unregister() { ReleaseTagSlot(*this); }
+
+void IQtmlTag::DumpTree() const
+{
+    LogLine(tagName + ":  " + path);
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i))
+            child->DumpTree();
+}
+
+void IQtmlTag::DrawIn(const QtmlRect& area, BIT parentVisible) { Draw(area, parentVisible); }
+
+void IQtmlTag::ScanExtentX(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize)
+{
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin() && child->Visible())
+            child->ScanExtentX(rule, extent, found, relative, outerSize);
+}
+
+void IQtmlTag::ScanExtentY(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize)
+{
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); child && !child->IsTwin() && child->Visible())
+            child->ScanExtentY(rule, extent, found, relative, outerSize);
+}
+
+CQtmlVar& IQtmlTag::Property(const std::string& name)
+{
+    return properties.at(FindPropertyIndex(name, PropertyNames(), PropertyIndex()));
+}
+
+template <class T>
+T& IQtmlTag::Typed_(const std::string& name)
+{
+    return Property(name).Access<T>();
+}
+
+std::string IQtmlTag::GetStringProperty(const std::string& name) { return Typed_<std::string>(name); }
+QtmlText IQtmlTag::GetTextProperty(const std::string& name) { return Typed_<QtmlText>(name); }
+S32 IQtmlTag::GetIntProperty(const std::string& name) { return Typed_<S32>(name); }
+
+std::string IQtmlTag::SetStringProperty(const std::string& name, std::string value)
+{
+    changed = true;
+    return Typed_<std::string>(name) = std::move(value);
+}
+
+QtmlText IQtmlTag::SetTextProperty(const std::string& name, QtmlText value)
+{
+    changed = true;
+    return Typed_<QtmlText>(name) = std::move(value);
+}
+
+BIT IQtmlTag::SetBoolProperty(const std::string& name, BIT value)
+{
+    changed = true;
+    Typed_<BIT>(name) = value;
+    return value;
+}
+
+S32 IQtmlTag::SetIntProperty(const std::string& name, S32 value)
+{
+    changed = true;
+    Typed_<S32>(name) = value;
+    return value;
+}
+
+void IQtmlTag::StripForSnapshot_()
+{
+    snapshot.Release();
+    children.ReleaseOwned();
+    popupChildren.ReleaseOwned();
+    parent = nullptr;
+    cloneSource = nullptr;
+    lastClone.Release();
+    listEntry.Release();
+    listBinding.Release();
+    popupWindow.Release();
+    rowTemplate.Release();
+    rowSource1.Release();
+    rowSource2.Release();
+    rowRoot.Release();
+    rowNode.Release();
+    registrySlot = -1;
+}
+
+void IQtmlTag::FinishClone_(const IQtmlTag& source, IQtmlTag* newParent)
+{
+    parent = newParent;
+    registrySlot = -1;
+    // Only markup-built tags keep a latest clone; a clone holding one would chain every older one.
+    lastClone.Release();
+    children.ReleaseOwned();
+    for (std::size_t i = 0; i < source.children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = source.children.At(i))
+            children.Append(child->Clone(this));
+    snapshot.Release();
+    Snapshot();
+    TakeItemTemplates();
+    if (cloneSource != nullptr)
+        cloneSource->lastClone = Sx<IQtmlTag>(this);
+}
+
+S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v)
+{
+    if (n <= 1)
+        return 0;
+    const S64 width = (S64(hi) - S64(lo)) / n;
+    const S64 lastStart = S64(lo) + S64(n - 1) * width;
+    if (v >= lastStart && v < hi)
+        return n - 1;
+    if (width <= 0 || v < lo)
+        return 0;
+    const S64 part = (S64(v) - S64(lo)) / width;
+    return part < n - 1 ? S32(part) : 0;
+}

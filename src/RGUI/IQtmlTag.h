@@ -1,0 +1,325 @@
+#pragma once
+// The base of every markup tag object: its place in the tag tree, its dotted path, its layout
+// equations and laid-out rectangle, its tooltip, its typed property table, the state words of
+// input and drawing, its list and popup bindings, and the snapshot that change detection compares
+// against. Tags are made by the counted allocator and held through Sx; main thread only.
+//
+// Links that would keep a tree alive for ever do not count: the parent link, the template link
+// (a markup-built tag's own, a clone's to its template) and the node-to-row links of UList are
+// plain observers; children, the snapshot and the latest-clone link count. A snapshot holds no
+// references at all.
+//
+// One name per virtual slot; other texts of the design call some of them otherwise:
+//   HandleInput  - ProcessInput
+//   AutoSizeX/Y  - AutoSizeWidth/AutoSizeHeight
+//   DrawIn       - DrawAt
+//   CopyItem     - Duplicate, CloneShell
+//   FillItem     - CreateDeferred, Expand
+//   TakeItemTemplates - CollectItems
+//   operator=    - CopyBase
+
+#include "RGUI/CQtmlVar.h"
+#include "RGUI/QtmlExprNode.h"
+#include "RGUI/QtmlPropertyIndex.h"
+#include "RGUI/QtmlTagVec.h"
+#include "RGUI/QtmlText.h"
+#include "RGUI/QtmlThemeRef.h"
+#include "RGUI/Sx/Sx.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class IQtmlTag;
+class LQtmlTracker;
+class UList;
+class LQtmlTag;
+class LQtmlTagPool;
+template <class Store, class Record>
+class LQtmlView;
+
+// Notification of a list node: the node and an index (a position | 0x80000000 for removal).
+using UListCallback = void (*)(Sx<UList>& node, U32 index);
+
+// A rectangle in screen pixels; right and bottom exclusive.
+struct QtmlRect
+{
+    S32 left = 0;
+    S32 top = 0;
+    S32 right = 0;
+    S32 bottom = 0;
+    BIT IsEmpty() const { return right <= left || bottom <= top; }
+    BIT operator==(const QtmlRect&) const = default;
+};
+
+class IQtmlTag
+{
+public:
+    IQtmlTag();
+    // The base default constructor, then the base part of the source (operator=).
+    IQtmlTag(const IQtmlTag& other);
+    // Copies the base part field by field; class fields are not touched.
+    IQtmlTag& operator=(const IQtmlTag& other);
+    virtual ~IQtmlTag();
+
+    // Keeps a copy of the base part, without children or references, for change detection.
+    virtual void Snapshot() = 0;
+    // A copy of the whole subtree under the new parent.
+    virtual Sx<IQtmlTag> Clone(IQtmlTag* newParent) = 0;
+    // A row copied from an item template, without children; empty for other classes.
+    virtual Sx<IQtmlTag> CopyItem(IQtmlTag* newParent);
+    // Builds a deferred row's content; empty for other classes.
+    virtual Sx<IQtmlTag> FillItem(IQtmlTag* parent);
+    virtual void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                        const QtmlRect& window);
+    virtual S32 AutoSizeX();
+    virtual S32 AutoSizeY();
+    virtual Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags);
+    virtual void Update(BIT force);
+    virtual BIT IsDirty(U32 deep);
+    virtual void Draw(QtmlRect clip, BIT parentVisible);
+    virtual void DrawIn(const QtmlRect& rect, BIT parentVisible);
+    virtual BIT& Enabled() = 0;
+    virtual BIT& Visible() = 0;
+
+    virtual BIT IsTfolder() const { return false; }
+    virtual BIT IsTcustom() const { return false; }
+    virtual BIT IsTwin() const { return false; }
+    virtual BIT IsTtable() const { return false; }
+    virtual BIT IsTbig() const { return false; }
+    virtual BIT IsTexp() const { return false; }
+    virtual BIT IsTdiv() const { return false; }
+    virtual BIT IsTstate() const { return false; }
+    virtual BIT IsTmulti() const { return false; }
+    virtual BIT IsTitem() const { return false; }
+    virtual BIT IsTcheck() const { return false; }
+    virtual BIT IsTradio() const { return false; }
+    virtual BIT IsTif() const { return false; }
+    virtual BIT IsTtool() const { return false; }
+    virtual BIT IsTbmp() const { return false; }
+    virtual BIT IsTimg() const { return false; }
+    virtual BIT IsTicon() const { return false; }
+    virtual BIT IsTrect() const { return false; }
+    virtual BIT IsTrectfill() const { return false; }
+    virtual BIT IsTdock() const { return false; }
+    virtual BIT IsTtext() const { return false; }
+    virtual BIT IsTbar() const { return false; }
+    virtual BIT IsTtrack() const { return false; }
+    virtual BIT IsTsub() const { return false; }
+    virtual BIT IsTnext() const { return false; }
+    virtual BIT IsTtree() const { return false; }
+    virtual BIT IsTedit() const { return false; }
+    virtual BIT IsTline() const { return false; }
+    virtual BIT IsTrsz() const { return false; }
+    virtual BIT IsTarea() const { return false; }
+
+    virtual void ScanExtentX(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize);
+    virtual void ScanExtentY(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize);
+    virtual S32 ContentWidth() { return 0; }
+    virtual S32 ContentHeight() { return 0; }
+    virtual void TakeItemTemplates() {}
+    virtual const QtmlNameList& PropertyNames() const = 0;
+    virtual const QtmlPropertyIndex& PropertyIndex() const = 0;
+
+    // A change since the snapshot: enabled, visible, visual state, rectangle, child count or the
+    // changed flag. A tag without a snapshot counts as changed.
+    BIT DiffersFromSnapshot();
+    // The same, but a passive tag reports none.
+    BIT CheckChanged();
+    // With force a snapshot first; then the non-window children's updates; clears `changed`.
+    void UpdateChildren(BIT force);
+    void UpdateChildrenIfLive(BIT force);
+    // The first draw step: true when there is nothing to draw; else the clip narrowed to the
+    // rectangle is the renderer's clip.
+    BIT BeginDraw(QtmlRect& clip, BIT parentVisible);
+    // The last draw step: the non-window children, the redraw countdown, the draw colour.
+    void DrawChildren(const QtmlRect& clip);
+    // Releases the registry slot: the first step of every class destructor (the base one runs
+    // it again, to no effect).
+    void Unregister();
+    // Logs the tag's name and path, then its children's, depth first.
+    void DumpTree() const;
+
+    // Typed properties by name. Setters set `changed` first; a name the class does not list is
+    // the property table's out-of-range error, another type the variable's type error.
+    std::string GetStringProperty(const std::string& name);
+    QtmlText GetTextProperty(const std::string& name);
+    S32 GetIntProperty(const std::string& name);
+    std::string SetStringProperty(const std::string& name, std::string value);
+    QtmlText SetTextProperty(const std::string& name, QtmlText value);
+    BIT SetBoolProperty(const std::string& name, BIT value);
+    S32 SetIntProperty(const std::string& name, S32 value);
+
+    // Construction from markup, first step of every class constructor: parent, names, path,
+    // source identity, the class's property table and the common attributes read through the
+    // tracker. The class's two indexes are built with its first tag.
+    void InitFromMarkup(const LQtmlView<LQtmlTagPool, LQtmlTag>& record, IQtmlTag* parentTag, LQtmlTracker& tracker,
+                        const QtmlNameList& propertyNames, QtmlPropertyIndex& propertyIndex,
+                        const QtmlNameList& creationNames, QtmlPropertyIndex& creationIndex, U32& instanceCounter);
+    // Last step of every class constructor: the children from the records the tracker yields.
+    void Instantiate(LQtmlTracker& tracker);
+
+    // Attribute readers: each consumes one place of the tracker, given or not (the value text is
+    // copied before the next read).
+    static std::vector<QtmlExprNode> ParseExpressions(LQtmlTracker& tracker);
+    // Fills the expression pool from the current place; how many it holds.
+    static U32 ParseExprList(LQtmlTracker& tracker);
+    // The next pooled expression; a not-set one once the pool is used up.
+    static QtmlExprNode NextPooledExpr();
+    static QtmlExprNode ParseExprNode(LQtmlTracker& tracker);
+    static BIT ParseBoolAttr(LQtmlTracker& tracker, BIT fallback);
+    static QtmlText ParseTextAttr(LQtmlTracker& tracker);
+    static QtmlThemeRef ParseThemeRefAttr(LQtmlTracker& tracker, U32 kind);
+    static std::string GetAttrString(LQtmlTracker& tracker);
+    static BIT HasAttrValue(LQtmlTracker& tracker);
+
+    // Layout: the rectangle from the ten equations against the parent rectangle. Flag 1 marks
+    // the final pass (parent rectangle cached, auto-size extras kept and added); flag 2 makes no
+    // deferred row content. EvalLayout answers true when it found nothing to recompute.
+    BIT EvalLayout(const QtmlRect& clip, S32& parentLeft, S32& parentTop, S32& parentRight, S32& parentBottom,
+                   U32& flags, BIT forced, BIT force);
+    // The placement mode 0 to 10 of one axis from which of x, w, l, r and c are given.
+    static S32 ClassifyLayout(const QtmlExprNode& x, const QtmlExprNode& w, const QtmlExprNode& l,
+                              const QtmlExprNode& r, const QtmlExprNode& c);
+    static void ResolveAxis(S32 mode, S32& nearEdge, S32& farEdge, S32 x, S32 w, S32 l, S32 r, S32 c, S32 parentNear,
+                            S32 parentFar, U32 flags, S32& extra);
+    // Both modes from the tag's equations.
+    void ClassifyLayoutModes();
+    // The open window that holds the tag: a window tag's own index (-1 while closed), else the
+    // first window up the parent links, 0 (the main window) outside every window.
+    S32 GetWindowIndex() const;
+    // The extent of the first sized tag down the first-child chain.
+    S32 GetInnerWidth() const;
+    S32 GetInnerHeight() const;
+
+    // Values and selection bits (bit i in word i / 32, bits 0 to 8191).
+    S32 GetState() const { return state; }
+    void SetState(S32 value) { state = value; }
+    S32 GetAuxState() const { return auxState; }
+    void SetAuxState(S32 value) { auxState = value; }
+    U32 TestSelBit(S32 bit) const;
+    void SetSelBit(U32 bit, U32 value);
+    std::vector<U32>& ResizeSelBits(S32 count);
+    void SetSelBits(const std::vector<U32>& words) { selectionBits = words; }
+
+    // The content size of a resizer tag: its rectangle and the auto-size extra on each axis.
+    S32 RszContentWidth() const { return rect.right - rect.left + extraWidth; }
+    S32 RszContentHeight() const { return rect.bottom - rect.top + extraHeight; }
+
+    // The property variable of a listed name (out-of-range error otherwise).
+    CQtmlVar& Property(const std::string& name);
+
+    IQtmlTag* parent = nullptr; // observer: the parent owns this tag
+    Sx<IQtmlTag> snapshot;
+    IQtmlTag* cloneSource = nullptr; // observer: this tag itself when built from markup
+    Sx<IQtmlTag> lastClone;
+    QtmlExprNode exprX, exprY, exprW, exprH, exprL, exprT, exprR, exprB, exprC, exprD;
+    QtmlText tooltip;
+    QtmlRect rect{QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet};
+    S32 layoutModeX = 0;
+    S32 layoutModeY = 0;
+    S32 tooltipHoverFrames = 0;
+    S32 windowIndex = -1;
+    S32 extraWidth = 0;
+    S32 extraHeight = 0;
+    S32 tooltipMouseX = -1;
+    S32 tooltipMouseY = -1;
+    std::string tagName;
+    std::string path;
+    std::string tagId;
+    QtmlTagVec children;
+    QtmlTagVec popupChildren;
+    std::vector<CQtmlVar> properties;
+    S32 visualState = -1;
+    S32 redrawCountdown = 3;
+    S32 eventRaised = 0;
+    BIT leaveRaised = false; // the raised event was "leave"
+    S32 forcedVisualState = -1;
+    std::string lastEvent;
+    Sx<UList> listEntry;
+    S32 rowIndent = 0;
+    S32 rowDepth = 0;
+    Sx<UList> listBinding;
+    std::array<UListCallback, 7> listCallbacks{};
+    S32 state = -1;
+    S32 auxState = -1;
+    std::vector<U32> selectionBits;
+    S32 inputIndex = -1;
+    S32 snapshotChildCount = -1; // signed: the list binding writes -1
+    BIT passive = false;
+    BIT layoutForced = false;
+    QtmlRect cachedParentRect{-2, -2, -2, -2};
+    BIT firstPassPending = true;
+    BIT changed = false;
+    BIT hasTooltip = false;
+    S32 sourceLine = 0;
+    U32 sourceHash = 0;
+    BIT hovered = false;
+    S32 registrySlot = -1;
+    Sx<IQtmlTag> popupWindow;
+    BIT rowPending = false;
+    BIT popupBuilt = false;
+    Sx<IQtmlTag> rowTemplate;
+    Sx<IQtmlTag> rowSource1;
+    Sx<IQtmlTag> rowSource2;
+    Sx<UList> rowRoot;
+    Sx<UList> rowNode;
+    S32 rowNumber = 0;
+    U32 savedDrawColor = 0;
+    BIT registerPending = true; // a class that joins the per-frame relayout registers once
+
+protected:
+    // The flag at a position of the property table, created false when still empty.
+    BIT& FlagAt_(U32 position) { return properties.at(position).Access<BIT>(); }
+    // Leaves a copy of the base part fit to be a snapshot: no children, no references, no slot.
+    void StripForSnapshot_();
+    // The clone protocol after the class's own fields are copied: the new parent, clones of the
+    // source's children, a fresh snapshot, the item templates and the template's latest clone.
+    void FinishClone_(const IQtmlTag& source, IQtmlTag* newParent);
+
+private:
+    template <class T>
+    T& Typed_(const std::string& name);
+};
+
+// The class side every tag class shares: snapshot, clone and the two flags, through the class's
+// copy constructor and its clone constructor Derived(const Derived&, IQtmlTag* newParent), which
+// ends with FinishClone_.
+template <class Derived>
+class QtmlTagImpl : public IQtmlTag
+{
+public:
+    void Snapshot() override
+    {
+        if (!snapshot || snapshot.Count() == 0)
+            snapshot = Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this)));
+        else
+            static_cast<IQtmlTag&>(*snapshot) = *this;
+        static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
+        snapshotChildCount = S32(children.Size());
+    }
+    Sx<IQtmlTag> Clone(IQtmlTag* newParent) override
+    {
+        return Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this), newParent));
+    }
+    BIT& Enabled() override
+    {
+        // Every tag of a class shares its list: the position is found once.
+        static const U32 at = FindPropertyIndex("enabled", PropertyNames(), PropertyIndex());
+        return FlagAt_(at);
+    }
+    BIT& Visible() override
+    {
+        static const U32 at = FindPropertyIndex("visible", PropertyNames(), PropertyIndex());
+        return FlagAt_(at);
+    }
+};
+
+// Whether the layout of an open window's tags is evaluated in every pass (a transient window: a
+// menu or a popup). The window registry installs its answer; until then every window counts as
+// transient, which costs time but never leaves a stale rectangle.
+using QtmlWindowIsTransient = BIT (*)(S32 windowIndex);
+void SetWindowTransientQuery(QtmlWindowIsTransient query);
+
+// The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
+S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);

@@ -1,0 +1,102 @@
+#pragma once
+// The common code of the three built-in object engines, written as a plug-in is: an init that
+// prepares the message table and registers, a dispatcher, and calls back into the engine function
+// library through the caller it was given. Each engine instantiates it with its own hooks, so each
+// has tables and state of its own and the three never share data. Main thread only.
+
+#include "Main/Types/CValuePacket.h"
+#include "_InstanceClasses/ObjectEngineContract.h"
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+// The per-object record an engine keeps in the 8-byte block the host allocates for each object.
+struct EngineObjectRecord
+{
+    U32 words[2];
+};
+static_assert(sizeof(EngineObjectRecord) == 8);
+
+// Hooks names the engine: `IdText`, and `Pass1(callHost)`, run by message 7 with a record selected.
+template <class Hooks>
+class BuiltInEngine
+{
+public:
+    static constexpr const char* Name = "Default";
+    static constexpr U32 DataSize = sizeof(EngineObjectRecord);
+
+    static void Init(QuilmRegisterFn* registerEngine, QuilmEngineCaller* caller)
+    {
+        PrepareTables_();
+        hostCaller = caller;
+        registerEngine(Hooks::IdText, Name, DataSize, &Dispatch_);
+    }
+    static void Exit() {}
+
+    // Calls an engine function: the result, cleared before the call.
+    static CValuePacket CallHost_(const CValuePacket& arguments)
+    {
+        CValuePacket result;
+        if (hostCaller)
+            hostCaller(&arguments, &result);
+        return result;
+    }
+
+    static inline QuilmEngineCaller* hostCaller = nullptr;
+    static inline U32 savedEngineId = 0xFFFFFFFFu;
+    static inline EngineObjectRecord* currentRecord = nullptr;
+
+private:
+    using Handler = void(const CValuePacket& message, CValuePacket& result);
+
+    static void Dispatch_(const CValuePacket* message, CValuePacket* result)
+    {
+        if (message && result)
+            messageHandlers[message->GetCategory() & 1][message->GetIndex()](*message, *result);
+    }
+
+    // Category 1 defines messages 0 to 14; every other entry of both tables is the stub. The
+    // tables come out the same however often init runs.
+    static void PrepareTables_()
+    {
+        constexpr Handler* defined[] = {&Stub_,   &Bound_, &Stub_, &Select_, &Created_, &CopyData_, &Stub_, &Pass1_,
+                                        &Stub_,   &Stub_,  &Stub_, &Stub_,   &Stub_,    &Stub_,     &Stub_};
+        for (U32 index = 0; index < 256; ++index) {
+            messageHandlers[0][index] = &Stub_;
+            messageHandlers[1][index] = index < std::size(defined) ? defined[index] : &Stub_;
+        }
+    }
+
+    // The hooks of messages 2, 6 and 8 to 14 are empty in every built-in engine.
+    static void Stub_(const CValuePacket&, CValuePacket&) {}
+
+    static void Bound_(const CValuePacket& message, CValuePacket&) { savedEngineId = U32(message.GetInt(0)); }
+
+    static void Select_(const CValuePacket& message, CValuePacket&)
+    {
+        currentRecord = reinterpret_cast<EngineObjectRecord*>(std::uintptr_t(message.GetInt(0)));
+    }
+
+    static void Created_(const CValuePacket&, CValuePacket&)
+    {
+        if (currentRecord)
+            *currentRecord = {};
+    }
+
+    // The host sends only addresses of live blocks of this engine.
+    static void CopyData_(const CValuePacket& message, CValuePacket&)
+    {
+        const auto* source = reinterpret_cast<const U08*>(std::uintptr_t(message.GetInt(0)));
+        if (currentRecord && source)
+            std::memcpy(currentRecord, source, sizeof(EngineObjectRecord));
+    }
+
+    static void Pass1_(const CValuePacket&, CValuePacket&)
+    {
+        if (currentRecord)
+            Hooks::Pass1(&CallHost_);
+    }
+
+    static inline Handler* messageHandlers[2][256] = {};
+};

@@ -1,0 +1,23 @@
+#include "Z_qlo_default/d_quilmplugin.h"
+
+#include "Z_qlo_base/BuiltInEngine.h"
+
+namespace d_quilmplugin
+{
+namespace
+{
+struct Hooks
+{
+    static constexpr const char* IdText = "QUILM_DefaultObjectEngine_000001";
+    static void Pass1(CValuePacket (*)(const CValuePacket&)) {}
+};
+using Engine = BuiltInEngine<Hooks>;
+} // namespace
+
+void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngineFunction)
+{
+    Engine::Init(registerEngine, callEngineFunction);
+}
+
+void QuilmQloRepo() { Engine::Exit(); }
+} // namespace d_quilmplugin

@@ -1,0 +1,11 @@
+#pragma once
+// Built-in object engine: the default engine, number 1. It keeps the bookkeeping of the engine contract
+// (its id, the selected record, a record cleared at creation) and otherwise does nothing.
+
+#include "_InstanceClasses/ObjectEngineContract.h"
+
+namespace d_quilmplugin
+{
+void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngineFunction);
+void QuilmQloRepo();
+} // namespace d_quilmplugin

@@ -1,0 +1,36 @@
+#pragma once
+// The readers of the layer chunks of a level file and their writers, which write nothing: the
+// engine never saves a game file. Every layer chunk begins with the common layer fields; the map
+// layers follow them with a position. A read failure throws `exception`, which the level reader
+// handles.
+
+#include "Fwk/CanThrow.h"
+#include "Main/Types/QTypes.h"
+#include "RGUI/Sx/Sx.h"
+
+class CFileIO;
+class ILevelLayer;
+class BLevelBackground;
+class BLevelBaseBacking;
+class BLevelComposition;
+
+namespace SerializeChunk
+{
+// Order key, name, draw parameter high, draw parameter 1 (the op), draw parameter low, colour,
+// user flags, group, and the clip rectangle from two U64: the low half of the first is x1, its
+// high half y1, the low half of the second x2, its high half y2.
+can_throw_t ReadLayerFields(CFileIO& file, ILevelLayer& layer);
+// x and y, each an S32 given as F64.
+can_throw_t ReadLayerPosition(CFileIO& file, ILevelLayer& layer);
+
+// The layer fields, the position, the two rates and the image, loaded as a qbg file into the
+// table.
+can_throw_t ReadBackground(CFileIO& file, const Sx<BLevelBackground>& layer, INT table);
+// The layer fields, the position and the four grid values; the table is not used.
+can_throw_t ReadBaseBacking(CFileIO& file, const Sx<BLevelBaseBacking>& layer, INT table);
+can_throw_t ReadComposition(CFileIO& file, const Sx<BLevelComposition>& layer, INT table);
+
+void WriteBackground(CFileIO& file, const Sx<BLevelBackground>& layer);
+void WriteBaseBacking(CFileIO& file, const Sx<BLevelBaseBacking>& layer);
+void WriteComposition(CFileIO& file, const Sx<BLevelComposition>& layer);
+} // namespace SerializeChunk

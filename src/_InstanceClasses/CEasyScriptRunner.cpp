@@ -1,0 +1,484 @@
+#include "_InstanceClasses/CEasyScriptRunner.h"
+
+#include "Fwk/Format/Format.h"
+#include "Fwk/LUCID.h"
+#include "Fwk/Log.h"
+#include "Main/Types/Saturate.h"
+#include "_InstanceClasses/EasyScriptFunctions.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+// The dialog functions, by function id.
+namespace Op {
+constexpr U32 ShowMessage = 0x106;
+constexpr U32 ShowMessageEx = 0x206;
+constexpr U32 ShowColorPicker = 0x606;
+} // namespace Op
+
+// How the runner steps a node, decided once when its frame is made.
+enum Operation : U08 {
+    Nothing, // no function, or the closing "END" record: the children never run
+    Call,    // any engine function: children first, then the dispatcher
+    Dialog,
+    Simultaneous,
+    Sequential,
+    While,
+    DoWhile,
+    If,
+    Repeat,
+    ConstantInt,
+    ConstantFlo,
+    Wait,
+    WaitSeconds,
+    WaitUntilCondition,
+    ConstantLucid,
+    ConstantText,
+    ForEachObject,
+    ForEachObjectGetId,
+    ConstantArray,
+};
+
+// The operations of the program category (0x10) by index; the rest are calls.
+Operation ProgramOperation(U32 index)
+{
+    switch (index) {
+    case 0x01: return Simultaneous;
+    case 0x02: return Sequential;
+    case 0x03: return While;
+    case 0x04: return DoWhile;
+    case 0x05: return If;
+    case 0x0B: return Repeat;
+    case 0x0D: return ConstantInt;
+    case 0x15: return ConstantFlo;
+    case 0x2B: return Wait;
+    case 0x2C: return WaitSeconds;
+    case 0x2D: return WaitUntilCondition;
+    case 0x2E: return ConstantLucid;
+    case 0x2F: return ConstantText;
+    case 0x32: return ForEachObject;
+    case 0x33: return ForEachObjectGetId;
+    case 0x46:
+    case 0x47: return ConstantArray;
+    default: return Call;
+    }
+}
+
+Operation OperationOf(U32 id)
+{
+    const U32 category = id & 0xFF, index = id >> 8;
+    if (id == 0)
+        return Nothing;
+    if (category == 0x06 && index >= 1 && index <= 6)
+        return Dialog;
+    return category == 0x10 ? ProgramOperation(index) : Call;
+}
+
+constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
+
+// Passes a script waits per second of program_wait_seconds.
+constexpr F64 PassesPerSecond = 60.0;
+
+U32 FunctionId(const EasyScriptNode& node)
+{
+    return node.entry.descriptor ? node.entry.descriptor->id & 0xFFFF : 0;
+}
+
+// Sets the packet's value count to 0, keeping its category and index.
+void Empty(CValuePacket& packet)
+{
+    packet.Init(packet.GetCategory(), packet.GetIndex());
+}
+
+// Whether a dialog function's result says its request is still open.
+BIT DialogPending(U32 id, const CValuePacket& result)
+{
+    if (id == Op::ShowMessage || id == Op::ShowMessageEx)
+        return result.GetFirstInt() == 0;
+    if (id == Op::ShowColorPicker)
+        return result.GetFirstInt() == -1;
+    return result.GetFirstText().empty();
+}
+
+// The identity a LUCID constant's text encodes; all zero for a text too short to hold one.
+LUCID LucidOfText(const std::string& text)
+{
+    LUCID id;
+    if (text.size() < 32)
+        return id;
+    const std::vector<U08> bytes = DecodeRadix64(std::string_view(text).substr(0, 32));
+    std::copy_n(bytes.begin(), std::min(bytes.size(), id.bytes.size()), id.bytes.begin());
+    return id;
+}
+
+} // namespace
+
+BIT CEasyScriptRunner::Load(const std::vector<U64>& words, const std::vector<U64>& literals)
+{
+    threads_.clear();
+    frames_ = 0;
+    root_ = EasyScriptNode(1);
+    U32 position = 0, literalPosition = 0;
+    if (!root_.Parse(words, literals, position, literalPosition)) {
+        root_ = EasyScriptNode(1);
+        LogLine(Format("Script: malformed compiled script (%iq node words, %iq literal words); it runs as nothing.",
+                       U64(words.size()), U64(literals.size())));
+        return false;
+    }
+    MakeThread_(root_, nullptr);
+    return true;
+}
+
+BIT CEasyScriptRunner::MakeThread_(const EasyScriptNode& node, EasyScriptThread* parent)
+{
+    auto thread = std::make_unique<EasyScriptThread>();
+    thread->parent = parent;
+    thread->stepsLeft = stepsPerThread_;
+    if (!Push_(*thread, node))
+        return false;
+    threads_.push_back(std::move(thread));
+    return true;
+}
+
+BIT CEasyScriptRunner::Push_(EasyScriptThread& thread, const EasyScriptNode& node)
+{
+    if (frames_ >= MaxFrames) {
+        LogOnce_(framesLogged_, "Script: too many nodes under way at once; the nodes that would go beyond end early.");
+        return false;
+    }
+    std::unique_ptr<CValuePacket> packet;
+    if (spare_.empty()) {
+        packet = std::make_unique<CValuePacket>();
+    } else {
+        packet = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    const U32 id = FunctionId(node);
+    packet->Init(id & 0xFF, id >> 8);
+    EasyScriptFrame& frame = thread.frames.emplace_back();
+    frame.node = &node;
+    frame.operation = node.entry.descriptor ? OperationOf(id) : Nothing;
+    frame.packet = std::move(packet);
+    ++frames_;
+    return true;
+}
+
+void CEasyScriptRunner::PushChild_(EasyScriptThread& thread, U32 i)
+{
+    const EasyScriptNode& node = *thread.frames.back().node;
+    if (i >= node.GetChildCount() || !Push_(thread, node.GetChild(i)))
+        Finish_(thread);
+}
+
+void CEasyScriptRunner::Finish_(EasyScriptThread& thread, const CValuePacket* values)
+{
+    const std::size_t below = thread.frames.size() - 1;
+    if (below > 0) {
+        EasyScriptFrame& parent = thread.frames[below - 1];
+        if (values)
+            parent.packet->AppendPacket(*values);
+        parent.childIndex += 1;
+    }
+    spare_.push_back(std::move(thread.frames.back().packet));
+    thread.frames.pop_back();
+    --frames_;
+}
+
+void CEasyScriptRunner::Call_(EasyScriptFrame& frame)
+{
+    result_.Clear();
+    if (const EasyScriptFunctions* table = GetEasyScriptFunctions())
+        table->Run(*frame.packet, result_);
+}
+
+void CEasyScriptRunner::LogOnce_(BIT& logged, const char* text)
+{
+    if (logged)
+        return;
+    logged = true;
+    LogLine(text);
+}
+
+S32 CEasyScriptRunner::Run()
+{
+    passStepsLeft_ = stepsPerPass_;
+    for (const auto& thread : threads_)
+        thread->stepsLeft = stepsPerThread_;
+    std::size_t i = 0;
+    while (i < threads_.size() && passStepsLeft_ > 0) {
+        // Visiting a thread costs the pass a step, so restarts cannot outlast the budget.
+        --passStepsLeft_;
+        EasyScriptThread& thread = *threads_[i];
+        StepThread_(thread);
+        if (thread.frames.empty() && !thread.endCounted) {
+            thread.endCounted = true;
+            EasyScriptThread* parent = thread.parent;
+            if (parent && parent->pending > 0 && --parent->pending == 0) {
+                // The last thread of a simultaneous block ended: the pass starts over.
+                i = 0;
+                continue;
+            }
+        }
+        ++i;
+    }
+    if (i < threads_.size())
+        LogOnce_(budgetLogged_, BudgetText);
+    std::erase_if(threads_, [](const auto& thread) { return thread->frames.empty(); });
+    return 0;
+}
+
+void CEasyScriptRunner::StepThread_(EasyScriptThread& thread)
+{
+    while (!thread.frames.empty()) {
+        if (thread.stepsLeft == 0 || passStepsLeft_ == 0) {
+            LogOnce_(budgetLogged_, BudgetText);
+            return;
+        }
+        --thread.stepsLeft;
+        --passStepsLeft_;
+        if (StepOnce_(thread) == Outcome_::Yield)
+            return;
+    }
+}
+
+CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& thread)
+{
+    EasyScriptFrame& f = thread.frames.back();
+    const EasyScriptNode& node = *f.node;
+    const U32 childCount = node.GetChildCount();
+    CValuePacket& packet = *f.packet;
+    // Evaluates child 0 into an emptied packet, the first step of a condition, count or list.
+    const auto evaluateFirst = [&] {
+        Empty(packet);
+        f.state = 1;
+        PushChild_(thread, 0);
+        return Outcome_::Go;
+    };
+    // Pushes the next argument; false once every child has been evaluated.
+    const auto nextArgument = [&] {
+        if (U32(f.childIndex) >= childCount)
+            return false;
+        PushChild_(thread, U32(f.childIndex));
+        return true;
+    };
+    switch (f.operation) {
+    case Nothing:
+        Finish_(thread);
+        return Outcome_::Go;
+
+    case Dialog:
+        if (nextArgument())
+            return Outcome_::Go;
+        Call_(f);
+        if (DialogPending(FunctionId(node), result_))
+            return Outcome_::Yield; // asked again, with the same arguments, in the next pass
+        Finish_(thread, &result_);
+        return Outcome_::Go;
+
+    case Simultaneous:
+        if (f.state == 0) {
+            S32 made = 0;
+            for (const EasyScriptNode& child : node.children)
+                if (child.entry.descriptor && MakeThread_(child, &thread))
+                    ++made;
+            thread.pending = made;
+            f.state = 1;
+            return Outcome_::Yield;
+        }
+        if (thread.pending == 0) {
+            Finish_(thread);
+            return Outcome_::Go;
+        }
+        return Outcome_::Yield;
+
+    case Sequential:
+        if (U32(f.state) < childCount) {
+            const U32 next = U32(f.state++);
+            PushChild_(thread, next);
+        } else {
+            Finish_(thread);
+        }
+        return Outcome_::Go;
+
+    case While:
+        if (f.state == 0) {
+            evaluateFirst();
+        } else if (packet.GetFirstInt() == 0) {
+            Finish_(thread);
+        } else {
+            f.state = 0;
+            PushChild_(thread, 1);
+        }
+        return Outcome_::Go;
+
+    case DoWhile:
+        if (f.state == 2 && packet.GetFirstInt() == 0) {
+            Finish_(thread);
+        } else if (f.state == 0 || f.state == 2) {
+            f.state = 1;
+            PushChild_(thread, 0);
+        } else {
+            Empty(packet);
+            f.state = 2;
+            PushChild_(thread, 1);
+        }
+        return Outcome_::Go;
+
+    case If:
+        if (f.state == 0) {
+            evaluateFirst();
+        } else if (f.state == 1 && packet.GetFirstInt() != 0) {
+            f.state = 2;
+            PushChild_(thread, 1);
+        } else {
+            Finish_(thread);
+        }
+        return Outcome_::Go;
+
+    case Repeat:
+        switch (f.state) {
+        case 0:
+            return evaluateFirst();
+        case 1:
+            f.counter = S32(U32(U64(packet.GetFirstInt())));
+            f.state = 2;
+            if (f.counter == 0) {
+                // A count of 0 repeats for ever, one run a pass after the next.
+                f.state = 4;
+                const std::size_t height = thread.frames.size();
+                PushChild_(thread, 1);
+                return thread.frames.size() > height ? Outcome_::Yield : Outcome_::Go;
+            }
+            return Outcome_::Go;
+        case 2:
+            if (f.counter <= 0) {
+                Finish_(thread);
+            } else {
+                f.state = 3;
+                PushChild_(thread, 1);
+            }
+            return Outcome_::Go;
+        case 3:
+            f.state = 2;
+            f.counter -= 1;
+            return Outcome_::Go;
+        case 4:
+            f.state = 5;
+            PushChild_(thread, 1);
+            return Outcome_::Go;
+        default:
+            f.state = 4;
+            return Outcome_::Yield;
+        }
+
+    case Wait:
+    case WaitSeconds:
+        if (f.state == 0) {
+            f.state = 1;
+            PushChild_(thread, 0);
+            return Outcome_::Go;
+        }
+        if (f.state == 1) {
+            const S64 count = f.operation == Wait ? packet.GetFirstInt()
+                                             : TruncateS64(packet.GetFirstFlo() * PassesPerSecond);
+            f.counter = S32(U32(U64(count)));
+            f.state = 2;
+        }
+        // Counted down without going below the type's range: a count of 1 or less goes on now.
+        if (f.counter > 1) {
+            f.counter -= 1;
+            return Outcome_::Yield;
+        }
+        f.counter = 0;
+        Finish_(thread);
+        return Outcome_::Go;
+
+    case WaitUntilCondition:
+        if (f.state == 0)
+            return evaluateFirst();
+        if (packet.GetFirstInt() != 0) {
+            Finish_(thread);
+            return Outcome_::Go;
+        } else {
+            Empty(packet);
+            const std::size_t height = thread.frames.size();
+            PushChild_(thread, 0);
+            return thread.frames.size() > height ? Outcome_::Yield : Outcome_::Go;
+        }
+
+    case ForEachObject:
+        switch (f.state) {
+        case 0:
+            return evaluateFirst();
+        case 1:
+            f.list = std::make_unique<std::vector<U32>>(packet.GetObjectIdArray());
+            f.counter = 0;
+            // An empty list runs the code never.
+            f.state = f.list->empty() ? 3 : 2;
+            return Outcome_::Go;
+        case 2:
+            f.counter += 1;
+            if (U64(f.counter) >= f.list->size())
+                f.state = 3;
+            PushChild_(thread, 1);
+            return Outcome_::Go;
+        default:
+            f.list.reset();
+            Finish_(thread);
+            return Outcome_::Go;
+        }
+
+    case ForEachObjectGetId: {
+        U32 objectId = 0xFFFFFFFF;
+        for (std::size_t k = thread.frames.size(); k-- > 0;) {
+            const EasyScriptFrame& loop = thread.frames[k];
+            if (!loop.list)
+                continue;
+            if (loop.counter >= 1 && U64(loop.counter) <= loop.list->size())
+                objectId = (*loop.list)[std::size_t(loop.counter - 1)];
+            break;
+        }
+        result_.SetResultObjectId(objectId);
+        Finish_(thread, &result_);
+        return Outcome_::Go;
+    }
+
+    case ConstantInt:
+        result_.SetResultInt(node.entry.literals.empty() ? 0 : S64(node.entry.literals[0]));
+        Finish_(thread, &result_);
+        return Outcome_::Go;
+
+    case ConstantFlo:
+        result_.SetResultFlo(node.entry.literals.empty() ? 0.0 : std::bit_cast<F64>(node.entry.literals[0]));
+        Finish_(thread, &result_);
+        return Outcome_::Go;
+
+    case ConstantLucid:
+    case ConstantText: {
+        std::string text;
+        if (!ReadPackedText(node.entry.literals, 0, text))
+            text.clear();
+        if (f.operation == ConstantText)
+            result_.SetResultText(text);
+        else
+            result_.SetResultLucid(LucidOfText(text));
+        Finish_(thread, &result_);
+        return Outcome_::Go;
+    }
+
+    case ConstantArray:
+        if (!nextArgument())
+            Finish_(thread, &packet);
+        return Outcome_::Go;
+
+    case Call:
+    default:
+        if (nextArgument())
+            return Outcome_::Go;
+        Call_(f);
+        Finish_(thread, &result_);
+        return Outcome_::Go;
+    }
+}

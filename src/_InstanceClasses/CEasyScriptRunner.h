@@ -1,0 +1,103 @@
+#pragma once
+// A loaded compiled script with the threads that execute it. Each call of Run is one pass: every
+// thread steps until it waits or ends. Threads are records stepped in turn on the caller's
+// thread, never system threads. Callers hold a runner through an Sx; main thread only.
+//
+// A hostile script cannot hold the caller: every thread has a step budget per pass and the pass
+// as a whole has one, after which the threads go on in the next pass with their frames intact.
+
+#include "Main/Types/CValuePacket.h"
+#include "Main/Types/QTypes.h"
+#include "_InstanceClasses/EasyScriptNode.h"
+
+#include <memory>
+#include <vector>
+
+// One node being evaluated.
+struct EasyScriptFrame
+{
+    const EasyScriptNode* node = nullptr;
+    U08 operation = 0; // how the runner steps the node, from its function id
+    // The argument packet, opened with the category and index of the node's function; it
+    // collects the values of the children evaluated so far.
+    std::unique_ptr<CValuePacket> packet;
+    S32 childIndex = 0; // the next child to evaluate
+    S32 state = 0;      // step of the node's own state machine
+    S32 counter = 0;    // waits, repeats and object loops
+    // The object ids of a running object loop, else null.
+    std::unique_ptr<std::vector<U32>> list;
+};
+
+struct EasyScriptThread
+{
+    std::vector<EasyScriptFrame> frames; // the last one is on top
+    // The thread whose simultaneous block started this one; it outlives this thread.
+    EasyScriptThread* parent = nullptr;
+    // Threads started by this thread's running simultaneous block that have not ended.
+    S32 pending = 0;
+    BIT endCounted = false;
+    U32 stepsLeft = 0; // of this pass
+};
+
+class CEasyScriptRunner
+{
+public:
+    // Node steps one thread may take in one pass, and all threads together.
+    static constexpr U32 StepsPerThread = 1000000;
+    static constexpr U32 StepsPerPass = 4000000;
+    // Frames alive at once over all threads; each holds a 4096-byte packet.
+    static constexpr U32 MaxFrames = 16384;
+
+    CEasyScriptRunner() = default;
+    CEasyScriptRunner(const CEasyScriptRunner&) = delete;
+    CEasyScriptRunner& operator=(const CEasyScriptRunner&) = delete;
+    ~CEasyScriptRunner() = default;
+
+    // Parses the script (node words in pre-order, constants' literal words) and starts one
+    // thread on the root. A malformed script leaves the runner empty, with no thread, logs one
+    // line and returns false.
+    BIT Load(const std::vector<U64>& words, const std::vector<U64>& literals);
+
+    // One pass over all threads; returns 0.
+    S32 Run();
+
+    // Lowers or raises the two step budgets (tests and fuzzing keep them small).
+    void SetStepBudgets(U32 perThread, U32 perPass)
+    {
+        stepsPerThread_ = perThread;
+        stepsPerPass_ = perPass;
+    }
+
+    const EasyScriptNode& GetRoot() const { return root_; }
+    U32 GetThreadCount() const { return U32(threads_.size()); }
+    const EasyScriptThread& GetThread(U32 i) const { return *threads_[i]; }
+
+private:
+    enum class Outcome_ { Go, Yield };
+
+    BIT MakeThread_(const EasyScriptNode& node, EasyScriptThread* parent);
+    // Puts a frame for the node on top of the thread; false when the frame limit is reached.
+    BIT Push_(EasyScriptThread& thread, const EasyScriptNode& node);
+    // Pushes child i of the top frame's node and goes on with it; a child the node does not
+    // have, or no room for its frame, ends the node instead.
+    void PushChild_(EasyScriptThread& thread, U32 i);
+    // Removes the top frame; with values, appends them to the frame below first.
+    void Finish_(EasyScriptThread& thread, const CValuePacket* values = nullptr);
+    void StepThread_(EasyScriptThread& thread);
+    Outcome_ StepOnce_(EasyScriptThread& thread);
+    // Calls the top frame's function with its packet into result_.
+    void Call_(EasyScriptFrame& frame);
+    void LogOnce_(BIT& logged, const char* text);
+
+    EasyScriptNode root_{1};
+    std::vector<std::unique_ptr<EasyScriptThread>> threads_;
+    // Argument packets of finished frames, handed to the next frames made.
+    std::vector<std::unique_ptr<CValuePacket>> spare_;
+    CValuePacket result_; // the result of the node being finished
+    U32 frames_ = 0;      // alive over all threads
+    U32 passStepsLeft_ = 0;
+    U32 stepsPerThread_ = StepsPerThread;
+    U32 stepsPerPass_ = StepsPerPass;
+    BIT budgetLogged_ = false;
+    BIT framesLogged_ = false;
+};

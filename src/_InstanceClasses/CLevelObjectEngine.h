@@ -1,0 +1,103 @@
+#pragma once
+// A loaded object engine: one of the three engines built into the program, or a plug-in library
+// mapped from the image a qlo file carries. An engine is bound once; level objects then talk to
+// it only by numbered messages in value packets, and it talks back only through the engine
+// function caller it received when it was bound. Main thread only; nothing is locked.
+
+#include "Main/Types/CValuePacket.h"
+#include "RGUI/Sx/Sx.h"
+#include "_DataClasses/IGameData.h"
+#include "_FileTypeClasses/QGEID.h"
+#include "_InstanceClasses/ObjectEngineContract.h"
+
+#include <unordered_set>
+#include <vector>
+
+struct MemoryModule;
+
+class BLevelObjectEngine final : public IGameData
+{
+public:
+    // The most per-object data an engine may ask for; a larger registration leaves it unbound.
+    static constexpr U32 MaxDataSize = 1u << 20;
+
+    BLevelObjectEngine() = default;
+    // The exit function, then message 2, then the library is freed.
+    ~BLevelObjectEngine() override;
+    BLevelObjectEngine(const BLevelObjectEngine&) = delete;
+    BLevelObjectEngine& operator=(const BLevelObjectEngine&) = delete;
+
+    void SetImage(std::vector<U08> image) { image_ = std::move(image); }
+    const std::vector<U08>& GetImage() const { return image_; }
+
+    // Binds built-in engine 1 (default) or 2 (physics); any other number binds engine 0 (base).
+    void InitBuiltIn(S32 number);
+    // Maps the plug-in library held in the image and binds it. An empty image does nothing; an
+    // image that is no x86-64 shared object, that the loader refuses or that lacks the init
+    // export leaves the engine unbound, with one log line.
+    void InitFromImage();
+
+    // True once an engine registered a handler: only then do messages reach it.
+    BIT IsBound() const { return initFn_ && handler_; }
+    const char* GetIdText() const { return idText_; }
+    const char* GetEngineName() const { return engineName_; }
+
+    // The engine's own data id: the newest record of its catalogue entry in data table 0, looked
+    // up on first use; NoQGEID while none is found.
+    QGEID GetEngineId();
+    // Bytes of each object's data block: the registered size, or 4 for none.
+    U32 GetDataSize() const { return dataSize_ ? dataSize_ : 4; }
+
+    // Messages about one object, each preceded by message 3 selecting the object's block. A slot
+    // is the object's engine slot holding the block's address.
+    void SendCreated(void*& slot);
+    void SendDestroyed(void*& slot);
+    void SendPass1(void* data) { SendPlain_(data, EnginePass1); }
+    void SendPass2(void* data) { SendPlain_(data, EnginePass2); }
+    void SendPass3(void* data) { SendPlain_(data, EnginePass3); }
+    void SendAdvance(void* data) { SendPlain_(data, EngineAdvance); }
+    void SendMessage14(void* data) { SendPlain_(data, EngineMessage14); }
+    void SendDraw(void* data, F64 fraction) { SendFloat_(data, EngineDraw, fraction); }
+    void SendMessage12(void* data, F64 value) { SendFloat_(data, EngineMessage12, value); }
+    void SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S64 e);
+    // Sends nothing unless both blocks are live blocks of this engine.
+    void SendCopyData(void* data, const void* source);
+    void SendSelect(void* data);
+    // Hands a prepared message to the handler; the result as the handler left it.
+    CValuePacket SendMessage_(const CValuePacket& message);
+
+    // The register function handed to every init function: fills the engine being bound, and
+    // only while its init runs.
+    static void RegisterObjectEngine(const char* idText, const char* name, U32 dataSize, QuilmMessageHandler* handler);
+
+    // Where engines call engine functions: the runtime's dispatcher, or null for none (a call
+    // then leaves the result as it was). Engines hold a caller that forwards here, so the
+    // dispatcher may be set before or after they are bound.
+    static void SetEngineFunctionDispatcher(QuilmEngineCaller* dispatcher);
+
+private:
+    // Calls init with the register function and the caller, checks what it registered and sends
+    // message 1.
+    void Bind_(QuilmInitFn* init, QuilmExitFn* exit);
+    // Forgets the engine's functions and frees its library, with one log line.
+    void Unbind_(const char* why);
+    void Send_(const CValuePacket& message);
+    void Select_(void* data);
+    void SendPlain_(void* data, U08 message);
+    void SendFloat_(void* data, U08 message, F64 value);
+
+    std::vector<U08> image_;
+    QGEID engineId_ = NoQGEID;
+    MemoryModule* module_ = nullptr;
+    QuilmInitFn* initFn_ = nullptr;
+    QuilmExitFn* exitFn_ = nullptr;
+    const char* idText_ = nullptr;
+    const char* engineName_ = nullptr;
+    U32 dataSize_ = 0;
+    QuilmMessageHandler* handler_ = nullptr;
+    // The blocks this engine handed out and has not freed.
+    std::unordered_set<const void*> blocks_;
+};
+
+// The engine being bound; it keeps its reference until the next binding or program exit.
+extern Sx<BLevelObjectEngine> bindingEngine;

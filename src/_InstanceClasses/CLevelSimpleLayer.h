@@ -1,0 +1,89 @@
+#pragma once
+// What the background, base backing and composition layers share: they are no objects (every
+// sort key is the largest), keep the level's dirt pile, do nothing in the per-tick passes they do
+// not override, and keep a start state of their own class.
+
+#include "Libs/Nvwa/debug_new.h"
+#include "_InstanceClasses/ILevelLayer.h"
+
+class BLevelSimpleLayer : public ILevelLayer
+{
+public:
+    U08 GetSortKeyByte(U32, U32) const override { return 0xFF; }
+    U64 GetSortKey(U32) const override { return LargestSortKey; }
+    void OnLevelEnter() override {}
+    void OnLevelClose() override {}
+    void SavePrevious() override {}
+    void UpdatePass1(F64, F64) override {}
+    void UpdatePass2() override {}
+    void UpdatePass3() override {}
+    void SetDirtPile(Sx<DirtPile> pile) override { dirtPile_ = pile; }
+    void OnLevelDiscard() override {}
+    void Advance(const LayerDrawWords&) override {}
+    void DrawRegion(F64, F64, F64, F64, F64, F64, F64) override {}
+    void OnLevelExit() override {}
+
+    const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
+
+protected:
+    BLevelSimpleLayer() = default;
+    BLevelSimpleLayer(const BLevelSimpleLayer&) = default;
+    BLevelSimpleLayer& operator=(const BLevelSimpleLayer&) = default;
+
+    // A shared reference that still holds its object.
+    template <class T>
+    static BIT Live(const Sx<T>& handle)
+    {
+        return handle && (!handle.IsCounted() || handle.Count() > 0);
+    }
+
+    // The start state of a layer of class T, whose CopyStateFrom copies every field but the
+    // preview and the start state itself: made once, then refreshed.
+    template <class T>
+    static void SaveStartStateOf(const T& layer, Sx<T>& state)
+    {
+        if (!Live(state))
+            state = Sx<T>(SITE_NEW T());
+        state->CopyStateFrom(layer);
+    }
+    // Copied back and marked changed; nothing without a start state.
+    template <class T>
+    static void RestoreStartStateOf(T& layer, const Sx<T>& state)
+    {
+        if (!Live(state))
+            return;
+        layer.CopyStateFrom(*state);
+        layer.changed_ = true;
+    }
+    // A new layer with every field of this one, the start state shared; the preview its own.
+    template <class T>
+    static Sx<ILevelLayer> CloneOf(const T& layer, const Sx<T>& state)
+    {
+        T* clone = SITE_NEW T();
+        Sx<ILevelLayer> held(clone);
+        clone->CopyStateFrom(layer);
+        clone->startState_ = state;
+        return held;
+    }
+
+    Sx<DirtPile> dirtPile_;
+};
+
+// The grid that base backings and compositions read from their chunk and keep, copy and test
+// cells against; no drawing uses it.
+struct LayerGrid
+{
+    S32 pixelWidth = 512;
+    S32 pixelHeight = 512;
+    S32 columns = 16;
+    S32 rows = 16;
+
+    static LayerGrid Of(S32 cellWidth, S32 cellHeight, S32 columns, S32 rows)
+    {
+        return {S32(S64(cellWidth) * columns), S32(S64(cellHeight) * rows), columns, rows};
+    }
+    BIT IsCellInside(S32 column, S32 row) const { return column >= 0 && column < columns && row >= 0 && row < rows; }
+};
+
+// The bounds of a layer that covers no area of its own.
+inline constexpr LayerRect EmptyLayerBounds = {0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF};

@@ -1,0 +1,89 @@
+#pragma once
+// The free routines through which backgrounds, tiles, physics cells, objects and waypoint markers
+// reach the renderer: dirty marking, queued drawing with interpolation, mirroring, palettes and
+// sub-clips, immediate drawing into a bitmap with the editor's two marks (highlighted: a white
+// outline; selected: a moving striped outline and a translucent fill), and the animation clock.
+// They keep no state; main thread only.
+//
+// Positions are interpolated as floor((current - previous) * t + previous + 0.5), in that order,
+// then truncated toward zero; this file is built without floating-point contraction so that the
+// order holds.
+
+#include "Main/Types/DirtPile.h"
+#include "Main/Types/QTypes.h"
+#include "RGUI/Sx/Sx.h"
+#include "_DataClasses/DAnimation.h"
+#include "_InstanceClasses/PhysSetEntry.h"
+
+#include <array>
+
+struct BITMAP;
+
+using SubClip = std::array<S32, 4>;
+
+// previous <- clock, then clock <- clock + step.
+void TakeAndAdvance_(F64* clock, F64* previous, F64 step);
+
+// Dirty rectangles: each covers what the matching immediate routine can touch.
+void MarkAnimationDirty(const Sx<DAnimation>& animation, F64 x, F64 y, F64 previousX, F64 previousY, U32 flags,
+                        F64 t, const Sx<DirtPile>& pile);
+// Nothing for an unmarked animation of fewer than two frames: static cells never dirty the screen.
+void MarkAnimationCellDirty(const Sx<DAnimation>& animation, F64 x, F64 y, F64 previousX, F64 previousY, U32 flags,
+                            F64 t, const Sx<DirtPile>& pile, BIT highlighted, BIT selected);
+void MarkPhysicsCellDirty(const PhysSetEntry& entry, F64 x, F64 y, const Sx<DirtPile>& pile, BIT highlighted,
+                          BIT selected);
+void MarkPathPointDirty(F64 x, F64 y, F64 previousX, F64 previousY, F64 t, const Sx<DirtPile>& pile);
+
+// Queued drawing. Flags bit 0 mirrors left-right, bit 1 top-bottom; bit 7 of param is the
+// palette flag, set for a palette-based frame and cleared otherwise. The palette selector picks
+// the palette of a palette-based frame (0 the base, k the k-th variant, modulo their number; a
+// negative one the base). Ops 143 to 150 are framed by the sub-clip as extra parameters; an op
+// of 163 or more queues nothing.
+// Object placement: the hotspot on the interpolated position; with the frame-box debug switch on,
+// the frame's first collision box as well.
+void QueueAnimationFrame(const Sx<DAnimation>& animation, F64 x, F64 y, F64 previousX, F64 previousY, U32 flags,
+                         U32 op, U32 param, U32 paletteWord, const SubClip& subClip, const F64* currentTime,
+                         const F64* previousTime, S64 paletteSelector, F64 t);
+// Cell placement: the hotspot on the centre of a frame-sized cell whose top-left corner is the
+// position, which the caller has already interpolated.
+void QueueAnimationCell(const Sx<DAnimation>& animation, F64 x, F64 y, U32 flags, U32 op, U32 param,
+                        U32 paletteWord, const SubClip& subClip, const F64* currentTime, const F64* previousTime,
+                        S64 paletteSelector, F64 t);
+// QueueAnimationCell for every cell of a grid, columns left to right, each top to bottom: cells
+// at x + i * stepX below endX and y + j * stepY below endY. The frame is chosen once for all.
+void QueueAnimationCellGrid(const Sx<DAnimation>& animation, F64 x, F64 y, F64 stepX, F64 stepY, F64 endX, F64 endY,
+                            U32 flags, U32 op, U32 param, U32 paletteWord, const SubClip& subClip,
+                            const F64* currentTime, const F64* previousTime, S64 paletteSelector, F64 t);
+// The segments of a physics cell, only with the physics debug switch on, oriented by the low two
+// bits (1 mirrors left-right, 2 top-bottom); none in magic pink or with alpha 0.
+void QueuePhysicsSet(const PhysSetEntry& entry, F64 x, F64 y, U32 orientation, U32 colour);
+
+// Immediate drawing into a 32-bit target.
+// Object placement; the marks lie under the frame, the outline one pixel outside its bounds.
+void DrawAnimationFrame_(const Sx<DAnimation>& animation, BITMAP* target, F64 x, F64 y, F64 previousX,
+                         F64 previousY, U32 flags, U32 op, U32 param, U32 paletteWord, const SubClip& subClip,
+                         const F64* currentTime, const F64* previousTime, S64 paletteSelector, F64 t,
+                         BIT highlighted, BIT selected, U32 phase);
+// Cell placement; the marks lie over the frame, a selection outline drawn part by part as the edge
+// mask asks (bits 0-3 the left, top, right and bottom edges without corners, bits 4-7 the
+// corners from top-left clockwise; 255 the whole outline in one piece).
+void DrawAnimationCellTo(const Sx<DAnimation>& animation, BITMAP* target, F64 x, F64 y, F64 previousX,
+                         F64 previousY, U32 flags, U32 op, U32 param, U32 paletteWord, const SubClip& subClip,
+                         const F64* currentTime, const F64* previousTime, S64 paletteSelector, F64 t,
+                         BIT highlighted, BIT selected, U08 edgeMask, U32 phase, U32 selectionColour);
+// A physics cell at the scale, its box one pixel wider and taller than the scaled cell.
+void DrawPhysicsSetTo(const PhysSetEntry& entry, BITMAP* target, F64 x, F64 y, U32 orientation, U32 colour,
+                      BIT highlighted, BIT selected, U08 edgeMask, U32 phase, U32 selectionColour, F64 scale);
+// The same from the set itself: every segment in 0xFF00FF90.
+void DrawPhysicsSetTo(const Sx<DPhysicsSet>& set, BITMAP* target, F64 x, F64 y, U32 orientation, BIT highlighted,
+                      BIT selected, U08 edgeMask, U32 phase, U32 selectionColour, F64 scale);
+// A waypoint marker: 6 x 6 pixels with a one-pixel frame around the interpolated position.
+void DrawPathPointTo(BITMAP* target, F64 x, F64 y, F64 previousX, F64 previousY, U32 op, U32 colour,
+                     const SubClip& subClip, F64 t, BIT highlighted, BIT selected, U32 phase);
+
+// The debug switches of GUI bit register 8 that these routines read: bit 3 shows the frame
+// boxes, bit 4 the physics shapes. Until the GUI installs its register reader every switch reads
+// off.
+// TODO: read GetGuiBit directly once the GUI's bit registers are on main.
+using GuiBitReader = BIT (*)(S32 reg, S32 bit);
+void SetLayerGuiBitReader(GuiBitReader reader);

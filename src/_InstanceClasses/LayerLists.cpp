@@ -1,0 +1,122 @@
+#include "_InstanceClasses/LayerLists.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+U64 KeyAt(const LayerList& list, U32 i, U32 keyIndex)
+{
+    return list[i] ? list[i]->GetSortKey(keyIndex) : LargestSortKey;
+}
+
+} // namespace
+
+U32 LayerIndexFind(const LayerList& list, U32 keyIndex, U64 key)
+{
+    const U32 n = static_cast<U32>(list.size());
+    if (n == 0)
+        return LayerIndexMiss;
+    U32 lo = 0, hi = n - 1, i = 0;
+    if (n > 1) {
+        U32 mid = hi / 2;
+        for (;;) {
+            const U64 k = KeyAt(list, mid, keyIndex);
+            if (k == key)
+                return mid;
+            if (key < k) {
+                if (lo == mid)
+                    return mid | LayerIndexMiss;
+                hi = mid - 1;
+            } else {
+                lo = mid + 1;
+            }
+            mid = (lo + hi) / 2;
+            if (lo == hi) {
+                i = hi;
+                break;
+            }
+        }
+    }
+    const U64 k = KeyAt(list, i, keyIndex);
+    if (key == k)
+        return i;
+    return (key < k ? i : i + 1) | LayerIndexMiss;
+}
+
+std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, U32 keyIndex, U64 low, U64 high)
+{
+    const U32 n = static_cast<U32>(list.size());
+    U32 a = LayerIndexFind(list, keyIndex, low);
+    U32 b = LayerIndexFind(list, keyIndex, high);
+    if (!(a & LayerIndexMiss)) {
+        const U64 k = KeyAt(list, a, keyIndex);
+        while (a > 0 && KeyAt(list, a - 1, keyIndex) == k)
+            --a;
+    }
+    U32 end;
+    if (!(b & LayerIndexMiss)) {
+        const U64 k = KeyAt(list, b, keyIndex);
+        while (b + 1 < n && KeyAt(list, b + 1, keyIndex) == k)
+            ++b;
+        end = b + 1;
+    } else {
+        end = b & ~LayerIndexMiss;
+    }
+    const U32 first = a & ~LayerIndexMiss;
+    return {first, std::max(first, end)};
+}
+
+// The passes run over indices: every key byte is asked for once per element, while its layer is
+// at hand, and the handles move only once, into the buffer where the last pass would leave them.
+// Equal bytes keep their order in every pass, so the result is the stable one.
+void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
+{
+    const std::size_t n = list.size();
+    if (Scratch.size() < n)
+        Scratch.resize(n);
+    if (PassCount == 0 || n == 0)
+        return;
+    // digits_[p * n + i]: byte p of element i's key; counts_[p]: how often each byte occurs.
+    digits_.resize(std::size_t{PassCount} * n);
+    counts_.assign(PassCount, {});
+    constexpr std::size_t Ahead = 8; // layers lie far apart: fetch a few ahead of their use
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            __builtin_prefetch(list[i + Ahead].Get());
+        const ILevelLayer* layer = list[i].Get();
+        for (U32 p = 0; p < PassCount; ++p) {
+            const U08 d = layer ? layer->GetSortKeyByte(keyIndex, p) : 0xFF;
+            digits_[p * n + i] = d;
+            ++counts_[p][d];
+        }
+    }
+
+    order_.resize(2 * n);
+    U32* from = order_.data();
+    U32* to = from + n;
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = static_cast<U32>(i);
+    for (U32 p = 0; p < PassCount; ++p) {
+        const U08* digit = digits_.data() + p * n;
+        std::array<U32, 256>& offset = counts_[p];
+        if (offset[digit[0]] == n)
+            continue; // one bucket: the pass keeps the order
+        U32 start = 0;
+        for (U32& slot : offset)
+            start += std::exchange(slot, start);
+        for (std::size_t i = 0; i < n; ++i) {
+            const U32 at = from[i];
+            to[offset[digit[at]]++] = at;
+        }
+        std::swap(from, to);
+    }
+
+    for (std::size_t i = 0; i < n; ++i)
+        Scratch[i] = list[from[i]];
+    if (PassCount % 2 == 0) {
+        // The sorted order goes to the list; Scratch keeps the same layers.
+        for (std::size_t i = 0; i < n; ++i)
+            swap(list[i], Scratch[i]);
+    }
+}

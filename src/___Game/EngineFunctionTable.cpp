@@ -1,0 +1,100 @@
+#include "___Game/EngineFunctionTable.h"
+
+#include "Fwk/CanThrow.h"
+#include "Fwk/StringUtils.h"
+#include "Main/Types/CValuePacket.h"
+#include "___Game/EngineFunctionRows.h"
+#include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Program.h"
+#include "_InstanceClasses/CLevelObjectEngine.h"
+
+#include <exception>
+#include <span>
+#include <string>
+
+namespace {
+
+// Every category's bindings; a category not listed keeps the stub in all its slots.
+std::span<const EngineFunctionBinding> (*const Categories[])() = {
+    &ProgramEngineFunctions,
+};
+
+// Filled in place: the table is 512 KiB.
+struct Table
+{
+    EngineFunctionSlots slots;
+
+    Table()
+    {
+        for (auto& row : slots)
+            row.fill(&EngineFunctionStub);
+        for (const auto bindings : Categories)
+            for (const EngineFunctionBinding& binding : bindings())
+                slots[binding.id & 0xFF][binding.id >> 8] = binding.entry;
+    }
+};
+
+// The host hands this to object engines; it forwards to the C dispatcher.
+extern "C" void ObjectEngineCall(const CValuePacket* arguments, CValuePacket* result)
+{
+    CallEngineFunction(arguments ? arguments->GetBytes() : nullptr, result ? result->GetBytes() : nullptr);
+}
+
+std::string IdText(U32 id) { return "0x" + IntToHexText(id, 4); }
+
+} // namespace
+
+void EngineFunctionStub(const CValuePacket&, CValuePacket&) {}
+
+const EngineFunctionSlots& EngineFunctionTable()
+{
+    static const Table table;
+    return table.slots;
+}
+
+void InitEngineFunctionTable()
+{
+    const EngineFunctionSlots& table = EngineFunctionTable();
+    for (U32 category = 0; category < 256; ++category)
+        for (U32 index = 0; index < 256; ++index) {
+            const EngineFunctionEntry entry = table[category][index];
+            const U32 id = index << 8 | category;
+            if (!entry)
+                throw fatalexception("The engine function slot " + IdText(id) + " holds no entry point.");
+            if (entry != &EngineFunctionStub && !FindEngineFunctionRow(id))
+                throw fatalexception("The engine function slot " + IdText(id) + " holds a function without descriptor.");
+        }
+    BLevelObjectEngine::SetEngineFunctionDispatcher(&ObjectEngineCall);
+}
+
+void RunEngineFunction(CValuePacket& arguments, CValuePacket& result)
+{
+    EngineFunctionTable()[arguments.GetCategory()][arguments.GetIndex()](arguments, result);
+}
+
+void CallEngineFunction(const U08* arguments, U08* result) noexcept
+{
+    if (arguments && result)
+        CallEngineFunctionEntry(EngineFunctionTable()[arguments[0]][arguments[1]], arguments, result);
+}
+
+void CallEngineFunctionEntry(EngineFunctionEntry entry, const U08* arguments, U08* result) noexcept
+{
+    if (!entry || !arguments || !result)
+        return;
+    // Both are 4096-byte packets owned by the caller; the layout is the plug-in contract.
+    const auto& packet = *reinterpret_cast<const CValuePacket*>(arguments);
+    auto& answer = *reinterpret_cast<CValuePacket*>(result);
+    const U08 category = arguments[0], index = arguments[1];
+    const char* where = __PRETTY_FUNCTION__;
+    const auto report = [&](const std::string& message) {
+        ReportError(where, "Engine function " + IdText(U32(index) << 8 | category) + ": " + message);
+    };
+    try {
+        entry(packet, answer);
+    } catch (const exception& failure) {
+        report(failure.message);
+    } catch (const std::exception& failure) {
+        report(failure.what());
+    }
+}

@@ -1,0 +1,92 @@
+// libFuzzer target over building tag trees from markup: the input is one markup file, lexed and
+// linked, then every window root is built through the tag factory with a generic class in every
+// row, custom tags expanded by the tracker. Every input must end in a tree or the markup's own
+// error box, never in a sanitizer report, a hang or endless recursion.
+
+#include "RGUI/IQtmlTag.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
+#include "RGUI/Lexer/LQtmlTagPool.h"
+#include "RGUI/Lexer/QtmlSources.h"
+#include "RGUI/Lexer/QtmlTagFactory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+// Reads the common attributes and a few of its own, as every class does.
+class FuzzTag : public QtmlTagImpl<FuzzTag>
+{
+public:
+    FuzzTag(LQtmlTagRef record, IQtmlTag* parentTag, LQtmlTracker tracker)
+    {
+        InitFromMarkup(record, parentTag, tracker, Names(), PropIndex(), Creation(), CreationIndex(), counter);
+        (void)ParseExprList(tracker);
+        (void)NextPooledExpr();
+        (void)ParseThemeRefAttr(tracker, 2);
+        (void)ParseTextAttr(tracker);
+        Instantiate(tracker);
+    }
+    FuzzTag(const FuzzTag&) = default;
+    FuzzTag(const FuzzTag& source, IQtmlTag* newParent) : QtmlTagImpl(source) { FinishClone_(source, newParent); }
+    const QtmlNameList& PropertyNames() const override { return Names(); }
+    const QtmlPropertyIndex& PropertyIndex() const override { return PropIndex(); }
+
+    static const QtmlNameList& Names()
+    {
+        static const QtmlNameList names = {"enabled", "visible", "gpudl", "text"};
+        return names;
+    }
+    static QtmlPropertyIndex& PropIndex()
+    {
+        static QtmlPropertyIndex index;
+        return index;
+    }
+    static const QtmlNameList& Creation()
+    {
+        static const QtmlNameList names = {"mode", "color", "text"};
+        return names;
+    }
+    static QtmlPropertyIndex& CreationIndex()
+    {
+        static QtmlPropertyIndex index;
+        return index;
+    }
+    static inline U32 counter = 0;
+    static Sx<IQtmlTag> Make(LQtmlTagRef record, IQtmlTag* parentTag, const LQtmlTracker& tracker)
+    {
+        return Sx<IQtmlTag>(new FuzzTag(record, parentTag, tracker));
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool rows = [] {
+        for (U32 row = 0; row < QtmlClassRows; ++row)
+            SetTagClassRow(row, &FuzzTag::Make);
+        return true;
+    }();
+    (void)rows;
+    ResetQtmlMarkup();
+    const U32 file = AddQtmlFileName("RavenGUI\\fuzz.qtml");
+    QtmlFileRun run;
+    if (CRavenGuiLexer1::RunPass1(std::string(reinterpret_cast<const char*>(data), size), file, run) ||
+        CheckTagStructure(run))
+        return 0;
+    for (LQtmlTagRef root = QtmlTagPool().GetFirstRoot(); root; root = root->GetNextSibling()) {
+        if (std::string(root->GetName()) == "win") {
+            LQtmlTracker tracker;
+            tracker.Reset();
+            const Sx<IQtmlTag> tag = CreateTag(root, nullptr, tracker);
+            if (tag) {
+                tag->Layout(0, 0, 640, 480, 1, true, {0, 0, 640, 480});
+                (void)tag->Clone(nullptr);
+            }
+        }
+        if (root.Index() == QtmlTagPool().GetLastRoot().Index())
+            break;
+    }
+    return 0;
+}

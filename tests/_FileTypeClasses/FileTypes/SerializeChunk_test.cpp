@@ -1,0 +1,265 @@
+// The layer chunk readers on layer chunks of generated level files: the common layer fields and
+// the position, the background's rates and image, the grids, and payloads cut short.
+#include "_FileTypeClasses/FileTypes/ChunkPayload.h"
+
+#include "Fwk/CFileIO.h"
+#include "Fwk/Container.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Support/TestSprites.h"
+#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "_InstanceClasses/CLevelBackground.h"
+#include "_InstanceClasses/CLevelBaseBacking.h"
+#include "_InstanceClasses/CLevelComposition.h"
+
+using namespace fixtures;
+
+namespace
+{
+constexpr U32 LevelType = 3, BackgroundImageType = 13;
+
+struct Common
+{
+    U32 orderKey = 7;
+    std::string name = "Sky";
+    U32 high = 0x1F1, op = 143, low = 0x1ABC, colour = 0x80FF2010, flags = 0xDEADBEEF, group = 21;
+    U64 clipA = 0x0000000200000001ull, clipB = 0x0000000400000003ull; // x1 1, y1 2, x2 3, y2 4
+    S32 x = 40, y = 40;
+};
+
+Bytes CommonFields(const Common& c)
+{
+    Bytes out = Be32(c.orderKey);
+    Append(out, Text(c.name));
+    for (U32 v : {c.high, c.op, c.low, c.colour, c.flags, c.group})
+        Append(out, Be32(v));
+    Append(out, U64Be(c.clipA));
+    Append(out, U64Be(c.clipB));
+    Append(out, Be32(U32(c.x)));
+    Append(out, Be32(U32(c.y)));
+    return out;
+}
+
+Bytes GridPayload(const Common& c, std::array<U32, 4> grid)
+{
+    Bytes out = CommonFields(c);
+    for (U32 v : grid)
+        Append(out, Be32(v));
+    return out;
+}
+
+Bytes BackgroundPayload(const Common& c, F64 rateX, F64 rateY, const LUCID& image)
+{
+    Bytes out = CommonFields(c);
+    Append(out, F64Be(rateX));
+    Append(out, F64Be(rateY));
+    out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+    return out;
+}
+
+// A level file holding one layer chunk, opened with the read position on the chunk's payload.
+class LayerChunk
+{
+public:
+    LayerChunk(U32 id, const Bytes& payload, U08 seed = 1)
+        : file_(GameFile(Spec(LevelType, Lucid(seed), {Chunk(id, payload)})))
+    {
+        CanThrowScope scope;
+        (void)OpenContainerBody(io, "level.qlv", ContainerHeaderSize, 0xFFFFFFFFu, file_.data(), file_.size());
+        (void)ReadInfoBlock(io);
+        EXPECT_EQ(io.ReadChunkHeader().Value(), id);
+    }
+    CFileIO io;
+
+private:
+    Bytes file_;
+};
+
+// Runs a reader inside a handling scope; the failure's message, or "" when it read.
+template <class Read>
+std::string Failure(Read&& read)
+{
+    try {
+        CanThrowScope scope;
+        read();
+    } catch (exception& e) {
+        return e.message;
+    }
+    return "";
+}
+
+// The next word of the stream: the end mark when a reader took exactly its payload.
+U32 NextWord(CFileIO& io)
+{
+    CanThrowScope scope;
+    return io.PeekU32().Value();
+}
+
+// The sprite behind a background image: an in-memory record of type 13 under the given LUCID.
+Sx<DSprite> Pending;
+QGEID RegisterImage(const LUCID& id, S32 w, S32 h)
+{
+    static int serial = 0;
+    Pending = testsprites::Sprite({testsprites::Animation({testsprites::Frame(w, h, 0xFF445566, w / 2, h / 2)})});
+    CGameDataMaster::SetHandlerSource([](U32) {
+        class Maker final : public IQuilmFileHandler
+        {
+        public:
+            Sx<IGameData> Make(const Sx<CFileInfo>&, INT) override { return Sx<IGameData>(Pending.Get()); }
+            Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
+        };
+        return Sx<IQuilmFileHandler>(SITE_NEW Maker());
+    });
+    const QGEID image = CGameDataMaster::Make(checked_string("memory/image-" + std::to_string(++serial) + ".qbg"),
+                                              BackgroundImageType, 0, 0, id);
+    CGameDataMaster::SetHandlerSource(nullptr);
+    Pending.Release();
+    return image;
+}
+
+class SerializeChunkTest : public CatalogueTest
+{
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        CGameDataMaster::Init();
+    }
+};
+
+TEST_F(SerializeChunkTest, BaseBackingAndCompositionFields)
+{
+    const Common c;
+    for (U32 id : {11u, 13u}) {
+        SCOPED_TRACE(id);
+        LayerChunk chunk(id, GridPayload(c, {640, 480, 20, 15}));
+        // 4 + (3 + 1) + 24 + 16 + 8 + 16: 69 + n for a name of n bytes.
+        EXPECT_EQ(chunk.io.CurrentChunkLength(), 69u + 3u);
+        Sx<BLevelSimpleLayer> layer;
+        LayerGrid grid;
+        if (id == 11) {
+            Sx<BLevelBaseBacking> backing(SITE_NEW BLevelBaseBacking());
+            ASSERT_EQ(Failure([&] { (void)SerializeChunk::ReadBaseBacking(chunk.io, backing, 0); }), "");
+            grid = backing->Grid();
+            layer = Sx<BLevelSimpleLayer>(backing.Get());
+        } else {
+            Sx<BLevelComposition> composition(SITE_NEW BLevelComposition());
+            ASSERT_EQ(Failure([&] { (void)SerializeChunk::ReadComposition(chunk.io, composition, 0); }), "");
+            grid = composition->Grid();
+            layer = Sx<BLevelSimpleLayer>(composition.Get());
+        }
+        EXPECT_EQ(NextWord(chunk.io), 0u); // the payload read to its end, nothing beyond
+        EXPECT_EQ(layer->GetOrderKey(), 7);
+        EXPECT_EQ(layer->GetName(), "Sky");
+        EXPECT_EQ(layer->GetDrawParamHigh(), 0x1F1);
+        EXPECT_EQ(layer->GetDrawParam1(), 143);
+        EXPECT_EQ(layer->GetDrawParamLow(), 0x1ABC);
+        EXPECT_EQ(layer->GetDrawColour(), 0x80FF2010u);
+        EXPECT_EQ(layer->GetUserFlags(), 0xDEADBEEFu);
+        EXPECT_EQ(layer->GetGroup(), 5);
+        const S32* clip = layer->GetClipRect();
+        EXPECT_EQ((std::array<S32, 4>{clip[0], clip[1], clip[2], clip[3]}), (std::array<S32, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(layer->GetX(), 0.0); // (40, 40) reads (0, 0)
+        EXPECT_EQ(layer->GetY(), 0.0);
+        EXPECT_EQ(grid.pixelWidth, 640);
+        EXPECT_EQ(grid.rows, 15);
+    }
+}
+
+TEST_F(SerializeChunkTest, ReadChunkOfTheLayerItself)
+{
+    Common c;
+    c.name = "Floor";
+    LayerChunk chunk(11, GridPayload(c, {9, 8, 7, 6}));
+    BLevelBaseBacking layer;
+    ASSERT_EQ(Failure([&] { layer.ReadChunk(chunk.io); }), "");
+    EXPECT_EQ(layer.GetName(), "Floor");
+    EXPECT_EQ(layer.Grid().columns, 7);
+    LayerChunk sky(10, BackgroundPayload(c, 0.75, 2, Lucid(94)));
+    BLevelBackground background;
+    ASSERT_EQ(Failure([&] { background.ReadChunk(sky.io); }), "");
+    EXPECT_EQ(background.GetFirstRate(), 0.75);
+    EXPECT_EQ(background.GetSecondRate(), 2.0);
+    EXPECT_EQ(background.GetImage(), NoQGEID); // no such image in the catalogue
+    EXPECT_EQ(NextWord(sky.io), 0u);
+}
+
+TEST_F(SerializeChunkTest, CompositionOpFromTheFileAndItsClip)
+{
+    Common c;
+    c.x = 10, c.y = 20;
+    LayerChunk chunk(13, GridPayload(c, {1, 2, 3, 4}));
+    Sx<BLevelComposition> layer(SITE_NEW BLevelComposition());
+    ASSERT_EQ(Failure([&] { (void)SerializeChunk::ReadComposition(chunk.io, layer, 0); }), "");
+    EXPECT_EQ(layer->GetX(), 0.0);
+    CRender::Init();
+    CRender::BeginFrame();
+    layer->Draw(nullptr, 0, 0, 0);
+    ASSERT_EQ(CRender::RequestCount(), 3u);
+    EXPECT_EQ(CRender::Requests()[0].extra, (std::array<U32, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(CRender::Requests()[1].opFlags, (0x1F1u << 13) | 0x1ABCu);
+    CRender::Exit();
+}
+
+TEST_F(SerializeChunkTest, BackgroundRatesAndImage)
+{
+    const QGEID image = RegisterImage(Lucid(90), 64, 48);
+    ASSERT_NE(image, NoQGEID);
+    Common c;
+    c.x = 100, c.y = 100;
+    const Bytes payload = BackgroundPayload(c, 0.25, 0.5, Lucid(90));
+    Sx<BLevelBackground> first(SITE_NEW BLevelBackground()), second(SITE_NEW BLevelBackground());
+    for (const Sx<BLevelBackground>& layer : {first, second}) {
+        LayerChunk chunk(10, payload);
+        ASSERT_EQ(Failure([&] { (void)SerializeChunk::ReadBackground(chunk.io, layer, 0); }), "");
+        EXPECT_EQ(NextWord(chunk.io), 0u);
+    }
+    EXPECT_EQ(first->GetFirstRate(), 0.25);
+    EXPECT_EQ(first->GetSecondRate(), 0.5);
+    EXPECT_EQ(first->GetImage(), image);
+    EXPECT_EQ(first->GetImageWidth(), 64);
+    EXPECT_EQ(first->GetX(), 0.0); // the position of the file is cleared by SetImage
+    EXPECT_EQ(first->GetY(), 0.0);
+    EXPECT_EQ(first->GetName(), "Sky");
+    // Two backgrounds naming one image share the loaded sprite.
+    EXPECT_EQ(second->GetImage(), image);
+    EXPECT_EQ(first->GetAnimation().Get(), second->GetAnimation().Get());
+    first->UpdatePass1(200, 100);
+    EXPECT_EQ(first->GetX(), 50.0);
+    EXPECT_EQ(first->GetY(), 50.0);
+
+    // An image that does not load leaves the layer without a picture; the registry reports it.
+    Sx<BLevelBackground> lost(SITE_NEW BLevelBackground());
+    LayerChunk chunk(10, BackgroundPayload(c, 1, 1, Lucid(91)));
+    const U32 reports = Reports();
+    ASSERT_EQ(Failure([&] { (void)SerializeChunk::ReadBackground(chunk.io, lost, 0); }), "");
+    EXPECT_EQ(lost->GetImage(), NoQGEID);
+    EXPECT_FALSE(lost->GetAnimation());
+    EXPECT_GT(Reports(), reports);
+}
+
+TEST_F(SerializeChunkTest, PayloadsCutShortFail)
+{
+    const Common c;
+    const Bytes full[] = {BackgroundPayload(c, 1, 1, Lucid(92)), GridPayload(c, {1, 2, 3, 4}), GridPayload(c, {1, 2, 3, 4})};
+    const U32 ids[] = {10, 11, 13};
+    for (int k = 0; k < 3; ++k)
+        // The end mark after the payload is the last word a read may take: a payload cut by more
+        // than those 4 bytes runs out of file.
+        for (std::size_t keep : {std::size_t{0}, std::size_t{2}, std::size_t{9}, full[k].size() - 9}) {
+            SCOPED_TRACE(::testing::Message() << ids[k] << " cut to " << keep);
+            LayerChunk chunk(ids[k], Bytes(full[k].begin(), full[k].begin() + std::ptrdiff_t(keep)), U08(10 + k));
+            std::string failure;
+            if (ids[k] == 10) {
+                Sx<BLevelBackground> layer(SITE_NEW BLevelBackground());
+                failure = Failure([&] { (void)SerializeChunk::ReadBackground(chunk.io, layer, 0); });
+            } else if (ids[k] == 11) {
+                Sx<BLevelBaseBacking> layer(SITE_NEW BLevelBaseBacking());
+                failure = Failure([&] { (void)SerializeChunk::ReadBaseBacking(chunk.io, layer, 0); });
+            } else {
+                Sx<BLevelComposition> layer(SITE_NEW BLevelComposition());
+                failure = Failure([&] { (void)SerializeChunk::ReadComposition(chunk.io, layer, 0); });
+            }
+            EXPECT_EQ(failure, "Trying to read past end of file!!");
+        }
+}
+} // namespace

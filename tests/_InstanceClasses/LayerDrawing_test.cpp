@@ -1,0 +1,409 @@
+// The layer drawing routines: queued requests read back through CRender::Requests(), immediate
+// drawings read back from the pixels of memory bitmaps, dirty rectangles from the pile.
+#include "_InstanceClasses/LayerDrawing.h"
+
+#include "Main/Engine/Render/CRender.h"
+#include "Support/AllegroTest.h"
+#include "Support/TestSprites.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Box = std::array<S32, 4>;
+constexpr SubClip Clip{5, 6, 70, 80};
+constexpr U32 NoPalette = 0xFFFFFFFF;
+
+std::vector<RenderRequest> Queued() { return {CRender::Requests(), CRender::Requests() + CRender::RequestCount()}; }
+
+std::vector<U32> Kinds()
+{
+    std::vector<U32> kinds;
+    for (const RenderRequest& r : Queued())
+        kinds.push_back(r.kind);
+    return kinds;
+}
+
+// What a pile holds after one flush; the pile is emptied for the next check.
+std::vector<Box> Dirt(DirtPile& pile)
+{
+    pile.Flush();
+    std::vector<Box> boxes;
+    for (const DirtRect* r = pile.First(); r; r = r->next)
+        boxes.push_back({r->x1, r->y1, r->x2, r->y2});
+    pile = DirtPile();
+    return boxes;
+}
+
+BIT GuiBits[2] = {false, false}; // register 8, bits 3 and 4
+BIT ReadGuiBit(S32 reg, S32 bit) { return reg == 8 && (bit == 3 || bit == 4) && GuiBits[bit - 3]; }
+
+class LayerDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllegro();
+        CRender::Init();
+        CRender::BeginFrame();
+        CRender::ResetImmediateClip();
+        GuiBits[0] = GuiBits[1] = false;
+        SetLayerGuiBitReader(&ReadGuiBit);
+    }
+    void TearDown() override
+    {
+        SetLayerGuiBitReader(nullptr);
+        CRender::Exit();
+    }
+
+    // Queues one object-placed frame and answers its bitmap request.
+    RenderRequest Frame(const Sx<DAnimation>& animation, F64 x, F64 prevX, F64 t, U32 flags = 0, U32 param = 0)
+    {
+        CRender::BeginFrame();
+        QueueAnimationFrame(animation, x, x, prevX, prevX, flags, 1, param, NoPalette, Clip, &clock, &clock, 0, t);
+        const std::vector<RenderRequest> q = Queued();
+        return q.size() == 1 ? q[0] : RenderRequest{};
+    }
+
+    F64 clock = 0.0;
+};
+
+TEST_F(LayerDrawing, InterpolationRoundsHalfUpThenTruncates)
+{
+    const Sx<DAnimation> a = testsprites::Animation({testsprites::Frame(4, 4, 0xFF102030)});
+    struct Row
+    {
+        F64 x, prevX, t;
+        S32 drawn;
+    };
+    const Row rows[] = {
+        {10, 2, 0.0, 2}, {10, 2, 1.0, 10}, {10, 2, 0.5, 6}, {-0.5, -0.5, 1.0, 0},
+        {-0.6, -0.6, 1.0, -1}, {2.5, 2.5, 0.3, 3}, {3, 2, 0.5, 3}, {1e300, 1e300, 1.0, 0x7FFFFFFF},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.x << " from " << r.prevX << " at " << r.t);
+        const RenderRequest q = Frame(a, r.x, r.prevX, r.t);
+        EXPECT_EQ(q.kind, CRender::KindBitmap);
+        EXPECT_EQ(q.x1, r.drawn);
+        EXPECT_EQ(q.y1, r.drawn);
+    }
+    // NaN draws at 0 rather than at an undefined place.
+    EXPECT_EQ(Frame(a, std::nan(""), 0, 1.0).x1, 0);
+}
+
+TEST_F(LayerDrawing, HotspotsMirroringAndCellPlacement)
+{
+    // A frame 16 wide with hotspot x 0 mirrored left-right has its hotspot at 16.
+    const Sx<DAnimation> wide = testsprites::Animation({testsprites::Frame(16, 8, 0xFF000001, 0, 2)});
+    RenderRequest q = Frame(wide, 100, 100, 1.0, 1);
+    EXPECT_EQ(q.x1, 84);
+    EXPECT_EQ(q.y1, 98);
+    EXPECT_EQ(q.mirror, 1u);
+    q = Frame(wide, 100, 100, 1.0, 2);
+    EXPECT_EQ(q.x1, 100);
+    EXPECT_EQ(q.y1, 100 - 6);
+
+    // Cell placement of a 15 x 15 frame: hotspot (7, 7) at (0, 0) draws at (0, 0), hotspot (0, 0) at (7, 7).
+    for (const auto& [hotspot, drawn] : {std::pair{7, 0}, std::pair{0, 7}}) {
+        const Sx<DAnimation> cell = testsprites::Animation({testsprites::Frame(15, 15, 0xFF000001, hotspot, hotspot)});
+        CRender::BeginFrame();
+        QueueAnimationCell(cell, 0, 0, 0, 1, 0, NoPalette, Clip, &clock, &clock, 0, 1.0);
+        ASSERT_EQ(CRender::RequestCount(), 1u);
+        EXPECT_EQ(Queued()[0].x1, drawn);
+        EXPECT_EQ(Queued()[0].y1, drawn);
+    }
+
+    // The frame shown at the interpolated clock: one time unit per frame.
+    const Sx<DGraphic> f0 = testsprites::Frame(2, 2, 0xFF000001), f1 = testsprites::Frame(2, 2, 0xFF000002);
+    const Sx<DAnimation> two = testsprites::Animation({f0, f1});
+    const F64 now = 1.5, before = 0.5;
+    CRender::BeginFrame();
+    QueueAnimationCell(two, 0, 0, 0, 1, 0, NoPalette, Clip, &now, &before, 0, 0.0);
+    QueueAnimationCell(two, 0, 0, 0, 1, 0, NoPalette, Clip, &now, &before, 0, 1.0);
+    ASSERT_EQ(CRender::RequestCount(), 2u);
+    EXPECT_EQ(Queued()[0].bitmap, f0->GetBitmap());
+    EXPECT_EQ(Queued()[1].bitmap, f1->GetBitmap());
+}
+
+TEST_F(LayerDrawing, SubClipsFrameTheAsteriskOpsOnly)
+{
+    const Sx<DAnimation> a = testsprites::Animation({testsprites::Frame(4, 4, 0xFF000001)});
+    struct Row
+    {
+        U32 op;
+        std::vector<U32> kinds;
+    };
+    const Row rows[] = {
+        {143, {CRender::KindSetExtraParams, CRender::KindBitmap, CRender::KindClearExtraParams}},
+        {150, {CRender::KindSetExtraParams, CRender::KindBitmap, CRender::KindClearExtraParams}},
+        {142, {CRender::KindBitmap}},
+        {151, {CRender::KindBitmap}},
+        {163, {}},
+        {0xFFFFFFFF, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.op);
+        CRender::BeginFrame();
+        QueueAnimationFrame(a, 0, 0, 0, 0, 0, r.op, 0, NoPalette, Clip, &clock, &clock, 0, 1.0);
+        EXPECT_EQ(Kinds(), r.kinds);
+        CRender::BeginFrame();
+        QueueAnimationCell(a, 0, 0, 0, r.op, 0, NoPalette, Clip, &clock, &clock, 0, 1.0);
+        EXPECT_EQ(Kinds(), r.kinds);
+    }
+    CRender::BeginFrame();
+    QueueAnimationFrame(a, 0, 0, 0, 0, 0, 143, 0, NoPalette, Clip, &clock, &clock, 0, 1.0);
+    EXPECT_EQ(Queued()[0].extra, (std::array<U32, 4>{5, 6, 70, 80}));
+    EXPECT_EQ(Queued()[1].op, 143u);
+}
+
+TEST_F(LayerDrawing, PalettesBySelectorAndTheParamBit)
+{
+    // Palette index 1 everywhere; the base and two variants give it three colours.
+    const Sx<DGraphic> frame = testsprites::Frame(2, 2, 0xFF000001, 1, 1);
+    frame->SetPalette({0xFF000000, 0xFF112233}, 0);
+    frame->SetPalette({0xFF000000, 0xFF445566}, 1);
+    frame->SetPalette({0xFF000000, 0xFF778899}, 2);
+    const Sx<DAnimation> a = testsprites::Animation({frame});
+    struct Row
+    {
+        S64 selector;
+        U32 colour;
+    };
+    for (const Row& r : {Row{0, 0xFF112233}, Row{1, 0xFF445566}, Row{2, 0xFF778899}, Row{3, 0xFF112233},
+                         Row{-1, 0xFF112233}, Row{-5, 0xFF112233}}) {
+        SCOPED_TRACE(r.selector);
+        CRender::BeginFrame();
+        QueueAnimationCell(a, 0, 0, 0, 1, 0, 0x1234, Clip, &clock, &clock, r.selector, 1.0);
+        ASSERT_EQ(CRender::RequestCount(), 1u);
+        EXPECT_EQ(Queued()[0].opFlags & 0x80, 0x80u);
+        EXPECT_NE(Queued()[0].colour, 0x1234u); // the palette, not the palette word
+
+        BitmapPtr target = MakeBitmap32(2, 2);
+        DrawAnimationCellTo(a, target.get(), 0, 0, 0, 0, 0, 1, 0, 0x1234, Clip, &clock, &clock, r.selector, 1.0,
+                            false, false, 0, 0, 0);
+        EXPECT_EQ(Pixel32(target.get(), 0, 0), r.colour);
+    }
+    // A frame without a palette clears bit 7 and keeps the palette word.
+    const Sx<DAnimation> plain = testsprites::Animation({testsprites::Frame(2, 2, 0xFF000001)});
+    CRender::BeginFrame();
+    QueueAnimationCell(plain, 0, 0, 0, 1, 0x80 | 0x100, 0x1234, Clip, &clock, &clock, 2, 1.0);
+    EXPECT_EQ(Queued()[0].opFlags, 0x100u);
+    EXPECT_EQ(Queued()[0].colour, 0x1234u);
+}
+
+TEST_F(LayerDrawing, NothingWithoutAFrameToShow)
+{
+    // (A frame always holds a bitmap: DGraphic refuses a null one.)
+    const Sx<DAnimation> empty = testsprites::Animation({});
+    Sx<DirtPile> pile(SITE_NEW DirtPile());
+    BitmapPtr target = MakeBitmap32(8, 8);
+    for (const Sx<DAnimation>& a : {Sx<DAnimation>(), empty}) {
+        CRender::BeginFrame();
+        QueueAnimationFrame(a, 0, 0, 0, 0, 0, 143, 0, 0, Clip, &clock, &clock, 0, 1.0);
+        QueueAnimationCell(a, 0, 0, 0, 143, 0, 0, Clip, &clock, &clock, 0, 1.0);
+        EXPECT_EQ(CRender::RequestCount(), 0u);
+        DrawAnimationFrame_(a, target.get(), 4, 4, 4, 4, 0, 1, 0, 0, Clip, &clock, &clock, 0, 1.0, true, true, 0);
+        DrawAnimationCellTo(a, target.get(), 4, 4, 4, 4, 0, 1, 0, 0, Clip, &clock, &clock, 0, 1.0, true, true, 255, 0, 0);
+        EXPECT_EQ(Pixel32(target.get(), 4, 4), 0u);
+        MarkAnimationDirty(a, 0, 0, 0, 0, 0, 1.0, pile);
+        MarkAnimationCellDirty(a, 0, 0, 0, 0, 0, 1.0, pile, true, true);
+    }
+    EXPECT_TRUE(Dirt(*pile).empty());
+}
+
+TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
+{
+    const Sx<DGraphic> frame = testsprites::Frame(8, 8, 0xFF000001, 4, 4);
+    frame->SetBox({0, -2.5, -3.0, 5.9, 6.0}, 0);
+    frame->SetBoxCount(1);
+    const Sx<DAnimation> a = testsprites::Animation({frame});
+    EXPECT_EQ(Kinds(), std::vector<U32>{});
+    QueueAnimationFrame(a, 20, 30, 20, 30, 1, 1, 0, 0, Clip, &clock, &clock, 0, 1.0);
+    EXPECT_EQ(Kinds(), std::vector<U32>{CRender::KindBitmap});
+    GuiBits[0] = true;
+    CRender::BeginFrame();
+    QueueAnimationFrame(a, 20, 30, 20, 30, 1, 1, 0, 0, Clip, &clock, &clock, 0, 1.0);
+    ASSERT_EQ(Kinds(), (std::vector<U32>{CRender::KindBitmap, CRender::KindRect}));
+    const RenderRequest box = Queued()[1];
+    // Counted from the position, not mirrored: trunc(17.5), 27, trunc(25.9), 36.
+    EXPECT_EQ((Box{box.x1, box.y1, box.x2, box.y2}), (Box{17, 27, 25, 36}));
+    EXPECT_EQ(box.colour, 0xFF0094FFu);
+    EXPECT_EQ(box.op, 1u);
+}
+
+TEST_F(LayerDrawing, PhysicsSegmentsQueued)
+{
+    PhysSetEntry entry;
+    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(16, 32));
+    Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
+    item->x1 = 1.5, item->y1 = 2, item->x2 = 10, item->y2 = 30.7;
+    entry.set->items.push_back(item);
+
+    QueuePhysicsSet(entry, 100, 200, 0, 0xFF00FF00);
+    EXPECT_EQ(CRender::RequestCount(), 0u); // the switch is off
+    GuiBits[1] = true;
+    struct Row
+    {
+        U32 colour, orientation;
+        std::vector<Box> lines;
+        U32 drawn = 0;
+    };
+    const Row rows[] = {
+        {0x00FFFFFF, 0, {}},                             // alpha 0
+        {0xFFFF00FF, 0, {}},                             // magic pink
+        {0x12FF00FF, 0, {}},                             // magic pink with any alpha
+        {0x01000000, 0, {{101, 202, 110, 230}}, 0xFF000000}, // opaque black
+        {0x80123456, 1, {{114, 202, 106, 230}}, 0xFF123456}, // mirrored left-right inside 16
+        {0x80123456, 3, {{114, 230, 106, 201}}, 0xFF123456}, // and top-bottom inside 32
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.colour << " " << r.orientation);
+        CRender::BeginFrame();
+        QueuePhysicsSet(entry, 100, 200, r.orientation, r.colour);
+        std::vector<Box> lines;
+        for (const RenderRequest& q : Queued()) {
+            EXPECT_EQ(q.kind, CRender::KindLine);
+            EXPECT_EQ(q.colour, r.drawn);
+            EXPECT_EQ(q.op, 2u);
+            lines.push_back({q.x1, q.y1, q.x2, q.y2});
+        }
+        EXPECT_EQ(lines, r.lines);
+    }
+
+    // The cell box of 16 x 32 and its dirty rectangle, one pixel wider and taller.
+    Sx<DirtPile> pile(SITE_NEW DirtPile());
+    MarkPhysicsCellDirty(entry, 3, 4, pile, false, false);
+    EXPECT_TRUE(Dirt(*pile).empty());
+    MarkPhysicsCellDirty(entry, 3, 4, pile, false, true);
+    EXPECT_EQ(Dirt(*pile), (std::vector<Box>{{3, 4, 20, 37}}));
+
+    BitmapPtr target = MakeBitmap32(40, 60);
+    DrawPhysicsSetTo(entry, target.get(), 3, 4, 0, 0x00FFFFFF, true, false, 0, 0, 0, 1.0);
+    EXPECT_EQ(Pixel32(target.get(), 3, 4), 0xFFFFFFFFu);   // the highlight outline on the box
+    EXPECT_EQ(Pixel32(target.get(), 19, 36), 0xFFFFFFFFu); // (x + 16, y + 32)
+    EXPECT_EQ(Pixel32(target.get(), 20, 37), 0u);
+    EXPECT_EQ(Pixel32(target.get(), 10, 20), 0u); // no segments for a colour of alpha 0
+    DrawPhysicsSetTo(entry, target.get(), 3, 4, 0, 0x01000000, false, false, 0, 0, 0, 1.0);
+    EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF000000u); // the segment's far end, opaque black
+    DrawPhysicsSetTo(entry.set, target.get(), 3, 4, 0, false, false, 0, 0, 0, 1.0);
+    EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF00FF90u); // the second form's own colour
+}
+
+TEST_F(LayerDrawing, ScaledPhysicsCellMirrorsBeforeScaling)
+{
+    PhysSetEntry entry;
+    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(8, 4));
+    Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
+    item->x1 = 1, item->y1 = 1, item->x2 = 1, item->y2 = 3;
+    entry.set->items.push_back(item);
+    // Scale 2: the box is trunc(8 * 2 + 1) = 17 wide, (0, 0)-(16, 8); the mirrored segment stands
+    // at (8 - 1) * 2 = 14.
+    BitmapPtr target = MakeBitmap32(24, 12);
+    DrawPhysicsSetTo(entry, target.get(), 0, 0, 1, 0xFF00FF00, false, true, 0, 0, 0xFF0000FF, 2.0);
+    EXPECT_EQ(Pixel32(target.get(), 14, 4), 0xFF00FF00u);
+    // The selection fill over the box, mask 0: no outline.
+    BitmapPtr fill = MakeBitmap32(24, 12);
+    CRender::FillRectTo(fill.get(), 0, 0, 16, 8, 3, 2048, 0xFF0000FF, ~0u, ~0u, ~0u, ~0u);
+    ASSERT_NE(Pixel32(fill.get(), 2, 4), 0u);
+    EXPECT_EQ(Pixel32(target.get(), 2, 4), Pixel32(fill.get(), 2, 4));
+    EXPECT_EQ(Pixel32(target.get(), 16, 8), Pixel32(fill.get(), 2, 4));
+    EXPECT_EQ(Pixel32(target.get(), 17, 9), 0u);
+}
+
+TEST_F(LayerDrawing, ObjectMarksLieAroundTheBounds)
+{
+    const Sx<DAnimation> a = testsprites::Animation({testsprites::Frame(4, 4, 0xFF00FF00)});
+    BitmapPtr target = MakeBitmap32(24, 24);
+    DrawAnimationFrame_(a, target.get(), 10, 10, 10, 10, 0, 1, 0, NoPalette, Clip, &clock, &clock, 0, 1.0, true,
+                        false, 0);
+    EXPECT_EQ(Pixel32(target.get(), 9, 9), 0xFFFFFFFFu);   // outline one pixel outside the bounds
+    EXPECT_EQ(Pixel32(target.get(), 14, 14), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel32(target.get(), 15, 15), 0u);
+    EXPECT_EQ(Pixel32(target.get(), 12, 12), 0xFF00FF00u); // the frame over its fill
+
+    Sx<DirtPile> pile(SITE_NEW DirtPile());
+    MarkAnimationDirty(a, 10, 10, 10, 10, 0, 1.0, pile);
+    EXPECT_EQ(Dirt(*pile), (std::vector<Box>{{9, 9, 15, 15}}));
+    // A single-frame cell marks only while marked.
+    MarkAnimationCellDirty(a, 10, 10, 10, 10, 0, 1.0, pile, false, false);
+    EXPECT_TRUE(Dirt(*pile).empty());
+    MarkAnimationCellDirty(a, 10, 10, 10, 10, 0, 1.0, pile, true, false);
+    EXPECT_EQ(Dirt(*pile), (std::vector<Box>{{12, 12, 16, 16}}));
+}
+
+TEST_F(LayerDrawing, EdgeMasksAndStripes)
+{
+    // A 16 x 16 cell at (2, 2): its box is (2, 2)-(17, 17).
+    const Sx<DAnimation> a = testsprites::Animation({testsprites::Frame(16, 16, 0xFF204060, 8, 8)});
+    const auto cell = [&](BITMAP* target, F64 x, U08 mask, BIT selected = true) {
+        DrawAnimationCellTo(a, target, x, 2, x, 2, 0, 1, 0, NoPalette, Clip, &clock, &clock, 0, 1.0, false, selected,
+                            mask, 5, 0x9F0094FF);
+    };
+    BitmapPtr whole = MakeBitmap32(40, 24), edges = MakeBitmap32(40, 24), corners = MakeBitmap32(40, 24);
+    cell(whole.get(), 2, 255);
+    cell(edges.get(), 2, 0x0F);
+    cell(corners.get(), 2, 0xF0);
+    // The four edges and the four corners drawn apart give the pixels of the whole outline.
+    for (S32 y = 0; y < 24; ++y)
+        for (S32 x = 0; x < 40; ++x) {
+            const BIT corner = (x == 2 || x == 17) && (y == 2 || y == 17);
+            EXPECT_EQ(Pixel32(whole.get(), x, y), Pixel32(corner ? corners.get() : edges.get(), x, y)) << x << "," << y;
+        }
+
+    // Mask 0: the fill alone, the same as the fill over the unmarked frame.
+    BitmapPtr none = MakeBitmap32(40, 24), fillOnly = MakeBitmap32(40, 24);
+    cell(none.get(), 2, 0);
+    cell(fillOnly.get(), 2, 0, false);
+    CRender::FillRectTo(fillOnly.get(), 2, 2, 17, 17, 3, 2048, 0x9F0094FF, ~0u, ~0u, ~0u, ~0u);
+    for (S32 k = 2; k <= 17; ++k) {
+        EXPECT_EQ(Pixel32(none.get(), k, 2), Pixel32(fillOnly.get(), k, 2)) << k;
+        EXPECT_EQ(Pixel32(none.get(), 17, k), Pixel32(fillOnly.get(), 17, k)) << k;
+    }
+    EXPECT_NE(Pixel32(none.get(), 2, 2), Pixel32(whole.get(), 2, 2));
+
+    // Two neighbouring cells' top edges continue one stripe pattern: the same row as one wide box.
+    BitmapPtr pair = MakeBitmap32(40, 24), wide = MakeBitmap32(40, 24);
+    cell(pair.get(), 2, 0x02 | 0x10 | 0x20);
+    cell(pair.get(), 18, 0x02 | 0x10 | 0x20);
+    CRender::DrawBitmapToEx(wide.get(), 2, 2, 33, 17, 5, 1, 0, ~0u, ~0u, ~0u, ~0u, ~0u);
+    BIT striped = false;
+    for (S32 x = 2; x <= 33; ++x) {
+        EXPECT_EQ(Pixel32(pair.get(), x, 2), Pixel32(wide.get(), x, 2)) << x;
+        striped |= Pixel32(pair.get(), x, 2) != Pixel32(pair.get(), 2, 2);
+    }
+    EXPECT_TRUE(striped);
+}
+
+TEST_F(LayerDrawing, WaypointMarker)
+{
+    BitmapPtr target = MakeBitmap32(24, 32);
+    DrawPathPointTo(target.get(), 10.4, 20.6, 0, 0, 1, 0xFF336699, Clip, 1.0, true, false, 0);
+    EXPECT_EQ(Pixel32(target.get(), 7, 18), 0xFF336699u); // inner box (7, 18)-(12, 23)
+    EXPECT_EQ(Pixel32(target.get(), 12, 23), 0xFF336699u);
+    EXPECT_EQ(Pixel32(target.get(), 6, 17), 0xFFFFFFFFu); // outer box (6, 17)-(13, 24)
+    EXPECT_EQ(Pixel32(target.get(), 13, 24), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel32(target.get(), 14, 25), 0u);
+
+    Sx<DirtPile> pile(SITE_NEW DirtPile());
+    MarkPathPointDirty(10.4, 20.6, 0, 0, 1.0, pile);
+    EXPECT_EQ(Dirt(*pile), (std::vector<Box>{{6, 17, 14, 25}}));
+
+    // Selected: the fill colour becomes the marker's selection colour.
+    BitmapPtr selected = MakeBitmap32(24, 32);
+    DrawPathPointTo(selected.get(), 10.4, 20.6, 0, 0, 1, 0xFF336699, Clip, 1.0, false, true, 0);
+    EXPECT_EQ(Pixel32(selected.get(), 9, 20), 0xFFFFD800u);
+}
+
+TEST(LayerClock, TakeAndAdvance)
+{
+    F64 clock = 2.0, previous = 0.0;
+    TakeAndAdvance_(&clock, &previous, 0.5);
+    EXPECT_EQ(previous, 2.0);
+    EXPECT_EQ(clock, 2.5);
+}
+
+} // namespace

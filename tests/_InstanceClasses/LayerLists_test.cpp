@@ -1,0 +1,171 @@
+#include "_InstanceClasses/LayerLists.h"
+
+#include "Support/AllegroTest.h"
+#include "_InstanceClasses/TestLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+class LayerListsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureAllegro(); }
+
+    // One object layer per key, each numbered by its position.
+    LayerList Make(const std::vector<U64>& keys, S32 type = LayerTypeObject)
+    {
+        LayerList list;
+        for (U64 key : keys) {
+            auto* layer = new TestLayer(type, key, &destroyed);
+            layer->id = static_cast<int>(list.size());
+            list.emplace_back(layer);
+        }
+        return list;
+    }
+    static std::vector<int> Ids(const LayerList& list)
+    {
+        std::vector<int> ids;
+        for (const Sx<ILevelLayer>& layer : list)
+            ids.push_back(static_cast<const TestLayer&>(*layer).id);
+        return ids;
+    }
+
+    int destroyed = 0;
+};
+
+constexpr U32 Miss = LayerIndexMiss;
+
+TEST_F(LayerListsTest, FindAndFindRange)
+{
+    struct Row
+    {
+        std::vector<U64> keys;
+        U64 key;
+        U32 found;
+    };
+    const std::vector<Row> finds = {
+        {{}, 7, 0 | Miss},
+        {{7}, 7, 0},
+        {{7}, 3, 0 | Miss},
+        {{7}, 9, 1 | Miss},
+        {{10, 20, 20, 30}, 20, 1},
+        {{10, 20, 20, 30}, 5, 0 | Miss},
+        {{10, 20, 20, 30}, 35, 4 | Miss},
+        {{10, 20, 20, 30}, 10, 0},
+        {{10, 20, 20, 30}, 30, 3},
+        {{10, 20, 20, 30}, 25, 3 | Miss},
+        {{10, 20, 20, 30}, 15, 1 | Miss},
+        {{1, 2, 3, 4, 5, 6, 7}, 6, 5},
+        {{1, 2, 3, 4, 5, 6, 7}, 0, 0 | Miss},
+        {{1, 3}, 2, 1 | Miss},
+        {{1, 3, LargestSortKey}, LargestSortKey, 2},
+    };
+    for (const Row& row : finds) {
+        SCOPED_TRACE(::testing::Message() << row.keys.size() << " keys, find " << row.key);
+        EXPECT_EQ(LayerIndexFind(Make(row.keys), 0, row.key), row.found);
+    }
+
+    struct RangeRow
+    {
+        std::vector<U64> keys;
+        U64 low, high;
+        U32 first, end;
+    };
+    const std::vector<RangeRow> ranges = {
+        {{}, 0, 100, 0, 0},
+        {{10, 20, 20, 30}, 20, 20, 1, 3},
+        {{10, 20, 20, 30}, 15, 25, 1, 3},
+        {{10, 20, 20, 30}, 31, 40, 4, 4},
+        {{10, 20, 20, 30}, 0, 9, 0, 0},
+        {{10, 20, 20, 30}, 10, 30, 0, 4},
+        {{10, 20, 20, 30}, 0, ~U64{0}, 0, 4},
+        {{10, 20, 20, 30}, 25, 15, 3, 3}, // low above high: empty
+        {{5, 5, 5, 5, 5}, 5, 5, 0, 5},
+        {{5, 5, 5, 5, 5}, 6, 9, 5, 5},
+    };
+    for (const RangeRow& row : ranges) {
+        SCOPED_TRACE(::testing::Message() << row.keys.size() << " keys, [" << row.low << ", " << row.high << "]");
+        const auto [first, end] = LayerIndexFindRange(Make(row.keys), 0, row.low, row.high);
+        EXPECT_EQ(first, row.first);
+        EXPECT_EQ(end, row.end);
+    }
+}
+
+TEST_F(LayerListsTest, SortIsStableAndLeavesOddPassesInScratch)
+{
+    LayerRadixSorter sorter;
+    sorter.PassCount = 8;
+
+    LayerList equal = Make({4, 4, 4, 4});
+    sorter.Sort(equal, 0);
+    EXPECT_EQ(Ids(equal), (std::vector<int>{0, 1, 2, 3}));
+
+    // A tile map with objects of smaller keys goes last; its own order among maps holds.
+    LayerList mixed = Make({30, 10});
+    LayerList maps = Make({1, 2}, LayerTypeTileMap);
+    mixed.insert(mixed.begin(), maps[0]);
+    mixed.push_back(maps[1]);
+    sorter.Sort(mixed, 0);
+    ASSERT_EQ(mixed.size(), 4u);
+    EXPECT_EQ(mixed[2]->GetLayerType(), LayerTypeTileMap);
+    EXPECT_EQ(mixed[3]->GetLayerType(), LayerTypeTileMap);
+    EXPECT_EQ(mixed[2].Get(), maps[0].Get());
+    EXPECT_EQ(mixed[0]->GetSortKey(0), 10u);
+
+    // Doubles: -1, -0, +0, +1.
+    LayerList doubles = Make({SortKeyOf(1.0), SortKeyOf(+0.0), SortKeyOf(-1.0), SortKeyOf(-0.0)});
+    sorter.Sort(doubles, 0);
+    EXPECT_EQ(Ids(doubles), (std::vector<int>{2, 3, 1, 0}));
+
+    // One pass sorts by byte 0 alone, into Scratch; the list keeps its order.
+    LayerRadixSorter one;
+    one.PassCount = 1;
+    LayerList list = Make({0x0102, 0x0201, 0x0301});
+    one.Sort(list, 0);
+    EXPECT_EQ(Ids(list), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Ids(one.Scratch), (std::vector<int>{1, 2, 0}));
+
+    // Scratch grows to the list and never shrinks.
+    LayerList single = Make({9});
+    one.Sort(single, 0);
+    EXPECT_EQ(one.Scratch.size(), 3u);
+    EXPECT_EQ(one.Scratch[0].Get(), single[0].Get());
+
+    LayerList empty;
+    sorter.Sort(empty, 0);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST_F(LayerListsTest, SortMatchesAStableSortOfTheKeys)
+{
+    std::mt19937_64 random(45);
+    std::vector<U64> keys(3000);
+    for (U64& key : keys)
+        key = (random() % 4 == 0) ? SortKeyOf(static_cast<F64>(random() % 50) - 25.0) : random() >> (random() % 64);
+    std::vector<int> expected(keys.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+
+    {
+        LayerRadixSorter sorter;
+        sorter.PassCount = 8;
+        LayerList list = Make(keys);
+        sorter.Sort(list, 0);
+        EXPECT_EQ(Ids(list), expected);
+        for (U32 k = 0; k < list.size(); k += 97) {
+            const U32 found = LayerIndexFind(list, 0, keys[expected[k]]);
+            ASSERT_EQ(found & Miss, 0u);
+            EXPECT_EQ(list[found]->GetSortKey(0), keys[expected[k]]);
+        }
+    }
+    // Every handle the list and Scratch held is gone with them: nothing leaked, nothing freed twice.
+    EXPECT_EQ(destroyed, static_cast<int>(keys.size()));
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// The object-engine host's fixture: an empty catalogue and registry, a recording dispatcher behind
+// the engines' caller, and the log the test plug-in writes.
+
+#include "_FileTypeClasses/GameFileFixtures.h"
+
+#include "Fwk/LUCID.h"
+#include "Support/RecordingDispatcher.h"
+#include "_InstanceClasses/CLevelObjectEngine.h"
+#include "plugin/PluginLog.h"
+
+extern PluginLog pluginLog;
+
+// The test plug-in's images, embedded at build time (Extra.cmake).
+std::vector<U08> PluginImage_full();
+std::vector<U08> PluginImage_lower();
+std::vector<U08> PluginImage_noinit();
+std::vector<U08> PluginImage_huge();
+std::vector<U08> PluginImage_silent();
+
+namespace objectengines
+{
+class ObjectEngineTest : public fixtures::CatalogueTest
+{
+protected:
+    void SetUp() override
+    {
+        fixtures::CatalogueTest::SetUp();
+        pluginLog.count = 0;
+    }
+    // No engine of one test outlives it.
+    void TearDown() override
+    {
+        CGameDataMaster::Exit();
+        RebindElsewhere();
+        fixtures::CatalogueTest::TearDown();
+    }
+
+    // A built-in engine made by the registry the way the program makes them at start-up.
+    Sx<BLevelObjectEngine> MakeBuiltIn(S32 number, U08 seed)
+    {
+        const QGEID id = CGameDataMaster::Make("_builtin" + std::to_string(seed) + ".qlo", 9, 0, number, fixtures::Lucid(seed));
+        EXPECT_NE(id, NoQGEID);
+        return CGameDataMaster::Get<BLevelObjectEngine>(id);
+    }
+
+    // Binds a fresh engine, so that the binding reference lets go of the one bound before.
+    static void RebindElsewhere()
+    {
+        const Sx<BLevelObjectEngine> other(SITE_NEW BLevelObjectEngine());
+        other->InitBuiltIn(0);
+    }
+
+    RecordingDispatcher dispatcher;
+};
+} // namespace objectengines
