@@ -38,16 +38,34 @@ void CopyRing(const F32* ring, U32 size, U32 from, U32 n, F32* to)
 }
 } // namespace
 
-CAudioBuffer::CAudioBuffer()
+namespace
 {
-    int error = 0;
-    converter_ = src_new(SRC_SINC_FASTEST, 2, &error);
-}
+U64 LiveConverters = 0;
+} // namespace
+
+CAudioBuffer::CAudioBuffer() = default;
 
 CAudioBuffer::~CAudioBuffer()
 {
-    if (converter_)
+    if (converter_) {
         src_delete(converter_);
+        --LiveConverters;
+    }
+}
+
+U64 CAudioBuffer::GetLiveConverters() { return LiveConverters; }
+
+BIT CAudioBuffer::MakeConverter_()
+{
+    // Made on the first conversion: a buffer that only copies or pads never pays for one. A
+    // fresh converter is in the state a never-used one would be, so the output is the same.
+    if (!converter_) {
+        int error = 0;
+        converter_ = src_new(SRC_SINC_FASTEST, 2, &error);
+        if (converter_)
+            ++LiveConverters;
+    }
+    return converter_ != nullptr;
 }
 
 BIT CAudioBuffer::Setup(U32 rate, U32 floats, BIT whole)
@@ -172,7 +190,7 @@ BIT CAudioBuffer::Convert_(const F32* in, U32 inFrames, F32* out, U32 outFrames,
                            U32& made)
 {
     used = made = 0;
-    if (!converter_ || !ClampRatio(ratio))
+    if (!ClampRatio(ratio) || !MakeConverter_())
         return false;
     if (snap && src_set_ratio(converter_, ratio) != 0)
         return false;

@@ -92,6 +92,8 @@ public:
 
     // The soft mixing formula of two samples.
     static F32 SoftMix(F32 d, F32 s);
+    // How many buffers hold a converter now; each buffer makes its own on its first conversion.
+    static U64 GetLiveConverters();
 
 private:
     template <U32 Channels>
@@ -99,6 +101,8 @@ private:
               S32 blendAt, S32 blendFrames);
     // Writes n floats of in through the pan law and output gain at dest's write position.
     void Apply_(CAudioBuffer& dest, const F32* in, U32 n);
+    // Makes the converter when there is none yet; false when that fails.
+    BIT MakeConverter_();
     // Runs the converter over frames of in at the ratio; the frames used and generated.
     BIT Convert_(const F32* in, U32 inFrames, F32* out, U32 outFrames, F64 ratio, BIT snap, U32& used, U32& made);
     U32 FreeRoom_() const;

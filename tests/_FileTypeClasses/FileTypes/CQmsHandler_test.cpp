@@ -4,6 +4,7 @@
 #include "_FileTypeClasses/AudioGroupFixtures.h"
 
 #include "_DataClasses/DAudioGroup.h"
+#include "_InstanceClasses/Audio/CAudioBuffer.h"
 
 using namespace fixtures;
 
@@ -266,3 +267,17 @@ TEST_F(GroupFiles, CutFileGivesOneErrorTextAndNothingStays)
     EXPECT_TRUE(CErrorLog::GetLast().starts_with("virtual Sx<IGameData> CQssHandler::Load(Sx<CFileInfo>, INT):\r\n"));
 }
 } // namespace
+
+TEST_F(GroupFiles, ManyDynamicsMakeNoConverter)
+{
+    // Every dynamic's file owns a sample buffer; none may cost a converter before it converts.
+    GroupSpec g;
+    g.type = SfxType;
+    g.tracks.resize(1);
+    g.tracks[0].dynamics.resize(2000);
+    const U64 before = CAudioBuffer::GetLiveConverters();
+    const Sx<DAudioGroup> group = LoadGroup(g, 44);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->GetTrack(0)->GetDynamicCount(), 2000u);
+    EXPECT_EQ(CAudioBuffer::GetLiveConverters(), before);
+}

@@ -441,3 +441,24 @@ TEST(CAudioBuffer, ConvertBeyond32BitProductsAndRefusals)
     EXPECT_EQ(far->Data()[2], RampL(2));
     EXPECT_FALSE(far->Convert(100)); // the same rate: nothing to do
 }
+
+TEST(CAudioBuffer, ConverterIsMadeOnTheFirstConversionAndReleasedWithTheBuffer)
+{
+    const U64 before = CAudioBuffer::GetLiveConverters();
+    {
+        Sx<CAudioBuffer> src = Ring(48000), same = Ring(48000), other = Ring(44100);
+        PushAll(*src, Ramp(1, 300));
+        src->Transfer(same, 0.01); // padding
+        src->Transfer(same, -1.0); // equal rate, multiplier 1
+        src->SnapMultiplier(-1.0);
+        EXPECT_EQ(CAudioBuffer::GetLiveConverters(), before);
+        PushAll(*src, Ramp(1, 300));
+        src->Transfer(other, -1.0);
+        EXPECT_EQ(CAudioBuffer::GetLiveConverters(), before + 1);
+        EXPECT_GT(other->GetCount(), 0u);
+        PushAll(*src, Ramp(1, 300));
+        src->Transfer(other, -1.0); // the same converter carries on
+        EXPECT_EQ(CAudioBuffer::GetLiveConverters(), before + 1);
+    }
+    EXPECT_EQ(CAudioBuffer::GetLiveConverters(), before);
+}
