@@ -27,12 +27,19 @@ public:
     // the paths of files that were created, written or moved in (the watched folder's text
     // followed by the path below it); it stays short when the system's queue overflowed, in
     // which case only the true result tells that something changed.
+    // The descriptor is read only once the X11 background thread saw it readable (every time
+    // without the thread).
     BIT Drain(std::vector<std::string>& touched);
+
+    // System reads of the notification descriptor so far.
+    U64 Reads() const { return reads_; }
 
 private:
     void WatchTree_(const std::string& folder);
 
     S32 fd_ = -1;
+    int slot_ = -1;   // the background thread's watch of fd_
+    U64 reads_ = 0;
     std::unordered_map<S32, std::string> folders_;   // watch id -> folder text ending in a separator
     std::string root_;
 };

@@ -1,6 +1,7 @@
 #include "Platform/PlatFolderWatch.h"
 
 #include "Platform/PlatFiles.h"
+#include "Platform/X11/PlatX11Background.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,11 +37,14 @@ BIT PlatFolderWatch::Open(const std::string& folder)
         Close();
         return false;
     }
+    slot_ = PlatX11Watch(fd_);
     return true;
 }
 
 void PlatFolderWatch::Close()
 {
+    PlatX11Unwatch(slot_);
+    slot_ = -1;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -74,11 +78,12 @@ void PlatFolderWatch::WatchTree_(const std::string& folder)
 
 BIT PlatFolderWatch::Drain(std::vector<std::string>& touched)
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || !PlatX11TakeWatchedInput(slot_))
         return false;
     BIT changed = false;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
+        ++reads_;
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n <= 0) {
             if (n < 0 && errno == EINTR)

@@ -1,6 +1,7 @@
 #include "Platform/PlatInstance.h"
 
 #include "Platform/PlatDesktop.h"
+#include "Platform/X11/PlatX11Background.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@ namespace
 {
 // The listening socket of the instance that holds the name; kept open until the process exits.
 int Listener = -1;
+int ListenerSlot = -1; // the background thread's watch of the listener
 
 // Abstract names are shared by every user of the machine: the user id keeps users apart.
 socklen_t MakeAddress(std::string_view name, sockaddr_un& address)
@@ -50,9 +52,12 @@ BIT PlatClaimSingleInstance(std::string_view name)
     if (fd < 0)
         return true;  // Cannot tell: let this instance run.
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0) {
-        if (Listener >= 0)
+        if (Listener >= 0) {
+            PlatX11Unwatch(ListenerSlot);
             close(Listener);
+        }
         Listener = fd;
+        ListenerSlot = PlatX11Watch(fd);
         return true;
     }
     const BIT taken = errno == EADDRINUSE;
@@ -65,7 +70,8 @@ BIT PlatClaimSingleInstance(std::string_view name)
 
 BIT PlatServeSingleInstance()
 {
-    if (Listener < 0)
+    // Looked at only once the background thread saw it readable (every time without the thread).
+    if (Listener < 0 || !PlatX11TakeWatchedInput(ListenerSlot))
         return false;
     // Looked at first: a refused accept still makes and frees a socket.
     pollfd waiting{Listener, POLLIN, 0};

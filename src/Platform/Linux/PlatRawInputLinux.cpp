@@ -1,5 +1,6 @@
 // The platform's raw-input source: XInput 2 for keyboards and mice, hidraw for pads.
 #include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/X11/PlatX11Background.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -223,6 +224,7 @@ BIT LinuxSource::RegisterNotification(U64)
         watch_ = -1;
         return false;
     }
+    watchSlot_ = PlatX11Watch(watch_);
     return true;
 }
 
@@ -230,6 +232,8 @@ void LinuxSource::Close()
 {
     keysAndMice_.Close(devices_);
     pads_.clear();
+    PlatX11Unwatch(watchSlot_);
+    watchSlot_ = -1;
     if (watch_ >= 0)
         ::close(watch_);
     watch_ = -1;
@@ -314,10 +318,12 @@ void LinuxSource::ScanPads_()
 
 void LinuxSource::DrainWatch_()
 {
-    if (watch_ < 0)
+    // Read only once the background thread saw the descriptor readable (every pump without it).
+    if (watch_ < 0 || !PlatX11TakeWatchedInput(watchSlot_))
         return;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
+        ++watchReads_;
         const ssize_t got = ::read(watch_, buffer, sizeof buffer);
         if (got <= 0)
             return;

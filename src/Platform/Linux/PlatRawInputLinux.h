@@ -95,6 +95,9 @@ public:
     // the descriptor describes no joystick or game pad.
     U32 AttachPad(std::unique_ptr<HidStream> pad);
 
+    // System reads of the device folder's notification descriptor so far.
+    U64 WatchReads() const { return watchReads_; }
+
 private:
     U32 AttachPad_(std::unique_ptr<HidStream> pad, BIT announce);
     void ScanPads_();
@@ -107,6 +110,8 @@ private:
     XInputSource keysAndMice_;
     std::vector<std::unique_ptr<HidStream>> pads_;
     int watch_ = -1;
+    int watchSlot_ = -1; // the background thread's watch of watch_
+    U64 watchReads_ = 0;
     BIT wantPads_ = false;
 };
 } // namespace PlatRawInput

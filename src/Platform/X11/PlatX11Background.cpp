@@ -1,8 +1,8 @@
 // The graphics library's background functions (its X input handler) run on a thread of ours that
 // sleeps until the library's X connection has something to read, it is woken, or IdleWaitMs
 // passed, in place of the library's own thread, which wakes about every millisecond to look. The
-// same thread watches one more connection for the main thread, so that an idle frame reads no
-// socket to learn that nothing arrived.
+// same thread watches the main thread's connections and notification files, so that an idle frame
+// reads none of them to learn that nothing arrived.
 #include "Platform/X11/PlatX11Background.h"
 
 #include "Main/Types/QTypes.h"
@@ -29,7 +29,7 @@ namespace
 constexpr int IdleWaitMs = 500;
 constexpr int QueuedWaitMs = 2;
 constexpr std::size_t MaxFunctions = 16;
-constexpr std::size_t MaxWatched = 4;
+constexpr std::size_t MaxWatched = 8;
 
 struct Background
 {

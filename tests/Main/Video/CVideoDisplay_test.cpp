@@ -5,9 +5,13 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 
+#include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/PlatFolderWatch.h"
 #include "Platform/PlatWindow.h"
+#include "Platform/X11/PlatX11Background.h"
 #include "Platform/X11/PlatX11Icon.h"
 #include "Support/ScreenCapture.h"
+#include "Support/TempFolder.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -170,6 +174,48 @@ TEST_F(Display, UnchangedFrameComposesAndShowsOnlyTheStrip)
     EXPECT_LE(idle.rowsCopied, 2 * StripRows);
     EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), shown);
     CRender::Exit();
+}
+
+// With the library's background thread watching them, the folder watch and the device folder's
+// watch read their notification files only after something arrived: idle pumps make no read,
+// and what arrives is still reported.
+TEST_F(Display, IdlePumpsReadNoNotificationFile)
+{
+    ASSERT_TRUE(PlatX11BackgroundRunning());
+    TempFolder games("quilm-games");
+    TempFolder dev("quilm-dev");
+    PlatFolderWatch watch;
+    ASSERT_TRUE(watch.Open(games.File("")));
+    PlatRawInput::LinuxSource source{dev.Path().string()};
+    ASSERT_TRUE(source.RegisterNotification(0));
+    std::vector<std::string> touched;
+    EXPECT_FALSE(watch.Drain(touched)); // the first pump reads once: input may wait already
+    source.Pump();
+    const U64 reads = watch.Reads(), devReads = source.WatchReads();
+    EXPECT_GE(reads, 1u);
+    EXPECT_GE(devReads, 1u);
+    for (INT frame = 0; frame < 20; ++frame) {
+        EXPECT_FALSE(watch.Drain(touched));
+        source.Pump();
+        source.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(watch.Reads(), reads);
+    EXPECT_EQ(source.WatchReads(), devReads);
+
+    games.Put("a.qas", "x");
+    dev.Put("hidraw90", "");
+    BIT changed = false;
+    for (INT tries = 0; tries < 200 && !(changed && source.WatchReads() > devReads); ++tries) {
+        changed = watch.Drain(touched) || changed;
+        source.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_NE(std::find(touched.begin(), touched.end(), games.File("a.qas")), touched.end());
+    EXPECT_GT(source.WatchReads(), devReads);
+    source.Close();
+    watch.Close();
 }
 
 // Another client sees the window as this program's: its class, UTF-8 name, process and icon.
