@@ -1,6 +1,7 @@
 // The start-up scan opens every game file once: `open` is counted per path for this test program.
 #include "_FileTypeClasses/GameFileFixtures.h"
 
+#include "Fwk/CFileIO.h"
 #include "Platform/PlatFiles.h"
 
 #include <dlfcn.h>
@@ -65,5 +66,34 @@ TEST_F(CatalogueTest, ScanOpensEachGameFileOnce)
     std::lock_guard<std::mutex> guard(OpenLock());
     for (const std::string& path : paths)
         EXPECT_EQ(OpenCounts()[PlatNativePath(path)], 1u) << path;
+}
+} // namespace
+
+namespace
+{
+using namespace fixtures;
+
+// Names holding control characters are kept: the catalogue's paths open the files they name.
+TEST_F(CatalogueTest, NamesWithControlCharactersAreCataloguedUnderNamesThatOpen)
+{
+    const std::vector<std::string> names = {"tab\there.qlv", "new\nline.qlv", "esc\x1b[0m.qlv", "dir\x01/in.qlv"};
+    for (U32 i = 0; i < names.size(); ++i)
+        folder.Write(names[i], GameFile(Spec(3, Lucid(U08(i + 1)))));
+
+    Scan();
+
+    const auto records = CFileInfoManager::ListByFolder(folder.Text(), false);
+    ASSERT_EQ(records.size(), names.size());
+    for (const auto& record : records) {
+        CFileIO io;
+        try {
+            CanThrowScope scope;
+            (void)io.Load(record->GetPath());
+        } catch (exception& e) {
+            ADD_FAILURE() << e.message;
+        }
+        EXPECT_EQ(io.Size(), GameFile(Spec(3, Lucid(1))).size()) << record->GetPath();
+        EXPECT_EQ(CFileInfoManager::FindPath(record->GetPath()), record->GetIndex());
+    }
 }
 } // namespace
