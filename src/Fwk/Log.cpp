@@ -15,21 +15,33 @@ constexpr const char* DebugCaption = "Debug Message";
 std::string Hex(S32 value) { return "0x" + IntToHexText(U32(value), 8); }
 } // namespace
 
+namespace
+{
+BIT LogOpened = false;   // OpenLog ran: the log is the program's, not a host's stream
+} // namespace
+
 void OpenLog()
 {
     PlatSetCurrentFolder(GetModuleFolder());
     (void)PlatHoldErrorStream();
+    LogOpened = true;
 }
 
 void ClaimLog()
 {
+    if (!LogOpened)
+        return;
     const std::string path = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".log";
     if (!PlatRedirectErrorStream(path))
         LogLine("The log file " + path + " could not be created (" + GetLastErrorText() +
                 "); the log goes to the standard error stream.");
 }
 
-void LeaveLog() { PlatReleaseErrorStream(); }
+void LeaveLog()
+{
+    if (LogOpened)
+        PlatReleaseErrorStream();
+}
 
 void LogLine(const std::string& text)
 {

@@ -11,7 +11,8 @@
 // the program knows it is the only instance. Then ClaimLog replaces the log beside the program
 // with them and goes on writing there (a log that cannot be created leaves the lines on the
 // initial stream and says so there); a second instance calls LeaveLog instead, which hands them
-// to the initial stream and leaves the running instance's log alone.
+// to the initial stream and leaves the running instance's log alone. Without OpenLog (a test
+// program starting the engine) both leave the standard error stream as it is.
 void OpenLog();
 void ClaimLog();
 void LeaveLog();

@@ -175,7 +175,8 @@ void* ObjectOf(DebugNewBlock* block)
 }
 
 // The word before an object that may not be ours: outside the sanitizer's view on purpose.
-[[gnu::always_inline]] inline __attribute__((no_sanitize_address)) U32 WordBefore(const void* object)
+// Never inlined into its sanitised callers: that would check the read it exists to make.
+[[gnu::noinline]] __attribute__((no_sanitize_address)) U32 WordBefore(const void* object)
 {
     U32 word;
     std::memcpy(&word, static_cast<const char*>(object) - sizeof(U32), sizeof(word));
