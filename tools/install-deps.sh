@@ -14,6 +14,7 @@ packages=(
   clang           # libFuzzer targets
   libxml2-dev     # markup lexer benchmark peer
   xvfb xauth
+  libxft-dev fonts-dejavu-core fonts-ipafont-gothic   # message box text: Xft, Latin and CJK glyphs
   xclip  # clipboard tests cross-check the selection with another program
   # The decoders' packages above (libflac-dev, libvorbis-dev with vorbisfile and vorbisenc,
   # libmpg123-dev) also give the tests libFLAC's and libvorbisenc's encoders for fixtures.

@@ -34,9 +34,12 @@ std::string CouldNotOpen(const std::string& path)
 // The whole file from disk; false when it cannot be opened or is too large for an image.
 BIT ReadWholeFile(const std::string& path, std::vector<U08>& out)
 {
-    const std::string full = ProgramRelativePath(path);
-    const S64 size = PlatFileSize(full);
-    return size >= 0 && U64(size) <= MaxImageSize && PlatReadFileRange(full, 0, U64(size), out);
+    std::vector<U08> bytes;
+    const S64 size = PlatReadFileSpan(ProgramRelativePath(path), 0, PlatToEndOfFile, MaxImageSize, bytes);
+    if (size < 0 || U64(size) > MaxImageSize)
+        return false;
+    out.swap(bytes);
+    return true;
 }
 } // namespace
 
@@ -100,20 +103,10 @@ can_throw_t CFileIO::Load(const std::string& path)
 
 can_throw_t CFileIO::LoadRange_(const std::string& path, U32 offset, U32 length)
 {
-    const std::string full = ProgramRelativePath(path);
-    const S64 size = PlatFileSize(full);
-    if (size < 0)
-        Fail(CouldNotOpen(path));
-    const U64 fileSize = U64(size);
-    const U64 want = length == WholeRange ? (fileSize >= offset ? fileSize - offset : U64(-1)) : length;
+    // One descriptor learns the size and reads the range; a range past the end leaves it empty.
     std::vector<U08> bytes;
-    if (want == U64(-1) || U64(offset) + want > fileSize || want > MaxImageSize) {
-        bytes_.clear();
-        readPos_ = 0;
-        ResetChunks();
-        return {};
-    }
-    if (!PlatReadFileRange(full, offset, want, bytes))
+    const U64 want = length == WholeRange ? PlatToEndOfFile : length;
+    if (PlatReadFileSpan(ProgramRelativePath(path), offset, want, MaxImageSize, bytes) < 0)
         Fail(CouldNotOpen(path));
     bytes_.swap(bytes);
     readPos_ = 0;

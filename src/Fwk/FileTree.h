@@ -2,6 +2,8 @@
 // Folder listings and whole-tree copy, move and delete, completing the path operations of
 // FilePaths.h. Listings report nothing for a folder they cannot read, skip "." and ".." and
 // never enter a linked or mounted folder (nor one they have met already on the same walk).
+// Names are reported as the system holds them, control characters included, so each one opens
+// its file; strip them only where a name is shown.
 // Lists are appended to, never emptied (but ListFolderEntries). Main thread only.
 
 #include "Fwk/FilePaths.h"

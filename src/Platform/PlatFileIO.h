@@ -14,6 +14,15 @@ S64 PlatFileSize(const std::string& path);
 // holds fewer bytes than asked for. `out` is left unchanged on failure.
 BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vector<U08>& out);
 
+// Length for PlatReadFileSpan: everything from the offset to the end of the file.
+inline constexpr U64 PlatToEndOfFile = ~U64(0);
+
+// Opens the file once, learns its size from that descriptor and reads `length` bytes from
+// `offset` (or to the end with PlatToEndOfFile). A range the file does not hold, or one longer
+// than `limit`, leaves `out` empty. The file's size, or -1 when it cannot be opened or read
+// (`out` unchanged then).
+S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit, std::vector<U08>& out);
+
 // Writes the bytes to a temporary file beside `path`, flushes it to the disk and renames it over
 // `path`, so a failed or short write never leaves a truncated file. The file keeps the mode of
 // the file it replaces. False on any failure, with the temporary file removed.

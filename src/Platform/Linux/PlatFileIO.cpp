@@ -24,15 +24,14 @@ S64 PlatFileSize(const std::string& path)
     return ::fstat(file.Get(), &st) == 0 ? S64(st.st_size) : -1;
 }
 
-BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vector<U08>& out)
+namespace
 {
-    PosixFd file(OpenRegularForReading(path));
-    if (file.Get() < 0)
-        return false;
+BIT ReadAt(int fd, U64 offset, U64 length, std::vector<U08>& out)
+{
     std::vector<U08> bytes(length);
     U64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(file.Get(), bytes.data() + done, length - done, off_t(offset + done));
+        const ssize_t n = ::pread(fd, bytes.data() + done, length - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -41,6 +40,30 @@ BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vect
     }
     out.swap(bytes);
     return true;
+}
+} // namespace
+
+BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vector<U08>& out)
+{
+    PosixFd file(OpenRegularForReading(path));
+    return file.Get() >= 0 && ReadAt(file.Get(), offset, length, out);
+}
+
+S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit, std::vector<U08>& out)
+{
+    PosixFd file(OpenRegularForReading(path));
+    struct stat st;
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
+        return -1;
+    const U64 size = U64(st.st_size);
+    const BIT toEnd = length == PlatToEndOfFile;
+    const BIT fits = offset <= size && (toEnd || length <= size - offset);
+    const U64 want = !fits ? 0 : toEnd ? size - offset : length;
+    if (!fits || want > limit) {
+        out.clear();
+        return S64(size);
+    }
+    return ReadAt(file.Get(), offset, want, out) ? S64(size) : -1;
 }
 
 BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)

@@ -1,7 +1,9 @@
 // The X11 message box: a small modal dialog of our own on a connection of its own, with an error
 // icon, the text and one OK button. Return, Enter, Escape and space press the button; closing
 // the box's window does the same, and so does a close request to the program (a close signal or
-// the main window's close), which stays queued so the program then shuts down.
+// the main window's close), which stays queued so the program then shuts down. Text is drawn
+// with Xft, each character from the first font that holds it; the core "fixed" font serves only
+// when no Xft font opens. The box belongs to the main window once there is one.
 
 #include "Fwk/StringUtils.h"
 #include "Platform/PlatEnvironment.h"
@@ -12,9 +14,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/Xft/Xft.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -28,46 +32,187 @@ constexpr int ButtonWidth = 80;
 constexpr int ButtonHeight = 26;
 constexpr int TabWidth = 4;
 
-// Lines of the text as the 16-bit characters of the font; tabs become blanks.
-std::vector<std::vector<XChar2b>> Lines(const std::string& text, const XFontStruct* font)
+// Lines of the text as code points; tabs become blanks.
+std::vector<std::u32string> Lines(const std::string& text)
 {
-    const BIT wide = font->min_byte1 != 0 || font->max_byte1 != 0;
-    std::vector<std::vector<XChar2b>> lines(1);
-    for (char16_t c : Utf8ToWide(text)) {
-        if (c == u'\r')
+    const std::u16string wide = Utf8ToWide(text);
+    std::vector<std::u32string> lines(1);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        if (c == U'\r')
             continue;
-        if (c == u'\n') {
+        if (c == U'\n') {
             lines.emplace_back();
             continue;
         }
-        const int count = c == u'\t' ? TabWidth : 1;
-        if (c == u'\t')
-            c = u' ';
-        if (!wide && c > 0xFF)
-            c = u'?';
-        for (int i = 0; i < count; ++i)
-            lines.back().push_back(XChar2b{U08(c >> 8), U08(c & 0xFF)});
+        if (c == U'\t')
+            lines.back().append(TabWidth, U' ');
+        else
+            lines.back().push_back(c);
     }
     return lines;
 }
+
+// Text in Xft fonts: a primary face and, per character it lacks, a face fontconfig matches for
+// that character. Without any Xft face, the core font.
+class TextFaces
+{
+public:
+    TextFaces(Display* display, int screen) : display_(display), screen_(screen)
+    {
+        // Closed fonts go at once, while the connection still stands: Xft's cache would free
+        // them as the connection closes, through a render state already gone, and leave that
+        // state behind for the next connection at the same address.
+        if (FcPattern* defaults = FcPatternCreate()) {
+            FcPatternAddInteger(defaults, XFT_MAX_UNREF_FONTS, 0);
+            XftDefaultSet(display_, defaults);
+        }
+        for (const char* name : {"DejaVu Sans:pixelsize=13", "sans-serif:pixelsize=13"}) {
+            if (XftFont* font = XftFontOpenName(display_, screen_, name)) {
+                faces_.push_back(font);
+                break;
+            }
+        }
+        if (faces_.empty()) {
+            core_ = XLoadQueryFont(display_, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1");
+            if (!core_)
+                core_ = XLoadQueryFont(display_, "fixed");
+        }
+    }
+    ~TextFaces() { Release(); }
+    // Frees the fonts; runs before the connection closes.
+    void Release()
+    {
+        for (XftFont* font : faces_)
+            XftFontClose(display_, font);
+        faces_.clear();
+        if (core_)
+            XFreeFont(display_, core_);
+        core_ = nullptr;
+    }
+    TextFaces(const TextFaces&) = delete;
+    TextFaces& operator=(const TextFaces&) = delete;
+
+    BIT Ready() const { return !faces_.empty() || core_ != nullptr; }
+    const XFontStruct* Core() const { return core_; }
+    int Ascent() const { return faces_.empty() ? core_->ascent : faces_[0]->ascent; }
+    int Descent() const { return faces_.empty() ? core_->descent : faces_[0]->descent; }
+
+    int Width(const std::u32string& line)
+    {
+        int width = 0;
+        ForRuns(line, [&](XftFont* font, const std::u32string& run) {
+            width += Advance(font, run);
+        }, [&](const std::vector<XChar2b>& run) { width += XTextWidth16(core_, run.data(), int(run.size())); });
+        return width;
+    }
+
+    void Draw(XftDraw* draw, const XftColor* colour, Window window, GC gc, int x, int y, const std::u32string& line)
+    {
+        ForRuns(line, [&](XftFont* font, const std::u32string& run) {
+            if (draw)
+                XftDrawString32(draw, colour, font, x, y, reinterpret_cast<const FcChar32*>(run.data()), int(run.size()));
+            x += Advance(font, run);
+        }, [&](const std::vector<XChar2b>& run) {
+            XDrawString16(display_, window, gc, x, y, run.data(), int(run.size()));
+        });
+    }
+
+private:
+    int Advance(XftFont* font, const std::u32string& run)
+    {
+        XGlyphInfo extents{};
+        XftTextExtents32(display_, font, reinterpret_cast<const FcChar32*>(run.data()), int(run.size()), &extents);
+        return extents.xOff;
+    }
+
+    // The face for a character: the first opened one that holds it, else one matched for it,
+    // else the primary face (which draws its missing-glyph box).
+    XftFont* FaceFor(char32_t c)
+    {
+        for (XftFont* font : faces_)
+            if (XftCharExists(display_, font, FcChar32(c)))
+                return font;
+        if (tried_.find(c) != std::u32string::npos)
+            return faces_[0];
+        tried_.push_back(c);
+        FcCharSet* set = FcCharSetCreate();
+        FcCharSetAddChar(set, FcChar32(c));
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddCharSet(pattern, FC_CHARSET, set);
+        FcPatternAddDouble(pattern, FC_PIXEL_SIZE, 13.0);
+        FcResult result;
+        XftFont* found = nullptr;
+        if (FcPattern* match = XftFontMatch(display_, screen_, pattern, &result)) {
+            found = XftFontOpenPattern(display_, match);   // owns the match when it opens
+            if (!found)
+                FcPatternDestroy(match);
+            else if (!XftCharExists(display_, found, FcChar32(c))) {
+                XftFontClose(display_, found);
+                found = nullptr;
+            }
+        }
+        FcPatternDestroy(pattern);
+        FcCharSetDestroy(set);
+        if (found) {
+            faces_.push_back(found);
+            return found;
+        }
+        return faces_[0];
+    }
+
+    template <class XftRun, class CoreRun>
+    void ForRuns(const std::u32string& line, XftRun onXft, CoreRun onCore)
+    {
+        if (faces_.empty()) {
+            const BIT wide = core_->min_byte1 != 0 || core_->max_byte1 != 0;
+            std::vector<XChar2b> run;
+            for (char32_t c : line) {
+                if (c > (wide ? 0xFFFFu : 0xFFu))
+                    c = U'?';
+                run.push_back(XChar2b{U08(c >> 8), U08(c & 0xFF)});
+            }
+            onCore(run);
+            return;
+        }
+        std::u32string run;
+        XftFont* runFont = nullptr;
+        for (char32_t c : line) {
+            XftFont* font = FaceFor(c);
+            if (font != runFont && !run.empty()) {
+                onXft(runFont, run);
+                run.clear();
+            }
+            runFont = font;
+            run.push_back(c);
+        }
+        if (!run.empty())
+            onXft(runFont, run);
+    }
+
+    Display* display_;
+    int screen_;
+    std::vector<XftFont*> faces_;
+    XFontStruct* core_ = nullptr;
+    std::u32string tried_;
+};
 
 class Dialog
 {
 public:
     Dialog(Display* display, const std::string& text, const std::string& caption)
-        : display_(display), screen_(DefaultScreen(display))
+        : display_(display), screen_(DefaultScreen(display)), faces_(display, screen_)
     {
-        font_ = XLoadQueryFont(display_, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1");
-        if (!font_)
-            font_ = XLoadQueryFont(display_, "fixed");
-        if (!font_)
+        if (!faces_.Ready())
             return; // not Ready(): the box is left to the next backend
-        lines_ = Lines(text, font_);
-        lineHeight_ = font_->ascent + font_->descent + 2;
+        lines_ = Lines(text);
+        lineHeight_ = faces_.Ascent() + faces_.Descent() + 2;
 
         int textWidth = 0;
         for (auto& line : lines_)
-            textWidth = std::max(textWidth, XTextWidth16(font_, line.data(), int(line.size())));
+            textWidth = std::max(textWidth, faces_.Width(line));
         const int textHeight = lineHeight_ * int(lines_.size());
         width_ = std::max(Margin * 3 + IconSize + textWidth, ButtonWidth + 2 * Margin);
         width_ = std::max(width_, 240);
@@ -85,22 +230,32 @@ public:
                      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
         Describe(caption);
         gc_ = XCreateGC(display_, window_, 0, nullptr);
-        XSetFont(display_, gc_, font_->fid);
+        if (faces_.Core())
+            XSetFont(display_, gc_, faces_.Core()->fid);
+        const Visual* visual = DefaultVisual(display_, screen_);
+        draw_ = XftDrawCreate(display_, window_, const_cast<Visual*>(visual), DefaultColormap(display_, screen_));
+        const XRenderColor black{0, 0, 0, 0xFFFF};
+        ink_ = draw_ && XftColorAllocValue(display_, const_cast<Visual*>(visual), DefaultColormap(display_, screen_),
+                                           &black, &black_);
         XMapRaised(display_, window_);
     }
 
     ~Dialog()
     {
-        if (font_) {
+        if (faces_.Ready()) {
+            if (ink_)
+                XftColorFree(display_, DefaultVisual(display_, screen_), DefaultColormap(display_, screen_), &black_);
+            if (draw_)
+                XftDrawDestroy(draw_);
             XFreeGC(display_, gc_);
             if (window_)
                 XDestroyWindow(display_, window_);
-            XFreeFont(display_, font_);
         }
+        faces_.Release();
         XCloseDisplay(display_);
     }
 
-    BIT Ready() const { return font_ != nullptr; }
+    BIT Ready() const { return faces_.Ready(); }
 
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -203,6 +358,9 @@ private:
         XFree(hints);
         deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(display_, window_, &deleteWindow_, 1);
+        // Owned by the main window once there is one: kept above it and grouped with it.
+        if (const U64 owner = PlatWindow::Handle())
+            XSetTransientForHint(display_, window_, Window(owner));
     }
 
     BIT OnButton(int x, int y) const
@@ -225,9 +383,9 @@ private:
 
         XSetForeground(display_, gc_, BlackPixel(display_, screen_));
         const int textX = Margin * 2 + IconSize;
-        int y = Margin + font_->ascent;
+        int y = Margin + faces_.Ascent();
         for (auto& line : lines_) {
-            XDrawString16(display_, window_, gc_, textX, y, line.data(), int(line.size()));
+            faces_.Draw(draw_, &black_, window_, gc_, textX, y, line);
             y += lineHeight_;
         }
 
@@ -235,17 +393,19 @@ private:
         XFillRectangle(display_, window_, gc_, buttonX_, buttonY_, ButtonWidth, ButtonHeight);
         XSetForeground(display_, gc_, BlackPixel(display_, screen_));
         XDrawRectangle(display_, window_, gc_, buttonX_, buttonY_, ButtonWidth - 1, ButtonHeight - 1);
-        const char* ok = "OK";
-        const int okWidth = XTextWidth(font_, ok, 2);
-        XDrawString(display_, window_, gc_, buttonX_ + (ButtonWidth - okWidth) / 2,
-                    buttonY_ + (ButtonHeight + font_->ascent - font_->descent) / 2, ok, 2);
+        const std::u32string ok = U"OK";
+        faces_.Draw(draw_, &black_, window_, gc_, buttonX_ + (ButtonWidth - faces_.Width(ok)) / 2,
+                    buttonY_ + (ButtonHeight + faces_.Ascent() - faces_.Descent()) / 2, ok);
         XFlush(display_);
     }
 
     Display* display_;
     int screen_;
-    XFontStruct* font_ = nullptr;
-    std::vector<std::vector<XChar2b>> lines_;
+    TextFaces faces_;
+    std::vector<std::u32string> lines_;
+    XftDraw* draw_ = nullptr;
+    XftColor black_{};
+    BIT ink_ = false;
     int lineHeight_ = 0;
     int width_ = 0, height_ = 0, buttonX_ = 0, buttonY_ = 0;
     Window window_ = 0;

@@ -1,3 +1,5 @@
 # XTest makes the fake keys, motion and buttons of the raw-input tests.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 target_link_libraries(${name} PRIVATE PkgConfig::XTST)
+# The message box test keeps its screenshot here.
+target_compile_definitions(${name} PRIVATE QUILM_MESSAGEBOX_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/messagebox.png")
