@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <string_view>
 
 // A short list of fixed capacity, written as a braced list.
 template <class T, std::size_t Capacity>
