@@ -1,5 +1,6 @@
 // libFuzzer target over the layer chunk readers: the first byte picks the chunk (10 background,
-// 11 base backing, 13 composition; the readers of chunks 8, 9 and 12 join as they land), the rest
+// 11 base backing, 13 composition, 8 level object; the readers of chunks 9 and 12 join as they
+// land), the rest
 // is its payload. Every input must end in a filled layer or the reader's own failure; the layer
 // is then drawn once through the render queue.
 #include "Fwk/CErrorLog.h"
@@ -10,6 +11,7 @@
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
+#include "_InstanceClasses/CLevelObject.h"
 
 #include <allegro.h>
 
@@ -55,12 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CanThrowScope scope;
         (void)io.Open("fuzz", 0, U32(size - 1), data + 1, size - 1);
     }
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         ReadAndDraw<BLevelBackground>(io, SerializeChunk::ReadBackground);
         break;
     case 1:
         ReadAndDraw<BLevelBaseBacking>(io, SerializeChunk::ReadBaseBacking);
+        break;
+    case 3:
+        ReadAndDraw<BLevelObject>(io, SerializeChunk::ReadObjects);
         break;
     default:
         ReadAndDraw<BLevelComposition>(io, SerializeChunk::ReadComposition);
