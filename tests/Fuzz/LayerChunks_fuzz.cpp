@@ -1,8 +1,8 @@
-// libFuzzer target over the layer chunk readers: the first byte picks the chunk (10 background,
-// 11 base backing, 13 composition, 8 level object; the readers of chunks 9 and 12 join as they
-// land), the rest
-// is its payload. Every input must end in a filled layer or the reader's own failure; the layer
-// is then drawn once through the render queue.
+// libFuzzer target over the layer chunk readers: the first byte less '0', modulo 5, picks the
+// chunk (10 background, 11 base backing, 13 composition, 9 tile map, 8 level object; the reader of
+// chunk 12 joins as it lands), the rest is its payload. A tile map naming the all-zero LUCID gets
+// a tile set of four tiles. Every input must end in a filled layer or the reader's own failure;
+// the layer is then drawn once through the render queue.
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CFileIO.h"
 #include "Main/Engine/Render/CRender.h"
@@ -12,6 +12,9 @@
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelTileMap.h"
+#include "Support/TestSprites.h"
+#include "_FileTypeClasses/IQuilmFileHandler.h"
 
 #include <allegro.h>
 
@@ -19,18 +22,30 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    install_allegro(SYSTEM_NONE, &errno, std::atexit);
-    set_color_depth(32);
-    CErrorLog::SetModes(false, 0);
-    CGameDataMaster::Init();
-    CRender::Init();
-    CRender::SetGameResolution(320, 240);
-    return 0;
-}
-
 namespace {
+
+Sx<DSprite> TileSprite;
+
+// Four 16 x 16 tiles, the second of two frames, registered as a qts file under the zero LUCID.
+void RegisterTileSet()
+{
+    using namespace testsprites;
+    TileSprite = Sprite({Animation({Frame(16, 16, 0xFF0000FF)}),
+                         Animation({Frame(16, 16, 0xFF00FF00), Frame(16, 16, 0xFFFF0000)}),
+                         Animation({Frame(16, 16, 0xFF808080, 8, 8)}), Animation({Frame(16, 16, 0xFFFFFFFF)})});
+    CGameDataMaster::SetHandlerSource([](U32) {
+        class Maker final : public IQuilmFileHandler
+        {
+        public:
+            Sx<IGameData> Make(const Sx<CFileInfo>&, INT) override { return Sx<IGameData>(TileSprite.Get()); }
+            Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
+        };
+        return Sx<IQuilmFileHandler>(SITE_NEW Maker());
+    });
+    (void)CGameDataMaster::Make(checked_string("memory/tiles.qts"), 12, 0, 0, LUCID{});
+    CGameDataMaster::SetHandlerSource(nullptr);
+    TileSprite.Release();
+}
 
 template <class Layer, class Read>
 void ReadAndDraw(CFileIO& io, Read&& read)
@@ -48,6 +63,20 @@ void ReadAndDraw(CFileIO& io, Read&& read)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    install_allegro(SYSTEM_NONE, &errno, std::atexit);
+    set_color_depth(32);
+    CErrorLog::SetModes(false, 0);
+    CGameDataMaster::Init();
+    CRender::Init();
+    CRender::SetGameResolution(320, 240);
+    RegisterTileSet();
+    // The registry lets its sprites go before the graphics library shuts down.
+    std::atexit([] { CGameDataMaster::Exit(); });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) // an image without bytes would be read from disk
@@ -57,18 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CanThrowScope scope;
         (void)io.Open("fuzz", 0, U32(size - 1), data + 1, size - 1);
     }
-    switch (data[0] % 4) {
+    switch (U08(data[0] - '0') % 5) {
     case 0:
         ReadAndDraw<BLevelBackground>(io, SerializeChunk::ReadBackground);
         break;
     case 1:
         ReadAndDraw<BLevelBaseBacking>(io, SerializeChunk::ReadBaseBacking);
         break;
+    case 2:
+        ReadAndDraw<BLevelComposition>(io, SerializeChunk::ReadComposition);
+        break;
     case 3:
-        ReadAndDraw<BLevelObject>(io, SerializeChunk::ReadObjects);
+        ReadAndDraw<BLevelTileMap>(io, SerializeChunk::ReadTileMap);
         break;
     default:
-        ReadAndDraw<BLevelComposition>(io, SerializeChunk::ReadComposition);
+        ReadAndDraw<BLevelObject>(io, SerializeChunk::ReadObjects);
         break;
     }
     return 0;

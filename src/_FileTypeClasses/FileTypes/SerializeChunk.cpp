@@ -6,12 +6,14 @@
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelTileMap.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr U32 BackgroundImageType = 13;
+constexpr U32 TileSetType = 12;
 constexpr U32 SpriteType = 4;
 constexpr U32 EngineType = 9;
 constexpr INT EngineTable = 0;
@@ -171,8 +173,40 @@ can_throw_t ReadObjects(CFileIO& file, const Sx<BLevelObject>& object, INT table
 
 void WriteObjects(CFileIO&, const Sx<BLevelObject>&) {}
 
+can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table)
+{
+    (void)ReadLayerFields(file, *layer);
+    (void)ReadLayerPosition(file, *layer);
+    layer->SetScrollFactorX(file.ReadF64());
+    layer->SetScrollFactorY(file.ReadF64());
+    layer->SetScrollOffsetX(layer->GetX());
+    layer->SetScrollOffsetY(layer->GetY());
+    const LUCID set = file.ReadLUCID();
+    layer->SetTileSet(CGameDataMaster::Load(set, TileSetType, table));
+    const S32 w = S32(ReadU32(file));
+    const S32 h = S32(ReadU32(file));
+    const U64 cells = w > 0 && h > 0 ? U64(w) * U64(h) : 0;
+    (void)file.CheckReadable(cells, 4);
+    const auto& tiles = layer->GetTileSet()->Entries;
+    if (tiles.empty())
+        throw exception("The tile set of a tile map layer has no tiles.");
+    layer->NewCellRecord_(w, h);
+    for (S32 y = 0; y < h; ++y)
+        for (S32 x = 0; x < w; ++x) {
+            const U64 index = file.ReadUBE(3);
+            const U32 flags = U32(file.ReadUBE(1));
+            if (index >= tiles.size())
+                throw exception("A tile map cell names tile " + std::to_string(index) + " of a tile set of " +
+                                std::to_string(tiles.size()) + " tiles.");
+            *layer->GetCell(x, y) = std::make_shared<TileCell>(tiles[index], flags, 0);
+        }
+    (*layer->GetCell(-1, -1))->SelectionEdges = 0;
+    return {};
+}
+
 void WriteBackground(CFileIO&, const Sx<BLevelBackground>&) {}
 void WriteBaseBacking(CFileIO&, const Sx<BLevelBaseBacking>&) {}
 void WriteComposition(CFileIO&, const Sx<BLevelComposition>&) {}
+void WriteTileMap(CFileIO&, const Sx<BLevelTileMap>&) {}
 
 } // namespace SerializeChunk

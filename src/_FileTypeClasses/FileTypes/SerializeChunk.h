@@ -14,6 +14,7 @@ class BLevelBackground;
 class BLevelBaseBacking;
 class BLevelComposition;
 class BLevelObject;
+class BLevelTileMap;
 
 namespace SerializeChunk
 {
@@ -30,6 +31,11 @@ can_throw_t ReadBackground(CFileIO& file, const Sx<BLevelBackground>& layer, INT
 // The layer fields, the position and the four grid values; the table is not used.
 can_throw_t ReadBaseBacking(CFileIO& file, const Sx<BLevelBaseBacking>& layer, INT table);
 can_throw_t ReadComposition(CFileIO& file, const Sx<BLevelComposition>& layer, INT table);
+// The layer fields, the position (which becomes the scroll offsets), the two scroll factors, the
+// tile set loaded as a qts file into the table, then W x H cells row by row, each a 24-bit tile
+// index and a flags byte. Refused before anything is allocated: W x H cells that the chunk cannot
+// hold; refused after: a tile set without tiles and a tile index the set does not have.
+can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table);
 
 // A level object: the layer fields, the flags, the four value banks, the text, the sprite
 // (loaded as a qpx file into the table), the animation number, the nineteen engines (loaded as qlo
@@ -43,4 +49,5 @@ void WriteObjects(CFileIO& file, const Sx<BLevelObject>& object);
 void WriteBackground(CFileIO& file, const Sx<BLevelBackground>& layer);
 void WriteBaseBacking(CFileIO& file, const Sx<BLevelBaseBacking>& layer);
 void WriteComposition(CFileIO& file, const Sx<BLevelComposition>& layer);
+void WriteTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer);
 } // namespace SerializeChunk

@@ -10,6 +10,7 @@
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
+#include "_InstanceClasses/CLevelTileMap.h"
 
 using namespace fixtures;
 
@@ -261,5 +262,174 @@ TEST_F(SerializeChunkTest, PayloadsCutShortFail)
             }
             EXPECT_EQ(failure, "Trying to read past end of file!!");
         }
+}
+
+// Tile map chunks: the layer fields, the position (16, -8), the factors, the tile set and W x H
+// cells of four bytes each.
+constexpr U32 TileSetType = 12;
+
+Bytes TileMapPayload(const LUCID& set, U32 w, U32 h, const Bytes& cells, F64 fx = 0.5, F64 fy = 1.0)
+{
+    Common c;
+    c.x = 16, c.y = -8;
+    Bytes out = CommonFields(c);
+    Append(out, F64Be(fx));
+    Append(out, F64Be(fy));
+    out.insert(out.end(), set.bytes.begin(), set.bytes.end());
+    Append(out, Be32(w));
+    Append(out, Be32(h));
+    Append(out, cells);
+    return out;
+}
+
+// Cells of tile index i and flags f, each written byte by byte.
+Bytes Cells(std::initializer_list<std::pair<U32, U08>> cells)
+{
+    Bytes out;
+    for (auto [index, flags] : cells)
+        for (U08 b : {U08(index >> 16), U08(index >> 8), U08(index), flags})
+            out.push_back(b);
+    return out;
+}
+
+// A tile-set sprite of `tiles` one-frame 16 x 16 animations under the LUCID, type 12.
+QGEID RegisterTileSet(const LUCID& id, U32 tiles)
+{
+    static int serial = 0;
+    std::vector<Sx<DAnimation>> animations;
+    for (U32 i = 0; i < tiles; ++i)
+        animations.push_back(testsprites::Animation({testsprites::Frame(16, 16, 0xFF000000 | i, 8, 8)}));
+    Pending = testsprites::Sprite(animations);
+    CGameDataMaster::SetHandlerSource([](U32) {
+        class Maker final : public IQuilmFileHandler
+        {
+        public:
+            Sx<IGameData> Make(const Sx<CFileInfo>&, INT) override { return Sx<IGameData>(Pending.Get()); }
+            Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
+        };
+        return Sx<IQuilmFileHandler>(SITE_NEW Maker());
+    });
+    const QGEID set = CGameDataMaster::Make(checked_string("memory/tiles-" + std::to_string(++serial) + ".qts"),
+                                            TileSetType, 0, 0, id);
+    CGameDataMaster::SetHandlerSource(nullptr);
+    Pending.Release();
+    return set;
+}
+
+std::string ReadMap(LayerChunk& chunk, const Sx<BLevelTileMap>& map)
+{
+    return Failure([&] { (void)SerializeChunk::ReadTileMap(chunk.io, map, 0); });
+}
+
+TEST_F(SerializeChunkTest, TileMapCellsInOrder)
+{
+    const QGEID set = RegisterTileSet(Lucid(70), 6);
+    ASSERT_NE(set, NoQGEID);
+    LayerChunk chunk(9, TileMapPayload(Lucid(70), 3, 2, Cells({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 3}})));
+    Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
+    ASSERT_EQ(ReadMap(chunk, map), "");
+    EXPECT_EQ(NextWord(chunk.io), 0u);
+    EXPECT_EQ(map->GetName(), "Sky");
+    EXPECT_EQ(map->GetTileSetId(), set);
+    EXPECT_EQ(map->GetWidth(), 3);
+    EXPECT_EQ(map->GetHeight(), 2);
+    U32 index = 0;
+    for (S32 y = 0; y < 2; ++y)
+        for (S32 x = 0; x < 3; ++x, ++index) {
+            const TileCell& cell = **map->GetCell(x, y);
+            EXPECT_EQ(cell.Tile->Index, index);
+            EXPECT_EQ(cell.IsOutside, 0);
+            EXPECT_EQ(cell.SlotFlags, 0u);
+        }
+    // 00 00 05 03: tile 5, mirrored both ways.
+    EXPECT_EQ((*map->GetCell(2, 1))->Flags, 3u);
+    EXPECT_EQ(map->GetCell(3, 0), map->GetCell(-1, 0));
+    EXPECT_EQ((*map->GetCell(-1, 0))->Tile->Index, 0u);
+    EXPECT_EQ((*map->GetCell(-1, 0))->IsOutside, 1);
+
+    // The file position becomes the scroll offset: after a tick at (100, 40) the map stands at
+    // (100 x 0.5 - 16, 40 x 1 + 8).
+    EXPECT_EQ(map->GetX(), 16.0);
+    EXPECT_EQ(map->GetY(), -8.0);
+    map->SavePrevious();
+    map->UpdatePass1(100, 40);
+    EXPECT_EQ(map->GetX(), 34.0);
+    EXPECT_EQ(map->GetY(), 48.0);
+}
+
+TEST_F(SerializeChunkTest, TileMapEmptyGridsAndSharedSprites)
+{
+    RegisterTileSet(Lucid(71), 2);
+    for (auto [w, h] : {std::pair{0u, 5u}, {5u, 0u}, {0x80000000u, 7u}, {3u, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
+        LayerChunk chunk(9, TileMapPayload(Lucid(71), w, h, {}));
+        Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
+        ASSERT_EQ(ReadMap(chunk, map), "");
+        EXPECT_EQ(NextWord(chunk.io), 0u); // no cells read
+        EXPECT_EQ(map->GetCell(0, 0), map->GetCell(-1, 0));
+        EXPECT_EQ((*map->GetCell(0, 0))->Tile, map->GetTileSet()->Entries[0]);
+    }
+    // Two maps naming one tile set share its sprite, each with a tile set of its own.
+    Sx<BLevelTileMap> first(SITE_NEW BLevelTileMap()), second(SITE_NEW BLevelTileMap());
+    for (const Sx<BLevelTileMap>& map : {first, second}) {
+        LayerChunk chunk(9, TileMapPayload(Lucid(71), 1, 1, Cells({{1, 0}})));
+        ASSERT_EQ(ReadMap(chunk, map), "");
+    }
+    EXPECT_NE(first->GetTileSet(), second->GetTileSet());
+    EXPECT_EQ(first->GetTileSet()->Sprite.Get(), second->GetTileSet()->Sprite.Get());
+    EXPECT_EQ(first->GetTileSetId(), second->GetTileSetId());
+}
+
+TEST_F(SerializeChunkTest, TileMapRefusals)
+{
+    RegisterTileSet(Lucid(72), 3);
+    RegisterTileSet(Lucid(73), 0);
+    struct Row
+    {
+        LUCID set;
+        U32 w, h;
+        Bytes cells;
+        std::string failure;
+    };
+    const std::string pastEnd = "Trying to read past end of file!!";
+    const Row rows[] = {
+        // Sizes the chunk cannot hold are refused before the grid is made.
+        {Lucid(72), 0xFFFF, 0xFFFF, {}, pastEnd},
+        {Lucid(72), 0x7FFFFFFF, 0x7FFFFFFF, {}, pastEnd},
+        {Lucid(72), 2, 2, Cells({{0, 0}, {1, 0}}), pastEnd},
+        {Lucid(72), 2, 1, Cells({{1, 0}, {3, 0}}), "A tile map cell names tile 3 of a tile set of 3 tiles."},
+        {Lucid(72), 1, 1, Cells({{0xFFFFFF, 0}}), "A tile map cell names tile 16777215 of a tile set of 3 tiles."},
+        {Lucid(73), 1, 1, Cells({{0, 0}}), "The tile set of a tile map layer has no tiles."},
+        {Lucid(74), 0, 0, {}, "The tile set of a tile map layer has no tiles."}, // not in the catalogue
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.failure + " " + std::to_string(r.w));
+        LayerChunk chunk(9, TileMapPayload(r.set, r.w, r.h, r.cells));
+        Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
+        EXPECT_EQ(ReadMap(chunk, map), r.failure);
+    }
+
+    // Every cut of a good payload fails with the read error and nothing else. The end mark after
+    // the payload is the last word a read may take, so a cut must take more than its 4 bytes;
+    // and a cut inside the height reads the end mark's zero as the height of an empty grid.
+    const Bytes full = TileMapPayload(Lucid(72), 3, 2, Cells({{0, 0}, {1, 0}, {2, 1}, {0, 2}, {1, 3}, {2, 0}}));
+    const size_t height = full.size() - 24 - 4;
+    for (size_t keep = 0; keep + 4 < full.size(); ++keep) {
+        SCOPED_TRACE(keep);
+        if (keep >= height && keep < height + 4)
+            continue;
+        LayerChunk chunk(9, Bytes(full.begin(), full.begin() + std::ptrdiff_t(keep)), U08(30 + keep % 50));
+        Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
+        EXPECT_EQ(ReadMap(chunk, map), pastEnd);
+    }
+}
+
+TEST_F(SerializeChunkTest, TileMapReadChunkUsesTableOne)
+{
+    LayerChunk chunk(9, TileMapPayload(Lucid(75), 0, 0, {}));
+    BLevelTileMap map;
+    // Nothing under that LUCID: the set has no tiles and the read fails.
+    EXPECT_EQ(Failure([&] { map.ReadChunk(chunk.io); }), "The tile set of a tile map layer has no tiles.");
+    EXPECT_EQ(map.GetTileSetId(), NoQGEID);
 }
 } // namespace

@@ -1,0 +1,403 @@
+#include "_InstanceClasses/CLevelTileMap.h"
+
+#include "Main/Engine/BitmapEffects.h"
+#include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Main/Types/Saturate.h"
+#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "_InstanceClasses/LayerDrawing.h"
+
+#include <allegro.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr U32 PreviewBackground = 0xFF101010;
+
+} // namespace
+
+BLevelTileMap::BLevelTileMap()
+{
+    Init();
+    SetName("Tile Map Layer");
+}
+
+// The start state first; the records and the set go with their last holder.
+BLevelTileMap::~BLevelTileMap()
+{
+    startState_.Release();
+    Cells_.clear();
+    DefaultCell_.reset();
+    TileSet_.reset();
+    dirtPile_.Release();
+}
+
+void BLevelTileMap::MarkAllDirty_()
+{
+    if (Live(dirtPile_))
+        dirtPile_->AddAll();
+}
+
+void BLevelTileMap::SetDrawParamHigh(S32 value)
+{
+    ILevelLayer::SetDrawParamHigh(value);
+    MarkAllDirty_();
+}
+
+void BLevelTileMap::SetDrawParam1(S32 value)
+{
+    ILevelLayer::SetDrawParam1(value);
+    MarkAllDirty_();
+}
+
+void BLevelTileMap::SetDrawParamLow(S32 value)
+{
+    ILevelLayer::SetDrawParamLow(value);
+    MarkAllDirty_();
+}
+
+void BLevelTileMap::SetDrawColour(U32 colour)
+{
+    ILevelLayer::SetDrawColour(colour);
+    MarkAllDirty_();
+}
+
+void BLevelTileMap::CopyStateFrom(const BLevelTileMap& other)
+{
+    ILevelLayer::operator=(other);
+    dirtPile_ = other.dirtPile_;
+    TileSet_ = other.TileSet_;
+    TileSetId_ = other.TileSetId_;
+    AnimClock_ = other.AnimClock_;
+    AnimFrameTime_ = other.AnimFrameTime_;
+    AnimSpeed_ = other.AnimSpeed_;
+    Cells_ = other.Cells_;
+    DefaultCell_ = other.DefaultCell_;
+    Width_ = other.Width_;
+    Height_ = other.Height_;
+    X_ = other.X_, Y_ = other.Y_;
+    PrevX_ = other.PrevX_, PrevY_ = other.PrevY_;
+    ScrollFactorX_ = other.ScrollFactorX_, ScrollFactorY_ = other.ScrollFactorY_;
+    ScrollOffsetX_ = other.ScrollOffsetX_, ScrollOffsetY_ = other.ScrollOffsetY_;
+    FrameCount_ = other.FrameCount_;
+    OverlayColour_ = other.OverlayColour_;
+}
+
+Sx<ILevelLayer> BLevelTileMap::Clone() const
+{
+    Sx<ILevelLayer> held = CloneOf(*this, startState_);
+    auto* copy = static_cast<BLevelTileMap*>(held.Get());
+    copy->DefaultCell_ = std::make_shared<TileCell>(DefaultCell_ ? DefaultCell_->Tile : nullptr, 0, 1);
+    for (TileCellRef& cell : copy->Cells_)
+        if (cell)
+            cell = std::make_shared<TileCell>(*cell);
+    return held;
+}
+
+void BLevelTileMap::WriteChunk(CFileIO& file) { SerializeChunk::WriteTileMap(file, Sx<BLevelTileMap>(this)); }
+
+void BLevelTileMap::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadTileMap(file, Sx<BLevelTileMap>(this), 1); }
+
+void BLevelTileMap::SavePrevious()
+{
+    PrevX_ = X_;
+    PrevY_ = Y_;
+}
+
+void BLevelTileMap::ClockStep_() { TakeAndAdvance_(&AnimClock_, &AnimFrameTime_, AnimSpeed_); }
+
+void BLevelTileMap::UpdatePass1(F64 cameraX, F64 cameraY)
+{
+    X_ = cameraX * ScrollFactorX_ - ScrollOffsetX_;
+    Y_ = cameraY * ScrollFactorY_ - ScrollOffsetY_;
+    ClockStep_();
+}
+
+void BLevelTileMap::Advance(const LayerDrawWords&)
+{
+    ++FrameCount_;
+    ClockStep_();
+}
+
+TileCellRef* BLevelTileMap::GetCell(INT x, INT y)
+{
+    if (x < 0 || y < 0 || x >= Width_ || y >= Height_)
+        return &DefaultCell_;
+    return &Cells_[size_t(x) + size_t(Width_) * size_t(y)];
+}
+
+const TileCellRef* BLevelTileMap::GetCell(INT x, INT y) const { return const_cast<BLevelTileMap*>(this)->GetCell(x, y); }
+
+INT BLevelTileMap::GetTileWidth() const
+{
+    if (!TileSet_ || TileSet_->Entries.empty() || !TileSet_->Entries[0]->Animation)
+        return 0;
+    const LayerRect bounds = TileSet_->Entries[0]->Animation->GetBounds();
+    return SaturateS32(S64(bounds[2]) - bounds[0]);
+}
+
+INT BLevelTileMap::GetTileHeight() const
+{
+    if (!TileSet_ || TileSet_->Entries.empty() || !TileSet_->Entries[0]->Animation)
+        return 0;
+    const LayerRect bounds = TileSet_->Entries[0]->Animation->GetBounds();
+    return SaturateS32(S64(bounds[3]) - bounds[1]);
+}
+
+LayerRect BLevelTileMap::GetBounds() const
+{
+    // An empty grid (either side 0 or below) covers no area at its position.
+    const BIT empty = Width_ <= 0 || Height_ <= 0;
+    const S64 w = empty ? 0 : S64(Width_) * GetTileWidth(), h = empty ? 0 : S64(Height_) * GetTileHeight();
+    return {TruncateS32(X_), TruncateS32(Y_), TruncateS32(X_ + F64(w)), TruncateS32(Y_ + F64(h))};
+}
+
+void BLevelTileMap::SetTileSet(QGEID id)
+{
+    TileSet_ = std::make_shared<BLevelTileSet>(id);
+    TileSetId_ = id;
+}
+
+void BLevelTileMap::AllocateGrid(S32 w, S32 h)
+{
+    Width_ = w;
+    Height_ = h;
+    Cells_.clear();
+    if (w > 0 && h > 0)
+        Cells_.assign(size_t(w) * size_t(h), nullptr);
+    std::shared_ptr<TileSetEntry> blank =
+        TileSet_ && !TileSet_->Entries.empty() ? TileSet_->Entries[0] : std::shared_ptr<TileSetEntry>();
+    DefaultCell_ = std::make_shared<TileCell>(std::move(blank), 0, 1);
+}
+
+BIT BLevelTileMap::SelectedAt_(INT x, INT y) const
+{
+    const TileCellRef& cell = *GetCell(x, y);
+    return cell && cell->IsSelected();
+}
+
+void BLevelTileMap::UpdateSelectionEdges(INT x, INT y)
+{
+    TileCellRef* slot = GetCell(x, y);
+    if (slot == &DefaultCell_ || !*slot)
+        return;
+    const auto S = [&](INT dx, INT dy) { return SelectedAt_(x + dx, y + dy); };
+    const BIT self = S(0, 0);
+    U32 edges = 0;
+    if (!S(-1, 0))
+        edges |= 1;
+    if (!S(0, -1))
+        edges |= 2;
+    if (!S(1, 0))
+        edges |= 4;
+    if (!S(0, 1))
+        edges |= 8;
+    if (!(S(-1, -1) && S(0, -1) && S(-1, 0) && self))
+        edges |= 16;
+    if (!(S(1, -1) && S(0, -1) && S(1, 0) && self))
+        edges |= 32;
+    if (!(S(1, 1) && S(0, 1) && S(1, 0) && self))
+        edges |= 64;
+    if (!(S(-1, 1) && S(0, 1) && S(-1, 0) && self))
+        edges |= 128;
+    (*slot)->SelectionEdges = edges;
+}
+
+void BLevelTileMap::ClearSelection()
+{
+    for (TileCellRef& cell : Cells_)
+        if (cell)
+            cell->Selected = cell->Selecting = 0;
+}
+
+void BLevelTileMap::SelectNonEmpty()
+{
+    const TileSetEntry* blank = TileSet_ && !TileSet_->Entries.empty() ? TileSet_->Entries[0].get() : nullptr;
+    for (TileCellRef& cell : Cells_)
+        if (cell)
+            cell->Selected = cell->Tile.get() != blank;
+    for (INT y = 0; y < Height_; ++y)
+        for (INT x = 0; x < Width_; ++x)
+            UpdateSelectionEdges(x, y);
+}
+
+void BLevelTileMap::SelectAll()
+{
+    for (TileCellRef& cell : Cells_)
+        if (cell)
+            cell->Selected = 1;
+    for (INT y = 0; y < Height_; ++y)
+        for (INT x = 0; x < Width_; ++x)
+            UpdateSelectionEdges(x, y);
+}
+
+BIT BLevelTileMap::ChangeTileSet(QGEID id)
+{
+    SetTileSet(id);
+    std::shared_ptr<TileSetEntry> blank = TileSet_->Entries.empty() ? nullptr : TileSet_->Entries[0];
+    DefaultCell_ = std::make_shared<TileCell>(blank, 0, 1);
+    for (TileCellRef& cell : Cells_)
+        if (cell)
+            cell->Tile = blank;
+    return true;
+}
+
+void BLevelTileMap::MirrorHorizontally()
+{
+    const std::vector<TileCellRef> from = Cells_;
+    for (INT y = 0; y < Height_; ++y)
+        for (INT x = 0; x < Width_; ++x) {
+            TileCellRef& slot = Cells_[size_t(x) + size_t(Width_) * size_t(y)];
+            slot = from[size_t(Width_ - 1 - x) + size_t(Width_) * size_t(y)];
+            if (slot)
+                slot->Flags ^= 1;
+        }
+    for (INT y = 0; y < Height_; ++y)
+        for (INT x = 0; x < Width_; ++x)
+            UpdateSelectionEdges(x, y);
+}
+
+void BLevelTileMap::MirrorVertically()
+{
+    const std::vector<TileCellRef> from = Cells_;
+    for (INT y = 0; y < Height_; ++y)
+        for (INT x = 0; x < Width_; ++x) {
+            TileCellRef& slot = Cells_[size_t(x) + size_t(Width_) * size_t(y)];
+            slot = from[size_t(x) + size_t(Width_) * size_t(Height_ - 1 - y)];
+            if (slot)
+                slot->Flags ^= 2;
+        }
+    for (INT y = 0; y < Height_; ++y)
+        for (INT x = 0; x < Width_; ++x)
+            UpdateSelectionEdges(x, y);
+}
+
+BLevelTileMap::WalkStart BLevelTileMap::FirstCell(F64 p, F64 size)
+{
+    // The offset comes from the remainder, so a huge position still starts inside (-size, 0].
+    if (!std::isfinite(p) || !(size > 0))
+        return {0, 0, false};
+    F64 offset = -std::fmod(p, size);
+    if (offset > 0)
+        offset -= size;
+    if (offset <= -size)
+        offset = 0;
+    return {std::nearbyint((p + offset) / size), offset + 0.0, true};
+}
+
+void BLevelTileMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
+{
+    if (!IsVisible() || !TileSet_)
+        return;
+    const F64 tw = GetTileWidth(), th = GetTileHeight();
+    S32 screenWidth = 0, screenHeight = 0;
+    CRender::GetGameResolution(&screenWidth, &screenHeight);
+    const F64 px = cameraX + PrevX_ + (X_ - PrevX_) * fraction;
+    const F64 py = cameraY + PrevY_ + (Y_ - PrevY_) * fraction;
+    const WalkStart first = FirstCell(px, tw), top = FirstCell(py, th);
+    if (!first.ok || !top.ok)
+        return;
+    const LayerDrawWords words = Words_();
+    F64 column = first.index;
+    for (F64 x = first.offset; x < screenWidth; x += tw, column += 1) {
+        F64 row = top.index;
+        for (F64 y = top.offset; y < screenHeight; y += th, row += 1)
+            if (const TileCellRef& cell = *GetCell(TruncateS32(column), TruncateS32(row)))
+                cell->Draw(x, y, words, fraction);
+    }
+}
+
+void BLevelTileMap::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
+{
+    const S64 tw = GetTileWidth(), th = GetTileHeight();
+    if (!TileSet_ || tw <= 0 || th <= 0)
+        return;
+    const S64 ix = TruncateS32(x - GetX()), iy = TruncateS32(y - GetY());
+    const S64 c0 = ix / tw, r0 = iy / th;
+    const S64 c1 = TruncateS32((F64(ix) + (right - left)) / F64(tw) + 1);
+    const S64 r1 = TruncateS32((F64(iy) + (bottom - top)) / F64(th) + 1);
+    const S64 baseX = TruncateS32(GetX()), baseY = TruncateS32(GetY());
+    for (S64 r = r0; r < r1; ++r)
+        for (S64 c = c0; c < c1; ++c)
+            if (const TileCellRef& cell = *GetCell(INT(c), INT(r)))
+                cell->MarkDirty(fraction, SaturateS32(c * tw + baseX), SaturateS32(r * th + baseY), dirtPile_);
+}
+
+void BLevelTileMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect)
+{
+    const S64 tw = GetTileWidth(), th = GetTileHeight();
+    if (!TileSet_ || !target || tw <= 0 || th <= 0)
+        return;
+    const S64 x1 = rect ? rect[0] : 0, y1 = rect ? rect[1] : 0;
+    const S64 x2 = rect ? rect[2] : target->w, y2 = rect ? rect[3] : target->h;
+    const S64 sx = S64(TruncateS32(x - GetX())) + x1, sy = S64(TruncateS32(y - GetY())) + y1;
+    const S64 c = sx / tw - 1, r = sy / th - 1;
+    const S64 px0 = x1 - sx % tw - tw, py0 = y1 - sy % th - th;
+    const LayerDrawWords words = Words_();
+    const U32 phase = U32(S32(FrameCount_) >> 1);
+    S64 row = r;
+    for (S64 py = py0; py < y2; py += th, ++row) {
+        S64 column = c;
+        for (S64 px = px0; px < x2; px += tw, ++column)
+            if (const TileCellRef& cell = *GetCell(SaturateS32(column), SaturateS32(row)))
+                cell->DrawTo(target, SaturateS32(px), SaturateS32(py), words, fraction, phase, OverlayColour_);
+    }
+}
+
+BIT BLevelTileMap::HasPalette() const
+{
+    if (!TileSet_ || TileSet_->Entries.empty() || !TileSet_->Entries[0]->Animation)
+        return false;
+    const Sx<DGraphic> frame = TileSet_->Entries[0]->Animation->GetFrame(0);
+    return frame && frame->GetPaletteSize() != 0;
+}
+
+std::array<S32, 2> BLevelTileMap::PreviewWindow(S64 w, S64 h, S32 bw, S32 bh)
+{
+    if (bw <= 0 || bh <= 0 || w <= 0 || h <= 0)
+        return {0, 0};
+    const F64 fw = F64(w), fh = F64(h), fbw = bw, fbh = bh;
+    if (fw > fh * fbw / fbh)
+        return {TruncateS32(fh * fbw / fbh), TruncateS32(fh)};
+    return {TruncateS32(fw), TruncateS32(fw * fbh / fbw)};
+}
+
+BITMAP* BLevelTileMap::RenderPreview(BITMAP* target)
+{
+    if (!target)
+        target = GetPreview();
+    if (!target)
+        return nullptr;
+    const S64 tw = GetTileWidth(), th = GetTileHeight();
+    if (tw <= 0 || th <= 0)
+        return target;
+    const auto [pw, ph] = PreviewWindow(tw * Width_, th * Height_, target->w, target->h);
+    if (pw <= 0 || ph <= 0)
+        return target;
+    const S64 columns = (tw + pw - 1) / tw, rows = (th + ph - 1) / th;
+    BITMAP* work = create_bitmap_ex(32, pw, ph);
+    if (!work)
+        return target;
+    clear_to_color(work, S32(PreviewBackground));
+    const LayerDrawWords words = Words_();
+    for (S64 r = 0; r < Height_ && r < rows; ++r)
+        for (S64 c = 0; c < Width_ && c < columns; ++c)
+            if (const TileCellRef& cell = *GetCell(INT(c), INT(r)))
+                cell->DrawTo(work, INT(c * tw), INT(r * th), words, 1.0, 0, 0);
+    ResampleBitmap(work, target, PreviewBackground);
+    DestroyBitmapPtr(work);
+    return target;
+}
+
+void BLevelTileMap::RenderWhole(BITMAP* target, F64 fraction)
+{
+    const S64 tw = GetTileWidth(), th = GetTileHeight();
+    if (!target || tw <= 0 || th <= 0)
+        return;
+    const LayerDrawWords words = Words_();
+    for (INT r = 0; r < Height_; ++r)
+        for (INT c = 0; c < Width_; ++c)
+            if (const TileCellRef& cell = *GetCell(c, r))
+                cell->DrawTo(target, SaturateS32(c * tw), SaturateS32(r * th), words, fraction, 0, 0);
+}
