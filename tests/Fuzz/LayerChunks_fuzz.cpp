@@ -101,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     default:
         ReadAndDraw<BLevelObject>(io, SerializeChunk::ReadObjects);
+        // The current-object reference must not keep the object past the graphics library.
+        currentObject = {};
         break;
     }
     return 0;
