@@ -219,6 +219,8 @@ void DrawPhysicsCellTo(const DPhysicsSet& set, BITMAP* target, F64 x, F64 y, U32
 
 void SetLayerGuiBitReader(GuiBitReader reader) { guiBitReader = reader; }
 
+BIT LayerGuiBit(S32 bit) { return DebugSwitch(bit); }
+
 void TakeAndAdvance_(F64* clock, F64* previous, F64 step)
 {
     *previous = *clock;

@@ -87,3 +87,5 @@ void DrawPathPointTo(BITMAP* target, F64 x, F64 y, F64 previousX, F64 previousY,
 // TODO: read GetGuiBit directly once the GUI's bit registers are on main.
 using GuiBitReader = BIT (*)(S32 reg, S32 bit);
 void SetLayerGuiBitReader(GuiBitReader reader);
+// Bit n of GUI register 8 through the installed reader; off without one.
+BIT LayerGuiBit(S32 bit);

@@ -1,7 +1,8 @@
-// libFuzzer target over the layer chunk readers: the first byte picks the chunk (10 background,
-// 11 base backing, 13 composition, 9 tile map; the readers of chunks 8 and 12 join as they land),
-// the rest is its payload. A tile map naming the all-zero LUCID gets a tile set of four tiles. Every input must end in a filled layer or the reader's own failure; the layer
-// is then drawn once through the render queue.
+// libFuzzer target over the layer chunk readers: the first byte less '0', modulo 5, picks the
+// chunk (10 background, 11 base backing, 13 composition, 9 tile map, 8 level object; the reader of
+// chunk 12 joins as it lands), the rest is its payload. A tile map naming the all-zero LUCID gets
+// a tile set of four tiles. Every input must end in a filled layer or the reader's own failure;
+// the layer is then drawn once through the render queue.
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CFileIO.h"
 #include "Main/Engine/Render/CRender.h"
@@ -10,6 +11,7 @@
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
+#include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/IQuilmFileHandler.h"
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CanThrowScope scope;
         (void)io.Open("fuzz", 0, U32(size - 1), data + 1, size - 1);
     }
-    switch (data[0] % 4) {
+    switch (U08(data[0] - '0') % 5) {
     case 0:
         ReadAndDraw<BLevelBackground>(io, SerializeChunk::ReadBackground);
         break;
@@ -94,8 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
         ReadAndDraw<BLevelComposition>(io, SerializeChunk::ReadComposition);
         break;
-    default:
+    case 3:
         ReadAndDraw<BLevelTileMap>(io, SerializeChunk::ReadTileMap);
+        break;
+    default:
+        ReadAndDraw<BLevelObject>(io, SerializeChunk::ReadObjects);
+        // The current-object reference must not keep the object past the graphics library.
+        currentObject = {};
         break;
     }
     return 0;

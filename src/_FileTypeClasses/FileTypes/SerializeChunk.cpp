@@ -5,12 +5,40 @@
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
+#include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CLevelTileMap.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr U32 BackgroundImageType = 13;
 constexpr U32 TileSetType = 12;
+constexpr U32 SpriteType = 4;
+constexpr U32 EngineType = 9;
+constexpr INT EngineTable = 0;
+constexpr U64 SkippedRecordSize = 36;
+constexpr U64 SegmentRecordSize = 56;
+
+BIT IsZero(const LUCID& id)
+{
+    return std::all_of(id.bytes.begin(), id.bytes.end(), [](U08 b) { return b == 0; });
+}
+
+Sx<BLevelObjectEngine> LoadEngine(const LUCID& id)
+{
+    return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(id, EngineType, EngineTable));
+}
+
+// A counted list of U64 words appended to the vector; the count checked against the bytes left.
+void ReadWords(CFileIO& file, std::vector<U64>& words)
+{
+    const U32 count = U32(file.ReadUBE(4));
+    (void)file.CheckReadable(count, 8);
+    words.reserve(words.size() + count);
+    for (U32 i = 0; i < count; ++i)
+        words.push_back(file.ReadUBE(8));
+}
 
 U32 ReadU32(CFileIO& file) { return U32(file.ReadUBE(4)); }
 
@@ -78,6 +106,72 @@ can_throw_t ReadComposition(CFileIO& file, const Sx<BLevelComposition>& layer, I
     ReadGridLayer(file, *layer);
     return {};
 }
+
+can_throw_t ReadObjects(CFileIO& file, const Sx<BLevelObject>& object, INT table)
+{
+    BLevelObject& o = *object;
+    (void)ReadLayerFields(file, o);
+    o.SetVisible(file.ReadUBE(1) != 0);
+    o.SetEnabled(file.ReadUBE(1) != 0);
+    o.SetAlwaysEnabled(file.ReadUBE(1) != 0);
+    o.SetIsPayload(file.ReadUBE(1) != 0);
+    for (U32 i = 0; i < BLevelObject::ValueCount; ++i)
+        o.SetInt(S64(file.ReadUBE(8)), i);
+    for (U32 i = 0; i < BLevelObject::ValueCount; ++i)
+        o.SetFlo(file.ReadF64(), i);
+    for (U32 i = 0; i < BLevelObject::ValueCount; ++i)
+        o.SetStartInt(S64(file.ReadUBE(8)), i);
+    for (U32 i = 0; i < BLevelObject::ValueCount; ++i)
+        o.SetStartFlo(file.ReadF64(), i);
+    o.SetText(file.ReadString());
+
+    const LUCID spriteId = file.ReadLUCID();
+    const Sx<DSprite> sprite = CGameDataMaster::Get<DSprite>(CGameDataMaster::Load(spriteId, SpriteType, table));
+    o.SetSprite(sprite);
+    const U32 animation = U32(file.ReadUBE(4));
+    // A number past the sprite's animations, or no sprite, leaves no animation; the number stays.
+    o.SetAnimation(sprite && animation < sprite->GetAnimationCount() ? sprite->GetAnimation(animation)
+                                                                     : Sx<DAnimation>());
+    o.SetAnimationNumber(animation);
+
+    o.SetFirstEngine(LoadEngine(file.ReadLUCID()));
+    o.SetSecondEngine(LoadEngine(file.ReadLUCID()));
+    o.SetThirdEngine(LoadEngine(file.ReadLUCID()));
+    for (U32 i = 0; i < BLevelObject::InheritedCount; ++i) {
+        const LUCID id = file.ReadLUCID();
+        o.SetInheritedEngine(IsZero(id) ? Sx<BLevelObjectEngine>() : LoadEngine(id), i);
+    }
+    o.SetPayload(S32(ReadU32(file)));
+    for (U32 i = 0; i < BLevelObject::EventCount; ++i)
+        o.SetEvent(ReadU32(file), i);
+
+    const U32 skipped = ReadU32(file);
+    (void)file.CheckReadable(skipped, SkippedRecordSize);
+    (void)file.Skip(U32(skipped * SkippedRecordSize));
+    o.SetGroupIndex(ReadU32(file));
+    o.SetSecondGroupIndex(ReadU32(file));
+
+    const U32 segments = ReadU32(file);
+    (void)file.CheckReadable(segments, SegmentRecordSize);
+    o.SetSegmentCount(std::min(segments, BLevelObject::SegmentSlots));
+    for (U32 i = 0; i < segments; ++i) {
+        ObjectSegment s;
+        s.vertical = file.ReadUBE(8);
+        s.x1 = file.ReadF64();
+        s.y1 = file.ReadF64();
+        s.x2 = file.ReadF64();
+        s.y2 = file.ReadF64();
+        for (U32& p : s.props)
+            p = ReadU32(file);
+        o.SetSegment(s, i);
+    }
+    ReadWords(file, o.ScriptWords());
+    ReadWords(file, o.ScriptData());
+    o.SetPropertyWord(o.GetPropertyWord() | BLevelObject::PhysicsBit);
+    return {};
+}
+
+void WriteObjects(CFileIO&, const Sx<BLevelObject>&) {}
 
 can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table)
 {

@@ -13,6 +13,7 @@ class ILevelLayer;
 class BLevelBackground;
 class BLevelBaseBacking;
 class BLevelComposition;
+class BLevelObject;
 class BLevelTileMap;
 
 namespace SerializeChunk
@@ -35,6 +36,15 @@ can_throw_t ReadComposition(CFileIO& file, const Sx<BLevelComposition>& layer, I
 // index and a flags byte. Refused before anything is allocated: W x H cells that the chunk cannot
 // hold; refused after: a tile set without tiles and a tile index the set does not have.
 can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table);
+
+// A level object: the layer fields, the flags, the four value banks, the text, the sprite
+// (loaded as a qpx file into the table), the animation number, the nineteen engines (loaded as qlo
+// files into table 0; an all-zero inherited one leaves its slot empty), payload, events, the
+// skipped records, the group indices, the segments (at most 32 kept, the count clamped to 32),
+// the script words and the script data; then physics is enabled. Every count is checked against
+// the bytes left before anything is read for it.
+can_throw_t ReadObjects(CFileIO& file, const Sx<BLevelObject>& object, INT table);
+void WriteObjects(CFileIO& file, const Sx<BLevelObject>& object);
 
 void WriteBackground(CFileIO& file, const Sx<BLevelBackground>& layer);
 void WriteBaseBacking(CFileIO& file, const Sx<BLevelBaseBacking>& layer);

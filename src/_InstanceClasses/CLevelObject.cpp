@@ -1,0 +1,409 @@
+#include "_InstanceClasses/CLevelObject.h"
+
+#include "Fwk/Format/Format.h"
+#include "Fwk/Hash/Random64.h"
+#include "Main/Engine/BitmapEffects.h"
+#include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Main/Types/Saturate.h"
+#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "_InstanceClasses/LayerDrawing.h"
+
+#include <allegro.h>
+
+#include <cmath>
+
+Sx<BLevelObject> currentObject;
+S32 currentObjectId = 0;
+
+namespace {
+
+constexpr U32 PreviewBackground = 0xFF101010;
+constexpr U32 SegmentLineColour = 0xFFFF0000;
+constexpr U32 DebugIdColour = 0xFFFFFF;
+constexpr U32 TextOp = 5;
+constexpr S32 DebugIdBit = 2;
+
+QGEID debugIdFont = NoQGEID;
+
+template <class T>
+BIT Live(const Sx<T>& handle)
+{
+    return handle && (!handle.IsCounted() || handle.Count() > 0);
+}
+
+S32 Trunc(F64 value) { return TruncateS32(value); }
+
+} // namespace
+
+BLevelObject::BLevelObject()
+{
+    Init();
+    SetName("Object");
+    // Init wrote the base defaults through the overrides; the banks start clear all the same.
+    floValues_.fill(0.0);
+    intValues_.fill(0);
+}
+
+BLevelObject::~BLevelObject() = default;
+
+BLevelObject& BLevelObject::operator=(const BLevelObject& other)
+{
+    if (this == &other)
+        return *this;
+    ILevelLayer::operator=(other);
+    dirtPile_ = other.dirtPile_;
+    floValues_ = other.floValues_;
+    intValues_ = other.intValues_;
+    startFloValues_ = other.startFloValues_;
+    startIntValues_ = other.startIntValues_;
+    text_ = other.text_;
+    sprite_ = other.sprite_;
+    animation_ = other.animation_;
+    animationNumber_ = other.animationNumber_;
+    for (U32 i = 0; i < EngineCount; ++i)
+        engines_[i].engine = other.engines_[i].engine;
+    for (U32 i = 0; i < InheritedCount; ++i)
+        inheritedEngines_[i].engine = other.inheritedEngines_[i].engine;
+    isPayload_ = other.isPayload_;
+    payload_ = other.payload_;
+    events_ = other.events_;
+    groupIndex_ = other.groupIndex_;
+    secondGroupIndex_ = other.secondGroupIndex_;
+    segments_ = other.segments_;
+    segmentCount_ = other.segmentCount_;
+    scriptWords_ = other.scriptWords_;
+    scriptData_ = other.scriptData_;
+    tickCount_ = other.tickCount_;
+    scriptRunner_ = other.scriptRunner_;
+    pathNode = other.pathNode;
+    pathPassedNode = other.pathPassedNode;
+    orbitTarget = other.orbitTarget;
+    pathOriginX = other.pathOriginX;
+    pathOriginY = other.pathOriginY;
+    orbitRadius = other.orbitRadius;
+    pathSpeed = other.pathSpeed;
+    pathProgress = other.pathProgress;
+    messages_ = other.messages_;
+    collisionsEnabled_ = other.collisionsEnabled_;
+    collisionBox_ = other.collisionBox_;
+    return *this;
+}
+
+Sx<BLevelObjectEngine> BLevelObject::GetInheritedEngine(U32 i) const
+{
+    return i < InheritedCount ? inheritedEngines_[i].engine : Sx<BLevelObjectEngine>();
+}
+
+void BLevelObject::SetInheritedEngine(const Sx<BLevelObjectEngine>& engine, U32 i)
+{
+    if (i < InheritedCount)
+        inheritedEngines_[i].engine = engine;
+}
+
+void BLevelObject::SetBits_(U64 bits, BIT on)
+{
+    const U64 word = GetPropertyWord();
+    SetPropertyWord(on ? word | bits : word & ~bits);
+}
+
+void BLevelObject::SetDrawParamHigh(S32 value)
+{
+    drawParamHigh_ = value;
+    const U64 high = U64(U32(value) & 0x1FF) << 23;
+    SetPropertyWord((GetPropertyWord() & ~(U64{0x1FF} << 23)) | high);
+}
+
+void BLevelObject::SetDrawParam1(S32 value)
+{
+    drawParam1_ = value;
+    intValues_[DrawParam1Index] = S64(U64(U32(value)));
+}
+
+void BLevelObject::SetDrawParamLow(S32 value)
+{
+    drawParamLow_ = value;
+    // The shift is taken in 32 bits: a value of 8192 or more reaches the high part.
+    const U64 word = GetPropertyWord() & ~(U64{0x1FFF} << 10);
+    SetPropertyWord(word | U64(U32(value) << 10));
+}
+
+void BLevelObject::SetDrawColour(U32 colour)
+{
+    drawColour_ = colour;
+    intValues_[DrawColourIndex] = S64(U64(colour));
+}
+
+void BLevelObject::SetMirror(S32 mirror)
+{
+    SetPropertyWord((GetPropertyWord() & ~U64{0x300}) | (U64(U32(mirror) & 3) << 8));
+}
+
+void BLevelObject::SetIsPayload(BIT on)
+{
+    isPayload_ = on;
+    SetBits_(PayloadBit, on);
+}
+
+U08 BLevelObject::GetSortKeyByte(U32 key, U32 byte) const
+{
+    if (!IsEnabled() && key <= 3)
+        return 0xFF;
+    const U32 k = key & 3;
+    if (k == 2)
+        return U08(U32(orderKey_) >> (8 * (byte & 3)));
+    return SortKeyByteOf(SortKeyOf(floValues_[XIndex + k]), byte);
+}
+
+U64 BLevelObject::GetSortKey(U32 key) const
+{
+    if (key <= 3)
+        return SortKeyOf(floValues_[XIndex + key]);
+    // The start position; this position while no start state was saved.
+    const BLevelObject& from = Live(startState_) ? *startState_ : *this;
+    return SortKeyOf(from.floValues_[XIndex + (key & 3)]);
+}
+
+BIT BLevelObject::HasAnimation_() const { return Live(animation_); }
+
+LayerRect BLevelObject::GetSpriteBounds() const
+{
+    std::array<S32, 4> b = HasAnimation_() ? animation_->GetBounds() : std::array<S32, 4>{0, 0, 0, 0};
+    F64 left = b[0], top = b[1], right = b[2], bottom = b[3];
+    const S32 mirror = GetMirror();
+    if (mirror & 1) {
+        const F64 l = left;
+        left = -right;
+        right = -l;
+    }
+    if (mirror & 2) {
+        const F64 t = top;
+        top = -bottom;
+        bottom = -t;
+    }
+    const F64 x = GetX(), y = GetY();
+    return {Trunc(left + x + 0.5), Trunc(top + y + 0.5), Trunc(right + x + 0.5), Trunc(bottom + y + 0.5)};
+}
+
+LayerRect BLevelObject::GetBounds() const
+{
+    const S32 x = Trunc(GetX()), y = Trunc(GetY());
+    return {x, y, x, y};
+}
+
+BIT BLevelObject::HasPalette() const
+{
+    if (!HasAnimation_() || animation_->GetFrameCount() == 0)
+        return false;
+    const Sx<DGraphic> frame = animation_->GetFrame(0);
+    return frame && frame->GetPaletteSize() != 0;
+}
+
+Sx<ILevelLayer> BLevelObject::Clone() const
+{
+    BLevelObject* clone = SITE_NEW BLevelObject();
+    Sx<ILevelLayer> held(clone);
+    *clone = *this;
+    clone->startState_ = startState_;
+    // A runner and blocks of its own, so that nothing is run or freed through two objects.
+    if (scriptRunner_) {
+        clone->scriptRunner_ = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
+        (void)clone->scriptRunner_->Load(scriptWords_, scriptData_);
+    }
+    for (U32 i = 0; i < EngineCount + InheritedCount; ++i) {
+        const EngineSlot& from = GetEngineSlot(i);
+        EngineSlot& to = i < EngineCount ? clone->engines_[i] : clone->inheritedEngines_[i - EngineCount];
+        if (from.data && Live(to.engine)) {
+            clone->MakeCurrent();
+            to.engine->SendCreated(to.data);
+        }
+    }
+    return held;
+}
+
+void BLevelObject::WriteChunk(CFileIO& file) { SerializeChunk::WriteObjects(file, Sx<BLevelObject>(this)); }
+
+void BLevelObject::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadObjects(file, Sx<BLevelObject>(this), 1); }
+
+void BLevelObject::SaveStartState()
+{
+    if (!Live(startState_))
+        startState_ = Sx<BLevelObject>(SITE_NEW BLevelObject());
+    *startState_ = *this;
+}
+
+void BLevelObject::RestoreStartState(S32)
+{
+    if (!Live(startState_))
+        return;
+    *this = *startState_;
+    changed_ = true;
+}
+
+void BLevelObject::SavePrevious()
+{
+    floValues_[PrevXIndex] = floValues_[XIndex];
+    floValues_[PrevYIndex] = floValues_[YIndex];
+    floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
+    floValues_[PrevAnimSpeedIndex] = floValues_[AnimSpeedIndex];
+}
+
+void BLevelObject::MakeCurrent()
+{
+    if (currentObject.Get() != this)
+        currentObject = Sx<BLevelObject>(this);
+    currentObjectId = orderKey_;
+}
+
+template <class Send>
+void BLevelObject::FanOut_(Send&& send)
+{
+    MakeCurrent();
+    for (EngineSlot& slot : engines_)
+        if (Live(slot.engine))
+            send(*slot.engine, slot.data);
+    for (EngineSlot& slot : inheritedEngines_)
+        if (Live(slot.engine))
+            send(*slot.engine, slot.data);
+}
+
+void BLevelObject::OnLevelEnter() {}
+
+void BLevelObject::UpdatePass1(F64, F64) {}
+
+void BLevelObject::OnLevelClose()
+{
+    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendDestroyed(data); });
+}
+
+void BLevelObject::UpdatePass2()
+{
+    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendPass2(data); });
+}
+
+void BLevelObject::UpdatePass3()
+{
+    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendPass3(data); });
+}
+
+void BLevelObject::NotifyCollision(U64 a, F64 b, F64 c, U64 d, U64 e)
+{
+    FanOut_([&](BLevelObjectEngine& engine, void*& data) { engine.SendCollision(data, S64(a), b, c, S64(d), S64(e)); });
+}
+
+void BLevelObject::SetDirtPile(Sx<DirtPile> pile)
+{
+    FanOut_([](BLevelObjectEngine& engine, void*& data) {
+        if (!data)
+            engine.SendCreated(data);
+    });
+    if (dirtPile_.Get() != pile.Get())
+        dirtPile_ = pile;
+    if (HasAnimation_())
+        floValues_[AnimTimeIndex] = F64(Rand15()) / 32767.0 * animation_->GetDuration();
+}
+
+void BLevelObject::Advance(const LayerDrawWords&)
+{
+    ++tickCount_;
+    SavePrevious();
+    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendAdvance(data); });
+    floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
+    floValues_[AnimTimeIndex] += floValues_[AnimSpeedIndex];
+}
+
+void BLevelObject::SetDebugIdFont(QGEID font) { debugIdFont = font; }
+
+void BLevelObject::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
+{
+    if (GetPropertyWord() & ScreenCoordinatesBit)
+        cameraX = cameraY = 0.0;
+    const F64 x = GetX(), y = GetY();
+    const U32 colour = U32(intValues_[DrawColourIndex]);
+    if (IsVisible()) {
+        if (HasAnimation_())
+            QueueAnimationFrame(animation_, x - cameraX, y - cameraY, floValues_[PrevXIndex] - cameraX,
+                                floValues_[PrevYIndex] - cameraY, Flags_(), U32(intValues_[DrawParam1Index]),
+                                DrawParam2_(), colour, Clip_(), &floValues_[AnimTimeIndex],
+                                &floValues_[PrevAnimTimeIndex], S64(colour), fraction);
+        FanOut_([fraction](BLevelObjectEngine& engine, void*& data) { engine.SendDraw(data, fraction); });
+    }
+    for (const ObjectMessage& m : messages_)
+        CRender::DrawTextEx(m.font, Trunc(F64(m.offsetX) + x - cameraX), Trunc(F64(m.offsetY) + y - cameraY), colour,
+                            TextOp, DrawParam2_(), m.text);
+    if (LayerGuiBit(DebugIdBit))
+        CRender::DrawTextEx(debugIdFont, Trunc(x - cameraX), Trunc(y - cameraY), DebugIdColour, TextOp, 0,
+                            Format("%8id", orderKey_));
+}
+
+void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
+{
+    const F64 x = GetX(), y = GetY();
+    if (HasAnimation_())
+        MarkAnimationDirty(animation_, x, y, floValues_[PrevXIndex], floValues_[PrevYIndex], Flags_(), fraction,
+                           dirtPile_);
+    if (!dirtPile_)
+        return;
+    for (U32 i = 0; i < UsedSegments(); ++i) {
+        const ObjectSegment& s = segments_[i];
+        const S32 minX = Trunc(std::fmin(s.x1, s.x2)), maxX = Trunc(std::fmax(s.x1, s.x2));
+        const S32 minY = Trunc(std::fmin(s.y1, s.y2)), maxY = Trunc(std::fmax(s.y1, s.y2));
+        dirtPile_->AddRect(Trunc(minX + x), Trunc(minY + y), Trunc(maxX + x + 1), Trunc(maxY + y + 1));
+    }
+}
+
+void BLevelObject::DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction, const S32*)
+{
+    if (!target)
+        return;
+    const F64 x = GetX(), y = GetY();
+    if (HasAnimation_())
+        DrawAnimationFrame_(animation_, target, x - cameraX, y - cameraY, floValues_[PrevXIndex] - cameraX,
+                            floValues_[PrevYIndex] - cameraY, Flags_(), U32(intValues_[DrawParam1Index]) & 0x1FF,
+                            DrawParam2_(), U32(intValues_[DrawColourIndex]), Clip_(), &floValues_[AnimTimeIndex],
+                            &floValues_[PrevAnimTimeIndex], S64(U32(intValues_[DrawColourIndex])), fraction,
+                            GetSecondMark() != 0, GetThirdMark() != 0, tickCount_);
+    for (U32 i = 0; i < UsedSegments(); ++i) {
+        const ObjectSegment& s = segments_[i];
+        line(target, Trunc(x + s.x1 - cameraX), Trunc(y + s.y1 - cameraY), Trunc(x + s.x2 - cameraX),
+             Trunc(y + s.y2 - cameraY), S32(SegmentLineColour));
+    }
+}
+
+BITMAP* BLevelObject::RenderPreview(BITMAP* target)
+{
+    if (!target)
+        target = GetPreview();
+    if (!target || !HasAnimation_())
+        return target;
+    // A target without area has no proportions to fit.
+    if (target->w <= 0 || target->h <= 0)
+        return target;
+    const std::array<S32, 4> b = animation_->GetBounds();
+    const F64 w = F64(S64(b[2]) - b[0]), h = F64(S64(b[3]) - b[1]);
+    const F64 tw = target->w, th = target->h;
+    F64 boxW = w, boxH = h;
+    if ((tw / th) * h > w)
+        boxW = (tw / th) * h;
+    else
+        boxH = (th / tw) * w;
+    const S32 bw = Trunc(boxW), bh = Trunc(boxH);
+    // Bounds from a file: refuse a box no preview needs rather than allocate it.
+    constexpr S32 MaxBox = 4096;
+    if (bw <= 0 || bh <= 0 || bw > MaxBox || bh > MaxBox) {
+        clear_to_color(target, S32(PreviewBackground));
+        return target;
+    }
+    BITMAP* box = create_bitmap_ex(32, bw, bh);
+    if (!box)
+        return target;
+    clear_to_color(box, S32(PreviewBackground));
+    const F64 px = F64(((bw - S32(w)) >> 1) - b[0]), py = F64(((bh - S32(h)) >> 1) - b[1]);
+    const F64 zero = 0.0;
+    const U32 colour = U32(intValues_[DrawColourIndex]);
+    DrawAnimationFrame_(animation_, box, px, py, px, py, Flags_(), U32(intValues_[DrawParam1Index]) & 0x1FF,
+                        DrawParam2_(), colour, Clip_(), &zero, &zero, S64(colour), 1.0, false, false, 0);
+    ResampleBitmap(box, target, PreviewBackground);
+    DestroyBitmapPtr(box);
+    return target;
+}

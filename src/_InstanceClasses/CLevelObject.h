@@ -1,0 +1,255 @@
+#pragma once
+// The level object: a layer of type 0 with a position, an animation of a sprite, two banks of 256
+// values that scripts and engines read and write (its built-in properties live in them at fixed
+// indices), up to nineteen engine slots, event slots, collision segments and a compiled script.
+// Every behaviour message goes out through the object, which makes itself the current object
+// first. Made by the counted allocator, shared through Sx; main thread only.
+
+#include "Libs/Nvwa/debug_new.h"
+#include "_DataClasses/DSprite.h"
+#include "_FileTypeClasses/QGEID.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
+#include "_InstanceClasses/CLevelObjectEngine.h"
+#include "_InstanceClasses/ILevelLayer.h"
+#include "_InstanceClasses/LayerDrawing.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// One engine slot: the engine and the block of per-object data it keeps for this object, null
+// until message 4 allocates it and again after message 6 frees it.
+struct EngineSlot
+{
+    Sx<BLevelObjectEngine> engine;
+    void* data = nullptr;
+};
+
+// One text shown at the object.
+struct ObjectMessage
+{
+    std::string text;
+    QGEID font = NoQGEID;
+    S64 offsetX = 0;
+    S64 offsetY = 0;
+};
+
+// A collision segment of the object as its chunk gives it, relative to the object's position:
+// the end points, the four event properties and the vertical flag.
+struct ObjectSegment
+{
+    F64 x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    std::array<U32, 4> props{};
+    U64 vertical = 0;
+};
+
+class BLevelObject : public ILevelLayer
+{
+public:
+    static constexpr U32 ValueCount = 256;
+    static constexpr U32 EngineCount = 3;
+    static constexpr U32 InheritedCount = 16;
+    static constexpr U32 EventCount = 8;
+    static constexpr U32 SegmentSlots = 32;
+    static constexpr U32 GroupLimit = 32;
+
+    // Reserved indices of the value banks.
+    static constexpr U32 AnimTimeIndex = 97, AnimSpeedIndex = 98, PrevAnimTimeIndex = 99, PrevAnimSpeedIndex = 100;
+    static constexpr U32 PrevXIndex = 117, PrevYIndex = 118, XIndex = 120, YIndex = 121;
+    static constexpr U32 DrawParam1Index = 97, DrawColourIndex = 99, PathIndexIndex = 100, PropertyIndex = 102;
+
+    // Bits of the property word.
+    static constexpr U64 DeletedBit = 1u << 0, EnabledBit = 1u << 1, AlwaysEnabledBit = 1u << 2,
+                         VisibleBit = 1u << 3, PhysicsBit = 1u << 4, PlatformBit = 1u << 5,
+                         ScreenCoordinatesBit = 1u << 6, LevelFlagBit = 1u << 7, PayloadBit = U64{1} << 32;
+
+    BLevelObject();
+    ~BLevelObject() override;
+    // Every field but the preview, the engine data blocks and the start state: the copy keeps its
+    // own, so no block is ever freed through two objects and no copy refers to itself.
+    BLevelObject& operator=(const BLevelObject& other);
+    BLevelObject(const BLevelObject&) = delete;
+
+    // Value banks: an index past 255 reads 0 and stores nothing.
+    S64 GetInt(U32 i) const { return i < ValueCount ? intValues_[i] : 0; }
+    void SetInt(S64 value, U32 i) { if (i < ValueCount) intValues_[i] = value; }
+    F64 GetFlo(U32 i) const { return i < ValueCount ? floValues_[i] : 0.0; }
+    void SetFlo(F64 value, U32 i) { if (i < ValueCount) floValues_[i] = value; }
+    S64 GetStartInt(U32 i) const { return i < ValueCount ? startIntValues_[i] : 0; }
+    void SetStartInt(S64 value, U32 i) { if (i < ValueCount) startIntValues_[i] = value; }
+    F64 GetStartFlo(U32 i) const { return i < ValueCount ? startFloValues_[i] : 0.0; }
+    void SetStartFlo(F64 value, U32 i) { if (i < ValueCount) startFloValues_[i] = value; }
+
+    U64 GetPropertyWord() const { return U64(intValues_[PropertyIndex]); }
+    void SetPropertyWord(U64 word) { intValues_[PropertyIndex] = S64(word); }
+
+    std::string GetText() const { return text_; }
+    void SetText(const std::string& text) { text_ = text; }
+    Sx<DSprite> GetSprite() const { return sprite_; }
+    void SetSprite(const Sx<DSprite>& sprite) { sprite_ = sprite; }
+    Sx<DAnimation> GetAnimation() const { return animation_; }
+    void SetAnimation(const Sx<DAnimation>& animation) { animation_ = animation; }
+    U32 GetAnimationNumber() const { return animationNumber_; }
+    void SetAnimationNumber(U32 n) { animationNumber_ = n; }
+
+    Sx<BLevelObjectEngine> GetFirstEngine() const { return engines_[0].engine; }
+    Sx<BLevelObjectEngine> GetSecondEngine() const { return engines_[1].engine; }
+    Sx<BLevelObjectEngine> GetThirdEngine() const { return engines_[2].engine; }
+    void SetFirstEngine(const Sx<BLevelObjectEngine>& engine) { engines_[0].engine = engine; }
+    void SetSecondEngine(const Sx<BLevelObjectEngine>& engine) { engines_[1].engine = engine; }
+    void SetThirdEngine(const Sx<BLevelObjectEngine>& engine) { engines_[2].engine = engine; }
+    Sx<BLevelObjectEngine> GetInheritedEngine(U32 i) const;
+    void SetInheritedEngine(const Sx<BLevelObjectEngine>& engine, U32 i);
+    // Slot 0-2 the fixed engines, 3-18 the inherited ones, in the order messages go out.
+    const EngineSlot& GetEngineSlot(U32 i) const { return i < EngineCount ? engines_[i] : inheritedEngines_[i - EngineCount]; }
+
+    S32 GetPayload() const { return payload_; }
+    void SetPayload(S32 index) { payload_ = index; }
+    U32 GetEvent(U32 i) const { return i < EventCount ? events_[i] : 0; }
+    void SetEvent(U32 value, U32 i) { if (i < EventCount) events_[i] = value; }
+    U32 GetGroupIndex() const { return groupIndex_; }
+    void SetGroupIndex(U32 group) { if (group < GroupLimit) groupIndex_ = group; }
+    U32 GetSecondGroupIndex() const { return secondGroupIndex_; }
+    void SetSecondGroupIndex(U32 group) { if (group < GroupLimit) secondGroupIndex_ = group; }
+
+    // Segment 0 for an index past 31; a setter past 31 stores nothing and never changes the count.
+    const ObjectSegment& GetSegment(U32 i) const { return segments_[i < SegmentSlots ? i : 0]; }
+    void SetSegment(const ObjectSegment& segment, U32 i) { if (i < SegmentSlots) segments_[i] = segment; }
+    U32 GetSegmentCount() const { return segmentCount_; }
+    void SetSegmentCount(U32 count) { segmentCount_ = count; }
+    // The segments in use: never more than the slots.
+    U32 UsedSegments() const { return segmentCount_ < SegmentSlots ? segmentCount_ : SegmentSlots; }
+
+    std::vector<U64>& ScriptWords() { return scriptWords_; }
+    std::vector<U64>& ScriptData() { return scriptData_; }
+    const std::vector<U64>& ScriptWords() const { return scriptWords_; }
+    const std::vector<U64>& ScriptData() const { return scriptData_; }
+    const Sx<CEasyScriptRunner>& GetScriptRunner() const { return scriptRunner_; }
+    void SetScriptRunner(const Sx<CEasyScriptRunner>& runner) { scriptRunner_ = runner; }
+
+    U32 GetTickCount() const { return tickCount_; }
+    std::vector<ObjectMessage>& Messages() { return messages_; }
+    const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
+    const Sx<BLevelObject>& GetStartState() const { return startState_; }
+    BIT GetCollisionsEnabled() const { return collisionsEnabled_; }
+    void SetCollisionsEnabled(BIT on) { collisionsEnabled_ = on; }
+    U32 GetCollisionBox() const { return collisionBox_; }
+    void SetCollisionBox(U32 box) { collisionBox_ = box; }
+
+    // The path and orbit state that level entry and pass 1 drive.
+    U32 pathNode = 0;
+    U32 pathPassedNode = 0;
+    S32 orbitTarget = -1;
+    F64 pathOriginX = 0.0, pathOriginY = 0.0;
+    F64 orbitRadius = 32.0;
+    F64 pathSpeed = 1.0;
+    F64 pathProgress = 0.0;
+
+    // Layer slots.
+    void SetDrawParamHigh(S32 value) override;
+    void SetDrawParam1(S32 value) override;
+    void SetDrawParamLow(S32 value) override;
+    void SetDrawColour(U32 colour) override;
+    void SetMirror(S32 mirror) override;
+    S32 GetDrawParamHigh() const override { return S32((GetPropertyWord() >> 23) & 0x1FF); }
+    S32 GetDrawParam1() const override { return S32(U32(intValues_[DrawParam1Index])); }
+    S32 GetDrawParamLow() const override { return S32((GetPropertyWord() >> 10) & 0x1FFF); }
+    U32 GetDrawColour() const override { return U32(intValues_[DrawColourIndex]); }
+    S32 GetMirror() const override { return S32((GetPropertyWord() >> 8) & 3); }
+    U08 GetSortKeyByte(U32 key, U32 byte) const override;
+    U64 GetSortKey(U32 key) const override;
+    S32 GetLayerType() const override { return LayerTypeObject; }
+    // A new object with every field of this one and the same start state; slots whose block this
+    // object holds get fresh blocks, and a script runner is made anew from the script.
+    Sx<ILevelLayer> Clone() const override;
+    void WriteChunk(CFileIO& file) override;
+    void ReadChunk(CFileIO& file) override;
+    // Entry and pass 1 belong to the level's entry and tick code, which drives them.
+    void OnLevelEnter() override;
+    void OnLevelClose() override;
+    void SavePrevious() override;
+    void UpdatePass1(F64 cameraX, F64 cameraY) override;
+    void UpdatePass2() override;
+    void UpdatePass3() override;
+    void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
+    // Message 4 only to slots without a block: a slot that already holds one keeps it.
+    void SetDirtPile(Sx<DirtPile> pile) override;
+    void OnLevelDiscard() override { OnLevelClose(); }
+    void Advance(const LayerDrawWords& words) override;
+    void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
+    void DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction, const S32* rect) override;
+    LayerRect GetSpriteBounds() const override;
+    void SetX(F64 x) override { floValues_[XIndex] = x; }
+    F64 GetX() const override { return floValues_[XIndex]; }
+    void SetY(F64 y) override { floValues_[YIndex] = y; }
+    F64 GetY() const override { return floValues_[YIndex]; }
+    BIT IsVisible() const override { return (GetPropertyWord() & VisibleBit) != 0; }
+    BIT IsEnabled() const override { return (GetPropertyWord() & EnabledBit) != 0; }
+    BIT IsAlwaysEnabled() const override { return (GetPropertyWord() & AlwaysEnabledBit) != 0; }
+    BIT IsPayload() const override { return isPayload_; }
+    void SetVisible(BIT on) override { SetBits_(VisibleBit, on); }
+    void SetEnabled(BIT on) override { SetBits_(EnabledBit, on); }
+    void SetAlwaysEnabled(BIT on) override { SetBits_(AlwaysEnabledBit, on); }
+    void SetIsPayload(BIT on) override;
+    BIT HasPalette() const override;
+    BITMAP* RenderPreview(BITMAP* target) override;
+    LayerRect GetBounds() const override;
+    S64 GetTag() const override { return intValues_[PathIndexIndex]; }
+    void SetTag(S64 tag) override { intValues_[PathIndexIndex] = tag; }
+    void SaveStartState() override;
+    void RestoreStartState(S32 unused) override;
+    void OnLevelExit() override {}
+    F64 GetAnimationSpeed() const override { return floValues_[AnimSpeedIndex]; }
+    void SetAnimationSpeed(F64 speed) override { floValues_[AnimSpeedIndex] = speed; }
+
+    // The collision-box message: message 10 with the other object's id, the contact point and
+    // two further words.
+    void NotifyCollision(U64 a, F64 b, F64 c, U64 d, U64 e);
+
+    // Makes this object the current one (see currentObject).
+    void MakeCurrent();
+
+    // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
+    static void SetDebugIdFont(QGEID font);
+
+private:
+    template <class Send>
+    void FanOut_(Send&& send);
+    void SetBits_(U64 bits, BIT on);
+    BIT HasAnimation_() const;
+    U32 Flags_() const { return U32(GetMirror()); }
+    U32 DrawParam2_() const { return U32(GetPropertyWord() >> 10); }
+    SubClip Clip_() const { return {clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]}; }
+
+    Sx<DirtPile> dirtPile_;
+    std::array<F64, ValueCount> floValues_{};
+    std::array<S64, ValueCount> intValues_{};
+    std::array<F64, ValueCount> startFloValues_{};
+    std::array<S64, ValueCount> startIntValues_{};
+    std::string text_;
+    Sx<DSprite> sprite_;
+    Sx<DAnimation> animation_;
+    U32 animationNumber_ = 0;
+    std::array<EngineSlot, EngineCount> engines_{};
+    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
+    BIT isPayload_ = false;
+    S32 payload_ = -1;
+    std::array<U32, EventCount> events_{};
+    U32 groupIndex_ = 0;
+    U32 secondGroupIndex_ = 0;
+    std::array<ObjectSegment, SegmentSlots> segments_{};
+    U32 segmentCount_ = 0;
+    std::vector<U64> scriptWords_;
+    std::vector<U64> scriptData_;
+    U32 tickCount_ = 0;
+    Sx<CEasyScriptRunner> scriptRunner_;
+    std::vector<ObjectMessage> messages_;
+    BIT collisionsEnabled_ = true;
+    U32 collisionBox_ = 0;
+    Sx<BLevelObject> startState_;
+};
+
+// The object whose message is being delivered, or whose last message was, and its id. Engine
+// functions that act on the calling object read them; they keep their value after a fan-out.
+extern Sx<BLevelObject> currentObject;
+extern S32 currentObjectId;
