@@ -7,7 +7,7 @@
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/Container.h"
 #include "Libs/7zCrypto/7zCrypto.h"
-#include "SealedBody.h"
+#include "../Support/SealedBody.h"
 #include "Support/ContainerWalk.h"
 
 #include <allegro.h>

@@ -2,7 +2,7 @@
 // sealed with a valid information block and digest so that the nested lists of sets and items are
 // reached. Every input must end in a physics object or the reader's own failure.
 #include "Fwk/CFileIO.h"
-#include "SealedBody.h"
+#include "../Support/SealedBody.h"
 #include "_DataClasses/DPhysics.h"
 #include "_FileTypeClasses/FileTypes/CQptHandler.h"
 

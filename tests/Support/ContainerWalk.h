@@ -5,6 +5,7 @@
 
 #include "Fwk/CFileIO.h"
 #include "Main/Types/QTypes.h"
+#include "Support/SealedBody.h"
 
 #include <string>
 #include <vector>
@@ -26,9 +27,6 @@ struct SWalkedBody
     BIT tableUsedUp;   // the walk ended at the table's first byte with every entry consumed
 };
 
-// A container body around the bytes: an information block with the texts "NULL" and empty
-// icons before them, the SHA-256 digest of everything after them.
-std::vector<U08> SealedBody(const U08* data, std::size_t size);
 
 // The image holds one body opened with OpenContainerBody (digest verified); the caller opens
 // the handling scope.

@@ -7,17 +7,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
-
+#include <utility>
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -27,9 +28,14 @@ namespace
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Windows of other clients may go between the listing and the read of their names: such an
+// error is not the test's.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // The top-level window of that name, or 0.
 unsigned long FindTopLevel(Display* display, const char* name)
 {
+    XSetErrorHandler(IgnoreXError);
     ::Window root, parent, *children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
@@ -96,7 +102,13 @@ protected:
         envp.push_back(nullptr);
         const std::string path = (folder / "QUILM").string();
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        // The program's standard output is not the test's: a program left behind by a dying test
+        // must not hold the test run's pipe open.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
     }
 
     std::string Log() const
@@ -150,6 +162,11 @@ protected:
         if (pid == 0) {
             if (drop && (setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(126);
+            // Ends with the test process, and leaves the test run's pipe alone.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, STDOUT_FILENO);
             char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
             execve(path.c_str(), argv, envp.data());
             _exit(127);
