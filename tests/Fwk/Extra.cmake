@@ -4,9 +4,8 @@ target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 
 # The container fuzzer is built in the clang project of tests/Fuzz (see tests/Fwk/Config/Extra.cmake,
 # which adds that project when clang is installed) and run for a short budget.
-find_program(QUILM_CLANGXX NAMES clang++ clang++-14)
-find_program(QUILM_CLANG NAMES clang clang-14)
-if(QUILM_CLANGXX AND QUILM_CLANG)
+include("${CMAKE_SOURCE_DIR}/tests/ClangProject.cmake")
+if(QUILM_HAVE_CLANG)
   add_test(NAME fuzz_container
            COMMAND "${CMAKE_BINARY_DIR}/fuzz/fuzz_container" -max_total_time=5 -seed=1 -max_len=16384 -rss_limit_mb=2048
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")

@@ -58,6 +58,16 @@ CAudioInstance* Find(const std::vector<Sx<CAudioInstance>>& list, U32 handle, co
     return list[size_t(i)].Get();
 }
 
+F64 Multiplier(CAudioInstance* instance, F64 x)
+{
+    if (!instance)
+        return 1.0;
+    if (!(x >= 0.0))
+        return instance->GetMultiplier();
+    instance->SetMultiplier(x);
+    return x;
+}
+
 Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where, const char* kind)
 {
     const Sx<DAudioGroup> group = Group(g);

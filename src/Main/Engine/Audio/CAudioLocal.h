@@ -58,4 +58,7 @@ CAudioInstance* Find(const std::vector<Sx<CAudioInstance>>& list, U32 handle, co
 Sx<DAudioTrack> GroupTrack(QGEID g, U32 n, const char* where, const char* kind);
 // The end of every update.
 void PlaylistStep();
+
+// The multiplier read (x negative or NaN) or set on an instance; 1.0 without one.
+F64 Multiplier(CAudioInstance* instance, F64 x);
 } // namespace CAudio::Local

@@ -130,13 +130,7 @@ F64 Music_Multiplier(MUSIC m, F64 x)
 {
     if (!S().available)
         return 1.0;
-    CAudioInstance* i = Find(m, "static F64 CAudio::Music_Multiplier(MUSIC, F64)");
-    if (!i)
-        return 1.0;
-    if (!(x >= 0.0))
-        return i->GetMultiplier();
-    i->SetMultiplier(x);
-    return x;
+    return Local::Multiplier(Find(m, "static F64 CAudio::Music_Multiplier(MUSIC, F64)"), x);
 }
 
 U32 Music_Dynamics(MUSIC m, U32 mask, U32 ticks)

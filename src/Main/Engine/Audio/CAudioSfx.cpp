@@ -152,13 +152,7 @@ F64 Sfx_Multiplier(SOUND s, F64 x)
 {
     if (!S().available)
         return 1.0;
-    CAudioInstance* i = Find(s, "static F64 CAudio::Sfx_Multiplier(SOUND, F64)");
-    if (!i)
-        return 1.0;
-    if (!(x >= 0.0))
-        return i->GetMultiplier();
-    i->SetMultiplier(x);
-    return x;
+    return Local::Multiplier(Find(s, "static F64 CAudio::Sfx_Multiplier(SOUND, F64)"), x);
 }
 
 checked_string Sfx_Name(QGEID g, U32 n)
