@@ -4,6 +4,7 @@
 
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
+#include "Support/PileRects.h"
 #include "Support/TestSprites.h"
 
 #include <allegro.h>
@@ -28,16 +29,7 @@ std::vector<U32> Kinds()
     return kinds;
 }
 
-// What a pile holds after one flush; the pile is emptied for the next check.
-std::vector<Box> Dirt(DirtPile& pile)
-{
-    pile.Flush();
-    std::vector<Box> boxes;
-    for (const DirtRect* r = pile.First(); r; r = r->next)
-        boxes.push_back({r->x1, r->y1, r->x2, r->y2});
-    pile = DirtPile();
-    return boxes;
-}
+std::vector<Box> Dirt(DirtPile& pile) { return PileRects(pile); }
 
 BIT GuiBits[2] = {false, false}; // register 8, bits 3 and 4
 BIT ReadGuiBit(S32 reg, S32 bit) { return reg == 8 && (bit == 3 || bit == 4) && GuiBits[bit - 3]; }
