@@ -194,15 +194,12 @@ can_throw_t ReadObjects(CFileIO& file, const Sx<BLevelObject>& object, INT table
     (void)file.CheckReadable(segments, SegmentRecordSize);
     o.SetSegmentCount(std::min(segments, BLevelObject::SegmentSlots));
     for (U32 i = 0; i < segments; ++i) {
-        ObjectSegment s;
-        s.vertical = file.ReadUBE(8);
-        s.x1 = file.ReadF64();
-        s.y1 = file.ReadF64();
-        s.x2 = file.ReadF64();
-        s.y2 = file.ReadF64();
-        for (U32& p : s.props)
+        const U64 axis = file.ReadUBE(8);
+        const F64 x1 = file.ReadF64(), y1 = file.ReadF64(), x2 = file.ReadF64(), y2 = file.ReadF64();
+        std::array<U32, 4> props;
+        for (U32& p : props)
             p = ReadU32(file);
-        o.SetSegment(s, i);
+        o.SetSegment(CollisionSegment(x1, y1, x2, y2, props[0], props[1], props[2], props[3], axis), i);
     }
     ReadWords(file, o.ScriptWords());
     ReadWords(file, o.ScriptData());
