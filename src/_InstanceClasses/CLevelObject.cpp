@@ -11,6 +11,7 @@
 
 #include <allegro.h>
 
+#include <bit>
 #include <cmath>
 
 Sx<BLevelObject> currentObject;
@@ -61,10 +62,8 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     sprite_ = other.sprite_;
     animation_ = other.animation_;
     animationNumber_ = other.animationNumber_;
-    for (U32 i = 0; i < EngineCount; ++i)
-        engines_[i].engine = other.engines_[i].engine;
-    for (U32 i = 0; i < InheritedCount; ++i)
-        inheritedEngines_[i].engine = other.inheritedEngines_[i].engine;
+    for (U32 i = 0; i < EngineCount + InheritedCount; ++i)
+        SetEngine_(i, other.GetEngineSlot(i).engine);
     isPayload_ = other.isPayload_;
     payload_ = other.payload_;
     events_ = other.events_;
@@ -99,7 +98,13 @@ Sx<BLevelObjectEngine> BLevelObject::GetInheritedEngine(U32 i) const
 void BLevelObject::SetInheritedEngine(const Sx<BLevelObjectEngine>& engine, U32 i)
 {
     if (i < InheritedCount)
-        inheritedEngines_[i].engine = engine;
+        SetEngine_(EngineCount + i, engine);
+}
+
+void BLevelObject::SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine)
+{
+    Slot_(i).engine = engine;
+    engineSlots_ = engine ? engineSlots_ | (1u << i) : engineSlots_ & ~(1u << i);
 }
 
 void BLevelObject::SetBits_(U64 bits, BIT on)
@@ -257,8 +262,11 @@ BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::
 
 void BLevelObject::MakeCurrent()
 {
-    if (currentObject.Get() != this)
-        currentObject = Sx<BLevelObject>(this);
+    if (currentObject.Get() != this) {
+        if (!self_.counter)
+            self_ = Sx<BLevelObject>::ShareOf(this);
+        currentObject = Sx<BLevelObject>(this, self_);
+    }
     currentObjectId = orderKey_;
 }
 
@@ -266,12 +274,15 @@ template <class Send>
 void BLevelObject::FanOut_(Send&& send)
 {
     MakeCurrent();
-    for (EngineSlot& slot : engines_)
+    // Slot by slot in order, the occupied ones only; the bits are read again after each message,
+    // which may change the slots.
+    for (U32 left = engineSlots_; left != 0;) {
+        const U32 i = U32(std::countr_zero(left));
+        EngineSlot& slot = Slot_(i);
         if (Live(slot.engine))
             send(*slot.engine, slot.data);
-    for (EngineSlot& slot : inheritedEngines_)
-        if (Live(slot.engine))
-            send(*slot.engine, slot.data);
+        left = engineSlots_ & ~((2u << i) - 1);
+    }
 }
 
 void BLevelObject::OnLevelEnter() {}

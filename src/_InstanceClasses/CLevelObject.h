@@ -87,9 +87,9 @@ public:
     Sx<BLevelObjectEngine> GetFirstEngine() const { return engines_[0].engine; }
     Sx<BLevelObjectEngine> GetSecondEngine() const { return engines_[1].engine; }
     Sx<BLevelObjectEngine> GetThirdEngine() const { return engines_[2].engine; }
-    void SetFirstEngine(const Sx<BLevelObjectEngine>& engine) { engines_[0].engine = engine; }
-    void SetSecondEngine(const Sx<BLevelObjectEngine>& engine) { engines_[1].engine = engine; }
-    void SetThirdEngine(const Sx<BLevelObjectEngine>& engine) { engines_[2].engine = engine; }
+    void SetFirstEngine(const Sx<BLevelObjectEngine>& engine) { SetEngine_(0, engine); }
+    void SetSecondEngine(const Sx<BLevelObjectEngine>& engine) { SetEngine_(1, engine); }
+    void SetThirdEngine(const Sx<BLevelObjectEngine>& engine) { SetEngine_(2, engine); }
     Sx<BLevelObjectEngine> GetInheritedEngine(U32 i) const;
     void SetInheritedEngine(const Sx<BLevelObjectEngine>& engine, U32 i);
     // Slot 0-2 the fixed engines, 3-18 the inherited ones, in the order messages go out.
@@ -216,12 +216,24 @@ private:
     template <class Send>
     void FanOut_(Send&& send);
     void SetBits_(U64 bits, BIT on);
+    EngineSlot& Slot_(U32 i) { return i < EngineCount ? engines_[i] : inheritedEngines_[i - EngineCount]; }
+    // Stores the engine of slot i (0-2 fixed, 3-18 inherited) and keeps the slot's bit of
+    // engineSlots_.
+    void SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine);
     BIT HasAnimation_() const;
     U32 Flags_() const { return U32(GetMirror()); }
     U32 DrawParam2_() const { return U32(GetPropertyWord() >> 10); }
     SubClip Clip_() const { return {clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]}; }
 
+    // What every fan-out reads comes first, near the base fields.
     Sx<DirtPile> dirtPile_;
+    std::array<EngineSlot, EngineCount> engines_{};
+    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
+    // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
+    U32 engineSlots_ = 0;
+    U32 tickCount_ = 0;
+    // This object's own share of its handles, looked up on the first MakeCurrent.
+    Sx<BLevelObject>::Share self_;
     std::array<F64, ValueCount> floValues_{};
     std::array<S64, ValueCount> intValues_{};
     std::array<F64, ValueCount> startFloValues_{};
@@ -230,8 +242,6 @@ private:
     Sx<DSprite> sprite_;
     Sx<DAnimation> animation_;
     U32 animationNumber_ = 0;
-    std::array<EngineSlot, EngineCount> engines_{};
-    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
     BIT isPayload_ = false;
     S32 payload_ = -1;
     std::array<U32, EventCount> events_{};
@@ -241,7 +251,6 @@ private:
     U32 segmentCount_ = 0;
     std::vector<U64> scriptWords_;
     std::vector<U64> scriptData_;
-    U32 tickCount_ = 0;
     Sx<CEasyScriptRunner> scriptRunner_;
     std::vector<ObjectMessage> messages_;
     BIT collisionsEnabled_ = true;

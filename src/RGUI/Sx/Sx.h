@@ -27,6 +27,25 @@ public:
         held.object_ = object;
         return held;
     }
+    // What a handle made from an object holds besides the address: the object's count in the
+    // registry and whether the object is counted. Both stay the same for the object's life, so
+    // an object that hands out handles of itself often may look them up once.
+    struct Share
+    {
+        S32* counter = nullptr;
+        BIT counted = false;
+    };
+    static Share ShareOf(T* object) { return object ? Share{SxRegistryLookup(object), DebugNewIsCounted(object)} : Share{}; }
+    // The same handle as Sx(object), from the object's share looked up before.
+    Sx(T* object, const Share& share)
+    {
+        if (!object || !share.counter)
+            return;
+        object_ = object;
+        counter_ = share.counter;
+        uncounted_ = !share.counted;
+        ++*counter_;
+    }
     Sx(const Sx& other) : object_(other.object_), counter_(other.counter_), uncounted_(other.uncounted_)
     {
         if (object_ && counter_)

@@ -483,6 +483,17 @@ TEST_F(LevelObjects, FanOutOrderBlocksAndCurrentObject)
     o->UpdatePass3();
     EXPECT_EQ(Delivered(mark), (std::vector<std::pair<U08, U64>>{{8, first}, {8, second}, {13, first}, {13, second}}));
 
+    // An emptied slot gets nothing; a restored start state brings the engine back to its slot.
+    o->SaveStartState();
+    o->SetInheritedEngine({}, 3);
+    mark = pluginLog.count;
+    o->UpdatePass2();
+    EXPECT_EQ(Delivered(mark), (std::vector<std::pair<U08, U64>>{{8, second}}));
+    o->RestoreStartState(0);
+    mark = pluginLog.count;
+    o->UpdatePass3();
+    EXPECT_EQ(Delivered(mark), (std::vector<std::pair<U08, U64>>{{13, first}, {13, second}}));
+
     // Advance: clock and tick count, message 11 in between.
     o->SetFlo(2.0, BLevelObject::AnimTimeIndex);
     o->SetAnimationSpeed(0.5);
