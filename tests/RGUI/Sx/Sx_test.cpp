@@ -174,3 +174,21 @@ TEST_F(SxTest, AssigningAHandleHeldByTheOldObject)
         EXPECT_EQ(Destroyed, 1);
     }
 }
+
+TEST_F(SxTest, AHandleFromAShareLookedUpBeforeIsTheHandleOfTheObject)
+{
+    Plain* p = SITE_NEW Plain;
+    Plain stackObject;
+    const Sx<Plain>::Share share = Sx<Plain>::ShareOf(p), uncounted = Sx<Plain>::ShareOf(&stackObject);
+    EXPECT_FALSE(Sx<Plain>::ShareOf(nullptr).counter);
+    {
+        Sx<Plain> a(p), b(p, share);
+        EXPECT_TRUE(b.IsCounted());
+        EXPECT_EQ(b.Count(), 2);
+        EXPECT_EQ(a.Count(), 2);
+        Sx<Plain> s(&stackObject, uncounted);
+        EXPECT_FALSE(s.IsCounted());
+        EXPECT_FALSE(Sx<Plain>(nullptr, share));
+    }
+    EXPECT_EQ(Destroyed, 1); // the last of both kinds of handle deleted it
+}
