@@ -39,9 +39,11 @@ struct PhysCell
         : Shape(std::move(shape)), IsOutside(isOutside), Flags(flags)
     {
     }
-    // A copy shares the segments; only the record that placed them unlinks them.
+    // A copy shares the segments; only the record that placed them unlinks them. Assigning over a
+    // record would drop its segments without unlinking them, so records are replaced, never
+    // assigned.
     PhysCell(const PhysCell&) = default;
-    PhysCell& operator=(const PhysCell&) = default;
+    PhysCell& operator=(const PhysCell&) = delete;
     // Unlinks the segments placed for this record before letting them go: their junctions
     // reference each other both ways.
     ~PhysCell();
