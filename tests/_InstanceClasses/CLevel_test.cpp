@@ -42,6 +42,13 @@ private:
     S64 tag_;
 };
 
+// Layers make their previews with the graphics library.
+class Level : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureAllegro(); }
+};
+
 Sx<BLevel> NewLevel() { return Sx<BLevel>(SITE_NEW BLevel()); }
 
 // Whether the pile holds a dirty rectangle (after a flush).
@@ -51,7 +58,7 @@ BIT Dirty(DirtPile& pile)
     return pile.Count() > 0;
 }
 
-TEST(Level, NewLevelValues)
+TEST_F(Level, NewLevelValues)
 {
     const Sx<BLevel> level = NewLevel();
     EXPECT_EQ(level->GetId(), -1);
@@ -78,7 +85,7 @@ TEST(Level, NewLevelValues)
     EXPECT_FALSE(level->GetLayer(0));
 }
 
-TEST(Level, HeaderFieldsMarkTheWholePlaneOnlyWhenTheyChange)
+TEST_F(Level, HeaderFieldsMarkTheWholePlaneOnlyWhenTheyChange)
 {
     const Sx<BLevel> level = NewLevel();
     level->SetHeaderField1(7); // no pile: only stored
@@ -108,7 +115,7 @@ TEST(Level, HeaderFieldsMarkTheWholePlaneOnlyWhenTheyChange)
     EXPECT_EQ(level->GetHeight(), 98u);
 }
 
-TEST(Level, LayerListAndDestruction)
+TEST_F(Level, LayerListAndDestruction)
 {
     int discarded = 0, destroyed = 0;
     {
@@ -130,7 +137,7 @@ TEST(Level, LayerListAndDestruction)
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(Level, ClearLayersReleasesThem)
+TEST_F(Level, ClearLayersReleasesThem)
 {
     int destroyed = 0;
     const Sx<BLevel> level = NewLevel();
@@ -140,7 +147,7 @@ TEST(Level, ClearLayersReleasesThem)
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(Level, MakeCurrentHoldsOneCountedReference)
+TEST_F(Level, MakeCurrentHoldsOneCountedReference)
 {
     const Sx<BLevel> first = NewLevel(), second = NewLevel();
     first->MakeCurrent();
@@ -159,7 +166,7 @@ TEST(Level, MakeCurrentHoldsOneCountedReference)
     currentLevel.Release();
 }
 
-TEST(Level, NameLookupsByUnsignedBytes)
+TEST_F(Level, NameLookupsByUnsignedBytes)
 {
     const Sx<BLevel> level = NewLevel();
     EXPECT_EQ(level->FindVariable("x"), nullptr);
@@ -187,7 +194,7 @@ TEST(Level, NameLookupsByUnsignedBytes)
     EXPECT_EQ(level->variables[2].integerValue, 12);
 }
 
-TEST(Level, PurgeUnusedPathsKeepsTheIndices)
+TEST_F(Level, PurgeUnusedPathsKeepsTheIndices)
 {
     int discarded = 0;
     const Sx<BLevel> level = NewLevel();
@@ -210,7 +217,7 @@ TEST(Level, PurgeUnusedPathsKeepsTheIndices)
     EXPECT_EQ(level->GetPath(2), kept);
 }
 
-TEST(Level, CopyMarkedLayersInListOrder)
+TEST_F(Level, CopyMarkedLayersInListOrder)
 {
     const Sx<BLevel> level = NewLevel();
     std::vector<Sx<ILevelLayer>> made;
@@ -226,9 +233,8 @@ TEST(Level, CopyMarkedLayersInListOrder)
     EXPECT_EQ(marked[2].Get(), made[3].Get());
 }
 
-TEST(Level, RenderLayersSizesAndRefusals)
+TEST_F(Level, RenderLayersSizesAndRefusals)
 {
-    EnsureAllegro();
     int discarded = 0;
     // No layers: 32 x 32 of the transparent colour.
     BitmapPtr none(BLevel::RenderLayers({}));
@@ -267,9 +273,8 @@ TEST(Level, RenderLayersSizesAndRefusals)
     }
 }
 
-TEST(Level, RenderMapBlockWithoutBlocks)
+TEST_F(Level, RenderMapBlockWithoutBlocks)
 {
-    EnsureAllegro();
     const Sx<BLevel> level = NewLevel();
     BitmapPtr bitmap(level->RenderMapBlock());
     ASSERT_TRUE(bitmap);
@@ -278,9 +283,8 @@ TEST(Level, RenderMapBlockWithoutBlocks)
     EXPECT_EQ(Pixel32(bitmap.get(), 0, 0), BLevel::TransparentColour);
 }
 
-TEST(Level, ResetToDefaultMakesANewLevel)
+TEST_F(Level, ResetToDefaultMakesANewLevel)
 {
-    EnsureAllegro();
     int discarded = 0;
     const Sx<BLevel> level = NewLevel();
     level->AddLayer(Sx<ILevelLayer>(SITE_NEW RecordingLayer(LayerTypeObject, &discarded)));
@@ -301,9 +305,8 @@ TEST(Level, ResetToDefaultMakesANewLevel)
     EXPECT_EQ(level->redrawState, 3);
 }
 
-TEST(Level, EditorImagesLoadLazilyAndMayBeMissing)
+TEST_F(Level, EditorImagesLoadLazilyAndMayBeMissing)
 {
-    EnsureAllegro();
     const Sx<BLevel> level = NewLevel();
     // Neither the program folder nor the GUI archive of the tests holds the editor images.
     for (auto which : {BLevel::ClipboardImage, BLevel::PathEditImage, BLevel::PathErrorImage}) {
