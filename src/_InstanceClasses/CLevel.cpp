@@ -196,6 +196,14 @@ BITMAP* BLevel::RenderMapBlock() const
             tileBlock->RenderWhole(bitmap, 1.0);
         return bitmap;
     }
+    if (Live(physBlock)) {
+        const BLevelPhysMap& block = *physBlock;
+        BITMAP* bitmap = TransparentBitmap(S64(block.GetCellWidth()) * block.GetWidth() + 1,
+                                           S64(block.GetCellHeight()) * block.GetHeight() + 1);
+        if (bitmap != nullptr)
+            physBlock->DrawAllCells(bitmap, 1.0);
+        return bitmap;
+    }
     return TransparentBitmap(32, 32);
 }
 

@@ -15,7 +15,9 @@
 #include "_DataClasses/VariableDeclaration.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/CLevelPath.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
+#include "_InstanceClasses/CollisionSegment.h"
 #include "_InstanceClasses/LayerLists.h"
 
 #include <array>
@@ -159,7 +161,9 @@ public:
     U64 queryStamp = 0;
     Sx<CEasyScriptRunner> entryRunner;
     Sx<CEasyScriptRunner> exitRunner;
+    Sx<BLevelPhysMap> physicsMap;
     F64 segmentSpacing = 10.0;
+    std::vector<SegmentCrossing> moveHits;
     U32 headerField1 = 0;
     U32 headerField2 = 0;
     U32 width = 512;
@@ -169,6 +173,8 @@ public:
     std::array<S32, 2> editorScroll{Unset, Unset};
     Sx<BLevelTileMap> editedTileMap;
     Sx<BLevelTileMap> tileBlock;
+    Sx<BLevelPhysMap> editedPhysMap;
+    Sx<BLevelPhysMap> physBlock;
     LUCID secondaryLevel{};
     LevelScript entryScript;
     LevelScript exitScript;

@@ -2,11 +2,12 @@
 // whether the rest is a whole body (information block and chunks, the form the level tests write
 // as seeds) or only the chunks behind a valid information block; either way the body is sealed
 // with its digest, so the reader's own chunk walk is what gets fuzzed. A tile set of four tiles
-// lies under the all-zero LUCID. Every input must end in a level or the reader's one report; a
+// and physics data of two shapes lie under the all-zero LUCID. Every input must end in a level or the reader's one report; a
 // level is then walked along its paths and released.
 #include "Fwk/CErrorLog.h"
 #include "Libs/7zCrypto/7zCrypto.h"
 #include "Support/SealedBody.h"
+#include "Support/TestPhysics.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/CFileInfo.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
@@ -71,6 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CErrorLog::SetModes(false, 0);
     CGameDataMaster::Init();
     RegisterTileSet();
+    (void)testphysics::Register(testphysics::Physics(16, 16, {testphysics::Shape(16, 16, {{0, 8, 16, 8}}),
+                                                              testphysics::Shape(16, 16, {{0, 0, 0, 16, 1}})}));
     // The registry lets its sprites go before the graphics library shuts down.
     std::atexit([] { CGameDataMaster::Exit(); });
     return 0;

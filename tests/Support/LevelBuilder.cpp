@@ -13,6 +13,7 @@ namespace
 constexpr U32 LevelHeaderChunk = 1, LevelSettingsChunk = 16;
 constexpr U32 SpriteHeaderChunk = 1, AnimationHeaderChunk = 2, FrameImageChunk = 3, PaletteVariantsChunk = 8;
 constexpr U32 EngineImageChunk = 1;
+constexpr U32 PhysicsHeaderChunk = 1, ShapeHeaderChunk = 2, ShapeItemChunk = 3;
 
 // Writes through CFileIO's typed writes; the bytes of the payload.
 class Writer
@@ -153,6 +154,15 @@ Bytes TileMapPayload(const TileMap& m)
     return w.Done();
 }
 
+Bytes PhysMapPayload(const PhysMap& m)
+{
+    Writer w;
+    w.Fields(m.fields).Position(m.x, m.y).Id(m.physics).U32s({m.w, m.h});
+    for (const auto& [shape, flags] : m.cells)
+        w.Word(shape, 3).Word(flags, 1);
+    return w.Done();
+}
+
 Bytes BackgroundPayload(const Background& b)
 {
     Writer w;
@@ -213,6 +223,27 @@ SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 
         spec.chunks.push_back(Chunk(PaletteVariantsChunk, variants.U32s({0}).Done()));
         spec.chunks.push_back(EndOfList()); // the frame's list
         spec.chunks.push_back(EndOfList()); // the animation's frames
+    }
+    return spec;
+}
+
+SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes)
+{
+    SContainerSpec spec;
+    spec.type = 8;
+    spec.id = id;
+    spec.stamps.bytes[4] = 1;
+    spec.keepStamps = true;
+    Writer header;
+    spec.chunks = {Chunk(PhysicsHeaderChunk, header.U32s({cw, ch}).Done()), EndOfList()};
+    for (U32 n = 0; n < shapes; ++n) {
+        Writer shape, item;
+        spec.chunks.push_back(Chunk(ShapeHeaderChunk, shape.U32s({cw, ch}).Done()));
+        spec.chunks.push_back(EndOfList());
+        item.F64s({0, F64(n), F64(cw), F64(n)}).Word(0, 8).U32s({1, 2, 3, 4});
+        spec.chunks.push_back(Chunk(ShapeItemChunk, item.Done()));
+        spec.chunks.push_back(EndOfList()); // the item's list
+        spec.chunks.push_back(EndOfList()); // the shape's items
     }
     return spec;
 }

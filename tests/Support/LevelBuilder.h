@@ -94,6 +94,16 @@ struct TileMap
     std::vector<std::pair<U32, U08>> cells;
 };
 
+// Chunk 12: W x H cells of a 24-bit shape index and a flags byte.
+struct PhysMap
+{
+    LayerFields fields;
+    S32 x = 0, y = 0;
+    LUCID physics{};
+    U32 w = 0, h = 0;
+    std::vector<std::pair<U32, U08>> cells;
+};
+
 struct Segment
 {
     U64 vertical = 0;
@@ -128,6 +138,7 @@ Bytes HeaderPayload(const Header& header);
 Bytes SettingsPayload(const Settings& settings);
 Bytes ObjectPayload(const Object& object);
 Bytes TileMapPayload(const TileMap& map);
+Bytes PhysMapPayload(const PhysMap& map);
 Bytes BackgroundPayload(const Background& background);
 Bytes GridPayload(const Grid& grid);
 
@@ -143,6 +154,9 @@ SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec
 // A sprite-family file (qpx 4, qts 12, qbg 13): `animations` animations of one w x h frame each,
 // frame n filled with colour + n.
 SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour);
+// A physics set file (qpt 8) of cw x ch cells and `shapes` shapes of that size, shape n holding
+// one floor segment n pixels below the cell's top.
+SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes);
 // An object-engine file (qlo 9) holding the image bytes.
 SContainerSpec EngineSpec(const LUCID& id, const Bytes& image);
 } // namespace levelbuilder

@@ -4,6 +4,9 @@
 #include "_InstanceClasses/CLevel.h"
 
 #include "Support/AllegroTest.h"
+#include "Support/TestPhysics.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/TestLayer.h"
@@ -48,6 +51,13 @@ class Level : public ::testing::Test
 protected:
     void SetUp() override { EnsureAllegro(); }
 };
+
+LUCID PhysicsLucid()
+{
+    LUCID id{};
+    id.bytes[0] = 0x5A;
+    return id;
+}
 
 Sx<BLevel> NewLevel() { return Sx<BLevel>(SITE_NEW BLevel()); }
 
@@ -281,6 +291,25 @@ TEST_F(Level, RenderMapBlockWithoutBlocks)
     EXPECT_EQ(bitmap->w, 32);
     EXPECT_EQ(bitmap->h, 32);
     EXPECT_EQ(Pixel32(bitmap.get(), 0, 0), BLevel::TransparentColour);
+}
+
+TEST_F(Level, RenderMapBlockOfAPhysicsBlock)
+{
+    CGameDataMaster::Init();
+    const QGEID physics =
+        testphysics::Register(testphysics::Physics(16, 8, {testphysics::Shape(16, 8, {{0, 4, 16, 4}})}), PhysicsLucid());
+    ASSERT_NE(physics, NoQGEID);
+    const Sx<BLevel> level = NewLevel();
+    level->physBlock = Sx<BLevelPhysMap>(SITE_NEW BLevelPhysMap(physics));
+    ASSERT_EQ(level->physBlock->GetWidth(), 256);
+    // One pixel more than the cells each way.
+    BitmapPtr bitmap(level->RenderMapBlock());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->w, 256 * 16 + 1);
+    EXPECT_EQ(bitmap->h, 16 * 8 + 1);
+    level->physBlock.Release();
+    CGameDataMaster::Exit();
+    CFileInfoManager::Clear();
 }
 
 TEST_F(Level, ResetToDefaultMakesANewLevel)

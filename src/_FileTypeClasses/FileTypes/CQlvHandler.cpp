@@ -7,6 +7,7 @@
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 
 namespace {
 
@@ -77,8 +78,7 @@ void ReadLayerChunk(CFileIO& io, BLevel& level, U32 id, INT table)
     case CompositionChunk:
         return ReadLayer<BLevelComposition>(io, level, table, &SerializeChunk::ReadComposition);
     case PhysMapChunk:
-        // TODO: read by the physics map chunk reader once the physics map layer exists.
-        throw exception("A physics map layer cannot be read: this build has no physics map layer.");
+        return ReadLayer<BLevelPhysMap>(io, level, table, &SerializeChunk::ReadPhysMap);
     default:
         (void)io.SkipChunk();
     }

@@ -11,6 +11,7 @@
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 
 #include <cmath>
 
@@ -56,7 +57,8 @@ lb::LayerFields Fields(U32 orderKey, const std::string& name)
 }
 
 // Every layer kind the reader knows, order keys descending against the file order.
-std::vector<SChunkSpec> EveryLayer(const LUCID& tiles, const LUCID& sprite, const LUCID& image, const LUCID& engine)
+std::vector<SChunkSpec> EveryLayer(const LUCID& tiles, const LUCID& sprite, const LUCID& image, const LUCID& engine,
+                                   const LUCID& physics)
 {
     lb::TileMap map;
     map.fields = Fields(50, "Tiles");
@@ -73,9 +75,13 @@ std::vector<SChunkSpec> EveryLayer(const LUCID& tiles, const LUCID& sprite, cons
     sky.fields = Fields(30, "Sky");
     sky.image = image;
     lb::Grid backing{Fields(20, "Base"), 0, 0, {32, 32, 4, 4}}, composition{Fields(10, "Mix"), 0, 0, {1, 2, 3, 4}};
-    return {lb::Chunk(9, lb::TileMapPayload(map)), lb::Chunk(8, lb::ObjectPayload(object)),
+    lb::PhysMap ground;
+    ground.fields = Fields(5, "Ground");
+    ground.physics = physics;
+    ground.w = 1, ground.h = 2, ground.cells = {{1, 1}, {0, 0}};
+    return {lb::Chunk(9, lb::TileMapPayload(map)),   lb::Chunk(8, lb::ObjectPayload(object)),
             lb::Chunk(10, lb::BackgroundPayload(sky)), lb::Chunk(11, lb::GridPayload(backing)),
-            lb::Chunk(13, lb::GridPayload(composition))};
+            lb::Chunk(12, lb::PhysMapPayload(ground)), lb::Chunk(13, lb::GridPayload(composition))};
 }
 
 class QlvHandler : public fixtures::CatalogueTest
@@ -197,11 +203,12 @@ TEST_F(QlvHandler, WholeLevelThroughTheRegistry)
     const SContainerSpec sprite = lb::SpriteSpec(4, Lucid(11), 1, 8, 8, 0xFF00FF00);
     const SContainerSpec image = lb::SpriteSpec(13, Lucid(12), 1, 64, 32, 0xFF0000FF);
     const SContainerSpec engine = lb::EngineSpec(Lucid(13), {'n', 'o', 't', ' ', 'E', 'L', 'F'});
+    const SContainerSpec physics = lb::PhysicsSpec(Lucid(15), 16, 16, 2);
     const SContainerSpec level =
         lb::LevelSpec(LevelType, Lucid(14), {lb::Chunk(1, lb::HeaderPayload(TwoPaths())), lb::Chunk(16, lb::SettingsPayload(FullSettings()))},
-                      {EveryLayer(tiles.id, sprite.id, image.id, engine.id)});
+                      {EveryLayer(tiles.id, sprite.id, image.id, engine.id, physics.id)});
     QGEID id = NoQGEID;
-    Sx<BLevel> loaded = LoadFiles({level, tiles, sprite, image, engine}, 0, &id);
+    Sx<BLevel> loaded = LoadFiles({level, tiles, sprite, image, engine, physics}, 0, &id);
     ASSERT_TRUE(loaded);
     const BLevel& l = *loaded;
     EXPECT_EQ(l.GetId(), CFileInfoManager::FindLucid(level.id));
@@ -236,11 +243,12 @@ TEST_F(QlvHandler, WholeLevelThroughTheRegistry)
     EXPECT_EQ(l.variables[0].integerValue, -5);
 
     // The layers in file order, whatever their order keys, each of its chunk's kind.
-    ASSERT_EQ(l.GetLayerCount(), 5u);
-    const S32 kinds[] = {LayerTypeTileMap, LayerTypeObject, LayerTypeBackground, LayerTypeBaseBacking, LayerTypeComposition};
-    const char* names[] = {"Tiles", "Hero", "Sky", "Base", "Mix"};
+    ASSERT_EQ(l.GetLayerCount(), 6u);
+    const S32 kinds[] = {LayerTypeTileMap,     LayerTypeObject,  LayerTypeBackground,
+                         LayerTypeBaseBacking, LayerTypePhysMap, LayerTypeComposition};
+    const char* names[] = {"Tiles", "Hero", "Sky", "Base", "Ground", "Mix"};
     LayerList held;
-    for (U32 i = 0; i < 5; ++i) {
+    for (U32 i = 0; i < 6; ++i) {
         held.push_back(l.GetLayer(i));
         EXPECT_EQ(held[i]->GetLayerType(), kinds[i]);
         EXPECT_EQ(held[i]->GetName(), names[i]);
@@ -263,7 +271,11 @@ TEST_F(QlvHandler, WholeLevelThroughTheRegistry)
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->GetImageWidth(), 64);
     EXPECT_EQ(dynamic_cast<BLevelBaseBacking*>(held[3].Get())->Grid().columns, 4);
-    EXPECT_EQ(dynamic_cast<BLevelComposition*>(held[4].Get())->Grid().rows, 4);
+    const auto* ground = dynamic_cast<BLevelPhysMap*>(held[4].Get());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->GetHeight(), 2);
+    EXPECT_EQ(ground->GetCellWidth(), 16);
+    EXPECT_EQ(dynamic_cast<BLevelComposition*>(held[5].Get())->Grid().rows, 4);
 
     // A second request gets the same level; tossing it releases every layer with the level.
     EXPECT_EQ(CGameDataMaster::Load(level.id, LevelType, 0), id);
@@ -471,6 +483,7 @@ TEST_F(QlvHandler, CutFilesFailWithOneReport)
                                                        {16, lb::SettingsPayload(FullSettings())},
                                                        {9, mapPayload},
                                                        {10, lb::BackgroundPayload({})},
+                                                       {12, lb::PhysMapPayload({})},
                                                        {13, lb::GridPayload({})}};
     for (const auto& [chunkId, payload] : chunks) {
         // The chunk's end mark is the last word a read may take: a cut must take more than it.
@@ -479,8 +492,11 @@ TEST_F(QlvHandler, CutFilesFailWithOneReport)
             const SChunkSpec chunk = lb::Chunk(chunkId, Bytes(payload.begin(), payload.begin() + std::ptrdiff_t(keep)));
             const BIT layer = chunkId >= 8 && chunkId <= 13;
             const U32 before = Reports();
-            const Sx<BLevel> result = layer ? LoadLevel({lb::Chunk(1, lb::HeaderPayload({}))}, {{chunk}}, U08(keep))
-                                            : LoadLevel({chunk}, {}, U08(keep));
+            // Written without the byte builder's check and without becoming fuzz seeds: the whole
+            // payloads were checked above.
+            const SContainerSpec spec = layer ? lb::LevelSpec(LevelType, Lucid(1), {lb::Chunk(1, lb::HeaderPayload({}))}, {{chunk}})
+                                              : lb::LevelSpec(LevelType, Lucid(1), {chunk}, {});
+            const Sx<BLevel> result = LoadBytes(WriteContainerFile(spec));
             // A cut inside a trailing count can read the end mark's zero as an empty list.
             if (result) {
                 EXPECT_EQ(Reports(), before);
@@ -494,10 +510,4 @@ TEST_F(QlvHandler, CutFilesFailWithOneReport)
     }
 }
 
-TEST_F(QlvHandler, PhysicsMapChunkIsRefusedUntilItsReaderExists)
-{
-    const Sx<BLevel> level = LoadLevel({lb::Chunk(1, lb::HeaderPayload({}))}, {{lb::Chunk(12, {0, 0, 0, 1})}});
-    EXPECT_FALSE(level);
-    EXPECT_NE(CErrorLog::GetLast().find("physics map"), std::string::npos);
-}
 } // namespace
