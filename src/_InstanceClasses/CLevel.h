@@ -101,6 +101,11 @@ public:
     // The event's number (its place in the event-name list), or -1.
     S32 FindFlagIndex(std::string_view name) const;
 
+    // Places every shape segment of the physics map in its cell, in level coordinates, and links
+    // each with the segments of the nine cells around its own: end links of walls, corner flags,
+    // crossings and joins. Once per entry; nothing without a physics map.
+    void BuildCollisionGraph();
+
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
 
