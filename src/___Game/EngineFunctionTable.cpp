@@ -5,7 +5,9 @@
 #include "Main/Types/CValuePacket.h"
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Program.h"
+#include "___Game/EngineFunctions_Time.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -17,6 +19,9 @@ namespace {
 // Every category's bindings; a category not listed keeps the stub in all its slots.
 std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &ProgramEngineFunctions,
+    &MathEngineFunctions,
+    &DateTimeEngineFunctions,
+    &ClockEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

@@ -8,6 +8,7 @@
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Math.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,15 @@ CValuePacket Call(U16 id, std::initializer_list<S64> ints)
 class EngineFunctionTableTest : public ::testing::Test
 {
 protected:
+    // Draws repeat, so that the two dispatchers can be compared on the random functions.
+    static U64 SameDraw() { return 0x12345678u; }
     void SetUp() override
     {
         InitEngineFunctionTable();
         BuildEngineFunctionRegistry();
+        SetRandomSource(&SameDraw);
     }
+    void TearDown() override { SetRandomSource(nullptr); }
 };
 
 TEST_F(EngineFunctionTableTest, SlotsWithoutFunctionTouchNothing)
@@ -90,8 +95,8 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
                 EXPECT_NE(GetEngineFunctionDescriptor(U16(index << 8 | category)), nullptr);
             }
         }
-    // The program category is bound; the rows of the categories built later stay on the stub.
-    const std::set<U32> later = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
+    // The categories built so far are bound; the rows of those built later stay on the stub.
+    const std::set<U32> later = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 14, 15, 17, 18, 22, 23, 24};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
@@ -103,8 +108,8 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
             EXPECT_TRUE(bound.count(d->id));
         }
     }
-    EXPECT_EQ(onStub, 356u - 63u);
-    EXPECT_EQ(bound.size(), 63u);
+    EXPECT_EQ(onStub + bound.size(), 356u);
+    EXPECT_EQ(bound.size(), 63u + 12u + 13u + 16u);
 }
 
 TEST_F(EngineFunctionTableTest, ResultReplacesTheWholePacket)
