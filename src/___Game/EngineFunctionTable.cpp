@@ -5,6 +5,7 @@
 #include "Main/Types/CValuePacket.h"
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Input.h"
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
@@ -22,6 +23,7 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &MathEngineFunctions,
     &DateTimeEngineFunctions,
     &ClockEngineFunctions,
+    &InputEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.
