@@ -5,6 +5,7 @@
 #include "Main/Types/CValuePacket.h"
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Audio.h"
 #include "___Game/EngineFunctions_Input.h"
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Program.h"
@@ -24,6 +25,7 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &DateTimeEngineFunctions,
     &ClockEngineFunctions,
     &InputEngineFunctions,
+    &AudioEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.
