@@ -10,6 +10,7 @@
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
+#include "___Game/EngineFunctions_Video.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -26,6 +27,8 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &ClockEngineFunctions,
     &InputEngineFunctions,
     &AudioEngineFunctions,
+    &VideoEngineFunctions,
+    &StatsEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

@@ -96,7 +96,7 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
             }
         }
     // The categories built so far are bound; the rows of those built later stay on the stub.
-    const std::set<U32> later = {4, 5, 6, 8, 9, 10, 11, 12, 14, 15, 17, 18, 22, 23, 24};
+    const std::set<U32> later = {6, 8, 9, 10, 11, 12, 14, 15, 17, 18, 22, 23, 24};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
@@ -176,6 +176,8 @@ TEST_F(EngineFunctionTableTest, BothDispatchersAgree)
         {INT64_MIN, -1, 63}, {0x3132333435363738, 0}};
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList())
         for (const std::vector<S64>& ints : argumentSets) {
+            if (d->id == 0x0204) // video_set_mode needs a display: the display suite calls it
+                continue;
             SCOPED_TRACE(d->name);
             CValuePacket arguments;
             arguments.Init(d->id & 0xFF, d->id >> 8);
