@@ -6,6 +6,7 @@
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionWrapper.h"
 #include "___Game/EngineFunctions_Audio.h"
+#include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Input.h"
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Program.h"
@@ -29,6 +30,8 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &AudioEngineFunctions,
     &VideoEngineFunctions,
     &StatsEngineFunctions,
+    &GuiEngineFunctions,
+    &TextEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.
