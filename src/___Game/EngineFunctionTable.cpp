@@ -8,6 +8,7 @@
 #include "___Game/EngineFunctions_Audio.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Input.h"
+#include "___Game/EngineFunctions_Layer.h"
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
@@ -32,6 +33,7 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &StatsEngineFunctions,
     &GuiEngineFunctions,
     &TextEngineFunctions,
+    &LayerEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.
