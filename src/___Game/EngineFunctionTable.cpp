@@ -10,6 +10,7 @@
 #include "___Game/EngineFunctions_Input.h"
 #include "___Game/EngineFunctions_Layer.h"
 #include "___Game/EngineFunctions_Math.h"
+#include "___Game/EngineFunctions_Path.h"
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
 #include "___Game/EngineFunctions_Video.h"
@@ -34,6 +35,7 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &GuiEngineFunctions,
     &TextEngineFunctions,
     &LayerEngineFunctions,
+    &PathEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

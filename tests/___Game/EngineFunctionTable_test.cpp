@@ -96,12 +96,13 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
             }
         }
     // The categories built so far are bound; the rows of those built later stay on the stub.
-    const std::set<U32> later = {8, 9, 10, 11, 14, 15, 18, 22, 23, 24};
+    const std::set<U32> later = {8, 9, 10, 11, 15, 18, 22, 23, 24};
+    const std::set<U32> laterIds = {0x020E}; // path_movement_begin: the level's paths
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
         SCOPED_TRACE(d->name);
-        if (later.count(category)) {
+        if (later.count(category) || laterIds.count(d->id)) {
             EXPECT_EQ(table[category][d->id >> 8], &EngineFunctionStub);
             ++onStub;
         } else {
