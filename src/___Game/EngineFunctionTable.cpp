@@ -11,6 +11,7 @@
 #include "___Game/EngineFunctions_Layer.h"
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Path.h"
+#include "___Game/EngineFunctions_Physics.h"
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
 #include "___Game/EngineFunctions_Video.h"
@@ -36,6 +37,7 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &TextEngineFunctions,
     &LayerEngineFunctions,
     &PathEngineFunctions,
+    &PhysicsEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.
