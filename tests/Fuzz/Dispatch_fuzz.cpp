@@ -11,7 +11,7 @@
 // values (kind byte and payload, up to 14) or patches (two position bytes and the new byte).
 //
 // The functions act on a fixture level (objects, a tile map, an empty slot), on headless input,
-// on audio through the ALSA null device or with audio switched off (bit 0 of the first byte),
+// on audio through the ALSA null device or with audio switched off (by turns),
 // and on fake dialogs served after every record that answer a few services after they open.
 // The video mode is left alone: it needs a display.
 #include "Main/Engine/Audio/CAudio.h"
@@ -222,7 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Setup();
     const std::vector<const EngineFunctionDescriptor*>& described = GetEngineFunctionDescriptorList();
     Reader in{data, size};
-    UseAudio(size > 0 && (data[0] & 1));
+    // Opening the output is slow: the two modes take turns every 500 inputs.
+    static U32 runs = 0;
+    UseAudio(++runs / 500 % 2 != 0);
     for (U32 record = 0; record < 64 && in.More(); ++record) {
         Block arguments;
         std::memset(arguments.bytes.get(), 0, CValuePacket::PacketSize);
