@@ -36,7 +36,7 @@ void QtmlPathMap::Insert(std::string_view key, Sx<IQtmlTag> tag)
         used_.push_back(QtmlNameIndex::Fold(hash));
     for (; *link != End; link = &nodes_[*link].next) {
         Node& node = nodes_[*link];
-        if (node.hash == hash && node.key == key) {
+        if (Matches(node, hash, key)) {
             if (journalDepth_ > 0)
                 journal_.push_back({*link, false, node.tag});
             node.tag = std::move(tag);
@@ -46,7 +46,8 @@ void QtmlPathMap::Insert(std::string_view key, Sx<IQtmlTag> tag)
     *link = U32(nodes_.size());
     if (journalDepth_ > 0)
         journal_.push_back({*link, true, {}});
-    nodes_.push_back({hash, End, std::string(key), std::move(tag)});
+    nodes_.push_back({hash, End, U32(texts_.size()), U32(key.size()), std::move(tag)});
+    texts_.append(key);
 }
 
 std::size_t QtmlPathMap::OpenJournal()
@@ -80,6 +81,7 @@ void QtmlPathMap::RollBack(std::size_t mark)
         if (*link == undo.node)
             *link = gone.next;
         nodes_.pop_back();
+        texts_.resize(gone.offset);
     }
 }
 
@@ -88,6 +90,7 @@ void QtmlPathMap::Clear()
     for (U32 at : used_)
         heads_[at] = End;
     std::vector<U32>().swap(used_);
+    std::string().swap(texts_);
     // Moved out first: a released tag's destructor may look into the map.
     std::vector<Node> nodes;
     nodes.swap(nodes_);

@@ -42,21 +42,26 @@ public:
 
 private:
     static constexpr U32 End = 0xFFFFFFFFu;
+    // The keys lie back to back in one text pool.
     struct Node
     {
         U32 hash;
         U32 next;
-        std::string key;
+        U32 offset;
+        U32 length;
         Sx<IQtmlTag> tag;
     };
+    BIT Matches(const Node& node, U32 hash, std::string_view key) const
+    {
+        return node.hash == hash && node.length == key.size() &&
+               std::string_view(texts_.data() + node.offset, node.length) == key;
+    }
     const Node* Lookup(std::string_view key) const
     {
         const U32 hash = QtmlNameIndex::HashOf(key);
-        for (U32 at = heads_[QtmlNameIndex::Fold(hash)]; at != End; at = nodes_[at].next) {
-            const Node& node = nodes_[at];
-            if (node.hash == hash && node.key == key)
-                return &node;
-        }
+        for (U32 at = heads_[QtmlNameIndex::Fold(hash)]; at != End; at = nodes_[at].next)
+            if (Matches(nodes_[at], hash, key))
+                return &nodes_[at];
         return nullptr;
     }
 
@@ -69,6 +74,7 @@ private:
 
     std::vector<U32> heads_;
     std::vector<Node> nodes_;
+    std::string texts_;
     std::vector<U32> used_;
     std::vector<Undo> journal_;
     U32 journalDepth_ = 0;
