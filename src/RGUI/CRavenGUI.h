@@ -192,6 +192,26 @@ Sx<IQtmlTag> GetWindowTag(S32 index);
 // The window whose edges the drag tracker moves, -1 for none.
 S32 GetDragWindowIndex();
 
+// State and bit registers ------------------------------------------------------------------------
+
+// Registers 0 to 255, bits 0 to 8191; every register reads 0 until written, and a number out of
+// range (negative too) reads 0 and stores nothing. The setters answer the value replaced; a bit is
+// set to the lowest bit of the value.
+S32 GetGuiState(S32 reg);
+S32 SetGuiState(S32 reg, S32 value);
+S32 GetGuiBit(S32 reg, S32 bit);
+S32 SetGuiBit(S32 reg, S32 bit, S32 value);
+// Word 0 to 255 of a bit register.
+U32 GetGuiBitWord(S32 reg, S32 word);
+// The register's words; a number out of range answers an empty scratch register, and setting one
+// stores nothing.
+std::vector<U32>& GetGuiBitRegister(S32 reg);
+void SetGuiBitRegister(S32 reg, const std::vector<U32>& words);
+// Empties both tables (GUI shut-down).
+void ReleaseGuiRegisters();
+std::size_t CountGuiStateRegisters();
+std::size_t CountGuiBitRegisters();
+
 // Empties the windows, the vacated rectangles and the pending event and ends a drag (tests and
 // the fuzzer; the program never does).
 void ResetGuiWindows();

@@ -256,3 +256,43 @@ TEST(PlatRegionTest, UnionXorAndSubtractKeepTheBandedForm)
     EXPECT_TRUE(s.Empty());
     EXPECT_TRUE(PlatRegion::Rect(3, 3, 3, 9).Empty());
 }
+
+TEST(GuiRegisters, RangesAndGrowth)
+{
+    ReleaseGuiRegisters();
+    EXPECT_EQ(GetGuiState(5), 0);
+    EXPECT_EQ(CountGuiStateRegisters(), 6u);
+    EXPECT_EQ(SetGuiState(256, 7), 0);
+    EXPECT_EQ(GetGuiState(256), 0);
+    EXPECT_EQ(SetGuiState(-1, 7), 0);
+    EXPECT_EQ(CountGuiStateRegisters(), 6u);
+    EXPECT_EQ(SetGuiState(255, 9), 0);
+    EXPECT_EQ(SetGuiState(255, 10), 9);
+
+    ReleaseGuiRegisters();
+    EXPECT_EQ(SetGuiBit(3, 40, 1), 0);
+    EXPECT_EQ(CountGuiBitRegisters(), 4u);
+    EXPECT_EQ(GetGuiBitRegister(3), (std::vector<U32>{0, 0x100}));
+    EXPECT_EQ(SetGuiBit(3, 40, 2), 1);
+    EXPECT_EQ(GetGuiBit(3, 40), 0);
+    EXPECT_EQ(GetGuiBit(0, 8192), 0);
+    EXPECT_EQ(GetGuiBit(0, -1), 0);
+    EXPECT_TRUE(GetGuiBitRegister(0).empty());
+    EXPECT_EQ(GetGuiBit(0, 8191), 0);
+    EXPECT_EQ(GetGuiBitRegister(0).size(), 256u);
+    EXPECT_EQ(GetGuiBit(3, 100), 0);
+    EXPECT_EQ(GetGuiBitRegister(3).size(), 4u);
+    SetGuiBitRegister(3, {0x0, 0x2});
+    EXPECT_EQ(GetGuiBit(3, 33), 1);
+    EXPECT_EQ(GetGuiBitWord(3, 1), 0x2u);
+    EXPECT_EQ(GetGuiBitWord(3, 256), 0u);
+    EXPECT_EQ(GetGuiBitWord(-3, 0), 0u);
+    // Out of range: a scratch register, nothing grows.
+    SetGuiBitRegister(1000, {1, 2, 3});
+    EXPECT_TRUE(GetGuiBitRegister(1000).empty());
+    EXPECT_EQ(SetGuiBit(-1, 0, 1), 0);
+    EXPECT_EQ(CountGuiBitRegisters(), 4u);
+    ReleaseGuiRegisters();
+    EXPECT_EQ(GetGuiBit(3, 33), 0);
+    ReleaseGuiRegisters();
+}
