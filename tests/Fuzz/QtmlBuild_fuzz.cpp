@@ -4,6 +4,7 @@
 // snapshotted. Every input must end in a tree or the markup's own
 // error box, never in a sanitizer report, a hang or endless recursion.
 
+#include "Main/Engine/Render/CRender.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/LQtmlTagPool.h"
@@ -11,7 +12,11 @@
 #include "RGUI/Lexer/QtmlTagFactory.h"
 #include "RGUI/TQtmlTags.h"
 
+#include <allegro.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -65,6 +70,9 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool rows = [] {
+        // The theme's built-in default entry makes a memory bitmap.
+        install_allegro(SYSTEM_NONE, &errno, std::atexit);
+        set_color_depth(32);
         for (U32 row = 0; row < QtmlClassRows; ++row)
             SetTagClassRow(row, QtmlBuiltInMaker(row) ? QtmlBuiltInMaker(row) : &FuzzTag::Make);
         return true;
@@ -86,6 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const Sx<IQtmlTag> live = tag->Clone(nullptr);
                 live->Snapshot();
                 (void)live->DiffersFromSnapshot();
+                const QtmlRect screen{0, 0, 640, 480};
+                live->Layout(0, 0, 640, 480, 0, true, screen);
+                (void)live->AutoSizeX();
+                (void)live->AutoSizeY();
+                live->Layout(0, 0, 640, 480, 1, true, screen);
+                live->Update(true);
+                CRender::BeginFrame();
+                SetQtmlFullRedraw(true);
+                live->Draw(screen, true);
+                SetQtmlFullRedraw(false);
             }
         }
         if (root.Index() == QtmlTagPool().GetLastRoot().Index())
