@@ -78,7 +78,8 @@ Twin* WindowTag(std::string_view name, Sx<IQtmlTag>& held)
     return dynamic_cast<Twin*>(held.Get());
 }
 
-S32 Half(S32 v) { return v >> 1; }
+// Half of a difference of two S32 values, which always fits.
+S32 Half(S64 v) { return S32(v >> 1); }
 S16 Cut(S64 v) { return S16(U16(U64(v))); }
 } // namespace
 
@@ -107,13 +108,13 @@ U32 AddWindowEntry(U32 owner, S32 x, S32 y, S32 width, S32 height, BIT transient
     const GuiScreen screen = GetGuiScreen();
     const S32 sw = screen.width, sh = screen.height, tb = screen.taskbar;
     if (x == -1)
-        x = Half(sw - width);
+        x = Half(S64(sw) - width);
     if (y == -1)
-        y = Half(sh - height);
+        y = Half(S64(sh) - height);
     if (S64(y) + height > S64(sh) - tb)
-        y = sh - tb - height;
+        y = S32(S64(sh) - tb - height);
     if (S64(x) + width > sw)
-        x = sw - width;
+        x = S32(S64(sw) - width);
     S16 px = Cut(x), py = Cut(y), pw = Cut(width), ph = Cut(height);
     BIT maximised = false;
     if (!transient && !tooltip)
@@ -152,7 +153,8 @@ void OpenWindow(U32 owner, std::string_view name)
         return;
     const GuiScreen screen = GetGuiScreen();
     const S32 w = win->dw, h = win->dh;
-    const U32 index = AddWindowEntry(owner, Half(screen.width - w), Half(screen.height - h), w, h, false, 0, false);
+    const U32 index = AddWindowEntry(owner, Half(S64(screen.width) - w), Half(S64(screen.height) - h), w, h, false, 0,
+                                     false);
     BindWindowTag(held, index);
 }
 
@@ -166,7 +168,7 @@ void OpenTooltipWindow(U32 owner, S32 px, S32 py)
     const S32 w = win->dw, h = win->dh;
     S32 x = px + 16;
     if (S64(x) + w > screen.width)
-        x = screen.width - w;
+        x = S32(S64(screen.width) - w);
     S32 y = py + 16;
     if (S64(y) + h > screen.height)
         y = py - 16;
@@ -228,10 +230,10 @@ void CentreWindow(U32 index, S32 width, S32 height)
         width = e->Width();
     if (height == -1)
         height = e->Height();
-    e->left = Half(screen.width - width);
-    e->top = Half(screen.height - height);
-    e->right = e->left + width;
-    e->bottom = e->top + height;
+    e->left = Half(S64(screen.width) - width);
+    e->top = Half(S64(screen.height) - height);
+    e->right = S32(S64(e->left) + width);
+    e->bottom = S32(S64(e->top) + height);
     UpdateMainWindowRegion();
     SaveWindowPlacement(index);
 }
