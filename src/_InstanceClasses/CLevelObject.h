@@ -35,6 +35,8 @@ struct ObjectMessage
     S64 offsetY = 0;
 };
 
+class BLevelPath;
+
 class BLevelObject : public ILevelLayer
 {
 public:
@@ -164,10 +166,13 @@ public:
     Sx<ILevelLayer> Clone() const override;
     void WriteChunk(CFileIO& file) override;
     void ReadChunk(CFileIO& file) override;
-    // Entry and pass 1 belong to the level's entry and tick code, which drives them.
+    // Entry: message 4 to every engine, a fresh script runner, the path restarted at node 0 with
+    // its first node where the object stands.
     void OnLevelEnter() override;
     void OnLevelClose() override;
     void SavePrevious() override;
+    // Pass 1: message 7, one step of the script, the path or orbit movement, the animation clock.
+    // The camera is not used.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;
     void UpdatePass2() override;
     void UpdatePass3() override;
@@ -215,6 +220,10 @@ public:
 private:
     template <class Send>
     void FanOut_(Send&& send);
+    // The level path the path index names; null for none.
+    const BLevelPath* FollowedPath_() const;
+    void MoveAlongPath_(const BLevelPath& path);
+    void MoveInOrbit_();
     void SetBits_(U64 bits, BIT on);
     BIT HasAnimation_() const;
     U32 Flags_() const { return U32(GetMirror()); }
