@@ -266,4 +266,229 @@ TEST_F(LevelEntry, PhantomsAndVariablesInTheSaveSlot)
     // The startup copies hold the file's flags, not the saved ones.
     EXPECT_EQ(objects[2]->GetStartState()->GetPropertyWord() & BLevelObject::LevelFlagBit, 0u);
 }
+
+TEST_F(LevelEntry, NoLayersStillKeepTheVariables)
+{
+    level->variables = {VariableDeclaration{"v", VariableDeclaration::SavedFlag, 0, 3, 0, ""}};
+    ASSERT_TRUE(level->Enter());
+    level->Exit();
+    const std::string section = LUCIDToText(LUCID{});
+    EXPECT_EQ(slot.GetS32(section, "PHANTOM", -7, 0), -7);
+    EXPECT_EQ(slot.GetS64(section, "v", 0, 0), 3);
+}
+
+// The activation step around a 320 x 240 view at the camera, margins (-64, -64, 64, 64) and
+// (-96, -96, 96, 96): waking x from cx - 64 to cx + 384, y from cy - 64 to cy + 304.
+class Activation : public LevelEntry
+{
+protected:
+    void Step(F64 cx, F64 cy)
+    {
+        level->cameraX = cx;
+        level->cameraY = cy;
+        level->UpdateActivation();
+    }
+    BIT Waiting(const Sx<BLevelObject>& o) const { return In(level->respawnWaitList, o); }
+};
+
+TEST_F(Activation, RangeEndsAndTheEmptyRange)
+{
+    const Sx<BLevelObject> right = Object(384, 0), beyond = Object(385, 0), bottom = Object(0, 304),
+                           below = Object(0, 305), onlyY = Object(2000, 100);
+    ASSERT_TRUE(level->Enter());
+    EXPECT_TRUE(Active(right));
+    EXPECT_FALSE(Active(beyond));
+    EXPECT_TRUE(Active(bottom));
+    EXPECT_FALSE(Active(below));
+    EXPECT_FALSE(Active(onlyY));
+    // Nothing in the x range: nothing wakes, whatever the y range holds.
+    level->frameCounter = 1;
+    Step(-1000, 0);
+    EXPECT_FALSE(Active(onlyY));
+    EXPECT_FALSE(Active(beyond));
+}
+
+TEST_F(Activation, SleepingResetsAndParksUntilTheStartLeavesTheRegion)
+{
+    const Sx<BLevelObject> o = Object(100, 100);
+    ASSERT_TRUE(level->Enter());
+    ASSERT_TRUE(Active(o));
+    o->SetX(130); // moved during play
+    o->SetEvent(0xFF, 3);
+    level->flagBits = {5, 6};
+    level->frameCounter = 1;
+    Step(0, 0);
+    EXPECT_EQ(o->GetEvent(3), 0u); // per-tick signals end here
+    EXPECT_EQ(level->flagBits, (std::vector<U32>{0, 0}));
+    // Far away: asleep, reset to its startup state and waiting.
+    level->frameCounter = 2;
+    Step(5000, 0);
+    EXPECT_FALSE(Active(o));
+    EXPECT_TRUE(Waiting(o));
+    EXPECT_EQ(o->GetX(), 100.0);
+    EXPECT_TRUE(o->IsChanged());
+    // Its start in view again does not wake it while it waits.
+    level->frameCounter = 3;
+    Step(0, 0);
+    EXPECT_FALSE(Active(o));
+    EXPECT_TRUE(Waiting(o));
+    // A start exactly at the right end leaves the wait list (the direct test excludes it) and
+    // wakes in the same step (the range search includes it).
+    level->frameCounter = 4;
+    Step(100 - 384, 0);
+    EXPECT_FALSE(Waiting(o));
+    EXPECT_FALSE(o->IsChanged());
+    EXPECT_TRUE(Active(o));
+}
+
+TEST_F(Activation, LocksScreenCoordinatesAndDisabling)
+{
+    const Sx<BLevelObject> lockedAsleep = Object(100, 100, true, false);
+    const Sx<BLevelObject> lockedAwake = Object(100, 100, true, true);
+    const Sx<BLevelObject> screen = Object(100, 100);
+    const Sx<BLevelObject> disabled = Object(100, 100);
+    const Sx<BLevelObject> disabledLocked = Object(100, 100);
+    ASSERT_TRUE(level->Enter());
+    EXPECT_FALSE(Active(lockedAsleep));
+    EXPECT_TRUE(Active(lockedAwake));
+    screen->SetPropertyWord(screen->GetPropertyWord() | BLevelObject::ScreenCoordinatesBit);
+    // object_disable, without and with the lock.
+    disabled->SetEnabled(false);
+    disabledLocked->SetEnabled(false);
+    disabledLocked->SetAlwaysEnabled(true);
+    disabled->SetX(150);
+    level->frameCounter = 1;
+    Step(9000, 9000);
+    EXPECT_FALSE(Active(lockedAsleep));
+    EXPECT_TRUE(Active(lockedAwake)); // never put to sleep by the camera
+    EXPECT_TRUE(Active(screen));
+    EXPECT_FALSE(Active(disabled));
+    EXPECT_TRUE(Waiting(disabled));
+    EXPECT_EQ(disabled->GetX(), 100.0);
+    EXPECT_FALSE(Active(disabledLocked));
+    EXPECT_FALSE(Waiting(disabledLocked));
+    EXPECT_FALSE(disabledLocked->IsChanged());
+}
+
+TEST_F(Activation, GroupsWakeAndSleepTogether)
+{
+    const Sx<BLevelObject> first = Object(100, 100, false, false, 2);
+    const Sx<BLevelObject> waiting = Object(120, 100, false, false, 2);
+    const Sx<BLevelObject> far = Object(3000, 3000, true, false, 2); // locked: woken with its group
+    const Sx<BLevelObject> alone = Object(140, 100);
+    level->frameCounter = 0;
+    ASSERT_TRUE(level->Enter());
+    EXPECT_TRUE(Active(first) && Active(waiting) && Active(far) && Active(alone));
+    // Put two to sleep by hand into the wait list inside the view.
+    level->frameCounter = 1;
+    Step(5000, 5000);
+    EXPECT_FALSE(Active(first)); // no member inside: the whole group sleeps, the locked one too
+    EXPECT_FALSE(Active(far));
+    EXPECT_TRUE(Waiting(first) && Waiting(waiting) && Waiting(alone));
+    EXPECT_FALSE(Waiting(far)); // locked: only out of the lists
+    // With the far member in view the group stays awake even though the others are outside.
+    level->frameCounter = 2;
+    Step(-10000, -10000); // every start out of the region: the wait list empties
+    EXPECT_TRUE(level->respawnWaitList.empty());
+    // A waiting member wakes with another member of its group; a waiting object alone does not.
+    waiting->RestoreStartState(1);
+    alone->RestoreStartState(1);
+    level->respawnWaitList = {Sx<ILevelLayer>(waiting.Get()), Sx<ILevelLayer>(alone.Get())};
+    level->frameCounter = 3;
+    Step(0, 0);
+    EXPECT_TRUE(Active(first));
+    EXPECT_TRUE(Active(waiting));
+    EXPECT_TRUE(Active(far));
+    EXPECT_FALSE(Active(alone));
+    // Grouped objects are not put to sleep one by one, only with the group.
+    level->frameCounter = 4;
+    Step(2900, 2900); // only the far member is inside
+    EXPECT_TRUE(Active(first));
+    EXPECT_TRUE(Active(far));
+}
+
+TEST_F(Activation, MarksOfTheSameCounterStillMatch)
+{
+    const Sx<BLevelObject> o = Object(100, 1000);  // x in view, y not
+    const Sx<BLevelObject> q = Object(1000, 5000); // keeps the later x range from being empty
+    ASSERT_TRUE(level->Enter());                    // counter 0: o is marked
+    EXPECT_FALSE(Active(o));
+    Step(1000, 900); // o's x is out of the range now, but its mark of counter 0 still matches
+    EXPECT_TRUE(Active(o));
+    EXPECT_FALSE(Active(q));
+}
+
+// Pass 1 of objects on paths and orbits.
+class ObjectPass1 : public LevelEntry
+{
+protected:
+    BLevelPath& Path(const std::vector<std::array<F64, 3>>& points)
+    {
+        BLevelPath& path = level->AddPath();
+        for (const auto& p : points)
+            path.GetPoints().emplace_back(SITE_NEW BLevelPathPoint(U32(p[2]), p[0], p[1]));
+        return path;
+    }
+    Sx<BLevelObject> OnPath(S64 path, F64 x, F64 y)
+    {
+        Sx<BLevelObject> o = Object(x, y, true, true);
+        o->SetTag(path);
+        return o;
+    }
+};
+
+TEST_F(ObjectPass1, PathsOfOneTwoAndManyPoints)
+{
+    Path({{10, 10, 0}});
+    Path({{0, 0, 0}, {5, 0, 0}});
+    Path({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {20, 0, 0}});
+    const Sx<BLevelObject> one = OnPath(0, 50, 60), two = OnPath(1, 100, 50), many = OnPath(2, 0, 0);
+    const Sx<BLevelObject> none = OnPath(7, 3, 4); // no such path: no movement
+    ASSERT_TRUE(level->Enter());
+    EXPECT_EQ(two->pathOriginX, 100.0);
+    EXPECT_EQ(two->pathOriginY, 50.0);
+    many->pathSpeed = 2.5; // pixels per tick
+
+    one->UpdatePass1(0, 0);
+    EXPECT_EQ(one->GetX(), 10.0); // the only point plus an origin of 0
+    EXPECT_EQ(one->pathSpeed, 0.0);
+    many->UpdatePass1(0, 0);
+    EXPECT_EQ(many->pathPassedNode, 3u); // three nodes passed within one tick
+    EXPECT_NEAR(many->GetX(), 3.5, 1e-12);
+    none->UpdatePass1(0, 0);
+    EXPECT_EQ(none->GetX(), 3.0);
+
+    two->UpdatePass1(0, 0);
+    EXPECT_NEAR(two->GetX(), 101.0, 1e-12);
+    EXPECT_EQ(two->pathPassedNode, 0u);
+    for (int tick = 0; tick < 9; ++tick)
+        two->UpdatePass1(0, 0);
+    EXPECT_EQ(two->GetX(), 105.0); // stopped exactly on the last point
+    EXPECT_EQ(two->GetY(), 50.0);
+    EXPECT_EQ(two->pathSpeed, 0.0);
+    EXPECT_EQ(two->pathPassedNode, 1u);
+}
+
+TEST_F(ObjectPass1, OrbitsTurnOneRadianPerSecond)
+{
+    const Sx<BLevelObject> centre = Object(200, 100, true, true);
+    const Sx<BLevelObject> fixed = Object(0, 0, true, true), around = Object(0, 0, true, true),
+                           lost = Object(7, 7, true, true);
+    ASSERT_TRUE(level->Enter());
+    fixed->orbitTarget = -2;
+    fixed->pathOriginX = 50, fixed->pathOriginY = 60;
+    around->orbitTarget = 0;
+    lost->orbitTarget = 99; // no such object: stays where it is
+    for (int tick = 0; tick < 60; ++tick)
+        for (const auto& o : {fixed, around, lost})
+            o->UpdatePass1(0, 0);
+    EXPECT_NEAR(fixed->pathProgress, 1.0, 1e-12);
+    EXPECT_NEAR(fixed->GetX(), 50 + 32 * std::cos(1.0), 1e-9);
+    EXPECT_NEAR(fixed->GetY(), 60 + 32 * std::sin(1.0), 1e-9);
+    EXPECT_NEAR(around->GetX(), 200 + 32 * std::cos(1.0), 1e-9);
+    EXPECT_EQ(lost->GetX(), 7.0);
+    // The animation clock advanced once per pass.
+    EXPECT_EQ(fixed->GetFlo(BLevelObject::PrevAnimTimeIndex) + fixed->GetFlo(BLevelObject::AnimSpeedIndex),
+              fixed->GetFlo(BLevelObject::AnimTimeIndex));
+}
 } // namespace
