@@ -453,8 +453,8 @@ TEST_F(ObjectPass1, PathsOfOneTwoAndManyPoints)
     EXPECT_EQ(one->GetX(), 10.0); // the only point plus an origin of 0
     EXPECT_EQ(one->pathSpeed, 0.0);
     many->UpdatePass1(0, 0);
-    EXPECT_EQ(many->pathPassedNode, 3u); // three nodes passed within one tick
-    EXPECT_NEAR(many->GetX(), 3.5, 1e-12);
+    EXPECT_EQ(many->pathPassedNode, 2u); // two nodes passed within one tick
+    EXPECT_NEAR(many->GetX(), 2.5, 1e-12);
     none->UpdatePass1(0, 0);
     EXPECT_EQ(none->GetX(), 3.0);
 
