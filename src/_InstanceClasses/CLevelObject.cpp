@@ -6,12 +6,15 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cmath>
 
 Sx<BLevelObject> currentObject;
@@ -44,6 +47,40 @@ BLevelObject::BLevelObject()
     // Init wrote the base defaults through the overrides; the banks start clear all the same.
     floValues_.fill(0.0);
     intValues_.fill(0);
+}
+
+BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID spriteId, INT x, INT y)
+{
+    Init();
+    floValues_.fill(0.0);
+    intValues_.fill(0);
+    sprite_ = CGameDataMaster::Get<DSprite>(spriteId);
+    if (Live(sprite_)) {
+        if (const Sx<CFileInfo> info = CFileInfoManager::GetInfo(sprite_->GetId()))
+            SetName(info->GetName());
+        // The sprite's own engine takes the second slot.
+        const LUCID engine = sprite_->GetLucid();
+        if (std::any_of(engine.bytes.begin(), engine.bytes.end(), [](U08 b) { return b != 0; }))
+            engine2 = CGameDataMaster::Load(engine, EngineFileType, 0);
+        if (!sprite_->GetValuesA().empty()) {
+            scriptWords_ = sprite_->GetValuesA();
+            scriptData_ = sprite_->GetValuesB();
+        }
+        if (sprite_->GetAnimationCount() > 0)
+            animation_ = sprite_->GetAnimation(0);
+    }
+    animationNumber_ = 0;
+    intValues_[DrawParam1Index] = 2;
+    intValues_[DrawColourIndex] = 0xFFFFFFFF;
+    intValues_[PathIndexIndex] = -1;
+    SetPropertyWord(EnabledBit | VisibleBit | PhysicsBit | (U64(9) << 23));
+    floValues_[AnimSpeedIndex] = 1.0;
+    floValues_[PrevAnimSpeedIndex] = 1.0;
+    floValues_[XIndex] = floValues_[PrevXIndex] = F64(x);
+    floValues_[YIndex] = floValues_[PrevYIndex] = F64(y);
+    engines_[0].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine1);
+    engines_[1].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine2);
+    engines_[2].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine3);
 }
 
 BLevelObject::~BLevelObject() = default;

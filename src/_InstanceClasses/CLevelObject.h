@@ -46,6 +46,7 @@ public:
     static constexpr U32 EventCount = 8;
     static constexpr U32 SegmentSlots = 32;
     static constexpr U32 GroupLimit = 32;
+    static constexpr U32 EngineFileType = 9;
 
     // Reserved indices of the value banks.
     static constexpr U32 AnimTimeIndex = 97, AnimSpeedIndex = 98, PrevAnimTimeIndex = 99, PrevAnimSpeedIndex = 100;
@@ -58,6 +59,10 @@ public:
                          ScreenCoordinatesBit = 1u << 6, LevelFlagBit = 1u << 7, PayloadBit = U64{1} << 32;
 
     BLevelObject();
+    // An object of the loaded sprite at (x, y), named after the sprite's file, with the given
+    // engines (the sprite's own engine, when it names one, in the second slot), the sprite's
+    // script and its first animation; visible, enabled, with physics.
+    BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sprite, INT x, INT y);
     ~BLevelObject() override;
     // Every field but the preview, the engine data blocks and the start state: the copy keeps its
     // own, so no block is ever freed through two objects and no copy refers to itself.
