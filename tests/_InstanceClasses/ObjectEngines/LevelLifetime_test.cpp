@@ -98,16 +98,23 @@ QGEID RegisterSprite(const Sx<DSprite>& sprite, const std::string& path)
 TEST_F(LevelLifetime, ObjectFromASprite)
 {
     using namespace testsprites;
-    const Sx<BLevelObjectEngine> own = Plugin(3), given = Plugin(4);
+    for (U08 seed : {3, 4})
+        folder.Write("engine" + std::to_string(seed) + ".qlo", GameFile(Spec(9, Lucid(seed), {Chunk(1, Blob(PluginImage_full()))})));
+    Scan();
+    const Sx<BLevelObjectEngine> own = CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(Lucid(3), 9, 0));
+    const Sx<BLevelObjectEngine> given = CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(Lucid(4), 9, 0));
     const Sx<DSprite> sprite = Sprite({Animation({Frame(4, 4, 0xFF00FF00)}), Animation({Frame(2, 2, 0xFF0000FF)})});
     sprite->SetLucid(Lucid(3));
     sprite->GetValuesA() = {1, 2};
     sprite->GetValuesB() = {3};
     const QGEID id = RegisterSprite(sprite, "memory/hero.qpx");
     ASSERT_NE(id, NoQGEID);
+    sprite->SetId(CFileInfoManager::FindPath("memory/hero.qpx"));
     const QGEID givenId = CGameDataMaster::Load(Lucid(4), 9, 0);
     const BLevelObject o(givenId, givenId, NoQGEID, id, 10, -4);
-    EXPECT_EQ(o.GetName(), CFileInfoManager::GetInfo(sprite->GetId())->GetName());
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(sprite->GetId());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(o.GetName(), info->GetName());
     EXPECT_EQ(o.GetFirstEngine().Get(), given.Get());
     EXPECT_EQ(o.GetSecondEngine().Get(), own.Get()); // the sprite's engine replaces the argument
     EXPECT_FALSE(o.GetThirdEngine());
