@@ -5,6 +5,7 @@
 #include "Main/Engine/Render/DrawCommand.h"
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Types/Saturate.h"
+#include "RGUI/CRavenGUI.h"
 
 #include <allegro.h>
 
@@ -31,9 +32,7 @@ constexpr S32 FrameBoxesBit = 3;
 constexpr S32 PhysicsShapesBit = 4;
 constexpr U08 WholeOutline = 255;
 
-GuiBitReader guiBitReader = nullptr;
-
-BIT DebugSwitch(S32 bit) { return guiBitReader && guiBitReader(8, bit); }
+BIT DebugSwitch(S32 bit) { return CRavenGUI::GetGuiBit(8, bit) != 0; }
 
 using Bounds = std::array<S32, 4>;
 
@@ -216,8 +215,6 @@ void DrawPhysicsCellTo(const DPhysicsSet& set, BITMAP* target, F64 x, F64 y, U32
 }
 
 } // namespace
-
-void SetLayerGuiBitReader(GuiBitReader reader) { guiBitReader = reader; }
 
 BIT LayerGuiBit(S32 bit) { return DebugSwitch(bit); }
 

@@ -7,6 +7,7 @@
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CFileIO.h"
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevelBackground.h"
@@ -61,7 +62,6 @@ void RegisterPhysics()
                    id);
 }
 
-BIT ShapesShown(S32 reg, S32 bit) { return reg == 8 && bit == 4; }
 
 template <class Layer, class Read>
 Sx<Layer> ReadAndDraw(CFileIO& io, Read&& read)
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CRender::SetGameResolution(320, 240);
     RegisterTileSet();
     RegisterPhysics();
-    SetLayerGuiBitReader(&ShapesShown);
+    (void)CRavenGUI::SetGuiBit(8, 4, 1); // physics shapes shown
     // The registry lets its sprites go before the graphics library shuts down.
     std::atexit([] { CGameDataMaster::Exit(); });
     return 0;

@@ -6,7 +6,7 @@
 
 #include "Fwk/LUCID.h"
 #include "Main/Types/QTypes.h"
-#include "Support/ContainerWriter.h"
+#include "ContainerWriter/ContainerWriter.h"
 #include "_DataClasses/SpeedRule.h"
 #include "_DataClasses/VariableDeclaration.h"
 

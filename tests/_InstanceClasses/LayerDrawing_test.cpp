@@ -3,6 +3,7 @@
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
 #include "Support/AllegroTest.h"
 #include "Support/PileRects.h"
 #include "Support/TestSprites.h"
@@ -31,8 +32,6 @@ std::vector<U32> Kinds()
 
 std::vector<Box> Dirt(DirtPile& pile) { return PileRects(pile); }
 
-BIT GuiBits[2] = {false, false}; // register 8, bits 3 and 4
-BIT ReadGuiBit(S32 reg, S32 bit) { return reg == 8 && (bit == 3 || bit == 4) && GuiBits[bit - 3]; }
 
 class LayerDrawing : public ::testing::Test
 {
@@ -43,12 +42,11 @@ protected:
         CRender::Init();
         CRender::BeginFrame();
         CRender::ResetImmediateClip();
-        GuiBits[0] = GuiBits[1] = false;
-        SetLayerGuiBitReader(&ReadGuiBit);
+        CRavenGUI::ReleaseGuiRegisters();
     }
     void TearDown() override
     {
-        SetLayerGuiBitReader(nullptr);
+        CRavenGUI::ReleaseGuiRegisters();
         CRender::Exit();
     }
 
@@ -216,7 +214,7 @@ TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
     EXPECT_EQ(Kinds(), std::vector<U32>{});
     QueueAnimationFrame(a, 20, 30, 20, 30, 1, 1, 0, 0, Clip, &clock, &clock, 0, 1.0);
     EXPECT_EQ(Kinds(), std::vector<U32>{CRender::KindBitmap});
-    GuiBits[0] = true;
+    (void)CRavenGUI::SetGuiBit(8, 3, 1);
     CRender::BeginFrame();
     QueueAnimationFrame(a, 20, 30, 20, 30, 1, 1, 0, 0, Clip, &clock, &clock, 0, 1.0);
     ASSERT_EQ(Kinds(), (std::vector<U32>{CRender::KindBitmap, CRender::KindRect}));
@@ -237,7 +235,7 @@ TEST_F(LayerDrawing, PhysicsSegmentsQueued)
 
     QueuePhysicsSet(entry, 100, 200, 0, 0xFF00FF00);
     EXPECT_EQ(CRender::RequestCount(), 0u); // the switch is off
-    GuiBits[1] = true;
+    (void)CRavenGUI::SetGuiBit(8, 4, 1);
     struct Row
     {
         U32 colour, orientation;

@@ -4,6 +4,7 @@
 #include "_InstanceClasses/CLevelPhysMap.h"
 
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
 #include "Support/AllegroTest.h"
 #include "Support/PileRects.h"
 #include "Support/TestPhysics.h"
@@ -23,8 +24,6 @@ std::vector<RenderRequest> Queued() { return {CRender::Requests(), CRender::Requ
 
 std::vector<Box> Dirt(DirtPile& pile) { return PileRects(pile); }
 
-BIT ShapesShown = false;
-BIT ReadGuiBit(S32 reg, S32 bit) { return reg == 8 && bit == 4 && ShapesShown; }
 
 class PhysMap : public ::testing::Test
 {
@@ -36,12 +35,11 @@ protected:
         CRender::Init();
         CRender::BeginFrame();
         CRender::SetGameResolution(320, 240);
-        ShapesShown = false;
-        SetLayerGuiBitReader(&ReadGuiBit);
+        CRavenGUI::ReleaseGuiRegisters();
     }
     void TearDown() override
     {
-        SetLayerGuiBitReader(nullptr);
+        CRavenGUI::ReleaseGuiRegisters();
         CRender::Exit();
         CGameDataMaster::Exit();
     }
@@ -297,7 +295,7 @@ TEST_F(PhysMap, DrawStartsOneCellEarly)
     const Sx<BLevelPhysMap> map = Map(40, 40, Shapes());
     map->Draw(nullptr, 5, 0, 1);
     EXPECT_EQ(CRender::RequestCount(), 0u); // the debug view is off
-    ShapesShown = true;
+    (void)CRavenGUI::SetGuiBit(8, 4, 1);
     struct Row
     {
         F64 cameraX;
