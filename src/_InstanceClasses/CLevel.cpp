@@ -73,11 +73,21 @@ BLevel::BLevel() = default;
 
 BLevel::~BLevel()
 {
-    tileBlock.Release();
+    // Left once only: a level the runtime has left does not run its exit script again.
+    if (entered_)
+        Exit();
+    else
+        tileBlock.Release();
     // A layer may look at the list while it is told; the count is read again at every step.
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        if (layers[i])
-            layers[i]->OnLevelDiscard();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Sx<ILevelLayer> layer = layers[i];
+        if (!layer)
+            continue;
+        if (enteredOnce_)
+            layer->OnLevelClose();
+        else
+            layer->OnLevelDiscard();
+    }
     layers.clear();
     paths.clear();
     for (BITMAP*& image : editorImages_) {

@@ -13,6 +13,7 @@
 #include "_DataClasses/IGameData.h"
 #include "_DataClasses/SpeedRule.h"
 #include "_DataClasses/VariableDeclaration.h"
+#include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/CLevelPath.h"
 #include "_InstanceClasses/CLevelPhysMap.h"
@@ -27,7 +28,26 @@
 #include <vector>
 
 struct BITMAP;
+class CConfigManager;
 class DGameSettings;
+
+// The music calls entering, leaving and resetting a level make; the audio system's by default.
+class ILevelMusic
+{
+public:
+    virtual ~ILevelMusic() = default;
+    virtual MUSIC Load(QGEID collection, U32 track) = 0;
+    virtual void Play(MUSIC music, U32 mode) = 0;
+    virtual void Stop(MUSIC music, U32 ticks) = 0;
+    virtual void UnLoad(MUSIC music) = 0;
+};
+// Null restores the audio system's calls.
+void SetLevelMusic(ILevelMusic* music);
+// The store of the current save slot, in which levels keep their saved state; null for none,
+// which stores and loads nothing.
+void SetLevelSaveSlot(CConfigManager* store);
+// The game's settings, which give the screen size (256 x 224 without) and the music collection.
+void SetLevelGameSettings(const DGameSettings* settings);
 
 // The link of a level to an editing front end, which this system does not contain: the level
 // only holds and releases it.
@@ -63,7 +83,8 @@ public:
     static constexpr U32 TransparentColour = 0x00FF00FFu;
 
     BLevel();
-    // Tells every layer that it goes, then releases everything in the reverse order of the
+    // Leaves a level that is still entered; tells every layer that it goes (closed when the level
+    // has been entered, else discarded), then releases everything in the reverse order of the
     // members.
     ~BLevel() override;
     BLevel(const BLevel&) = delete;
@@ -105,6 +126,26 @@ public:
     // each with the segments of the nine cells around its own: end links of walls, corner flags,
     // crossings and joins. Once per entry; nothing without a physics map.
     void BuildCollisionGraph();
+
+    // Prepares a loaded level for play: camera and counters, the working lists, every layer
+    // started and its startup copy taken, the activation step, the segment graph, the entry
+    // script for one step, the music, and the saved state of the save slot. A level object is
+    // entered once: a second call changes nothing and answers false.
+    BIT Enter();
+    // Stores the saved state, stops the music, runs the exit script for one step and calls every
+    // layer's exit hook.
+    void Exit();
+    // Puts an entered level back to its startup state without reloading the file.
+    void Reset();
+    BIT IsEntered() const { return entered_; }
+    // The phantom flags of the objects (one bit per layer) and the saved variables, in the save
+    // slot's section named by the level file's LUCID.
+    void StorePhantoms();
+    void LoadPhantoms();
+    // Once per tick: wakes the objects whose startup position lies in the activation region and
+    // puts to sleep those outside the deactivation region, by groups; parks and resets the ones
+    // that fell asleep; clears the per-tick event words and the level's event bits.
+    void UpdateActivation();
 
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
@@ -196,9 +237,17 @@ public:
 
 private:
     void SetHeaderValue_(U32& field, U32 value);
+    static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
+    void StartMusic_();
+    void StopMusic_();
+    // The active-list, sleep and payload rules of entry for object i.
+    void ApplyObjectRules_(U32 i);
+    std::string SaveSection_() const;
 
     std::array<BITMAP*, EditorImageCount> editorImages_{};
     std::array<BIT, EditorImageCount> editorImageTried_{};
+    BIT entered_ = false;
+    BIT enteredOnce_ = false;
 };
 
 // The runtime's current level, through which the engine functions and the debugger reach the

@@ -6,11 +6,15 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -44,6 +48,40 @@ BLevelObject::BLevelObject()
     // Init wrote the base defaults through the overrides; the banks start clear all the same.
     floValues_.fill(0.0);
     intValues_.fill(0);
+}
+
+BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID spriteId, INT x, INT y)
+{
+    Init();
+    floValues_.fill(0.0);
+    intValues_.fill(0);
+    sprite_ = CGameDataMaster::Get<DSprite>(spriteId);
+    if (Live(sprite_)) {
+        if (const Sx<CFileInfo> info = CFileInfoManager::GetInfo(sprite_->GetId()))
+            SetName(info->GetName());
+        // The sprite's own engine takes the second slot.
+        const LUCID engine = sprite_->GetLucid();
+        if (std::any_of(engine.bytes.begin(), engine.bytes.end(), [](U08 b) { return b != 0; }))
+            engine2 = CGameDataMaster::Load(engine, EngineFileType, 0);
+        if (!sprite_->GetValuesA().empty()) {
+            scriptWords_ = sprite_->GetValuesA();
+            scriptData_ = sprite_->GetValuesB();
+        }
+        if (sprite_->GetAnimationCount() > 0)
+            animation_ = sprite_->GetAnimation(0);
+    }
+    animationNumber_ = 0;
+    intValues_[DrawParam1Index] = 2;
+    intValues_[DrawColourIndex] = 0xFFFFFFFF;
+    intValues_[PathIndexIndex] = -1;
+    SetPropertyWord(EnabledBit | VisibleBit | PhysicsBit | (U64(9) << 23));
+    floValues_[AnimSpeedIndex] = 1.0;
+    floValues_[PrevAnimSpeedIndex] = 1.0;
+    floValues_[XIndex] = floValues_[PrevXIndex] = F64(x);
+    floValues_[YIndex] = floValues_[PrevYIndex] = F64(y);
+    engines_[0].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine1);
+    engines_[1].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine2);
+    engines_[2].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine3);
 }
 
 BLevelObject::~BLevelObject() = default;
@@ -285,9 +323,107 @@ void BLevelObject::FanOut_(Send&& send)
     }
 }
 
-void BLevelObject::OnLevelEnter() {}
+const BLevelPath* BLevelObject::FollowedPath_() const
+{
+    const BLevel* level = GetOwnerLevel();
+    const S64 index = intValues_[PathIndexIndex];
+    if (level == nullptr || index < 0 || U64(index) >= level->GetPathCount())
+        return nullptr;
+    return level->GetPath(U32(index));
+}
 
-void BLevelObject::UpdatePass1(F64, F64) {}
+void BLevelObject::OnLevelEnter()
+{
+    // Message 4 once per slot: a slot that already holds a block keeps it.
+    FanOut_([](BLevelObjectEngine& engine, void*& data) {
+        if (!data)
+            engine.SendCreated(data);
+    });
+    if (!scriptWords_.empty()) {
+        scriptRunner_ = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
+        (void)scriptRunner_->Load(scriptWords_, scriptData_);
+    }
+    pathNode = 0;
+    pathPassedNode = 0;
+    // The path's first node lies where the object stands.
+    if (const BLevelPath* path = FollowedPath_(); path != nullptr && path->GetPoints().size() >= 2) {
+        pathOriginX = GetX() - path->GetPoints()[0]->GetX();
+        pathOriginY = GetY() - path->GetPoints()[0]->GetY();
+    }
+}
+
+void BLevelObject::UpdatePass1(F64, F64)
+{
+    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendPass1(data); });
+    // Held across the step: the script may reset the level, which replaces this object's runner.
+    if (const Sx<CEasyScriptRunner> runner = scriptRunner_; Live(runner))
+        (void)runner->Run();
+    if (const BLevelPath* path = FollowedPath_())
+        MoveAlongPath_(*path);
+    else if (orbitTarget != -1)
+        MoveInOrbit_();
+    floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
+    floValues_[AnimTimeIndex] += floValues_[AnimSpeedIndex];
+}
+
+void BLevelObject::MoveAlongPath_(const BLevelPath& path)
+{
+    const auto& points = path.GetPoints();
+    const U64 n = points.size();
+    const auto point = [&](U64 k) -> const BLevelPathPoint* { return k < n ? points[k].Get() : nullptr; };
+    const auto snapToEnd = [&] {
+        SetX(points[n - 1]->GetX() + pathOriginX);
+        SetY(points[n - 1]->GetY() + pathOriginY);
+        pathSpeed = 0.0;
+        pathProgress = 0.0;
+    };
+    if (n == 0) {
+        // no movement
+    } else if (n == 1 || pathNode >= n - 1) {
+        snapToEnd();
+    } else {
+        const BIT backwards = points[pathNode]->IsCounterClockwise(point(pathNode + 1), point(pathNode + 2));
+        pathProgress += (backwards ? -pathSpeed : pathSpeed) / 60.0;
+        // The distance left beyond a node carries into the next segments within this tick.
+        for (;;) {
+            U32 advanced = 1;
+            F64 px = pathOriginX, py = pathOriginY;
+            const F64 rest = points[pathNode]->Advance(pathProgress, px, py, advanced, point(pathNode + 1), point(pathNode + 2));
+            if (rest == 0) {
+                SetX(pathOriginX + px);
+                SetY(pathOriginY + py);
+                break;
+            }
+            pathProgress = rest;
+            pathNode += advanced;
+            if (pathNode < n - 1)
+                continue;
+            snapToEnd();
+            break;
+        }
+    }
+    pathPassedNode = pathNode;
+}
+
+void BLevelObject::MoveInOrbit_()
+{
+    pathProgress += pathSpeed / 60.0;
+    const F64 dx = std::cos(pathProgress) * orbitRadius, dy = std::sin(pathProgress) * orbitRadius;
+    if (orbitTarget == -2) {
+        SetX(dx + pathOriginX);
+        SetY(dy + pathOriginY);
+        return;
+    }
+    // A target that is no object of the level keeps this object where it is.
+    const BLevel* level = GetOwnerLevel();
+    if (level == nullptr || orbitTarget < 0)
+        return;
+    const Sx<ILevelLayer> target = level->GetLayer(U32(orbitTarget));
+    if (!target || target->GetLayerType() != LayerTypeObject)
+        return;
+    SetX(target->GetX() + dx);
+    SetY(target->GetY() + dy);
+}
 
 void BLevelObject::OnLevelClose()
 {

@@ -35,6 +35,8 @@ struct ObjectMessage
     S64 offsetY = 0;
 };
 
+class BLevelPath;
+
 class BLevelObject : public ILevelLayer
 {
 public:
@@ -44,6 +46,7 @@ public:
     static constexpr U32 EventCount = 8;
     static constexpr U32 SegmentSlots = 32;
     static constexpr U32 GroupLimit = 32;
+    static constexpr U32 EngineFileType = 9;
 
     // Reserved indices of the value banks.
     static constexpr U32 AnimTimeIndex = 97, AnimSpeedIndex = 98, PrevAnimTimeIndex = 99, PrevAnimSpeedIndex = 100;
@@ -56,6 +59,10 @@ public:
                          ScreenCoordinatesBit = 1u << 6, LevelFlagBit = 1u << 7, PayloadBit = U64{1} << 32;
 
     BLevelObject();
+    // An object of the loaded sprite at (x, y), named after the sprite's file, with the given
+    // engines (the sprite's own engine, when it names one, in the second slot), the sprite's
+    // script and its first animation; visible, enabled, with physics.
+    BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sprite, INT x, INT y);
     ~BLevelObject() override;
     // Every field but the preview, the engine data blocks and the start state: the copy keeps its
     // own, so no block is ever freed through two objects and no copy refers to itself.
@@ -164,10 +171,13 @@ public:
     Sx<ILevelLayer> Clone() const override;
     void WriteChunk(CFileIO& file) override;
     void ReadChunk(CFileIO& file) override;
-    // Entry and pass 1 belong to the level's entry and tick code, which drives them.
+    // Entry: message 4 to every engine, a fresh script runner, the path restarted at node 0 with
+    // its first node where the object stands.
     void OnLevelEnter() override;
     void OnLevelClose() override;
     void SavePrevious() override;
+    // Pass 1: message 7, one step of the script, the path or orbit movement, the animation clock.
+    // The camera is not used.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;
     void UpdatePass2() override;
     void UpdatePass3() override;
@@ -215,6 +225,10 @@ public:
 private:
     template <class Send>
     void FanOut_(Send&& send);
+    // The level path the path index names; null for none.
+    const BLevelPath* FollowedPath_() const;
+    void MoveAlongPath_(const BLevelPath& path);
+    void MoveInOrbit_();
     void SetBits_(U64 bits, BIT on);
     EngineSlot& Slot_(U32 i) { return i < EngineCount ? engines_[i] : inheritedEngines_[i - EngineCount]; }
     // Stores the engine of slot i (0-2 fixed, 3-18 inherited) and keeps the slot's bit of

@@ -4,7 +4,9 @@
 
 #include "_DataClasses/DPhysics.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace
 {
@@ -59,18 +61,35 @@ void SetEndLinks(CollisionSegment& a, const Sx<CollisionSegment>& b, const SSegm
         a.SecondLink = SegmentJunction(b, SSegmentHit{p.x, p.y - spacing, 0, 0}, SegmentJunction::Join);
 }
 
-// The crossing's flags as links: at the start or end (touching), or crossing straight or turning.
-void AddCrossingLinks(CollisionSegment& a, const Sx<CollisionSegment>& b, const SSegmentHit& p)
+// The links of one segment, collected before they are stored: each list then takes one block.
+struct Links
 {
-    if (p.flags & CSegment::AtStart)
-        a.StartJunctions.emplace_back(b, p, SegmentJunction::Touch);
-    if (p.flags & CSegment::AtEnd)
-        a.EndJunctions.emplace_back(b, p, SegmentJunction::Touch);
-    if (p.flags & CSegment::CrossStraight)
-        a.StartJunctions.emplace_back(b, p, SegmentJunction::Cross);
-    if (p.flags & CSegment::CrossTurning)
-        a.EndJunctions.emplace_back(b, p, SegmentJunction::Cross);
-}
+    std::vector<SegmentJunction> minus, plus;
+
+    // The crossing's flags: at the start or end (touching), or crossing straight or turning.
+    void AddCrossing(const Sx<CollisionSegment>& b, const SSegmentHit& p)
+    {
+        if (p.flags & CSegment::AtStart)
+            minus.emplace_back(b, p, SegmentJunction::Touch);
+        if (p.flags & CSegment::AtEnd)
+            plus.emplace_back(b, p, SegmentJunction::Touch);
+        if (p.flags & CSegment::CrossStraight)
+            minus.emplace_back(b, p, SegmentJunction::Cross);
+        if (p.flags & CSegment::CrossTurning)
+            plus.emplace_back(b, p, SegmentJunction::Cross);
+    }
+    static void MoveInto(std::vector<SegmentJunction>& from, std::vector<SegmentJunction>& to)
+    {
+        to.reserve(to.size() + from.size());
+        std::move(from.begin(), from.end(), std::back_inserter(to));
+        from.clear();
+    }
+    void MoveInto(CollisionSegment& a)
+    {
+        MoveInto(minus, a.StartJunctions);
+        MoveInto(plus, a.EndJunctions);
+    }
+};
 
 // The segments of the cell at (x, y): the default record's, which stay empty, outside the grid.
 std::vector<Sx<CollisionSegment>>* SegmentsAt(BLevelPhysMap& map, INT x, INT y)
@@ -96,6 +115,7 @@ void BLevel::BuildCollisionGraph()
             if (!cell.Shape || !cell.Shape->Set)
                 continue;
             const DPhysicsSet& set = *cell.Shape->Set;
+            cell.Segments.reserve(cell.Segments.size() + set.items.size());
             const F64 originX = F64(U32(U32(x) * set.cellWidth)) + map.GetX();
             const F64 originY = F64(U32(U32(y) * set.cellHeight)) + map.GetY();
             for (const Sx<DPhysicsItem>& item : set.items)
@@ -104,6 +124,7 @@ void BLevel::BuildCollisionGraph()
         }
 
     // Linking each segment with those of the nine cells around its own.
+    Links links;
     for (INT r = 0; r < map.GetHeight(); ++r)
         for (INT c = 0; c < map.GetWidth(); ++c) {
             std::vector<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
@@ -128,14 +149,15 @@ void BLevel::BuildCollisionGraph()
                             }
                             p.flags = 0;
                             if (a->Geometry.Intersect(p, b->Geometry, false))
-                                AddCrossingLinks(*a, b, p);
+                                links.AddCrossing(b, p);
                             const S32 join = a->Geometry.Joins(p, b->Geometry, segmentSpacing);
                             if (join < 0)
-                                a->StartJunctions.emplace_back(b, p, SegmentJunction::Join);
+                                links.minus.emplace_back(b, p, SegmentJunction::Join);
                             else if (join > 0)
-                                a->EndJunctions.emplace_back(b, p, SegmentJunction::Join);
+                                links.plus.emplace_back(b, p, SegmentJunction::Join);
                         }
                     }
+                links.MoveInto(*a);
                 a->SortJunctions_();
             }
         }

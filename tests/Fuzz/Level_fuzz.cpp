@@ -2,8 +2,9 @@
 // whether the rest is a whole body (information block and chunks, the form the level tests write
 // as seeds) or only the chunks behind a valid information block; either way the body is sealed
 // with its digest, so the reader's own chunk walk is what gets fuzzed. A tile set of four tiles
-// and physics data of two shapes lie under the all-zero LUCID. Every input must end in a level or the reader's one report; a
-// level is then walked along its paths and released.
+// and physics data of two shapes lie under the all-zero LUCID. Every input must end in a level or
+// the reader's one report; a level is then walked along its paths, entered (its scripts dropped:
+// the script fuzzer covers them; the music silent), stepped and reset, and released.
 #include "Fwk/CErrorLog.h"
 #include "Libs/7zCrypto/7zCrypto.h"
 #include "Support/SealedBody.h"
@@ -63,6 +64,38 @@ void WalkPaths(const BLevel& level)
     }
 }
 
+class SilentMusic final : public ILevelMusic
+{
+public:
+    MUSIC Load(QGEID, U32) override { return 1; }
+    void Play(MUSIC, U32) override {}
+    void Stop(MUSIC, U32) override {}
+    void UnLoad(MUSIC) override {}
+};
+SilentMusic silence;
+
+// Entry builds the working lists and the segment graph; a few activation steps move the camera.
+void EnterAndStep(BLevel& level)
+{
+    level.entryScript = {};
+    level.exitScript = {};
+    for (U32 i = 0; i < level.GetLayerCount(); ++i)
+        if (auto* object = dynamic_cast<BLevelObject*>(level.GetLayer(i).Get())) {
+            object->ScriptWords().clear();
+            object->ScriptData().clear();
+        }
+    (void)level.Enter();
+    for (F64 x : {0.0, 500.0, -300.0}) {
+        level.cameraX = level.cameraY = x;
+        ++level.frameCounter;
+        level.UpdateActivation();
+    }
+    for (U32 i = 0; i < level.GetLayerCount() && i < 64; ++i)
+        if (const Sx<ILevelLayer> layer = level.GetLayer(i); layer && layer->GetLayerType() == LayerTypeObject)
+            layer->UpdatePass1(0, 0);
+    level.Reset();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -71,6 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     set_color_depth(32);
     CErrorLog::SetModes(false, 0);
     CGameDataMaster::Init();
+    SetLevelMusic(&silence);
     RegisterTileSet();
     (void)testphysics::Register(testphysics::Physics(16, 16, {testphysics::Shape(16, 16, {{0, 8, 16, 8}}),
                                                               testphysics::Shape(16, 16, {{0, 0, 0, 16, 1}})}));
@@ -104,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WalkPaths(*level);
         (void)level->FindVariable("v");
         (void)level->FindFlagIndex("e");
+        EnterAndStep(*level);
     }
+    currentObject = {};
     return 0;
 }

@@ -1,0 +1,360 @@
+// Entering, leaving and resetting a level, its saved state in the save slot, and the activation
+// step that wakes and puts to sleep the objects around the camera.
+#include "_InstanceClasses/CLevel.h"
+
+#include "Fwk/Config/CConfigManager.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_InstanceClasses/CLevelObject.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr U32 SorterTableSize = 1048576;
+constexpr U32 SortPasses = 8;
+constexpr const char* PhantomKey = "PHANTOM";
+constexpr const char* VariableSuffix = "0";
+constexpr S32 DefaultScreenWidth = 256, DefaultScreenHeight = 224;
+
+// The music calls of the audio system.
+class AudioLevelMusic final : public ILevelMusic
+{
+public:
+    MUSIC Load(QGEID collection, U32 track) override { return CAudio::Music_Load(collection, track); }
+    void Play(MUSIC music, U32 mode) override { CAudio::Music_Play(music, mode); }
+    void Stop(MUSIC music, U32 ticks) override { CAudio::Music_Stop(music, ticks); }
+    void UnLoad(MUSIC music) override { CAudio::Music_UnLoad(music); }
+};
+
+AudioLevelMusic audioMusic;
+ILevelMusic* levelMusic = &audioMusic;
+CConfigManager* saveSlot = nullptr;
+const DGameSettings* gameSettings = nullptr;
+
+BLevelObject* AsObject(const Sx<ILevelLayer>& layer) { return dynamic_cast<BLevelObject*>(layer.Get()); }
+
+U64 PropertyWord(const Sx<ILevelLayer>& layer)
+{
+    const BLevelObject* object = AsObject(layer);
+    return object ? object->GetPropertyWord() : 0;
+}
+
+BIT IsObject(const Sx<ILevelLayer>& layer) { return layer && layer->GetLayerType() == LayerTypeObject; }
+
+void Empty(LayerList& list) { list.clear(); }
+
+// A margin's region around the view: both ends of each range.
+struct Region
+{
+    F64 left, top, right, bottom;
+
+    // Left and top ends included, right and bottom ends excluded.
+    BIT Holds(F64 x, F64 y) const { return x >= left && y >= top && x < right && y < bottom; }
+};
+} // namespace
+
+void SetLevelMusic(ILevelMusic* music) { levelMusic = music ? music : &audioMusic; }
+void SetLevelSaveSlot(CConfigManager* store) { saveSlot = store; }
+void SetLevelGameSettings(const DGameSettings* settings) { gameSettings = settings; }
+
+// The script runs for one interpreter step only; what it would do after a wait never happens.
+void BLevel::RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner)
+{
+    if (script.words.empty())
+        return;
+    runner = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
+    // Held here as well: the script may reset or leave the level while it runs.
+    const Sx<CEasyScriptRunner> running = runner;
+    if (running->Load(script.words, script.data))
+        (void)running->Run();
+    runner.Release();
+}
+
+void BLevel::StartMusic_()
+{
+    musicHandle = MUSIC(-1);
+    if (musicNumber == -1)
+        return;
+    const QGEID collection = gameSettings ? QGEID(gameSettings->musicId) : NoQGEID;
+    musicHandle = levelMusic->Load(collection, U32(musicNumber));
+    levelMusic->Play(musicHandle, musicPlayMode);
+}
+
+void BLevel::StopMusic_()
+{
+    if (musicNumber == -1)
+        return;
+    levelMusic->Stop(musicHandle, 0);
+    levelMusic->UnLoad(musicHandle);
+    musicHandle = MUSIC(-1);
+}
+
+void BLevel::ApplyObjectRules_(U32 i)
+{
+    const Sx<ILevelLayer>& layer = layers[i];
+    if (layer->IsAlwaysEnabled() && layer->IsEnabled()) {
+        activeByX.push_back(layer);
+        activeByY.push_back(layer);
+        activeById.push_back(layer);
+    }
+    if (!layer->IsAlwaysEnabled())
+        layer->SetEnabled(false);
+    if (i > 0 && IsObject(layers[i - 1]) && layers[i - 1]->IsPayload())
+        if (BLevelObject* object = AsObject(layer))
+            object->SetPayload(S32(i - 1));
+}
+
+BIT BLevel::Enter()
+{
+    // The group lists and the segment graph are only ever added to: one entry per level object.
+    if (enteredOnce_)
+        return false;
+    enteredOnce_ = true;
+    entered_ = true;
+
+    cameraX = previousCameraX = cameraTargetX = 0.0;
+    cameraY = previousCameraY = cameraTargetY = 0.0;
+    cameraMode = 0;
+    frameCounter = 0;
+    screenWidth = gameSettings ? gameSettings->gameWidth : DefaultScreenWidth;
+    screenHeight = gameSettings ? gameSettings->gameHeight : DefaultScreenHeight;
+    activationMargin = {-64, -64, 64, 64};
+    deactivationMargin = {-96, -96, 96, 96};
+
+    radixSorter.Table.resize(SorterTableSize, 0);
+    radixSorter.PassCount = SortPasses;
+    searchParameters = {8, 8};
+
+    for (LayerList* list : {&respawnWaitList, &activeByX, &activeByY, &activeById, &objectsByStartX,
+                            &objectsByStartY, &allObjects, &otherLayers})
+        Empty(*list);
+
+    for (U32 i = 0; i < layers.size(); ++i) {
+        const Sx<ILevelLayer> layer = layers[i];
+        if (!layer)
+            continue;
+        layer->SetOwnerLevel(this);
+        layer->OnLevelEnter();
+        if (layer->GetLayerType() == LayerTypeObject) {
+            const S32 group = layer->GetGroup();
+            if (group != 0)
+                groupLists[U32(group)].push_back(layer);
+            objectsByStartX.push_back(layer);
+            objectsByStartY.push_back(layer);
+            allObjects.push_back(layer);
+            ApplyObjectRules_(i);
+        } else {
+            if (layer->GetLayerType() == LayerTypePhysMap)
+                physicsMap = Sx<BLevelPhysMap>(dynamic_cast<BLevelPhysMap*>(layer.Get()));
+            otherLayers.push_back(layer);
+        }
+    }
+
+    radixSorter.Sort(objectsByStartX, 4);
+    radixSorter.Sort(objectsByStartY, 5);
+    radixSorter.Sort(activeByX, 0);
+    radixSorter.Sort(activeByY, 1);
+
+    for (const Sx<ILevelLayer>& layer : layers)
+        if (layer)
+            layer->SaveStartState();
+
+    UpdateActivation();
+    BuildCollisionGraph();
+    RunOnce_(entryScript, entryRunner);
+    StartMusic_();
+    LoadPhantoms();
+    return true;
+}
+
+void BLevel::Exit()
+{
+    StorePhantoms();
+    if (musicNumber != -1) {
+        StopMusic_();
+        musicNumber = -1;
+    }
+    RunOnce_(exitScript, exitRunner);
+    for (U32 i = 0; i < layers.size(); ++i)
+        if (const Sx<ILevelLayer> layer = layers[i])
+            layer->OnLevelExit();
+    entered_ = false;
+}
+
+void BLevel::Reset()
+{
+    StorePhantoms();
+    StopMusic_();
+    RunOnce_(exitScript, exitRunner);
+    for (U32 i = 0; i < layers.size(); ++i)
+        if (const Sx<ILevelLayer> layer = layers[i]) {
+            layer->RestoreStartState(0);
+            layer->ClearChanged();
+        }
+    cameraX = previousCameraX = cameraTargetX = 0.0;
+    cameraY = previousCameraY = cameraTargetY = 0.0;
+    frameCounter = 0;
+    for (LayerList* list : {&respawnWaitList, &activeByX, &activeByY, &activeById})
+        Empty(*list);
+    for (U32 i = 0; i < layers.size(); ++i)
+        if (IsObject(layers[i]))
+            ApplyObjectRules_(i);
+    radixSorter.Sort(activeByX, 0);
+    radixSorter.Sort(activeByY, 1);
+    UpdateActivation();
+    RunOnce_(entryScript, entryRunner);
+    StartMusic_();
+    LoadPhantoms();
+}
+
+std::string BLevel::SaveSection_() const
+{
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(GetId());
+    return LUCIDToText(info ? info->GetLucid() : LUCID{});
+}
+
+void BLevel::StorePhantoms()
+{
+    if (saveSlot == nullptr)
+        return;
+    std::vector<U32> words((layers.size() + 31) / 32, 0);
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (IsObject(layers[i]) && (PropertyWord(layers[i]) & BLevelObject::LevelFlagBit) != 0)
+            words[i / 32] |= 1u << (i % 32);
+    const std::string section = SaveSection_();
+    for (U32 w = 0; w < words.size(); ++w)
+        (void)saveSlot->SetS32(section, PhantomKey, S32(words[w]), w);
+    for (const VariableDeclaration& v : variables)
+        v.Write(*saveSlot, section, VariableSuffix);
+}
+
+void BLevel::LoadPhantoms()
+{
+    if (saveSlot == nullptr)
+        return;
+    const std::string section = SaveSection_();
+    std::vector<U32> words((layers.size() + 31) / 32, 0);
+    for (U32 w = 0; w < words.size(); ++w)
+        words[w] = U32(saveSlot->GetS32(section, PhantomKey, 0, w));
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!IsObject(layers[i]))
+            continue;
+        if (BLevelObject* object = AsObject(layers[i])) {
+            const BIT phantom = (words[i / 32] >> (i % 32)) & 1;
+            const U64 word = object->GetPropertyWord() & ~BLevelObject::LevelFlagBit;
+            object->SetPropertyWord(word | (phantom ? BLevelObject::LevelFlagBit : 0));
+        }
+    }
+    for (VariableDeclaration& v : variables)
+        v.Read(*saveSlot, section, VariableSuffix);
+}
+
+void BLevel::UpdateActivation()
+{
+    const auto region = [&](const std::array<S32, 4>& margin) {
+        return Region{cameraX + margin[0], cameraY + margin[1], cameraX + screenWidth + margin[2],
+                      cameraY + screenHeight + margin[3]};
+    };
+    const Region wake = region(activationMargin);
+    const Region sleep = region(deactivationMargin);
+
+    // The waiting objects leave the wait list once their position has left the activation region.
+    for (std::size_t i = respawnWaitList.size(); i-- > 0;) {
+        const Sx<ILevelLayer>& layer = respawnWaitList[i];
+        if (!wake.Holds(layer->GetX(), layer->GetY())) {
+            layer->ClearChanged();
+            respawnWaitList.erase(respawnWaitList.begin() + std::ptrdiff_t(i));
+        }
+    }
+
+    // Waking: the objects whose startup x lies in the range are marked, then those of them whose
+    // startup y lies in its range wake, with their groups.
+    LayerList woken;
+    const auto [firstX, endX] = LayerIndexFindRange(objectsByStartX, 4, SortKeyOf(wake.left), SortKeyOf(wake.right));
+    if (firstX < endX) {
+        for (U32 i = firstX; i < endX; ++i)
+            objectsByStartX[i]->SetActivationMark(frameCounter);
+        const auto [firstY, endY] = LayerIndexFindRange(objectsByStartY, 5, SortKeyOf(wake.top), SortKeyOf(wake.bottom));
+        for (U32 i = firstY; i < endY; ++i) {
+            const Sx<ILevelLayer>& layer = objectsByStartY[i];
+            if (layer->GetActivationMark() != frameCounter || layer->IsAlwaysEnabled() || layer->IsEnabled() ||
+                layer->IsChanged())
+                continue;
+            const S32 group = layer->GetGroup();
+            if (group == 0) {
+                woken.push_back(layer);
+                layer->SetEnabled(true);
+                continue;
+            }
+            for (const Sx<ILevelLayer>& member : groupLists[U32(group) & 15])
+                if (!member->IsEnabled()) {
+                    woken.push_back(member);
+                    member->SetEnabled(true);
+                }
+        }
+    }
+
+    // Sleeping by position: the awake objects outside the deactivation ranges, searched in the
+    // order of the last sort.
+    const auto [xFirst, xEnd] = LayerIndexFindRange(activeByX, 0, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
+    const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
+    const auto sleepOutside = [](const LayerList& list, U32 first, U32 end) {
+        for (U32 i = 0; i < list.size(); ++i) {
+            if (i == first)
+                i = end;
+            if (i >= list.size())
+                break;
+            const Sx<ILevelLayer>& layer = list[i];
+            if (layer->IsAlwaysEnabled() || layer->GetGroup() != 0 ||
+                (PropertyWord(layer) & BLevelObject::ScreenCoordinatesBit) != 0)
+                continue;
+            layer->SetEnabled(false);
+        }
+    };
+    sleepOutside(activeByX, xFirst, xEnd);
+    sleepOutside(activeByY, yFirst, yEnd);
+
+    // Sleeping by group: a group whose first member is awake sleeps when no member is inside.
+    for (U32 g = 1; g < groupLists.size(); ++g) {
+        const LayerList& group = groupLists[g];
+        if (group.empty() || !group.front()->IsEnabled())
+            continue;
+        const BIT inside = std::any_of(group.begin(), group.end(), [&](const Sx<ILevelLayer>& member) {
+            return sleep.Holds(member->GetX(), member->GetY());
+        });
+        if (!inside)
+            for (const Sx<ILevelLayer>& member : group)
+                member->SetEnabled(false);
+    }
+
+    for (LayerList* list : {&activeByX, &activeByY, &activeById})
+        list->insert(list->end(), woken.begin(), woken.end());
+    radixSorter.Sort(activeByX, 0);
+    radixSorter.Sort(activeByY, 1);
+    radixSorter.Sort(activeById, 2);
+
+    // The asleep objects stand at the tails of the two position lists after the sort.
+    for (LayerList* list : {&activeByX, &activeByY})
+        while (!list->empty() && !list->back()->IsEnabled())
+            list->pop_back();
+
+    for (std::size_t i = activeById.size(); i-- > 0;) {
+        const Sx<ILevelLayer> layer = activeById[i];
+        if (layer->IsEnabled()) {
+            if (BLevelObject* object = AsObject(layer))
+                for (U32 e = 0; e < BLevelObject::EventCount; ++e)
+                    object->SetEvent(0, e);
+            continue;
+        }
+        const BIT parked = !layer->IsAlwaysEnabled() && (PropertyWord(layer) & BLevelObject::DeletedBit) == 0;
+        if (parked) {
+            layer->RestoreStartState(1);
+            respawnWaitList.push_back(layer);
+        }
+        activeById.erase(activeById.begin() + std::ptrdiff_t(i));
+    }
+
+    for (std::size_t w = flagBits.size(); w-- > 0;)
+        flagBits[w] = 0;
+}

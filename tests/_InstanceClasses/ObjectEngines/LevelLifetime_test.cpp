@@ -1,0 +1,145 @@
+// A level's objects and their engines over the level's life: an entered level gives every
+// engine slot's block message 4 once at entry and message 6 once when it goes, leaving it or
+// not, and runs its exit script once.
+#include "ObjectEngineTest.h"
+
+#include "Support/AllegroTest.h"
+#include "Support/ScriptAssembler.h"
+#include "Support/ScriptFunctions.h"
+#include "Support/TestSprites.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+
+using namespace fixtures;
+using namespace objectengines;
+
+namespace
+{
+class LevelLifetime : public ObjectEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectEngineTest::SetUp();
+        EnsureAllegro();
+    }
+    void TearDown() override
+    {
+        currentObject = {};
+        ObjectEngineTest::TearDown();
+    }
+    Sx<BLevelObjectEngine> Plugin(U08 seed)
+    {
+        const SContainerSpec spec = Spec(9, Lucid(seed), {Chunk(1, Blob(PluginImage_full()))});
+        folder.Write("engine" + std::to_string(seed) + ".qlo", GameFile(spec));
+        Scan();
+        return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(spec.id, 9, 0));
+    }
+    static U32 Messages(U08 index)
+    {
+        U32 n = 0;
+        for (U32 i = 0; i < pluginLog.count; ++i)
+            n += pluginLog.entries[i].event == PluginMessage && pluginLog.entries[i].index == index;
+        return n;
+    }
+};
+
+TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
+{
+    const Sx<BLevelObjectEngine> engine = Plugin(1);
+    ASSERT_TRUE(engine && engine->IsBound());
+    ScriptFunctionsScope functions;
+    const AssembledScript exit = AssembleScript("(test_record 9)", TestScriptFunctions());
+    for (BIT leaveFirst : {false, true}) {
+        SCOPED_TRACE(leaveFirst);
+        pluginLog.count = 0;
+        TestScriptRecorder().Reset();
+        Sx<BLevel> level(SITE_NEW BLevel());
+        level->exitScript = {exit.words, exit.literals};
+        for (int i = 0; i < 3; ++i) {
+            Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(i);
+            o->SetFirstEngine(engine);
+            o->SetInheritedEngine(engine, 4);
+            level->AddLayer(Sx<ILevelLayer>(o.Get()));
+        }
+        ASSERT_TRUE(level->Enter());
+        EXPECT_EQ(Messages(4), 6u);
+        if (leaveFirst)
+            level->Exit();
+        level.Release();
+        currentObject = {};
+        EXPECT_EQ(Messages(6), 6u);
+        EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
+    }
+}
+
+Sx<DSprite> Pending;
+
+// The sprite as an in-memory qpx record of the registry.
+QGEID RegisterSprite(const Sx<DSprite>& sprite, const std::string& path)
+{
+    Pending = sprite;
+    CGameDataMaster::SetHandlerSource([](U32) {
+        class Maker final : public IQuilmFileHandler
+        {
+        public:
+            Sx<IGameData> Make(const Sx<CFileInfo>&, INT) override { return Sx<IGameData>(Pending.Get()); }
+            Sx<IGameData> Load(const Sx<CFileInfo>&, INT) override { return {}; }
+        };
+        return Sx<IQuilmFileHandler>(SITE_NEW Maker());
+    });
+    const QGEID id = CGameDataMaster::Make(checked_string(path), 4, 0, 0, LUCID{});
+    CGameDataMaster::SetHandlerSource(nullptr);
+    Pending.Release();
+    return id;
+}
+
+TEST_F(LevelLifetime, ObjectFromASprite)
+{
+    using namespace testsprites;
+    for (U08 seed : {3, 4})
+        folder.Write("engine" + std::to_string(seed) + ".qlo", GameFile(Spec(9, Lucid(seed), {Chunk(1, Blob(PluginImage_full()))})));
+    Scan();
+    const Sx<BLevelObjectEngine> own = CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(Lucid(3), 9, 0));
+    const Sx<BLevelObjectEngine> given = CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(Lucid(4), 9, 0));
+    const Sx<DSprite> sprite = Sprite({Animation({Frame(4, 4, 0xFF00FF00)}), Animation({Frame(2, 2, 0xFF0000FF)})});
+    sprite->SetLucid(Lucid(3));
+    sprite->GetValuesA() = {1, 2};
+    sprite->GetValuesB() = {3};
+    const QGEID id = RegisterSprite(sprite, "memory/hero.qpx");
+    ASSERT_NE(id, NoQGEID);
+    sprite->SetId(CFileInfoManager::FindPath("memory/hero.qpx"));
+    const QGEID givenId = CGameDataMaster::Load(Lucid(4), 9, 0);
+    const BLevelObject o(givenId, givenId, NoQGEID, id, 10, -4);
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(sprite->GetId());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(o.GetName(), info->GetName());
+    EXPECT_EQ(o.GetFirstEngine().Get(), given.Get());
+    EXPECT_EQ(o.GetSecondEngine().Get(), own.Get()); // the sprite's engine replaces the argument
+    EXPECT_FALSE(o.GetThirdEngine());
+    EXPECT_EQ(o.ScriptWords(), (std::vector<U64>{1, 2}));
+    EXPECT_EQ(o.ScriptData(), (std::vector<U64>{3}));
+    EXPECT_EQ(o.GetAnimation().Get(), sprite->GetAnimation(0).Get());
+    EXPECT_EQ(o.GetAnimationNumber(), 0u);
+    EXPECT_EQ(o.GetPropertyWord(), 0x0480001Au);
+    EXPECT_EQ(o.GetDrawParamHigh(), 9);
+    EXPECT_EQ(o.GetDrawParam1(), 2);
+    EXPECT_EQ(o.GetDrawColour(), 0xFFFFFFFFu);
+    EXPECT_EQ(o.GetTag(), -1);
+    EXPECT_EQ(o.GetX(), 10.0);
+    EXPECT_EQ(o.GetFlo(BLevelObject::PrevYIndex), -4.0);
+    EXPECT_EQ(o.GetAnimationSpeed(), 1.0);
+    EXPECT_EQ(o.orbitTarget, -1);
+
+    // A sprite without an engine keeps the argument; no sprite leaves the defaults.
+    const Sx<DSprite> plain = Sprite({});
+    const BLevelObject p(NoQGEID, givenId, NoQGEID, RegisterSprite(plain, "memory/plain.qpx"), 0, 0);
+    EXPECT_EQ(p.GetSecondEngine().Get(), given.Get());
+    EXPECT_FALSE(p.GetAnimation());
+    EXPECT_TRUE(p.ScriptWords().empty());
+    const BLevelObject none(NoQGEID, NoQGEID, NoQGEID, NoQGEID, 1, 2);
+    EXPECT_FALSE(none.GetSprite());
+    EXPECT_EQ(none.GetName(), "New Layer");
+}
+} // namespace
