@@ -1,21 +1,23 @@
 #include "___Game/EngineFunctionLevel.h"
 
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/ILevelLayer.h"
 
-namespace {
-LayerList* currentLayers = nullptr;
-} // namespace
+BLevel* EngineLevel::Level() { return currentLevel.Get(); }
 
-void EngineLevel::SetLayers(LayerList* layers) { currentLayers = layers; }
-
-LayerList* EngineLevel::Layers() { return currentLayers; }
+LayerList* EngineLevel::Layers()
+{
+    BLevel* level = Level();
+    return level ? &level->layers : nullptr;
+}
 
 ILevelLayer* EngineLevel::Layer(U32 id)
 {
-    if (!currentLayers || id >= currentLayers->size())
+    const LayerList* layers = Layers();
+    if (!layers || id >= layers->size())
         return nullptr;
-    return (*currentLayers)[id].Get();
+    return (*layers)[id].Get();
 }
 
 BLevelObject* EngineLevel::Object(U32 id)
@@ -25,3 +27,5 @@ BLevelObject* EngineLevel::Object(U32 id)
         return nullptr;
     return dynamic_cast<BLevelObject*>(layer);
 }
+
+BLevelObject* EngineLevel::CurrentObject() { return currentObjectId == -1 ? nullptr : Object(U32(currentObjectId)); }

@@ -53,7 +53,8 @@ void ServeBox(GameDialog d, U32 buttons, U32 icon)
     if (!open)
         return;
     GameDialogState& s = GameDialogs();
-    const S32 answer = open(GameDialogRequestId(d), Word(d) == 1, s.title, s.text, buttons, icon);
+    const std::string title = s.title, text = s.text;
+    const S32 answer = open(GameDialogRequestId(d), Word(d) == 1, title, text, buttons, icon);
     // 0 is no answer and -1 a box closed by its caption, which opens again.
     if (answer > 0) {
         s.number = answer;
@@ -105,18 +106,20 @@ void ServiceGameDialogs()
     const GameDialogOpeners& openers = GameDialogOpenerTable();
     ServeBox(GameDialog::Message, DefaultButtons, DefaultIcon);
     ServeBox(GameDialog::MessageEx, U32(s.buttons), U32(s.icon));
+    // Each dialog gets copies of the texts.
+    const std::string title = s.title, text = s.text;
     if (openers.showOpenFile)
         ServePath(GameDialog::OpenFile, openers.showOpenFile(GameDialogRequestId(GameDialog::OpenFile),
-                                                             Word(GameDialog::OpenFile) == 1, s.title, s.text, 0));
+                                                             Word(GameDialog::OpenFile) == 1, title, text, 0));
     if (openers.showSaveFile)
         ServePath(GameDialog::SaveFile, openers.showSaveFile(GameDialogRequestId(GameDialog::SaveFile),
-                                                             Word(GameDialog::SaveFile) == 1, s.title, s.text));
+                                                             Word(GameDialog::SaveFile) == 1, title, text));
     if (openers.showPickFolder)
-        ServePath(GameDialog::Folder, openers.showPickFolder(GameDialogRequestId(GameDialog::Folder),
-                                                             Word(GameDialog::Folder) == 1, s.title));
+        ServePath(GameDialog::Folder,
+                  openers.showPickFolder(GameDialogRequestId(GameDialog::Folder), Word(GameDialog::Folder) == 1, title));
     if (openers.showColorPicker) {
         const S64 colour = openers.showColorPicker(GameDialogRequestId(GameDialog::Colour),
-                                                   Word(GameDialog::Colour) == 1, s.title, InitialColour);
+                                                   Word(GameDialog::Colour) == 1, title, InitialColour);
         if (colour != -1) {
             s.number = colour;
             Word(GameDialog::Colour) = 2;

@@ -2,6 +2,7 @@
 
 #include "___Game/EngineFunctionLevel.h"
 #include "___Game/EngineFunctions_Program.h"
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 #include "_InstanceClasses/CLevelTileSet.h"
 
@@ -60,13 +61,14 @@ std::span<const EngineFunctionBinding> LayerEngineFunctions() { return Bindings;
 
 U32 layer_get_id(const std::string& name)
 {
-    // The map layers are the layers that are not objects, in list order; the last match wins.
-    const LayerList* layers = EngineLevel::Layers();
-    if (!layers)
+    // The map-layer list the level built when it was entered; the last match wins.
+    const BLevel* level = EngineLevel::Level();
+    if (!level)
         return NoLayer;
-    for (auto it = layers->rbegin(); it != layers->rend(); ++it) {
+    const LayerList& maps = level->otherLayers;
+    for (auto it = maps.rbegin(); it != maps.rend(); ++it) {
         const ILevelLayer* layer = it->Get();
-        if (layer && layer->GetLayerType() != LayerTypeObject && layer->GetName() == name)
+        if (layer && layer->GetName() == name)
             return U32(layer->GetOrderKey());
     }
     return NoLayer;

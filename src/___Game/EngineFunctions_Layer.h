@@ -14,7 +14,8 @@
 
 std::span<const EngineFunctionBinding> LayerEngineFunctions();
 
-// The id stored in the last map layer of that exact name; 4294967295 when none has it.
+// The id stored in the last layer of that exact name in the map-layer list that the level built
+// when it was entered; 4294967295 when none has it.
 U32 layer_get_id(const std::string& name);
 std::array<S64, 2> layer_get_tile_size(U32 layer);
 void layer_animation_set_speed(U32 layer, F64 speed);

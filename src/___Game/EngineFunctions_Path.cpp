@@ -1,6 +1,8 @@
 #include "___Game/EngineFunctions_Path.h"
 
 #include "___Game/EngineFunctionLevel.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelPath.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <cmath>
@@ -22,6 +24,7 @@ void StartOrbit(BLevelObject& a, S32 target, F64 cx, F64 cy)
 
 constexpr EngineFunctionBinding Bindings[] = {
     BindEngineFunction<0x010E, &path_is_active>(),
+    BindEngineFunction<0x020E, &path_movement_begin>(),
     BindEngineFunction<0x030E, &path_movement_end>(),
     BindEngineFunction<0x040E, &path_movement_reset>(),
     BindEngineFunction<0x050E, &path_movement_set_speed>(),
@@ -42,6 +45,24 @@ S64 path_is_active(U32 obj)
 {
     const BLevelObject* o = EngineLevel::Object(obj);
     return o && o->pathSpeed != 0.0;
+}
+
+void path_movement_begin(U32 obj, U32 path)
+{
+    BLevelObject* o = EngineLevel::Object(obj);
+    const BLevel* level = EngineLevel::Level();
+    if (!o || !level || path >= level->GetPathCount())
+        return;
+    o->SetInt(S64(path), BLevelObject::PathIndexIndex);
+    // A place emptied by the purge holds no path, so no points.
+    const BLevelPath* p = level->GetPath(path);
+    if (!p || p->GetPoints().empty() || !p->GetPoints()[0])
+        return;
+    const BLevelPathPoint& first = *p->GetPoints()[0];
+    o->pathOriginX = o->GetX() - first.GetX();
+    o->pathOriginY = o->GetY() - first.GetY();
+    o->pathSpeed = 1.0;
+    o->pathProgress = 0.0;
 }
 
 void path_movement_end(U32 obj)

@@ -13,6 +13,9 @@ std::span<const EngineFunctionBinding> PathEngineFunctions();
 
 // 1 while the speed is not 0.0 (NaN counts as moving).
 S64 path_is_active(U32 obj);
+// Sets the path index when the path is one of the level's; for a path with points the object
+// follows its shape from where it stands, at speed 1.0 from phase 0.0.
+void path_movement_begin(U32 obj, U32 path);
 void path_movement_end(U32 obj);
 void path_movement_reset(U32 obj);
 void path_movement_set_speed(U32 obj, F64 speed);

@@ -1,17 +1,71 @@
 #include "___Game/EngineFunctions_Physics.h"
 
+#include "___Game/EngineFunctionLevel.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+
+#include <limits>
+
 namespace {
 
+constexpr F64 Vertical = std::numeric_limits<F64>::infinity();
+
+// dy / dx, +infinity for a dx of 0 (either sign).
+F64 Slope(F64 dx, F64 dy) { return dx == 0.0 ? Vertical : dy / dx; }
+
+F64 SlopeUnder(const BLevelObject& object)
+{
+    const auto segmentOf = PhysicsRouteTable().segmentOf;
+    const std::optional<RouteSegment> segment = segmentOf ? segmentOf(object) : std::nullopt;
+    return segment ? Slope(segment->x2 - segment->x1, segment->y2 - segment->y1) : Vertical;
+}
+
+F64 EighthStep(F64 speed, F64 target) { return speed + (target - speed) * 0.125; }
+
 constexpr EngineFunctionBinding Bindings[] = {
+    BindEngineFunction<0x010B, &physics_move_to_point>(),
     BindEngineFunction<0x060B, &physics_calculate_speed>(),
+    BindEngineFunction<0x070B, &physics_calculate_speed_dt>(),
 };
 static_assert(BindingsFitCategory(Bindings, 11));
 
 } // namespace
 
+PhysicsRoute& PhysicsRouteTable()
+{
+    static PhysicsRoute route;
+    return route;
+}
+
 std::span<const EngineFunctionBinding> PhysicsEngineFunctions() { return Bindings; }
+
+std::array<F64, 4> physics_move_to_point(F64 X2, F64 Y2)
+{
+    BLevelObject* object = EngineLevel::CurrentObject();
+    const auto query = PhysicsRouteTable().moveToPoint;
+    if (!object || !query)
+        return {0.0, 0.0, 0.0, 0.0};
+    return query(*EngineLevel::Level(), *object, X2, Y2);
+}
 
 F64 physics_calculate_speed(F64 speed, F64 target, F64 drift, F64 accel_div)
 {
     return speed + ((drift + target) - speed) / accel_div;
+}
+
+F64 physics_calculate_speed_dt(F64 speed, F64 target)
+{
+    const BLevelObject* object = EngineLevel::CurrentObject();
+    if (!object)
+        return 0.0;
+    const std::vector<SpeedRule>& rules = EngineLevel::Level()->physicsParameters;
+    if (rules.empty())
+        return EighthStep(speed, target);
+    const F64 s = SlopeUnder(*object);
+    for (const SpeedRule& rule : rules) {
+        const F64 s1 = Slope(rule.dx1, rule.dy1), s2 = Slope(rule.dx2, rule.dy2);
+        if ((s1 <= s && s <= s2) || (s2 <= s && s <= s1))
+            return speed + ((target * rule.multiplier + rule.offset) - speed) / rule.divisor;
+    }
+    return EighthStep(speed, target);
 }

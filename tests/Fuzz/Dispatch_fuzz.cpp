@@ -10,20 +10,22 @@
 // result are one packet; bits 1-2: 0 values, 1 values and raw patches, 2 raw bytes only), then
 // values (kind byte and payload, up to 14) or patches (two position bytes and the new byte).
 //
-// The functions act on a fixture level (objects, a tile map, an empty slot), on headless input,
+// The functions act on a fixture level (objects, map layers, paths, an empty slot), on headless input,
 // on audio through the ALSA null device or with audio switched off (by turns),
 // and on fake dialogs served after every record that answer a few services after they open.
 // The video mode is left alone: it needs a display.
 #include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Types/CValuePacket.h"
-#include "___Game/EngineFunctionLevel.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Math.h"
 #include "___Game/EngineFunctions_Time.h"
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPath.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 
 #include <allegro.h>
@@ -124,8 +126,6 @@ std::tm FixedTime()
     return t;
 }
 
-// Never destroyed: the graphics library that frees the layers' previews shuts down first at exit.
-LayerList& level = *new LayerList;
 EngineClocks clocks;
 
 void Setup()
@@ -138,18 +138,29 @@ void Setup()
     BuildEngineFunctionRegistry();
     install_allegro(SYSTEM_NONE, &errno, std::atexit);
     set_color_depth(32);
-    // Objects at distinct places, one at the same place twice, a tile map and an empty slot.
+    // Objects at distinct places, one at the same place twice, a tile map, a physics map and an
+    // empty slot; a path with points and one without. Never destroyed: the graphics library that
+    // frees the layers' previews shuts down first at exit.
+    BLevel* current = SITE_NEW BLevel();
+    current->MakeCurrent();
+    (void)new Sx<BLevel>(current);
     const F64 places[][2] = {{0.0, 0.0}, {16.0, -8.0}, {16.0, -8.0}, {-3.5, 100.25}};
     for (const auto& p : places) {
         Sx<BLevelObject> o(SITE_NEW BLevelObject());
         o->SetX(p[0]);
         o->SetY(p[1]);
         o->SaveStartState();
-        level.push_back(Sx<ILevelLayer>(o.Get()));
+        current->layers.push_back(Sx<ILevelLayer>(o.Get()));
     }
-    level.push_back(Sx<ILevelLayer>(SITE_NEW BLevelTileMap()));
-    level.push_back(Sx<ILevelLayer>());
-    EngineLevel::SetLayers(&level);
+    current->layers.push_back(Sx<ILevelLayer>(SITE_NEW BLevelTileMap()));
+    current->layers.push_back(Sx<ILevelLayer>(SITE_NEW BLevelPhysMap()));
+    current->layers.push_back(Sx<ILevelLayer>());
+    for (U32 i = 4; i < 6; ++i)
+        current->otherLayers.push_back(current->layers[i]);
+    BLevelPath& path = current->AddPath();
+    path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 1.0, 2.0)));
+    path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 5.0, 2.0)));
+    (void)current->AddPath();
     SetEngineClocks(&clocks);
     SetRandomSource(&SameDraw);
     SetLocalTimeSource(&FixedTime);
@@ -272,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(std::memcmp(viaRun.bytes.get(), viaCall.bytes.get(), CValuePacket::PacketSize) == 0);
         ServiceGameDialogs();
-        for (auto& slot : level)
+        for (auto& slot : currentLevel->layers)
             if (BLevelObject* o = dynamic_cast<BLevelObject*>(slot.Get()); o && o->Messages().size() > 64)
                 o->Messages().clear();
     }

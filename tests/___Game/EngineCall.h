@@ -7,6 +7,7 @@
 #include "Support/AllegroTest.h"
 #include "___Game/EngineFunctionLevel.h"
 #include "___Game/EngineFunctionTable.h"
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <gtest/gtest.h>
@@ -101,27 +102,33 @@ inline Sx<BLevelObject> NewObject(F64 x, F64 y)
     return o;
 }
 
-// The current level's layer list for the length of a test.
+// A current level for the length of a test, whose layer list the test lays out.
 class Level : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         EnsureAllegro(); // layers make their previews
-        EngineLevel::SetLayers(&layers);
+        level = Sx<BLevel>(SITE_NEW BLevel());
+        level->MakeCurrent();
     }
-    void TearDown() override { EngineLevel::SetLayers(nullptr); }
+    void TearDown() override
+    {
+        currentLevel.Release();
+        level.Release();
+    }
 
     // Appends an object at (x, y) whose startup copy stands there too; returns its id.
     S64 AddObject(F64 x, F64 y)
     {
         Sx<BLevelObject> o = NewObject(x, y);
         o->SaveStartState();
-        layers.push_back(Sx<ILevelLayer>(o.Get()));
-        return S64(layers.size() - 1);
+        layers().push_back(Sx<ILevelLayer>(o.Get()));
+        return S64(layers().size() - 1);
     }
-    BLevelObject& ObjectAt(S64 id) { return static_cast<BLevelObject&>(*layers[size_t(id)]); }
+    BLevelObject& ObjectAt(S64 id) { return static_cast<BLevelObject&>(*layers()[size_t(id)]); }
+    LayerList& layers() { return level->layers; }
 
-    LayerList layers;
+    Sx<BLevel> level;
 };
 } // namespace EngineTest

@@ -97,8 +97,8 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
         }
     // The categories built so far are bound; the rows of those built later stay on the stub.
     const std::set<U32> later = {8, 9, 10, 15, 18, 22, 23, 24};
-    // Waiting for the level: its paths, its physics map, speed rules and route query.
-    const std::set<U32> laterIds = {0x020E, 0x010B, 0x020B, 0x030B, 0x070B};
+    // Waiting for the physics map's blocks flag.
+    const std::set<U32> laterIds = {0x020B, 0x030B};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;

@@ -310,6 +310,6 @@ TEST_F(GuiFunctions, TextMessagesHangOnObjectsOfTheLevel)
     Do(0x0611, {a});
     EXPECT_TRUE(ObjectAt(a).Messages().empty());
     Do(0x0611, {a});
-    EngineLevel::SetLayers(nullptr);
+    currentLevel.Release();
     Do(0x0411, {a, std::string("x"), S64(0), S64(0), S64(0)});
 }

@@ -7,6 +7,7 @@
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 #include "_InstanceClasses/CLevelTileSet.h"
 
@@ -31,7 +32,8 @@ protected:
     }
     void TearDown() override
     {
-        layers.clear();
+        level->otherLayers.clear();
+        layers().clear();
         CGameDataMaster::Exit();
         Level::TearDown();
     }
@@ -41,8 +43,8 @@ protected:
         Sx<L> layer(SITE_NEW L());
         layer->SetName(name);
         layer->SetOrderKey(key);
-        layers.push_back(Sx<ILevelLayer>(layer.Get()));
-        return S64(layers.size() - 1);
+        layers().push_back(Sx<ILevelLayer>(layer.Get()));
+        return S64(layers().size() - 1);
     }
     // A w x h map of empty slots on the five 16 x 16 tiles.
     S64 AddMap(const std::string& name, S32 key, S32 w, S32 h)
@@ -52,7 +54,7 @@ protected:
         Map(id).AllocateGrid(w, h);
         return id;
     }
-    BLevelTileMap& Map(S64 id) { return static_cast<BLevelTileMap&>(*layers[size_t(id)]); }
+    BLevelTileMap& Map(S64 id) { return static_cast<BLevelTileMap&>(*layers()[size_t(id)]); }
 
     QGEID tiles = NoQGEID;
 };
@@ -69,17 +71,22 @@ TEST_F(LayerFunctions, MapLayersByExactNameTheLaterWinning)
     Add<BLevelBaseBacking>("Back", 42);
     Add<BLevelComposition>("Ground", 43);
     Add<BLevelComposition>("Mix", -7);
+    Add<BLevelPhysMap>("Walls", 44);
+    // The map-layer list as the level's entry builds it: the layers that are not objects.
+    for (const Sx<ILevelLayer>& layer : layers())
+        if (layer->GetLayerType() != LayerTypeObject)
+            level->otherLayers.push_back(layer);
     struct Row
     {
         const char* name;
         S64 id;
     };
     for (const Row r : {Row{"Ground", 43}, Row{"Sky", 41}, Row{"Back", 42}, Row{"Hero", None}, Row{"ground", None},
-                        Row{"Sky ", None}, Row{"", None}, Row{"Mix", 4294967289}}) {
+                        Row{"Sky ", None}, Row{"", None}, Row{"Mix", 4294967289}, Row{"Walls", 44}}) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(Int(0x010C, {std::string(r.name)}), r.id);
     }
-    EngineLevel::SetLayers(nullptr);
+    currentLevel.Release();
     EXPECT_EQ(Int(0x010C, {std::string("Sky")}), None);
 }
 
@@ -147,12 +154,12 @@ TEST_F(LayerFunctions, AnimationSpeeds)
     Do(0x050C, {map});
     EXPECT_EQ(Map(map).GetAnimationSpeed(), 1.0);
     Do(0x040C, {sky, 0.5});
-    EXPECT_EQ(layers[size_t(sky)]->GetAnimationSpeed(), 0.5);
+    EXPECT_EQ(layers()[size_t(sky)]->GetAnimationSpeed(), 0.5);
     Do(0x040C, {object, 3.0});
     EXPECT_EQ(ObjectAt(object).GetFlo(BLevelObject::AnimSpeedIndex), 3.0);
-    const F64 before = layers[size_t(back)]->GetAnimationSpeed();
+    const F64 before = layers()[size_t(back)]->GetAnimationSpeed();
     Do(0x040C, {back, 9.0});
-    EXPECT_EQ(layers[size_t(back)]->GetAnimationSpeed(), before);
+    EXPECT_EQ(layers()[size_t(back)]->GetAnimationSpeed(), before);
 }
 
 TEST_F(LayerFunctions, IdsThatNameNoTileMap)
@@ -160,8 +167,8 @@ TEST_F(LayerFunctions, IdsThatNameNoTileMap)
     AddMap("Ground", 1, 2, 2);
     const S64 sky = Add<BLevelBackground>("Sky", 2);
     const S64 object = AddObject(0.0, 0.0);
-    layers.push_back(Sx<ILevelLayer>());
-    const S64 empty = S64(layers.size() - 1);
+    layers().push_back(Sx<ILevelLayer>());
+    const S64 empty = S64(layers().size() - 1);
     for (const S64 bad : {sky, object, empty, S64(-1), S64(99)}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Pair(0x030C, {bad}), (std::array<S64, 2>{0, 0}));

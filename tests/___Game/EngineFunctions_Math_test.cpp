@@ -149,10 +149,10 @@ TEST_F(Math, BlendPositionsFollowThePair)
 TEST_F(Math, IdsThatNameNoObjectGiveZero)
 {
     const S64 object = AddObject(3.0, 4.0);
-    layers.push_back(Sx<ILevelLayer>(SITE_NEW BLevelTileMap()));
-    const S64 map = S64(layers.size() - 1);
-    layers.push_back(Sx<ILevelLayer>());
-    const S64 empty = S64(layers.size() - 1);
+    layers().push_back(Sx<ILevelLayer>(SITE_NEW BLevelTileMap()));
+    const S64 map = S64(layers().size() - 1);
+    layers().push_back(Sx<ILevelLayer>());
+    const S64 empty = S64(layers().size() - 1);
     for (const S64 bad : {S64(-1), S64(99), map, empty}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Flo(0x0613, {bad, object}), 0.0);
@@ -165,6 +165,6 @@ TEST_F(Math, IdsThatNameNoObjectGiveZero)
     // An id is its low 32 bits: 2^32 names object 0.
     EXPECT_EQ(Flo(0x0713, {S64(1) << 32, object}), 0.0);
     ExpectNear(Point(0x0813, {S64(1) << 32, object}), 0.0, 0.0);
-    EngineLevel::SetLayers(nullptr);
+    currentLevel.Release();
     EXPECT_EQ(Flo(0x0713, {object, object}), 0.0);
 }

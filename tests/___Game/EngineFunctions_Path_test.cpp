@@ -3,6 +3,7 @@
 #include "EngineCall.h"
 #include "___Game/EngineFunctions_Path.h"
 #include "_InstanceClasses/CLevelBackground.h"
+#include "_InstanceClasses/CLevelPath.h"
 
 #include <cmath>
 #include <numbers>
@@ -60,6 +61,42 @@ TEST_F(PathFunctions, SpeedEndResetAndWaypoints)
         EXPECT_EQ(Flo(0x070E, {any, S64(0)}), 0.0);
 }
 
+TEST_F(PathFunctions, BeginFollowsThePathFromWhereTheObjectStands)
+{
+    BLevelPath& empty = level->AddPath();
+    (void)empty;
+    BLevelPath& zigzag = level->AddPath();
+    zigzag.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 100.0, 50.0)));
+    zigzag.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 200.0, 50.0)));
+    const S64 on = AddObject(100.0, 50.0), beside = AddObject(110.0, 50.0);
+    ObjectAt(on).SetInt(-1, BLevelObject::PathIndexIndex);
+    ObjectAt(on).pathSpeed = 0.0;
+    ObjectAt(on).pathProgress = 0.5;
+    ObjectAt(on).pathNode = 1;
+    Do(0x020E, {on, S64(1)});
+    EXPECT_EQ(ObjectAt(on).GetInt(BLevelObject::PathIndexIndex), 1);
+    EXPECT_EQ(ObjectAt(on).pathOriginX, 0.0);
+    EXPECT_EQ(ObjectAt(on).pathOriginY, 0.0);
+    EXPECT_EQ(ObjectAt(on).pathSpeed, 1.0);
+    EXPECT_EQ(ObjectAt(on).pathProgress, 0.0);
+    EXPECT_EQ(ObjectAt(on).pathNode, 1u); // the waypoints stay
+    EXPECT_EQ(Int(0x010E, {on}), 1);
+    Do(0x020E, {beside, S64(1)});
+    EXPECT_EQ(ObjectAt(beside).pathOriginX, 10.0);
+    // A path without points only sets the index; -1 and past the list change nothing.
+    ObjectAt(beside).pathSpeed = 0.25;
+    Do(0x020E, {beside, S64(0)});
+    EXPECT_EQ(ObjectAt(beside).GetInt(BLevelObject::PathIndexIndex), 0);
+    EXPECT_EQ(ObjectAt(beside).pathSpeed, 0.25);
+    for (const S64 bad : {S64(-1), S64(2), S64(1) << 32 | 2}) {
+        Do(0x020E, {beside, bad});
+        EXPECT_EQ(ObjectAt(beside).GetInt(BLevelObject::PathIndexIndex), 0) << bad;
+    }
+    // A path index is its low 32 bits.
+    Do(0x020E, {beside, S64(1) << 32 | 1});
+    EXPECT_EQ(ObjectAt(beside).GetInt(BLevelObject::PathIndexIndex), 1);
+}
+
 TEST_F(PathFunctions, OrbitsStartWhereTheObjectStands)
 {
     struct Row
@@ -87,10 +124,10 @@ TEST_F(PathFunctions, OrbitsStartWhereTheObjectStands)
         EXPECT_EQ(a.pathSpeed, r.speed);
 
         // The same around a layer standing at the centre: a background, read through its position.
-        layers.push_back(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
-        const S64 centre = S64(layers.size() - 1);
-        layers.back()->SetX(100.0);
-        layers.back()->SetY(100.0);
+        layers().push_back(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
+        const S64 centre = S64(layers().size() - 1);
+        layers().back()->SetX(100.0);
+        layers().back()->SetY(100.0);
         const S64 b = Moved(r.px, r.py, r.x, r.y);
         Do(0x080E, {b, centre});
         EXPECT_EQ(ObjectAt(b).orbitTarget, S32(centre));
@@ -104,8 +141,8 @@ TEST_F(PathFunctions, OrbitsStartWhereTheObjectStands)
 TEST_F(PathFunctions, IdsThatNameNoObject)
 {
     const S64 o = AddObject(5.0, 5.0);
-    layers.push_back(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
-    const S64 sky = S64(layers.size() - 1);
+    layers().push_back(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
+    const S64 sky = S64(layers().size() - 1);
     for (const S64 bad : {S64(-1), sky, S64(99)}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Int(0x010E, {bad}), 0);
