@@ -1,8 +1,9 @@
 # A folder of tests/ built once into the build folder `binary` with clang, as a project of its own, against the engine library.
-# Sets QUILM_HAVE_CLANG; without clang nothing is added.
+# Sets QUILM_HAVE_CLANG; without clang nothing is added. Nor is anything under a sanitised main
+# build: these projects bring their own sanitizers and link the engine library uninstrumented.
 find_program(QUILM_CLANGXX NAMES clang++ clang++-14)
 find_program(QUILM_CLANG NAMES clang clang-14)
-if(QUILM_CLANGXX AND QUILM_CLANG)
+if(QUILM_CLANGXX AND QUILM_CLANG AND NOT QUILM_SANITIZE)
   set(QUILM_HAVE_CLANG TRUE)
 else()
   set(QUILM_HAVE_CLANG FALSE)
