@@ -170,6 +170,21 @@ void UpdateWindowFrames(BIT force);
 // Gives the tag a slot of the tag registry.
 void RegisterTag(const Sx<IQtmlTag>& tag);
 
+// Per-frame passes ---------------------------------------------------------------------------------
+
+// Every open window's tags detect their changes (with force while the refresh countdown runs).
+void UpdateGuiWindows();
+// Tells the renderer how many window layers the frame has and where the windows above the main
+// window lie.
+void RegisterWindowRects();
+// Every open window draws what changed, everything inside recently vacated rectangles and, while
+// fresh, all of itself; then the windows above the main window are kept out of the game's picture.
+void DrawGui(F64 fraction);
+// Set while a window repaints regardless of its tags' own redraw countdowns.
+BIT IsForcedRedraw();
+// The end of the GUI's frame; does nothing.
+void GuiFrameEnd(F64 fraction);
+
 // Input pass and the pending event ---------------------------------------------------------------
 
 // Once per logic tick: drags windows, then lets every open window handle the input; the event of

@@ -85,9 +85,11 @@ void HandleGuiInput()
             continue;
         QtmlRect clip{o.entry->left, o.entry->top, o.entry->right, o.entry->bottom};
         U32 flags = 0;
-        Sx<IQtmlTag> got = o.tag->HandleInput(o.tag->windowIndex == active, clip, -1, &flags);
-        if (Live(got))
-            winner = std::move(got);
+        Local::Guarded(*o.tag, [&] {
+            Sx<IQtmlTag> got = o.tag->HandleInput(o.tag->windowIndex == active, clip, -1, &flags);
+            if (Live(got))
+                winner = std::move(got);
+        });
     }
 
     if (winner) {

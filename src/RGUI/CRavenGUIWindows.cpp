@@ -391,32 +391,37 @@ void UpdateWindowFrames(BIT force)
         if (!Live(e->tag))
             continue;
         const Sx<IQtmlTag> tag = e->tag;
-        const BIT spread = e->maximised || e->fullScreen;
-        QtmlRect frame{e->left, e->top, e->right, e->bottom};
-        if (spread) {
-            frame.left -= Local::ThemeValue("form.left.w");
-            frame.right += Local::ThemeValue("form.right.w");
-            frame.bottom += Local::ThemeValue("form.bottom.h");
-        }
-        tag->Layout(frame.left, frame.top, frame.right, frame.bottom, 0, refresh, frame);
-        QtmlRect parent = frame;
-        if (refresh || e->transient || e->tooltip) {
-            const S32 needW = tag->AutoSizeX();
-            const S32 needH = tag->AutoSizeY();
-            if (!spread) {
-                // The entry may have moved in the list meanwhile: found again by identity.
-                S32 at = FindWindowIndex(e);
-                if (at >= 0 && needW > e->Width())
-                    ResizeWindow(U32(at), needW, e->Height());
-                at = FindWindowIndex(e);
-                if (at >= 0 && needH > e->Height())
-                    ResizeWindow(U32(at), e->Width(), needH);
-                if (FindWindowIndex(e) < 0)
-                    continue;
-                parent = {e->left, e->top, e->right, e->bottom};
+        Local::Guarded(*tag, [&] {
+            const BIT spread = e->maximised || e->fullScreen;
+            QtmlRect frame{e->left, e->top, e->right, e->bottom};
+            if (spread) {
+                frame.left -= Local::ThemeValue("form.left.w");
+                frame.right += Local::ThemeValue("form.right.w");
+                frame.bottom += Local::ThemeValue("form.bottom.h");
             }
-        }
-        tag->Layout(parent.left, parent.top, parent.right, parent.bottom, 1, refresh, frame);
+            tag->Layout(frame.left, frame.top, frame.right, frame.bottom, 0, refresh, frame);
+            // A tag's layout may close windows: the entry is found again before it is read.
+            if (FindWindowIndex(e) < 0)
+                return;
+            QtmlRect parent = frame;
+            if (refresh || e->transient || e->tooltip) {
+                const S32 needW = tag->AutoSizeX();
+                const S32 needH = tag->AutoSizeY();
+                if (!spread) {
+                    // The entry may have moved in the list meanwhile: found again by identity.
+                    S32 at = FindWindowIndex(e);
+                    if (at >= 0 && needW > e->Width())
+                        ResizeWindow(U32(at), needW, e->Height());
+                    at = FindWindowIndex(e);
+                    if (at >= 0 && needH > e->Height())
+                        ResizeWindow(U32(at), e->Width(), needH);
+                    if (FindWindowIndex(e) < 0)
+                        return;
+                    parent = {e->left, e->top, e->right, e->bottom};
+                }
+            }
+            tag->Layout(parent.left, parent.top, parent.right, parent.bottom, 1, refresh, frame);
+        });
     }
     for (U32 slot = 0; slot < CountTagSlots(); ++slot) {
         IQtmlTag* raw = TagInSlot(slot);
@@ -426,7 +431,7 @@ void UpdateWindowFrames(BIT force)
         if (tag->GetWindowIndex() == -1)
             continue;
         const QtmlRect r = tag->cachedParentRect;
-        tag->Layout(r.left, r.top, r.right, r.bottom, 1, refresh, r);
+        Local::Guarded(*tag, [&] { tag->Layout(r.left, r.top, r.right, r.bottom, 1, refresh, r); });
     }
 }
 
