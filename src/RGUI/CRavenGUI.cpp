@@ -199,6 +199,17 @@ const QtmlThemeEntry& GetThemeEntry(U32 index)
     return *s.defaultEntry;
 }
 
+void ReleaseDefaultEntryBitmap()
+{
+    Tables& s = State();
+    if (!s.defaultEntry || s.defaultEntry->image == nullptr)
+        return;
+    BITMAP* bitmap = s.defaultEntry->image;
+    s.defaultEntry->image = nullptr;
+    s.defaultEntry->stateImages.clear();
+    DestroyThemeBitmap(bitmap);
+}
+
 S32 GetDefaultFontIndex() { return State().defaultFont; }
 S32 GetDefaultColourIndex() { return State().defaultColour; }
 S32 GetDefaultImageIndex() { return State().defaultImage; }

@@ -28,8 +28,8 @@ struct SGuiWindow
     U32 anchors = 0; // GuiAnchorRight: a change of width moves the left edge
     S32 restoreLeft = 0, restoreTop = 0, restoreRight = 256, restoreBottom = 256;
     S32 freshFrames = 4; // frames still drawn in full
-    S32 Width() const { return right - left; }
-    S32 Height() const { return bottom - top; }
+    S64 Width() const { return S64(right) - left; }
+    S64 Height() const { return S64(bottom) - top; }
 };
 constexpr U32 GuiAnchorRight = 4;
 
@@ -110,6 +110,19 @@ void SetRefreshCountdown(S32 frames);
 void DumpGuiLanguages();
 // Logs "START CONTROL DEBUG." and then the tree of every window's live copy (for debugging).
 void DumpGuiControls();
+
+// Start-up with the markup: 0, or 11 (the GUI failed to load) when a state file of the program's
+// name with ".xni" stands beside it, when the markup fails to load, or when it has no window
+// "main"; the theme and language named in [Interface] are selected (and written back) and
+// "main" is bound to entry 0.
+S32 LoadGui();
+// Loads the root markup file with its includes and runs pass 2 on it; true on failure (after its
+// box).
+BIT LoadRootMarkup(const std::string& path);
+// Shut-down: releases the window trees, the default theme entry's bitmap and the registers.
+void ExitGui();
+// Destroys the built-in default theme entry's bitmap; the entry shows none from then on.
+void ReleaseDefaultEntryBitmap();
 
 // Start-up: the drag tracker and the main window's entry 0 (x or y -1 centres it). Always 0.
 S32 InitGuiWindowing(S32 x, S32 y, S32 width, S32 height);
