@@ -197,8 +197,11 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
 {
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
-    // The splash colour stays on screen: nothing draws over it yet but the timing strip.
-    EXPECT_EQ(ScreenPixel(20, -40), 0x5A577Cul);
+    // The splash colour stays on screen inside the GUI's main window (512 x 512, centred on the
+    // 800 x 600 screen assumed before the video mode is set): nothing draws over it yet but the
+    // timing strip. Outside the window's shape the desktop shows.
+    EXPECT_EQ(ScreenPixel(164, 516), 0x5A577Cul);
+    EXPECT_NE(ScreenPixel(20, -40), 0x5A577Cul);
 
     kill(pid, SIGTERM);
     const int status = Wait();
