@@ -329,4 +329,60 @@ TEST_F(Program, StartUpFailureShowsItsCodeAndExitsNonZero)
     EXPECT_TRUE(log.ends_with("EXITING\n")) << log;
     EXPECT_EQ(log.find("EXIT SUCCESSFUL"), std::string::npos) << log;
 }
+// The GUI starts with the built archive: its markup loads, "main" is bound, the loop runs, and
+// the [Interface] keys are written back with their defaults.
+TEST_F(Program, TheGuiStartsFromTheBuiltArchive)
+{
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string settings = Settings();
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Interface\\][^[]*\\nTheme *= *Carbon"))) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Interface\\][^[]*\\nLanguage *= *English"))) << settings;
+    // The main window's placement is saved under its owner id.
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[\\$Windows\\][^[]*\\n00000000 *= *"))) << settings;
+}
+
+// A state file of the program's name beside it, or markup beside it that fails, or that has no
+// window "main", ends the start-up with the GUI's code 11 and its failure dialog.
+TEST_F(Program, TheGuiRefusesToStartWithoutValidMarkup)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a state file", "QUILM.xni", "", nullptr},
+        {"markup failing pass 1", "RavenGUI/rgui2.qtml", "<qtml>\n<win=$main>\n</qtml>\n",
+         "Message box: QTML Error!!\n"},
+        {"no window main", "RavenGUI/rgui2.qtml", "<qtml>\n<win=$other dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
+        {"main only a custom-tag definition", "RavenGUI/rgui2.qtml",
+         "<qtml>\n<tag=main>\n</tag>\n<win=$w dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "RavenGUI");
+        fs::remove(folder / "QUILM.xni");
+        fs::remove(folder / "QUILM.log");
+        fs::create_directories((folder / c.file).parent_path());
+        std::ofstream(folder / c.file) << c.text;
+        Start();
+        const int status = Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 11);
+        const std::string log = Log();
+        if (c.shown) {
+            EXPECT_NE(log.find(c.shown), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("Message box: Something went wrong!!\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("RGUI_failed_to_load"), std::string::npos) << log;
+        EXPECT_EQ(log.find("CEngine::RunLoop() BEGIN"), std::string::npos) << log;
+    }
+}
 } // namespace
