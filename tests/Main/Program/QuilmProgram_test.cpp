@@ -335,6 +335,25 @@ TEST_F(Program, TheGuiStartsFromTheBuiltArchive)
 {
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    // The main window (512 x 512 at (144, 44)) takes the shape of its GUI window: rounded top
+    // corners, notched bottom ones, the desktop around it.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long root = DefaultRootWindow(display);
+    const int sw = DisplayWidth(display, DefaultScreen(display)), sh = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    const std::vector<std::uint32_t> shown = CaptureWindow(root, 0, 0, sw, sh);
+    ASSERT_EQ(shown.size(), std::size_t(sw) * std::size_t(sh));
+    SavePpm(shown, sw, sh, QUILM_GUI_SCREENSHOT);
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)]; };
+    constexpr std::uint32_t Splash = 0x5A577C;
+    EXPECT_EQ(at(148, 44), Splash);
+    EXPECT_EQ(at(144, 48), Splash);
+    EXPECT_EQ(at(400, 300), Splash);
+    EXPECT_EQ(at(145, 555), Splash);
+    for (const auto& [x, y] : {std::pair{144, 44}, {147, 44}, {145, 45}, {144, 47}, {655, 44}, {144, 555}, {655, 555},
+                               {143, 300}, {656, 300}, {400, 556}, {400, 43}})
+        EXPECT_NE(at(x, y), Splash) << x << ", " << y;
     kill(pid, SIGTERM);
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
