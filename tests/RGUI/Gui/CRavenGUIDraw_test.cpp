@@ -145,3 +145,21 @@ TEST_F(Passes, RegisteredSlotsAreReusedLastReleasedFirst)
     b->Unregister();
     c->Unregister();
 }
+
+TEST_F(Passes, ShutDownReleasesTheTreesAndEmptiesTheRegisters)
+{
+    StartMain(0, 0, 800, 600);
+    (void)SetGuiState(2, 1);
+    (void)SetGuiBit(8, 3, 1);
+    ASSERT_FALSE(QtmlRootTags().empty());
+    ASSERT_NE(GetThemeEntry(U32(-1)).image, nullptr);
+    ExitGui();
+    EXPECT_TRUE(QtmlRootTags().empty());
+    EXPECT_TRUE(QtmlRootClones().empty());
+    EXPECT_EQ(GetGuiState(2), 0);
+    EXPECT_EQ(GetGuiBit(8, 3), 0);
+    // The open windows keep their tags until the program's state goes.
+    EXPECT_TRUE(GetWindowTag(0));
+    EXPECT_EQ(GetThemeEntry(U32(-1)).image, nullptr);
+    GuiFrameEnd(-7.0);
+}
