@@ -6,6 +6,7 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/CRavenGuiLexerFn.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
 #include <allegro.h>
@@ -82,9 +83,13 @@ std::string NameAt(const std::vector<std::string>& names, U32 index)
 QtmlThemeEntry MakeDefaultEntry()
 {
     QtmlThemeEntry entry;
+    // Loaded only when catalogued: a build without that font shows no error box at every start.
+    entry.font = -1;
     try {
         CanThrowScope scope;
-        entry.font = CGameDataMaster::Load(LUCIDFromText(DefaultFontLucid).Value(), FontFileType, 0);
+        const LUCID id = LUCIDFromText(DefaultFontLucid).Value();
+        if (CFileInfoManager::FindLucid(id) >= 0)
+            entry.font = CGameDataMaster::Load(id, FontFileType, 0);
     } catch (exception&) {
         entry.font = -1;
     }
@@ -197,6 +202,17 @@ const QtmlThemeEntry& GetThemeEntry(U32 index)
             return entries[index];
     }
     return *s.defaultEntry;
+}
+
+void ReleaseDefaultEntryBitmap()
+{
+    Tables& s = State();
+    if (!s.defaultEntry || s.defaultEntry->image == nullptr)
+        return;
+    BITMAP* bitmap = s.defaultEntry->image;
+    s.defaultEntry->image = nullptr;
+    s.defaultEntry->stateImages.clear();
+    DestroyThemeBitmap(bitmap);
 }
 
 S32 GetDefaultFontIndex() { return State().defaultFont; }

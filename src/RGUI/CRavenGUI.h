@@ -28,8 +28,8 @@ struct SGuiWindow
     U32 anchors = 0; // GuiAnchorRight: a change of width moves the left edge
     S32 restoreLeft = 0, restoreTop = 0, restoreRight = 256, restoreBottom = 256;
     S32 freshFrames = 4; // frames still drawn in full
-    S32 Width() const { return right - left; }
-    S32 Height() const { return bottom - top; }
+    S64 Width() const { return S64(right) - left; }
+    S64 Height() const { return S64(bottom) - top; }
 };
 constexpr U32 GuiAnchorRight = 4;
 
@@ -111,6 +111,19 @@ void DumpGuiLanguages();
 // Logs "START CONTROL DEBUG." and then the tree of every window's live copy (for debugging).
 void DumpGuiControls();
 
+// Start-up with the markup: 0, or 11 (the GUI failed to load) when a state file of the program's
+// name with ".xni" stands beside it, when the markup fails to load, or when it has no window
+// "main"; the theme and language named in [Interface] are selected (and written back) and
+// "main" is bound to entry 0.
+S32 LoadGui();
+// Loads the root markup file with its includes and runs pass 2 on it; true on failure (after its
+// box).
+BIT LoadRootMarkup(const std::string& path);
+// Shut-down: releases the window trees, the default theme entry's bitmap and the registers.
+void ExitGui();
+// Destroys the built-in default theme entry's bitmap; the entry shows none from then on.
+void ReleaseDefaultEntryBitmap();
+
 // Start-up: the drag tracker and the main window's entry 0 (x or y -1 centres it). Always 0.
 S32 InitGuiWindowing(S32 x, S32 y, S32 width, S32 height);
 CDragTracker& GetDragTracker();
@@ -169,6 +182,21 @@ void DropVacatedRects();
 void UpdateWindowFrames(BIT force);
 // Gives the tag a slot of the tag registry.
 void RegisterTag(const Sx<IQtmlTag>& tag);
+
+// Per-frame passes ---------------------------------------------------------------------------------
+
+// Every open window's tags detect their changes (with force while the refresh countdown runs).
+void UpdateGuiWindows();
+// Tells the renderer how many window layers the frame has and where the windows above the main
+// window lie.
+void RegisterWindowRects();
+// Every open window draws what changed, everything inside recently vacated rectangles and, while
+// fresh, all of itself; then the windows above the main window are kept out of the game's picture.
+void DrawGui(F64 fraction);
+// Set while a window repaints regardless of its tags' own redraw countdowns.
+BIT IsForcedRedraw();
+// The end of the GUI's frame; does nothing.
+void GuiFrameEnd(F64 fraction);
 
 // Input pass and the pending event ---------------------------------------------------------------
 

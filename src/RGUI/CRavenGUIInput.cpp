@@ -17,7 +17,8 @@ using Local::W;
 
 BIT Live(const Sx<IQtmlTag>& tag) { return tag && tag.Count() != 0; }
 
-BIT Inside(S32 x, S32 y, S32 l, S32 t, S32 r, S32 b) { return x >= l && x < r && y >= t && y < b; }
+// Edges less theme values: in 64 bits, as both come from outside.
+BIT Inside(S64 x, S64 y, S64 l, S64 t, S64 r, S64 b) { return x >= l && x < r && y >= t && y < b; }
 
 // The topmost window that is not the tooltip, -1 for none.
 S32 ActiveWindow()
@@ -85,9 +86,11 @@ void HandleGuiInput()
             continue;
         QtmlRect clip{o.entry->left, o.entry->top, o.entry->right, o.entry->bottom};
         U32 flags = 0;
-        Sx<IQtmlTag> got = o.tag->HandleInput(o.tag->windowIndex == active, clip, -1, &flags);
-        if (Live(got))
-            winner = std::move(got);
+        Local::Guarded(*o.tag, [&] {
+            Sx<IQtmlTag> got = o.tag->HandleInput(o.tag->windowIndex == active, clip, -1, &flags);
+            if (Live(got))
+                winner = std::move(got);
+        });
     }
 
     if (winner) {
@@ -140,19 +143,22 @@ void HandleWindowInput()
         if (e.maximised)
             break;
         const BIT debug = e.tag && e.tag->tagId == "gamedebug";
-        const S32 buttons = debug ? 0 : 3 * BW + 2 * BP + BRP + R;
+        const S64 buttons = debug ? 0 : 3 * S64(BW) + 2 * S64(BP) + BRP + R;
         U32 flags = 0;
-        if (Inside(x, y, e.left, e.top, e.right - buttons, e.top + T))
+        const S64 l = e.left, t = e.top, r = e.right, b = e.bottom;
+        if (Inside(x, y, l, t, r - buttons, t + T))
             flags |= CDragTracker::Move;
-        if (Inside(x, y, e.left, e.top + T, e.left + L, e.bottom))
+        if (Inside(x, y, l, t + T, l + L, b))
             flags |= CDragTracker::Left;
-        if (Inside(x, y, e.right - R, e.top + T, e.right, e.bottom))
+        if (Inside(x, y, r - R, t + T, r, b))
             flags |= CDragTracker::Right;
-        if (Inside(x, y, e.left, e.bottom - B, e.right, e.bottom))
+        if (Inside(x, y, l, b - B, r, b))
             flags |= CDragTracker::Bottom;
         // No resize crosses the side frames with the caption buttons, or the top and bottom frames.
-        const S32 least = debug ? L + R : L + buttons;
-        if (tracker.Begin(&e.left, &e.top, &e.right, &e.bottom, flags, least, T + B)) {
+        const S64 least = debug ? S64(L) + R : S64(L) + buttons;
+        const S64 lowest = S64(T) + B;
+        const auto limit = [](S64 v) { return S32(v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : v); };
+        if (tracker.Begin(&e.left, &e.top, &e.right, &e.bottom, flags, limit(least), limit(lowest))) {
             w.dragged = &e;
             w.dragIndex = S32(k);
             UpdateWindowFrames(true);

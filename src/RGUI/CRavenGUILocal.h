@@ -1,6 +1,8 @@
 #pragma once
 // The GUI manager's window state, shared by its files (private to them).
 
+#include "Fwk/CanThrow.h"
+#include "Fwk/Log.h"
 #include "RGUI/CDragTracker.h"
 #include "RGUI/CRavenGUI.h"
 
@@ -29,4 +31,16 @@ Windows& W();
 void ListChanging();
 // A named theme value's number.
 S32 ThemeValue(const char* name);
+
+// Runs one window's part of a pass. A type error raised inside it (its box already shown) ends
+// that window's part only: it is logged and the pass goes on with the next window.
+template <class Step>
+void Guarded(const IQtmlTag& window, Step step)
+{
+    try {
+        step();
+    } catch (exception& e) {
+        LogLine("The GUI window \"" + window.path + "\" was skipped for this pass: " + e.message);
+    }
+}
 } // namespace CRavenGUI::Local

@@ -78,9 +78,13 @@ Twin* WindowTag(std::string_view name, Sx<IQtmlTag>& held)
     return dynamic_cast<Twin*>(held.Get());
 }
 
-// Half of a difference of two S32 values, which always fits.
-S32 Half(S64 v) { return S32(v >> 1); }
+// Sizes and positions come from markup and from tag layouts: the arithmetic runs in 64 bits and
+// stored values saturate to 32.
+S32 Sat(S64 v) { return S32(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
+S32 Half(S64 v) { return Sat(v >> 1); }
 S16 Cut(S64 v) { return S16(U16(U64(v))); }
+// A design size the markup left unset is 0.
+S32 DesignSize(S32 v) { return v == QtmlExprNotSet ? 0 : v; }
 } // namespace
 
 S32 InitGuiWindowing(S32 x, S32 y, S32 width, S32 height)
@@ -112,9 +116,9 @@ U32 AddWindowEntry(U32 owner, S32 x, S32 y, S32 width, S32 height, BIT transient
     if (y == -1)
         y = Half(S64(sh) - height);
     if (S64(y) + height > S64(sh) - tb)
-        y = S32(S64(sh) - tb - height);
+        y = Sat(S64(sh) - tb - height);
     if (S64(x) + width > sw)
-        x = S32(S64(sw) - width);
+        x = Sat(S64(sw) - width);
     S16 px = Cut(x), py = Cut(y), pw = Cut(width), ph = Cut(height);
     BIT maximised = false;
     if (!transient && !tooltip)
@@ -152,9 +156,9 @@ void OpenWindow(U32 owner, std::string_view name)
     if (win == nullptr || win->windowIndex != -1)
         return;
     const GuiScreen screen = GetGuiScreen();
-    const S32 w = win->dw, h = win->dh;
-    const U32 index = AddWindowEntry(owner, Half(S64(screen.width) - w), Half(S64(screen.height) - h), w, h, false, 0,
-                                     false);
+    const S32 w = DesignSize(win->dw), h = DesignSize(win->dh);
+    const U32 index =
+        AddWindowEntry(owner, Half(S64(screen.width) - w), Half(S64(screen.height) - h), w, h, false, 0, false);
     BindWindowTag(held, index);
 }
 
@@ -165,13 +169,13 @@ void OpenTooltipWindow(U32 owner, S32 px, S32 py)
     if (win == nullptr || win->windowIndex != -1)
         return;
     const GuiScreen screen = GetGuiScreen();
-    const S32 w = win->dw, h = win->dh;
-    S32 x = px + 16;
+    const S32 w = DesignSize(win->dw), h = DesignSize(win->dh);
+    S32 x = Sat(S64(px) + 16);
     if (S64(x) + w > screen.width)
-        x = S32(S64(screen.width) - w);
-    S32 y = py + 16;
+        x = Sat(S64(screen.width) - w);
+    S32 y = Sat(S64(py) + 16);
     if (S64(y) + h > screen.height)
-        y = py - 16;
+        y = Sat(S64(py) - 16);
     const U32 index = AddWindowEntry(owner, x, y, w, h, false, 0, true);
     BindWindowTag(held, index);
 }
@@ -227,13 +231,13 @@ void CentreWindow(U32 index, S32 width, S32 height)
         return;
     const GuiScreen screen = GetGuiScreen();
     if (width == -1)
-        width = e->Width();
+        width = Sat(S64(e->right) - e->left);
     if (height == -1)
-        height = e->Height();
+        height = Sat(S64(e->bottom) - e->top);
     e->left = Half(S64(screen.width) - width);
     e->top = Half(S64(screen.height) - height);
-    e->right = S32(S64(e->left) + width);
-    e->bottom = S32(S64(e->top) + height);
+    e->right = Sat(S64(e->left) + width);
+    e->bottom = Sat(S64(e->top) + height);
     UpdateMainWindowRegion();
     SaveWindowPlacement(index);
 }
@@ -246,29 +250,29 @@ void ResizeWindow(U32 index, S32 width, S32 height)
     const GuiScreen screen = GetGuiScreen();
     const S32 sw = screen.width, sh = screen.height;
     if (e->left < 0)
-        e->right -= e->left, e->left = 0;
+        e->right = Sat(S64(e->right) - e->left), e->left = 0;
     if (e->top < 0)
-        e->bottom -= e->top, e->top = 0;
+        e->bottom = Sat(S64(e->bottom) - e->top), e->top = 0;
     if (e->right > sw) {
-        const S32 old = e->Width();
-        e->right = sw, e->left = sw - old;
+        const S64 old = S64(e->right) - e->left;
+        e->right = sw, e->left = Sat(sw - old);
     }
     if (e->bottom > sh) {
-        const S32 old = e->Height();
-        e->bottom = sh, e->top = sh - old;
+        const S64 old = S64(e->bottom) - e->top;
+        e->bottom = sh, e->top = Sat(sh - old);
     }
     if (e->anchors & GuiAnchorRight)
-        e->left = e->right - width;
+        e->left = Sat(S64(e->right) - width);
     else
-        e->right = e->left + width;
-    e->bottom = e->top + height;
+        e->right = Sat(S64(e->left) + width);
+    e->bottom = Sat(S64(e->top) + height);
     if (e->right > sw) {
-        const S32 by = e->right - sw;
-        e->left -= by, e->right -= by;
+        const S64 by = S64(e->right) - sw;
+        e->left = Sat(e->left - by), e->right = sw;
     }
     if (e->bottom > sh) {
-        const S32 by = e->bottom - sh;
-        e->top -= by, e->bottom -= by;
+        const S64 by = S64(e->bottom) - sh;
+        e->top = Sat(e->top - by), e->bottom = sh;
     }
     UpdateMainWindowRegion();
     SaveWindowPlacement(index);
@@ -327,8 +331,8 @@ void SaveWindowPlacement(U32 index)
                                        Cut(S64(e->restoreRight) - e->restoreLeft),
                                        Cut(S64(e->restoreBottom) - e->restoreTop), true);
     else
-        CMain::Settings().SetPlacement(WindowsSection, e->owner, Cut(e->left), Cut(e->top), Cut(S64(e->Width())),
-                                       Cut(S64(e->Height())), false);
+        CMain::Settings().SetPlacement(WindowsSection, e->owner, Cut(e->left), Cut(e->top), Cut(e->Width()),
+                                       Cut(e->Height()), false);
 }
 
 PlatRegion GetMainWindowRegion()
@@ -342,6 +346,7 @@ PlatRegion GetMainWindowRegion()
     for (std::size_t k = entries.size(); k-- > 0;) {
         const SGuiWindow& e = *entries[k];
         const S32 l = std::max(e.left, 0), t = std::max(e.top, 0);
+        // Past here every edge lies on the screen, so the cuts below cannot overflow.
         const S32 r = std::min(e.right, sw), b = std::min(e.bottom, sh);
         if (r <= l || b <= t)
             continue;
@@ -393,32 +398,37 @@ void UpdateWindowFrames(BIT force)
         if (!Live(e->tag))
             continue;
         const Sx<IQtmlTag> tag = e->tag;
-        const BIT spread = e->maximised || e->fullScreen;
-        QtmlRect frame{e->left, e->top, e->right, e->bottom};
-        if (spread) {
-            frame.left -= Local::ThemeValue("form.left.w");
-            frame.right += Local::ThemeValue("form.right.w");
-            frame.bottom += Local::ThemeValue("form.bottom.h");
-        }
-        tag->Layout(frame.left, frame.top, frame.right, frame.bottom, 0, refresh, frame);
-        QtmlRect parent = frame;
-        if (refresh || e->transient || e->tooltip) {
-            const S32 needW = tag->AutoSizeX();
-            const S32 needH = tag->AutoSizeY();
-            if (!spread) {
-                // The entry may have moved in the list meanwhile: found again by identity.
-                S32 at = FindWindowIndex(e);
-                if (at >= 0 && needW > e->Width())
-                    ResizeWindow(U32(at), needW, e->Height());
-                at = FindWindowIndex(e);
-                if (at >= 0 && needH > e->Height())
-                    ResizeWindow(U32(at), e->Width(), needH);
-                if (FindWindowIndex(e) < 0)
-                    continue;
-                parent = {e->left, e->top, e->right, e->bottom};
+        Local::Guarded(*tag, [&] {
+            const BIT spread = e->maximised || e->fullScreen;
+            QtmlRect frame{e->left, e->top, e->right, e->bottom};
+            if (spread) {
+                frame.left -= Local::ThemeValue("form.left.w");
+                frame.right += Local::ThemeValue("form.right.w");
+                frame.bottom += Local::ThemeValue("form.bottom.h");
             }
-        }
-        tag->Layout(parent.left, parent.top, parent.right, parent.bottom, 1, refresh, frame);
+            tag->Layout(frame.left, frame.top, frame.right, frame.bottom, 0, refresh, frame);
+            // A tag's layout may close windows: the entry is found again before it is read.
+            if (FindWindowIndex(e) < 0)
+                return;
+            QtmlRect parent = frame;
+            if (refresh || e->transient || e->tooltip) {
+                const S32 needW = tag->AutoSizeX();
+                const S32 needH = tag->AutoSizeY();
+                if (!spread) {
+                    // The entry may have moved in the list meanwhile: found again by identity.
+                    S32 at = FindWindowIndex(e);
+                    if (at >= 0 && needW > S64(e->right) - e->left)
+                        ResizeWindow(U32(at), needW, Sat(S64(e->bottom) - e->top));
+                    at = FindWindowIndex(e);
+                    if (at >= 0 && needH > S64(e->bottom) - e->top)
+                        ResizeWindow(U32(at), Sat(S64(e->right) - e->left), needH);
+                    if (FindWindowIndex(e) < 0)
+                        return;
+                    parent = {e->left, e->top, e->right, e->bottom};
+                }
+            }
+            tag->Layout(parent.left, parent.top, parent.right, parent.bottom, 1, refresh, frame);
+        });
     }
     for (U32 slot = 0; slot < CountTagSlots(); ++slot) {
         IQtmlTag* raw = TagInSlot(slot);
@@ -428,7 +438,7 @@ void UpdateWindowFrames(BIT force)
         if (tag->GetWindowIndex() == -1)
             continue;
         const QtmlRect r = tag->cachedParentRect;
-        tag->Layout(r.left, r.top, r.right, r.bottom, 1, refresh, r);
+        Local::Guarded(*tag, [&] { tag->Layout(r.left, r.top, r.right, r.bottom, 1, refresh, r); });
     }
 }
 

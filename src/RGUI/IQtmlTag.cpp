@@ -298,23 +298,10 @@ S32 IQtmlTag::AutoSizeY()
 
 Sx<IQtmlTag> IQtmlTag::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
 {
-    // TODO: the input prologue (passive test, hover, input switch, tooltip) comes with the tag
-    // input dispatch; until then the base hands the input to its children.
-    (void)stateWord;
-    Sx<IQtmlTag> taken;
-    for (std::size_t i = 0; i < children.Size(); ++i) {
-        const Sx<IQtmlTag> child = children.At(i);
-        if (!child)
-            continue;
-        QtmlRect childClip = clip;
-        if (Sx<IQtmlTag> result = child->HandleInput(active && Visible(), childClip, visualState, inputFlags))
-            taken = result;
-    }
-    if (!taken && eventRaised) {
-        eventRaised = 0;
-        taken = Sx<IQtmlTag>(this);
-    }
-    return taken;
+    U32 none = 0;
+    if (BeginInput(active, clip, stateWord))
+        return {};
+    return DispatchChildInput(active, clip, stateWord, inputFlags ? *inputFlags : none);
 }
 
 BIT IQtmlTag::DiffersFromSnapshot()

@@ -140,6 +140,21 @@ public:
     // Logs the tag's name and path, then its children's, depth first.
     void DumpTree() const;
 
+    // The input step every class's input handling begins with: narrows the clip to the tag, turns
+    // a tag clipped away (and not laid out anew this tick) passive, switches the input on for a
+    // visible tag in an active window and off otherwise, keeps the input code and runs the
+    // tooltip step. True when the tag takes no input this tick.
+    BIT BeginInput(BIT& visible, QtmlRect& clip, S32& inputCode);
+    // Hands the input to the children: the last child that answers with an event wins, else the
+    // tag's own raised event. Window children open (code 3) as transient windows placed beside
+    // the tag, and close again unless the code, the flags or a held button keep them.
+    Sx<IQtmlTag> DispatchChildInput(BIT& visible, QtmlRect& clip, S32& inputCode, U32& flags);
+    // Closes the window of every open window tag of the subtree, this one first.
+    void CloseSubWindows();
+    // Counts the ticks the cursor rests; on the 44th, over the tag, fills "tooltip.text" with the
+    // tag's tooltip and opens the window "tooltip"; a move closes it and starts again.
+    void UpdateTooltip(const QtmlRect& clip, BIT visible);
+
     // Typed properties by name. Setters set `changed` first; a name the class does not list is
     // the property table's out-of-range error, another type the variable's type error.
     std::string GetStringProperty(const std::string& name);
@@ -326,6 +341,17 @@ protected:
     QtmlTagImpl() = default;
     QtmlTagImpl(const QtmlTagImpl&) = default;
 };
+
+// Child-window switches of the input flags word.
+constexpr U32 QtmlInputKeepWindows = 0x20;  // child windows neither open nor close
+constexpr U32 QtmlInputHoldOpen = 0x80;     // open child windows stay open (unless 0x40)
+constexpr U32 QtmlInputHoldCancel = 0x40;
+constexpr U32 QtmlInputFarEdge = 0x100;     // placed against the tag's right edge
+constexpr U32 QtmlInputAbove = 0x200;       // placed above the tag
+// The input code that asks for child windows to open.
+constexpr S32 QtmlInputOpenWindows = 3;
+// Ticks the cursor rests before a tooltip shows.
+constexpr S32 QtmlTooltipDelay = 44;
 
 // Whether the layout of an open window's tags is evaluated in every pass (a transient window: a
 // menu or a popup). The window registry installs its answer; until then every window counts as

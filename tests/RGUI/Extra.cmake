@@ -2,3 +2,4 @@
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
 quilm_add_fuzz_test(qtml_expr)
 quilm_add_fuzz_test(qtml_build)
+quilm_add_fuzz_test(qtml_gui)

@@ -1,4 +1,5 @@
 #include "Main/Engine/CEngine.h"
+#include "RGUI/CRavenGUI.h"
 
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/Log.h"
@@ -23,9 +24,8 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
-// One logic tick. TODO, each once its subsystem exists, in this order: after the audio feed,
-// the GUI's per-tick work (slot 6); after the game view and input enable, dialog events (which
-// poll the file-type manager) and the game runtime's update.
+// One logic tick. TODO, each once its subsystem exists: after the game view and input enable,
+// dialog events (which poll the file-type manager) and the game runtime's update.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -37,6 +37,8 @@ void RunTick(BIT firstFrame)
     CAudio::Update();
     Pacetrue::StopSlot(5);
     Pacetrue::StartSlot(6);
+    CRavenGUI::UpdateWindowFrames(false);
+    CRavenGUI::HandleGuiInput();
     Pacetrue::StopSlot(6);
     CRender::RefreshViewport();
     // Whatever switched input off during the last tick, queries answer again from here on.
@@ -66,7 +68,11 @@ void RunLoop()
         Pacetrue::EndTicks();
         CRender::SetScreenSpace(1);
         const F64 t = Pacetrue::Interpolation();
-        // TODO: the GUI's and the dialogs' draw passes here once they exist.
+        // TODO: the dialogs' three draw hooks join the GUI's passes once the dialogs exist.
+        CRavenGUI::UpdateGuiWindows();
+        CRavenGUI::RegisterWindowRects();
+        CRavenGUI::GuiFrameEnd(t);
+        CRavenGUI::DrawGui(t);
         CRender::SetScreenSpace(0);
         CRender::ResetClip();
         // TODO: the game runtime's draw takes this place once it exists.

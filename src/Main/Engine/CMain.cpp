@@ -1,5 +1,6 @@
 // Program start-up and shut-down.
 #include "Main/Engine/CMain.h"
+#include "RGUI/CRavenGUI.h"
 
 #include "Fwk/CErrorLog.h"
 #include "Fwk/FilePaths.h"
@@ -149,7 +150,10 @@ INT Init(const std::vector<std::string>& arguments)
     InitLine("Initializing Allegro - COMPLETE");
     three_finger_flag = 0;
 
-    // TODO: the GUI's windowing part starts here once it exists.
+    InitLine("Initializing RavenGUI Windowing");
+    if (const S32 r = CRavenGUI::InitGuiWindowing(-1, -1, 512, 512))
+        return Failed(r, true);
+    InitLine("Initializing RavenGUI Windowing - COMPLETE");
     InitLine("Initializing Video with Pacetrue Timing Engine");
     if (Log.videoModeList) {
         LogLine("    Available Video Modes:");
@@ -175,7 +179,10 @@ INT Init(const std::vector<std::string>& arguments)
     if (Log.lucids)
         CFileInfoManager::Dump();
 
-    // TODO: the GUI with its markup starts here once it exists.
+    InitLine("Initializing RavenGUI");
+    if (const S32 r = CRavenGUI::LoadGui())
+        return Failed(r, true);
+    InitLine("Initializing RavenGUI - COMPLETE");
     InitLine("Initializing Input");
     CInput::SetMessageHandler_([](PlatMsg m, U64 w, S64 l) { return CMainWndProc(Window, m, w, l); });
     CRender::SetCursorReader_([] { return std::array<S32, 2>{CInput::Key(Key::CursorX, 0), CInput::Key(Key::CursorY, 0)}; });
@@ -202,6 +209,9 @@ void Exit(INT code)
     ExitLine("Shutting Down Audio");
     CAudio::Exit();
     ExitLine("Shutting Down Audio - COMPLETE");
+    ExitLine("Shutting Down RavenGUI");
+    CRavenGUI::ExitGui();
+    ExitLine("Shutting Down RavenGUI - COMPLETE");
     ExitLine("Shutting Down File Manager");
     CFileInfoManager::Clear();
     ExitLine("Shutting Down File Manager - COMPLETE");
@@ -220,7 +230,6 @@ void Exit(INT code)
         PostCloseToMainWindow();
     }
     Store.Clear();
-    // TODO: the GUI's deferred releases are flushed here once the GUI exists.
 
     ExitLine("Shutting Down Allegro");
     // The retrace thread waits on the library's screen: it ends before the library does.

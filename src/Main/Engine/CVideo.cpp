@@ -1,6 +1,7 @@
 // Display modes, the video pages and the back buffer, the mode list, the message pump and the
 // program's activity.
 #include "Main/Engine/CVideo.h"
+#include "RGUI/CRavenGUI.h"
 
 #include "Fwk/InternalResources.h"
 #include "Fwk/Log.h"
@@ -149,7 +150,7 @@ INT SetScreenMode(INT mode)
         set_display_switch_mode(SWITCH_BACKGROUND);
 
     s.fullscreen = m;
-    // TODO: the GUI re-positions its windows here once it exists.
+    CRavenGUI::OnScreenModeChanged(m == 1);
     CRender::RefreshViewport();
 
     // Every colour of the engine is 0xAARRGGBB: the screen must be 32 bits in that order.
@@ -301,9 +302,10 @@ void WaitWhileInactive()
         PumpMessages();
         CInput::ResetAllStates();
     }
-    if (IsActive() && !s.wasActive)
-        // TODO: the GUI is asked for three frames of full refresh here once it exists.
+    if (IsActive() && !s.wasActive) {
+        CRavenGUI::RequestGuiRefresh();
         (void)Pacetrue::TakeRetraces(0);
+    }
     PumpMessages();
     s.wasActive = IsActive();
     if (s.suspendCount > 0)

@@ -3,6 +3,7 @@
 // the rows the compose wrote and the strip's changed cells are copied into the pages and sent to
 // the window.
 #include "Main/Engine/CVideo.h"
+#include "RGUI/CRavenGUI.h"
 
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/DestroyIfAlive.h"
@@ -188,8 +189,13 @@ void EndFrame()
     s.counts.requests = CRender::RequestCount();
     CRender::Flush(s.backBuffer);
     MarkComposedRows();
-    // TODO: the strip moves into the GUI's main frame once the GUI windowing exists.
-    DrawStrip(4, s.height - 12, s.width - 8);
+    // Into the bottom edge of the GUI's main window frame.
+    if (CRavenGUI::CountWindows() > 0) {
+        const SGuiWindow& main = CRavenGUI::GetWindow(0);
+        DrawStrip(main.left + 4, main.bottom - 12, main.right - main.left - 8);
+    } else {
+        DrawStrip(4, s.height - 12, s.width - 8);
+    }
     Pacetrue::StopSlot(2);
 
     Pacetrue::StartSlot(7);
@@ -223,10 +229,12 @@ void PaceFrame_()
     }
     Pacetrue::StopSlot(9);
 
-    // TODO: a running GUI refresh countdown forces the excess to 0 once the GUI exists.
     INT excess = r - cur + 1;
     if (level > 0)
         excess -= level;
+    // While the GUI refreshes in full, slow frames are shown rather than dropped.
+    if (CRavenGUI::GetRefreshCountdown() != 0)
+        excess = 0;
 
     if (excess > 0) {
         // Overran its plan: dropped. The page keeps the copy; the next frame overwrites it.

@@ -3,3 +3,5 @@ add_dependencies(${name} quilm)
 target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:quilm>")
 # Its windows cover the whole screen: never beside another suite that draws on it.
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
+# The GUI start-up test keeps its screenshot of the shaped main window here.
+target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-main-window.ppm")

@@ -197,8 +197,11 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
 {
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
-    // The splash colour stays on screen: nothing draws over it yet but the timing strip.
-    EXPECT_EQ(ScreenPixel(20, -40), 0x5A577Cul);
+    // The splash colour stays on screen inside the GUI's main window (512 x 512, centred on the
+    // 800 x 600 screen assumed before the video mode is set): nothing draws over it yet but the
+    // timing strip. Outside the window's shape the desktop shows.
+    EXPECT_EQ(ScreenPixel(164, 516), 0x5A577Cul);
+    EXPECT_NE(ScreenPixel(20, -40), 0x5A577Cul);
 
     kill(pid, SIGTERM);
     const int status = Wait();
@@ -325,5 +328,80 @@ TEST_F(Program, StartUpFailureShowsItsCodeAndExitsNonZero)
     // A failed start is not a successful exit.
     EXPECT_TRUE(log.ends_with("EXITING\n")) << log;
     EXPECT_EQ(log.find("EXIT SUCCESSFUL"), std::string::npos) << log;
+}
+// The GUI starts with the built archive: its markup loads, "main" is bound, the loop runs, and
+// the [Interface] keys are written back with their defaults.
+TEST_F(Program, TheGuiStartsFromTheBuiltArchive)
+{
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    // The main window (512 x 512 at (144, 44)) takes the shape of its GUI window: rounded top
+    // corners, notched bottom ones, the desktop around it.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long root = DefaultRootWindow(display);
+    const int sw = DisplayWidth(display, DefaultScreen(display)), sh = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    const std::vector<std::uint32_t> shown = CaptureWindow(root, 0, 0, sw, sh);
+    ASSERT_EQ(shown.size(), std::size_t(sw) * std::size_t(sh));
+    SavePpm(shown, sw, sh, QUILM_GUI_SCREENSHOT);
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)]; };
+    constexpr std::uint32_t Splash = 0x5A577C;
+    EXPECT_EQ(at(148, 44), Splash);
+    EXPECT_EQ(at(144, 48), Splash);
+    EXPECT_EQ(at(400, 300), Splash);
+    EXPECT_EQ(at(145, 555), Splash);
+    for (const auto& [x, y] : {std::pair{144, 44}, {147, 44}, {145, 45}, {144, 47}, {655, 44}, {144, 555}, {655, 555},
+                               {143, 300}, {656, 300}, {400, 556}, {400, 43}})
+        EXPECT_NE(at(x, y), Splash) << x << ", " << y;
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string settings = Settings();
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Interface\\][^[]*\\nTheme *= *Carbon"))) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Interface\\][^[]*\\nLanguage *= *English"))) << settings;
+    // The main window's placement is saved under its owner id.
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[\\$Windows\\][^[]*\\n00000000 *= *"))) << settings;
+}
+
+// A state file of the program's name beside it, or markup beside it that fails, or that has no
+// window "main", ends the start-up with the GUI's code 11 and its failure dialog.
+TEST_F(Program, TheGuiRefusesToStartWithoutValidMarkup)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a state file", "QUILM.xni", "", nullptr},
+        {"markup failing pass 1", "RavenGUI/rgui2.qtml", "<qtml>\n<win=$main>\n</qtml>\n",
+         "Message box: QTML Error!!\n"},
+        {"no window main", "RavenGUI/rgui2.qtml", "<qtml>\n<win=$other dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
+        {"main only a custom-tag definition", "RavenGUI/rgui2.qtml",
+         "<qtml>\n<tag=main>\n</tag>\n<win=$w dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "RavenGUI");
+        fs::remove(folder / "QUILM.xni");
+        fs::remove(folder / "QUILM.log");
+        fs::create_directories((folder / c.file).parent_path());
+        std::ofstream(folder / c.file) << c.text;
+        Start();
+        const int status = Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 11);
+        const std::string log = Log();
+        if (c.shown) {
+            EXPECT_NE(log.find(c.shown), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("Message box: Something went wrong!!\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("RGUI_failed_to_load"), std::string::npos) << log;
+        EXPECT_EQ(log.find("CEngine::RunLoop() BEGIN"), std::string::npos) << log;
+    }
 }
 } // namespace

@@ -110,9 +110,10 @@ TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         GTEST_SKIP() << "no display";
-    // Windowed, whatever a settings file left behind by an earlier run says.
+    // Windowed, whatever a settings file left behind by an earlier run says, with the GUI's main
+    // window maximised over the whole screen.
     const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
-    std::ofstream(settings) << "[Video]\nMode=0\nScaleMode=0\nCoverMenu=0\n";
+    std::ofstream(settings) << "[Video]\nMode=0\nScaleMode=0\nCoverMenu=0\n[$Windows]\n00000000=0000000002000200M\n";
 
     const INT started = CMain::Init({GetModuleFilePath()});
     if (started == CMain::OtherInstanceRunning) {

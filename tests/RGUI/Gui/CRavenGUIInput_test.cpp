@@ -130,15 +130,15 @@ TEST_F(Input, ACaptionDragMovesAndSavesTheWindow)
 {
     StartMain(100, 100, 500, 300);
     Press(150, 110);
-    HandleGuiInput();
+    Pass();
     ASSERT_TRUE(GetDragTracker().IsActive());
     Tick(180, 100, 0);
-    HandleGuiInput();
+    Pass();
     EXPECT_EQ(RectOf(0), (QtmlRect{130, 90, 630, 390}));
     EXPECT_EQ(GetRefreshCountdown(), 3);
     // The release tick still applies the last movement.
     Tick(190, 95, 0x2);
-    HandleGuiInput();
+    Pass();
     EXPECT_FALSE(GetDragTracker().IsActive());
     EXPECT_EQ(RectOf(0), (QtmlRect{140, 85, 640, 385}));
     EXPECT_EQ(CMain::Settings().GetPlacementX("$Windows", 0, 0), 140);
@@ -150,17 +150,17 @@ TEST_F(Input, EdgesStopAtTheLeastSize)
 {
     StartMain(100, 100, 500, 300);
     Press(101, 200);
-    HandleGuiInput();
+    Pass();
     Tick(900, 900, 0);
-    HandleGuiInput();
+    Pass();
     // Side frames with the caption buttons: 4 + 68.
     EXPECT_EQ(RectOf(0), (QtmlRect{528, 100, 600, 400}));
     Tick(900, 900, 0x2);
-    HandleGuiInput();
+    Pass();
     Press(560, 398);
-    HandleGuiInput();
+    Pass();
     Tick(560, -500, 0x2);
-    HandleGuiInput();
+    Pass();
     EXPECT_EQ(RectOf(0), (QtmlRect{528, 100, 600, 128}));
 }
 
@@ -170,16 +170,16 @@ TEST_F(Input, MaximisedWindowsAndMenusInTheWalk)
     // A menu over the caption does not stop the drag of the window below it.
     (void)AddWindowEntry(0x798E5D00, 140, 100, 100, 50, true, 0, false);
     Press(150, 110);
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(GetDragTracker().IsActive());
     EXPECT_EQ(GetDragWindowIndex(), 0);
     Release();
-    HandleGuiInput();
+    Pass();
     // A maximised window above ends the walk: nothing below it is dragged.
     OpenWindow(5, "dlg");
     ToggleMaximizeWindow(2);
     Press(150, 110);
-    HandleGuiInput();
+    Pass();
     EXPECT_FALSE(GetDragTracker().IsActive());
     Release();
 }
@@ -190,11 +190,11 @@ TEST_F(Input, TheDebugWindowDragsOverItsWholeCaption)
     OpenWindow(5, "gamedebug");
     const QtmlRect r = RectOf(1);
     Press(r.right - 10, r.top + 5);
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(GetDragTracker().IsActive());
     EXPECT_EQ(GetDragWindowIndex(), 1);
     Release();
-    HandleGuiInput();
+    Pass();
 }
 
 TEST_F(Input, AWindowClosedDuringADragLeavesNothingStale)
@@ -203,15 +203,15 @@ TEST_F(Input, AWindowClosedDuringADragLeavesNothingStale)
     OpenWindow(5, "dlg");
     const QtmlRect r = RectOf(1);
     Press(r.left + 20, r.top + 5);
-    HandleGuiInput();
+    Pass();
     ASSERT_TRUE(GetDragTracker().IsActive());
     CloseWindow("dlg");
     EXPECT_FALSE(GetDragTracker().IsActive());
     Tick(r.left + 60, r.top + 40, 0);
-    HandleGuiInput();
+    Pass();
     EXPECT_EQ(RectOf(0), (QtmlRect{0, 0, 300, 300}));
     Release();
-    HandleGuiInput();
+    Pass();
 }
 
 TEST_F(Input, TheCloseButtonQuitsAndIsConsumedOnce)
@@ -219,7 +219,7 @@ TEST_F(Input, TheCloseButtonQuitsAndIsConsumedOnce)
     StartMain(100, 100, 500, 300);
     (void)TakeQuitFlag();
     Raise("main.caption.close");
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(TakeQuitFlag());
     EXPECT_FALSE(IsGuiEvent("main.caption.close", "dclick"));
     EXPECT_FALSE(IsGuiEvent("main.caption", "click"));
@@ -230,13 +230,13 @@ TEST_F(Input, TheCloseButtonQuitsAndIsConsumedOnce)
     // In a dialog it only reaches the dialog's poller; an unpolled event stays pending.
     OpenWindow(5, "dlg");
     Raise("dlg.caption.close");
-    HandleGuiInput();
+    Pass();
     EXPECT_FALSE(TakeQuitFlag());
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(IsGuiEvent("dlg.caption.close", "click"));
     // Minimise outside window 0 is only an event.
     Raise("dlg.caption.minimize");
-    HandleGuiInput();
+    Pass();
     EXPECT_EQ(GetPendingEvent().Get(), FindTag("dlg.caption.minimize").Get());
 }
 
@@ -246,26 +246,26 @@ TEST_F(Input, TheHigherAnsweringWindowWins)
     OpenWindow(5, "dlg");
     Raise("dlg.caption.minimize");
     Raise("main.caption.minimize", "rclick");
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(IsGuiEvent("dlg.caption.minimize", "click"));
     // The lower one's event was taken in the pass and is gone.
-    HandleGuiInput();
+    Pass();
     EXPECT_FALSE(GetPendingEvent());
 }
 
 TEST_F(Input, CaptionButtonsFollowTheMaximisedState)
 {
     StartMain(100, 100, 500, 300);
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(FindTag("main.caption.maximize")->Visible());
     EXPECT_FALSE(FindTag("main.caption.restore")->Visible());
     Raise("main.caption.maximize");
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(GetWindow(0).maximised);
     EXPECT_FALSE(FindTag("main.caption.maximize")->Visible());
     EXPECT_TRUE(FindTag("main.caption.restore")->Visible());
     Raise("main.caption.restore");
-    HandleGuiInput();
+    Pass();
     EXPECT_FALSE(GetWindow(0).maximised);
     EXPECT_EQ(RectOf(0), (QtmlRect{100, 100, 600, 400}));
 }

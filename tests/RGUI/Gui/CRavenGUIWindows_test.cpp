@@ -106,9 +106,9 @@ TEST_F(Windows, MenusAndTheTooltipSaveNothing)
     EXPECT_EQ(CountWindows(), 1u);
     // The cooldown starts even when nothing was closed, and two input passes end it.
     CloseTransientWindows();
-    HandleGuiInput();
+    Pass();
     EXPECT_TRUE(IsCloseCooldown());
-    HandleGuiInput();
+    Pass();
     EXPECT_FALSE(IsCloseCooldown());
 }
 

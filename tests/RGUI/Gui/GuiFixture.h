@@ -47,9 +47,10 @@ protected:
         CMain::Settings().DeleteSection("$Windows");
         Reset();
         mouse = AddDevice(0, "\\\\?\\HID#VID_0002&PID_0002#3&2&0000#{linux}");
-        // The first press links the mouse to player 0.
+        // The first press links the mouse to player 0; the button is idle afterwards.
         Press(0, 0);
         Release();
+        Tick(0, 0, 0);
     }
     void TearDown() override
     {
@@ -92,6 +93,12 @@ protected:
         CInput::Update();
     }
     void Press(S32 x, S32 y) { Tick(x, y, 0x1); }
+    // The GUI's part of a logic tick: the window frames, then the input pass.
+    static void Pass()
+    {
+        CRavenGUI::UpdateWindowFrames(false);
+        CRavenGUI::HandleGuiInput();
+    }
     void Release() { Tick(CInput::Key(128, 0), CInput::Key(129, 0), 0x2); }
 
     static QtmlRect RectOf(U32 index)

@@ -1,4 +1,5 @@
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Libs/Nvwa/debug_new.h"
@@ -40,10 +41,14 @@ CursorReader ReadCursor = nullptr;
 // The desktop cursor as input reads it; 0 before the reader is installed.
 std::array<S32, 2> Cursor_() { return ReadCursor ? ReadCursor() : std::array<S32, 2>{0, 0}; }
 
-// TODO: the main window is the GUI's first open window once the GUI exists; until then it is
-// the program's one window, which covers the screen.
+// The GUI's first open window, the main window frame; the whole screen before it exists.
 std::array<S32, 4> MainWindow_(BIT& maximised)
 {
+    if (CRavenGUI::CountWindows() > 0) {
+        const SGuiWindow& main = CRavenGUI::GetWindow(0);
+        maximised = main.maximised;
+        return {main.left, main.top, main.right, main.bottom};
+    }
     maximised = CVideo::IsFullscreen() != 0;
     return {0, 0, S32(CVideo::ScreenWidth()), S32(CVideo::ScreenHeight())};
 }

@@ -1,0 +1,60 @@
+// CRavenGUI: start-up with the markup and shut-down.
+
+#include "RGUI/CRavenGUILocal.h"
+
+#include "Fwk/FilePaths.h"
+#include "Fwk/SErrorInfo.h"
+#include "Main/Engine/CMain.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
+#include "RGUI/Lexer/QtmlSources.h"
+
+namespace CRavenGUI
+{
+namespace
+{
+constexpr S32 Failure = S32(AppErrorGuiFailedToLoad);
+const std::string Interface = "Interface";
+
+// The key's text, or the default, written back so that the key is in the settings file from now on.
+std::string Setting(const std::string& key, const std::string& fallback)
+{
+    CConfigManager& settings = CMain::Settings();
+    const std::string value = settings.GetString(Interface, key, fallback);
+    (void)settings.SetString(Interface, key, value);
+    return value;
+}
+} // namespace
+
+S32 LoadGui()
+{
+    // A state file of an older edition beside the program: this one keeps its state elsewhere
+    // and will not start beside it.
+    if (FileExists(GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".xni"))
+        return Failure;
+    if (LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml"))
+        return Failure;
+    (void)SelectTheme(Setting("Theme", "Carbon"));
+    (void)SelectLanguage(Setting("Language", "English"));
+    const Sx<IQtmlTag> main = FindTag("main");
+    if (!main || main.Count() == 0 || !main->IsTwin() || CountWindows() == 0)
+        return Failure;
+    BindWindowTag(main, 0);
+    return 0;
+}
+
+BIT LoadRootMarkup(const std::string& path)
+{
+    const QtmlFileRun run = LoadQtmlFile(GetModuleFolder() + "RavenGUI\\", path, 0);
+    if (run.Failed())
+        return true;
+    (void)SpliceQtmlIncludes();
+    return RunQtmlPass2(run);
+}
+
+void ExitGui()
+{
+    ReleaseQtmlRootTags();
+    ReleaseDefaultEntryBitmap();
+    ReleaseGuiRegisters();
+}
+} // namespace CRavenGUI

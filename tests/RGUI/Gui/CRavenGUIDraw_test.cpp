@@ -1,0 +1,165 @@
+#include "GuiFixture.h"
+
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/QtmlTagRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace GuiTest;
+using namespace CRavenGUI;
+
+namespace
+{
+class Passes : public Gui
+{
+protected:
+    void SetUp() override
+    {
+        Gui::SetUp();
+        CRender::Init();
+        CRender::BeginFrame();
+    }
+    void TearDown() override
+    {
+        CRender::Exit();
+        Gui::TearDown();
+    }
+    // The window requests queued since the frame began: kind, value or rectangle.
+    static std::vector<std::array<S32, 5>> WindowRequests()
+    {
+        std::vector<std::array<S32, 5>> out;
+        for (U64 i = 0; i < CRender::RequestCount(); ++i) {
+            const RenderRequest& r = CRender::Requests()[i];
+            if (r.kind == CRender::KindSelectLayer)
+                out.push_back({S32(r.kind), S32(r.a3), 0, 0, 0});
+            else if (r.kind == CRender::KindMarkWindowRect || r.kind == CRender::KindExcludeRect)
+                out.push_back({S32(r.kind), r.x1, r.y1, r.x2, r.y2});
+        }
+        return out;
+    }
+    static void Frame()
+    {
+        CRender::BeginFrame();
+        UpdateGuiWindows();
+        RegisterWindowRects();
+        GuiFrameEnd(0.5);
+        DrawGui(0.5);
+    }
+};
+} // namespace
+
+TEST_F(Passes, OneWindowGivesOnlyTheLayerCount)
+{
+    StartMain(100, 100, 200, 100);
+    RegisterWindowRects();
+    EXPECT_EQ(WindowRequests(), (std::vector<std::array<S32, 5>>{{15, 0x8001, 0, 0, 0}}));
+    CRender::BeginFrame();
+    DrawGui(0.0);
+    EXPECT_EQ(WindowRequests(), (std::vector<std::array<S32, 5>>{{15, 0, 0, 0, 0}}));
+    EXPECT_FALSE(IsForcedRedraw());
+}
+
+TEST_F(Passes, WindowsAboveTheMainOneAreMarkedAndExcluded)
+{
+    StartMain(100, 100, 200, 100);
+    OpenWindow(5, "dlg");
+    // An entry without a tag is not drawn but still registered.
+    (void)AddWindowEntry(0x798E5D00, 10, 20, 30, 40, true, 0, false);
+    RegisterWindowRects();
+    DrawGui(0.0);
+    const SGuiWindow& d = GetWindow(1);
+    EXPECT_EQ(WindowRequests(), (std::vector<std::array<S32, 5>>{{15, 0x8003, 0, 0, 0},
+                                                                 {14, 10, 20, 40, 60},
+                                                                 {14, d.left, d.top, d.right, d.bottom},
+                                                                 {15, 0, 0, 0, 0},
+                                                                 {15, 1, 0, 0, 0},
+                                                                 {13, d.left, d.top, d.right, d.bottom},
+                                                                 {13, 10, 20, 40, 60}}));
+}
+
+TEST_F(Passes, ClosedWindowsLeaveVacatedRectanglesForFourFrames)
+{
+    StartMain(0, 0, 800, 600);
+    OpenWindow(5, "dlg");
+    OpenWindow(6, "two");
+    const SGuiWindow first = GetWindow(1), second = GetWindow(2);
+    CloseWindowAt(2);
+    CloseWindowAt(1);
+    ASSERT_EQ(GetVacatedRects().size(), 2u);
+    EXPECT_EQ(GetVacatedRects()[0].left, second.left);
+    EXPECT_EQ(GetVacatedRects()[1].left, first.left);
+    for (S32 frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(GetVacatedRects().size(), 2u) << frame;
+        Frame();
+    }
+    EXPECT_TRUE(GetVacatedRects().empty());
+    // The main window was fresh for its first four frames.
+    EXPECT_EQ(GetWindow(0).freshFrames, 0);
+}
+
+TEST_F(Passes, ARefreshForcesThreeUpdatePasses)
+{
+    StartMain(0, 0, 800, 600);
+    while (GetRefreshCountdown() != 0)
+        UpdateGuiWindows();
+    RequestGuiRefresh();
+    const Sx<IQtmlTag> main = GetWindowTag(0);
+    std::vector<S32> countdowns;
+    for (S32 frame = 0; frame < 4; ++frame) {
+        main->redrawCountdown = 0;
+        UpdateGuiWindows();
+        countdowns.push_back(main->redrawCountdown);
+    }
+    // Forced passes arm the tags' redraw; an unchanged tree afterwards does not.
+    EXPECT_EQ(countdowns, (std::vector<S32>{3, 3, 3, 0}));
+    EXPECT_EQ(GetRefreshCountdown(), 0);
+}
+
+TEST_F(Passes, AMaximisedWindowLaysItsFramesOffTheScreen)
+{
+    StartMain(100, 100, 200, 100);
+    Screen = {1024, 768, 40, false};
+    ToggleMaximizeWindow(0);
+    ASSERT_EQ(RectOf(0), (QtmlRect{0, 0, 1024, 728}));
+    UpdateWindowFrames(false);
+    EXPECT_EQ(GetWindowTag(0)->rect, (QtmlRect{-4, 0, 1028, 732}));
+    ToggleMaximizeWindow(0);
+    UpdateWindowFrames(false);
+    EXPECT_EQ(GetWindowTag(0)->rect, (QtmlRect{100, 100, 300, 200}));
+}
+
+TEST_F(Passes, RegisteredSlotsAreReusedLastReleasedFirst)
+{
+    StartMain(0, 0, 800, 600);
+    const Sx<IQtmlTag> a = FindTag("main.caption.close"), b = FindTag("main.caption.restore");
+    const Sx<IQtmlTag> c = FindTag("main.caption.minimize");
+    RegisterTag(a);
+    RegisterTag(b);
+    const S32 slot = a->registrySlot;
+    a->Unregister();
+    RegisterTag(c);
+    EXPECT_EQ(c->registrySlot, slot);
+    EXPECT_EQ(TagInSlot(U32(slot)), c.Get());
+    // Registered tags of open windows are laid out against their cached parent rectangle.
+    UpdateWindowFrames(true);
+    b->Unregister();
+    c->Unregister();
+}
+
+TEST_F(Passes, ShutDownReleasesTheTreesAndEmptiesTheRegisters)
+{
+    StartMain(0, 0, 800, 600);
+    (void)SetGuiState(2, 1);
+    (void)SetGuiBit(8, 3, 1);
+    ASSERT_FALSE(QtmlRootTags().empty());
+    ASSERT_NE(GetThemeEntry(U32(-1)).image, nullptr);
+    ExitGui();
+    EXPECT_TRUE(QtmlRootTags().empty());
+    EXPECT_TRUE(QtmlRootClones().empty());
+    EXPECT_EQ(GetGuiState(2), 0);
+    EXPECT_EQ(GetGuiBit(8, 3), 0);
+    // The open windows keep their tags until the program's state goes.
+    EXPECT_TRUE(GetWindowTag(0));
+    EXPECT_EQ(GetThemeEntry(U32(-1)).image, nullptr);
+    GuiFrameEnd(-7.0);
+}
