@@ -444,11 +444,6 @@ Ttext::Ttext(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& track
     Instantiate(tracker);
 }
 
-void Ttext::OnClone()
-{
-    boundList.Release();
-    bindingPending = true;
-}
 
 void Ttext::SetText(const std::string& text)
 {

@@ -360,8 +360,9 @@ public:
     // The colour the "contrast" rule measures (the list view's colour cells set it).
     void SetContrastColor(U32 colour) { contrastColour = colour; }
 
-    // A clone binds its drop-down list afresh; a snapshot holds none.
-    void OnClone();
+    // A clone looks its drop-down list up again (sharing the source's until then); a snapshot
+    // holds none.
+    void OnClone() { bindingPending = true; }
     void OnSnapshot() { boundList.Release(); }
 
     S32 align = 0; // 0 left, 1 right, 2 centre
