@@ -817,6 +817,24 @@ TEST_F(TrackTest, DraggingToBothEnds)
     EXPECT_EQ(track.GetIntProperty("pos"), 0);
 }
 
+TEST_F(TrackTest, InputOutsideTheClipIsPassive)
+{
+    Ttrack& track = Make();
+    track.visualState = 3;
+    track.layoutForced = false; // a tag laid out anew this frame is never passive
+    U32 flags = 0;
+    QtmlRect away{200, 200, 300, 300};
+    EXPECT_FALSE(track.HandleInput(true, away, -1, &flags));
+    EXPECT_TRUE(track.passive);
+    EXPECT_EQ(track.visualState, 3);
+    // Inside, the clip narrows to the track and the pass runs (no pointer here: the drag ends).
+    QtmlRect all{0, 0, 1000, 1000};
+    EXPECT_FALSE(track.HandleInput(true, all, -1, &flags));
+    EXPECT_FALSE(track.passive);
+    EXPECT_EQ(all, (QtmlRect{0, 0, 100, 10}));
+    EXPECT_EQ(track.visualState, 1);
+}
+
 TEST_F(TrackTest, UpdateNoticesTheValues)
 {
     Ttrack& track = Make();
