@@ -363,6 +363,7 @@ TEST_F(TagClassTest, BuildingCloningAndReleasingLeavesNothing)
         "<img=m/>\n<icon=n/>\n<next/>\n<rsz=z>\n</rsz>\n<$menu=g/>\n<box=b>\n<win=inner>\n</win>\n</box>\n"
         "</win>\n");
     ASSERT_TRUE(record);
+    ResetQtmlTagTrees();
     const S32 before = LiveBlocks();
     {
         const Sx<IQtmlTag> tmpl = Build(record);
@@ -382,6 +383,8 @@ TEST_F(TagClassTest, BuildingCloningAndReleasingLeavesNothing)
         again->children.At(0)->Snapshot();
         EXPECT_GT(LiveBlocks(), before);
     }
+    // The path map holds the templates until it is emptied.
+    ResetQtmlTagTrees();
     EXPECT_EQ(LiveBlocks(), before);
 }
 } // namespace
