@@ -268,10 +268,6 @@ Trsz::Trsz(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker
 
 namespace
 {
-// 32-bit wrap-around arithmetic of markup values, without signed overflow.
-S32 Plus(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
-S32 Minus(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
-
 std::vector<S32> EvaluatedList(LQtmlTracker& tracker)
 {
     std::vector<S32> values;
@@ -314,7 +310,7 @@ std::vector<Ttable::Span> Ttable::PlaceSpans(const std::vector<S32>& sizes, cons
     for (; first < n && sizes[first] != QtmlExprAuto; ++first) {
         anchor[first] = Near;
         offset[first] = nearSum;
-        nearSum = Plus(nearSum, size(first));
+        nearSum = QtmlPlus(nearSum, size(first));
     }
     // Without an "auto" every entry hangs on the far side.
     if (first == n)
@@ -324,7 +320,7 @@ std::vector<Ttable::Span> Ttable::PlaceSpans(const std::vector<S32>& sizes, cons
     for (; last > 0 && sizes[last - 1] != QtmlExprAuto; --last) {
         anchor[last - 1] = Far;
         offset[last - 1] = farSum;
-        farSum = Plus(farSum, size(last - 1));
+        farSum = QtmlPlus(farSum, size(last - 1));
     }
     if (last == 0)
         farSum = 0;
@@ -333,9 +329,9 @@ std::vector<Ttable::Span> Ttable::PlaceSpans(const std::vector<S32>& sizes, cons
     std::vector<Span> spans(n);
     for (std::size_t i = 0; i < n; ++i) {
         switch (anchor[i]) {
-        case Near: spans[i] = {Plus(lo, offset[i]), Plus(Plus(lo, offset[i]), size(i))}; break;
-        case Far: spans[i] = {Minus(Minus(hi, offset[i]), size(i)), Minus(hi, offset[i])}; break;
-        case Middle: spans[i] = {Plus(lo, nearSum), Minus(hi, farSum)}; break;
+        case Near: spans[i] = {QtmlPlus(lo, offset[i]), QtmlPlus(QtmlPlus(lo, offset[i]), size(i))}; break;
+        case Far: spans[i] = {QtmlMinus(QtmlMinus(hi, offset[i]), size(i)), QtmlMinus(hi, offset[i])}; break;
+        case Middle: spans[i] = {QtmlPlus(lo, nearSum), QtmlMinus(hi, farSum)}; break;
         }
     }
     return spans;
@@ -444,11 +440,6 @@ Ttext::Ttext(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& track
     Instantiate(tracker);
 }
 
-void Ttext::OnClone()
-{
-    boundList.Release();
-    bindingPending = true;
-}
 
 void Ttext::SetText(const std::string& text)
 {
@@ -457,18 +448,14 @@ void Ttext::SetText(const std::string& text)
     Property("text").Set(literal);
 }
 
-namespace
-{
-// A colour or a font entry: the property's reference resolved against the current theme.
-const QtmlThemeEntry& EntryOf(IQtmlTag& tag, const char* property)
+const QtmlThemeEntry& QtmlEntryOf(IQtmlTag& tag, const char* property)
 {
     return tag.Property(property).Access<QtmlThemeRef>().Resolve();
 }
-} // namespace
 
 QGEID Ttext::Font_()
 {
-    const S32 font = EntryOf(*this, "font").font;
+    const S32 font = QtmlEntryOf(*this, "font").font;
     return font < 0 ? NoQGEID : QGEID(font);
 }
 
@@ -477,7 +464,7 @@ S32 Ttext::ContentWidth()
     const QGEID font = Font_();
     S32 width = CRender::TextWidth(font, Property("text").Access<QtmlText>().GetString());
     if (hasKey)
-        width = Plus(width, CRender::TextWidth(font, Property("key").Access<QtmlText>().GetString()));
+        width = QtmlPlus(width, CRender::TextWidth(font, Property("key").Access<QtmlText>().GetString()));
     return width;
 }
 
@@ -579,10 +566,10 @@ void Tdock::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBot
         const S32 h = tag->Visible() ? tag->GetInnerHeight() : 0;
         QtmlRect place;
         switch (mode) {
-        case 1: place = {Plus(box.left, a), box.top, Plus(Plus(box.left, a), w), box.bottom}, a = Plus(a, w); break;
-        case 2: place = {box.left, Plus(box.top, a), box.right, Plus(Plus(box.top, a), h)}, a = Plus(a, h); break;
-        case 3: place = {Minus(Minus(box.right, a), w), box.top, Minus(box.right, a), box.bottom}, a = Plus(a, w); break;
-        case 4: place = {box.left, Minus(Minus(box.bottom, a), h), box.right, Minus(box.bottom, a)}, a = Plus(a, h); break;
+        case 1: place = {QtmlPlus(box.left, a), box.top, QtmlPlus(QtmlPlus(box.left, a), w), box.bottom}, a = QtmlPlus(a, w); break;
+        case 2: place = {box.left, QtmlPlus(box.top, a), box.right, QtmlPlus(QtmlPlus(box.top, a), h)}, a = QtmlPlus(a, h); break;
+        case 3: place = {QtmlMinus(QtmlMinus(box.right, a), w), box.top, QtmlMinus(box.right, a), box.bottom}, a = QtmlPlus(a, w); break;
+        case 4: place = {box.left, QtmlMinus(QtmlMinus(box.bottom, a), h), box.right, QtmlMinus(box.bottom, a)}, a = QtmlPlus(a, h); break;
         default: return;
         }
         tag->Layout(place.left, place.top, place.right, place.bottom, flags, force, window);
@@ -664,7 +651,7 @@ void Ttrack::Drive(S32 x, S32 y, S32 button, const QtmlRect& clip)
         visualState = 1;
         const S32 left = across ? g.thumb : rect.left;
         const S32 top = across ? rect.top : g.thumb;
-        if (PointInRectClipped(x, y, left, top, Plus(left, w), Plus(top, h),
+        if (PointInRectClipped(x, y, left, top, QtmlPlus(left, w), QtmlPlus(top, h),
                                SIntRect{clip.left, clip.top, clip.right, clip.bottom})) {
             visualState = 2;
             if (button == 1)

@@ -311,6 +311,13 @@ const T* PickByState(const std::vector<T>& list, S32 state, QtmlStatePick rule)
     return &list[s % list.size()];
 }
 
+// 32-bit wrap-around sums of screen values, without signed overflow.
+inline S32 QtmlPlus(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
+inline S32 QtmlMinus(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+
+// The entry a theme-reference property of the tag resolves to in the current theme.
+const QtmlThemeEntry& QtmlEntryOf(IQtmlTag& tag, const char* property);
+
 // Whether a tag queues its own requests in this draw: its redraw countdown runs or the draw pass
 // redraws everything.
 inline BIT OwnDrawDue(const IQtmlTag& tag) { return tag.redrawCountdown != 0 || IsQtmlFullRedraw(); }
@@ -360,8 +367,9 @@ public:
     // The colour the "contrast" rule measures (the list view's colour cells set it).
     void SetContrastColor(U32 colour) { contrastColour = colour; }
 
-    // A clone binds its drop-down list afresh; a snapshot holds none.
-    void OnClone();
+    // A clone looks its drop-down list up again (sharing the source's until then); a snapshot
+    // holds none.
+    void OnClone() { bindingPending = true; }
     void OnSnapshot() { boundList.Release(); }
 
     S32 align = 0; // 0 left, 1 right, 2 centre

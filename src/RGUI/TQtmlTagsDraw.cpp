@@ -22,14 +22,6 @@ constexpr U32 OpMagicPink = 2;
 constexpr U32 OpAlpha = 3;
 constexpr U32 OpText = 5;
 
-S32 Plus(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
-S32 Minus(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
-
-const QtmlThemeEntry& EntryOf(IQtmlTag& tag, const char* property)
-{
-    return tag.Property(property).Access<QtmlThemeRef>().Resolve();
-}
-
 BIT Gpudl(IQtmlTag& tag) { return tag.Property("gpudl").Access<BIT>(); }
 
 // The theme colour of a shape: the override of a rectangle tag while it is set, else background
@@ -40,7 +32,7 @@ BIT ShapeColour(IQtmlTag& tag, QtmlStatePick rule, U32 override, U32& colour)
         colour = override;
         return true;
     }
-    const U32* picked = PickByState(EntryOf(tag, "color").backColours, tag.visualState, rule);
+    const U32* picked = PickByState(QtmlEntryOf(tag, "color").backColours, tag.visualState, rule);
     if (picked == nullptr)
         return false;
     colour = *picked;
@@ -69,29 +61,29 @@ void Ttext::Draw(QtmlRect clip, BIT parentVisible)
     if (OwnDrawDue(*this)) {
         const U32 opFlags = Gpudl(*this) ? 1 : 0;
         const S32 s = visualState;
-        const QtmlThemeEntry& colours = EntryOf(*this, "color");
+        const QtmlThemeEntry& colours = QtmlEntryOf(*this, "color");
         const U32* fore = PickByState(colours.foreColours, s, QtmlStatePick::Clamped);
         const U32* back = PickByState(colours.backColours, s, QtmlStatePick::Clamped);
         if (fore != nullptr && back != nullptr) {
             const QGEID font = Font_();
             std::string text = Property("text").Access<QtmlText>().GetString();
             if (ellipsis)
-                text = CRender::EllipsizeText(font, text, Minus(clip.right, rect.left));
+                text = CRender::EllipsizeText(font, text, QtmlMinus(clip.right, rect.left));
             const U32 colour = contrast ? ContrastText(contrastColour) : *fore;
-            const S32 room = Minus(clip.right, clip.left);
+            const S32 room = QtmlMinus(clip.right, clip.left);
             S32 x = rect.left;
             if (align == 1)
-                x = Minus(Plus(rect.left, room), CRender::TextWidth(font, text));
+                x = QtmlMinus(QtmlPlus(rect.left, room), CRender::TextWidth(font, text));
             else if (align == 2)
-                x = Plus(rect.left, Minus(room, CRender::TextWidth(font, text)) >> 1);
+                x = QtmlPlus(rect.left, QtmlMinus(room, CRender::TextWidth(font, text)) >> 1);
             CRender::SetDrawColor(*back);
             CRender::DrawText(font, x, rect.top, colour, OpText, opFlags, text);
             if (hasKey) {
                 if (const U32* keyColour =
-                        PickByState(EntryOf(*this, "keycolor").foreColours, s, QtmlStatePick::Clamped)) {
+                        PickByState(QtmlEntryOf(*this, "keycolor").foreColours, s, QtmlStatePick::Clamped)) {
                     const std::string key = Property("key").Access<QtmlText>().GetString();
                     CRender::SetDrawColor(*back);
-                    CRender::DrawText(font, Minus(rect.right, CRender::TextWidth(font, key)), rect.top, *keyColour,
+                    CRender::DrawText(font, QtmlMinus(rect.right, CRender::TextWidth(font, key)), rect.top, *keyColour,
                                       OpText, opFlags, key);
                 }
             }
@@ -109,9 +101,9 @@ void Tline::Draw(QtmlRect clip, BIT parentVisible)
         const S64 wide = std::abs(S64(rect.right) - rect.left);
         const S64 high = std::abs(S64(rect.bottom) - rect.top);
         if (wide < high)
-            CRender::Line(rect.left, rect.top, rect.left, Minus(rect.bottom, 1), colour, OpNormal, 0);
+            CRender::Line(rect.left, rect.top, rect.left, QtmlMinus(rect.bottom, 1), colour, OpNormal, 0);
         else
-            CRender::Line(rect.left, rect.top, Minus(rect.right, 1), rect.top, colour, OpNormal, 0);
+            CRender::Line(rect.left, rect.top, QtmlMinus(rect.right, 1), rect.top, colour, OpNormal, 0);
     }
     DrawChildren(clip);
 }
@@ -126,7 +118,7 @@ void DrawRectShape(IQtmlTag& tag, QtmlRect clip, BIT parentVisible, U32 override
         return;
     U32 colour = 0;
     if (OwnDrawDue(tag) && ShapeColour(tag, QtmlStatePick::Unsigned, override, colour))
-        primitive(tag.rect.left, tag.rect.top, Minus(tag.rect.right, 1), Minus(tag.rect.bottom, 1), colour, OpNormal,
+        primitive(tag.rect.left, tag.rect.top, QtmlMinus(tag.rect.right, 1), QtmlMinus(tag.rect.bottom, 1), colour, OpNormal,
                   0);
     tag.DrawChildren(clip);
 }
@@ -172,7 +164,7 @@ void Tbmp::Draw(QtmlRect clip, BIT parentVisible)
         // A running sprite draws in every pass, over its background.
         if (const U32* back = backColour()) {
             CRender::SetDrawColor(*back);
-            CRender::RectFill(Plus(rect.left, 1), Plus(rect.top, 1), Minus(rect.right, 2), Minus(rect.bottom, 2), *back,
+            CRender::RectFill(QtmlPlus(rect.left, 1), QtmlPlus(rect.top, 1), QtmlMinus(rect.right, 2), QtmlMinus(rect.bottom, 2), *back,
                               OpNormal, 0);
         }
         sprite->Draw(rect.left, rect.top, rect.right, rect.bottom, Pacetrue::Interpolation());
@@ -185,7 +177,7 @@ void Tbmp::Draw(QtmlRect clip, BIT parentVisible)
     // A new bitmap, or new bounds of the same one, asks for two more redraws.
     const BIT differs = shown != nullptr ? shown != lastBitmap || shown->cl != lastClipBound : lastBitmap != nullptr;
     if (differs || running) {
-        redrawCountdown = Plus(redrawCountdown, 2);
+        redrawCountdown = QtmlPlus(redrawCountdown, 2);
         bitmapChanged = true;
     } else {
         bitmapChanged = false;
@@ -255,15 +247,15 @@ void Ttrack::Draw(QtmlRect clip, BIT parentVisible)
             if (range >= 0 && range < (hi - lo) - 2 * S64(g.half)) {
                 const S64 count = std::min<S64>(range + 1, std::max<S64>(g.length + 1, 0));
                 const S64 centre = lo + g.half;
-                const S32 below = across ? Plus(rect.top, h) : Plus(rect.left, w);
+                const S32 below = across ? QtmlPlus(rect.top, h) : QtmlPlus(rect.left, w);
                 for (S64 k = 0; k < count; ++k) {
                     const S64 i = S64(beg) + k;
                     const S64 at = centre + (range == 0 ? 0 : S64(std::trunc(F64(g.length) * F64(i) / F64(range))));
                     const S32 c = S32(std::clamp<S64>(at, INT32_MIN, INT32_MAX));
                     if (across)
-                        CRender::Line(c, below, c, Plus(below, 4), 0xFFFFFFFF, OpNormal, 0);
+                        CRender::Line(c, below, c, QtmlPlus(below, 4), 0xFFFFFFFF, OpNormal, 0);
                     else
-                        CRender::Line(below, c, Plus(below, 4), c, 0xFFFFFFFF, OpNormal, 0);
+                        CRender::Line(below, c, QtmlPlus(below, 4), c, 0xFFFFFFFF, OpNormal, 0);
                 }
             }
             if (across)

@@ -13,6 +13,7 @@
 #include "RGUI/Lexer/QtmlSources.h"
 #include "TagTree.h"
 #include "Support/TestSprites.h"
+#include "TestTag.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 
 #include <allegro.h>
@@ -296,6 +297,28 @@ TEST_F(TagDrawTest, TableMeasuredSizes)
     Lay(*win, {0, 0, 100, 20}, 0);
     EXPECT_EQ(twEx, (std::vector<S32>{0, 0}));
     EXPECT_EQ(table.children.At(0)->rect, (QtmlRect{0, 20, 0, 20}));
+
+    // An expander in a cell reports what its content needs: the measure passes take it, with
+    // mode 1, flag 0 and base 0.
+    struct Expander : TestTag
+    {
+        void ScanExtentX(S32 rule, S32& extent, BIT& found, BIT relative, S32 outer) override
+        {
+            asked = rule == 1 && !relative && outer == 0;
+            extent = 42;
+            found = true;
+        }
+        void ScanExtentY(S32, S32& extent, BIT& found, BIT, S32) override { extent = 7, found = true; }
+        BIT asked = false;
+    };
+    Expander* inner = new Expander();
+    table.children.At(0)->children.Append(Sx<IQtmlTag>(inner));
+    (void)table.AutoSizeX();
+    (void)table.AutoSizeY();
+    EXPECT_TRUE(inner->asked);
+    EXPECT_EQ(twEx[0], 42);
+    Lay(*win, {0, 0, 100, 20}, 1);
+    EXPECT_EQ(table.children.At(0)->rect, (QtmlRect{0, 13, 42, 20}));
 }
 
 // ---- Texts -----------------------------------------------------------------------------------
@@ -792,6 +815,24 @@ TEST_F(TrackTest, DraggingToBothEnds)
     EXPECT_EQ(track.GetIntProperty("pos"), 2);
     track.Drive(0, 5, 2, clip);
     EXPECT_EQ(track.GetIntProperty("pos"), 0);
+}
+
+TEST_F(TrackTest, InputOutsideTheClipIsPassive)
+{
+    Ttrack& track = Make();
+    track.visualState = 3;
+    track.layoutForced = false; // a tag laid out anew this frame is never passive
+    U32 flags = 0;
+    QtmlRect away{200, 200, 300, 300};
+    EXPECT_FALSE(track.HandleInput(true, away, -1, &flags));
+    EXPECT_TRUE(track.passive);
+    EXPECT_EQ(track.visualState, 3);
+    // Inside, the clip narrows to the track and the pass runs (no pointer here: the drag ends).
+    QtmlRect all{0, 0, 1000, 1000};
+    EXPECT_FALSE(track.HandleInput(true, all, -1, &flags));
+    EXPECT_FALSE(track.passive);
+    EXPECT_EQ(all, (QtmlRect{0, 0, 100, 10}));
+    EXPECT_EQ(track.visualState, 1);
 }
 
 TEST_F(TrackTest, UpdateNoticesTheValues)
