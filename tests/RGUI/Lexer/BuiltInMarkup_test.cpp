@@ -251,6 +251,22 @@ TEST_F(BuiltInMarkup, ThemeValuesFontsColoursAndImages)
     EXPECT_EQ(Entry("app.exit.icon")->number, 1);
 }
 
+// The file-type images of the catalogue come from the same archive.
+TEST_F(BuiltInMarkup, FileTypeImages)
+{
+    CanThrowScope scope;
+    for (const char* kind : {"DelayLoadFileIcon", "DelayLoadApplication", "DefaultFileIcon", "DefaultApplication"})
+        for (S32 size : {16, 32, 48}) {
+            const std::string path = std::string("RavenGUI\\img\\") + kind + std::to_string(size) + "x" +
+                                     std::to_string(size) + ".png";
+            const BitmapPtr image(CResDataArchive::LoadPNG(path).Value());
+            ASSERT_NE(image, nullptr) << path;
+            EXPECT_EQ(image->w, size) << path;
+            EXPECT_EQ(image->h, size) << path;
+        }
+    EXPECT_NE(BitmapPtr(CResDataArchive::LoadPNG("RavenGUI\\img\\AllFilesRGUI.png").Value()), nullptr);
+}
+
 TEST_F(BuiltInMarkup, EnglishTexts)
 {
     const std::map<std::string, std::string> texts = {
