@@ -107,4 +107,14 @@ void KeepScreenAwake();
 // rest of the window must already show the same pixels). False, sending nothing, when the
 // window's image cannot be sent in parts or holds no such page: the caller shows the whole page.
 BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count);
+
+// Moves and sizes the window and raises it above the others.
+void Place(INT x, INT y, INT width, INT height);
+// Gives the window the shape of the union of the rectangles (window coordinates): it is drawn
+// and takes input only there, and the desktop shows through everywhere else.
+void SetRegion(const std::vector<PlatRect>& rects);
+// What Place and SetRegion were last asked, whatever the backend (for tests). False before any
+// Place.
+BIT LastPlacement(PlatRect& placement);
+const std::vector<PlatRect>& LastRegion();
 } // namespace PlatWindow

@@ -20,6 +20,8 @@ struct PlatWindowBackend
     void (*lowerToBottom)();
     void (*keepScreenAwake)();
     BIT (*showPageRects)(const void* pageFirstPixel, const PlatRect* rects, U64 count);
+    void (*place)(INT x, INT y, INT width, INT height);
+    void (*setRegion)(const PlatRect* rects, U64 count);
 };
 
 extern const PlatWindowBackend X11WindowBackend;

@@ -4,6 +4,7 @@
 #include "Fwk/LUCID.h"
 #include "Fwk/Log.h"
 #include "Main/Engine/DestroyIfAlive.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/CRavenGuiLexerFn.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
@@ -41,7 +42,7 @@ struct Tables
     S32 defaultImage = -1;
     S32 currentLanguage = 0;
     S32 currentTheme = 0;
-    S32 refreshCountdown = 0;
+    S32 refreshCountdown = 3;
     std::vector<OwnedBitmap> bitmaps;
     std::unique_ptr<QtmlThemeEntry> defaultEntry;
 };
@@ -202,6 +203,15 @@ S32 GetDefaultFontIndex() { return State().defaultFont; }
 S32 GetDefaultColourIndex() { return State().defaultColour; }
 S32 GetDefaultImageIndex() { return State().defaultImage; }
 S32 GetRefreshCountdown() { return State().refreshCountdown; }
+void SetRefreshCountdown(S32 frames) { State().refreshCountdown = frames; }
+
+void DumpGuiControls()
+{
+    LogLine("START CONTROL DEBUG.");
+    for (const Sx<IQtmlTag>& tag : QtmlRootClones())
+        if (tag)
+            tag->DumpTree();
+}
 
 void DumpGuiLanguages()
 {

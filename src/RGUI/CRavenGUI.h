@@ -1,12 +1,53 @@
 #pragma once
-// The GUI manager's language and theme tables and their lookups. The markup's declarations fill
-// the tables once, at GUI start-up; texts, theme references, windows and dialogs read them by
-// name or index from then on. Static state; main thread only.
+// The GUI manager: the language and theme tables and their lookups, the open windows with the
+// main platform window's shape, the per-tick window and input passes with the one pending event,
+// and the ways to reach a tag by path. The markup's declarations fill the tables once, at GUI
+// start-up; texts, theme references, windows and dialogs read them by name or index from then
+// on. Static state; main thread only.
 
+#include "RGUI/IQtmlTag.h"
 #include "RGUI/QtmlThemeEntry.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+class CDragTracker;
+class PlatRegion;
+
+// One open window. Right and bottom are exclusive.
+struct SGuiWindow
+{
+    Sx<IQtmlTag> tag; // the window tag, empty until bound
+    U32 owner = 0;    // names the saved placement
+    S32 left = 0, top = 0, right = 0, bottom = 0;
+    BIT maximised = false;
+    BIT fullScreen = false; // the main window while the video mode is full screen
+    BIT transient = false;  // menus and popups
+    BIT tooltip = false;
+    U32 anchors = 0; // GuiAnchorRight: a change of width moves the left edge
+    S32 restoreLeft = 0, restoreTop = 0, restoreRight = 256, restoreBottom = 256;
+    S32 freshFrames = 4; // frames still drawn in full
+    S32 Width() const { return right - left; }
+    S32 Height() const { return bottom - top; }
+};
+constexpr U32 GuiAnchorRight = 4;
+
+// The rectangle of a closed window, repainted by the windows below for a few frames.
+struct SVacatedRect
+{
+    S32 left = 0, top = 0, right = 0, bottom = 0;
+    S32 framesLeft = 4;
+};
+
+// The screen the windows are placed on.
+struct GuiScreen
+{
+    S32 width = 800;
+    S32 height = 600;
+    S32 taskbar = 0; // height of the desktop's panels
+    BIT fullScreen = false;
+};
 
 namespace CRavenGUI
 {
@@ -60,9 +101,118 @@ S32 GetDefaultFontIndex();
 S32 GetDefaultColourIndex();
 S32 GetDefaultImageIndex();
 
-// Frames still to redraw in full after a selection changed what the GUI shows.
+// Frames still updated with force: 3 at program start, after a selection changed what the GUI
+// shows and after RequestGuiRefresh.
 S32 GetRefreshCountdown();
+void SetRefreshCountdown(S32 frames);
 
 // Logs every language's name, each followed by its strings in order (for debugging).
 void DumpGuiLanguages();
+// Logs "START CONTROL DEBUG." and then the tree of every window's live copy (for debugging).
+void DumpGuiControls();
+
+// Start-up: the drag tracker and the main window's entry 0 (x or y -1 centres it). Always 0.
+S32 InitGuiWindowing(S32 x, S32 y, S32 width, S32 height);
+CDragTracker& GetDragTracker();
+
+// Window registry --------------------------------------------------------------------------------
+
+// The screen size, the task bar and the video mode's full-screen state; tests install their own
+// (null returns to the video mode's).
+using GuiScreenQuery = GuiScreen (*)();
+void SetGuiScreenQuery(GuiScreenQuery query);
+GuiScreen GetGuiScreen();
+
+// Appends an entry without a tag (x or y -1 centres it) and answers its index. Normal windows
+// take their saved placement.
+U32 AddWindowEntry(U32 owner, S32 x, S32 y, S32 width, S32 height, BIT transient, U32 anchors, BIT tooltip);
+// Opens the window tag of that path centred at its design size; nothing for a name that leads to
+// no window or to one already open.
+void OpenWindow(U32 owner, std::string_view name);
+// Opens the window "tooltip" beside the screen point.
+void OpenTooltipWindow(U32 owner, S32 x, S32 y);
+// Closes the entry (nothing for an index that names none); later entries move down.
+void CloseWindowAt(U32 index);
+// Closes the window tag of that path; nothing when it is not open.
+void CloseWindow(std::string_view name);
+void CloseTooltipWindow();
+// Closes every transient window and starts the close cooldown (two input passes).
+void CloseTransientWindows();
+BIT IsCloseCooldown();
+// Centres the window at the size (-1 keeps a side); nothing for an index that names none.
+void CentreWindow(U32 index, S32 width, S32 height);
+// A new size, kept on the screen; nothing for an index that names none.
+void ResizeWindow(U32 index, S32 width, S32 height);
+void ToggleMaximizeWindow(U32 index);
+// Follows a change of the video mode with the main window.
+void OnScreenModeChanged(BIT fullScreen);
+// Writes a normal window's placement under its owner in "$Windows".
+void SaveWindowPlacement(U32 index);
+// Places the main platform window over the screen and gives it the shape of the open windows.
+void UpdateMainWindowRegion();
+// That shape: the union of the windows on the screen, normal windows with rounded top and
+// notched bottom corners.
+PlatRegion GetMainWindowRegion();
+
+U32 CountWindows();
+// The entry at an index below CountWindows.
+SGuiWindow& GetWindow(U32 index);
+// The index of the entry, -1 when it is not open.
+S32 FindWindowIndex(const SGuiWindow* entry);
+const std::vector<SVacatedRect>& GetVacatedRects();
+void DropVacatedRects();
+
+// Window frames and the tag registry --------------------------------------------------------------
+
+// Lays every open window's tree out against its rectangle, lets refreshed windows, popups and the
+// tooltip grow to their content, then lays out the registered tags of open windows.
+void UpdateWindowFrames(BIT force);
+// Gives the tag a slot of the tag registry.
+void RegisterTag(const Sx<IQtmlTag>& tag);
+
+// Input pass and the pending event ---------------------------------------------------------------
+
+// Once per logic tick: drags windows, then lets every open window handle the input; the event of
+// the topmost answering window becomes the pending event.
+void HandleGuiInput();
+void HandleWindowInput();
+// True, consuming the pending event, when its tag has exactly this path and last event name.
+BIT IsGuiEvent(std::string_view path, std::string_view event);
+BIT IsGuiEvent(std::string_view path, std::string_view event, Sx<IQtmlTag>& tag);
+Sx<IQtmlTag> GetPendingEvent();
+void RequestGuiRefresh();
+// The live copy of the tag registered under the path, or an empty handle.
+Sx<IQtmlTag> FindTag(std::string_view path);
+Sx<IQtmlTag> FindTag(const std::string& path);
+Sx<IQtmlTag> FindTag(const char* path);
+// FindTag of the window's path, ".", and the relative path.
+Sx<IQtmlTag> FindTagInWindow(S32 index, std::string_view path);
+void BindWindowTag(const Sx<IQtmlTag>& tag, U32 index);
+Sx<IQtmlTag> GetWindowTag(S32 index);
+// The window whose edges the drag tracker moves, -1 for none.
+S32 GetDragWindowIndex();
+
+// State and bit registers ------------------------------------------------------------------------
+
+// Registers 0 to 255, bits 0 to 8191; every register reads 0 until written, and a number out of
+// range (negative too) reads 0 and stores nothing. The setters answer the value replaced; a bit is
+// set to the lowest bit of the value.
+S32 GetGuiState(S32 reg);
+S32 SetGuiState(S32 reg, S32 value);
+S32 GetGuiBit(S32 reg, S32 bit);
+S32 SetGuiBit(S32 reg, S32 bit, S32 value);
+// Word 0 to 255 of a bit register.
+U32 GetGuiBitWord(S32 reg, S32 word);
+// The register's words; a number out of range answers an empty scratch register, and setting one
+// stores nothing.
+std::vector<U32>& GetGuiBitRegister(S32 reg);
+void SetGuiBitRegister(S32 reg, const std::vector<U32>& words);
+// Empties both tables (GUI shut-down).
+void ReleaseGuiRegisters();
+std::size_t CountGuiStateRegisters();
+std::size_t CountGuiBitRegisters();
+
+// Empties the windows, the vacated rectangles and the pending event and ends a drag (tests and
+// the fuzzer; the program never does).
+void ResetGuiWindows();
 } // namespace CRavenGUI

@@ -65,7 +65,7 @@ void IQtmlTag::InitFromMarkup(const LQtmlTagRef& record, IQtmlTag* parentTag, LQ
     tagId = value ? value : "";
     const LQtmlAttr* head = source.GetFirstAttr().Get();
     const BIT region = head && (head->GetFlags() & QtmlAttrDollarName);
-    // TODO: enter the tag in the path map once the path map lands (roots and tags with a component).
+    // CreateTag enters the finished tag in the path map under this path.
     if (parent == nullptr)
         path = tagId;
     else if (region)

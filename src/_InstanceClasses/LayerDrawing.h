@@ -81,11 +81,6 @@ void DrawPhysicsSetTo(const Sx<DPhysicsSet>& set, BITMAP* target, F64 x, F64 y, 
 void DrawPathPointTo(BITMAP* target, F64 x, F64 y, F64 previousX, F64 previousY, U32 op, U32 colour,
                      const SubClip& subClip, F64 t, BIT highlighted, BIT selected, U32 phase);
 
-// The debug switches of GUI bit register 8 that these routines read: bit 3 shows the frame
-// boxes, bit 4 the physics shapes. Until the GUI installs its register reader every switch reads
-// off.
-// TODO: read GetGuiBit directly once the GUI's bit registers are on main.
-using GuiBitReader = BIT (*)(S32 reg, S32 bit);
-void SetLayerGuiBitReader(GuiBitReader reader);
-// Bit n of GUI register 8 through the installed reader; off without one.
+// The debug switches of GUI bit register 8 that these routines read: bit 2 shows object ids,
+// bit 3 the frame boxes, bit 4 the physics shapes.
 BIT LayerGuiBit(S32 bit);

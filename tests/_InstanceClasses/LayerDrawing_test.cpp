@@ -3,7 +3,9 @@
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
 #include "Support/AllegroTest.h"
+#include "Support/PileRects.h"
 #include "Support/TestSprites.h"
 
 #include <allegro.h>
@@ -28,19 +30,8 @@ std::vector<U32> Kinds()
     return kinds;
 }
 
-// What a pile holds after one flush; the pile is emptied for the next check.
-std::vector<Box> Dirt(DirtPile& pile)
-{
-    pile.Flush();
-    std::vector<Box> boxes;
-    for (const DirtRect* r = pile.First(); r; r = r->next)
-        boxes.push_back({r->x1, r->y1, r->x2, r->y2});
-    pile = DirtPile();
-    return boxes;
-}
+std::vector<Box> Dirt(DirtPile& pile) { return PileRects(pile); }
 
-BIT GuiBits[2] = {false, false}; // register 8, bits 3 and 4
-BIT ReadGuiBit(S32 reg, S32 bit) { return reg == 8 && (bit == 3 || bit == 4) && GuiBits[bit - 3]; }
 
 class LayerDrawing : public ::testing::Test
 {
@@ -51,12 +42,11 @@ protected:
         CRender::Init();
         CRender::BeginFrame();
         CRender::ResetImmediateClip();
-        GuiBits[0] = GuiBits[1] = false;
-        SetLayerGuiBitReader(&ReadGuiBit);
+        CRavenGUI::ReleaseGuiRegisters();
     }
     void TearDown() override
     {
-        SetLayerGuiBitReader(nullptr);
+        CRavenGUI::ReleaseGuiRegisters();
         CRender::Exit();
     }
 
@@ -224,7 +214,7 @@ TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
     EXPECT_EQ(Kinds(), std::vector<U32>{});
     QueueAnimationFrame(a, 20, 30, 20, 30, 1, 1, 0, 0, Clip, &clock, &clock, 0, 1.0);
     EXPECT_EQ(Kinds(), std::vector<U32>{CRender::KindBitmap});
-    GuiBits[0] = true;
+    (void)CRavenGUI::SetGuiBit(8, 3, 1);
     CRender::BeginFrame();
     QueueAnimationFrame(a, 20, 30, 20, 30, 1, 1, 0, 0, Clip, &clock, &clock, 0, 1.0);
     ASSERT_EQ(Kinds(), (std::vector<U32>{CRender::KindBitmap, CRender::KindRect}));
@@ -238,14 +228,14 @@ TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
 TEST_F(LayerDrawing, PhysicsSegmentsQueued)
 {
     PhysSetEntry entry;
-    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(16, 32));
+    entry.Set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(16, 32));
     Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
     item->x1 = 1.5, item->y1 = 2, item->x2 = 10, item->y2 = 30.7;
-    entry.set->items.push_back(item);
+    entry.Set->items.push_back(item);
 
     QueuePhysicsSet(entry, 100, 200, 0, 0xFF00FF00);
     EXPECT_EQ(CRender::RequestCount(), 0u); // the switch is off
-    GuiBits[1] = true;
+    (void)CRavenGUI::SetGuiBit(8, 4, 1);
     struct Row
     {
         U32 colour, orientation;
@@ -289,17 +279,17 @@ TEST_F(LayerDrawing, PhysicsSegmentsQueued)
     EXPECT_EQ(Pixel32(target.get(), 10, 20), 0u); // no segments for a colour of alpha 0
     DrawPhysicsSetTo(entry, target.get(), 3, 4, 0, 0x01000000, false, false, 0, 0, 0, 1.0);
     EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF000000u); // the segment's far end, opaque black
-    DrawPhysicsSetTo(entry.set, target.get(), 3, 4, 0, false, false, 0, 0, 0, 1.0);
+    DrawPhysicsSetTo(entry.Set, target.get(), 3, 4, 0, false, false, 0, 0, 0, 1.0);
     EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF00FF90u); // the second form's own colour
 }
 
 TEST_F(LayerDrawing, ScaledPhysicsCellMirrorsBeforeScaling)
 {
     PhysSetEntry entry;
-    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(8, 4));
+    entry.Set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(8, 4));
     Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
     item->x1 = 1, item->y1 = 1, item->x2 = 1, item->y2 = 3;
-    entry.set->items.push_back(item);
+    entry.Set->items.push_back(item);
     // Scale 2: the box is trunc(8 * 2 + 1) = 17 wide, (0, 0)-(16, 8); the mirrored segment stands
     // at (8 - 1) * 2 = 14.
     BitmapPtr target = MakeBitmap32(24, 12);

@@ -1,4 +1,5 @@
-// No display: no window, an 800 x 600 screen of unknown rate, always active, never minimised.
+// No display: no window, an 800 x 600 screen of unknown rate, always active, never minimised;
+// placements and regions are only remembered (by the front of the layer).
 #include "Platform/PlatWindowBackend.h"
 
 const PlatWindowBackend HeadlessWindowBackend = {
@@ -17,4 +18,6 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [] {},
     [] {},
     [](const void*, const PlatRect*, U64) { return BIT(false); },
+    [](INT, INT, INT, INT) {},
+    [](const PlatRect*, U64) {},
 };

@@ -11,6 +11,9 @@ namespace
 constexpr const PlatWindowBackend* Backends[] = {&X11WindowBackend, &HeadlessWindowBackend};
 
 const PlatWindowBackend* Current = &HeadlessWindowBackend;
+BIT Placed = false;
+PlatRect Placement;
+std::vector<PlatRect> Region;
 } // namespace
 
 BIT OpenDisplay()
@@ -43,4 +46,25 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
 {
     return Current->showPageRects(pageFirstPixel, rects, count);
 }
+
+void Place(INT x, INT y, INT width, INT height)
+{
+    Placed = true;
+    Placement = {x, y, x + width, y + height};
+    Current->place(x, y, width, height);
+}
+
+void SetRegion(const std::vector<PlatRect>& rects)
+{
+    Region = rects;
+    Current->setRegion(Region.data(), Region.size());
+}
+
+BIT LastPlacement(PlatRect& placement)
+{
+    placement = Placement;
+    return Placed;
+}
+
+const std::vector<PlatRect>& LastRegion() { return Region; }
 } // namespace PlatWindow

@@ -11,6 +11,7 @@
 #include <xalleg.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 
 #include <unistd.h>
 
@@ -334,6 +335,43 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
     return true;
 }
 
+void Place(INT x, INT y, INT width, INT height)
+{
+    const Window window = TopWindow();
+    if (!window || width < 1 || height < 1)
+        return;
+    XLOCK();
+    XMoveResizeWindow(_xwin.display, window, x, y, unsigned(width), unsigned(height));
+    XRaiseWindow(_xwin.display, window);
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
+// Both the drawn and the input shape: clicks outside the region reach the windows below.
+void SetRegion(const PlatRect* rects, U64 count)
+{
+    const Window window = TopWindow();
+    int event = 0, error = 0;
+    if (!window || !XShapeQueryExtension(Query, &event, &error))
+        return;
+    std::vector<XRectangle> shape;
+    shape.reserve(count);
+    for (U64 k = 0; k < count; ++k) {
+        const PlatRect& r = rects[k];
+        // The protocol's fields are 16 bits: rectangles beyond them are cut to what fits.
+        const INT x1 = std::clamp(r.x1, -32768, 32767), y1 = std::clamp(r.y1, -32768, 32767);
+        const INT x2 = std::clamp(r.x2, x1, x1 + 65535), y2 = std::clamp(r.y2, y1, y1 + 65535);
+        if (x2 > x1 && y2 > y1)
+            shape.push_back({short(x1), short(y1), (unsigned short)(x2 - x1), (unsigned short)(y2 - y1)});
+    }
+    XLOCK();
+    for (const int kind : {ShapeBounding, ShapeInput})
+        XShapeCombineRectangles(_xwin.display, window, kind, 0, 0, shape.data(), int(shape.size()), ShapeSet,
+                                YXBanded);
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
 void KeepScreenAwake()
 {
     const U64 now = PlatClock::Now();
@@ -348,4 +386,5 @@ void KeepScreenAwake()
 const PlatWindowBackend X11WindowBackend = {
     "x11",       Open,       HasTrueColour, Attach,        Detach, Handle,          ScreenSize, RefreshRate,
     ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, KeepScreenAwake, ShowPageRects,
+    Place,       SetRegion,
 };

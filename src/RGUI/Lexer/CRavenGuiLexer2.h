@@ -4,6 +4,7 @@
 // closing tag is matched, and the custom-tag definitions go into a sorted index. Main thread
 // only, during GUI start-up.
 
+#include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/CRavenGuiLexer1.h"
 
 #include <string_view>
@@ -34,3 +35,30 @@ BIT IsCustomTagUse(const LQtmlTag& tag);
 const std::vector<U32>& QtmlTagDefinitions();
 // Empties the definition index (with ResetQtmlMarkup; the program never does).
 void ResetQtmlTagDefinitions();
+
+// The pass-2 driver over one load's records: structure, declarations, then the window trees.
+// True when a step failed (after its box).
+BIT RunQtmlPass2(const QtmlFileRun& range);
+// Builds every window root not built yet, in root order: the tree (its tags registered by path
+// as they are made), then its first live copy. Custom-tag definitions are passed over. Always 0.
+INT BuildRootTags();
+
+// The path map: a tag under its full dotted path, a later tag replacing an earlier one. Always 0.
+INT PathMapInsert(const std::string& key, Sx<IQtmlTag> tag);
+// The tag registered under the path (a template), or an empty reference.
+Sx<IQtmlTag> PathMapFind(std::string_view key);
+IQtmlTag* PathMapPeek(std::string_view key);
+// Insertions since an open journal's mark can be taken back (a tree whose construction failed).
+std::size_t PathMapOpenJournal();
+void PathMapCloseJournal();
+void PathMapRollBack(std::size_t mark);
+std::size_t PathMapSize();
+
+// The window templates and their live copies, one each per window root in root order; they
+// live until the GUI shuts down.
+const std::vector<Sx<IQtmlTag>>& QtmlRootTags();
+const std::vector<Sx<IQtmlTag>>& QtmlRootClones();
+// Releases both lists, templates first.
+void ReleaseQtmlRootTags();
+// Releases both lists and empties the path map (tests and the fuzzers; the program never does).
+void ResetQtmlTagTrees();

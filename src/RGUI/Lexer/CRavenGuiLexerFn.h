@@ -68,8 +68,8 @@ public:
     // The bucket of a name: Hash16 of its bytes and its terminating zero.
     static U32 BucketOf(std::string_view name) { return Fold(HashOf(name)); }
 
-private:
     static U32 Fold(U32 hash) { return FoldHash16(hash) & 0xFFFF; }
+    // The full hash of a name and its terminating zero.
     static U32 HashOf(std::string_view name)
     {
         // Short names are hashed from the stack with their zero.
@@ -83,6 +83,7 @@ private:
         return MurmurHash2A(key.c_str(), S32(key.size() + 1), QtmlNameSeed);
     }
 
+private:
     std::vector<U32> heads_;
     std::vector<LexNode> nodes_;
     std::string texts_;

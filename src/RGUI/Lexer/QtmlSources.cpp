@@ -133,6 +133,7 @@ const std::vector<QtmlInclude>& PendingQtmlIncludes() { return pending; }
 
 void ResetQtmlMarkup()
 {
+    ResetQtmlTagTrees();
     QtmlTagPool().Clear();
     QtmlAttrStore().Clear();
     QtmlStringPool().Clear();

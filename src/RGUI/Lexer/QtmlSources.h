@@ -37,6 +37,6 @@ std::string GetQtmlFileName(U32 file);
 BIT SpliceQtmlIncludes();
 const std::vector<QtmlInclude>& PendingQtmlIncludes();
 
-// Empties the stores, the file-name table and the pending list. The program never does (its
+// Empties the stores, the file-name table, the pending list and the tag trees with their path map. The program never does (its
 // markup stays loaded until exit); tests and the fuzzer start each case from nothing.
 void ResetQtmlMarkup();

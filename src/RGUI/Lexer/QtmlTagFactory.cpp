@@ -1,6 +1,6 @@
 #include "RGUI/Lexer/QtmlTagFactory.h"
 
-#include "RGUI/Lexer/CRavenGuiLexer1.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/QtmlSources.h"
 #include "RGUI/QtmlNameTables.h"
 #include "RGUI/TQtmlTags.h"
@@ -33,6 +33,13 @@ U32 FindTagClassRow(const LQtmlTag& record)
     return head && (head->GetFlags() & QtmlAttrDollarName) ? QtmlFolderRow : QtmlCustomRow;
 }
 
+BIT IsPathRegistering(const LQtmlTag& record)
+{
+    const LQtmlAttr* head = record.GetFirstAttr().Get();
+    const char* value = record.GetValue();
+    return (head && (head->GetFlags() & QtmlAttrDollarName)) || (value && *value);
+}
+
 Sx<IQtmlTag> CreateTag(LQtmlTagRef record, IQtmlTag* parent, const LQtmlTracker& tracker)
 {
     if (!record)
@@ -44,5 +51,21 @@ Sx<IQtmlTag> CreateTag(LQtmlTagRef record, IQtmlTag* parent, const LQtmlTracker&
                       ":\r\nNo tag class builds the tag \"" + (name ? name : "") + "\".");
         return {};
     }
-    return maker(record, parent, tracker);
+    // Entered once the constructor has finished, so the map never holds a tag whose construction
+    // failed; a tag's subtree registers only longer paths, so the order between tags of one
+    // path is still the order in which they were begun. A failure takes the subtree's entries
+    // back, so that what the constructors built is freed on the way out.
+    const std::size_t mark = PathMapOpenJournal();
+    Sx<IQtmlTag> made;
+    try {
+        made = maker(record, parent, tracker);
+    } catch (...) {
+        PathMapRollBack(mark);
+        PathMapCloseJournal();
+        throw;
+    }
+    if (made && (parent == nullptr || IsPathRegistering(*record)))
+        (void)PathMapInsert(made->path, made);
+    PathMapCloseJournal();
+    return made;
 }

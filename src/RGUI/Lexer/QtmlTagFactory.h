@@ -18,6 +18,9 @@ constexpr U32 QtmlClassRows = 30;
 void SetTagClassRow(U32 row, QtmlTagMaker maker);
 // The row a record is built by.
 U32 FindTagClassRow(const LQtmlTag& record);
+// Whether a tag built from the record under a parent enters the path map: a region, or a tag
+// with an instance name (a window root always does).
+BIT IsPathRegistering(const LQtmlTag& record);
 // A new tag for the record with its subtree; empty, after a markup error box naming the kind,
-// when its row has no class.
+// when its row has no class. The tag is entered in the path map under its path.
 Sx<IQtmlTag> CreateTag(LQtmlTagRef record, IQtmlTag* parent, const LQtmlTracker& tracker);

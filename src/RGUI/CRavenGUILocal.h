@@ -1,0 +1,32 @@
+#pragma once
+// The GUI manager's window state, shared by its files (private to them).
+
+#include "RGUI/CDragTracker.h"
+#include "RGUI/CRavenGUI.h"
+
+#include <memory>
+#include <vector>
+
+namespace CRavenGUI::Local
+{
+struct Windows
+{
+    // Each entry keeps its address while it is open: the drag tracker moves its edges.
+    std::vector<std::unique_ptr<SGuiWindow>> entries;
+    std::vector<SVacatedRect> vacated;
+    S32 closeCooldown = 0;
+    // Counts every opening and closing: a pass that sees it change re-reads the list.
+    U64 generation = 0;
+    Sx<CDragTracker> tracker;
+    SGuiWindow* dragged = nullptr; // the entry the tracker moves
+    S32 dragIndex = -1;
+    Sx<IQtmlTag> pending;
+    GuiScreenQuery screen = nullptr;
+};
+
+Windows& W();
+// Called before the list changes: a running drag of a window ends.
+void ListChanging();
+// A named theme value's number.
+S32 ThemeValue(const char* name);
+} // namespace CRavenGUI::Local

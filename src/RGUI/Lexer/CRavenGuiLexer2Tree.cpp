@@ -1,0 +1,165 @@
+// Lexer pass 2's driver and its last step: every window root of the loaded markup becomes a tree
+// of tag objects, each registered under its dotted path, and gets its first live copy.
+
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
+
+#include "Fwk/CanThrow.h"
+#include "RGUI/Lexer/LQtmlTagPool.h"
+#include "RGUI/Lexer/LQtmlTracker.h"
+#include "RGUI/Lexer/QtmlDeclarations.h"
+#include "RGUI/Lexer/QtmlPathMap.h"
+#include "RGUI/Lexer/QtmlTagFactory.h"
+
+#include <cstring>
+
+namespace
+{
+struct Trees
+{
+    QtmlPathMap paths;
+    std::vector<Sx<IQtmlTag>> roots;
+    std::vector<Sx<IQtmlTag>> clones;
+};
+
+Trees& State()
+{
+    static Trees trees;
+    return trees;
+}
+} // namespace
+
+void QtmlPathMap::Insert(std::string_view key, Sx<IQtmlTag> tag)
+{
+    const U32 hash = QtmlNameIndex::HashOf(key);
+    U32* link = &heads_[QtmlNameIndex::Fold(hash)];
+    if (*link == End)
+        used_.push_back(QtmlNameIndex::Fold(hash));
+    for (; *link != End; link = &nodes_[*link].next) {
+        Node& node = nodes_[*link];
+        if (Matches(node, hash, key)) {
+            if (journalDepth_ > 0)
+                journal_.push_back({*link, false, node.tag});
+            node.tag = std::move(tag);
+            return;
+        }
+    }
+    *link = U32(nodes_.size());
+    if (journalDepth_ > 0)
+        journal_.push_back({*link, true, {}});
+    nodes_.push_back({hash, End, U32(texts_.size()), U32(key.size()), std::move(tag)});
+    texts_.append(key);
+}
+
+std::size_t QtmlPathMap::OpenJournal()
+{
+    ++journalDepth_;
+    return journal_.size();
+}
+
+void QtmlPathMap::CloseJournal()
+{
+    if (journalDepth_ > 0 && --journalDepth_ == 0)
+        std::vector<Undo>().swap(journal_);
+}
+
+void QtmlPathMap::RollBack(std::size_t mark)
+{
+    while (journal_.size() > mark) {
+        Undo undo = std::move(journal_.back());
+        journal_.pop_back();
+        if (undo.node >= nodes_.size())
+            continue;
+        if (!undo.added) {
+            std::swap(nodes_[undo.node].tag, undo.tag);
+            continue;
+        }
+        // Added nodes go latest first, so this one is the last node and ends its chain.
+        Node gone = std::move(nodes_[undo.node]);
+        U32* link = &heads_[QtmlNameIndex::Fold(gone.hash)];
+        while (*link != End && *link != undo.node)
+            link = &nodes_[*link].next;
+        if (*link == undo.node)
+            *link = gone.next;
+        nodes_.pop_back();
+        texts_.resize(gone.offset);
+    }
+}
+
+void QtmlPathMap::Clear()
+{
+    for (U32 at : used_)
+        heads_[at] = End;
+    std::vector<U32>().swap(used_);
+    std::string().swap(texts_);
+    // Moved out first: a released tag's destructor may look into the map.
+    std::vector<Node> nodes;
+    nodes.swap(nodes_);
+}
+
+BIT RunQtmlPass2(const QtmlFileRun& range)
+{
+    if (CheckTagStructure(range) || ProcessDeclarations())
+        return true;
+    // A type error raised while a tree is built leaves its constructor after its box; the load
+    // fails instead of the program.
+    try {
+        return BuildRootTags() != 0;
+    } catch (exception&) {
+        return true;
+    }
+}
+
+INT BuildRootTags()
+{
+    LQtmlTagPool& pool = QtmlTagPool();
+    Trees& s = State();
+    for (LQtmlTagRef root = pool.GetFirstRoot(); root; root = root->GetNextSibling()) {
+        const char* name = root->GetName();
+        const BIT built = (root->GetFlags() & QtmlTagBuilt) != 0;
+        if (!built && !(name && std::strcmp(name, "tag") == 0)) {
+            LQtmlTracker tracker;
+            tracker.Reset();
+            if (Sx<IQtmlTag> tag = CreateTag(root, nullptr, tracker)) {
+                s.roots.push_back(tag);
+                s.clones.push_back(tag->Clone(nullptr));
+            }
+            root->SetFlags(root->GetFlags() | QtmlTagBuilt);
+        }
+        if (root.Index() == pool.GetLastRoot().Index())
+            break;
+    }
+    return 0;
+}
+
+std::size_t PathMapOpenJournal() { return State().paths.OpenJournal(); }
+void PathMapCloseJournal() { State().paths.CloseJournal(); }
+void PathMapRollBack(std::size_t mark) { State().paths.RollBack(mark); }
+
+INT PathMapInsert(const std::string& key, Sx<IQtmlTag> tag)
+{
+    State().paths.Insert(key, std::move(tag));
+    return 0;
+}
+
+Sx<IQtmlTag> PathMapFind(std::string_view key) { return State().paths.Find(key); }
+IQtmlTag* PathMapPeek(std::string_view key) { return State().paths.Peek(key); }
+std::size_t PathMapSize() { return State().paths.Size(); }
+
+const std::vector<Sx<IQtmlTag>>& QtmlRootTags() { return State().roots; }
+const std::vector<Sx<IQtmlTag>>& QtmlRootClones() { return State().clones; }
+
+void ReleaseQtmlRootTags()
+{
+    Trees& s = State();
+    for (std::vector<Sx<IQtmlTag>>* list : {&s.roots, &s.clones}) {
+        for (Sx<IQtmlTag>& tag : *list)
+            tag.Release();
+        list->clear();
+    }
+}
+
+void ResetQtmlTagTrees()
+{
+    ReleaseQtmlRootTags();
+    State().paths.Clear();
+}
