@@ -105,7 +105,7 @@ void Arrow(Canvas& c, S32 cx, S32 cy, int dx, int dy, U32 ink) // a small filled
 {
     for (S32 i = 0; i < 4; ++i)
         for (S32 j = -i; j <= i; ++j) {
-            const S32 along = i - 2;
+            const S32 along = 1 - i; // the tip first, one pixel beyond the centre
             if (dx == 0)
                 c.Set(cx + j, cy + along * dy, ink);
             else

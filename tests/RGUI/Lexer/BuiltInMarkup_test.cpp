@@ -15,7 +15,9 @@
 #include "RGUI/Lexer/QtmlBoxes.h"
 #include "RGUI/Lexer/QtmlDeclarations.h"
 #include "RGUI/Lexer/QtmlSources.h"
+#include "RGUI/Lexer/QtmlTagFactory.h"
 #include "RGUI/QtmlNameTables.h"
+#include "RGUI/TQtmlTags.h"
 #include "Support/AllegroTest.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
@@ -251,6 +253,22 @@ TEST_F(BuiltInMarkup, ThemeValuesFontsColoursAndImages)
     EXPECT_EQ(Entry("app.exit.icon")->number, 1);
 }
 
+// The file-type images of the catalogue come from the same archive.
+TEST_F(BuiltInMarkup, FileTypeImages)
+{
+    CanThrowScope scope;
+    for (const char* kind : {"DelayLoadFileIcon", "DelayLoadApplication", "DefaultFileIcon", "DefaultApplication"})
+        for (S32 size : {16, 32, 48}) {
+            const std::string path = std::string("RavenGUI\\img\\") + kind + std::to_string(size) + "x" +
+                                     std::to_string(size) + ".png";
+            const BitmapPtr image(CResDataArchive::LoadPNG(path).Value());
+            ASSERT_NE(image, nullptr) << path;
+            EXPECT_EQ(image->w, size) << path;
+            EXPECT_EQ(image->h, size) << path;
+        }
+    EXPECT_NE(BitmapPtr(CResDataArchive::LoadPNG("RavenGUI\\img\\AllFilesRGUI.png").Value()), nullptr);
+}
+
 TEST_F(BuiltInMarkup, EnglishTexts)
 {
     const std::map<std::string, std::string> texts = {
@@ -316,4 +334,214 @@ TEST_F(BuiltInMarkup, EveryNameResolves)
                              "colorbox", "dropdownbox", "dialog", "dialog2", "dialog3", "label", "colorbar", "hexbox"})
         EXPECT_TRUE(defined.count(name)) << name;
     EXPECT_TRUE(used.count("window") && used.count("m_item") && used.count("scrollbars"));
+}
+
+namespace
+{
+// The tags of built windows by the path they register under: the window roots, regions and
+// named tags, later ones replacing earlier ones, in the pre-order the tree is built in.
+void CollectPaths(const Sx<IQtmlTag>& tag, std::map<std::string, IQtmlTag*>& paths)
+{
+    if (tag->parent == nullptr || !tag->tagId.empty() || tag->IsTfolder())
+        paths[tag->path] = tag.Get();
+    for (std::size_t i = 0; i < tag->children.Size(); ++i)
+        CollectPaths(tag->children.At(i), paths);
+}
+
+const IQtmlTag* EnclosingIf(const IQtmlTag* tag)
+{
+    for (const IQtmlTag* at = tag->parent; at; at = at->parent)
+        if (at->IsTif())
+            return at;
+    return nullptr;
+}
+
+// A plain group stands in for each tag class not built yet, while it lives.
+class StandInClasses
+{
+public:
+    StandInClasses()
+    {
+        for (U32 row = 0; row < QtmlKindRows; ++row)
+            if (QtmlBuiltInMaker(row) == nullptr) {
+                rows_.push_back(row);
+                SetTagClassRow(row, QtmlBuiltInMaker(U32(FindQtmlTagKind("div"))));
+            }
+    }
+    ~StandInClasses()
+    {
+        for (U32 row : rows_)
+            SetTagClassRow(row, nullptr);
+    }
+
+private:
+    std::vector<U32> rows_;
+};
+
+// Builds the window root, as the tree builder does, and adds its paths.
+Sx<IQtmlTag> BuildWindow(LQtmlTagRef root, std::map<std::string, IQtmlTag*>& paths)
+{
+    LQtmlTracker tracker;
+    tracker.Reset();
+    Sx<IQtmlTag> window = CreateTag(root, nullptr, tracker);
+    if (window)
+        CollectPaths(window, paths);
+    return window;
+}
+} // namespace
+
+// The windows built from the records, with a plain group standing in for each tag class not
+// built yet: every path the program, the GUI and the dialogs look up is there, of its class.
+TEST_F(BuiltInMarkup, WindowsAndPaths)
+{
+    const StandInClasses standIns;
+    std::map<std::string, IQtmlTag*> paths;
+    std::map<std::string, Sx<IQtmlTag>> windows;
+    {
+        QtmlBoxes shown;
+        for (LQtmlTagRef root = QtmlTagPool().GetFirstRoot(); root; root = root->GetNextSibling()) {
+            if (std::string(root->GetName()) == "win")
+                windows[root->GetValue()] = BuildWindow(root, paths);
+            if (root.Index() == QtmlTagPool().GetLastRoot().Index())
+                break;
+        }
+        EXPECT_EQ(shown.Take(), "");
+    }
+    ASSERT_EQ(windows.size(), 2u);
+    for (const auto& [name, window] : windows)
+        ASSERT_TRUE(window) << name;
+    const auto at = [&](const std::string& path) -> const IQtmlTag* {
+        const auto found = paths.find(path);
+        return found == paths.end() ? nullptr : found->second;
+    };
+    // Whether the tag is of its class: the kind name, and the class's type test once it is built.
+    const auto is = [&](const std::string& path, const char* kind, BIT (IQtmlTag::*test)() const) {
+        const IQtmlTag* tag = at(path);
+        const BIT built = QtmlBuiltInMaker(U32(FindQtmlTagKind(kind))) != nullptr;
+        return tag && tag->tagName == kind && (!built || (tag->*test)());
+    };
+
+    const auto* main = dynamic_cast<const Twin*>(at("main"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->dw, 512);
+    EXPECT_EQ(main->dh, 512);
+    const auto* tooltip = dynamic_cast<const Twin*>(at("tooltip"));
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->dw, 16);
+    EXPECT_EQ(tooltip->dh, 16);
+    EXPECT_TRUE(is("tooltip.text", "text", &IQtmlTag::IsTtext));
+
+    ASSERT_NE(at("main.caption"), nullptr);
+    EXPECT_TRUE(at("main.caption")->IsTfolder());
+    for (const char* button : {"minimize", "maximize", "restore", "close"})
+        EXPECT_TRUE(is(std::string("main.caption.") + button, "state", &IQtmlTag::IsTstate)) << button;
+    EXPECT_TRUE(is("main.caption.text", "text", &IQtmlTag::IsTtext));
+
+    // Menu entries: the use of m_item registers the path; its body's state button in mode
+    // "menuitem" shares it and raises the click.
+    for (const char* item : {"main.menu.file.exit", "main.menu.config.input", "main.menu.config.audio",
+                             "main.menu.config.video"}) {
+        SCOPED_TRACE(item);
+        const IQtmlTag* use = at(item);
+        ASSERT_NE(use, nullptr);
+        EXPECT_TRUE(use->IsTcustom());
+        EXPECT_EQ(use->tagName, "m_item");
+        ASSERT_GE(use->children.Size(), 1u);
+        const auto* state = dynamic_cast<const Tstate*>(use->children.At(0).Get());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->mode, 4);
+        EXPECT_EQ(state->path, item);
+    }
+    for (const char* menu : {"main.menu.file", "main.menu.config"})
+        EXPECT_TRUE(at(menu) && at(menu)->tagName == "ms_menu") << menu;
+
+    // The games list: a tree shown while state register 2 holds 0, with its bars beside it.
+    EXPECT_TRUE(is("main.list", "tree", &IQtmlTag::IsTtree));
+    ASSERT_NE(at("main.list"), nullptr);
+    const auto* shown = dynamic_cast<const Tif*>(EnclosingIf(at("main.list")));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->stateRegister, 2);
+    EXPECT_EQ(shown->stateValue, 0);
+    EXPECT_TRUE(is("main.scroll.ys", "bar", &IQtmlTag::IsTbar));
+    EXPECT_TRUE(is("main.scroll.xs", "bar", &IQtmlTag::IsTbar));
+    for (const char* button : {"up", "dn", "lt", "rt", "cr"})
+        EXPECT_TRUE(is(std::string("main.scroll.") + button, "state", &IQtmlTag::IsTstate)) << button;
+}
+
+// Every component in use, as the dialogs will use them: the uses expand without a box, the
+// parameters reach the body tags, and the paths the dialogs poll are there.
+TEST_F(BuiltInMarkup, ComponentsExpand)
+{
+    const std::string probe =
+        "<win=$probe dw=300 dh=240>\n<dialog2 text=app.ok>\n"
+        "<checkbox=c00 x=4 y=4 text=\"\" bit=3,1 />\n<radiobox=r00 x=4 y=24 text=app.yes value=4,2 />\n"
+        "<label=l00 x=4 y=44 text=app.no />\n<hexbox=hex x=4 y=64 />\n<dropdownbox=drop x=4 y=90 />\n"
+        "<colorbox=col x=130 y=4 />\n<trackbar_x=tx x=130 y=30 w=100 />\n<trackbar_y=ty x=240 y=30 h=100 />\n"
+        "<colorbar=cb x=130 y=60 w=100 />\n<progressbar=pb x=130 y=90 w=100 />\n"
+        "<qms_checkbox=qms x=130 y=120 icon=app.exit.icon />\n<qlv_flagbox=flag x=160 y=120 />\n"
+        "<list_bg=lb x=4 y=120 w=100 h=60>\n<yscrollbar>\n<big_tags>\n<label text=app.ok />\n</big_tags>\n"
+        "</yscrollbar>\n</list_bg>\n<xscrollbar=xs x=130 y=150 w=100 h=40>\n</xscrollbar>\n"
+        "<menustrip=menu x=0 y=200 w=200 h=20>\n<ms_menu=m text=app.ok>\n<m_menu=sub text=app.ok>\n"
+        "<m_check=chk text=app.yes bit=3,2 />\n<m_radio=rad text=app.no value=4,1 />\n</m_menu>\n"
+        "</ms_menu>\n</menustrip>\n"
+        "<next/>\n<button=ok text=app.ok />\n<button=cancel text=app.cancel />\n</dialog2>\n</win>\n"
+        "<win=$sizable dw=200 dh=100>\n<dialog3 text=app.ok>\n<label text=app.ok />\n</dialog3>\n</win>\n";
+    const StandInClasses standIns;
+    std::map<std::string, IQtmlTag*> paths;
+    std::vector<Sx<IQtmlTag>> windows;
+    {
+        QtmlBoxes shown;
+        const U32 file = AddQtmlFileName("RavenGUI\\probe.qtml");
+        QtmlFileRun run;
+        ASSERT_FALSE(CRavenGuiLexer1::RunPass1("<qtml>\n" + probe + "</qtml>\n", file, run));
+        ASSERT_FALSE(CheckTagStructure(run));
+        for (U32 index = run.first; index <= run.last; ++index) {
+            const LQtmlTagRef record{&QtmlTagPool(), index};
+            if (record->GetName() && std::string(record->GetName()) == "win" && !(record->GetFlags() & QtmlTagClosing))
+                windows.push_back(BuildWindow(record, paths));
+        }
+        EXPECT_EQ(shown.Take(), "");
+    }
+    ASSERT_EQ(windows.size(), 2u);
+    const auto at = [&](const std::string& path) -> const IQtmlTag* {
+        const auto found = paths.find(path);
+        return found == paths.end() ? nullptr : found->second;
+    };
+
+    for (const char* path : {"probe.caption", "probe.caption.text", "probe.caption.close", "probe.buttons",
+                             "probe.buttons.ok", "probe.buttons.cancel", "probe.drop.selection", "probe.drop.list",
+                             "probe.tx.bar", "probe.ty.bar", "probe.cb.bar", "probe.cb.bmp", "probe.lb.scroll.ys",
+                             "probe.xs.scroll.xs", "probe.menu.m.sub.chk", "probe.menu.m.sub.rad",
+                             "sizable.caption.maximize", "sizable.caption.restore", "sizable.caption.close"})
+        EXPECT_NE(at(path), nullptr) << path;
+    // The click of a button comes from its body's state button, which has the use's path.
+    const IQtmlTag* ok = at("probe.buttons.ok");
+    ASSERT_TRUE(ok && ok->children.Size() >= 1);
+    EXPECT_TRUE(ok->children.At(0)->IsTstate());
+    EXPECT_EQ(ok->children.At(0)->path, "probe.buttons.ok");
+
+    // The use's parameters bind the body's check and radio: bit=3,1 and value=4,2; the quoted
+    // empty text replaces the definition's "Item".
+    const IQtmlTag* c00 = at("probe.c00");
+    ASSERT_TRUE(c00 && c00->children.Size() == 2);
+    const auto* check = dynamic_cast<const Tcheck*>(c00->children.At(0).Get());
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->actRegister, 3);
+    EXPECT_EQ(check->actBit, 1);
+    const IQtmlTag* r00 = at("probe.r00");
+    ASSERT_TRUE(r00 && r00->children.Size() == 2);
+    const auto* radio = dynamic_cast<const Tradio*>(r00->children.At(0).Get());
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->actRegister, 4);
+    EXPECT_EQ(radio->actValue, 2);
+    const IQtmlTag* flag = at("probe.flag");
+    ASSERT_TRUE(flag && flag->children.Size() == 1);
+    const auto* rowFlag = dynamic_cast<const Tcheck*>(flag->children.At(0).Get());
+    ASSERT_NE(rowFlag, nullptr);
+    EXPECT_EQ(rowFlag->actRegister, -1); // the row's flag word
+    EXPECT_EQ(rowFlag->actBit, 0);
+    const auto* menuCheck = dynamic_cast<const Tcheck*>(at("probe.menu.m.sub.chk")->children.At(0).Get());
+    ASSERT_NE(menuCheck, nullptr);
+    EXPECT_EQ(menuCheck->mode, 1);
+    EXPECT_EQ(menuCheck->actBit, 2);
 }
