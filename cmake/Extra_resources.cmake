@@ -1,12 +1,24 @@
 # Built-in resources: raw-data resources embedded into the engine at build time, found by id.
-# Resources without real content yet are placeholders made by tools/resgen; the build step that
-# makes a real one sets QUILM_RESOURCE_<id> to its file (the shim library sets id 2).
+# tools/resgen makes the fonts, the PNG images and the GUI archive; the build step that makes
+# another one sets QUILM_RESOURCE_<id> to its file (the shim library sets id 2).
 
 set(QUILM_RESGEN_DIR "${CMAKE_BINARY_DIR}/generated/resources")
+# The DejaVu faces (fonts-dejavu-core) that the built-in fonts are rasterised from.
+set(QUILM_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the DejaVu TrueType faces")
 
-add_executable(quilm_resgen tools/resgen/MakeResources.cpp
-  src/Libs/7zCrypto/Sha256.cpp src/Libs/Checksum/Checksum.cpp src/Fwk/PngStoredWriter.cpp)
-target_include_directories(quilm_resgen PRIVATE src)
+# The container writer: the engine never saves game files; the resource maker and the tests
+# write them with it. Its users link the engine's code themselves.
+add_library(quilm_container_writer STATIC tools/ContainerWriter/ContainerWriter.cpp)
+target_include_directories(quilm_container_writer PUBLIC tools src)
+target_link_libraries(quilm_container_writer PUBLIC quilm_deps)
+
+# The resource maker runs before the engine library exists: it links the engine's objects with an
+# empty resource table of its own.
+find_package(Freetype REQUIRED)
+add_executable(quilm_resgen tools/resgen/MakeResources.cpp tools/resgen/ResFonts.cpp tools/resgen/ResImages.cpp
+  tools/resgen/NoEmbeddedResources.cpp $<TARGET_OBJECTS:quilm_engine_objects> $<TARGET_OBJECTS:quilm_alloc>)
+target_include_directories(quilm_resgen PRIVATE src tools)
+target_link_libraries(quilm_resgen PRIVATE quilm_container_writer quilm_deps Freetype::Freetype)
 
 file(GLOB_RECURSE QUILM_GUI_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/RavenGUI/*")
 set(QUILM_RESGEN_OUTPUTS "")
@@ -15,9 +27,9 @@ foreach(file font0.qft font1.qft font2.qft font3.qft font4.qft font5.qft font6.q
   list(APPEND QUILM_RESGEN_OUTPUTS "${QUILM_RESGEN_DIR}/${file}")
 endforeach()
 add_custom_command(OUTPUT ${QUILM_RESGEN_OUTPUTS}
-  COMMAND quilm_resgen "${QUILM_RESGEN_DIR}" "${CMAKE_SOURCE_DIR}/resources"
+  COMMAND quilm_resgen "${QUILM_RESGEN_DIR}" "${CMAKE_SOURCE_DIR}/resources" "${QUILM_FONT_DIR}"
   DEPENDS quilm_resgen ${QUILM_GUI_FILES}
-  COMMENT "Making the placeholder built-in resources")
+  COMMENT "Making the built-in fonts, images and GUI archive")
 
 # Raw-data resources by id (0 and 1, the icon and the cursor, are no raw data).
 foreach(row "3;font0.qft" "4;font1.qft" "5;font2.qft" "6;font3.qft"

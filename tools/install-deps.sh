@@ -19,6 +19,7 @@ packages=(
   # The decoders' packages above (libflac-dev, libvorbis-dev with vorbisfile and vorbisenc,
   # libmpg123-dev) also give the tests libFLAC's and libvorbisenc's encoders for fixtures.
   sox libsox-fmt-mp3   # test-only: encodes the MP3 fixtures (no MP3 encoder library is linked)
+  libfreetype-dev fonts-dejavu-core   # build-time: the built-in fonts are rasterised from DejaVu
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -118,6 +118,14 @@ S32 Difference(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
 
 void SetWindowTransientQuery(QtmlWindowIsTransient query) { WindowIsTransient = query; }
 
+namespace
+{
+BIT FullRedraw = false;
+} // namespace
+
+void SetQtmlFullRedraw(BIT on) { FullRedraw = on; }
+BIT IsQtmlFullRedraw() { return FullRedraw; }
+
 void IQtmlTag::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
                       const QtmlRect& window)
 {

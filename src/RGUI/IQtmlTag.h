@@ -359,5 +359,10 @@ constexpr S32 QtmlTooltipDelay = 44;
 using QtmlWindowIsTransient = BIT (*)(S32 windowIndex);
 void SetWindowTransientQuery(QtmlWindowIsTransient query);
 
+// The draw pass's full-redraw flag: set while it redraws the regions over a window, so that tags
+// draw their own content whatever their redraw countdown.
+void SetQtmlFullRedraw(BIT on);
+BIT IsQtmlFullRedraw();
+
 // The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
 S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);

@@ -2,10 +2,17 @@
 
 #include "RGUI/TQtmlTags.h"
 
+#include "Fwk/Geometry/Geometry.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlNameTables.h"
+#include "RGUI/QtmlThemeEntry.h"
+
+#include <allegro.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,7 +96,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 16> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 24> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -98,6 +105,10 @@ constexpr std::array<BuiltInRow, 16> BuiltInRows = {{
     {QtmlClassKind::Ttool, &Ttool::Make},     {QtmlClassKind::Timg, &Timg::Make},
     {QtmlClassKind::Ticon, &Ticon::Make},     {QtmlClassKind::Tsub, &Tsub::Make},
     {QtmlClassKind::Tnext, &Tnext::Make},     {QtmlClassKind::Trsz, &Trsz::Make},
+    {QtmlClassKind::Ttable, &Ttable::Make},   {QtmlClassKind::Ttext, &Ttext::Make},
+    {QtmlClassKind::Tline, &Tline::Make},     {QtmlClassKind::Trect, &Trect::Make},
+    {QtmlClassKind::Trectfill, &Trectfill::Make}, {QtmlClassKind::Tbmp, &Tbmp::Make},
+    {QtmlClassKind::Tdock, &Tdock::Make},     {QtmlClassKind::Ttrack, &Ttrack::Make},
 }};
 } // namespace
 
@@ -251,4 +262,444 @@ Trsz::Trsz(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker
     xrule = FirstValue(tracker);
     yrule = FirstValue(tracker);
     Instantiate(tracker);
+}
+
+// ---- Tables, texts, shapes, bitmaps, docks and tracks ---------------------------------------
+
+namespace
+{
+// 32-bit wrap-around arithmetic of markup values, without signed overflow.
+S32 Plus(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
+S32 Minus(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+
+std::vector<S32> EvaluatedList(LQtmlTracker& tracker)
+{
+    std::vector<S32> values;
+    for (const QtmlExprNode& node : IQtmlTag::ParseExpressions(tracker))
+        values.push_back(node.EvalValueNode());
+    return values;
+}
+
+BIT IsWindow(const Sx<IQtmlTag>& tag) { return !tag || tag->IsTwin(); }
+} // namespace
+
+Ttable::Ttable(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    for (const char* name : {"tw", "th", "tw_ex", "th_ex"})
+        Property(name).Access<std::vector<S32>>().clear();
+    const std::vector<S32> columns = EvaluatedList(tracker);
+    Property("tw").Access<std::vector<S32>>() = columns;
+    Property("tw_ex").Access<std::vector<S32>>() = columns;
+    const std::vector<S32> rows = EvaluatedList(tracker);
+    Property("th").Access<std::vector<S32>>() = rows;
+    Property("th_ex").Access<std::vector<S32>>() = rows;
+    Instantiate(tracker);
+}
+
+std::vector<Ttable::Span> Ttable::PlaceSpans(const std::vector<S32>& sizes, const std::vector<S32>& measured, S32 lo,
+                                             S32 hi)
+{
+    enum Anchor : U08 { Near, Far, Middle };
+    const std::size_t n = sizes.size();
+    const auto size = [&](std::size_t i) {
+        return sizes[i] != QtmlExprRsz ? sizes[i] : i < measured.size() ? measured[i] : 0;
+    };
+    std::vector<Anchor> anchor(n, Middle);
+    std::vector<S32> offset(n, 0);
+
+    // From the near side up to the first "auto".
+    std::size_t first = 0;
+    S32 nearSum = 0;
+    for (; first < n && sizes[first] != QtmlExprAuto; ++first) {
+        anchor[first] = Near;
+        offset[first] = nearSum;
+        nearSum = Plus(nearSum, size(first));
+    }
+    // Without an "auto" every entry hangs on the far side.
+    if (first == n)
+        nearSum = 0;
+    std::size_t last = n;
+    S32 farSum = 0;
+    for (; last > 0 && sizes[last - 1] != QtmlExprAuto; --last) {
+        anchor[last - 1] = Far;
+        offset[last - 1] = farSum;
+        farSum = Plus(farSum, size(last - 1));
+    }
+    if (last == 0)
+        farSum = 0;
+    // Entries from the first "auto" to the last keep the middle.
+
+    std::vector<Span> spans(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (anchor[i]) {
+        case Near: spans[i] = {Plus(lo, offset[i]), Plus(Plus(lo, offset[i]), size(i))}; break;
+        case Far: spans[i] = {Minus(Minus(hi, offset[i]), size(i)), Minus(hi, offset[i])}; break;
+        case Middle: spans[i] = {Plus(lo, nearSum), Minus(hi, farSum)}; break;
+        }
+    }
+    return spans;
+}
+
+void Ttable::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                    const QtmlRect& window)
+{
+    layoutForced = false;
+    if (EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, false, force))
+        return;
+    const std::vector<S32>& tw = Property("tw").Access<std::vector<S32>>();
+    const std::vector<S32>& th = Property("th").Access<std::vector<S32>>();
+    std::vector<S32>& twEx = Property("tw_ex").Access<std::vector<S32>>();
+    std::vector<S32>& thEx = Property("th_ex").Access<std::vector<S32>>();
+    if (tw.empty() || th.empty()) {
+        for (std::size_t i = 0; i < children.Size(); ++i)
+            if (const Sx<IQtmlTag> child = children.At(i); !IsWindow(child))
+                child->Layout(rect.left, rect.top, rect.right, rect.bottom, flags, force, window);
+        return;
+    }
+    if (flags == 0) {
+        std::fill(twEx.begin(), twEx.end(), 0);
+        std::fill(thEx.begin(), thEx.end(), 0);
+    }
+    const std::vector<Span> columns = PlaceSpans(tw, twEx, rect.left, rect.right);
+    const std::vector<Span> rows = PlaceSpans(th, thEx, rect.top, rect.bottom);
+    const std::size_t cells = children.Size();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::size_t at = r * columns.size() + c;
+            if (at >= cells)
+                return;
+            if (const Sx<IQtmlTag> child = children.At(at); !IsWindow(child))
+                child->Layout(columns[c].from, rows[r].from, columns[c].to, rows[r].to, flags, force, window);
+        }
+    }
+}
+
+void Ttable::Measure_(BIT columns)
+{
+    const std::vector<S32>& tw = Property("tw").Access<std::vector<S32>>();
+    const std::vector<S32>& th = Property("th").Access<std::vector<S32>>();
+    std::vector<S32>& measured = Property(columns ? "tw_ex" : "th_ex").Access<std::vector<S32>>();
+    const std::vector<S32>& along = columns ? tw : th;
+    const std::size_t across = columns ? th.size() : tw.size();
+    for (std::size_t i = 0; i < along.size(); ++i) {
+        if (along[i] != QtmlExprRsz)
+            continue;
+        S32 extent = 0;
+        BIT found = false;
+        for (std::size_t j = 0; j < across; ++j) {
+            const std::size_t at = columns ? j * tw.size() + i : i * tw.size() + j;
+            if (at >= children.Size())
+                continue;
+            if (const Sx<IQtmlTag> cell = children.At(at); !IsWindow(cell)) {
+                if (columns)
+                    cell->ScanExtentX(1, extent, found, false, 0);
+                else
+                    cell->ScanExtentY(1, extent, found, false, 0);
+            }
+        }
+        if (found && i < measured.size())
+            measured[i] = extent;
+    }
+}
+
+S32 Ttable::AutoSizeX()
+{
+    (void)IQtmlTag::AutoSizeX();
+    Measure_(true);
+    return 0;
+}
+
+S32 Ttable::AutoSizeY()
+{
+    (void)IQtmlTag::AutoSizeY();
+    Measure_(false);
+    return 0;
+}
+
+namespace
+{
+constexpr std::array<std::string_view, 3> TextAligns = {"left", "right", "center"};
+} // namespace
+
+Ttext::Ttext(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    for (const char* name : {"color", "font", "keycolor"})
+        Property(name).Set(QtmlThemeRef());
+    Property("text").Set(QtmlText());
+    Property("key").Set(QtmlText());
+    Property("text").Set(ParseTextAttr(tracker));
+    Property("font").Set(ParseThemeRefAttr(tracker, QtmlRefFont));
+    // "colors" after "color": the later one given wins.
+    for (int i = 0; i < 2; ++i)
+        if (const QtmlThemeRef given = ParseThemeRefAttr(tracker, QtmlRefColour); given.GetKind() != QtmlRefNone)
+            Property("color").Set(given);
+    align = std::max(0, KeywordValue(GetAttrString(tracker), TextAligns) - 1);
+    Property("key").Set(ParseTextAttr(tracker));
+    hasKey = !Property("key").Access<QtmlText>().GetString().empty();
+    Property("keycolor").Set(ParseThemeRefAttr(tracker, QtmlRefColour));
+    ellipsis = HasAttrValue(tracker);
+    contrast = HasAttrValue(tracker);
+    Instantiate(tracker);
+}
+
+void Ttext::OnClone()
+{
+    boundList.Release();
+    bindingPending = true;
+}
+
+void Ttext::SetText(const std::string& text)
+{
+    QtmlText literal;
+    (void)literal.Parse(text, true);
+    Property("text").Set(literal);
+}
+
+namespace
+{
+// A colour or a font entry: the property's reference resolved against the current theme.
+const QtmlThemeEntry& EntryOf(IQtmlTag& tag, const char* property)
+{
+    return tag.Property(property).Access<QtmlThemeRef>().Resolve();
+}
+} // namespace
+
+QGEID Ttext::Font_()
+{
+    const S32 font = EntryOf(*this, "font").font;
+    return font < 0 ? NoQGEID : QGEID(font);
+}
+
+S32 Ttext::ContentWidth()
+{
+    const QGEID font = Font_();
+    S32 width = CRender::TextWidth(font, Property("text").Access<QtmlText>().GetString());
+    if (hasKey)
+        width = Plus(width, CRender::TextWidth(font, Property("key").Access<QtmlText>().GetString()));
+    return width;
+}
+
+S32 Ttext::ContentHeight() { return CRender::TextHeight(Font_(), Property("text").Access<QtmlText>().GetString()); }
+
+Tbmp::Tbmp(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    Property("bmp").Set<BITMAP*>(nullptr);
+    Property("vec").Set<const QtmlBitmapList*>(nullptr);
+    bitmapChanged = true;
+    lastBitmap = nullptr;
+    sprite.Release();
+    colour = ParseThemeRefAttr(tracker, QtmlRefColour);
+    Instantiate(tracker);
+}
+
+void Tbmp::SetBmp(BITMAP* bitmap)
+{
+    Property("bmp").Set<BITMAP*>(bitmap);
+    Property("vec").Set<const QtmlBitmapList*>(nullptr);
+}
+
+void Tbmp::SetVec(const QtmlBitmapList* list)
+{
+    Property("bmp").Set<BITMAP*>(nullptr);
+    Property("vec").Set<const QtmlBitmapList*>(list);
+}
+
+void Tbmp::Update(BIT force)
+{
+    if (passive)
+        return;
+    const BIT redo = force || DiffersFromSnapshot() || bitmapChanged;
+    if (redo)
+        redrawCountdown = 3;
+    UpdateChildren(redo);
+}
+
+namespace
+{
+constexpr std::array<std::string_view, 6> DockModes = {"left", "top", "right", "bottom", "xtabs", "ytabs"};
+constexpr S32 DockXtabs = 5;
+constexpr S32 DockYtabs = 6;
+} // namespace
+
+Tdock::Tdock(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    mode = 0;
+    Property("max").Set<S32>(100);
+    for (std::size_t k = 0; k < DockModes.size(); ++k)
+        if (HasAttrValue(tracker))
+            mode = S32(k) + 1;
+    if (const S32 max = FirstValue(tracker); max != QtmlExprNotSet)
+        Property("max").Set<S32>(max);
+    Instantiate(tracker);
+}
+
+void Tdock::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                   const QtmlRect& window)
+{
+    layoutForced = false;
+    if (EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, false, force))
+        return;
+    // A custom tag's insertion point stands for the tags it holds.
+    const QtmlTagVec* docked = &children;
+    while (docked->Size() == 1 && docked->At(0) && docked->At(0)->IsTsub())
+        docked = &docked->At(0)->children;
+    const QtmlRect box = rect;
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i); !IsWindow(child))
+            child->Layout(box.left, box.top, box.right, box.bottom, flags | 2, force, window);
+
+    std::vector<IQtmlTag*> tags;
+    for (std::size_t i = 0; i < docked->Size(); ++i)
+        if (const Sx<IQtmlTag>& tag = docked->At(i); !IsWindow(tag))
+            tags.push_back(tag.Get());
+    if (mode == DockXtabs || mode == DockYtabs) {
+        if (tags.empty())
+            return;
+        const BIT across = mode == DockXtabs;
+        const S64 extent = across ? S64(box.right) - box.left : S64(box.bottom) - box.top;
+        const S64 tab = std::min<S64>((extent < 0 ? -extent : extent) / S64(tags.size()), GetIntProperty("max"));
+        const S32 start = across ? box.left : box.top;
+        for (std::size_t k = 0; k < tags.size(); ++k) {
+            const S32 from = S32(S64(start) + S64(k) * tab);
+            const S32 to = S32(S64(start) + S64(k + 1) * tab);
+            if (across)
+                tags[k]->rect.left = from, tags[k]->rect.right = to;
+            else
+                tags[k]->rect.top = from, tags[k]->rect.bottom = to;
+        }
+        return;
+    }
+    S32 a = 0;
+    for (IQtmlTag* tag : tags) {
+        const S32 w = tag->Visible() ? tag->GetInnerWidth() : 0;
+        const S32 h = tag->Visible() ? tag->GetInnerHeight() : 0;
+        QtmlRect place;
+        switch (mode) {
+        case 1: place = {Plus(box.left, a), box.top, Plus(Plus(box.left, a), w), box.bottom}, a = Plus(a, w); break;
+        case 2: place = {box.left, Plus(box.top, a), box.right, Plus(Plus(box.top, a), h)}, a = Plus(a, h); break;
+        case 3: place = {Minus(Minus(box.right, a), w), box.top, Minus(box.right, a), box.bottom}, a = Plus(a, w); break;
+        case 4: place = {box.left, Minus(Minus(box.bottom, a), h), box.right, Minus(box.bottom, a)}, a = Plus(a, h); break;
+        default: return;
+        }
+        tag->Layout(place.left, place.top, place.right, place.bottom, flags, force, window);
+    }
+}
+
+Sx<IQtmlTag> Tdock::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
+{
+    const U32 mark = mode == 3 ? 0x100 : mode == 4 ? 0x200 : 0;
+    if (mark == 0 || inputFlags == nullptr)
+        return IQtmlTag::HandleInput(active, clip, stateWord, inputFlags);
+    const U32 caller = *inputFlags;
+    *inputFlags |= mark;
+    Sx<IQtmlTag> result = IQtmlTag::HandleInput(active, clip, stateWord, inputFlags);
+    *inputFlags = caller;
+    return result;
+}
+
+Ttrack::Ttrack(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+{
+    InitClass(record, parentTag, tracker);
+    cachedBeg = cachedEnd = cachedPos = -1;
+    Property("beg").Set<S32>(0);
+    Property("end").Set<S32>(2);
+    Property("pos").Set<S32>(1);
+    mode = GetAttrString(tracker) == "x" ? 1 : 2;
+    background = ParseThemeRefAttr(tracker, QtmlRefImage);
+    thumb = ParseThemeRefAttr(tracker, QtmlRefImage);
+    Instantiate(tracker);
+}
+
+void Ttrack::Update(BIT force)
+{
+    const S32 beg = GetIntProperty("beg");
+    const S32 end = GetIntProperty("end");
+    const S32 pos = GetIntProperty("pos");
+    const BIT same = beg == cachedBeg && end == cachedEnd && pos == cachedPos;
+    cachedBeg = beg, cachedEnd = end, cachedPos = pos;
+    if (!force && same && !CheckChanged()) {
+        UpdateChildrenIfLive(false);
+        return;
+    }
+    if (!passive)
+        redrawCountdown = 3;
+    UpdateChildren(true);
+}
+
+Ttrack::Geometry Ttrack::Place(S32 w, S32 h, S32 beg, S32 end, S32 pos) const
+{
+    const BIT across = mode == 1;
+    const S64 lo = across ? rect.left : rect.top;
+    const S64 hi = across ? rect.right : rect.bottom;
+    Geometry g;
+    g.half = (across ? w : h) >> 1;
+    g.length = (hi - g.half - 1) - (lo + g.half);
+    const S64 range = S64(end) - S64(beg);
+    F64 offset = range == 0 ? 0.0 : std::trunc(F64(g.length) * F64(pos) / F64(range));
+    offset = std::clamp(offset, -F64(1LL << 32), F64(1LL << 32));
+    g.thumb = S32(std::clamp<S64>(lo + S64(offset), INT32_MIN, INT32_MAX));
+    return g;
+}
+
+void Ttrack::Drive(S32 x, S32 y, S32 button, const QtmlRect& clip)
+{
+    if (!Enabled()) {
+        visualState = 0;
+        return;
+    }
+    const QtmlThemeEntry& image = thumb.Resolve();
+    BITMAP* const* first = image.stateImages.empty() ? nullptr : &image.stateImages[0];
+    const S32 w = first && *first ? (*first)->w : 0;
+    const S32 h = first && *first ? (*first)->h : 0;
+    const S32 beg = GetIntProperty("beg");
+    const S32 end = GetIntProperty("end");
+    const Geometry g = Place(w, h, beg, end, GetIntProperty("pos"));
+    const BIT across = mode == 1;
+
+    const auto hover = [&] {
+        visualState = 1;
+        const S32 left = across ? g.thumb : rect.left;
+        const S32 top = across ? rect.top : g.thumb;
+        if (PointInRectClipped(x, y, left, top, Plus(left, w), Plus(top, h),
+                               SIntRect{clip.left, clip.top, clip.right, clip.bottom})) {
+            visualState = 2;
+            if (button == 1)
+                visualState = 3;
+        }
+    };
+    if (visualState != 3) {
+        hover();
+        return;
+    }
+    if (button != 2) {
+        visualState = 1;
+        return;
+    }
+    // The value follows the pointer; a track no longer than its thumb snaps to an end.
+    const S64 along = S64(across ? x : y) - (S64(across ? rect.left : rect.top) + g.half);
+    const S64 range = S64(end) - S64(beg);
+    F64 v = g.length > 0 ? std::trunc(F64(range) * F64(along) / F64(g.length) + 0.5) : along > 0 ? F64(end) : F64(beg);
+    v = std::max(v, F64(beg));
+    v = std::min(v, F64(end));
+    (void)SetIntProperty("pos", S32(v));
+}
+
+Sx<IQtmlTag> Ttrack::HandleInput(BIT active, QtmlRect& clip, S32, U32* inputFlags)
+{
+    passive = false;
+    const QtmlRect own{std::max(clip.left, rect.left), std::max(clip.top, rect.top), std::min(clip.right, rect.right),
+                       std::min(clip.bottom, rect.bottom)};
+    if (own.IsEmpty() && !layoutForced) {
+        passive = true;
+        return {};
+    }
+    clip = own;
+    CInput::SetEnabled(active && Visible());
+    Drive(CInput::Key(128, 0), CInput::Key(129, 0), CInput::KeyState(1, 0), clip);
+    // The children take the track's own state, which the base pass keeps.
+    return IQtmlTag::HandleInput(active, clip, visualState, inputFlags);
 }

@@ -3,13 +3,18 @@
 // creation-attribute list, their indexes and its instance count), the class layer that answers
 // them for every class, and the structural classes built from markup: windows, expanders, groups,
 // state buttons, items, check boxes, radios, conditionals, tools, images, icons, sub and next
-// markers, resizers, regions and the uses of custom tags. Main thread only.
+// markers, resizers, regions and the uses of custom tags; then the classes that lay out and draw:
+// tables, texts, shapes, bitmaps, docks and tracks (their draws in TQtmlTagsDraw.cpp). Main
+// thread only.
 
+#include "Main/Engine/CSpriteInstance.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
+#include "_FileTypeClasses/QGEID.h"
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 // The thirty classes in the order of the type tests of IQtmlTag.
 enum class QtmlClassKind : U32
@@ -256,6 +261,9 @@ public:
     Timg(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Timg(const Timg&) = default;
 
+    // The frame of the state, plain or stretched by the image entry's mode.
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+
     QtmlThemeRef id;
     QtmlThemeRef color;
 };
@@ -281,4 +289,215 @@ public:
 
     S32 xrule = 0;
     S32 yrule = 0;
+};
+
+// ---- Tables, texts, shapes, bitmaps, docks and tracks ---------------------------------------
+
+// Which entry of a theme list (colours or frames) a state value picks.
+enum class QtmlStatePick
+{
+    Clamped,  // images and texts: -1 counts as 0, then the state as an unsigned number
+    Unsigned, // rectangles: the state as an unsigned number (-1 picks entry 2^32 - 1 modulo n)
+    First,    // lines: entry 0 whatever the state
+};
+
+// The entry a state picks (modulo the list's length); null for an empty list, which draws nothing.
+template <class T>
+const T* PickByState(const std::vector<T>& list, S32 state, QtmlStatePick rule)
+{
+    if (list.empty())
+        return nullptr;
+    const U32 s = rule == QtmlStatePick::First || (rule == QtmlStatePick::Clamped && state == -1) ? 0 : U32(state);
+    return &list[s % list.size()];
+}
+
+// Whether a tag queues its own requests in this draw: its redraw countdown runs or the draw pass
+// redraws everything.
+inline BIT OwnDrawDue(const IQtmlTag& tag) { return tag.redrawCountdown != 0 || IsQtmlFullRedraw(); }
+
+// A grid of cells (its children, row by row) whose columns and rows are sized by "tw" and "th":
+// pixels, "auto" (what the sized ones leave) or "rsz" (measured from the cells' content).
+class Ttable : public QtmlTagClass<Ttable, QtmlClassKind::Ttable>
+{
+public:
+    Ttable(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Ttable(const Ttable&) = default;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    S32 AutoSizeX() override;
+    S32 AutoSizeY() override;
+
+    // One column's or row's laid-out extent.
+    struct Span
+    {
+        S32 from = 0;
+        S32 to = 0;
+        BIT operator==(const Span&) const = default;
+    };
+    // The spans of a size list between lo and hi: sized entries anchored at the near or far side,
+    // "auto" ones (and whatever lies between the first and the last) sharing the rest. `measured`
+    // gives the sizes of "rsz" entries; a missing entry counts 0.
+    static std::vector<Span> PlaceSpans(const std::vector<S32>& sizes, const std::vector<S32>& measured, S32 lo,
+                                        S32 hi);
+
+private:
+    // The "rsz" columns (or rows) take the extents their cells report.
+    void Measure_(BIT columns);
+};
+
+class Ttext : public QtmlTagClass<Ttext, QtmlClassKind::Ttext>
+{
+public:
+    Ttext(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Ttext(const Ttext&) = default;
+
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+    S32 ContentWidth() override;
+    S32 ContentHeight() override;
+    // Always a literal, whatever the text looks like; requests no redraw.
+    void SetText(const std::string& text);
+    // The colour the "contrast" rule measures (the list view's colour cells set it).
+    void SetContrastColor(U32 colour) { contrastColour = colour; }
+
+    // A clone binds its drop-down list afresh; a snapshot holds none.
+    void OnClone();
+    void OnSnapshot() { boundList.Release(); }
+
+    S32 align = 0; // 0 left, 1 right, 2 centre
+    BIT hasKey = false;
+    BIT ellipsis = false;
+    BIT contrast = false;
+    U32 contrastColour = 0xFF000000;
+    BIT bindingPending = true;
+    Sx<IQtmlTag> boundList;
+    BIT borrowedItems = false;
+
+private:
+    QGEID Font_();
+};
+
+// The colour of rectangle tags that takes the theme's place; this value means none.
+constexpr U32 QtmlNoColourOverride = 0xFF00FF;
+
+// The three shapes: a line along the top or left edge, an outline and a filled rectangle, in the
+// theme colour "color" by state.
+template <class Derived, QtmlClassKind Kind>
+class QtmlShapeTag : public QtmlTagClass<Derived, Kind>
+{
+public:
+    QtmlShapeTag(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
+    {
+        this->InitClass(record, parentTag, tracker);
+        this->Property("color").template Set<QtmlThemeRef>(IQtmlTag::ParseThemeRefAttr(tracker, QtmlRefColour));
+        this->Instantiate(tracker);
+    }
+    QtmlShapeTag(const QtmlShapeTag&) = default;
+};
+
+class Tline : public QtmlShapeTag<Tline, QtmlClassKind::Tline>
+{
+public:
+    using QtmlShapeTag::QtmlShapeTag;
+    Tline(const Tline&) = default;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+};
+
+class Trect : public QtmlShapeTag<Trect, QtmlClassKind::Trect>
+{
+public:
+    using QtmlShapeTag::QtmlShapeTag;
+    Trect(const Trect&) = default;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+    void SetColor(U32 colour) { colorOverride = colour; }
+
+    U32 colorOverride = QtmlNoColourOverride;
+};
+
+class Trectfill : public QtmlShapeTag<Trectfill, QtmlClassKind::Trectfill>
+{
+public:
+    using QtmlShapeTag::QtmlShapeTag;
+    Trectfill(const Trectfill&) = default;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+    void SetColor(U32 colour) { colorOverride = colour; }
+    void SetColorValue(U64 value) { colorValue = value; }
+
+    U32 colorOverride = QtmlNoColourOverride;
+    U64 colorValue = ~U64(0); // the colour cell's value; all bits set: none
+};
+
+// A bitmap that application code hands over ("bmp", or the entry of "vec" that has the tag's size),
+// or an animated sprite instance, drawn at the tag's top-left corner.
+class Tbmp : public QtmlTagClass<Tbmp, QtmlClassKind::Tbmp>
+{
+public:
+    Tbmp(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tbmp(const Tbmp&) = default;
+
+    void Update(BIT force) override;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+    // Each stores its value and empties the other; the caller keeps owning the bitmaps.
+    void SetBmp(BITMAP* bitmap);
+    void SetVec(const QtmlBitmapList* list);
+    void SetSprite(const Sx<CSpriteInstance>& instance) { sprite = instance; }
+    // The bitmap this draw shows: the "vec" entry of the tag's size, else its first; else "bmp".
+    BITMAP* ChooseBitmap();
+    BIT SpriteIsLive() const { return sprite && sprite.Count() != 0; }
+
+    void OnSnapshot() { sprite.Release(); }
+
+    QtmlThemeRef colour;
+    BIT bitmapChanged = true; // the shown bitmap changed or a sprite runs: three more redraws
+    BITMAP* lastBitmap = nullptr;
+    S32 lastClipBound = 0;
+    Sx<CSpriteInstance> sprite;
+    DirtPile dirt; // read by the update of animated bitmaps; nothing fills it yet
+};
+
+// Packs the tags that follow it along one side, or lays them out as equal tabs.
+class Tdock : public QtmlTagClass<Tdock, QtmlClassKind::Tdock>
+{
+public:
+    Tdock(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tdock(const Tdock&) = default;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    // Marks the children's pass for popups that open from the right (0x100) or the bottom (0x200).
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
+    S32 mode = 0; // 0 none, 1 left, 2 top, 3 right, 4 bottom, 5 xtabs, 6 ytabs
+};
+
+// A slider: a thumb image dragged along a background image; "pos" runs from "beg" to "end".
+class Ttrack : public QtmlTagClass<Ttrack, QtmlClassKind::Ttrack>
+{
+public:
+    Ttrack(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Ttrack(const Ttrack&) = default;
+
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+    void Update(BIT force) override;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+
+    // The thumb along the axis: its half size, the usable track length and its near edge.
+    struct Geometry
+    {
+        S32 half = 0;
+        S64 length = 0;
+        S32 thumb = 0;
+    };
+    // For a thumb of w x h and the values; a zero range puts the thumb at the start.
+    Geometry Place(S32 w, S32 h, S32 beg, S32 end, S32 pos) const;
+    // One input step after the prologue: the pointer, the left button's edge state (0 idle,
+    // 1 pressed, 2 held, 3 released) and the clip; updates the state and, while dragging, "pos".
+    void Drive(S32 x, S32 y, S32 button, const QtmlRect& clip);
+
+    S32 mode = 2; // 1 horizontal, 2 vertical
+    QtmlThemeRef background;
+    QtmlThemeRef thumb;
+    S32 cachedBeg = -1;
+    S32 cachedEnd = -1;
+    S32 cachedPos = -1;
 };

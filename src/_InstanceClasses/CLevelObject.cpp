@@ -84,6 +84,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     orbitRadius = other.orbitRadius;
     pathSpeed = other.pathSpeed;
     pathProgress = other.pathProgress;
+    moveSegment = other.moveSegment;
     messages_ = other.messages_;
     collisionsEnabled_ = other.collisionsEnabled_;
     collisionBox_ = other.collisionBox_;
@@ -248,6 +249,12 @@ void BLevelObject::SavePrevious()
     floValues_[PrevAnimSpeedIndex] = floValues_[AnimSpeedIndex];
 }
 
+BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::vector<SegmentCrossing>& out)
+{
+    return CollectSegmentCrossings(segments_.data(), UsedSegments(), floValues_[PrevXIndex], floValues_[PrevYIndex],
+                                   fromX, fromY, toX, toY, out);
+}
+
 void BLevelObject::MakeCurrent()
 {
     if (currentObject.Get() != this)
@@ -345,7 +352,7 @@ void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
     if (!dirtPile_)
         return;
     for (U32 i = 0; i < UsedSegments(); ++i) {
-        const ObjectSegment& s = segments_[i];
+        const CSegment& s = segments_[i].Geometry;
         const S32 minX = Trunc(std::fmin(s.x1, s.x2)), maxX = Trunc(std::fmax(s.x1, s.x2));
         const S32 minY = Trunc(std::fmin(s.y1, s.y2)), maxY = Trunc(std::fmax(s.y1, s.y2));
         dirtPile_->AddRect(Trunc(minX + x), Trunc(minY + y), Trunc(maxX + x + 1), Trunc(maxY + y + 1));
@@ -364,7 +371,7 @@ void BLevelObject::DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fr
                             &floValues_[PrevAnimTimeIndex], S64(U32(intValues_[DrawColourIndex])), fraction,
                             GetSecondMark() != 0, GetThirdMark() != 0, tickCount_);
     for (U32 i = 0; i < UsedSegments(); ++i) {
-        const ObjectSegment& s = segments_[i];
+        const CSegment& s = segments_[i].Geometry;
         line(target, Trunc(x + s.x1 - cameraX), Trunc(y + s.y1 - cameraY), Trunc(x + s.x2 - cameraX),
              Trunc(y + s.y2 - cameraY), S32(SegmentLineColour));
     }

@@ -10,6 +10,7 @@
 #include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
+#include "_InstanceClasses/CollisionSegment.h"
 #include "_InstanceClasses/ILevelLayer.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
@@ -32,15 +33,6 @@ struct ObjectMessage
     QGEID font = NoQGEID;
     S64 offsetX = 0;
     S64 offsetY = 0;
-};
-
-// A collision segment of the object as its chunk gives it, relative to the object's position:
-// the end points, the four event properties and the vertical flag.
-struct ObjectSegment
-{
-    F64 x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-    std::array<U32, 4> props{};
-    U64 vertical = 0;
 };
 
 class BLevelObject : public ILevelLayer
@@ -112,13 +104,19 @@ public:
     U32 GetSecondGroupIndex() const { return secondGroupIndex_; }
     void SetSecondGroupIndex(U32 group) { if (group < GroupLimit) secondGroupIndex_ = group; }
 
-    // Segment 0 for an index past 31; a setter past 31 stores nothing and never changes the count.
-    const ObjectSegment& GetSegment(U32 i) const { return segments_[i < SegmentSlots ? i : 0]; }
-    void SetSegment(const ObjectSegment& segment, U32 i) { if (i < SegmentSlots) segments_[i] = segment; }
+    // The object's own segments, relative to its position. Segment 0 for an index past 31; a
+    // setter past 31 stores nothing and never changes the count.
+    const CollisionSegment& GetSegment(U32 i) const { return segments_[i < SegmentSlots ? i : 0]; }
+    CollisionSegment& GetSegment(U32 i) { return segments_[i < SegmentSlots ? i : 0]; }
+    void SetSegment(const CollisionSegment& segment, U32 i) { if (i < SegmentSlots) segments_[i] = segment; }
     U32 GetSegmentCount() const { return segmentCount_; }
     void SetSegmentCount(U32 count) { segmentCount_ = count; }
     // The segments in use: never more than the slots.
     U32 UsedSegments() const { return segmentCount_ < SegmentSlots ? segmentCount_ : SegmentSlots; }
+    // Appends the crossings of the line from (fromX, fromY) to (toX, toY) with the segments in use,
+    // placed at the start-of-tick position, where the line runs against them; true when any was
+    // appended. The entries refer to the object's own records without owning them.
+    BIT CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::vector<SegmentCrossing>& out);
 
     std::vector<U64>& ScriptWords() { return scriptWords_; }
     std::vector<U64>& ScriptData() { return scriptData_; }
@@ -144,6 +142,8 @@ public:
     F64 orbitRadius = 32.0;
     F64 pathSpeed = 1.0;
     F64 pathProgress = 0.0;
+    // The segment the level's movement keeps the object on.
+    Sx<CollisionSegment> moveSegment;
 
     // Layer slots.
     void SetDrawParamHigh(S32 value) override;
@@ -237,7 +237,7 @@ private:
     std::array<U32, EventCount> events_{};
     U32 groupIndex_ = 0;
     U32 secondGroupIndex_ = 0;
-    std::array<ObjectSegment, SegmentSlots> segments_{};
+    std::array<CollisionSegment, SegmentSlots> segments_{};
     U32 segmentCount_ = 0;
     std::vector<U64> scriptWords_;
     std::vector<U64> scriptData_;

@@ -4,6 +4,7 @@
 // not override, and keep a start state of their own class.
 
 #include "Libs/Nvwa/debug_new.h"
+#include "Main/Types/Saturate.h"
 #include "_InstanceClasses/ILevelLayer.h"
 
 class BLevelSimpleLayer : public ILevelLayer
@@ -24,6 +25,19 @@ public:
     void OnLevelExit() override {}
 
     const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
+
+    // The map layers' preview window: the largest part of a w x h map of the proportions of a bw
+    // x bh target, anchored at the map's top-left corner, as {pw, ph}; {0, 0} when either has no
+    // area.
+    static std::array<S32, 2> PreviewWindow(S64 w, S64 h, S32 bw, S32 bh)
+    {
+        if (bw <= 0 || bh <= 0 || w <= 0 || h <= 0)
+            return {0, 0};
+        const F64 fw = F64(w), fh = F64(h), fbw = bw, fbh = bh;
+        if (fw > fh * fbw / fbh)
+            return {TruncateS32(fh * fbw / fbh), TruncateS32(fh)};
+        return {TruncateS32(fw), TruncateS32(fw * fbh / fbw)};
+    }
 
 protected:
     BLevelSimpleLayer() = default;

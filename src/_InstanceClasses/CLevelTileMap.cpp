@@ -5,6 +5,7 @@
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <allegro.h>
@@ -120,12 +121,7 @@ void BLevelTileMap::Advance(const LayerDrawWords&)
     ClockStep_();
 }
 
-TileCellRef* BLevelTileMap::GetCell(INT x, INT y)
-{
-    if (x < 0 || y < 0 || x >= Width_ || y >= Height_)
-        return &DefaultCell_;
-    return &Cells_[size_t(x) + size_t(Width_) * size_t(y)];
-}
+TileCellRef* BLevelTileMap::GetCell(INT x, INT y) { return cellgrid::Slot(Cells_, DefaultCell_, Width_, Height_, x, y); }
 
 const TileCellRef* BLevelTileMap::GetCell(INT x, INT y) const { return const_cast<BLevelTileMap*>(this)->GetCell(x, y); }
 
@@ -171,65 +167,22 @@ void BLevelTileMap::AllocateGrid(S32 w, S32 h)
     DefaultCell_ = std::make_shared<TileCell>(std::move(blank), 0, 1);
 }
 
-BIT BLevelTileMap::SelectedAt_(INT x, INT y) const
-{
-    const TileCellRef& cell = *GetCell(x, y);
-    return cell && cell->IsSelected();
-}
-
 void BLevelTileMap::UpdateSelectionEdges(INT x, INT y)
 {
-    TileCellRef* slot = GetCell(x, y);
-    if (slot == &DefaultCell_ || !*slot)
-        return;
-    const auto S = [&](INT dx, INT dy) { return SelectedAt_(x + dx, y + dy); };
-    const BIT self = S(0, 0);
-    U32 edges = 0;
-    if (!S(-1, 0))
-        edges |= 1;
-    if (!S(0, -1))
-        edges |= 2;
-    if (!S(1, 0))
-        edges |= 4;
-    if (!S(0, 1))
-        edges |= 8;
-    if (!(S(-1, -1) && S(0, -1) && S(-1, 0) && self))
-        edges |= 16;
-    if (!(S(1, -1) && S(0, -1) && S(1, 0) && self))
-        edges |= 32;
-    if (!(S(1, 1) && S(0, 1) && S(1, 0) && self))
-        edges |= 64;
-    if (!(S(-1, 1) && S(0, 1) && S(-1, 0) && self))
-        edges |= 128;
-    (*slot)->SelectionEdges = edges;
+    cellgrid::UpdateSelectionEdges(Cells_, DefaultCell_, Width_, Height_, x, y);
 }
 
-void BLevelTileMap::ClearSelection()
-{
-    for (TileCellRef& cell : Cells_)
-        if (cell)
-            cell->Selected = cell->Selecting = 0;
-}
+void BLevelTileMap::ClearSelection() { cellgrid::ClearSelection(Cells_); }
 
 void BLevelTileMap::SelectNonEmpty()
 {
     const TileSetEntry* blank = TileSet_ && !TileSet_->Entries.empty() ? TileSet_->Entries[0].get() : nullptr;
-    for (TileCellRef& cell : Cells_)
-        if (cell)
-            cell->Selected = cell->Tile.get() != blank;
-    for (INT y = 0; y < Height_; ++y)
-        for (INT x = 0; x < Width_; ++x)
-            UpdateSelectionEdges(x, y);
+    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [blank](const TileCell& cell) { return cell.Tile.get() != blank; });
 }
 
 void BLevelTileMap::SelectAll()
 {
-    for (TileCellRef& cell : Cells_)
-        if (cell)
-            cell->Selected = 1;
-    for (INT y = 0; y < Height_; ++y)
-        for (INT x = 0; x < Width_; ++x)
-            UpdateSelectionEdges(x, y);
+    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [](const TileCell&) { return true; });
 }
 
 BIT BLevelTileMap::ChangeTileSet(QGEID id)
@@ -243,35 +196,9 @@ BIT BLevelTileMap::ChangeTileSet(QGEID id)
     return true;
 }
 
-void BLevelTileMap::MirrorHorizontally()
-{
-    const std::vector<TileCellRef> from = Cells_;
-    for (INT y = 0; y < Height_; ++y)
-        for (INT x = 0; x < Width_; ++x) {
-            TileCellRef& slot = Cells_[size_t(x) + size_t(Width_) * size_t(y)];
-            slot = from[size_t(Width_ - 1 - x) + size_t(Width_) * size_t(y)];
-            if (slot)
-                slot->Flags ^= 1;
-        }
-    for (INT y = 0; y < Height_; ++y)
-        for (INT x = 0; x < Width_; ++x)
-            UpdateSelectionEdges(x, y);
-}
+void BLevelTileMap::MirrorHorizontally() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, true); }
 
-void BLevelTileMap::MirrorVertically()
-{
-    const std::vector<TileCellRef> from = Cells_;
-    for (INT y = 0; y < Height_; ++y)
-        for (INT x = 0; x < Width_; ++x) {
-            TileCellRef& slot = Cells_[size_t(x) + size_t(Width_) * size_t(y)];
-            slot = from[size_t(x) + size_t(Width_) * size_t(Height_ - 1 - y)];
-            if (slot)
-                slot->Flags ^= 2;
-        }
-    for (INT y = 0; y < Height_; ++y)
-        for (INT x = 0; x < Width_; ++x)
-            UpdateSelectionEdges(x, y);
-}
+void BLevelTileMap::MirrorVertically() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, false); }
 
 BLevelTileMap::WalkStart BLevelTileMap::FirstCell(F64 p, F64 size)
 {
@@ -351,16 +278,6 @@ BIT BLevelTileMap::HasPalette() const
         return false;
     const Sx<DGraphic> frame = TileSet_->Entries[0]->Animation->GetFrame(0);
     return frame && frame->GetPaletteSize() != 0;
-}
-
-std::array<S32, 2> BLevelTileMap::PreviewWindow(S64 w, S64 h, S32 bw, S32 bh)
-{
-    if (bw <= 0 || bh <= 0 || w <= 0 || h <= 0)
-        return {0, 0};
-    const F64 fw = F64(w), fh = F64(h), fbw = bw, fbh = bh;
-    if (fw > fh * fbw / fbh)
-        return {TruncateS32(fh * fbw / fbh), TruncateS32(fh)};
-    return {TruncateS32(fw), TruncateS32(fw * fbh / fbw)};
 }
 
 BITMAP* BLevelTileMap::RenderPreview(BITMAP* target)

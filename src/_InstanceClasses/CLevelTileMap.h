@@ -114,8 +114,6 @@ public:
         BIT ok;
     };
     static WalkStart FirstCell(F64 p, F64 size);
-    // The source window of a preview of a w x h map into a target of bw x bh: {pw, ph}.
-    static std::array<S32, 2> PreviewWindow(S64 w, S64 h, S32 bw, S32 bh);
 
 private:
     friend class BLevelSimpleLayer;
@@ -123,7 +121,6 @@ private:
     void MarkAllDirty_();
     void ClockStep_();
     LayerDrawWords Words_() { return GetDrawWords(&AnimClock_, &AnimFrameTime_); }
-    BIT SelectedAt_(INT x, INT y) const;
 
     std::shared_ptr<BLevelTileSet> TileSet_;
     QGEID TileSetId_ = NoQGEID;

@@ -249,9 +249,9 @@ void MarkAnimationCellDirty(const Sx<DAnimation>& animation, F64 x, F64 y, F64 p
 void MarkPhysicsCellDirty(const PhysSetEntry& entry, F64 x, F64 y, const Sx<DirtPile>& pile, BIT highlighted,
                           BIT selected)
 {
-    if ((!highlighted && !selected) || !entry.set)
+    if ((!highlighted && !selected) || !entry.Set)
         return;
-    const F64 w = entry.set->GetCellWidth(), h = entry.set->GetCellHeight();
+    const F64 w = entry.Set->GetCellWidth(), h = entry.Set->GetCellHeight();
     AddRect(pile, Trunc(x), Trunc(y), Trunc(x + w + 1), Trunc(y + h + 1));
 }
 
@@ -312,10 +312,10 @@ void QueueAnimationCellGrid(const Sx<DAnimation>& animation, F64 x, F64 y, F64 s
 
 void QueuePhysicsSet(const PhysSetEntry& entry, F64 x, F64 y, U32 orientation, U32 colour)
 {
-    if (!DebugSwitch(PhysicsShapesBit) || !DrawsSegments(colour) || !entry.set)
+    if (!DebugSwitch(PhysicsShapesBit) || !DrawsSegments(colour) || !entry.Set)
         return;
-    const F64 w = entry.set->GetCellWidth(), h = entry.set->GetCellHeight();
-    for (const Sx<DPhysicsItem>& item : entry.set->items) {
+    const F64 w = entry.Set->GetCellWidth(), h = entry.Set->GetCellHeight();
+    for (const Sx<DPhysicsItem>& item : entry.Set->items) {
         if (!item)
             continue;
         CRender::Line(Trunc(x + Oriented(item->x1, w, orientation & 1)), Trunc(y + Oriented(item->y1, h, orientation & 2)),
@@ -373,9 +373,9 @@ void DrawAnimationCellTo(const Sx<DAnimation>& animation, BITMAP* target, F64 x,
 void DrawPhysicsSetTo(const PhysSetEntry& entry, BITMAP* target, F64 x, F64 y, U32 orientation, U32 colour,
                       BIT highlighted, BIT selected, U08 edgeMask, U32 phase, U32 selectionColour, F64 scale)
 {
-    if (!entry.set || !target)
+    if (!entry.Set || !target)
         return;
-    DrawPhysicsCellTo(*entry.set, target, x, y, orientation, DrawsSegments(colour), colour, highlighted, selected,
+    DrawPhysicsCellTo(*entry.Set, target, x, y, orientation, DrawsSegments(colour), colour, highlighted, selected,
                       edgeMask, phase, selectionColour, scale);
 }
 

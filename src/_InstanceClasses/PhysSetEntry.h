@@ -1,6 +1,6 @@
 #pragma once
-// What a physics map cell holds of its physics set: the set's index in the map's physics file and
-// a shared handle to the set itself.
+// One shape of a physics map's set: its index in the loaded physics file and a counted handle to
+// the shape, which lives as long as the entry. Cells point at their entry.
 
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
@@ -8,6 +8,9 @@
 
 struct PhysSetEntry
 {
-    S32 index = -1;
-    Sx<DPhysicsSet> set;
+    PhysSetEntry() = default;
+    PhysSetEntry(U32 index, const Sx<DPhysicsSet>& set) : Index(index), Set(set) {}
+
+    U32 Index = 0;
+    Sx<DPhysicsSet> Set;
 };

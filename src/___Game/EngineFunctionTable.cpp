@@ -5,7 +5,16 @@
 #include "Main/Types/CValuePacket.h"
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Audio.h"
+#include "___Game/EngineFunctions_Gui.h"
+#include "___Game/EngineFunctions_Input.h"
+#include "___Game/EngineFunctions_Layer.h"
+#include "___Game/EngineFunctions_Math.h"
+#include "___Game/EngineFunctions_Path.h"
+#include "___Game/EngineFunctions_Physics.h"
 #include "___Game/EngineFunctions_Program.h"
+#include "___Game/EngineFunctions_Time.h"
+#include "___Game/EngineFunctions_Video.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -17,6 +26,18 @@ namespace {
 // Every category's bindings; a category not listed keeps the stub in all its slots.
 std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &ProgramEngineFunctions,
+    &MathEngineFunctions,
+    &DateTimeEngineFunctions,
+    &ClockEngineFunctions,
+    &InputEngineFunctions,
+    &AudioEngineFunctions,
+    &VideoEngineFunctions,
+    &StatsEngineFunctions,
+    &GuiEngineFunctions,
+    &TextEngineFunctions,
+    &LayerEngineFunctions,
+    &PathEngineFunctions,
+    &PhysicsEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

@@ -9,9 +9,24 @@
 // next two bytes; else the next two bytes are category and index), a mode byte (bit 0: arguments and
 // result are one packet; bits 1-2: 0 values, 1 values and raw patches, 2 raw bytes only), then
 // values (kind byte and payload, up to 14) or patches (two position bytes and the new byte).
+//
+// The functions act on a fixture level (objects, a tile map, an empty slot), on headless input,
+// on audio through the ALSA null device or with audio switched off (by turns),
+// and on fake dialogs served after every record that answer a few services after they open.
+// The video mode is left alone: it needs a display.
+#include "Main/Engine/Audio/CAudio.h"
+#include "Main/Engine/CMain.h"
 #include "Main/Types/CValuePacket.h"
+#include "___Game/EngineFunctionLevel.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
+#include "___Game/EngineFunctions_Gui.h"
+#include "___Game/EngineFunctions_Math.h"
+#include "___Game/EngineFunctions_Time.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelTileMap.h"
+
+#include <allegro.h>
 
 #include <bit>
 #include <cstdint>
@@ -52,6 +67,67 @@ struct Block
     CValuePacket& Packet() { return *reinterpret_cast<CValuePacket*>(bytes.get()); }
 };
 
+// Fake dialogs: each opens when asked and answers three services later, once.
+struct FakeDialog
+{
+    BIT open = false;
+    BIT answered = false;
+    U32 age = 0;
+
+    BIT Poll(BIT openNow)
+    {
+        if (answered) {
+            answered = false;
+            return true;
+        }
+        if (open && ++age >= 3)
+            open = false, answered = true;
+        else if (openNow && !open)
+            open = true, age = 0;
+        return false;
+    }
+};
+FakeDialog dialogs[5];
+
+S32 FakeBox(U32, BIT openNow, const std::string&, const std::string&, U32 buttons, U32)
+{
+    return dialogs[0].Poll(openNow) ? S32(buttons % 3) + 1 : 0;
+}
+FileDialogResult FakePath(FakeDialog& d, BIT openNow, const std::string& title)
+{
+    FileDialogResult r;
+    if (d.Poll(openNow)) {
+        r.status = title.size() % 2 ? 0 : 1;
+        r.path = title.size() % 3 ? title : std::string();
+    }
+    return r;
+}
+FileDialogResult FakeOpen(U32, BIT openNow, const std::string& title, const std::string&, U32)
+{
+    return FakePath(dialogs[1], openNow, title);
+}
+FileDialogResult FakeSave(U32, BIT openNow, const std::string& title, const std::string&)
+{
+    return FakePath(dialogs[2], openNow, title);
+}
+FileDialogResult FakeFolder(U32, BIT openNow, const std::string& title) { return FakePath(dialogs[3], openNow, title); }
+S64 FakeColour(U32, BIT openNow, const std::string& title, U32)
+{
+    return dialogs[4].Poll(openNow) ? S64(title.size()) - 2 : -1;
+}
+
+U64 SameDraw() { return 0x9E3779B97F4A7C15u; }
+std::tm FixedTime()
+{
+    std::tm t{};
+    t.tm_year = 125, t.tm_mon = 2, t.tm_mday = 3, t.tm_hour = 7, t.tm_min = 5, t.tm_sec = 9, t.tm_wday = 1;
+    return t;
+}
+
+// Never destroyed: the graphics library that frees the layers' previews shuts down first at exit.
+LayerList& level = *new LayerList;
+EngineClocks clocks;
+
 void Setup()
 {
     static bool done = false;
@@ -60,6 +136,37 @@ void Setup()
     done = true;
     InitEngineFunctionTable();
     BuildEngineFunctionRegistry();
+    install_allegro(SYSTEM_NONE, &errno, std::atexit);
+    set_color_depth(32);
+    // Objects at distinct places, one at the same place twice, a tile map and an empty slot.
+    const F64 places[][2] = {{0.0, 0.0}, {16.0, -8.0}, {16.0, -8.0}, {-3.5, 100.25}};
+    for (const auto& p : places) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetX(p[0]);
+        o->SetY(p[1]);
+        o->SaveStartState();
+        level.push_back(Sx<ILevelLayer>(o.Get()));
+    }
+    level.push_back(Sx<ILevelLayer>(SITE_NEW BLevelTileMap()));
+    level.push_back(Sx<ILevelLayer>());
+    EngineLevel::SetLayers(&level);
+    SetEngineClocks(&clocks);
+    SetRandomSource(&SameDraw);
+    SetLocalTimeSource(&FixedTime);
+    GameDialogOpenerTable() = {&FakeBox, &FakeOpen, &FakeSave, &FakeFolder, &FakeColour};
+    CMain::Settings().SetString("Audio", "Device", "null");
+}
+
+// Audio through the null device, or switched off.
+void UseAudio(BIT off)
+{
+    static int current = -1;
+    if (current == int(off))
+        return;
+    current = int(off);
+    CAudio::Exit();
+    CMain::Settings().SetS32("Audio", "Disable", off ? 1 : 0, 0);
+    CAudio::Init();
 }
 
 void FillValues(Reader& in, CValuePacket& p)
@@ -115,6 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Setup();
     const std::vector<const EngineFunctionDescriptor*>& described = GetEngineFunctionDescriptorList();
     Reader in{data, size};
+    // Opening the output is slow: the two modes take turns every 500 inputs.
+    static U32 runs = 0;
+    UseAudio(++runs / 500 % 2 != 0);
     for (U32 record = 0; record < 64 && in.More(); ++record) {
         Block arguments;
         std::memset(arguments.bytes.get(), 0, CValuePacket::PacketSize);
@@ -126,6 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             category = in.Byte(), index = in.Byte();
         }
+        if (category == 4 && index == 2)
+            continue;
         const U08 mode = in.Byte();
         CValuePacket& p = arguments.Packet();
         p.Init(category, index);
@@ -142,19 +254,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         viaRun.Packet().Init(0, 0).AppendInt64(-1);
         std::memcpy(viaCall.bytes.get(), viaRun.bytes.get(), CValuePacket::PacketSize);
         const std::vector<U08> before(viaRun.bytes.get(), viaRun.bytes.get() + CValuePacket::PacketSize);
+        // Both dispatchers start from the same dialog state.
+        const GameDialogState dialogState = GameDialogs();
         if (mode & 1) {
             // One packet as arguments and result.
             std::memcpy(viaRun.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             std::memcpy(viaCall.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             RunEngineFunction(viaRun.Packet(), viaRun.Packet());
+            GameDialogs() = dialogState;
             CallEngineFunction(viaCall.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), arguments.bytes.get());
         } else {
             RunEngineFunction(p, viaRun.Packet());
+            GameDialogs() = dialogState;
             CallEngineFunction(arguments.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), before.data());
         }
         Check(std::memcmp(viaRun.bytes.get(), viaCall.bytes.get(), CValuePacket::PacketSize) == 0);
+        ServiceGameDialogs();
+        for (auto& slot : level)
+            if (BLevelObject* o = dynamic_cast<BLevelObject*>(slot.Get()); o && o->Messages().size() > 64)
+                o->Messages().clear();
     }
     return 0;
 }

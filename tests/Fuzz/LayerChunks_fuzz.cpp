@@ -1,18 +1,22 @@
-// libFuzzer target over the layer chunk readers: the first byte less '0', modulo 5, picks the
-// chunk (10 background, 11 base backing, 13 composition, 9 tile map, 8 level object; the reader of
-// chunk 12 joins as it lands), the rest is its payload. A tile map naming the all-zero LUCID gets
-// a tile set of four tiles. Every input must end in a filled layer or the reader's own failure;
-// the layer is then drawn once through the render queue.
+// libFuzzer target over the layer chunk readers: the first byte less '0', modulo 6, picks the
+// chunk (10 background, 11 base backing, 13 composition, 9 tile map, 8 level object, 12 physics
+// map), the rest is its payload. A tile map naming the all-zero LUCID gets a tile set of four
+// tiles; a physics map naming the LUCID of 24 bytes 01 gets three shapes, one larger than the
+// cells. Every input must end in a filled layer or the reader's own failure; the layer is then
+// drawn once through the render queue (the physics map with its debug view on, and its preview).
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CFileIO.h"
 #include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
+#include "Support/TestPhysics.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/IQuilmFileHandler.h"
 
@@ -47,8 +51,20 @@ void RegisterTileSet()
     TileSprite.Release();
 }
 
+// Three shapes on 16 x 32 cells, the last one 24 wide, registered as a qpt file.
+void RegisterPhysics()
+{
+    using namespace testphysics;
+    LUCID id;
+    id.bytes.fill(1);
+    (void)Register(Physics(16, 32, {Shape(16, 32), Shape(16, 32, {{0, 31, 16, 31}, {15, 0, 15, 32, 1}}),
+                                    Shape(24, 32, {{0, 0, 24, 32}})}),
+                   id);
+}
+
+
 template <class Layer, class Read>
-void ReadAndDraw(CFileIO& io, Read&& read)
+Sx<Layer> ReadAndDraw(CFileIO& io, Read&& read)
 {
     Sx<Layer> layer(SITE_NEW Layer());
     try {
@@ -59,6 +75,7 @@ void ReadAndDraw(CFileIO& io, Read&& read)
     }
     CRender::BeginFrame();
     layer->Draw(nullptr, layer->GetX(), layer->GetY(), 0.5);
+    return layer;
 }
 
 } // namespace
@@ -72,6 +89,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CRender::Init();
     CRender::SetGameResolution(320, 240);
     RegisterTileSet();
+    RegisterPhysics();
+    (void)CRavenGUI::SetGuiBit(8, 4, 1); // physics shapes shown
     // The registry lets its sprites go before the graphics library shuts down.
     std::atexit([] { CGameDataMaster::Exit(); });
     return 0;
@@ -86,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CanThrowScope scope;
         (void)io.Open("fuzz", 0, U32(size - 1), data + 1, size - 1);
     }
-    switch (U08(data[0] - '0') % 5) {
+    switch (U08(data[0] - '0') % 6) {
     case 0:
         ReadAndDraw<BLevelBackground>(io, SerializeChunk::ReadBackground);
         break;
@@ -98,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 3:
         ReadAndDraw<BLevelTileMap>(io, SerializeChunk::ReadTileMap);
+        break;
+    case 5:
+        (void)ReadAndDraw<BLevelPhysMap>(io, SerializeChunk::ReadPhysMap)->RenderPreview(nullptr);
         break;
     default:
         ReadAndDraw<BLevelObject>(io, SerializeChunk::ReadObjects);

@@ -2,10 +2,11 @@
 // run through pass 2 (structure, declarations, then every window root built through the tag
 // factory, the built-in classes in their rows, a generic class in the others, custom tags expanded
 // by the tracker, each tree registered by path and given its live copy). Every registered path is
-// then found again, every window opened, laid out, snapshotted, passed through the input pass and
+// then found again, every window opened, passed through the input pass, snapshotted, laid out, drawn and
 // closed. Every input must end in trees or the markup's own error box, never in a sanitizer report,
 // a hang or endless recursion.
 
+#include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
@@ -16,6 +17,7 @@
 
 #include <allegro.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -110,6 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Sx<IQtmlTag>& live : QtmlRootClones()) {
         live->Snapshot();
         (void)live->DiffersFromSnapshot();
+        const QtmlRect screen{0, 0, 640, 480};
+        live->Layout(0, 0, 640, 480, 0, true, screen);
+        (void)live->AutoSizeX();
+        (void)live->AutoSizeY();
+        live->Layout(0, 0, 640, 480, 1, true, screen);
+        live->Update(true);
+        CRender::BeginFrame();
+        SetQtmlFullRedraw(true);
+        live->Draw(screen, true);
+        SetQtmlFullRedraw(false);
         CRavenGUI::CloseWindow(live->path);
     }
     CRavenGUI::ResetGuiWindows();

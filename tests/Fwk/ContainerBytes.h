@@ -3,7 +3,7 @@
 // tables and OpenSSL's SHA-256, sharing no code with CFileIO or the container writer, so a
 // mistake in the writer cannot hide in both.
 
-#include "Support/ContainerWriter.h"
+#include "ContainerWriter/ContainerWriter.h"
 
 #include <openssl/sha.h>
 

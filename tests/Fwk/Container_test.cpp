@@ -5,7 +5,7 @@
 #include "Libs/7zCrypto/7zCrypto.h"
 #include "Support/AllegroTest.h"
 #include "Support/ContainerWalk.h"
-#include "Support/ContainerWriter.h"
+#include "ContainerWriter/ContainerWriter.h"
 #include "Support/Failure.h"
 
 #include <gtest/gtest.h>
@@ -278,11 +278,12 @@ TEST(Container, BuiltInFontsAreCompleteContainers)
         EXPECT_EQ(header.ReadHeader(ContainerMagic).Value(), 0x0E0000u);
         CFileIO body;
         (void)OpenContainerBody(body, row.name, 64, 0xFFFFFFFFu, data.data, data.size);
-        const SWalkedBody walked = WalkBody(body);
-        EXPECT_TRUE(walked.tableUsedUp);
-        EXPECT_EQ(walked.texts[1], "NULL");
-        EXPECT_EQ(walked.texts[2], "NULL");
-        EXPECT_EQ(walked.texts[3], "NULL");
+        EXPECT_TRUE(WalkItems(body));
+        CFileIO texts;
+        (void)OpenContainerBody(texts, row.name, 64, 0xFFFFFFFFu, data.data, data.size);
+        const SInfoBlock info = std::move(ReadInfoBlock(texts).Value());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(info.texts[i], "NULL");
     }
     EXPECT_EQ(fonts, 7);
 }

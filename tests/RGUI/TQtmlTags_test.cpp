@@ -5,6 +5,7 @@
 #include "RGUI/Lexer/LQtmlTagPool.h"
 #include "RGUI/Lexer/QtmlBoxes.h"
 #include "RGUI/Lexer/QtmlSources.h"
+#include "TagTree.h"
 #include "RGUI/QtmlNameTables.h"
 
 #include "Libs/Nvwa/debug_new.h"
@@ -40,24 +41,6 @@ S32 KindOf(const IQtmlTag& tag)
 
 // Blocks of the counted allocator beside the handle registry's own nodes, which stay for good.
 S32 LiveBlocks() { return DebugNewLiveBlocks() - SxRegistryNodeCount(); }
-
-// A tag found by its value among the descendants of a tree, depth first.
-IQtmlTag* Find(IQtmlTag& at, const std::string& id)
-{
-    if (at.tagId == id)
-        return &at;
-    for (std::size_t i = 0; i < at.children.Size(); ++i)
-        if (IQtmlTag* found = Find(*at.children.At(i), id))
-            return found;
-    return nullptr;
-}
-
-template <class T>
-T& As(IQtmlTag* tag)
-{
-    EXPECT_NE(tag, nullptr);
-    return dynamic_cast<T&>(*tag);
-}
 
 class TagClassTest : public testing::Test
 {

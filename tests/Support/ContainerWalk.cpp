@@ -33,3 +33,12 @@ SWalkedBody WalkBody(CFileIO& io, int maxDepth)
     body.tableUsedUp = io.LengthCursor() + 4 == S64(io.GetReadPos());
     return body;
 }
+
+BIT WalkItems(CFileIO& io)
+{
+    (void)ReadInfoBlock(io).Value();
+    while (S64(io.GetReadPos()) < io.LengthCursor() + 4)
+        if (io.ReadChunkHeader().Value() != 0)
+            (void)io.SkipChunk();
+    return io.LengthCursor() + 4 == S64(io.GetReadPos());
+}

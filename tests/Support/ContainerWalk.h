@@ -31,3 +31,8 @@ struct SWalkedBody
 // The image holds one body opened with OpenContainerBody (digest verified); the caller opens
 // the handling scope.
 SWalkedBody WalkBody(CFileIO& io, int maxDepth = 64);
+
+// Reads the information block, then every item of the stream in order (ids, and the payloads of
+// the chunks by the length table) whatever the nesting, until the read position meets the table.
+// True when it ends exactly at the table's first byte with every entry consumed.
+BIT WalkItems(CFileIO& io);

@@ -6,7 +6,7 @@
 #include "Fwk/CErrorLog.h"
 #include "Fwk/ContainerBytes.h"
 #include "Support/AllegroTest.h"
-#include "Support/ContainerWriter.h"
+#include "ContainerWriter/ContainerWriter.h"
 #include "Support/TempFolder.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"

@@ -5,6 +5,7 @@
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
 #include "Support/AllegroTest.h"
+#include "Support/PileRects.h"
 #include "Support/TestSprites.h"
 
 #include <allegro.h>
@@ -29,16 +30,7 @@ std::vector<U32> Kinds()
     return kinds;
 }
 
-// What a pile holds after one flush; the pile is emptied for the next check.
-std::vector<Box> Dirt(DirtPile& pile)
-{
-    pile.Flush();
-    std::vector<Box> boxes;
-    for (const DirtRect* r = pile.First(); r; r = r->next)
-        boxes.push_back({r->x1, r->y1, r->x2, r->y2});
-    pile = DirtPile();
-    return boxes;
-}
+std::vector<Box> Dirt(DirtPile& pile) { return PileRects(pile); }
 
 
 class LayerDrawing : public ::testing::Test
@@ -236,10 +228,10 @@ TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
 TEST_F(LayerDrawing, PhysicsSegmentsQueued)
 {
     PhysSetEntry entry;
-    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(16, 32));
+    entry.Set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(16, 32));
     Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
     item->x1 = 1.5, item->y1 = 2, item->x2 = 10, item->y2 = 30.7;
-    entry.set->items.push_back(item);
+    entry.Set->items.push_back(item);
 
     QueuePhysicsSet(entry, 100, 200, 0, 0xFF00FF00);
     EXPECT_EQ(CRender::RequestCount(), 0u); // the switch is off
@@ -287,17 +279,17 @@ TEST_F(LayerDrawing, PhysicsSegmentsQueued)
     EXPECT_EQ(Pixel32(target.get(), 10, 20), 0u); // no segments for a colour of alpha 0
     DrawPhysicsSetTo(entry, target.get(), 3, 4, 0, 0x01000000, false, false, 0, 0, 0, 1.0);
     EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF000000u); // the segment's far end, opaque black
-    DrawPhysicsSetTo(entry.set, target.get(), 3, 4, 0, false, false, 0, 0, 0, 1.0);
+    DrawPhysicsSetTo(entry.Set, target.get(), 3, 4, 0, false, false, 0, 0, 0, 1.0);
     EXPECT_EQ(Pixel32(target.get(), 13, 34), 0xFF00FF90u); // the second form's own colour
 }
 
 TEST_F(LayerDrawing, ScaledPhysicsCellMirrorsBeforeScaling)
 {
     PhysSetEntry entry;
-    entry.set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(8, 4));
+    entry.Set = Sx<DPhysicsSet>(SITE_NEW DPhysicsSet(8, 4));
     Sx<DPhysicsItem> item(SITE_NEW DPhysicsItem());
     item->x1 = 1, item->y1 = 1, item->x2 = 1, item->y2 = 3;
-    entry.set->items.push_back(item);
+    entry.Set->items.push_back(item);
     // Scale 2: the box is trunc(8 * 2 + 1) = 17 wide, (0, 0)-(16, 8); the mirrored segment stands
     // at (8 - 1) * 2 = 14.
     BitmapPtr target = MakeBitmap32(24, 12);

@@ -8,6 +8,7 @@
 #include "___Game/EngineFunctionRows.h"
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctionWrapper.h"
+#include "___Game/EngineFunctions_Math.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,15 @@ CValuePacket Call(U16 id, std::initializer_list<S64> ints)
 class EngineFunctionTableTest : public ::testing::Test
 {
 protected:
+    // Draws repeat, so that the two dispatchers can be compared on the random functions.
+    static U64 SameDraw() { return 0x12345678u; }
     void SetUp() override
     {
         InitEngineFunctionTable();
         BuildEngineFunctionRegistry();
+        SetRandomSource(&SameDraw);
     }
+    void TearDown() override { SetRandomSource(nullptr); }
 };
 
 TEST_F(EngineFunctionTableTest, SlotsWithoutFunctionTouchNothing)
@@ -90,21 +95,22 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
                 EXPECT_NE(GetEngineFunctionDescriptor(U16(index << 8 | category)), nullptr);
             }
         }
-    // The program category is bound; the rows of the categories built later stay on the stub.
-    const std::set<U32> later = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
+    // The categories built so far are bound; the rows of those built later stay on the stub.
+    const std::set<U32> later = {8, 9, 10, 15, 18, 22, 23, 24};
+    // Waiting for the level: its paths, its physics map, speed rules and route query.
+    const std::set<U32> laterIds = {0x020E, 0x010B, 0x020B, 0x030B, 0x070B};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
         SCOPED_TRACE(d->name);
-        if (later.count(category)) {
+        if (later.count(category) || laterIds.count(d->id)) {
             EXPECT_EQ(table[category][d->id >> 8], &EngineFunctionStub);
             ++onStub;
         } else {
             EXPECT_TRUE(bound.count(d->id));
         }
     }
-    EXPECT_EQ(onStub, 356u - 63u);
-    EXPECT_EQ(bound.size(), 63u);
+    EXPECT_EQ(onStub + bound.size(), 356u);
 }
 
 TEST_F(EngineFunctionTableTest, ResultReplacesTheWholePacket)
@@ -172,6 +178,8 @@ TEST_F(EngineFunctionTableTest, BothDispatchersAgree)
         {INT64_MIN, -1, 63}, {0x3132333435363738, 0}};
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList())
         for (const std::vector<S64>& ints : argumentSets) {
+            if (d->id == 0x0204) // video_set_mode needs a display: the display suite calls it
+                continue;
             SCOPED_TRACE(d->name);
             CValuePacket arguments;
             arguments.Init(d->id & 0xFF, d->id >> 8);

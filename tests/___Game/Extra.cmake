@@ -1,3 +1,7 @@
 # The dispatch fuzz target, run for a short budget as a test of its own.
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
 quilm_add_fuzz_test(dispatch)
+
+# The audio suite writes sealed group fixtures.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} PRIVATE OpenSSL::Crypto)

@@ -8,6 +8,14 @@
 
 #include <sched.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILM_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILM_ADDRESS_SANITIZED 1
+#endif
+#endif
+
 // Every piece of state here is constant-initialised: the operators serve the C++ runtime and
 // every static constructor, which run before this file's own initialisers.
 namespace
@@ -62,30 +70,64 @@ namespace
 {
 constinit std::atomic<DebugNewThreadBlocks*> AllLists{nullptr};   // newest thread first
 constexpr std::size_t ListOffset = 4096 - 64 * 3;
+// The calling thread's list while the thread runs (null before its first block and after its
+// end, so the fast paths need test no more than this pointer); the list it left once ended.
 constinit thread_local DebugNewThreadBlocks* MyList = nullptr;
+constinit thread_local DebugNewThreadBlocks* MyEndedList = nullptr;
 
 void Unlink(DebugNewThreadBlocks& list, DebugNewBlock* block)
 {
-    if (block->prev)
-        block->prev->next = block->next;
-    else
-        list.head = block->next;
-    if (block->next)
-        block->next->prev = block->prev;
-    block->next = block->prev = nullptr;
+    DebugNewBlock* const next = block->next;
+    DebugNewBlock* const prev = block->prev;
+    (prev ? prev->next : list.head) = next;
+    if (next)
+        next->prev = prev;
 }
 
 void Link(DebugNewThreadBlocks& list, DebugNewBlock* block)
 {
+    DebugNewBlock* const head = list.head;
     block->owner = &list;
     block->prev = nullptr;
-    block->next = list.head;
-    if (list.head)
-        list.head->prev = block;
+    block->next = head;
+    if (head)
+        head->prev = block;
     list.head = block;
 }
 
 void FreeBlock(DebugNewBlock* block) { std::free(reinterpret_cast<char*>(block) - block->offset); }
+
+// Released small blocks of the thread, kept for its next allocation of the same size class
+// (16 bytes each, up to CachedSizeMax): a block is taken and given back by its own thread with a
+// few pointer moves, header room and all, where malloc and free would each do their own work.
+// Off under the address sanitizer, whose view of every release it would hide.
+#ifdef QUILM_ADDRESS_SANITIZED
+constexpr BIT CacheReleases = false;
+#else
+constexpr BIT CacheReleases = true;
+#endif
+constexpr std::size_t CachedSizeMax = 256;
+constexpr U32 CachedPerClass = 8;
+
+struct CachedBlocks
+{
+    DebugNewBlock* head = nullptr;   // linked through `next`
+    U32 count = 0;
+};
+constinit thread_local CachedBlocks Cached[CachedSizeMax / 16 + 1];
+
+constexpr std::size_t SizeClass(std::size_t size) { return (size + 15) / 16; }
+
+void FreeCached()
+{
+    for (CachedBlocks& blocks : Cached) {
+        while (DebugNewBlock* block = blocks.head) {
+            blocks.head = block->next;
+            FreeBlock(block);
+        }
+        blocks.count = 0;
+    }
+}
 
 // Unlinks and frees the blocks other threads released; by the owner, or under the lock.
 void Drain(DebugNewThreadBlocks& list)
@@ -104,6 +146,9 @@ struct ThreadEnd
     ~ThreadEnd()
     {
         if (DebugNewThreadBlocks* list = MyList) {
+            MyEndedList = list;
+            MyList = nullptr;   // from here on no release is cached
+            FreeCached();
             list->orphaned.store(true, std::memory_order_seq_cst);
             std::lock_guard guard(list->lock);
             Drain(*list);
@@ -130,8 +175,9 @@ thread_local ThreadEnd EndOfThread;
 
 DebugNewThreadBlocks& Mine()
 {
-    DebugNewThreadBlocks* list = MyList;
-    return list ? *list : *NewList();
+    if (DebugNewThreadBlocks* list = MyList)
+        return *list;
+    return MyEndedList ? *MyEndedList : *NewList();
 }
 
 // Calls `visit` for every live block, list by list, newest first in each. The calling thread's
@@ -175,8 +221,13 @@ void* ObjectOf(DebugNewBlock* block)
 }
 
 // The word before an object that may not be ours: outside the sanitizer's view on purpose.
-// Never inlined into its sanitised callers: that would check the read it exists to make.
+// Under the address sanitizer never inlined into its sanitised callers: that would check the
+// read it exists to make.
+#ifdef QUILM_ADDRESS_SANITIZED
 [[gnu::noinline]] __attribute__((no_sanitize_address)) U32 WordBefore(const void* object)
+#else
+[[gnu::always_inline]] inline U32 WordBefore(const void* object)
+#endif
 {
     U32 word;
     std::memcpy(&word, static_cast<const char*>(object) - sizeof(U32), sizeof(word));
@@ -212,19 +263,63 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
     }
 }
 
+// Every allocation and release reports itself (output on and verbose): both switches in one.
+constinit BIT Chatty = false;
+void UpdateChatty() { Chatty = Output && Verbose; }
+
+void ReportAllocation(const DebugNewBlock* block, BIT array)
+{
+    std::lock_guard lock(OutputLock);
+    std::fprintf(stderr, "new%s: allocated %p (size %zu, ", array ? "[]" : "",
+                 ObjectOf(const_cast<DebugNewBlock*>(block)), block->size);
+    PrintPosition(block);
+    std::fputs(")\n", stderr);
+}
+
+// Links a finished header into the calling thread's list: the cases the fast path leaves out
+// (the thread's first block, releases from other threads waiting, an ended thread, reports).
+[[gnu::noinline]] void* LinkSlow(DebugNewBlock* block, BIT array)
+{
+    DebugNewThreadBlocks& list = Mine();
+    if (!list.orphaned.load(std::memory_order_relaxed)) [[likely]] {
+        if (list.remote.load(std::memory_order_relaxed))
+            Drain(list);
+        Link(list, block);
+    } else {
+        std::lock_guard guard(list.lock);
+        Link(list, block);
+    }
+    if (Chatty)
+        ReportAllocation(block, array);
+    return ObjectOf(block);
+}
+
 [[gnu::always_inline]] inline void* Allocate(std::size_t size, std::size_t alignment, const char* site, int line,
                                              const void* caller, BIT array)
 {
-    if (line < 0) {
+    if (line < 0) [[unlikely]] {
         std::fputs("debug_new: assertion failed: line >= 0\n", stderr);
         std::abort();
     }
     // Room in front for the header, and for moving the object up to a larger alignment.
     const std::size_t slack = alignment > 16 ? alignment : 0;
-    if (size > SIZE_MAX - sizeof(DebugNewBlock) - slack)
+    if (size > SIZE_MAX - sizeof(DebugNewBlock) - slack) [[unlikely]]
         return nullptr;
-    char* raw = static_cast<char*>(std::malloc(size + sizeof(DebugNewBlock) + slack));
-    if (!raw)
+    char* raw;
+    if (CacheReleases && size <= CachedSizeMax && !slack) {
+        // Made to the size class's full room, so any block of the class serves.
+        CachedBlocks& blocks = Cached[SizeClass(size)];
+        if (DebugNewBlock* block = blocks.head) {
+            blocks.head = block->next;
+            --blocks.count;
+            raw = reinterpret_cast<char*>(block);
+        } else {
+            raw = static_cast<char*>(std::malloc(SizeClass(size) * 16 + sizeof(DebugNewBlock)));
+        }
+    } else {
+        raw = static_cast<char*>(std::malloc(size + sizeof(DebugNewBlock) + slack));
+    }
+    if (!raw) [[unlikely]]
         return nullptr;
     std::size_t offset = 0;
     if (slack) {
@@ -237,21 +332,11 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
     block->line = static_cast<U32>(line) | (array ? DebugNewArrayFlag : 0);
     block->size = size;
     block->magic = DebugNewMagic;
-    DebugNewThreadBlocks& list = Mine();
-    if (!list.orphaned.load(std::memory_order_relaxed)) [[likely]] {
-        if (list.remote.load(std::memory_order_relaxed)) [[unlikely]]
-            Drain(list);
-        Link(list, block);
-    } else {
-        std::lock_guard guard(list.lock);
-        Link(list, block);
-    }
-    if (Output && Verbose) [[unlikely]] {
-        std::lock_guard lock(OutputLock);
-        std::fprintf(stderr, "new%s: allocated %p (size %zu, ", array ? "[]" : "", ObjectOf(block), size);
-        PrintPosition(block);
-        std::fputs(")\n", stderr);
-    }
+    // The common case: the thread's own list, nothing waiting on it, nothing to report.
+    DebugNewThreadBlocks* list = MyList;
+    if (!list || list->remote.load(std::memory_order_relaxed) || Chatty) [[unlikely]]
+        return LinkSlow(block, array);
+    Link(*list, block);
     return ObjectOf(block);
 }
 
@@ -275,19 +360,14 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
     std::abort();
 }
 
-[[gnu::always_inline]] inline void Release(void* pointer, const void* caller, BIT array)
+// Releases a checked block in the cases the fast path leaves out: another thread's block, an
+// ended thread's, or one to report.
+[[gnu::noinline]] void ReleaseSlow(DebugNewBlock* block, BIT array)
 {
-    if (!pointer)
-        return;
-    if (WordBefore(pointer) != DebugNewMagic)
-        ReleaseFault("delete of memory the allocator does not own (freed twice, or never made by new)",
-                     pointer, nullptr, caller);
-    DebugNewBlock* block = HeaderOf(pointer);
-    if (IsArray(block) != array)
-        ReleaseFault(array ? "delete[] after new" : "delete after new[]", pointer, block, caller);
     DebugNewThreadBlocks& list = *block->owner;
+    void* pointer = ObjectOf(block);
     const std::size_t size = block->size;
-    if (&list == MyList && !list.orphaned.load(std::memory_order_relaxed)) [[likely]] {
+    if (&list == MyList && !list.orphaned.load(std::memory_order_relaxed)) {
         block->magic = 0;
         Unlink(list, block);
         FreeBlock(block);
@@ -308,7 +388,7 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
             Drain(list);
         }
     }
-    if (Output && Verbose) [[unlikely]] {
+    if (Chatty) {
         S64 count;
         U64 remaining;
         Totals(count, remaining);
@@ -316,6 +396,44 @@ void SetOrigin(DebugNewBlock* block, const char* site, U32 line, const void* add
         std::fprintf(stderr, "delete%s: freed %p (size %zu, %llu bytes still allocated)\n", array ? "[]" : "",
                      pointer, size, static_cast<unsigned long long>(remaining));
     }
+}
+
+[[gnu::noinline, noreturn]] void ForeignRelease(void* pointer, const void* caller)
+{
+    ReleaseFault("delete of memory the allocator does not own (freed twice, or never made by new)", pointer,
+                 nullptr, caller);
+}
+
+[[gnu::noinline, noreturn]] void MismatchedRelease(DebugNewBlock* block, const void* caller, BIT array)
+{
+    ReleaseFault(array ? "delete[] after new" : "delete after new[]", ObjectOf(block), block, caller);
+}
+
+[[gnu::always_inline]] inline void Release(void* pointer, const void* caller, BIT array)
+{
+    if (!pointer)
+        return;
+    if (WordBefore(pointer) != DebugNewMagic) [[unlikely]]
+        ForeignRelease(pointer, caller);
+    DebugNewBlock* block = HeaderOf(pointer);
+    if (IsArray(block) != array) [[unlikely]]
+        MismatchedRelease(block, caller, array);
+    // The common case: a block of the thread's own list, nothing to report.
+    DebugNewThreadBlocks* list = block->owner;
+    if (list != MyList || Chatty) [[unlikely]]
+        return ReleaseSlow(block, array);
+    block->magic = 0;
+    Unlink(*list, block);
+    if (CacheReleases && block->size <= CachedSizeMax && block->offset == 0) {
+        CachedBlocks& blocks = Cached[SizeClass(block->size)];
+        if (blocks.count < CachedPerClass) {
+            block->next = blocks.head;
+            blocks.head = block;
+            ++blocks.count;
+            return;
+        }
+    }
+    FreeBlock(block);
 }
 
 [[gnu::always_inline]] inline void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* site, int line,
@@ -380,7 +498,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 void operator delete(void* p, const char* site, int line) noexcept
 {
-    if (Output && Verbose && p) {
+    if (Chatty && p) {
         std::lock_guard lock(OutputLock);
         std::fprintf(stderr, "info: exception thrown on initializing object at %p (", p);
         PrintPosition(site, static_cast<U32>(line));
@@ -390,7 +508,7 @@ void operator delete(void* p, const char* site, int line) noexcept
 }
 void operator delete[](void* p, const char* site, int line) noexcept
 {
-    if (Output && Verbose && p) {
+    if (Chatty && p) {
         std::lock_guard lock(OutputLock);
         std::fprintf(stderr, "info: exception thrown on initializing objects at %p (", p);
         PrintPosition(site, static_cast<U32>(line));
@@ -444,7 +562,11 @@ BIT DebugNewIsCounted(const void* object)
 
 BIT DebugNewIsArrayBlock(const void* object) { return DebugNewIsCounted(object) && IsArray(HeaderOf(object)); }
 
-void DebugNewSetOutput(BIT on) { Output = on; }
+void DebugNewSetOutput(BIT on)
+{
+    Output = on;
+    UpdateChatty();
+}
 
 S32 DebugNewExitLeakCount() { return ExitLeakCount; }
 
@@ -505,6 +627,7 @@ DebugNewCounter::~DebugNewCounter()
     ExitLeakCount = CheckLeaks();
     if (ExitLeakCount > 0) {
         Verbose = true;
+        UpdateChatty();
         if (Output && !std::getenv("GLIBCPP_FORCE_NEW") && !std::getenv("GLIBCXX_FORCE_NEW")) {
             std::fputs("warning: memory blocks were still allocated at exit.\n"
                        "Blocks pooled by the C++ library may be counted among them: define\n"

@@ -5,6 +5,7 @@
 #include "_FileTypeClasses/FileTypes/CQliHandler.h"
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_FileTypeClasses/FileTypes/CQlvHandler.h"
 #include "_FileTypeClasses/FileTypes/CQmsHandler.h"
 #include "_FileTypeClasses/FileTypes/CQptHandler.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
@@ -22,12 +23,12 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// The readers of levels and physics sets join their rows here.
+// The reader of physics sets joins its row here.
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qlm", &Refuse<QlmRefusal>},
     {"cql", &Refuse<CqlRefusal>},
     {"qgs", &Make<CQgsHandler>},
-    {"qlv", nullptr},
+    {"qlv", &Make<CQlvHandler>},
     {"qpx", &Make<CQpxHandler>},
     {"qms", &Make<CQmsHandler>},
     {"qss", &Make<CQssHandler>},
@@ -39,10 +40,10 @@ constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qts", &Make<CQpxHandler>},
     {"qbg", &Make<CQpxHandler>},
     {"qft", &Make<CQpxHandler>},
-    {"qgl", nullptr},
-    {"qsc", nullptr},
-    {"qls", nullptr},
-    {"qwm", nullptr},
+    {"qgl", &Make<CQlvHandler>},
+    {"qsc", &Make<CQlvHandler>},
+    {"qls", &Make<CQlvHandler>},
+    {"qwm", &Make<CQlvHandler>},
     {"qdt", nullptr},
     {"qpb", &Make<CQptHandler>},
     {"qxo", &Refuse<ClipboardRefusal>},

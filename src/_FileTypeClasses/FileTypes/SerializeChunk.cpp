@@ -1,11 +1,13 @@
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/Log.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr U32 BackgroundImageType = 13;
 constexpr U32 TileSetType = 12;
+constexpr U32 PhysicsSetType = 8;
 constexpr U32 SpriteType = 4;
 constexpr U32 EngineType = 9;
 constexpr INT EngineTable = 0;
@@ -41,6 +44,42 @@ void ReadWords(CFileIO& file, std::vector<U64>& words)
 }
 
 U32 ReadU32(CFileIO& file) { return U32(file.ReadUBE(4)); }
+
+// The grid of a map chunk: W and H, then a check that the chunk holds W x H cells of four bytes
+// (none unless both are positive as S32) before anything is allocated for them.
+std::pair<S32, S32> ReadGridSize(CFileIO& file)
+{
+    const S32 w = S32(ReadU32(file));
+    const S32 h = S32(ReadU32(file));
+    const U64 cells = w > 0 && h > 0 ? U64(w) * U64(h) : 0;
+    (void)file.CheckReadable(cells, 4);
+    return {w, h};
+}
+
+// One cell record: the 24-bit index of an entry of the set and the flags byte.
+struct CellRecord
+{
+    U64 index;
+    U32 flags;
+};
+CellRecord ReadCellRecord(CFileIO& file)
+{
+    const U64 index = file.ReadUBE(3);
+    return {index, U32(file.ReadUBE(1))};
+}
+
+// Shapes drawn at a size other than the cell size: the level places their segments by their own
+// size while the queries step by the cell size.
+void LogShapeSizes(const DPhysics& data)
+{
+    U32 differing = 0;
+    for (U32 i = 0; i < data.GetSetCount(); ++i)
+        if (const Sx<DPhysicsSet> set = data.GetSet(i))
+            differing += set->cellWidth != data.GetCellWidth() || set->cellHeight != data.GetCellHeight();
+    if (differing != 0)
+        LogLine("A physics map layer uses " + std::to_string(differing) + " shape(s) whose size differs from its " +
+                std::to_string(data.GetCellWidth()) + " x " + std::to_string(data.GetCellHeight()) + " cells.");
+}
 
 // The base backing and the composition: the layer fields, the position and the four grid values
 // in the order pixel width, pixel height, columns, rows.
@@ -155,15 +194,12 @@ can_throw_t ReadObjects(CFileIO& file, const Sx<BLevelObject>& object, INT table
     (void)file.CheckReadable(segments, SegmentRecordSize);
     o.SetSegmentCount(std::min(segments, BLevelObject::SegmentSlots));
     for (U32 i = 0; i < segments; ++i) {
-        ObjectSegment s;
-        s.vertical = file.ReadUBE(8);
-        s.x1 = file.ReadF64();
-        s.y1 = file.ReadF64();
-        s.x2 = file.ReadF64();
-        s.y2 = file.ReadF64();
-        for (U32& p : s.props)
+        const U64 axis = file.ReadUBE(8);
+        const F64 x1 = file.ReadF64(), y1 = file.ReadF64(), x2 = file.ReadF64(), y2 = file.ReadF64();
+        std::array<U32, 4> props;
+        for (U32& p : props)
             p = ReadU32(file);
-        o.SetSegment(s, i);
+        o.SetSegment(CollisionSegment(x1, y1, x2, y2, props[0], props[1], props[2], props[3], axis), i);
     }
     ReadWords(file, o.ScriptWords());
     ReadWords(file, o.ScriptData());
@@ -183,18 +219,14 @@ can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table
     layer->SetScrollOffsetY(layer->GetY());
     const LUCID set = file.ReadLUCID();
     layer->SetTileSet(CGameDataMaster::Load(set, TileSetType, table));
-    const S32 w = S32(ReadU32(file));
-    const S32 h = S32(ReadU32(file));
-    const U64 cells = w > 0 && h > 0 ? U64(w) * U64(h) : 0;
-    (void)file.CheckReadable(cells, 4);
+    const auto [w, h] = ReadGridSize(file);
     const auto& tiles = layer->GetTileSet()->Entries;
     if (tiles.empty())
         throw exception("The tile set of a tile map layer has no tiles.");
     layer->NewCellRecord_(w, h);
     for (S32 y = 0; y < h; ++y)
         for (S32 x = 0; x < w; ++x) {
-            const U64 index = file.ReadUBE(3);
-            const U32 flags = U32(file.ReadUBE(1));
+            const auto [index, flags] = ReadCellRecord(file);
             if (index >= tiles.size())
                 throw exception("A tile map cell names tile " + std::to_string(index) + " of a tile set of " +
                                 std::to_string(tiles.size()) + " tiles.");
@@ -204,9 +236,43 @@ can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table
     return {};
 }
 
+can_throw_t ReadPhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer, INT table)
+{
+    (void)ReadLayerFields(file, *layer);
+    (void)ReadLayerPosition(file, *layer);
+    layer->SetScrollOffsetX(layer->GetX());
+    layer->SetScrollOffsetY(layer->GetY());
+    const LUCID set = file.ReadLUCID();
+    layer->MakePhysSet(CGameDataMaster::Load(set, PhysicsSetType, table));
+    const auto [w, h] = ReadGridSize(file);
+    const BLevelPhysSet& physics = *layer->GetPhysSet();
+    const auto& shapes = physics.Entries;
+    if (shapes.empty())
+        throw exception("The physics set of a physics map layer has no shapes.");
+    // Every query divides by the cell size.
+    if (layer->GetCellWidth() <= 0 || layer->GetCellHeight() <= 0)
+        throw exception("The physics set of a physics map layer has cells of " +
+                        std::to_string(physics.Data->GetCellWidth()) + " x " +
+                        std::to_string(physics.Data->GetCellHeight()) + " pixels.");
+    LogShapeSizes(*physics.Data);
+    layer->NewCellRecord_(w, h);
+    for (S32 y = 0; y < h; ++y)
+        for (S32 x = 0; x < w; ++x) {
+            const auto [index, flags] = ReadCellRecord(file);
+            if (index >= shapes.size())
+                throw exception("A physics map cell names shape " + std::to_string(index) + " of a physics set of " +
+                                std::to_string(shapes.size()) + " shapes.");
+            *layer->GetCell(x, y) = std::make_shared<PhysCell>(shapes[index], flags, 0);
+        }
+    // The default record the reader leaves is not marked outside, unlike the grid's.
+    *layer->GetCell(-1, -1) = std::make_shared<PhysCell>(shapes[0], 0, 0);
+    return {};
+}
+
 void WriteBackground(CFileIO&, const Sx<BLevelBackground>&) {}
 void WriteBaseBacking(CFileIO&, const Sx<BLevelBaseBacking>&) {}
 void WriteComposition(CFileIO&, const Sx<BLevelComposition>&) {}
 void WriteTileMap(CFileIO&, const Sx<BLevelTileMap>&) {}
+void WritePhysMap(CFileIO&, const Sx<BLevelPhysMap>&) {}
 
 } // namespace SerializeChunk

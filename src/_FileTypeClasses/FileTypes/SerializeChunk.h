@@ -15,6 +15,7 @@ class BLevelBaseBacking;
 class BLevelComposition;
 class BLevelObject;
 class BLevelTileMap;
+class BLevelPhysMap;
 
 namespace SerializeChunk
 {
@@ -36,6 +37,13 @@ can_throw_t ReadComposition(CFileIO& file, const Sx<BLevelComposition>& layer, I
 // index and a flags byte. Refused before anything is allocated: W x H cells that the chunk cannot
 // hold; refused after: a tile set without tiles and a tile index the set does not have.
 can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table);
+// The layer fields, the position (which becomes the scroll offsets; the factors stay 0), the
+// physics set loaded as a qpt file into the table, then W x H cells row by row, each a 24-bit
+// shape index and a flags byte; last a default record of shape 0 that is not marked outside.
+// Refused before anything is allocated: W x H cells that the chunk cannot hold; refused after: a
+// set without shapes, a cell size that is not positive and a shape index the set does not have.
+// A shape whose size differs from the cell size is logged once per map; both sizes are used.
+can_throw_t ReadPhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer, INT table);
 
 // A level object: the layer fields, the flags, the four value banks, the text, the sprite
 // (loaded as a qpx file into the table), the animation number, the nineteen engines (loaded as qlo
@@ -50,4 +58,5 @@ void WriteBackground(CFileIO& file, const Sx<BLevelBackground>& layer);
 void WriteBaseBacking(CFileIO& file, const Sx<BLevelBaseBacking>& layer);
 void WriteComposition(CFileIO& file, const Sx<BLevelComposition>& layer);
 void WriteTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer);
+void WritePhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer);
 } // namespace SerializeChunk

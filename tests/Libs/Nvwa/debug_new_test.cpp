@@ -120,6 +120,33 @@ TEST(DebugNew, ListIsNewestFirst)
     delete older;
 }
 
+TEST(DebugNew, ReleasedSmallBlocksServeTheThreadsNextOfTheirSizeClass)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "releases go straight to the address sanitizer";
+#endif
+    const S32 before = DebugNewLiveBlocks();
+    const U64 bytesBefore = DebugNewLiveBytes();
+    char* first = new char[40];
+    const void* at = Opaque(first);
+    delete[] first;
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    char* sameClass = new char[48];
+    EXPECT_EQ(static_cast<const void*>(Opaque(sameClass)), at);
+    EXPECT_EQ(HeaderOf(sameClass)->size, 48u);
+    EXPECT_EQ(HeaderOf(sameClass)->magic, DebugNewMagic);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore + 48);
+    char* larger = new char[49];
+    EXPECT_NE(static_cast<const void*>(Opaque(larger)), at);
+    Tracked* object = new Tracked;   // a plain form after an array form of its class
+    delete[] sameClass;
+    delete[] larger;
+    delete object;
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+    EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
+    EXPECT_EQ(CheckMemCorruption(), 0);
+}
+
 TEST(DebugNew, NoCorruptionInHealthyHeap) { EXPECT_EQ(CheckMemCorruption(), 0); }
 
 using DebugNewDeathTest = testing::Test;

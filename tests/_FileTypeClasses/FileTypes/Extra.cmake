@@ -16,3 +16,14 @@ if(TEST fuzz_Handlers)
     ENVIRONMENT "QUILM_HEADLESS=1;QUILM_HANDLER_SEEDS=${CMAKE_BINARY_DIR}/fuzz/corpus_Handlers")
   set_tests_properties(fuzz_Handlers PROPERTIES FIXTURES_REQUIRED handler_seeds)
 endif()
+
+# The level reader's fuzz target, seeded with the levels (and the files they name) that the level
+# reader's tests generate: a run of those tests that writes them comes first.
+quilm_add_fuzz_test(Level)
+if(TEST fuzz_Level)
+  add_test(NAME fuzz_Level_seeds COMMAND ${name} --gtest_brief=1 --gtest_filter=QlvHandler.*
+           WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+  set_tests_properties(fuzz_Level_seeds PROPERTIES FIXTURES_SETUP level_seeds
+    ENVIRONMENT "QUILM_HEADLESS=1;QUILM_HANDLER_SEEDS=${CMAKE_BINARY_DIR}/fuzz/corpus_Level")
+  set_tests_properties(fuzz_Level PROPERTIES FIXTURES_REQUIRED level_seeds)
+endif()

@@ -5,11 +5,13 @@
 #include "Fwk/CFileIO.h"
 #include "Fwk/Container.h"
 #include "Main/Engine/Render/CRender.h"
+#include "Support/TestPhysics.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/CLevelComposition.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 
 using namespace fixtures;
@@ -380,19 +382,48 @@ TEST_F(SerializeChunkTest, TileMapEmptyGridsAndSharedSprites)
     EXPECT_EQ(first->GetTileSetId(), second->GetTileSetId());
 }
 
+// A map chunk for each row: its physics or tile set, W, H and cells, and the failure it gives.
+struct MapRow
+{
+    LUCID set;
+    U32 w, h;
+    Bytes cells;
+    std::string failure;
+};
+template <class Map, size_t N, class Payload>
+void ExpectRefusals(U32 id, const MapRow (&rows)[N], Payload&& payload)
+{
+    for (const MapRow& r : rows) {
+        SCOPED_TRACE(r.failure + " " + std::to_string(r.w));
+        LayerChunk chunk(id, payload(r.set, r.w, r.h, r.cells));
+        Sx<Map> map(SITE_NEW Map());
+        EXPECT_EQ(ReadMap(chunk, map), r.failure);
+    }
+}
+
+// Every cut of a good map payload of six cells fails with the read error and nothing else. The
+// end mark after the payload is the last word a read may take, so a cut must take more than its
+// 4 bytes; and a cut inside the height reads the end mark's zero as the height of an empty grid.
+template <class Map>
+void ExpectEveryCutFails(U32 id, const Bytes& full)
+{
+    const size_t height = full.size() - 24 - 4;
+    for (size_t keep = 0; keep + 4 < full.size(); ++keep) {
+        SCOPED_TRACE(keep);
+        if (keep >= height && keep < height + 4)
+            continue;
+        LayerChunk chunk(id, Bytes(full.begin(), full.begin() + std::ptrdiff_t(keep)), U08(30 + keep % 50));
+        Sx<Map> map(SITE_NEW Map());
+        EXPECT_EQ(ReadMap(chunk, map), "Trying to read past end of file!!");
+    }
+}
+
 TEST_F(SerializeChunkTest, TileMapRefusals)
 {
     RegisterTileSet(Lucid(72), 3);
     RegisterTileSet(Lucid(73), 0);
-    struct Row
-    {
-        LUCID set;
-        U32 w, h;
-        Bytes cells;
-        std::string failure;
-    };
     const std::string pastEnd = "Trying to read past end of file!!";
-    const Row rows[] = {
+    const MapRow rows[] = {
         // Sizes the chunk cannot hold are refused before the grid is made.
         {Lucid(72), 0xFFFF, 0xFFFF, {}, pastEnd},
         {Lucid(72), 0x7FFFFFFF, 0x7FFFFFFF, {}, pastEnd},
@@ -402,26 +433,11 @@ TEST_F(SerializeChunkTest, TileMapRefusals)
         {Lucid(73), 1, 1, Cells({{0, 0}}), "The tile set of a tile map layer has no tiles."},
         {Lucid(74), 0, 0, {}, "The tile set of a tile map layer has no tiles."}, // not in the catalogue
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.failure + " " + std::to_string(r.w));
-        LayerChunk chunk(9, TileMapPayload(r.set, r.w, r.h, r.cells));
-        Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
-        EXPECT_EQ(ReadMap(chunk, map), r.failure);
-    }
+    ExpectRefusals<BLevelTileMap>(9, rows, [](const LUCID& set, U32 w, U32 h, const Bytes& cells) {
+        return TileMapPayload(set, w, h, cells);
+    });
 
-    // Every cut of a good payload fails with the read error and nothing else. The end mark after
-    // the payload is the last word a read may take, so a cut must take more than its 4 bytes;
-    // and a cut inside the height reads the end mark's zero as the height of an empty grid.
-    const Bytes full = TileMapPayload(Lucid(72), 3, 2, Cells({{0, 0}, {1, 0}, {2, 1}, {0, 2}, {1, 3}, {2, 0}}));
-    const size_t height = full.size() - 24 - 4;
-    for (size_t keep = 0; keep + 4 < full.size(); ++keep) {
-        SCOPED_TRACE(keep);
-        if (keep >= height && keep < height + 4)
-            continue;
-        LayerChunk chunk(9, Bytes(full.begin(), full.begin() + std::ptrdiff_t(keep)), U08(30 + keep % 50));
-        Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
-        EXPECT_EQ(ReadMap(chunk, map), pastEnd);
-    }
+    ExpectEveryCutFails<BLevelTileMap>(9, TileMapPayload(Lucid(72), 3, 2, Cells({{0, 0}, {1, 0}, {2, 1}, {0, 2}, {1, 3}, {2, 0}})));
 }
 
 TEST_F(SerializeChunkTest, TileMapReadChunkUsesTableOne)
@@ -431,5 +447,137 @@ TEST_F(SerializeChunkTest, TileMapReadChunkUsesTableOne)
     // Nothing under that LUCID: the set has no tiles and the read fails.
     EXPECT_EQ(Failure([&] { map.ReadChunk(chunk.io); }), "The tile set of a tile map layer has no tiles.");
     EXPECT_EQ(map.GetTileSetId(), NoQGEID);
+}
+
+// Physics map chunks: the layer fields, the position (64, 32), the physics set and W x H cells of
+// four bytes each; no scroll factors.
+Bytes PhysMapPayload(const LUCID& set, U32 w, U32 h, const Bytes& cells)
+{
+    Common c;
+    c.x = 64, c.y = 32;
+    Bytes out = CommonFields(c);
+    out.insert(out.end(), set.bytes.begin(), set.bytes.end());
+    Append(out, Be32(w));
+    Append(out, Be32(h));
+    Append(out, cells);
+    return out;
+}
+
+// Physics data of `shapes` empty shapes of 16 x 32 on cells of cw x ch under the LUCID, type 8.
+QGEID RegisterPhysics(const LUCID& id, U32 shapes, U32 cw = 16, U32 ch = 32, U32 shapeWidth = 16)
+{
+    std::vector<Sx<DPhysicsSet>> sets;
+    for (U32 i = 0; i < shapes; ++i)
+        sets.push_back(testphysics::Shape(shapeWidth, 32));
+    return testphysics::Register(testphysics::Physics(cw, ch, sets), id);
+}
+
+std::string ReadMap(LayerChunk& chunk, const Sx<BLevelPhysMap>& map)
+{
+    return Failure([&] { (void)SerializeChunk::ReadPhysMap(chunk.io, map, 0); });
+}
+
+TEST_F(SerializeChunkTest, PhysMapCellsInOrder)
+{
+    const QGEID set = RegisterPhysics(Lucid(80), 5);
+    ASSERT_NE(set, NoQGEID);
+    // W = H = 2: four records in the order (0, 0), (1, 0), (0, 1), (1, 1).
+    const Bytes payload = PhysMapPayload(Lucid(80), 2, 2, Cells({{1, 0}, {2, 1}, {3, 2}, {4, 3}}));
+    Sx<BLevelPhysMap> first(SITE_NEW BLevelPhysMap()), second(SITE_NEW BLevelPhysMap());
+    for (const Sx<BLevelPhysMap>& map : {first, second}) {
+        LayerChunk chunk(12, payload);
+        ASSERT_EQ(ReadMap(chunk, map), "");
+        EXPECT_EQ(NextWord(chunk.io), 0u); // the payload read to its end, nothing beyond
+    }
+    const BLevelPhysMap& map = *first;
+    EXPECT_EQ(map.GetName(), "Sky");
+    EXPECT_EQ(map.GetDrawColour(), 0x80FF2010u);
+    // Field 9 is 00 00 00 02 00 00 00 01: x1 1, y1 2.
+    const S32* clip = map.GetClipRect();
+    EXPECT_EQ((std::array<S32, 4>{clip[0], clip[1], clip[2], clip[3]}), (std::array<S32, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(map.GetPhysicsId(), set);
+    EXPECT_EQ(map.GetCellWidth(), 16);
+    U32 index = 1;
+    for (S32 y = 0; y < 2; ++y)
+        for (S32 x = 0; x < 2; ++x, ++index) {
+            const PhysCell& cell = **map.GetCell(x, y);
+            EXPECT_EQ(cell.Shape->Index, index);
+            EXPECT_EQ(cell.Flags, index - 1);
+            EXPECT_EQ(cell.IsOutside, 0);
+        }
+    // The default record after reading shows shape 0 and is not marked outside.
+    const PhysCell& outside = **map.GetCell(2, 0);
+    EXPECT_EQ(outside.Shape, map.GetPhysSet()->Entries[0]);
+    EXPECT_EQ(outside.IsOutside, 0);
+    EXPECT_EQ(outside.SelectionEdges, 0u);
+
+    // The map stays at (64, 32) whatever the camera does.
+    first->SavePrevious();
+    first->UpdatePass1(1000, -250);
+    EXPECT_EQ(first->GetX(), 64.0);
+    EXPECT_EQ(first->GetY(), 32.0);
+    EXPECT_EQ(first->GetBounds(), (LayerRect{64, 32, 96, 96}));
+
+    // Two maps naming one physics file share its data, each with a set of its own.
+    EXPECT_NE(first->GetPhysSet(), second->GetPhysSet());
+    EXPECT_EQ(first->GetPhysSet()->Data.Get(), second->GetPhysSet()->Data.Get());
+}
+
+TEST_F(SerializeChunkTest, PhysMapEmptyGridsAndShapeSizes)
+{
+    RegisterPhysics(Lucid(81), 2);
+    for (auto [w, h] : {std::pair{0u, 5u}, {5u, 0u}, {0u, 0u}, {0x80000000u, 7u}, {3u, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
+        LayerChunk chunk(12, PhysMapPayload(Lucid(81), w, h, {}));
+        Sx<BLevelPhysMap> map(SITE_NEW BLevelPhysMap());
+        ASSERT_EQ(ReadMap(chunk, map), "");
+        EXPECT_EQ(NextWord(chunk.io), 0u); // no cells read
+        EXPECT_EQ(map->GetCell(0, 0), map->GetCell(-1, 0));
+        EXPECT_EQ((*map->GetCell(0, 0))->Shape, map->GetPhysSet()->Entries[0]);
+        EXPECT_EQ((*map->GetCell(0, 0))->IsOutside, 0);
+    }
+    // Shapes of another size than the cells are read as they are, with one line in the log.
+    RegisterPhysics(Lucid(82), 3, 16, 32, 20);
+    LayerChunk chunk(12, PhysMapPayload(Lucid(82), 1, 1, Cells({{2, 0}})));
+    Sx<BLevelPhysMap> map(SITE_NEW BLevelPhysMap());
+    ::testing::internal::CaptureStderr();
+    const std::string failure = ReadMap(chunk, map);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(log, "A physics map layer uses 3 shape(s) whose size differs from its 16 x 32 cells.\n");
+    EXPECT_EQ((*map->GetCell(0, 0))->Shape->Set->GetCellWidth(), 20);
+}
+
+TEST_F(SerializeChunkTest, PhysMapRefusals)
+{
+    RegisterPhysics(Lucid(83), 3);
+    RegisterPhysics(Lucid(84), 0);
+    RegisterPhysics(Lucid(85), 2, 0, 32);
+    RegisterPhysics(Lucid(86), 2, 16, 0x80000000u);
+    const std::string pastEnd = "Trying to read past end of file!!";
+    const MapRow rows[] = {
+        // Sizes the chunk cannot hold are refused before the grid is made.
+        {Lucid(83), 0xFFFF, 0xFFFF, {}, pastEnd},
+        {Lucid(83), 0x7FFFFFFF, 0x7FFFFFFF, {}, pastEnd},
+        {Lucid(83), 2, 2, Cells({{0, 0}, {1, 0}}), pastEnd},
+        {Lucid(83), 2, 1, Cells({{1, 0}, {3, 0}}), "A physics map cell names shape 3 of a physics set of 3 shapes."},
+        {Lucid(83), 1, 1, Cells({{0xFFFFFF, 0}}), "A physics map cell names shape 16777215 of a physics set of 3 shapes."},
+        {Lucid(84), 1, 1, Cells({{0, 0}}), "The physics set of a physics map layer has no shapes."},
+        {Lucid(87), 0, 0, {}, "The physics set of a physics map layer has no shapes."}, // not in the catalogue
+        {Lucid(85), 0, 0, {}, "The physics set of a physics map layer has cells of 0 x 32 pixels."},
+        {Lucid(86), 1, 1, Cells({{0, 0}}), "The physics set of a physics map layer has cells of 16 x 2147483648 pixels."},
+    };
+    ExpectRefusals<BLevelPhysMap>(12, rows, PhysMapPayload);
+
+    ExpectEveryCutFails<BLevelPhysMap>(12, PhysMapPayload(Lucid(83), 3, 2, Cells({{0, 0}, {1, 0}, {2, 1}, {0, 2}, {1, 3}, {2, 0}})));
+}
+
+TEST_F(SerializeChunkTest, PhysMapReadChunkUsesTableOne)
+{
+    LayerChunk chunk(12, PhysMapPayload(Lucid(88), 0, 0, {}));
+    BLevelPhysMap map;
+    // Nothing under that LUCID: the set has no shapes and the read fails.
+    EXPECT_EQ(Failure([&] { map.ReadChunk(chunk.io); }), "The physics set of a physics map layer has no shapes.");
+    EXPECT_EQ(map.GetPhysicsId(), NoQGEID);
 }
 } // namespace

@@ -39,6 +39,8 @@ struct ObjectChunk
     U32 group = 3;
     U32 segmentCount = 0;
     U32 segmentRecords = 0;
+    // End points of the first records in place of the generated ones.
+    std::vector<std::array<F64, 4>> ends;
     U32 words = 0;
     U32 data = 0;
 
@@ -87,7 +89,10 @@ struct ObjectChunk
         u(segmentCount, 4);
         for (U32 i = 0; i < segmentRecords; ++i) {
             u(i % 3 == 1, 8);
-            f(i), f(-F64(i)), f(i + 0.5), f(2.0);
+            if (i < ends.size())
+                f(ends[i][0]), f(ends[i][1]), f(ends[i][2]), f(ends[i][3]);
+            else
+                f(i), f(-F64(i)), f(i + 0.5), f(2.0);
             u(1, 4), u(2, 4), u(3, 4), u(i, 4);
         }
         u(words, 4);
@@ -199,11 +204,9 @@ TEST_F(LevelObjects, AccessorsGuardsAndPackedDrawParameters)
     EXPECT_EQ(o->GetGroupIndex(), 0u);
     o->SetGroupIndex(31);
     EXPECT_EQ(o->GetGroupIndex(), 31u);
-    ObjectSegment s;
-    s.x1 = 9;
-    o->SetSegment(s, 32);
-    EXPECT_EQ(o->GetSegment(31).x1, 0.0);
-    EXPECT_EQ(o->GetSegment(32).x1, o->GetSegment(0).x1);
+    o->SetSegment(CollisionSegment(9, 0, 10, 0, 0, 0, 0, 0, 0), 32);
+    EXPECT_EQ(o->GetSegment(31).Geometry.x1, 0.0);
+    EXPECT_EQ(&o->GetSegment(32), &o->GetSegment(0));
     EXPECT_EQ(o->GetSegmentCount(), 0u);
     const Sx<BLevelObjectEngine> engine(SITE_NEW BLevelObjectEngine());
     o->SetInheritedEngine(engine, 16);
@@ -332,15 +335,79 @@ TEST_F(LevelObjects, ChunkRows)
         EXPECT_EQ(o->ScriptWords(), (std::vector<U64>{0x100, 0x101, 0x102}));
         EXPECT_EQ(o->ScriptData(), (std::vector<U64>{0x200, 0x201}));
         if (row.count >= 3) {
-            EXPECT_EQ(o->GetSegment(1).vertical, 1u);
-            EXPECT_EQ(o->GetSegment(2).x2, 2.5);
-            EXPECT_EQ(o->GetSegment(2).y1, -2.0);
-            EXPECT_EQ(o->GetSegment(2).props[3], 2u);
+            EXPECT_EQ(o->GetSegment(1).Geometry.vertical, 1u);
+            EXPECT_EQ(o->GetSegment(2).Geometry.x2, 2.5);
+            EXPECT_EQ(o->GetSegment(2).Geometry.y1, -2.0);
+            EXPECT_EQ(o->GetSegment(2).Props, (std::array<U32, 4>{1, 2, 3, 2}));
+            EXPECT_FALSE(o->GetSegment(2).Owner);
         }
         if (row.count > 32) {
-            EXPECT_EQ(o->GetSegment(31).x1, 31.0);
+            EXPECT_EQ(o->GetSegment(31).Geometry.x1, 31.0);
         }
     }
+}
+
+TEST_F(LevelObjects, ChunkSegmentDirections)
+{
+    // The direction from the end points (equal x reads as vertical), the stored axis word kept
+    // whatever the end points say: records 1 and 4 store 1.
+    struct Row
+    {
+        std::array<F64, 4> ends;
+        U32 direction, axis;
+    };
+    const Row rows[] = {
+        {{0, 0, 8, 0}, CSegment::Rightwards, 0}, {{0, 0, 0, 5}, CSegment::Downwards, 1},
+        {{5, 0, 0, 0}, CSegment::Leftwards, 0},  {{0, 5, 0, 0}, CSegment::Upwards, 0},
+        {{1, 1, 1, 1}, CSegment::Upwards, 1},    {{3, 3, 3, 9}, CSegment::Downwards, 0},
+    };
+    ObjectChunk c;
+    for (const Row& r : rows)
+        c.ends.push_back(r.ends);
+    c.segmentCount = c.segmentRecords = U32(std::size(rows));
+    const Sx<BLevelObject> o = NewObject();
+    ASSERT_TRUE(Read(c.Build(), o));
+    for (U32 i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(o->GetSegment(i).Geometry.direction, rows[i].direction);
+        EXPECT_EQ(o->GetSegment(i).Geometry.vertical, rows[i].axis);
+        EXPECT_EQ(o->GetSegment(i).Geometry.y2, rows[i].ends[3]);
+    }
+}
+
+TEST_F(LevelObjects, CrossingsAtTheStartOfTickPosition)
+{
+    // A floor from (-8, 0) to (8, 0), solid below: a fall through it is stopped, a rise passes.
+    const Sx<BLevelObject> a = NewObject(), b = NewObject();
+    std::vector<SegmentCrossing> out;
+    EXPECT_FALSE(a->CollectCrossings(0, -10, 0, 10, out)); // no segments in use
+    for (const Sx<BLevelObject>& o : {a, b}) {
+        o->SetSegment(CollisionSegment(-8, 0, 8, 0, 0, 0, 0, 0, 0), 0);
+        o->SetSegmentCount(40); // treated as 32
+    }
+    a->SetX(100), a->SetY(50);
+    a->SavePrevious();
+    a->SetX(500); // moved during the tick: tested where it stood
+    b->SetX(-20), b->SetY(0);
+    b->SavePrevious();
+    EXPECT_TRUE(a->CollectCrossings(100, 40, 100, 60, out));
+    EXPECT_FALSE(a->CollectCrossings(100, 60, 100, 40, out)); // leaving the free side
+    EXPECT_TRUE(b->CollectCrossings(-25, -1, -25, 0, out));   // ending on the segment
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].HitX, 100.0);
+    EXPECT_EQ(out[0].HitY, 50.0);
+    EXPECT_EQ(out[0].Segment.Get(), &a->GetSegment(0));
+    EXPECT_FALSE(out[0].Segment.IsCounted());
+    EXPECT_EQ(out[1].HitX, -25.0);
+    EXPECT_EQ(out[1].HitY, 0.0);
+    EXPECT_FALSE(b->CollectCrossings(-30, 0, -20, 0, out)); // along the segment
+    EXPECT_EQ(out.size(), 2u);                              // never cleared
+
+    // The move segment is shared by copies.
+    a->moveSegment = Sx<CollisionSegment>(SITE_NEW CollisionSegment());
+    a->SaveStartState();
+    EXPECT_EQ(a->GetStartState()->moveSegment.Get(), a->moveSegment.Get());
+    EXPECT_EQ(a->moveSegment.Count(), 2);
 }
 
 TEST_F(LevelObjects, ChunkSpriteAnimationAndEngines)
@@ -528,10 +595,7 @@ TEST_F(LevelObjects, DrawingTextsScreenCoordinatesAndDirtyRegions)
     s->SetDirtPile(pile);
     s->SetX(100.0);
     s->SetY(200.0);
-    ObjectSegment seg;
-    seg.x1 = -3.7;
-    seg.x2 = 5.2;
-    s->SetSegment(seg, 0);
+    s->SetSegment(CollisionSegment(-3.7, 0, 5.2, 0, 0, 0, 0, 0, 0), 0);
     s->SetSegmentCount(1);
     s->DrawRegion(1.0, 0, 0, 0, 0, 0, 0);
     pile->Flush();

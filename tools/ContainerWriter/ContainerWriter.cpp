@@ -1,4 +1,4 @@
-#include "Support/ContainerWriter.h"
+#include "ContainerWriter/ContainerWriter.h"
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/Container.h"

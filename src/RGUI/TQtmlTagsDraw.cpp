@@ -1,0 +1,276 @@
+// The draw bodies of the tag classes that put pixels on the screen: texts, shapes, bitmaps, theme
+// images and tracks. Every one only queues render requests; the frame end composes them.
+
+#include "RGUI/TQtmlTags.h"
+
+#include "Main/Engine/CSpriteInstance.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/QtmlThemeEntry.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+// Draw operations and the operation flags value of blending with what lies beneath.
+constexpr U32 OpNormal = 1;
+constexpr U32 OpMagicPink = 2;
+constexpr U32 OpAlpha = 3;
+constexpr U32 OpText = 5;
+
+S32 Plus(S32 a, S32 b) { return S32(U32(a) + U32(b)); }
+S32 Minus(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+
+const QtmlThemeEntry& EntryOf(IQtmlTag& tag, const char* property)
+{
+    return tag.Property(property).Access<QtmlThemeRef>().Resolve();
+}
+
+BIT Gpudl(IQtmlTag& tag) { return tag.Property("gpudl").Access<BIT>(); }
+
+// The theme colour of a shape: the override of a rectangle tag while it is set, else background
+// colour by the rule; false when the entry has none.
+BIT ShapeColour(IQtmlTag& tag, QtmlStatePick rule, U32 override, U32& colour)
+{
+    if (override != QtmlNoColourOverride) {
+        colour = override;
+        return true;
+    }
+    const U32* picked = PickByState(EntryOf(tag, "color").backColours, tag.visualState, rule);
+    if (picked == nullptr)
+        return false;
+    colour = *picked;
+    return true;
+}
+
+// Black on a light contrast colour, white on a dark one.
+U32 ContrastText(U32 against)
+{
+    const F64 r = F64((against >> 16) & 0xFF) / 255.0;
+    const F64 g = F64((against >> 8) & 0xFF) / 255.0;
+    const F64 b = F64(against & 0xFF) / 255.0;
+    return r * 0.299 + g * 0.587 + b * 0.114 < 0.5 ? 0xFFFFFFFF : 0xFF000000;
+}
+} // namespace
+
+void Ttext::Draw(QtmlRect clip, BIT parentVisible)
+{
+    savedDrawColor = CRender::GetDrawColor();
+    if (!Visible() || !parentVisible)
+        return;
+    // The text aligns on the clip it is given, not on its own rectangle.
+    CRender::SetClip(clip.left, clip.top, clip.right, clip.bottom);
+    if (clip.IsEmpty())
+        return;
+    if (OwnDrawDue(*this)) {
+        const U32 opFlags = Gpudl(*this) ? 1 : 0;
+        const S32 s = visualState;
+        const QtmlThemeEntry& colours = EntryOf(*this, "color");
+        const U32* fore = PickByState(colours.foreColours, s, QtmlStatePick::Clamped);
+        const U32* back = PickByState(colours.backColours, s, QtmlStatePick::Clamped);
+        if (fore != nullptr && back != nullptr) {
+            const QGEID font = Font_();
+            std::string text = Property("text").Access<QtmlText>().GetString();
+            if (ellipsis)
+                text = CRender::EllipsizeText(font, text, Minus(clip.right, rect.left));
+            const U32 colour = contrast ? ContrastText(contrastColour) : *fore;
+            const S32 room = Minus(clip.right, clip.left);
+            S32 x = rect.left;
+            if (align == 1)
+                x = Minus(Plus(rect.left, room), CRender::TextWidth(font, text));
+            else if (align == 2)
+                x = Plus(rect.left, Minus(room, CRender::TextWidth(font, text)) >> 1);
+            CRender::SetDrawColor(*back);
+            CRender::DrawText(font, x, rect.top, colour, OpText, opFlags, text);
+            if (hasKey) {
+                if (const U32* keyColour =
+                        PickByState(EntryOf(*this, "keycolor").foreColours, s, QtmlStatePick::Clamped)) {
+                    const std::string key = Property("key").Access<QtmlText>().GetString();
+                    CRender::SetDrawColor(*back);
+                    CRender::DrawText(font, Minus(rect.right, CRender::TextWidth(font, key)), rect.top, *keyColour,
+                                      OpText, opFlags, key);
+                }
+            }
+        }
+    }
+    DrawChildren(clip);
+}
+
+void Tline::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (BeginDraw(clip, parentVisible))
+        return;
+    U32 colour = 0;
+    if (OwnDrawDue(*this) && ShapeColour(*this, QtmlStatePick::First, QtmlNoColourOverride, colour)) {
+        const S64 wide = std::abs(S64(rect.right) - rect.left);
+        const S64 high = std::abs(S64(rect.bottom) - rect.top);
+        if (wide < high)
+            CRender::Line(rect.left, rect.top, rect.left, Minus(rect.bottom, 1), colour, OpNormal, 0);
+        else
+            CRender::Line(rect.left, rect.top, Minus(rect.right, 1), rect.top, colour, OpNormal, 0);
+    }
+    DrawChildren(clip);
+}
+
+namespace
+{
+// An outline or a filled rectangle over the tag, both corners inclusive.
+void DrawRectShape(IQtmlTag& tag, QtmlRect clip, BIT parentVisible, U32 override,
+                   void (*primitive)(S32, S32, S32, S32, U32, U32, U32))
+{
+    if (tag.BeginDraw(clip, parentVisible))
+        return;
+    U32 colour = 0;
+    if (OwnDrawDue(tag) && ShapeColour(tag, QtmlStatePick::Unsigned, override, colour))
+        primitive(tag.rect.left, tag.rect.top, Minus(tag.rect.right, 1), Minus(tag.rect.bottom, 1), colour, OpNormal,
+                  0);
+    tag.DrawChildren(clip);
+}
+} // namespace
+
+void Trect::Draw(QtmlRect clip, BIT parentVisible)
+{
+    DrawRectShape(*this, clip, parentVisible, colorOverride, &CRender::Rect);
+}
+
+void Trectfill::Draw(QtmlRect clip, BIT parentVisible)
+{
+    DrawRectShape(*this, clip, parentVisible, colorOverride, &CRender::RectFill);
+}
+
+BITMAP* Tbmp::ChooseBitmap()
+{
+    BITMAP* chosen = Property("bmp").Access<BITMAP*>();
+    const QtmlBitmapList* list = Property("vec").Access<const QtmlBitmapList*>();
+    if (list == nullptr)
+        return chosen;
+    // An empty list shows nothing.
+    if (list->empty())
+        return nullptr;
+    const S64 w = S64(rect.right) - rect.left;
+    const S64 h = S64(rect.bottom) - rect.top;
+    for (BITMAP* entry : *list)
+        if (entry != nullptr && entry->w == w && entry->h == h)
+            return entry;
+    return list->front();
+}
+
+void Tbmp::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (BeginDraw(clip, parentVisible))
+        return;
+    BITMAP* const shown = ChooseBitmap();
+    const BIT running = SpriteIsLive();
+    const auto backColour = [this] {
+        return PickByState(colour.Resolve().backColours, visualState, QtmlStatePick::Clamped);
+    };
+    if (running) {
+        // A running sprite draws in every pass, over its background.
+        if (const U32* back = backColour()) {
+            CRender::SetDrawColor(*back);
+            CRender::RectFill(Plus(rect.left, 1), Plus(rect.top, 1), Minus(rect.right, 2), Minus(rect.bottom, 2), *back,
+                              OpNormal, 0);
+        }
+        sprite->Draw(rect.left, rect.top, rect.right, rect.bottom, Pacetrue::Interpolation());
+    } else if (OwnDrawDue(*this) && shown != nullptr) {
+        const BIT blend = Gpudl(*this);
+        if (const U32* back = backColour())
+            CRender::SetDrawColor(*back);
+        CRender::DrawBitmap(shown, rect.left, rect.top, 0, blend ? OpAlpha : OpNormal, blend ? 1 : 0, 0);
+    }
+    // A new bitmap, or new bounds of the same one, asks for two more redraws.
+    const BIT differs = shown != nullptr ? shown != lastBitmap || shown->cl != lastClipBound : lastBitmap != nullptr;
+    if (differs || running) {
+        redrawCountdown = Plus(redrawCountdown, 2);
+        bitmapChanged = true;
+    } else {
+        bitmapChanged = false;
+    }
+    lastBitmap = shown;
+    if (shown != nullptr)
+        lastClipBound = shown->cl;
+    DrawChildren(clip);
+}
+
+void Timg::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (BeginDraw(clip, parentVisible))
+        return;
+    if (OwnDrawDue(*this)) {
+        const QtmlThemeEntry& image = id.Resolve();
+        const QtmlThemeEntry& colours = color.Resolve();
+        const BIT blend = Gpudl(*this);
+        const S32 s = visualState;
+        const U32* fore = PickByState(colours.foreColours, s, QtmlStatePick::Clamped);
+        const U32* back = PickByState(colours.backColours, s, QtmlStatePick::Clamped);
+        BITMAP* const* frame = PickByState(image.stateImages, s, QtmlStatePick::Clamped);
+        if (back != nullptr)
+            CRender::SetDrawColor(*back);
+        if (frame != nullptr && *frame != nullptr) {
+            switch (image.mode) {
+            case 0:
+                if (fore != nullptr)
+                    CRender::DrawBitmap(*frame, rect.left, rect.top, *fore, blend ? OpAlpha : OpNormal, blend ? 1 : 0,
+                                        0);
+                break;
+            case 1: CRender::DrawGradientH(*frame, rect.left, rect.right, rect.top, OpNormal, 0); break;
+            case 2: CRender::DrawGradientV(*frame, rect.top, rect.bottom, rect.left, OpNormal, 0); break;
+            case 3: CRender::DrawBarH(*frame, rect.left, rect.right, rect.top, OpNormal, 0); break;
+            case 4: CRender::DrawBarV(*frame, rect.top, rect.bottom, rect.left, OpNormal, 0); break;
+            default: break;
+            }
+        }
+    }
+    DrawChildren(clip);
+}
+
+void Ttrack::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (BeginDraw(clip, parentVisible))
+        return;
+    if (OwnDrawDue(*this)) {
+        BITMAP* const* back = PickByState(background.Resolve().stateImages, visualState, QtmlStatePick::Clamped);
+        BITMAP* const* knob = PickByState(thumb.Resolve().stateImages, visualState, QtmlStatePick::Clamped);
+        const S32 beg = GetIntProperty("beg");
+        const S32 end = GetIntProperty("end");
+        const S32 pos = GetIntProperty("pos");
+        const U32 opFlags = Gpudl(*this) ? 1 : 0;
+        if (back != nullptr && *back != nullptr && knob != nullptr && *knob != nullptr) {
+            const S32 w = (*knob)->w;
+            const S32 h = (*knob)->h;
+            const Geometry g = Place(w, h, beg, end, pos);
+            const BIT across = mode == 1;
+            const S64 lo = across ? rect.left : rect.top;
+            const S64 hi = across ? rect.right : rect.bottom;
+            const S64 range = S64(end) - S64(beg);
+            if (across)
+                CRender::DrawGradientH(*back, rect.left, rect.right, rect.top, OpMagicPink, opFlags);
+            else
+                CRender::DrawGradientV(*back, rect.top, rect.bottom, rect.left, OpMagicPink, opFlags);
+            // A tick for every value while they stand apart; never more than the track has pixels.
+            if (range >= 0 && range < (hi - lo) - 2 * S64(g.half)) {
+                const S64 count = std::min<S64>(range + 1, std::max<S64>(g.length + 1, 0));
+                const S64 centre = lo + g.half;
+                const S32 below = across ? Plus(rect.top, h) : Plus(rect.left, w);
+                for (S64 k = 0; k < count; ++k) {
+                    const S64 i = S64(beg) + k;
+                    const S64 at = centre + (range == 0 ? 0 : S64(std::trunc(F64(g.length) * F64(i) / F64(range))));
+                    const S32 c = S32(std::clamp<S64>(at, INT32_MIN, INT32_MAX));
+                    if (across)
+                        CRender::Line(c, below, c, Plus(below, 4), 0xFFFFFFFF, OpNormal, 0);
+                    else
+                        CRender::Line(below, c, Plus(below, 4), c, 0xFFFFFFFF, OpNormal, 0);
+                }
+            }
+            if (across)
+                CRender::DrawBitmap(*knob, g.thumb, rect.top, 0, OpMagicPink, opFlags, 0);
+            else
+                CRender::DrawBitmap(*knob, rect.left, g.thumb, 0, OpMagicPink, opFlags, 0);
+        }
+    }
+    DrawChildren(clip);
+}

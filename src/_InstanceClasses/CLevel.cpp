@@ -1,0 +1,225 @@
+#include "_InstanceClasses/CLevel.h"
+
+#include "Fwk/FilePaths.h"
+#include "Fwk/PngImages.h"
+#include "Libs/Nvwa/debug_new.h"
+#include "Main/Types/BitmapLifetime.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_InstanceClasses/CLevelBaseBacking.h"
+
+#include <allegro.h>
+
+#include <limits>
+
+Sx<BLevel> currentLevel;
+
+namespace
+{
+constexpr const char* EditorImageNames[BLevel::EditorImageCount] = {
+    "RavenGUI\\qlv_clipbook.png",
+    "RavenGUI\\qlv_pathedit.png",
+    "RavenGUI\\qlv_patherror.png",
+};
+
+// A reference that still holds its object: not empty, and counted above 0 when counted.
+template <class T>
+BIT Live(const Sx<T>& handle)
+{
+    return handle && (!handle.IsCounted() || handle.Count() > 0);
+}
+
+// A new 32-bit bitmap of the size cleared to the transparent colour; null for a size that is not
+// positive or is above the bounds of the editing renders.
+BITMAP* TransparentBitmap(S64 w, S64 h)
+{
+    if (w <= 0 || h <= 0 || w > BLevel::RenderMaxSide || h > BLevel::RenderMaxSide || w * h > BLevel::RenderMaxPixels)
+        return nullptr;
+    BITMAP* bitmap = create_bitmap_ex(32, S32(w), S32(h));
+    if (bitmap != nullptr)
+        clear_to_color(bitmap, S32(BLevel::TransparentColour));
+    return bitmap;
+}
+
+// Unsigned byte order over the common length, the shorter first on a tie; -1, 0 or 1.
+S32 CompareNames(std::string_view a, std::string_view b)
+{
+    const S32 order = a.compare(b); // char traits compare chars as unsigned bytes
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// The binary search of both name lookups over names kept in ascending order; -1 when absent.
+template <class Names, class NameOf>
+S32 FindName(const Names& names, std::string_view name, NameOf&& nameOf)
+{
+    if (names.empty())
+        return -1;
+    S64 low = 0;
+    S64 high = S64(names.size()) - 1;
+    while (low <= high) {
+        const S64 middle = (low + high) / 2;
+        const S32 order = CompareNames(name, nameOf(names[std::size_t(middle)]));
+        if (order == 0)
+            return S32(middle);
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return -1;
+}
+} // namespace
+
+BLevel::BLevel() = default;
+
+BLevel::~BLevel()
+{
+    tileBlock.Release();
+    // A layer may look at the list while it is told; the count is read again at every step.
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i])
+            layers[i]->OnLevelDiscard();
+    layers.clear();
+    paths.clear();
+    for (BITMAP*& image : editorImages_) {
+        DestroyBitmap(image);
+        image = nullptr;
+    }
+}
+
+void BLevel::SetHeaderField1(U32 value) { SetHeaderValue_(headerField1, value); }
+void BLevel::SetHeaderField2(U32 value) { SetHeaderValue_(headerField2, value); }
+
+void BLevel::SetHeaderValue_(U32& field, U32 value)
+{
+    if (Live(dirtPile) && value != field) {
+        dirtPile->AddAll();
+        redrawState = 3;
+    }
+    field = value;
+}
+
+BLevelPath& BLevel::AddPath()
+{
+    paths.push_back(std::make_unique<BLevelPath>());
+    return *paths.back();
+}
+
+VariableDeclaration* BLevel::FindVariable(std::string_view name)
+{
+    const S32 index = FindName(variables, name, [](const VariableDeclaration& v) -> std::string_view { return v.name; });
+    return index < 0 ? nullptr : &variables[std::size_t(index)];
+}
+
+S32 BLevel::FindFlagIndex(std::string_view name) const
+{
+    return FindName(flagNames, name, [](const std::string& n) -> std::string_view { return n; });
+}
+
+void BLevel::MakeCurrent()
+{
+    if (currentLevel.Get() == this)
+        return;
+    currentLevel = this;
+}
+
+void BLevel::PurgeUnusedPaths()
+{
+    for (const std::unique_ptr<BLevelPath>& path : paths)
+        if (path)
+            path->SetUseCount(0);
+    for (const Sx<ILevelLayer>& layer : layers) {
+        if (!layer || layer->GetLayerType() != LayerTypeObject)
+            continue;
+        const S64 index = layer->GetTag();
+        if (index >= 0 && U64(index) < paths.size() && paths[std::size_t(index)])
+            paths[std::size_t(index)]->SetUseCount(paths[std::size_t(index)]->GetUseCount() + 1);
+    }
+    for (std::unique_ptr<BLevelPath>& path : paths)
+        if (path && path->GetUseCount() == 0)
+            path.reset();
+}
+
+void BLevel::ResetToDefault(const DGameSettings& settings)
+{
+    layers.clear();
+    layers.push_back(Sx<ILevelLayer>(SITE_NEW BLevelBaseBacking(32, 32, 512, 16)));
+    secondaryLevel = settings.pauseLevel;
+    physicsParameters = settings.speedRules;
+    redrawState = 3;
+}
+
+LayerList BLevel::CopyMarkedLayers() const
+{
+    LayerList marked;
+    for (const Sx<ILevelLayer>& layer : layers)
+        if (layer && layer->GetMark())
+            marked.push_back(layer);
+    return marked;
+}
+
+BITMAP* BLevel::RenderLayers(const LayerList& list)
+{
+    if (list.empty())
+        return TransparentBitmap(32, 32);
+    constexpr S64 most = std::numeric_limits<S32>::max();
+    S64 left = most, top = most, right = -most, bottom = -most;
+    for (const Sx<ILevelLayer>& layer : list) {
+        if (!layer)
+            continue;
+        const LayerRect r = layer->GetSpriteBounds();
+        if (r[0] <= left)
+            left = S64(r[0]) - 1;
+        if (r[1] <= top)
+            top = S64(r[1]) - 1;
+        if (r[2] >= right)
+            right = S64(r[2]) + 1;
+        if (r[3] >= bottom)
+            bottom = S64(r[3]) + 1;
+    }
+    BITMAP* bitmap = TransparentBitmap(right - left, bottom - top);
+    if (bitmap == nullptr)
+        return nullptr;
+    const std::array<S32, 4> noRect{};
+    for (const Sx<ILevelLayer>& layer : list)
+        if (layer)
+            layer->DrawToBitmap(bitmap, F64(left), F64(top), 1.0, noRect.data());
+    return bitmap;
+}
+
+BITMAP* BLevel::RenderMapBlock() const
+{
+    if (Live(tileBlock)) {
+        const BLevelTileMap& block = *tileBlock;
+        BITMAP* bitmap = TransparentBitmap(S64(block.GetTileWidth()) * block.GetWidth(),
+                                           S64(block.GetHeight()) * block.GetTileHeight());
+        if (bitmap != nullptr)
+            tileBlock->RenderWhole(bitmap, 1.0);
+        return bitmap;
+    }
+    if (Live(physBlock)) {
+        const BLevelPhysMap& block = *physBlock;
+        BITMAP* bitmap = TransparentBitmap(S64(block.GetCellWidth()) * block.GetWidth() + 1,
+                                           S64(block.GetCellHeight()) * block.GetHeight() + 1);
+        if (bitmap != nullptr)
+            physBlock->DrawAllCells(bitmap, 1.0);
+        return bitmap;
+    }
+    return TransparentBitmap(32, 32);
+}
+
+BITMAP* BLevel::GetEditorImage(EditorImage which)
+{
+    if (which >= EditorImageCount)
+        return nullptr;
+    if (!editorImageTried_[which]) {
+        editorImageTried_[which] = true;
+        // A missing or unreadable image is not a fault of the level: it stays null.
+        try {
+            CanThrowScope scope;
+            editorImages_[which] = LoadPNG(GetModuleFolder() + EditorImageNames[which]);
+        } catch (exception&) {
+            editorImages_[which] = nullptr;
+        }
+    }
+    return editorImages_[which];
+}

@@ -1,0 +1,206 @@
+#pragma once
+// The loaded form of one level file and the owner of everything in it: the layer list (every
+// layer in file order, objects included; a layer's id is its index there), the sorted working
+// lists that entry builds, the paths, the camera, the tick counters, the fade, the scripts, the
+// music, the events and the variables. Made by the level file reader with the counted allocator,
+// held through Sx<BLevel> by the registry and the runtime; main thread only.
+
+#include "Fwk/LUCID.h"
+#include "Main/Engine/Audio/CAudio.h"
+#include "Main/Types/DirtPile.h"
+#include "Main/Types/QTypes.h"
+#include "RGUI/Sx/Sx.h"
+#include "_DataClasses/IGameData.h"
+#include "_DataClasses/SpeedRule.h"
+#include "_DataClasses/VariableDeclaration.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
+#include "_InstanceClasses/CLevelPath.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
+#include "_InstanceClasses/CLevelTileMap.h"
+#include "_InstanceClasses/CollisionSegment.h"
+#include "_InstanceClasses/LayerLists.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct BITMAP;
+class DGameSettings;
+
+// The link of a level to an editing front end, which this system does not contain: the level
+// only holds and releases it.
+class DLevelAttachment
+{
+public:
+    virtual ~DLevelAttachment() = default;
+};
+
+// A compiled script as the level file gives it: the script words and the second list.
+struct LevelScript
+{
+    std::vector<U64> words;
+    std::vector<U64> data;
+};
+
+class BLevel : public IGameData
+{
+public:
+    // The editor images, loaded on first use from the program folder or else the GUI archive.
+    enum EditorImage : U32
+    {
+        ClipboardImage = 0,
+        PathEditImage = 1,
+        PathErrorImage = 2,
+    };
+    static constexpr U32 EditorImageCount = 3;
+    static constexpr S32 Unset = S32(0x80000000u);
+    // Bitmaps of the editing renders larger than this on a side, or than this in pixels, are
+    // refused: their sizes come from file coordinates.
+    static constexpr S64 RenderMaxSide = 16384;
+    static constexpr S64 RenderMaxPixels = S64(1) << 26;
+    static constexpr U32 TransparentColour = 0x00FF00FFu;
+
+    BLevel();
+    // Tells every layer that it goes, then releases everything in the reverse order of the
+    // members.
+    ~BLevel() override;
+    BLevel(const BLevel&) = delete;
+    BLevel& operator=(const BLevel&) = delete;
+
+    // The layer list. AddLayer only appends: the reader adds a layer before the layer reads its
+    // chunk; the owning level and the working lists are set at entry.
+    void AddLayer(const Sx<ILevelLayer>& layer) { layers.push_back(layer); }
+    U32 GetLayerCount() const { return U32(layers.size()); }
+    // Empty for an index not below the count.
+    Sx<ILevelLayer> GetLayer(U32 index) const { return index < layers.size() ? layers[index] : Sx<ILevelLayer>(); }
+    void ClearLayers() { layers.clear(); }
+
+    // Header values 1 and 2: a new value with a live dirt pile marks the whole plane dirty and
+    // asks for a full redraw. Width and height are only stored.
+    void SetHeaderField1(U32 value);
+    void SetHeaderField2(U32 value);
+    void SetWidth(U32 value) { width = value; }
+    void SetHeight(U32 value) { height = value; }
+    U32 GetHeaderField1() const { return headerField1; }
+    U32 GetHeaderField2() const { return headerField2; }
+    U32 GetWidth() const { return width; }
+    U32 GetHeight() const { return height; }
+
+    // The paths in file order; an emptied place (PurgeUnusedPaths) holds null.
+    U32 GetPathCount() const { return U32(paths.size()); }
+    BLevelPath* GetPath(U32 index) const { return index < paths.size() ? paths[index].get() : nullptr; }
+    // Appends a new empty path owned by the level.
+    BLevelPath& AddPath();
+
+    // The variable whose name equals the name exactly, by binary search over the names in
+    // ascending unsigned byte order (the order the file stores them in); null when absent. The
+    // address stays valid for the life of the level.
+    VariableDeclaration* FindVariable(std::string_view name);
+    // The event's number (its place in the event-name list), or -1.
+    S32 FindFlagIndex(std::string_view name) const;
+
+    // Places every shape segment of the physics map in its cell, in level coordinates, and links
+    // each with the segments of the nine cells around its own: end links of walls, corner flags,
+    // crossings and joins. Once per entry; nothing without a physics map.
+    void BuildCollisionGraph();
+
+    // Makes this level the runtime's current level (see currentLevel).
+    void MakeCurrent();
+
+    // Counts the objects that follow each path and empties the places of the paths none uses;
+    // the list keeps its length, so the remaining paths keep their indices.
+    void PurgeUnusedPaths();
+
+    // Editing-edition operations; nothing in the running game calls them.
+    // A new level: one base backing layer, the pause level and the speed rules of the game.
+    void ResetToDefault(const DGameSettings& settings);
+    // Copies of the marked layers, in list order.
+    LayerList CopyMarkedLayers() const;
+    // The layers drawn into a new 32-bit bitmap one pixel larger all round than their rectangles;
+    // 32 x 32 transparent for none; null when the size is refused. The caller owns the bitmap.
+    static BITMAP* RenderLayers(const LayerList& list);
+    // The floating tile block, else the floating physics block, into a new bitmap; 32 x 32
+    // transparent for neither; null when the size is refused. The caller owns the bitmap.
+    BITMAP* RenderMapBlock() const;
+    // One of the editor images, loaded on its first use; null when it cannot be loaded.
+    BITMAP* GetEditorImage(EditorImage which);
+
+    // Members, in declaration order; their meanings and uses are in the level's entry, tick,
+    // drawing and editing code.
+    U08 editorActive = 1;
+    Sx<DLevelAttachment> editorLink;
+    Sx<DirtPile> dirtPile;
+    LayerList layers;
+    std::vector<std::unique_ptr<BLevelPath>> paths;
+    LayerList activeByX;
+    LayerList activeByY;
+    LayerList activeById;
+    LayerList objectsByStartX;
+    LayerList objectsByStartY;
+    LayerList allObjects;
+    LayerList otherLayers;
+    LayerList respawnWaitList;
+    std::array<LayerList, 16> groupLists;
+    std::array<S32, 4> activationMargin{};   // left, top, right, bottom
+    std::array<S32, 4> deactivationMargin{}; // left, top, right, bottom
+    S32 screenWidth = 0;
+    S32 screenHeight = 0;
+    F64 cameraX = 0.0;
+    F64 previousCameraX = 0.0;
+    F64 cameraTargetX = 0.0;
+    F64 cameraY = 0.0;
+    F64 previousCameraY = 0.0;
+    F64 cameraTargetY = 0.0;
+    S32 followedObject = -1;
+    S32 cameraOffsetX = 0;
+    S32 cameraOffsetY = 0;
+    U32 cameraMode = 0;
+    LayerRadixSorter radixSorter;
+    std::array<U32, 2> searchParameters{};
+    U64 frameCounter = 0;
+    U64 fadeRemaining = 0;
+    U64 fadeTotal = 1;
+    U08 fadeDirection = 1;
+    U64 queryStamp = 0;
+    Sx<CEasyScriptRunner> entryRunner;
+    Sx<CEasyScriptRunner> exitRunner;
+    Sx<BLevelPhysMap> physicsMap;
+    F64 segmentSpacing = 10.0;
+    std::vector<SegmentCrossing> moveHits;
+    U32 headerField1 = 0;
+    U32 headerField2 = 0;
+    U32 width = 512;
+    U32 height = 512;
+    S32 redrawState = 3;
+    std::array<S32, 4> mapSelection{Unset, Unset, Unset, Unset};
+    std::array<S32, 2> editorScroll{Unset, Unset};
+    Sx<BLevelTileMap> editedTileMap;
+    Sx<BLevelTileMap> tileBlock;
+    Sx<BLevelPhysMap> editedPhysMap;
+    Sx<BLevelPhysMap> physBlock;
+    LUCID secondaryLevel{};
+    LevelScript entryScript;
+    LevelScript exitScript;
+    std::vector<SpeedRule> physicsParameters;
+    S32 musicNumber = -1;
+    U32 musicPlayMode = 1;
+    F64 levelValueA = 0.0;
+    F64 levelValueB = 0.0;
+    F64 cameraSmoothing = 11.11;
+    std::vector<std::string> flagNames;
+    std::vector<U32> flagBits;
+    std::vector<VariableDeclaration> variables;
+    MUSIC musicHandle = MUSIC(-1);
+
+private:
+    void SetHeaderValue_(U32& field, U32 value);
+
+    std::array<BITMAP*, EditorImageCount> editorImages_{};
+    std::array<BIT, EditorImageCount> editorImageTried_{};
+};
+
+// The runtime's current level, through which the engine functions and the debugger reach the
+// running level; assigned by BLevel::MakeCurrent.
+extern Sx<BLevel> currentLevel;

@@ -1,0 +1,360 @@
+#include "_InstanceClasses/CLevelPhysMap.h"
+
+#include "Main/Engine/BitmapEffects.h"
+#include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Main/Types/Saturate.h"
+#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "_InstanceClasses/LayerCellGrid.h"
+#include "_InstanceClasses/LayerDrawing.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr U32 PreviewBackground = 0xFF101010;
+constexpr U32 MapColour = 0xFF00FF90;
+constexpr U32 SecondOverlayColour = 0x9F0094FF;
+constexpr S32 PhysicsShapesBit = 4;
+constexpr S32 SecondWidth = 256, SecondHeight = 16;
+// The preview's work bitmap is at most this wide and high; a larger window is drawn scaled down.
+constexpr S64 MaxPreviewSide = 4096;
+
+// The number of slots of a w x h grid: none unless both are positive.
+S64 SlotCount(INT w, INT h) { return w > 0 && h > 0 ? S64(w) * h : 0; }
+
+} // namespace
+
+BLevelPhysMap::BLevelPhysMap()
+{
+    Init();
+    SetName("Physics Map");
+    drawColour_ = MapColour;
+}
+
+BLevelPhysMap::BLevelPhysMap(QGEID physicsId) : BLevelPhysMap()
+{
+    PhysSet_ = std::make_shared<BLevelPhysSet>(physicsId);
+    OverlayColour_ = SecondOverlayColour;
+    // Without shape 0 there is nothing to fill the grid with: the grid stays empty.
+    if (PhysSet_->Entries.empty())
+        return;
+    const std::shared_ptr<PhysSetEntry>& blank = PhysSet_->Entries[0];
+    Width_ = SecondWidth;
+    Height_ = SecondHeight;
+    Cells_.resize(size_t(SecondWidth) * SecondHeight);
+    for (PhysCellRef& cell : Cells_)
+        cell = std::make_shared<PhysCell>(blank, 0, 0);
+    DefaultCell_ = std::make_shared<PhysCell>(blank, 0, 1);
+}
+
+// The start state first; the records and the set go with their last holder.
+BLevelPhysMap::~BLevelPhysMap()
+{
+    startState_.Release();
+    Cells_.clear();
+    DefaultCell_.reset();
+    PhysSet_.reset();
+    dirtPile_.Release();
+}
+
+void BLevelPhysMap::MarkAllDirty_()
+{
+    if (Live(dirtPile_))
+        dirtPile_->AddAll();
+}
+
+void BLevelPhysMap::SetDrawParamHigh(S32 value)
+{
+    ILevelLayer::SetDrawParamHigh(value);
+    MarkAllDirty_();
+}
+
+void BLevelPhysMap::SetDrawParam1(S32 value)
+{
+    ILevelLayer::SetDrawParam1(value);
+    MarkAllDirty_();
+}
+
+void BLevelPhysMap::SetDrawParamLow(S32 value)
+{
+    ILevelLayer::SetDrawParamLow(value);
+    MarkAllDirty_();
+}
+
+void BLevelPhysMap::SetDrawColour(U32 colour)
+{
+    ILevelLayer::SetDrawColour(colour);
+    MarkAllDirty_();
+}
+
+void BLevelPhysMap::CopyStateFrom(const BLevelPhysMap& other)
+{
+    if (this == &other)
+        return;
+    ILevelLayer::operator=(other);
+    dirtPile_ = other.dirtPile_;
+    PhysicsId_ = other.PhysicsId_;
+    PhysSet_ = other.PhysSet_;
+    AnimClock_ = other.AnimClock_;
+    AnimFrameTime_ = other.AnimFrameTime_;
+    AnimSpeed_ = other.AnimSpeed_;
+    Cells_ = other.Cells_;
+    DefaultCell_ = other.DefaultCell_;
+    Width_ = other.Width_;
+    Height_ = other.Height_;
+    X_ = other.X_, Y_ = other.Y_;
+    PrevX_ = other.PrevX_, PrevY_ = other.PrevY_;
+    ScrollFactorX_ = other.ScrollFactorX_, ScrollFactorY_ = other.ScrollFactorY_;
+    ScrollOffsetX_ = other.ScrollOffsetX_, ScrollOffsetY_ = other.ScrollOffsetY_;
+    FrameCount_ = other.FrameCount_;
+    OverlayColour_ = other.OverlayColour_;
+}
+
+Sx<ILevelLayer> BLevelPhysMap::Clone() const
+{
+    Sx<ILevelLayer> held = CloneOf(*this, startState_);
+    auto* copy = static_cast<BLevelPhysMap*>(held.Get());
+    copy->DefaultCell_ = std::make_shared<PhysCell>(DefaultCell_ ? DefaultCell_->Shape : nullptr, 0, 1);
+    for (PhysCellRef& cell : copy->Cells_)
+        if (cell)
+            cell = std::make_shared<PhysCell>(*cell);
+    return held;
+}
+
+void BLevelPhysMap::WriteChunk(CFileIO& file) { SerializeChunk::WritePhysMap(file, Sx<BLevelPhysMap>(this)); }
+
+void BLevelPhysMap::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadPhysMap(file, Sx<BLevelPhysMap>(this), 1); }
+
+void BLevelPhysMap::SavePrevious()
+{
+    PrevX_ = X_;
+    PrevY_ = Y_;
+}
+
+void BLevelPhysMap::UpdatePass1(F64 cameraX, F64 cameraY)
+{
+    X_ = cameraX * ScrollFactorX_ + ScrollOffsetX_;
+    Y_ = cameraY * ScrollFactorY_ + ScrollOffsetY_;
+}
+
+void BLevelPhysMap::Advance(const LayerDrawWords&)
+{
+    ++FrameCount_;
+    TakeAndAdvance_(&AnimClock_, &AnimFrameTime_, AnimSpeed_);
+}
+
+PhysCellRef* BLevelPhysMap::GetCell(INT x, INT y) { return cellgrid::Slot(Cells_, DefaultCell_, Width_, Height_, x, y); }
+
+const PhysCellRef* BLevelPhysMap::GetCell(INT x, INT y) const { return const_cast<BLevelPhysMap*>(this)->GetCell(x, y); }
+
+PhysCellRef* BLevelPhysMap::GetCellByIndex(S64 i)
+{
+    if (i < 0 || i >= SlotCount(Width_, Height_))
+        return &DefaultCell_;
+    return &Cells_.at(size_t(i));
+}
+
+PhysCellRef* BLevelPhysMap::GetCellAtPoint(INT px, INT py)
+{
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (X_ > px || Y_ > py || cw <= 0 || ch <= 0)
+        return &DefaultCell_;
+    return GetCell(SaturateS32(TruncateS64(px - X_) / cw), SaturateS32(TruncateS64(py - Y_) / ch));
+}
+
+INT BLevelPhysMap::GetCellWidth() const
+{
+    return PhysSet_ && PhysSet_->Data ? S32(PhysSet_->Data->GetCellWidth()) : 0;
+}
+
+INT BLevelPhysMap::GetCellHeight() const
+{
+    return PhysSet_ && PhysSet_->Data ? S32(PhysSet_->Data->GetCellHeight()) : 0;
+}
+
+LayerRect BLevelPhysMap::GetBounds() const
+{
+    // An empty grid (either side 0 or below) covers no area at its position.
+    const BIT empty = SlotCount(Width_, Height_) == 0;
+    const S64 w = empty ? 0 : S64(Width_) * GetCellWidth(), h = empty ? 0 : S64(Height_) * GetCellHeight();
+    return {TruncateS32(X_), TruncateS32(Y_), TruncateS32(X_ + F64(w)), TruncateS32(Y_ + F64(h))};
+}
+
+void BLevelPhysMap::SnapPosition(F64 x, F64 y)
+{
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (cw <= 0 || ch <= 0)
+        return;
+    X_ = F64(cw * (TruncateS64(x) / cw));
+    Y_ = F64(ch * (TruncateS64(y) / ch));
+}
+
+void BLevelPhysMap::MakePhysSet(QGEID id)
+{
+    PhysSet_ = std::make_shared<BLevelPhysSet>(id);
+    PhysicsId_ = id;
+}
+
+const std::shared_ptr<PhysSetEntry>* BLevelPhysMap::Blank_() const
+{
+    return PhysSet_ && !PhysSet_->Entries.empty() ? &PhysSet_->Entries[0] : nullptr;
+}
+
+BIT BLevelPhysMap::SetPhysSet(QGEID id)
+{
+    auto set = std::make_shared<BLevelPhysSet>(id);
+    if (set->Entries.empty())
+        return false;
+    PhysSet_ = std::move(set);
+    PhysicsId_ = id;
+    const std::shared_ptr<PhysSetEntry>& blank = PhysSet_->Entries[0];
+    DefaultCell_ = std::make_shared<PhysCell>(blank, 0, 1);
+    for (PhysCellRef& cell : Cells_)
+        if (cell)
+            cell->Shape = blank;
+    return true;
+}
+
+void BLevelPhysMap::AllocateGrid(S32 w, S32 h)
+{
+    Width_ = w;
+    Height_ = h;
+    Cells_.clear();
+    if (const S64 slots = SlotCount(w, h))
+        Cells_.assign(size_t(slots), nullptr);
+    const std::shared_ptr<PhysSetEntry>* blank = Blank_();
+    DefaultCell_ = std::make_shared<PhysCell>(blank ? *blank : nullptr, 0, 1);
+}
+
+void BLevelPhysMap::UpdateSelectionEdges(INT x, INT y)
+{
+    cellgrid::UpdateSelectionEdges(Cells_, DefaultCell_, Width_, Height_, x, y);
+}
+
+void BLevelPhysMap::ClearSelection() { cellgrid::ClearSelection(Cells_); }
+
+void BLevelPhysMap::SelectNonEmpty()
+{
+    const std::shared_ptr<PhysSetEntry>* blank = Blank_();
+    const PhysSetEntry* empty = blank ? blank->get() : nullptr;
+    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [empty](const PhysCell& cell) { return cell.Shape.get() != empty; });
+}
+
+void BLevelPhysMap::SelectAll()
+{
+    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [](const PhysCell&) { return true; });
+}
+
+void BLevelPhysMap::MirrorHorizontally() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, true); }
+
+void BLevelPhysMap::MirrorVertically() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, false); }
+
+void BLevelPhysMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64)
+{
+    // The outlines show only in the physics debug view: without it no cell draws anything.
+    if (!IsVisible() || !PhysSet_ || !LayerGuiBit(PhysicsShapesBit))
+        return;
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (cw <= 0 || ch <= 0)
+        return;
+    S32 screenWidth = 0, screenHeight = 0;
+    CRender::GetGameResolution(&screenWidth, &screenHeight);
+    // One cell early at the left and top covers the cells that are partly on screen.
+    const S64 ix = TruncateS32(cameraX - X_), iy = TruncateS32(cameraY - Y_);
+    S64 row = iy / ch - 1;
+    for (S64 py = -(iy % ch) - ch; py < screenHeight; py += ch, ++row) {
+        S64 column = ix / cw - 1;
+        for (S64 px = -(ix % cw) - cw; px < screenWidth; px += cw, ++column)
+            if (const PhysCellRef& cell = *GetCell(SaturateS32(column), SaturateS32(row)))
+                cell->Draw(INT(px), INT(py), drawColour_, 0);
+    }
+}
+
+void BLevelPhysMap::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
+{
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (!PhysSet_ || cw <= 0 || ch <= 0)
+        return;
+    const S64 ix = TruncateS32(x - X_), iy = TruncateS32(y - Y_);
+    // Cells outside the grid read the default record, which is never marked or selected and so
+    // adds nothing: the walk keeps to the grid.
+    const S64 c0 = std::max<S64>(ix / cw, 0), r0 = std::max<S64>(iy / ch, 0);
+    const S64 c1 = std::min<S64>(TruncateS64((right - left + F64(ix)) / F64(cw) + 1.0), Width_);
+    const S64 r1 = std::min<S64>(TruncateS64((bottom - top + F64(iy)) / F64(ch) + 1.0), Height_);
+    const S64 baseX = TruncateS32(X_), baseY = TruncateS32(Y_);
+    for (S64 r = r0; r < r1; ++r)
+        for (S64 c = c0; c < c1; ++c)
+            if (const PhysCellRef& cell = *GetCell(INT(c), INT(r)))
+                cell->MarkDirty(fraction, SaturateS32(c * cw + baseX), SaturateS32(r * ch + baseY), dirtPile_);
+}
+
+void BLevelPhysMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect)
+{
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (!PhysSet_ || !target || cw <= 0 || ch <= 0)
+        return;
+    const S64 x1 = rect ? rect[0] : 0, y1 = rect ? rect[1] : 0;
+    // A cell that starts past the target's edge touches none of it.
+    const S64 x2 = std::min<S64>(rect ? rect[2] : target->w, target->w);
+    const S64 y2 = std::min<S64>(rect ? rect[3] : target->h, target->h);
+    const S64 sx = S64(TruncateS32(x - X_)) + x1, sy = S64(TruncateS32(y - Y_)) + y1;
+    const LayerDrawWords words = Words_();
+    const U32 phase = FrameCount_ >> 1;
+    S64 row = sy / ch - 1;
+    for (S64 py = y1 - sy % ch - ch; py < y2; py += ch, ++row) {
+        S64 column = sx / cw - 1;
+        for (S64 px = x1 - sx % cw - cw; px < x2; px += cw, ++column)
+            if (const PhysCellRef& cell = *GetCell(SaturateS32(column), SaturateS32(row)))
+                cell->DrawDetailed(target, SaturateS32(px), SaturateS32(py), words, &dirtPile_, fraction, phase,
+                                   OverlayColour_);
+    }
+}
+
+BITMAP* BLevelPhysMap::RenderPreview(BITMAP* target)
+{
+    if (!target)
+        target = GetPreview();
+    if (!target || !PhysSet_)
+        return target;
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (cw <= 0 || ch <= 0)
+        return target;
+    const S64 slots = SlotCount(Width_, Height_);
+    const auto [pw, ph] = PreviewWindow(slots ? cw * Width_ : 0, slots ? ch * Height_ : 0, target->w, target->h);
+    if (pw <= 0 || ph <= 0)
+        return target;
+    // A window larger than the work bitmap may be is drawn scaled down; the result is resampled
+    // over the target all the same.
+    const F64 scale = std::min(1.0, F64(MaxPreviewSide) / F64(std::max(pw, ph)));
+    const S32 bw = std::max(1, TruncateS32(pw * scale)), bh = std::max(1, TruncateS32(ph * scale));
+    BITMAP* work = create_bitmap_ex(32, bw, bh);
+    if (!work)
+        return target;
+    clear_to_color(work, S32(PreviewBackground));
+    const S64 columns = (pw + cw - 1) / cw, rows = (ph + ch - 1) / ch;
+    const LayerDrawWords words = Words_();
+    for (S64 r = 0; r < Height_ && r < rows; ++r)
+        for (S64 c = 0; c < Width_ && c < columns; ++c)
+            if (const PhysCellRef& cell = *GetCell(INT(c), INT(r)))
+                cell->DrawDetailed(work, TruncateS32(F64(c * cw) * scale), TruncateS32(F64(r * ch) * scale), words,
+                                   &dirtPile_, 1.0, 0, 0, scale);
+    ResampleBitmap(work, target, PreviewBackground);
+    DestroyBitmapPtr(work);
+    return target;
+}
+
+void BLevelPhysMap::DrawAllCells(BITMAP* target, F64 fraction)
+{
+    const S64 cw = GetCellWidth(), ch = GetCellHeight();
+    if (!target || !PhysSet_ || cw <= 0 || ch <= 0)
+        return;
+    const LayerDrawWords words = Words_();
+    for (INT r = 0; r < Height_; ++r)
+        for (INT c = 0; c < Width_; ++c)
+            if (const PhysCellRef& cell = *GetCell(c, r))
+                cell->DrawDetailed(target, SaturateS32(c * cw), SaturateS32(r * ch), words, &dirtPile_, fraction, 0,
+                                   0);
+}

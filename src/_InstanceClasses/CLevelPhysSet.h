@@ -1,0 +1,73 @@
+#pragma once
+// A physics map's shapes: one entry per shape of a loaded physics file (entry i is shape i,
+// entry 0 the empty shape), and the cell record a map keeps per grid cell with its three
+// drawers. Sets, entries and records are shared between a map and its copies by shared
+// ownership; main thread only.
+
+#include "Main/Types/DirtPile.h"
+#include "Main/Types/QTypes.h"
+#include "RGUI/Sx/Sx.h"
+#include "_DataClasses/DPhysics.h"
+#include "_FileTypeClasses/QGEID.h"
+#include "_InstanceClasses/CollisionSegment.h"
+#include "_InstanceClasses/ILevelLayer.h"
+#include "_InstanceClasses/PhysSetEntry.h"
+
+#include <memory>
+#include <vector>
+
+struct BITMAP;
+
+class BLevelPhysSet
+{
+public:
+    // One entry per shape of the physics data in the slot; none when the slot holds none.
+    explicit BLevelPhysSet(QGEID id);
+    ~BLevelPhysSet();
+    BLevelPhysSet(const BLevelPhysSet&) = delete;
+    BLevelPhysSet& operator=(const BLevelPhysSet&) = delete;
+
+    QGEID DataId = NoQGEID;
+    Sx<DPhysics> Data;
+    std::vector<std::shared_ptr<PhysSetEntry>> Entries;
+};
+
+struct PhysCell
+{
+    PhysCell() = default;
+    PhysCell(std::shared_ptr<PhysSetEntry> shape, U32 flags, U08 isOutside)
+        : Shape(std::move(shape)), IsOutside(isOutside), Flags(flags)
+    {
+    }
+    // A copy shares the segments; only the record that placed them unlinks them.
+    PhysCell(const PhysCell&) = default;
+    PhysCell& operator=(const PhysCell&) = default;
+    // Unlinks the segments placed for this record before letting them go: their junctions
+    // reference each other both ways.
+    ~PhysCell();
+
+    // The cell counts as selected while it lies in the rectangle being dragged.
+    BIT IsSelected() const { return Selecting || Selected; }
+    // The outline mask the drawers get: none for a cell that is not selected.
+    U08 OutlineMask() const { return U08(Selecting ? SelectionEdges : SelectionEdges * Selected); }
+
+    // Adds the shape's rectangle at the level position when the cell is marked or selected.
+    void MarkDirty(F64 fraction, INT x, INT y, const Sx<DirtPile>& pile) const;
+    // Queues the shape's outline at the screen position, only with the physics debug switch on.
+    void Draw(INT x, INT y, U32 colour, U32 unused) const;
+    // Draws the shape with its selection outline into the bitmap at once, in the layer colour;
+    // the pile and the fraction are not used.
+    void DrawDetailed(BITMAP* target, INT x, INT y, const LayerDrawWords& words, const Sx<DirtPile>* pile,
+                      F64 fraction, U32 phase, U32 outlineColour, F64 scale = 1.0) const;
+
+    std::shared_ptr<PhysSetEntry> Shape;
+    U08 IsOutside = 0;
+    U32 Flags = 0;
+    U08 Marked = 0;
+    U08 Selected = 0;
+    U08 Selecting = 0;
+    U32 SelectionEdges = 0;
+    std::vector<Sx<CollisionSegment>> Segments;
+};
+
+using PhysCellRef = std::shared_ptr<PhysCell>;

@@ -1,0 +1,193 @@
+#include "___Game/EngineFunctions_Gui.h"
+
+#include "___Game/EngineFunctionLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+
+namespace {
+
+constexpr U32 DefaultButtons = 0, DefaultIcon = 1, InitialColour = 0xFFFF0000u;
+const char* const EmptyPath = "[EMPTY]";
+
+S32& Word(GameDialog d) { return GameDialogs().request[U32(d)]; }
+
+// Step of every gui function: true when idle, which posts the request; the caller stores its
+// arguments.
+BIT Post(GameDialog d)
+{
+    S32& word = Word(d);
+    if (word != 0)
+        return false;
+    word = 1;
+    return true;
+}
+
+// True once for an answered request, which becomes idle.
+BIT Take(GameDialog d)
+{
+    S32& word = Word(d);
+    if (word != 2)
+        return false;
+    word = 0;
+    return true;
+}
+
+S64 NumberAnswer(GameDialog d, S64 neutral)
+{
+    if (Take(d))
+        return GameDialogs().number;
+    return neutral;
+}
+
+std::string PathAnswer(GameDialog d)
+{
+    if (Take(d)) {
+        const std::string& path = GameDialogs().path;
+        return path.empty() ? std::string(EmptyPath) : path;
+    }
+    return std::string();
+}
+
+void ServeBox(GameDialog d, U32 buttons, U32 icon)
+{
+    const auto open = GameDialogOpenerTable().showMessageBox;
+    if (!open)
+        return;
+    GameDialogState& s = GameDialogs();
+    const S32 answer = open(GameDialogRequestId(d), Word(d) == 1, s.title, s.text, buttons, icon);
+    // 0 is no answer and -1 a box closed by its caption, which opens again.
+    if (answer > 0) {
+        s.number = answer;
+        Word(d) = 2;
+    }
+}
+
+void ServePath(GameDialog d, const FileDialogResult& result)
+{
+    if (result.status < 0)
+        return;
+    GameDialogs().path = result.path;
+    Word(d) = 2;
+}
+
+constexpr EngineFunctionBinding GuiBindings[] = {
+    BindEngineFunction<0x0106, &gui_show_message>(),
+    BindEngineFunction<0x0206, &gui_show_message_ex>(),
+    BindEngineFunction<0x0306, &gui_show_open_dialog>(),
+    BindEngineFunction<0x0406, &gui_show_save_dialog>(),
+    BindEngineFunction<0x0506, &gui_show_folder_picker>(),
+    BindEngineFunction<0x0606, &gui_show_color_picker>(),
+};
+static_assert(BindingsFitCategory(GuiBindings, 6));
+
+constexpr EngineFunctionBinding TextBindings[] = {
+    BindEngineFunction<0x0411, &text_show_message>(),
+    BindEngineFunction<0x0611, &text_hide_messages>(),
+};
+static_assert(BindingsFitCategory(TextBindings, 17));
+
+} // namespace
+
+GameDialogState& GameDialogs()
+{
+    static GameDialogState state;
+    return state;
+}
+
+GameDialogOpeners& GameDialogOpenerTable()
+{
+    static GameDialogOpeners openers;
+    return openers;
+}
+
+void ServiceGameDialogs()
+{
+    GameDialogState& s = GameDialogs();
+    const GameDialogOpeners& openers = GameDialogOpenerTable();
+    ServeBox(GameDialog::Message, DefaultButtons, DefaultIcon);
+    ServeBox(GameDialog::MessageEx, U32(s.buttons), U32(s.icon));
+    if (openers.showOpenFile)
+        ServePath(GameDialog::OpenFile, openers.showOpenFile(GameDialogRequestId(GameDialog::OpenFile),
+                                                             Word(GameDialog::OpenFile) == 1, s.title, s.text, 0));
+    if (openers.showSaveFile)
+        ServePath(GameDialog::SaveFile, openers.showSaveFile(GameDialogRequestId(GameDialog::SaveFile),
+                                                             Word(GameDialog::SaveFile) == 1, s.title, s.text));
+    if (openers.showPickFolder)
+        ServePath(GameDialog::Folder, openers.showPickFolder(GameDialogRequestId(GameDialog::Folder),
+                                                             Word(GameDialog::Folder) == 1, s.title));
+    if (openers.showColorPicker) {
+        const S64 colour = openers.showColorPicker(GameDialogRequestId(GameDialog::Colour),
+                                                   Word(GameDialog::Colour) == 1, s.title, InitialColour);
+        if (colour != -1) {
+            s.number = colour;
+            Word(GameDialog::Colour) = 2;
+        }
+    }
+}
+
+std::span<const EngineFunctionBinding> GuiEngineFunctions() { return GuiBindings; }
+std::span<const EngineFunctionBinding> TextEngineFunctions() { return TextBindings; }
+
+S64 gui_show_message(const std::string& title, const std::string& message)
+{
+    if (Post(GameDialog::Message)) {
+        GameDialogs().title = title;
+        GameDialogs().text = message;
+    }
+    return NumberAnswer(GameDialog::Message, 0);
+}
+
+S64 gui_show_message_ex(const std::string& title, const std::string& message, S64 buttons, S64 which_icon)
+{
+    if (Post(GameDialog::MessageEx)) {
+        GameDialogState& s = GameDialogs();
+        s.title = title;
+        s.icon = which_icon;
+        s.buttons = buttons;
+        s.text = message;
+    }
+    return NumberAnswer(GameDialog::MessageEx, 0);
+}
+
+std::string gui_show_open_dialog(const std::string& title, const std::string& file_exts)
+{
+    if (Post(GameDialog::OpenFile)) {
+        GameDialogs().title = title;
+        GameDialogs().text = file_exts;
+    }
+    return PathAnswer(GameDialog::OpenFile);
+}
+
+std::string gui_show_save_dialog(const std::string& title, const std::string& file_exts)
+{
+    if (Post(GameDialog::SaveFile)) {
+        GameDialogs().title = title;
+        GameDialogs().text = file_exts;
+    }
+    return PathAnswer(GameDialog::SaveFile);
+}
+
+std::string gui_show_folder_picker(const std::string& title)
+{
+    if (Post(GameDialog::Folder))
+        GameDialogs().title = title;
+    return PathAnswer(GameDialog::Folder);
+}
+
+S64 gui_show_color_picker(const std::string& title)
+{
+    if (Post(GameDialog::Colour))
+        GameDialogs().title = title;
+    return NumberAnswer(GameDialog::Colour, -1);
+}
+
+void text_show_message(U32 hook, const std::string& message, U32 font, S64 offset_x, S64 offset_y)
+{
+    if (BLevelObject* object = EngineLevel::Object(hook))
+        object->Messages().push_back({message, font, offset_x, offset_y});
+}
+
+void text_hide_messages(U32 hook)
+{
+    if (BLevelObject* object = EngineLevel::Object(hook))
+        object->Messages().clear();
+}

@@ -1,0 +1,81 @@
+#include "___Game/EngineFunctions_Video.h"
+
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr EngineFunctionBinding VideoBindings[] = {
+    BindEngineFunction<0x0104, &video_is_fullscreen>(),
+    BindEngineFunction<0x0204, &video_set_mode>(),
+    BindEngineFunction<0x0304, &video_get_resolution>(),
+    BindEngineFunction<0x0404, &video_get_game_resolution>(),
+    BindEngineFunction<0x0504, &video_set_game_resolution>(),
+    BindEngineFunction<0x0604, &video_get_effective_skip_level>(),
+    BindEngineFunction<0x0704, &video_get_refresh_rate>(),
+    BindEngineFunction<0x0804, &video_get_effective_refresh_rate>(),
+    BindEngineFunction<0x0904, &video_get_game_resolution_fine>(),
+};
+static_assert(BindingsFitCategory(VideoBindings, 4));
+
+constexpr EngineFunctionBinding StatsBindings[] = {
+    BindEngineFunction<0x0105, &stats_get_usage_percent>(),
+    BindEngineFunction<0x0205, &stats_get_fps>(),
+    BindEngineFunction<0x0305, &stats_get_average_fps>(),
+};
+static_assert(BindingsFitCategory(StatsBindings, 5));
+
+constexpr U32 ProfilingSlots = 10;
+
+std::array<S32, 2> GameResolution()
+{
+    S32 w = 0, h = 0;
+    CRender::GetGameResolution(&w, &h);
+    return {w, h};
+}
+
+} // namespace
+
+std::span<const EngineFunctionBinding> VideoEngineFunctions() { return VideoBindings; }
+std::span<const EngineFunctionBinding> StatsEngineFunctions() { return StatsBindings; }
+
+S32 video_is_fullscreen() { return CVideo::IsFullscreen(); }
+U32 video_set_mode(S32 use_fullscreen) { return U32(CVideo::SetScreenMode(use_fullscreen)); }
+std::array<S64, 2> video_get_resolution() { return {CVideo::ScreenWidth(), CVideo::ScreenHeight()}; }
+
+std::array<S64, 2> video_get_game_resolution()
+{
+    const auto [w, h] = GameResolution();
+    return {w, h};
+}
+
+S32 video_set_game_resolution(S32 width, S32 height)
+{
+    const auto fits = [](S32 v) { return v >= 1 && v <= MaxGameResolution; };
+    if (!fits(width) || !fits(height))
+        return 1;
+    CRender::SetGameResolution(width, height);
+    return 0;
+}
+
+S32 video_get_effective_skip_level() { return CVideo::GetEffectiveSkipLevel(); }
+S32 video_get_refresh_rate() { return CVideo::GetRefreshRate(); }
+
+S32 video_get_effective_refresh_rate()
+{
+    const S64 divisor = std::max<S64>(1, S64(CVideo::GetSkipLevel()) + 1);
+    return S32(CVideo::GetRefreshRate() / divisor);
+}
+
+std::array<F64, 2> video_get_game_resolution_fine()
+{
+    const auto [w, h] = GameResolution();
+    return {F64(w), F64(h)};
+}
+
+F64 stats_get_usage_percent(U32 which) { return which < ProfilingSlots ? Pacetrue::UsagePercent(S32(which)) : 0.0; }
+U32 stats_get_fps() { return U32(Pacetrue::FrameRate()); }
+F64 stats_get_average_fps() { return F64(Pacetrue::FrameRate()); }

@@ -1,0 +1,319 @@
+// The GUI archive the program carries: its markup loads headless without a box, and every name
+// it uses resolves: custom tags to definitions, theme references to entries of the right kind
+// (never the built-in default entry), layout names to theme values, unquoted texts to language
+// keys; the theme and language hold what the windows and dialogs look up.
+
+#include "Fwk/CErrorLog.h"
+#include "Fwk/CResDataArchive.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/InternalResources.h"
+#include "Fwk/LUCID.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
+#include "RGUI/Lexer/LQtmlTagPool.h"
+#include "RGUI/Lexer/QtmlBoxes.h"
+#include "RGUI/Lexer/QtmlDeclarations.h"
+#include "RGUI/Lexer/QtmlSources.h"
+#include "RGUI/QtmlNameTables.h"
+#include "Support/AllegroTest.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace CRavenGUI;
+
+namespace
+{
+class BuiltInMarkup : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureAllegro();
+        CRender::Init();
+        CErrorLog::SetModes(false, 0);
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        ResetQtmlMarkup();
+        ReleaseThemeTables();
+        // The fonts come from the catalogue's built-in records, the markup from the archive.
+        games_ = std::filesystem::temp_directory_path() / ("quilm-builtin-markup-" + std::to_string(getpid()));
+        std::filesystem::create_directories(games_);
+        CFileInfoManager::ScanAll(games_.string() + "/");
+        CanThrowScope scope;
+        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER").Value();
+        CResDataArchive::Init(archive.data, archive.size);
+
+        QtmlBoxes shown;
+        const std::string base = GetModuleFolder() + "RavenGUI\\";
+        run_ = LoadQtmlFile(base, base + "rgui2.qtml", 0);
+        if (!run_.Failed()) {
+            (void)SpliceQtmlIncludes();
+            structureFailed_ = CheckTagStructure(run_);
+            declarationsFailed_ = !structureFailed_ && ProcessDeclarations();
+        }
+        boxes_ = shown.Take();
+    }
+    static void TearDownTestSuite()
+    {
+        ReleaseThemeTables();
+        ResetQtmlMarkup();
+        CResDataArchive::Release();
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        CRender::Exit();
+        std::filesystem::remove_all(games_);
+    }
+
+    // Every record of the root file's run after splicing, in document order.
+    static std::vector<LQtmlTag*> Records()
+    {
+        std::vector<LQtmlTag*> out;
+        LQtmlTagPool& pool = QtmlTagPool();
+        for (U32 at = run_.first; at != QtmlNone;) {
+            LQtmlTag* tag = pool.Find(at);
+            if (tag == nullptr)
+                break;
+            out.push_back(tag);
+            if (at == run_.last)
+                break;
+            at = tag->GetNextInStore().Index();
+        }
+        return out;
+    }
+
+    static const QtmlThemeEntry* Entry(const std::string& name)
+    {
+        const S32 index = GetNamedValue(name);
+        return index < 0 ? nullptr : &GetThemeEntry(U32(index));
+    }
+
+    static inline std::filesystem::path games_;
+    static inline QtmlFileRun run_;
+    static inline BIT structureFailed_ = true;
+    static inline BIT declarationsFailed_ = true;
+    static inline std::string boxes_;
+};
+
+std::string Where(const LQtmlTag& tag)
+{
+    return GetQtmlFileName(tag.GetFile()) + ":" + std::to_string(tag.GetLine()) + " " + tag.ToText(0);
+}
+
+// The names in a layout expression list: what is left after numbers, operators and the
+// keywords of table sizes.
+std::vector<std::string> ExpressionNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    std::string token;
+    const auto flush = [&] {
+        if (!token.empty() && !std::isdigit(U08(token[0])) && token != "auto" && token != "rsz")
+            names.push_back(token);
+        token.clear();
+    };
+    for (char c : text) {
+        if (std::string(",+-*/^()% ").find(c) != std::string::npos)
+            flush();
+        else
+            token += c;
+    }
+    flush();
+    return names;
+}
+} // namespace
+
+TEST_F(BuiltInMarkup, LoadsWithoutABox)
+{
+    EXPECT_EQ(boxes_, "");
+    ASSERT_FALSE(run_.Failed());
+    EXPECT_FALSE(structureFailed_);
+    EXPECT_FALSE(declarationsFailed_);
+    EXPECT_EQ(GetThemeName(0), "Carbon");
+    EXPECT_EQ(GetThemeName(1), "ERROR");
+    EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
+}
+
+TEST_F(BuiltInMarkup, EveryFileIsCrLfWithAFinalLineFeed)
+{
+    const std::vector<std::string> files = {
+        "rgui2", "lang", "theme", "components", "components2", "dialog", "dialog2", "dialog3", "window",
+        "appmain2", "opendialog", "savedialog", "folderdialog", "textdialog", "color_picker", "config_audio",
+        "lucid_dialog"};
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(CResDataArchive::Find("RavenGUI\\" + name + ".qtml"), 0);
+        CFileIO file;
+        CanThrowScope scope;
+        (void)CResDataArchive::LoadInto(file, "RavenGUI\\" + name + ".qtml");
+        const std::vector<U08>& bytes = file.GetBuffer();
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[bytes.size() - 2], '\r');
+        EXPECT_EQ(bytes.back(), '\n');
+        BIT crlf = true;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            crlf &= bytes[i] != '\n' || (i > 0 && bytes[i - 1] == '\r');
+        EXPECT_TRUE(crlf);
+    }
+    // The root holds its envelope and the thirteen includes in their order, one per line.
+    CFileIO root;
+    CanThrowScope scope;
+    (void)CResDataArchive::LoadInto(root, "RavenGUI\\rgui2.qtml");
+    std::string expected = "<qtml>\r\n";
+    for (const char* name : {"lang", "theme", "components", "components2", "dialog", "dialog2", "dialog3", "window",
+                             "appmain2", "opendialog", "savedialog", "folderdialog", "textdialog"})
+        expected += std::string("<src=\"") + name + ".qtml\"/>\r\n";
+    expected += "</qtml>\r\n";
+    EXPECT_EQ(std::string(root.GetBuffer().begin(), root.GetBuffer().end()), expected);
+}
+
+TEST_F(BuiltInMarkup, ThemeValuesFontsColoursAndImages)
+{
+    const std::map<std::string, S32> values = {
+        {"form.top.h", 24}, {"form.left.w", 4}, {"form.right.w", 4}, {"form.bottom.h", 4},
+        {"form.caption.button.w", 20}, {"form.caption.button.p", 1}, {"form.caption.button.rp", 2},
+        {"scrollbar.size", 16}};
+    for (const auto& [name, number] : values) {
+        const QtmlThemeEntry* entry = Entry(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->kind, QtmlEntryValue) << name;
+        EXPECT_EQ(entry->number, number) << name;
+    }
+    for (const char* name : {"menu.yp", "button.h", "checkbox.size", "form.caption.text.vp"})
+        ASSERT_NE(Entry(name), nullptr) << name;
+
+    // The three fonts are the built-in files of those identities, N12 the default.
+    const std::map<std::string, const char*> fonts = {{"T20", "7uh3JO_gI98HW-4POk5D8iDP6C1eNMIX"},
+                                                      {"T12", "7uh3JO_iI9BlvIHUoKZNSB-vdTO1oDMm"},
+                                                      {"N12", "7uh3JO_hI98GJnJmVU9y-PHpvgtpwieX"}};
+    for (const auto& [name, lucid] : fonts) {
+        const QtmlThemeEntry* entry = Entry(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->kind, QtmlEntryFont);
+        CanThrowScope scope;
+        EXPECT_NE(U32(entry->font), NoQGEID) << name;
+        EXPECT_EQ(U32(entry->font), CGameDataMaster::Load(LUCIDFromText(lucid).Value(), 14, 0)) << name;
+    }
+    EXPECT_EQ(GetDefaultFontIndex(), GetNamedValue("N12"));
+
+    const QtmlThemeEntry* button = Entry("button.text");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->backColours, (std::vector<U32>{0xFF000000, 0xFF2D2D2D, 0xFF474747, 0xFF000000}));
+    EXPECT_EQ(button->foreColours, std::vector<U32>{0xFFFFFFFF});
+    const QtmlThemeEntry* text = Entry("form.text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->backColours, std::vector<U32>{0xFF303030});
+    EXPECT_EQ(text->foreColours, std::vector<U32>{0xFFFFFFFF});
+    EXPECT_EQ(GetDefaultColourIndex(), GetNamedValue("form.text"));
+    for (const char* name : {"form.bg", "form.caption.text", "list.bg", "list.bg2", "list.text", "list.edge",
+                             "list.highlight", "list.highlight.edge", "tool.purple", "tool.green", "tool.blue"}) {
+        const QtmlThemeEntry* entry = Entry(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->kind, QtmlEntryColour) << name;
+    }
+    EXPECT_EQ(Entry("list.highlight")->backColours.size(), 8u);
+
+    struct ImageRow
+    {
+        const char* name;
+        S32 mode;
+        std::size_t stateImages;
+        S32 width; // of the (reduced) image, 0 for any
+    };
+    const ImageRow images[] = {
+        {"form.top", 1, 1, 1},        {"form.topleft", 0, 1, 4},   {"button", 3, 4, 16},
+        {"app.exit.icon", 0, 4, 16},  {"app.icon", 0, 4, 16},      {"menu.defaulticon", 0, 4, 16},
+        {"checkbox", 0, 12, 13},      {"radiobox", 0, 8, 13},      {"toolstrip.button", 3, 4, 16},
+        {"scroll.thumb.y", 4, 4, 16}, {"scroll.track.x", 1, 1, 1}, {"track.thumb.x", 0, 4, 10},
+    };
+    for (const ImageRow& row : images) {
+        SCOPED_TRACE(row.name);
+        const QtmlThemeEntry* entry = Entry(row.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->kind, QtmlEntryImage);
+        EXPECT_EQ(entry->mode, row.mode);
+        ASSERT_NE(entry->image, nullptr);
+        EXPECT_EQ(entry->image->w, row.width);
+        EXPECT_EQ(entry->stateImages.size(), row.stateImages);
+    }
+    EXPECT_EQ(Entry("app.exit.icon")->size, 16);
+    EXPECT_EQ(Entry("app.exit.icon")->number, 1);
+}
+
+TEST_F(BuiltInMarkup, EnglishTexts)
+{
+    const std::map<std::string, std::string> texts = {
+        {"app.ok", "OK"},         {"app.cancel", "Cancel"},     {"app.yes", "Yes"},
+        {"app.no", "No"},         {"app.tossit", "Toss It"},    {"app.saveit", "Save It"},
+        {"app.menu.config.audio", "Audio"}, {"app.apply", "Apply"}};
+    for (const auto& [key, text] : texts)
+        EXPECT_EQ(GetLangStringByKey(key), text) << key;
+    EXPECT_NE(FindLangKey("app.title"), -1);
+}
+
+// Every name a tag of the markup uses resolves: checked on the records, so it holds for every
+// tag the tree will build from them.
+TEST_F(BuiltInMarkup, EveryNameResolves)
+{
+    const std::set<std::string> declarations = {"color", "image", "value", "font", "write", "src", "qtml", "lang", "theme"};
+    const std::map<std::string, S32> themeRefs = {
+        {"id", QtmlEntryImage},     {"icon", QtmlEntryImage},   {"bg", QtmlEntryImage}, {"fg", QtmlEntryImage},
+        {"color", QtmlEntryColour}, {"bgcolor", QtmlEntryColour}, {"keycolor", QtmlEntryColour},
+        {"font", QtmlEntryFont}};
+    const std::set<std::string> expressions = {"x", "y", "w", "h", "l", "t", "r", "b", "c", "d",
+                                               "dw", "dh", "tw", "th", "max", "indent"};
+    const std::set<std::string> texts = {"text", "tooltip", "key"};
+    std::set<std::string> used, defined;
+    U32 checked = 0;
+    const std::vector<LQtmlTag*> records = Records();
+    EXPECT_GT(records.size(), 500u);
+    for (LQtmlTag* tag : records) {
+        const std::string kind = tag->GetName() ? tag->GetName() : "";
+        if (declarations.count(kind) || (tag->GetFlags() & QtmlTagClosing))
+            continue;
+        if (tag->GetFlags() & QtmlTagDefinition)
+            defined.insert(tag->GetValue());
+        if (IsCustomTagUse(*tag)) {
+            used.insert(kind);
+            EXPECT_TRUE(FindTagDefinition(kind)) << "undefined custom tag: " << Where(*tag);
+        }
+        // The tag's own pair names it; the attributes follow.
+        for (LQtmlAttrRef attr = tag->GetFirstAttr()->GetNextInTag(); attr; attr = attr->GetNextInTag()) {
+            const U32 flags = attr->GetFlags();
+            const std::string name = attr->GetName() ? attr->GetName() : "";
+            const std::string value = attr->GetValue() ? attr->GetValue() : "";
+            if ((flags & QtmlAttrEmptyValue) || (flags & QtmlAttrQuotedValue) || value.empty())
+                continue;
+            ++checked;
+            if (const auto ref = themeRefs.find(name); ref != themeRefs.end()) {
+                const QtmlThemeEntry* entry = Entry(value);
+                EXPECT_TRUE(entry && entry->kind == ref->second) << name << "=" << value << " in " << Where(*tag);
+            } else if (expressions.count(name)) {
+                for (const std::string& part : ExpressionNames(value)) {
+                    const QtmlThemeEntry* entry = Entry(part);
+                    EXPECT_TRUE(entry && entry->kind == QtmlEntryValue) << part << " in " << Where(*tag);
+                }
+            } else if (texts.count(name)) {
+                EXPECT_NE(FindLangKey(value), -1) << name << "=" << value << " in " << Where(*tag);
+            }
+        }
+    }
+    EXPECT_GT(checked, 300u);
+    for (const char* name : {"window", "button", "menustrip", "ms_menu", "m_item", "m_menu", "m_check", "m_radio",
+                             "checkbox", "radiobox", "qms_checkbox", "qlv_flagbox", "list_bg", "scrollbars",
+                             "xscrollbar", "yscrollbar", "progressbar", "trackbar_x", "trackbar_y", "big_tags",
+                             "colorbox", "dropdownbox", "dialog", "dialog2", "dialog3", "label", "colorbar", "hexbox"})
+        EXPECT_TRUE(defined.count(name)) << name;
+    EXPECT_TRUE(used.count("window") && used.count("m_item") && used.count("scrollbars"));
+}

@@ -1,0 +1,263 @@
+#include "Support/LevelBuilder.h"
+
+#include "Fwk/CFileIO.h"
+#include "Fwk/PngImages.h"
+#include "Support/AllegroTest.h"
+
+#include <allegro.h>
+
+namespace levelbuilder
+{
+namespace
+{
+constexpr U32 LevelHeaderChunk = 1, LevelSettingsChunk = 16;
+constexpr U32 SpriteHeaderChunk = 1, AnimationHeaderChunk = 2, FrameImageChunk = 3, PaletteVariantsChunk = 8;
+constexpr U32 EngineImageChunk = 1;
+constexpr U32 PhysicsHeaderChunk = 1, ShapeHeaderChunk = 2, ShapeItemChunk = 3;
+
+// Writes through CFileIO's typed writes; the bytes of the payload.
+class Writer
+{
+public:
+    Writer& U32s(std::initializer_list<U64> values)
+    {
+        for (U64 v : values)
+            io_.WriteUBE(v, 4);
+        return *this;
+    }
+    Writer& Word(U64 value, U32 bytes)
+    {
+        io_.WriteUBE(value, bytes);
+        return *this;
+    }
+    Writer& F64s(std::initializer_list<F64> values)
+    {
+        for (F64 v : values)
+            io_.WriteF64(v);
+        return *this;
+    }
+    Writer& Text(const std::string& text)
+    {
+        io_.WriteString(text);
+        return *this;
+    }
+    Writer& Id(const LUCID& id)
+    {
+        io_.WriteLUCID(id);
+        return *this;
+    }
+    // A count field: the list's length unless the fixture gives one.
+    Writer& Count(U64 count, std::size_t length) { return Word(count == ListLength ? length : count, 4); }
+    Writer& Words(const std::vector<U64>& words)
+    {
+        Count(ListLength, words.size());
+        for (U64 w : words)
+            Word(w, 8);
+        return *this;
+    }
+    Writer& Fields(const LayerFields& f)
+    {
+        U32s({f.orderKey}).Text(f.name).U32s({f.high, f.op, f.low, f.colour, f.flags, f.group});
+        return Word(f.extra1, 8).Word(f.extra2, 8);
+    }
+    Writer& Position(S32 x, S32 y) { return U32s({U32(x), U32(y)}); }
+    CFileIO& File() { return io_; }
+    Bytes Done() const { return io_.GetBuffer(); }
+
+private:
+    CFileIO io_;
+};
+
+Bytes PngBlob(S32 w, S32 h, U32 colour)
+{
+    EnsureAllegro();
+    BITMAP* bitmap = create_bitmap_ex(32, w, h);
+    clear_to_color(bitmap, S32(colour));
+    CFileIO io;
+    {
+        CanThrowScope scope;
+        (void)WritePNG(io, bitmap);
+    }
+    destroy_bitmap(bitmap);
+    return io.GetBuffer();
+}
+} // namespace
+
+Bytes HeaderPayload(const Header& header)
+{
+    Writer w;
+    w.U32s({header.field1, header.field2, header.width, header.height}).Count(header.pathCount, header.paths.size());
+    for (const Path& path : header.paths) {
+        w.Count(path.count, path.points.size());
+        for (const PathPoint& p : path.points)
+            w.F64s({p.x, p.y}).U32s({p.kind});
+    }
+    return w.Done();
+}
+
+Bytes SettingsPayload(const Settings& s)
+{
+    Writer w;
+    w.Id(s.pauseLevel).Words(s.entryWords).Words(s.entryData).Words(s.exitWords).Words(s.exitData);
+    w.Count(ListLength, s.rules.size());
+    for (const SpeedRule& r : s.rules)
+        w.F64s({r.dx1, r.dy1, r.dx2, r.dy2, r.multiplier, r.offset, r.divisor}).Word(r.spare, 8);
+    w.U32s({s.music, s.musicFlags}).F64s({s.spare1, s.spare2, s.smoothing});
+    w.Count(s.eventCount, s.events.size());
+    for (const std::string& name : s.events)
+        w.Text(name);
+    w.U32s({s.spareWord}).Count(ListLength, s.variables.size());
+    for (const VariableDeclaration& v : s.variables)
+        w.Text(v.name).Word(v.flags, 8).U32s({v.type}).Word(U64(v.integerValue), 8).F64s({v.floatValue}).Text(v.textValue);
+    return w.Done();
+}
+
+Bytes ObjectPayload(const Object& o)
+{
+    Writer w;
+    w.Fields(o.fields).Word(o.visible, 1).Word(o.enabled, 1).Word(o.alwaysEnabled, 1).Word(o.isPayload, 1);
+    const auto ints = [&](const std::map<U32, S64>& bank) {
+        for (U32 i = 0; i < 256; ++i)
+            w.Word(U64(bank.count(i) ? bank.at(i) : 0), 8);
+    };
+    const auto flos = [&](const std::map<U32, F64>& bank) {
+        for (U32 i = 0; i < 256; ++i)
+            w.F64s({bank.count(i) ? bank.at(i) : 0.0});
+    };
+    ints(o.ints);
+    flos(o.flos);
+    ints(o.startInts);
+    flos(o.startFlos);
+    w.Text(o.text).Id(o.sprite).U32s({o.animation});
+    for (const LUCID& id : o.engines)
+        w.Id(id);
+    for (const LUCID& id : o.inherited)
+        w.Id(id);
+    w.U32s({U32(o.payload)});
+    for (U32 e : o.events)
+        w.U32s({e});
+    w.U32s({o.skipped});
+    for (U32 i = 0; i < o.skipped; ++i)
+        w.U32s({i}).F64s({1, 2, 3, 4});
+    w.U32s({o.group, o.secondGroup, o.segments.size()});
+    for (const Segment& s : o.segments)
+        w.Word(s.vertical, 8).F64s({s.x1, s.y1, s.x2, s.y2}).U32s({s.props[0], s.props[1], s.props[2], s.props[3]});
+    return w.Words(o.words).Words(o.data).Done();
+}
+
+Bytes TileMapPayload(const TileMap& m)
+{
+    Writer w;
+    w.Fields(m.fields).Position(m.x, m.y).F64s({m.factorX, m.factorY}).Id(m.tileSet).U32s({m.w, m.h});
+    for (const auto& [tile, flags] : m.cells)
+        w.Word(tile, 3).Word(flags, 1);
+    return w.Done();
+}
+
+Bytes PhysMapPayload(const PhysMap& m)
+{
+    Writer w;
+    w.Fields(m.fields).Position(m.x, m.y).Id(m.physics).U32s({m.w, m.h});
+    for (const auto& [shape, flags] : m.cells)
+        w.Word(shape, 3).Word(flags, 1);
+    return w.Done();
+}
+
+Bytes BackgroundPayload(const Background& b)
+{
+    Writer w;
+    return w.Fields(b.fields).Position(b.x, b.y).F64s({b.rateX, b.rateY}).Id(b.image).Done();
+}
+
+Bytes GridPayload(const Grid& g)
+{
+    Writer w;
+    return w.Fields(g.fields).Position(g.x, g.y).U32s({g.grid[0], g.grid[1], g.grid[2], g.grid[3]}).Done();
+}
+
+SChunkSpec Chunk(U32 id, Bytes payload)
+{
+    SChunkSpec chunk;
+    chunk.id = id;
+    chunk.payload = std::move(payload);
+    return chunk;
+}
+
+SChunkSpec EndOfList() { return Chunk(0, {}); }
+
+SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec>& first,
+                         const std::vector<std::vector<SChunkSpec>>& layerLists)
+{
+    SContainerSpec spec;
+    spec.type = type;
+    spec.id = id;
+    spec.stamps.bytes[4] = 1;
+    spec.keepStamps = true;
+    spec.chunks = first;
+    spec.chunks.push_back(EndOfList());
+    for (const std::vector<SChunkSpec>& list : layerLists) {
+        spec.chunks.insert(spec.chunks.end(), list.begin(), list.end());
+        spec.chunks.push_back(EndOfList());
+    }
+    return spec;
+}
+
+SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour)
+{
+    SContainerSpec spec;
+    spec.type = type;
+    spec.id = id;
+    spec.stamps.bytes[4] = 1;
+    spec.keepStamps = true;
+    Writer header;
+    spec.chunks = {Chunk(SpriteHeaderChunk, header.U32s({0, 0}).Text("sprite").Done()), EndOfList()};
+    for (U32 a = 0; a < animations; ++a) {
+        Writer animation, image, variants;
+        spec.chunks.push_back(Chunk(AnimationHeaderChunk, animation.U32s({0, 0}).Text("a" + std::to_string(a)).Done()));
+        spec.chunks.push_back(EndOfList());
+        Bytes frame = PngBlob(w, h, colour + a);
+        image.File().AppendBytes(frame);
+        image.File().SetWritePos(U32(frame.size()));
+        image.U32s({U32(w / 2), U32(h / 2), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
+        spec.chunks.push_back(Chunk(FrameImageChunk, image.Done()));
+        spec.chunks.push_back(Chunk(PaletteVariantsChunk, variants.U32s({0}).Done()));
+        spec.chunks.push_back(EndOfList()); // the frame's list
+        spec.chunks.push_back(EndOfList()); // the animation's frames
+    }
+    return spec;
+}
+
+SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes)
+{
+    SContainerSpec spec;
+    spec.type = 8;
+    spec.id = id;
+    spec.stamps.bytes[4] = 1;
+    spec.keepStamps = true;
+    Writer header;
+    spec.chunks = {Chunk(PhysicsHeaderChunk, header.U32s({cw, ch}).Done()), EndOfList()};
+    for (U32 n = 0; n < shapes; ++n) {
+        Writer shape, item;
+        spec.chunks.push_back(Chunk(ShapeHeaderChunk, shape.U32s({cw, ch}).Done()));
+        spec.chunks.push_back(EndOfList());
+        item.F64s({0, F64(n), F64(cw), F64(n)}).Word(0, 8).U32s({1, 2, 3, 4});
+        spec.chunks.push_back(Chunk(ShapeItemChunk, item.Done()));
+        spec.chunks.push_back(EndOfList()); // the item's list
+        spec.chunks.push_back(EndOfList()); // the shape's items
+    }
+    return spec;
+}
+
+SContainerSpec EngineSpec(const LUCID& id, const Bytes& image)
+{
+    SContainerSpec spec;
+    spec.type = 9;
+    spec.id = id;
+    spec.stamps.bytes[4] = 1;
+    spec.keepStamps = true;
+    Writer blob;
+    blob.File().WriteBlob(image);
+    spec.chunks = {Chunk(EngineImageChunk, blob.Done())};
+    return spec;
+}
+} // namespace levelbuilder

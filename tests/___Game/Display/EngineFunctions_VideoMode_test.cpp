@@ -1,0 +1,78 @@
+// The video mode through the dispatcher on a real X server (the test command starts Xvfb);
+// skipped without a display.
+#include "Main/Engine/CMain.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Types/CValuePacket.h"
+#include "Platform/PlatWindow.h"
+#include "___Game/EngineFunctionTable.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+S64 SetMode(S64 mode)
+{
+    CValuePacket arguments, result;
+    arguments.Init(4, 2).AppendInt64(mode);
+    result.Clear();
+    RunEngineFunction(arguments, result);
+    EXPECT_TRUE(result.IsResult());
+    return result.GetInt(0);
+}
+
+S64 IsFullscreen()
+{
+    CValuePacket arguments, result;
+    arguments.Init(4, 1);
+    RunEngineFunction(arguments, result);
+    return result.GetInt(0);
+}
+
+class VideoModes : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || !PlatWindow::OpenDisplay())
+            return;
+        available = install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!available)
+            return;
+        CVideo::StopRetraceThread_();
+        CVideo::DestroyBuffers_();
+        allegro_exit();
+        PlatWindow::Detach();
+    }
+    void SetUp() override
+    {
+        if (!available)
+            GTEST_SKIP() << "no display";
+    }
+    static inline BIT available = false;
+};
+
+} // namespace
+
+TEST_F(VideoModes, OnlyTheLowestBitAsksAndMinusOneKeepsTheStoredMode)
+{
+    ASSERT_EQ(SetMode(0), 0);
+    EXPECT_EQ(IsFullscreen(), 0);
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 0);
+    // 3 asks for full screen: stored as 1; the result is the mode change's own (a code when
+    // the server refuses full screen).
+    const S64 result = SetMode(3);
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 1);
+    EXPECT_EQ(result, S64(U32(CVideo::SetScreenMode(-1))));
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 1);
+    ASSERT_EQ(SetMode(0), 0);
+    EXPECT_EQ(SetMode(-1), 0);
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 0);
+    EXPECT_EQ(IsFullscreen(), 0);
+}

@@ -1,0 +1,88 @@
+// The video and stats categories through the dispatcher without a display: refresh rates by
+// skip level, the game resolution and its refused sizes, the usage slots and the frame rate.
+#include "EngineCall.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
+#include "___Game/EngineFunctions_Video.h"
+
+using namespace EngineTest;
+
+namespace {
+
+class VideoFunctions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CRender::GetGameResolution(&width, &height);
+        CVideo::ResetTiming_(60);
+    }
+    void TearDown() override
+    {
+        CRender::SetGameResolution(width, height);
+        Pacetrue::SetConfiguredSkipLevel(-1);
+    }
+    S32 width = 0, height = 0;
+};
+
+} // namespace
+
+TEST_F(VideoFunctions, EffectiveRefreshRateByConfiguredSkipLevel)
+{
+    EXPECT_EQ(Int(0x0704), 60);
+    struct Row
+    {
+        INT skip;
+        S64 rate;
+    };
+    for (const Row r : {Row{-1, 60}, Row{0, 60}, Row{1, 30}, Row{2, 20}, Row{59, 1}, Row{60, 0},
+                        Row{0x7FFFFFFF, 0}}) {
+        SCOPED_TRACE(r.skip);
+        Pacetrue::SetConfiguredSkipLevel(r.skip);
+        EXPECT_EQ(Int(0x0804), r.rate);
+    }
+    EXPECT_EQ(Int(0x0604), CVideo::GetEffectiveSkipLevel());
+}
+
+TEST_F(VideoFunctions, GameResolutionAndRefusedSizes)
+{
+    EXPECT_EQ(Int(0x0504, {S64(320), S64(240)}), 0);
+    const auto whole = Pair(0x0404);
+    EXPECT_EQ(whole[0], 320);
+    EXPECT_EQ(whole[1], 240);
+    const auto fine = Point(0x0904);
+    EXPECT_EQ(fine[0], 320.0);
+    EXPECT_EQ(fine[1], 240.0);
+    EXPECT_EQ(Int(0x0504, {S64(8192), S64(1)}), 0);
+    struct Size
+    {
+        S64 w, h;
+    };
+    for (const Size s : {Size{0, 240}, Size{320, 0}, Size{-1, 240}, Size{8193, 240}, Size{320, S64(1) << 32},
+                         Size{S64(0x80000000), 1}}) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        EXPECT_EQ(Int(0x0504, {s.w, s.h}), 1);
+        const auto kept = Pair(0x0404);
+        EXPECT_EQ(kept[0], 8192);
+        EXPECT_EQ(kept[1], 1);
+    }
+    // A size is its low 32 bits.
+    EXPECT_EQ(Int(0x0504, {S64(320) + (S64(1) << 32), S64(200)}), 0);
+    EXPECT_EQ(Pair(0x0404)[0], 320);
+}
+
+TEST_F(VideoFunctions, UsageSlotsAndFrameRates)
+{
+    for (S64 slot = 0; slot < 10; ++slot)
+        EXPECT_EQ(Flo(0x0105, {slot}), Pacetrue::UsagePercent(INT(slot))) << slot;
+    EXPECT_EQ(Flo(0x0105, {S64(10)}), 0.0);
+    EXPECT_EQ(Flo(0x0105, {S64(-1)}), 0.0);
+    EXPECT_EQ(Flo(0x0105, {S64(1) << 32}), Pacetrue::UsagePercent(0));
+    for (int frame = 0; frame < 5; ++frame) {
+        Pacetrue::RecordFrame(1);
+        const S64 fps = Int(0x0205);
+        EXPECT_EQ(fps, Pacetrue::FrameRate());
+        EXPECT_EQ(Flo(0x0305), F64(fps));
+    }
+}
