@@ -215,6 +215,13 @@ void ReleaseDefaultEntryBitmap()
     DestroyThemeBitmap(bitmap);
 }
 
+S32 GetNamedNumber(const std::string& name)
+{
+    // An undeclared name reads the default entry's number, 0, without making that entry.
+    const S32 index = GetNamedValue(name);
+    return index < 0 ? 0 : GetThemeEntry(U32(index)).number;
+}
+
 S32 GetDefaultFontIndex() { return State().defaultFont; }
 S32 GetDefaultColourIndex() { return State().defaultColour; }
 S32 GetDefaultImageIndex() { return State().defaultImage; }

@@ -96,6 +96,8 @@ std::string GetLangString(U32 index);
 std::string GetLangStringByKey(const std::string& key);
 // The current theme's entry, or the built-in default entry for an index that names none.
 const QtmlThemeEntry& GetThemeEntry(U32 index);
+// A named theme value: the number of its entry (0 for an undeclared name, as the default entry's).
+S32 GetNamedNumber(const std::string& name);
 
 S32 GetDefaultFontIndex();
 S32 GetDefaultColourIndex();

@@ -34,7 +34,7 @@ void ListChanging()
     w.dragged = nullptr;
 }
 
-S32 ThemeValue(const char* name) { return GetThemeEntry(U32(GetNamedValue(name))).number; }
+S32 ThemeValue(const char* name) { return GetNamedNumber(name); }
 } // namespace Local
 
 namespace

@@ -40,7 +40,7 @@ void OpenChildWindow(const Sx<IQtmlTag>& child, const QtmlRect& r, U32 flags)
     const S64 h = win->dh == QtmlExprNotSet ? 0 : win->dh;
     const BIT sub = win->mode == QtmlWinSubmenu;
     const BIT above = (flags & QtmlInputAbove) != 0, far = (flags & QtmlInputFarEdge) != 0;
-    const S64 yp = sub ? CRavenGUI::GetThemeEntry(U32(CRavenGUI::GetNamedValue("menu.yp"))).number : 0;
+    const S64 yp = sub ? CRavenGUI::GetNamedNumber("menu.yp") : 0;
     // Rows of the placement table: sub-menu, above, far edge.
     const U32 row = (sub ? 4u : 0u) + (above ? 0u : 2u) + (far ? 0u : 1u);
     S64 x, y;

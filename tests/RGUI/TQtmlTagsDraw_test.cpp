@@ -697,6 +697,8 @@ TEST_F(TagDrawTest, DockMarksTheInputOfItsChildren)
         dock.children.Items()[0] = Sx<IQtmlTag>(probe);
         U32 flags = 0x40;
         QtmlRect clip{0, 0, 100, 100};
+        // Laid out inside the clip: the input step does not make it passive.
+        dock.rect = clip;
         (void)dock.HandleInput(true, clip, -1, &flags);
         EXPECT_EQ(probe->seen, 0x40 | r.mark);
         EXPECT_EQ(flags, 0x40u);

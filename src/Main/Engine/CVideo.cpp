@@ -331,8 +331,7 @@ void RedrawInactive_()
     s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 
-// TODO: through the render queue, into the GUI's first window rather than the whole screen, once
-// they exist.
+// The splash, through the render queue, centred on the GUI's main window frame.
 void ShowSplash(U32 colour)
 {
     Local::State& s = S();
@@ -347,12 +346,21 @@ void ShowSplash(U32 colour)
             splash = nullptr; // a missing splash image only leaves the background colour
         }
     }
-    rectfill(s.backBuffer, 0, 0, s.width - 1, s.height - 1, int(colour));
-    if (splash) {
-        set_alpha_blender();
-        draw_trans_sprite(s.backBuffer, splash, (s.width - splash->w) / 2, (s.height - splash->h) / 2);
-        DestroyBitmapRef(splash);
+    S32 l = 0, t = 0, r = s.width, b = s.height;
+    if (CRavenGUI::CountWindows() > 0) {
+        const SGuiWindow& main = CRavenGUI::GetWindow(0);
+        l = main.left, t = main.top, r = main.right, b = main.bottom;
     }
+    CRender::BeginFrame();
+    CRender::SetScreenSpace(1);
+    CRender::RectFill(l, t, r - 1, b - 1, colour, 1, 0);
+    if (splash)
+        CRender::DrawBitmap(splash, S32((S64(l) + ((S64(r) - l - splash->w) >> 1))),
+                            S32((S64(t) + ((S64(b) - t - splash->h) >> 1))), 0xFFFFFFFF, 3, 1, 0);
+    CRender::Flush(s.backBuffer);
+    CRender::SetScreenSpace(0);
+    CRender::BeginFrame();
+    DestroyBitmapRef(splash);
     Local::MarkAllChanged();
     (void)Local::CopyChangesTo(s.currentPage);
     s.shownPage = s.currentPage;

@@ -1,4 +1,5 @@
 #include "Main/Engine/CVideo.h"
+#include "RGUI/CRavenGUI.h"
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/Pacetrue.h"
 
@@ -41,6 +42,8 @@ protected:
         Shown = 0;
         CVideo::SetPageShowHook(CountShow);
         Pacetrue::SetConfiguredSkipLevel(-1);
+        // Past the GUI's start-up refresh, during which slow frames are shown, never dropped.
+        CRavenGUI::SetRefreshCountdown(0);
     }
     void TearDown() override
     {
@@ -191,3 +194,16 @@ TEST(RetraceThread, CountsParksAndJoins)
     EXPECT_FALSE(CVideo::Local::RetraceThreadRunning());
 }
 } // namespace
+
+TEST_F(FrameEnd, ARunningGuiRefreshShowsSlowFramesInsteadOfDroppingThem)
+{
+    Start(60);
+    for (INT f = 0; f < 5; ++f)
+        Frame();
+    const INT shown = Shown;
+    // The frame that crossed a retrace is shown while the GUI refreshes in full.
+    CRavenGUI::RequestGuiRefresh();
+    Frame(1);
+    EXPECT_EQ(Shown, shown + 1);
+    CRavenGUI::SetRefreshCountdown(0);
+}

@@ -349,8 +349,11 @@ TEST_F(Program, TheGuiStartsFromTheBuiltArchive)
     constexpr std::uint32_t Splash = 0x5A577C;
     EXPECT_EQ(at(148, 44), Splash);
     EXPECT_EQ(at(144, 48), Splash);
-    EXPECT_EQ(at(400, 300), Splash);
+    EXPECT_EQ(at(200, 300), Splash);
     EXPECT_EQ(at(145, 555), Splash);
+    // The splash image lies centred on the main window.
+    EXPECT_NE(at(400, 300), Splash);
+    EXPECT_EQ(at(400, 300), at(300, 250));
     for (const auto& [x, y] : {std::pair{144, 44}, {147, 44}, {145, 45}, {144, 47}, {655, 44}, {144, 555}, {655, 555},
                                {143, 300}, {656, 300}, {400, 556}, {400, 43}})
         EXPECT_NE(at(x, y), Splash) << x << ", " << y;
