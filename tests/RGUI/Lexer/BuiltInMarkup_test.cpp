@@ -38,6 +38,28 @@ using namespace CRavenGUI;
 
 namespace
 {
+// A plain group stands in for each tag class not built yet, while it lives.
+class StandInClasses
+{
+public:
+    StandInClasses()
+    {
+        for (U32 row = 0; row < QtmlKindRows; ++row)
+            if (QtmlBuiltInMaker(row) == nullptr) {
+                rows_.push_back(row);
+                SetTagClassRow(row, QtmlBuiltInMaker(U32(FindQtmlTagKind("div"))));
+            }
+    }
+    ~StandInClasses()
+    {
+        for (U32 row : rows_)
+            SetTagClassRow(row, nullptr);
+    }
+
+private:
+    std::vector<U32> rows_;
+};
+
 class BuiltInMarkup : public testing::Test
 {
 protected:
@@ -59,12 +81,12 @@ protected:
         CResDataArchive::Init(archive.data, archive.size);
 
         QtmlBoxes shown;
+        const StandInClasses standIns;
         const std::string base = GetModuleFolder() + "RavenGUI\\";
         run_ = LoadQtmlFile(base, base + "rgui2.qtml", 0);
         if (!run_.Failed()) {
             (void)SpliceQtmlIncludes();
-            structureFailed_ = CheckTagStructure(run_);
-            declarationsFailed_ = !structureFailed_ && ProcessDeclarations();
+            pass2Failed_ = RunQtmlPass2(run_);
         }
         boxes_ = shown.Take();
     }
@@ -104,8 +126,7 @@ protected:
 
     static inline std::filesystem::path games_;
     static inline QtmlFileRun run_;
-    static inline BIT structureFailed_ = true;
-    static inline BIT declarationsFailed_ = true;
+    static inline BIT pass2Failed_ = true;
     static inline std::string boxes_;
 };
 
@@ -140,8 +161,8 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
 {
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
-    EXPECT_FALSE(structureFailed_);
-    EXPECT_FALSE(declarationsFailed_);
+    EXPECT_FALSE(pass2Failed_);
+    EXPECT_EQ(QtmlRootTags().size(), 2u); // main and tooltip
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -356,28 +377,6 @@ const IQtmlTag* EnclosingIf(const IQtmlTag* tag)
     return nullptr;
 }
 
-// A plain group stands in for each tag class not built yet, while it lives.
-class StandInClasses
-{
-public:
-    StandInClasses()
-    {
-        for (U32 row = 0; row < QtmlKindRows; ++row)
-            if (QtmlBuiltInMaker(row) == nullptr) {
-                rows_.push_back(row);
-                SetTagClassRow(row, QtmlBuiltInMaker(U32(FindQtmlTagKind("div"))));
-            }
-    }
-    ~StandInClasses()
-    {
-        for (U32 row : rows_)
-            SetTagClassRow(row, nullptr);
-    }
-
-private:
-    std::vector<U32> rows_;
-};
-
 // Builds the window root, as the tree builder does, and adds its paths.
 Sx<IQtmlTag> BuildWindow(LQtmlTagRef root, std::map<std::string, IQtmlTag*>& paths)
 {
@@ -390,30 +389,11 @@ Sx<IQtmlTag> BuildWindow(LQtmlTagRef root, std::map<std::string, IQtmlTag*>& pat
 }
 } // namespace
 
-// The windows built from the records, with a plain group standing in for each tag class not
-// built yet: every path the program, the GUI and the dialogs look up is there, of its class.
+// The windows built by pass 2 (plain groups standing in for the tag classes not built yet): every
+// path the program, the GUI and the dialogs look up is found, of its class.
 TEST_F(BuiltInMarkup, WindowsAndPaths)
 {
-    const StandInClasses standIns;
-    std::map<std::string, IQtmlTag*> paths;
-    std::map<std::string, Sx<IQtmlTag>> windows;
-    {
-        QtmlBoxes shown;
-        for (LQtmlTagRef root = QtmlTagPool().GetFirstRoot(); root; root = root->GetNextSibling()) {
-            if (std::string(root->GetName()) == "win")
-                windows[root->GetValue()] = BuildWindow(root, paths);
-            if (root.Index() == QtmlTagPool().GetLastRoot().Index())
-                break;
-        }
-        EXPECT_EQ(shown.Take(), "");
-    }
-    ASSERT_EQ(windows.size(), 2u);
-    for (const auto& [name, window] : windows)
-        ASSERT_TRUE(window) << name;
-    const auto at = [&](const std::string& path) -> const IQtmlTag* {
-        const auto found = paths.find(path);
-        return found == paths.end() ? nullptr : found->second;
-    };
+    const auto at = [&](const std::string& path) -> const IQtmlTag* { return FindTag(path).Get(); };
     // Whether the tag is of its class: the kind name, and the class's type test once it is built.
     const auto is = [&](const std::string& path, const char* kind, BIT (IQtmlTag::*test)() const) {
         const IQtmlTag* tag = at(path);
