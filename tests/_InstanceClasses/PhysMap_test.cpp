@@ -24,7 +24,6 @@ std::vector<RenderRequest> Queued() { return {CRender::Requests(), CRender::Requ
 
 std::vector<Box> Dirt(DirtPile& pile) { return PileRects(pile); }
 
-
 class PhysMap : public ::testing::Test
 {
 protected:
