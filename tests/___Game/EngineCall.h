@@ -116,6 +116,9 @@ protected:
     {
         currentLevel.Release();
         level.Release();
+        // The objects' farewell messages made one of them current: it goes while the graphics
+        // library that frees its preview is still there.
+        currentObject.Release();
     }
 
     // Appends an object at (x, y) whose startup copy stands there too; returns its id.
