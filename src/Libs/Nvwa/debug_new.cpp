@@ -637,3 +637,11 @@ DebugNewCounter::~DebugNewCounter()
         }
     }
 }
+
+#ifdef QUILM_ADDRESS_SANITIZED
+// Blocks the leak checker must not report: fontconfig loses a few of its own while it parses its
+// configuration files (the X11 message box's fonts), out of reach of any caller.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Quiet about them too: the program's standard error is its log, whose last line is its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
