@@ -590,6 +590,22 @@ Sx<IQtmlTag> Tdock::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* 
     return result;
 }
 
+namespace
+{
+// The update of a tag after reading its own values: with them unchanged and no other change the
+// children update unforced; otherwise three redraws (unless passive) and a forced pass.
+void UpdateOnValues(IQtmlTag& tag, BIT force, BIT same)
+{
+    if (!force && same && !tag.CheckChanged()) {
+        tag.UpdateChildrenIfLive(false);
+        return;
+    }
+    if (!tag.passive)
+        tag.redrawCountdown = 3;
+    tag.UpdateChildren(true);
+}
+} // namespace
+
 Ttrack::Ttrack(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
 {
     InitClass(record, parentTag, tracker);
@@ -610,13 +626,7 @@ void Ttrack::Update(BIT force)
     const S32 pos = GetIntProperty("pos");
     const BIT same = beg == cachedBeg && end == cachedEnd && pos == cachedPos;
     cachedBeg = beg, cachedEnd = end, cachedPos = pos;
-    if (!force && same && !CheckChanged()) {
-        UpdateChildrenIfLive(false);
-        return;
-    }
-    if (!passive)
-        redrawCountdown = 3;
-    UpdateChildren(true);
+    UpdateOnValues(*this, force, same);
 }
 
 Ttrack::Geometry Ttrack::Place(S32 w, S32 h, S32 beg, S32 end, S32 pos) const
@@ -745,13 +755,7 @@ void Tbar::Update(BIT force)
     const S32 range = GetIntProperty("range");
     const BIT same = beg == cachedBeg && end == cachedEnd && pos == cachedPos && range == cachedRange;
     cachedBeg = beg, cachedEnd = end, cachedPos = pos, cachedRange = range;
-    if (!force && same && !CheckChanged()) {
-        UpdateChildrenIfLive(false);
-        return;
-    }
-    if (!passive)
-        redrawCountdown = 3;
-    UpdateChildren(true);
+    UpdateOnValues(*this, force, same);
 }
 
 Tbar::Thumb Tbar::PlaceThumb(S32 beg, S32 end, S32 pos, S32 range) const
