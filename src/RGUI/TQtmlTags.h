@@ -533,6 +533,20 @@ public:
     // 1 pressed, 2 held, 3 released) and the clip: buttons, repeat, corner, clamp and drag.
     void Drive(S32 x, S32 y, S32 button, const QtmlRect& clip);
     void StorePos(S32 pos);
+    // Neither a snapshot nor a copy keeps the buttons of another copy; a copy finds its own.
+    void OnSnapshot() { ReleaseButtons(); }
+    void OnClone()
+    {
+        ReleaseButtons();
+        firstInput = true;
+        dragging = 0;
+        repeatTarget = -1;
+    }
+    void ReleaseButtons()
+    {
+        for (Sx<IQtmlTag>* button : {&leftArrow, &rightArrow, &upArrow, &downArrow, &corner})
+            button->Release();
+    }
 
     S32 mode = 0; // 0 none, 1 "x", 2 "y", 3 "xp", 4 "yp"
     QtmlThemeRef background;

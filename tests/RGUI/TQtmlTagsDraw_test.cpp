@@ -1049,6 +1049,13 @@ TEST_F(BarTest, ArrowRepeatAndCorner)
     EXPECT_EQ(across.repeatButton, 1);
     EXPECT_EQ(across.GetIntProperty("pos"), 49);
     EXPECT_FALSE(across.upArrow);
+    // A copy of the window finds its own buttons.
+    const Sx<IQtmlTag> copy = win_->Clone(nullptr);
+    Tbar& again = As<Tbar>(Find(*copy, "b"));
+    EXPECT_TRUE(again.firstInput);
+    EXPECT_FALSE(again.leftArrow);
+    again.Drive(-1, -1, 0, clip);
+    EXPECT_EQ(again.leftArrow.Get(), Find(*copy, "lt"));
 }
 
 TEST_F(BarTest, DragMovesByTheFactor)
