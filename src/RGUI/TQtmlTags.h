@@ -509,3 +509,65 @@ public:
     S32 cachedEnd = -1;
     S32 cachedPos = -1;
 };
+
+// A scroll bar ("x", "y") or a progress bar ("xp", "yp") over "beg", "end", "pos" and "range": the
+// scroll bars move "pos" by thumb drags, by their parent's arrow buttons and corner button.
+class Tbar : public QtmlTagClass<Tbar, QtmlClassKind::Tbar>
+{
+public:
+    Tbar(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tbar(const Tbar&) = default;
+
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+    void Update(BIT force) override;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+
+    // The thumb along the axis, from the near edge; an empty span gives a thumb over the whole bar.
+    struct Thumb
+    {
+        S32 offset = 0;
+        S32 length = 0;
+    };
+    Thumb PlaceThumb(S32 beg, S32 end, S32 pos, S32 range) const;
+    // One input step after the prologue, from the pointer, the left button's edge state (0 idle,
+    // 1 pressed, 2 held, 3 released) and the clip: buttons, repeat, corner, clamp and drag.
+    void Drive(S32 x, S32 y, S32 button, const QtmlRect& clip);
+    void StorePos(S32 pos);
+    // Neither a snapshot nor a copy keeps the buttons of another copy; a copy finds its own.
+    void OnSnapshot() { ReleaseButtons(); }
+    void OnClone()
+    {
+        ReleaseButtons();
+        firstInput = true;
+        dragging = 0;
+        repeatTarget = -1;
+    }
+    void ReleaseButtons()
+    {
+        for (Sx<IQtmlTag>* button : {&leftArrow, &rightArrow, &upArrow, &downArrow, &corner})
+            button->Release();
+    }
+
+    S32 mode = 0; // 0 none, 1 "x", 2 "y", 3 "xp", 4 "yp"
+    QtmlThemeRef background;
+    QtmlThemeRef foreground;
+    S32 dragging = 0;
+    S32 dragAnchor = 0;
+    S32 cachedBeg = -1;
+    S32 cachedEnd = -1;
+    S32 cachedPos = -1;
+    S32 cachedRange = -1;
+    BIT firstInput = true;
+    Sx<IQtmlTag> leftArrow;
+    Sx<IQtmlTag> rightArrow;
+    Sx<IQtmlTag> upArrow;
+    Sx<IQtmlTag> downArrow;
+    Sx<IQtmlTag> corner;
+    S32 repeatTarget = -1; // -1: no repeat runs
+    F64 repeatStep = 4.0;
+    S32 repeatButton = 0; // 1 left, 2 right, 3 up, 4 down
+};
+
+// Moves current a sixteenth of the way to target after target runs ahead by speed, which grows
+// by a half away from zero; at least one unit while they differ.
+S32 SmoothScrollStep(S32 current, S32& target, F64& speed);

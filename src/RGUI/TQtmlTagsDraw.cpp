@@ -266,3 +266,65 @@ void Ttrack::Draw(QtmlRect clip, BIT parentVisible)
     }
     DrawChildren(clip);
 }
+
+// ---- Bars ------------------------------------------------------------------------------------
+
+namespace
+{
+// The filled part of a progress bar of the given length: pos / range of it, within 0 .. length;
+// an empty range fills all of it once pos is above 0.
+S32 BarFill(S32 pos, S32 range, S32 length)
+{
+    if (length <= 0)
+        return 0;
+    const F64 f = range == 0 ? (pos > 0 ? F64(length) : 0.0) : std::trunc(F64(pos) * F64(length) / F64(range));
+    return S32(std::clamp(f, 0.0, F64(length)));
+}
+} // namespace
+
+void Tbar::Draw(QtmlRect clip, BIT parentVisible)
+{
+    if (BeginDraw(clip, parentVisible))
+        return;
+    if (OwnDrawDue(*this)) {
+        BITMAP* const* back = PickByState(background.Resolve().stateImages, visualState, QtmlStatePick::Clamped);
+        BITMAP* const* fore = PickByState(foreground.Resolve().stateImages, visualState, QtmlStatePick::Clamped);
+        const S32 beg = GetIntProperty("beg");
+        const S32 end = GetIntProperty("end");
+        const S32 pos = GetIntProperty("pos");
+        const S32 range = GetIntProperty("range");
+        if (back != nullptr && *back != nullptr && fore != nullptr && *fore != nullptr) {
+            const S32 width = QtmlMinus(rect.right, rect.left);
+            const S32 height = QtmlMinus(rect.bottom, rect.top);
+            switch (mode) {
+            case 1: {
+                const Thumb t = PlaceThumb(beg, end, pos, range);
+                const S32 from = QtmlPlus(rect.left, t.offset);
+                CRender::DrawGradientH(*back, rect.left, rect.right, rect.top, OpNormal, 0);
+                CRender::DrawGradientH(*fore, from, QtmlPlus(from, t.length), rect.top, OpNormal, 0);
+                break;
+            }
+            case 2: {
+                const Thumb t = PlaceThumb(beg, end, pos, range);
+                const S32 from = QtmlPlus(rect.top, t.offset);
+                CRender::DrawGradientV(*back, rect.top, rect.bottom, rect.left, OpNormal, 0);
+                CRender::DrawGradientV(*fore, from, QtmlPlus(from, t.length), rect.left, OpNormal, 0);
+                break;
+            }
+            case 3:
+                CRender::DrawGradientH(*back, rect.left, rect.right, rect.top, OpNormal, 0);
+                CRender::DrawGradientH(*fore, rect.left, QtmlPlus(rect.left, BarFill(pos, range, width)), rect.top,
+                                       OpNormal, 0);
+                break;
+            case 4:
+                // The foreground covers what lies below the filled pixels.
+                CRender::DrawGradientV(*back, rect.top, rect.bottom, rect.left, OpNormal, 0);
+                CRender::DrawGradientV(*fore, QtmlPlus(rect.top, BarFill(pos, range, height)), rect.bottom, rect.left,
+                                       OpNormal, 0);
+                break;
+            default: break;
+            }
+        }
+    }
+    DrawChildren(clip);
+}

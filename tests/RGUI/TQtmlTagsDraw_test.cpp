@@ -850,6 +850,264 @@ TEST_F(TrackTest, UpdateNoticesTheValues)
     EXPECT_EQ(track.cachedPos, 2);
 }
 
+// ---- Bars ------------------------------------------------------------------------------------
+
+// A scroll region like the component markup's: arrows, the bar and a corner button in "s", built
+// and cloned as an open window is, so that the bar finds the clones by path.
+class BarTest : public TagDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        TagDrawTest::SetUp();
+        Image("bar.bg", 2, 4, 4);
+        Image("bar.fg", 2, 4, 4);
+    }
+    Tbar& Make(const std::string& mode, QtmlRect area = {0, 0, 100, 10})
+    {
+        source_ = Build("<win=w>\n<div=s>\n<state=lt>\n</state>\n<state=rt>\n</state>\n<state=up>\n</state>\n"
+                        "<state=dn>\n</state>\n<bar=b mode=" + mode + " bg=bar.bg fg=bar.fg/>\n<state=cr>\n</state>\n"
+                        "</div>\n</win>\n");
+        win_ = source_->Clone(nullptr);
+        Tbar& bar = As<Tbar>(Find(*win_, "b"));
+        bar.rect = area;
+        return bar;
+    }
+    IQtmlTag& Button(const std::string& id) { return *Find(*win_, id); }
+    static void Set(Tbar& bar, S32 beg, S32 end, S32 pos, S32 range)
+    {
+        (void)bar.SetIntProperty("beg", beg);
+        (void)bar.SetIntProperty("end", end);
+        (void)bar.SetIntProperty("pos", pos);
+        (void)bar.SetIntProperty("range", range);
+    }
+    Lines DrawBar(Tbar& bar)
+    {
+        bar.redrawCountdown = 1;
+        return Draw(bar);
+    }
+    Sx<IQtmlTag> source_, win_;
+};
+
+TEST_F(BarTest, ModesAndDefaultsFillTheBar)
+{
+    struct Row
+    {
+        const char* text;
+        S32 mode;
+    };
+    for (const Row& r : {Row{"x", 1}, Row{"y", 2}, Row{"xp", 3}, Row{"yp", 4}, Row{"X", 0}, Row{"xpp", 0}})
+        EXPECT_EQ(Make(r.text).mode, r.mode) << r.text;
+    Tbar& bar = Make("x");
+    EXPECT_EQ(bar.GetIntProperty("beg"), 0);
+    EXPECT_EQ(bar.GetIntProperty("end"), 1);
+    EXPECT_EQ(bar.GetIntProperty("pos"), 0);
+    EXPECT_EQ(bar.GetIntProperty("range"), 1);
+    EXPECT_EQ(bar.repeatTarget, -1);
+    EXPECT_EQ(DrawBar(bar), (Lines{"gradh bar.bg0 0..100 @0 1/0", "gradh bar.fg0 0..100 @0 1/0", "colour 00000000"}));
+    // State 1 picks frame 1; a thumb past the end is pulled back to end at the far edge.
+    bar.visualState = 1;
+    Set(bar, 0, 100, 90, 20);
+    EXPECT_EQ(DrawBar(bar), (Lines{"gradh bar.bg1 0..100 @0 1/0", "gradh bar.fg1 80..100 @0 1/0", "colour 00000000"}));
+    // An empty span (end - beg of 0) and a zero length divide by nothing.
+    Set(bar, 5, 5, 0, 3);
+    EXPECT_EQ(bar.PlaceThumb(5, 5, 0, 3).length, 100);
+    bar.rect = {0, 0, 0, 10};
+    EXPECT_EQ(bar.PlaceThumb(0, 10, 3, 5).length, 0);
+    bar.Drive(0, 5, 1, {0, 0, 1000, 1000});
+    bar.Drive(50, 5, 2, {0, 0, 1000, 1000});
+    EXPECT_EQ(bar.dragging, 0);
+
+    Tbar& down = Make("y", {0, 0, 10, 100});
+    Set(down, 0, 200, 50, 100);
+    EXPECT_EQ(DrawBar(down), (Lines{"gradv bar.bg0 0..100 @0 1/0", "gradv bar.fg0 25..75 @0 1/0", "colour 00000000"}));
+}
+
+TEST_F(BarTest, ProgressModes)
+{
+    struct Row
+    {
+        const char* mode;
+        S32 pos, range;
+        const char* fore; // null: an empty request, none queued
+    };
+    // Mode 3 fills from the left; mode 4 covers what lies below the fill. A zero range fills all
+    // once pos is above 0, and a negative fill stays inside the bar.
+    for (const Row& r : {Row{"xp", 0, 10, nullptr}, Row{"xp", 5, 10, "gradh bar.fg0 0..50 @0 1/0"},
+                         Row{"xp", 12, 10, "gradh bar.fg0 0..100 @0 1/0"}, Row{"xp", 3, 0, "gradh bar.fg0 0..100 @0 1/0"},
+                         Row{"yp", 0, 10, "gradv bar.fg0 0..100 @0 1/0"}, Row{"yp", 10, 10, nullptr},
+                         Row{"yp", 3, 10, "gradv bar.fg0 30..100 @0 1/0"}, Row{"yp", -5, 10, "gradv bar.fg0 0..100 @0 1/0"}}) {
+        const BIT across = std::string(r.mode) == "xp";
+        Tbar& bar = Make(r.mode, across ? QtmlRect{0, 0, 100, 10} : QtmlRect{0, 0, 10, 100});
+        Set(bar, 7, 3, r.pos, r.range); // beg and end play no part
+        Lines want = {across ? "gradh bar.bg0 0..100 @0 1/0" : "gradv bar.bg0 0..100 @0 1/0"};
+        if (r.fore != nullptr)
+            want.push_back(r.fore);
+        want.push_back("colour 00000000");
+        EXPECT_EQ(DrawBar(bar), want) << r.mode << " " << r.pos;
+        // Progress bars neither clamp nor store "pos".
+        bar.Drive(0, 0, 0, {0, 0, 1000, 1000});
+        EXPECT_EQ(bar.GetIntProperty("pos"), r.pos);
+    }
+}
+
+TEST_F(BarTest, ClampAppliesTheUpperBoundLast)
+{
+    Tbar& bar = Make("x");
+    const QtmlRect clip{0, 0, 1000, 1000};
+    struct Row
+    {
+        S32 beg, end, pos, range, want;
+    };
+    for (const Row& r : {Row{0, 100, -5, 10, 0}, Row{0, 100, 95, 10, 90}, Row{10, 110, 50, 10, 50},
+                         Row{0, 10, 0, 30, -20}, Row{0, 10, -5, 30, -20}})
+    {
+        Set(bar, r.beg, r.end, r.pos, r.range);
+        bar.Drive(-1, -1, 0, clip);
+        EXPECT_EQ(bar.GetIntProperty("pos"), r.want) << r.pos << " " << r.range;
+    }
+    // A bar without a mode only clamps.
+    Tbar& none = Make("q");
+    Set(none, 0, 10, 50, 5);
+    none.Drive(-1, -1, 0, clip);
+    EXPECT_EQ(none.GetIntProperty("pos"), 5);
+    EXPECT_FALSE(none.upArrow || none.leftArrow || none.corner);
+    EXPECT_EQ(DrawBar(none), (Lines{"colour 00000000"}));
+}
+
+TEST_F(BarTest, SmoothScrollStep)
+{
+    S32 target = 0;
+    F64 speed = 4.0;
+    EXPECT_EQ(SmoothScrollStep(0, target, speed), 1);
+    EXPECT_EQ(target, 4);
+    EXPECT_EQ(speed, 4.5);
+    speed = -4.0;
+    target = 10;
+    EXPECT_EQ(SmoothScrollStep(10, target, speed), 9);
+    EXPECT_EQ(speed, -4.5);
+    // Equal after the step: the current value; a target at the end of the range stays there.
+    speed = 0.0;
+    target = 7;
+    EXPECT_EQ(SmoothScrollStep(7, target, speed), 7);
+    target = INT32_MAX;
+    speed = 100.0;
+    (void)SmoothScrollStep(0, target, speed);
+    EXPECT_EQ(target, INT32_MAX);
+}
+
+TEST_F(BarTest, ArrowRepeatAndCorner)
+{
+    Tbar& bar = Make("y", {0, 0, 10, 100});
+    const QtmlRect clip{0, 0, 1000, 1000};
+    Set(bar, 0, 10000, 100, 10);
+    IQtmlTag& dn = Button("dn");
+    dn.visualState = 3;
+    bar.Drive(-1, -1, 2, clip);
+    EXPECT_TRUE(bar.downArrow && bar.upArrow && bar.corner);
+    EXPECT_FALSE(bar.leftArrow);
+    EXPECT_EQ(bar.repeatTarget, 100);
+    EXPECT_EQ(bar.repeatButton, 4);
+    EXPECT_EQ(bar.GetIntProperty("pos"), 100);
+    const std::vector<std::pair<S32, S32>> steps = {{104, 101}, {108, 102}, {113, 103}, {118, 104}, {124, 106}};
+    for (const auto& [target, pos] : steps) {
+        bar.Drive(-1, -1, 2, clip);
+        EXPECT_EQ(bar.repeatTarget, target);
+        EXPECT_EQ(bar.GetIntProperty("pos"), pos);
+    }
+    // Release: the repeat ends where it stands, nothing coasts.
+    dn.visualState = 1;
+    bar.Drive(-1, -1, 0, clip);
+    EXPECT_EQ(bar.repeatTarget, -1);
+    bar.Drive(-1, -1, 0, clip);
+    EXPECT_EQ(bar.GetIntProperty("pos"), 106);
+
+    // Up near the top: the clamp keeps 0 while the repeat runs through -1 and starts again.
+    IQtmlTag& up = Button("up");
+    (void)bar.SetIntProperty("pos", 2);
+    up.visualState = 3;
+    for (S32 i = 0; i < 6; ++i) {
+        bar.Drive(-1, -1, 2, clip);
+        EXPECT_GE(bar.GetIntProperty("pos"), 0);
+    }
+    EXPECT_EQ(bar.repeatButton, 3);
+    up.visualState = 1;
+
+    // The corner button sets 0 on the release while it still shows the press.
+    (void)bar.SetIntProperty("pos", 500);
+    IQtmlTag& cr = Button("cr");
+    cr.visualState = 3;
+    bar.Drive(-1, -1, 2, clip);
+    EXPECT_EQ(bar.GetIntProperty("pos"), 500);
+    bar.Drive(-1, -1, 3, clip);
+    EXPECT_EQ(bar.GetIntProperty("pos"), 0);
+
+    // The horizontal bar takes the left and right buttons.
+    Tbar& across = Make("x");
+    Set(across, 0, 1000, 50, 10);
+    Button("lt").visualState = 3;
+    across.Drive(-1, -1, 2, clip);
+    across.Drive(-1, -1, 2, clip);
+    EXPECT_EQ(across.repeatButton, 1);
+    EXPECT_EQ(across.GetIntProperty("pos"), 49);
+    EXPECT_FALSE(across.upArrow);
+    // A copy of the window finds its own buttons.
+    const Sx<IQtmlTag> copy = win_->Clone(nullptr);
+    Tbar& again = As<Tbar>(Find(*copy, "b"));
+    EXPECT_TRUE(again.firstInput);
+    EXPECT_FALSE(again.leftArrow);
+    again.Drive(-1, -1, 0, clip);
+    EXPECT_EQ(again.leftArrow.Get(), Find(*copy, "lt"));
+}
+
+TEST_F(BarTest, DragMovesByTheFactor)
+{
+    struct Row
+    {
+        S32 end, range, pos, press, to, want;
+    };
+    // 1000 units on 100 pixels: 10 a pixel (thumb 10..20); 50 units: 1 a pixel (thumb 20..40);
+    // both clamped.
+    for (const Row& r : {Row{1000, 100, 100, 12, 15, 130}, Row{1000, 100, 100, 12, 5, 30},
+                         Row{1000, 100, 100, 12, 0, 0}, Row{50, 10, 10, 25, 30, 15}, Row{50, 10, 10, 25, 90, 40}}) {
+        Tbar& bar = Make("x");
+        const QtmlRect clip{0, 0, 1000, 1000};
+        Set(bar, 0, r.end, r.pos, r.range);
+        bar.Drive(r.press, 5, 1, clip);
+        ASSERT_EQ(bar.dragging, 1) << r.end;
+        bar.Drive(r.to, 500, 2, clip);
+        EXPECT_EQ(bar.GetIntProperty("pos"), r.want) << r.end << " " << r.to;
+        bar.Drive(r.to, 500, 3, clip);
+        EXPECT_EQ(bar.dragging, 0);
+    }
+    // A press beside the thumb or outside the clip does nothing.
+    Tbar& bar = Make("x");
+    Set(bar, 0, 1000, 100, 100);
+    bar.Drive(50, 5, 1, {0, 0, 1000, 1000});
+    EXPECT_EQ(bar.dragging, 0);
+    bar.Drive(12, 5, 1, {15, 0, 1000, 1000});
+    EXPECT_EQ(bar.dragging, 0);
+}
+
+TEST_F(BarTest, UpdateNoticesTheValues)
+{
+    Tbar& bar = Make("x");
+    bar.Update(true);
+    bar.redrawCountdown = 0;
+    bar.Update(false);
+    EXPECT_EQ(bar.redrawCountdown, 0);
+    bar.Property("range").Access<S32>() = 2; // not through the setter: no refresh request
+    bar.Update(false);
+    EXPECT_EQ(bar.redrawCountdown, 3);
+    EXPECT_EQ(bar.cachedRange, 2);
+    // The clamp stores -1 once; then the resting bar stores nothing and stays unchanged.
+    bar.Drive(-1, -1, 0, {0, 0, 1000, 1000});
+    EXPECT_EQ(bar.GetIntProperty("pos"), -1);
+    bar.changed = false;
+    bar.Drive(-1, -1, 0, {0, 0, 1000, 1000});
+    EXPECT_FALSE(bar.changed);
+}
+
 // ---- Factory and clones ----------------------------------------------------------------------
 
 TEST_F(TagDrawTest, FactoryRowsAndClones)
