@@ -96,7 +96,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 24> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 26> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -109,6 +109,8 @@ constexpr std::array<BuiltInRow, 24> BuiltInRows = {{
     {QtmlClassKind::Tline, &Tline::Make},     {QtmlClassKind::Trect, &Trect::Make},
     {QtmlClassKind::Trectfill, &Trectfill::Make}, {QtmlClassKind::Tbmp, &Tbmp::Make},
     {QtmlClassKind::Tdock, &Tdock::Make},     {QtmlClassKind::Ttrack, &Ttrack::Make},
+    // List views.
+    {QtmlClassKind::Tmulti, &Tmulti::Make},   {QtmlClassKind::Ttree, &Ttree::Make},
 }};
 } // namespace
 
