@@ -97,7 +97,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 25> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 27> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -111,6 +111,8 @@ constexpr std::array<BuiltInRow, 25> BuiltInRows = {{
     {QtmlClassKind::Trectfill, &Trectfill::Make}, {QtmlClassKind::Tbmp, &Tbmp::Make},
     {QtmlClassKind::Tdock, &Tdock::Make},     {QtmlClassKind::Ttrack, &Ttrack::Make},
     {QtmlClassKind::Tbar, &Tbar::Make},
+    // List views.
+    {QtmlClassKind::Tmulti, &Tmulti::Make},   {QtmlClassKind::Ttree, &Ttree::Make},
 }};
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "Main/Engine/CSpriteInstance.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
+#include "RGUI/QtmlTagRegistry.h"
+#include "RGUI/UList.h"
 #include "_FileTypeClasses/QGEID.h"
 
 #include <array>
@@ -571,3 +573,149 @@ public:
 // Moves current a sixteenth of the way to target after target runs ahead by speed, which grows
 // by a half away from zero; at least one unit while they differ.
 S32 SmoothScrollStep(S32 current, S32& target, F64& speed);
+// ---- List views: multi-column lists and trees --------------------------------------------------
+
+// The rows of a list view: its own children, or those of the innermost custom-tag insertion point
+// when each level holds nothing else.
+const QtmlTagVec& QtmlRowHolder(const IQtmlTag& list);
+
+// What multi-column lists and trees share: the two scroll bars found beside them, the scrolled
+// content, the values of the last update and the insertion marker, the clipboard of a pending
+// copy or cut. The rows are the children; the templates they are copied from are kept apart.
+template <class Derived, QtmlClassKind Kind>
+class QtmlListTag : public QtmlTagClass<Derived, Kind>
+{
+public:
+    QtmlListTag() = default;
+    QtmlListTag(const QtmlListTag&) = default;
+
+    // A snapshot holds no references.
+    void OnSnapshot()
+    {
+        Derived& self = static_cast<Derived&>(*this);
+        self.ReleaseTemplates_();
+        xBar.Release();
+        yBar.Release();
+        dropParent.Release();
+        clipboard.clear();
+        clipboardSource.Release();
+    }
+
+    BIT barsPending = true; // looked up by the first input pass
+    Sx<IQtmlTag> xBar; // at the parent's path + ".scroll.xs"
+    Sx<IQtmlTag> yBar; // at the parent's path + ".scroll.ys"
+    S32 contentWidth = 1;
+    S32 contentHeight = 1;
+    S32 scrollX = 0;
+    S32 scrollY = 0;
+    S32 lastContentWidth = -1;
+    S32 lastContentHeight = -1;
+    S32 lastScrollX = -1;
+    S32 lastScrollY = -1;
+    S32 markerX = -1; // -1: no marker; -2: none, and the next layout runs
+    S32 markerY = -1;
+    S32 markerTicks = 0;
+    std::array<S32, 2> drawnMarkerX{-1, -1};
+    std::array<S32, 2> drawnMarkerY{-1, -1};
+    U32 markerEraseColour = 0xFF202020;
+    BIT dropShown = false;
+    BIT copyPending = false;
+    BIT cutPending = false;
+    BIT clipboardTaken = false;
+    Sx<UList> dropParent;
+    S32 dropIndex = 0;
+    std::vector<Sx<UList>> clipboard;
+    Sx<UList> clipboardSource;
+
+protected:
+    // The layout's first steps: registration, the scroll offsets from live bars and the base
+    // evaluation. Null when nothing needs laying out; else the rows, after the direct children
+    // were laid out against the list with the layout flags plus 2.
+    const QtmlTagVec* BeginListLayout_(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags,
+                                       BIT force, const QtmlRect& window);
+};
+
+// The tag "multi": rows of item copies as lines, columns under a pinned header, tiles or tabs,
+// with single, multiple or toggled selection.
+class Tmulti : public QtmlListTag<Tmulti, QtmlClassKind::Tmulti>
+{
+public:
+    Tmulti(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tmulti(const Tmulti&) = default;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    // The markup's items become templates: a first one named "columns" the header, the rest the
+    // row templates.
+    void TakeItemTemplates() override;
+
+    S32 mode = 0; // 0 select, 1 multi (also edit), 2 toggle
+    std::vector<Sx<IQtmlTag>> itemTemplates;
+    Sx<IQtmlTag> headerTemplate;
+    S32 templateIndex = 0;
+    S32 lastTemplateIndex = -1;
+    BIT edit = false; // also the gap between tiles
+    U32 dragArmed = 0;
+
+    void ReleaseTemplates_()
+    {
+        itemTemplates.clear();
+        headerTemplate.Release();
+    }
+
+private:
+    void LayLines_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window, BIT header);
+    void LayTiles_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window);
+    void LayTabs_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window, BIT limited);
+};
+
+// The tag "tree": one row per shown entry, indented by its depth, each followed by a 1-pixel gap.
+class Ttree : public QtmlListTag<Ttree, QtmlClassKind::Ttree>
+{
+public:
+    Ttree(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Ttree(const Ttree&) = default;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    // The markup's items become templates: a first "columns", then a first "folder", then rows.
+    void TakeItemTemplates() override;
+
+    std::vector<Sx<IQtmlTag>> rowTemplates;
+    Sx<IQtmlTag> columnTemplate;
+    Sx<IQtmlTag> folderTemplate;
+    S32 indent = 16; // pixels per depth level
+    BIT music = false;
+
+    void ReleaseTemplates_()
+    {
+        rowTemplates.clear();
+        columnTemplate.Release();
+        folderTemplate.Release();
+    }
+};
+
+template <class Derived, QtmlClassKind Kind>
+const QtmlTagVec* QtmlListTag<Derived, Kind>::BeginListLayout_(S32 parentLeft, S32 parentTop, S32 parentRight,
+                                                               S32 parentBottom, U32 flags, BIT force,
+                                                               const QtmlRect& window)
+{
+    if (this->registerPending) {
+        (void)RegisterTagSlot(*this);
+        this->registerPending = false;
+    }
+    this->layoutForced = false;
+    if (xBar && xBar.Count() != 0)
+        scrollX = xBar->GetIntProperty("pos");
+    if (yBar && yBar.Count() != 0)
+        scrollY = yBar->GetIntProperty("pos");
+    const BIT changed = contentWidth != lastContentWidth || contentHeight != lastContentHeight ||
+                        scrollX != lastScrollX || scrollY != lastScrollY || markerX != -1 || markerY != -1;
+    if (this->EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, changed, force))
+        return nullptr;
+    const QtmlRect box = this->rect;
+    for (std::size_t i = 0; i < this->children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = this->children.At(i); child && !child->IsTwin())
+            child->Layout(box.left, box.top, box.right, box.bottom, flags | 2, force, window);
+    return &QtmlRowHolder(*this);
+}
