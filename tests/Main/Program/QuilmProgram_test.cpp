@@ -197,11 +197,12 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
 {
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
-    // The splash colour stays on screen inside the GUI's main window (512 x 512, centred on the
-    // 800 x 600 screen assumed before the video mode is set): nothing draws over it yet but the
-    // timing strip. Outside the window's shape the desktop shows.
-    EXPECT_EQ(ScreenPixel(164, 516), 0x5A577Cul);
-    EXPECT_NE(ScreenPixel(20, -40), 0x5A577Cul);
+    // The GUI's main window (512 x 512, centred on the 800 x 600 screen assumed before the video
+    // mode is set) is drawn over the splash; outside the window's shape the desktop's black and
+    // white weave shows.
+    const auto desktop = [](unsigned long p) { return p == 0x000000ul || p == 0xFFFFFFul; };
+    EXPECT_FALSE(desktop(ScreenPixel(164, 516))) << std::hex << ScreenPixel(164, 516);
+    EXPECT_TRUE(desktop(ScreenPixel(20, -40))) << std::hex << ScreenPixel(20, -40);
 
     kill(pid, SIGTERM);
     const int status = Wait();
@@ -346,17 +347,14 @@ TEST_F(Program, TheGuiStartsFromTheBuiltArchive)
     ASSERT_EQ(shown.size(), std::size_t(sw) * std::size_t(sh));
     SavePpm(shown, sw, sh, QUILM_GUI_SCREENSHOT);
     const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)]; };
-    constexpr std::uint32_t Splash = 0x5A577C;
-    EXPECT_EQ(at(148, 44), Splash);
-    EXPECT_EQ(at(144, 48), Splash);
-    EXPECT_EQ(at(200, 300), Splash);
-    EXPECT_EQ(at(145, 555), Splash);
-    // The splash image lies centred on the main window.
-    EXPECT_NE(at(400, 300), Splash);
-    EXPECT_EQ(at(400, 300), at(300, 250));
+    // Inside the shape the window's frame and content are drawn; in the cut corners and around
+    // the window the desktop's black and white weave shows.
+    const auto desktop = [](std::uint32_t p) { return (p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF; };
+    for (const auto& [x, y] : {std::pair{148, 44}, {144, 48}, {200, 300}, {145, 555}, {400, 300}, {651, 44}, {655, 48}})
+        EXPECT_FALSE(desktop(at(x, y))) << x << ", " << y << ": " << std::hex << at(x, y);
     for (const auto& [x, y] : {std::pair{144, 44}, {147, 44}, {145, 45}, {144, 47}, {655, 44}, {144, 555}, {655, 555},
                                {143, 300}, {656, 300}, {400, 556}, {400, 43}})
-        EXPECT_NE(at(x, y), Splash) << x << ", " << y;
+        EXPECT_TRUE(desktop(at(x, y))) << x << ", " << y << ": " << std::hex << at(x, y);
     kill(pid, SIGTERM);
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
