@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -198,9 +199,11 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
     // The GUI's main window (512 x 512, centred on the 800 x 600 screen assumed before the video
-    // mode is set) is drawn over the splash; outside the window's shape the desktop's black and
-    // white weave shows.
-    const auto desktop = [](unsigned long p) { return p == 0x000000ul || p == 0xFFFFFFul; };
+    // mode is set) is drawn over the splash; outside the window's shape the desktop shows, whose
+    // colours (a weave, or what another client left on the root) the top-left corner gives.
+    const std::set<unsigned long> desktopColours = {ScreenPixel(0, 0), ScreenPixel(1, 0), ScreenPixel(0, 1),
+                                                    ScreenPixel(1, 1)};
+    const auto desktop = [&](unsigned long p) { return desktopColours.contains(p); };
     EXPECT_FALSE(desktop(ScreenPixel(164, 516))) << std::hex << ScreenPixel(164, 516);
     EXPECT_TRUE(desktop(ScreenPixel(20, -40))) << std::hex << ScreenPixel(20, -40);
 
@@ -348,8 +351,9 @@ TEST_F(Program, TheGuiStartsFromTheBuiltArchive)
     SavePpm(shown, sw, sh, QUILM_GUI_SCREENSHOT);
     const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)]; };
     // Inside the shape the window's frame and content are drawn; in the cut corners and around
-    // the window the desktop's black and white weave shows.
-    const auto desktop = [](std::uint32_t p) { return (p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF; };
+    // the window the desktop shows, whose colours the screen's top-left corner gives.
+    const std::set<std::uint32_t> desktopColours = {at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+    const auto desktop = [&](std::uint32_t p) { return desktopColours.contains(p); };
     for (const auto& [x, y] : {std::pair{148, 44}, {144, 48}, {200, 300}, {145, 555}, {400, 300}, {651, 44}, {655, 48}})
         EXPECT_FALSE(desktop(at(x, y))) << x << ", " << y << ": " << std::hex << at(x, y);
     for (const auto& [x, y] : {std::pair{144, 44}, {147, 44}, {145, 45}, {144, 47}, {655, 44}, {144, 555}, {655, 555},
