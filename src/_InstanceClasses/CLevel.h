@@ -28,6 +28,7 @@
 #include <vector>
 
 struct BITMAP;
+class BLevelObject;
 class CConfigManager;
 class DGameSettings;
 
@@ -147,6 +148,23 @@ public:
     // that fell asleep; clears the per-tick event words and the level's event bits.
     void UpdateActivation();
 
+    // One logic tick: the state drawing interpolates from is saved, the activation step runs, the
+    // camera eases towards its target, and three passes visit the awake objects and the other
+    // layers in id order with the collision stage after the first; then the tick and the fade
+    // are counted. Only on an entered level.
+    void Update();
+    // The first step of Update: the camera and every visited layer keep their current position
+    // as the previous one.
+    void BeginTick();
+    // Starts a fade over the given number of ticks; each call turns the direction round.
+    void Fade(U64 ticks);
+    // Queues one display frame: every layer in id order with the view interpolated by the frame
+    // fraction t (0 the previous tick, 1 the current one), the debugger's markers and the fade.
+    void Draw(F64 t);
+    // Tests one awake object against every other awake object whose collisions are enabled,
+    // with their boxes swept over this tick, and notifies it of each one it runs into.
+    void TestObjectCollisions(Sx<BLevelObject> object);
+
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
 
@@ -236,6 +254,11 @@ public:
     MUSIC musicHandle = MUSIC(-1);
 
 private:
+    // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,
+    // the other layer first on equal ids); the lengths are read before every step.
+    template <class Visit>
+    void VisitInIdOrder_(Visit&& visit);
+    void UpdateCameraTarget_();
     void SetHeaderValue_(U32& field, U32 value);
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();
