@@ -165,6 +165,24 @@ public:
     // with their boxes swept over this tick, and notifies it of each one it runs into.
     void TestObjectCollisions(Sx<BLevelObject> object);
 
+    // Object queries over the awake objects. An object's id is its place in the layer list.
+    // The awake object nearest to a point among the neighbours of the point in the x and y
+    // orders, the point being the given object's position unless the id is -1; -1 for none. An
+    // object standing exactly on the point counts as far away.
+    S32 FindObject(S32 objectId, F64 px, F64 py, U64 flags);
+    // The awake objects inside the rectangle, bounds included, in ascending y; qgeid (-1 none)
+    // asks for that engine in the second slot, a non-empty name for that name exactly.
+    std::vector<U32> FindObjectsInArea(S32 objectId, F64 left, F64 top, F64 right, F64 bottom, S32 qgeid,
+                                       const std::string& name);
+    // The same within a radius of (x, y), the distance measured as FindObject does.
+    std::vector<U32> FindObjectsInRadius(S32 objectId, F64 x, F64 y, F64 radius, S32 qgeid, const std::string& name,
+                                         U64 flags);
+    // The awake objects of that name, in ascending x.
+    std::vector<U32> FindActiveObjectsByName(const std::string& name) const;
+    // Appends a new object to the layer list with its place as its id and to the three awake
+    // lists, sorted again; it is not started.
+    void AddObject(const Sx<ILevelLayer>& object);
+
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
 
@@ -259,6 +277,10 @@ private:
     template <class Visit>
     void VisitInIdOrder_(Visit&& visit);
     void UpdateCameraTarget_();
+    // The area and radius queries: the objects of both key ranges that pass the test and filters.
+    template <class Accept>
+    std::vector<U32> FindInRanges_(F64 left, F64 top, F64 right, F64 bottom, S32 qgeid, const std::string& name,
+                                   Accept&& accept);
     void SetHeaderValue_(U32& field, U32 value);
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();
