@@ -183,6 +183,19 @@ public:
     // lists, sorted again; it is not started.
     void AddObject(const Sx<ILevelLayer>& object);
 
+    // Where a wanted move of the object to (x, y) takes it against the physics map and the
+    // platform objects: {first hit x, y, reached x, y}. The object slides along what it hits; its
+    // contact segment is kept and the segments' touch, stay and leave events are raised on the
+    // current object. An object still at its startup position is first put on its cell's floor.
+    // A non-finite target is no move.
+    std::array<F64, 4> PhysicsMoveToPoint(Sx<BLevelObject> object, F64 x, F64 y);
+    // The walk along the segment graph from the first hit towards the wanted end of the move;
+    // writes the reached point into reached.
+    void SlideAlongSurface(SSegmentHit& reached, const CSegment& move, const SegmentCrossing& hit);
+    // Sets event bit n of the current object; -1, numbers past 255 and no current object change
+    // nothing.
+    void RaiseCurrentObjectEvent(U32 n);
+
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
 
@@ -246,6 +259,7 @@ public:
     Sx<BLevelPhysMap> physicsMap;
     F64 segmentSpacing = 10.0;
     std::vector<SegmentCrossing> moveHits;
+    U64 walkCounter = 0;
     U32 headerField1 = 0;
     U32 headerField2 = 0;
     U32 width = 512;
@@ -278,6 +292,8 @@ private:
     void VisitInIdOrder_(Visit&& visit);
     void UpdateCameraTarget_();
     // The area and radius queries: the objects of both key ranges that pass the test and filters.
+    // The current object through its id, checked against the layer list; null for none.
+    BLevelObject* CurrentObject_() const;
     template <class Accept>
     std::vector<U32> FindInRanges_(F64 left, F64 top, F64 right, F64 bottom, S32 qgeid, const std::string& name,
                                    Accept&& accept);

@@ -2,6 +2,9 @@
 // it walks through: which cells, in which order, and the one-sided crossing test.
 #include "_InstanceClasses/CLevelPhysMap.h"
 
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+
 #include "Support/AllegroTest.h"
 #include "Support/TestPhysics.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -179,5 +182,119 @@ TEST_F(PhysMapMoves, FloorQueryTakesTheHighestFloorOfTheCell)
     EXPECT_FALSE(map->FindFloor(-16.5, 20).Segment);
     EXPECT_FALSE(map->FindFloor(8, -16.5).Segment);
     EXPECT_FALSE(map->FindFloor(1e300, 20).Segment);
+}
+
+// Moves of the current object against a floor from (0, 20) to (96, 20) in every cell of row 1.
+class PhysicsMoves : public PhysMapMoves
+{
+protected:
+    void SetUp() override
+    {
+        PhysMapMoves::SetUp();
+        floor = Segment(0, 20, 96, 20);
+        floor->Props = {3, 4, 5, 6};
+        for (S32 cx = 0; cx < Columns; ++cx)
+            At(cx, 1) = {floor};
+        level->physicsMap = map;
+        level->AddLayer(Sx<ILevelLayer>(object.Get()));
+        currentObjectId = 0;
+    }
+    void TearDown() override
+    {
+        floor->ClearLinks();
+        floor = {};
+        level = {};
+        object = {};
+        currentObjectId = 0;
+        PhysMapMoves::TearDown();
+    }
+    std::array<F64, 4> Move(F64 fromX, F64 fromY, F64 x, F64 y)
+    {
+        object->SetX(fromX), object->SetY(fromY);
+        for (U32 w = 0; w < BLevelObject::EventCount; ++w)
+            object->SetEvent(0, w);
+        return level->PhysicsMoveToPoint(object, x, y);
+    }
+
+    // The hit up to the probe's pull-back, the reached point exactly.
+    static void Expect(const std::array<F64, 4>& got, F64 hx, F64 hy, F64 rx, F64 ry)
+    {
+        EXPECT_NEAR(got[0], hx, 1e-3);
+        EXPECT_NEAR(got[1], hy, 1e-3);
+        EXPECT_EQ(got[2], rx);
+        EXPECT_EQ(got[3], ry);
+    }
+
+    static constexpr F64 e = 0x1p-32;
+    Sx<BLevel> level{SITE_NEW BLevel()};
+    Sx<BLevelObject> object{SITE_NEW BLevelObject()};
+    Sx<CollisionSegment> floor;
+};
+
+TEST_F(PhysicsMoves, FreeMovesAndTheLeaveEvent)
+{
+    EXPECT_EQ(Move(30, 40, 50, 60), (std::array{50.0, 60.0, 50.0, 60.0}));
+    object->moveSegment = floor;
+    EXPECT_EQ(Move(30, 40, 50, 60), (std::array{50.0, 60.0, 50.0, 60.0}));
+    EXPECT_EQ(object->GetEvent(0), 1u << 5);
+    EXPECT_FALSE(object->moveSegment);
+    // A non-finite target is no move; without a map every move is free.
+    const F64 nan = std::numeric_limits<F64>::quiet_NaN();
+    EXPECT_EQ(Move(30, 10, nan, 30), (std::array{30.0, 10.0, 30.0, 10.0}));
+    level->physicsMap = {};
+    EXPECT_EQ(Move(30, 10, 30, 30), (std::array{30.0, 30.0, 30.0, 30.0}));
+}
+
+TEST_F(PhysicsMoves, SlidesAlongTheFloor)
+{
+    // Continuing past the wanted x: on the floor there, the floor the contact, touched.
+    Expect(Move(8, 10, 40, 30), 24, 20, 40.0 - e, 20.0 - e);
+    EXPECT_EQ(object->moveSegment.Get(), floor.Get());
+    EXPECT_EQ(object->GetEvent(0), 1u << 3);
+    // Again from on it: the stay event.
+    EXPECT_EQ(Move(8, 20, 40, 30)[3], 20.0 - e);
+    EXPECT_EQ(object->GetEvent(0), 1u << 4);
+
+    // Off its start to the left: the wanted x at the floor's height, no contact.
+    object->moveSegment = {};
+    Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
+    EXPECT_FALSE(object->moveSegment);
+    EXPECT_EQ(object->GetEvent(0), 1u << 3);
+}
+
+TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
+{
+    const Sx<CollisionSegment> wall = Segment(4, 20, 4, 0, CSegment::Upwards);
+    wall->Props = {7, 8, 9, 10};
+    for (const BIT byKind : {false, true}) {
+        wall->StartMark = byKind ? 0 : 1;
+        SegmentJunction link(wall, SSegmentHit{4, 20, 0, 0}, byKind ? SegmentJunction::Cross : SegmentJunction::Touch);
+        floor->StartJunctions = {link};
+        object->moveSegment = {};
+        Expect(Move(30, 10, -10, 30), 10, 20, 4.0 + e, 20.0 - e);
+        EXPECT_EQ(object->moveSegment.Get(), floor.Get()) << byKind;
+        EXPECT_EQ(object->GetEvent(0), 1u << 3 | 1u << 7) << byKind;
+    }
+    // Walking onto a link that is open: the walk follows it to the wanted x.
+    wall->StartMark = 0;
+    const Sx<CollisionSegment> lower = Segment(-50, 20, 4, 20);
+    floor->StartJunctions = {SegmentJunction(lower, SSegmentHit{4, 20, 0, 0}, SegmentJunction::Join)};
+    object->moveSegment = {};
+    Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
+    EXPECT_EQ(object->moveSegment.Get(), lower.Get());
+    floor->StartJunctions.clear();
+    object->moveSegment = {};
+}
+
+TEST_F(PhysicsMoves, RaisingEventsNeedsACurrentObject)
+{
+    level->RaiseCurrentObjectEvent(37);
+    EXPECT_EQ(object->GetEvent(1), 1u << 5);
+    for (const U32 n : {0xFFFFFFFFu, 256u, 1000u})
+        level->RaiseCurrentObjectEvent(n);
+    currentObjectId = 5; // names no layer
+    level->RaiseCurrentObjectEvent(0);
+    EXPECT_EQ(object->GetEvent(0), 0u);
+    EXPECT_EQ(Move(8, 10, 8, 5), (std::array{0.0, 0.0, 0.0, 0.0}));
 }
 } // namespace
