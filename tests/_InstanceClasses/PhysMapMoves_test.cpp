@@ -191,6 +191,9 @@ protected:
     void SetUp() override
     {
         PhysMapMoves::SetUp();
+        // Made once Allegro is up: an object makes its preview bitmap.
+        level = Sx<BLevel>(SITE_NEW BLevel());
+        object = Sx<BLevelObject>(SITE_NEW BLevelObject());
         floor = Segment(0, 20, 96, 20);
         floor->Props = {3, 4, 5, 6};
         for (S32 cx = 0; cx < Columns; ++cx)
@@ -226,8 +229,8 @@ protected:
     }
 
     static constexpr F64 e = 0x1p-32;
-    Sx<BLevel> level{SITE_NEW BLevel()};
-    Sx<BLevelObject> object{SITE_NEW BLevelObject()};
+    Sx<BLevel> level;
+    Sx<BLevelObject> object;
     Sx<CollisionSegment> floor;
 };
 
