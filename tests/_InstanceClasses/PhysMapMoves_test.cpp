@@ -208,6 +208,8 @@ protected:
         floor = {};
         level = {};
         object = {};
+        // Closing the level makes its object current once more.
+        currentObject = {};
         currentObjectId = 0;
         PhysMapMoves::TearDown();
     }
