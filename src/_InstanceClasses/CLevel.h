@@ -28,6 +28,7 @@
 #include <vector>
 
 struct BITMAP;
+class BLevelObject;
 class CConfigManager;
 class DGameSettings;
 
@@ -147,6 +148,54 @@ public:
     // that fell asleep; clears the per-tick event words and the level's event bits.
     void UpdateActivation();
 
+    // One logic tick: the state drawing interpolates from is saved, the activation step runs, the
+    // camera eases towards its target, and three passes visit the awake objects and the other
+    // layers in id order with the collision stage after the first; then the tick and the fade
+    // are counted. Only on an entered level.
+    void Update();
+    // The first step of Update: the camera and every visited layer keep their current position
+    // as the previous one.
+    void BeginTick();
+    // Starts a fade over the given number of ticks; each call turns the direction round.
+    void Fade(U64 ticks);
+    // Queues one display frame: every layer in id order with the view interpolated by the frame
+    // fraction t (0 the previous tick, 1 the current one), the debugger's markers and the fade.
+    void Draw(F64 t);
+    // Tests one awake object against every other awake object whose collisions are enabled,
+    // with their boxes swept over this tick, and notifies it of each one it runs into.
+    void TestObjectCollisions(Sx<BLevelObject> object);
+
+    // Object queries over the awake objects. An object's id is its place in the layer list.
+    // The awake object nearest to a point among the neighbours of the point in the x and y
+    // orders, the point being the given object's position unless the id is -1; -1 for none. An
+    // object standing exactly on the point counts as far away.
+    S32 FindObject(S32 objectId, F64 px, F64 py, U64 flags);
+    // The awake objects inside the rectangle, bounds included, in ascending y; qgeid (-1 none)
+    // asks for that engine in the second slot, a non-empty name for that name exactly.
+    std::vector<U32> FindObjectsInArea(S32 objectId, F64 left, F64 top, F64 right, F64 bottom, S32 qgeid,
+                                       const std::string& name);
+    // The same within a radius of (x, y), the distance measured as FindObject does.
+    std::vector<U32> FindObjectsInRadius(S32 objectId, F64 x, F64 y, F64 radius, S32 qgeid, const std::string& name,
+                                         U64 flags);
+    // The awake objects of that name, in ascending x.
+    std::vector<U32> FindActiveObjectsByName(const std::string& name) const;
+    // Appends a new object to the layer list with its place as its id and to the three awake
+    // lists, sorted again; it is not started.
+    void AddObject(const Sx<ILevelLayer>& object);
+
+    // Where a wanted move of the object to (x, y) takes it against the physics map and the
+    // platform objects: {first hit x, y, reached x, y}. The object slides along what it hits; its
+    // contact segment is kept and the segments' touch, stay and leave events are raised on the
+    // current object. An object still at its startup position is first put on its cell's floor.
+    // A non-finite target is no move.
+    std::array<F64, 4> PhysicsMoveToPoint(Sx<BLevelObject> object, F64 x, F64 y);
+    // The walk along the segment graph from the first hit towards the wanted end of the move;
+    // writes the reached point into reached.
+    void SlideAlongSurface(SSegmentHit& reached, const CSegment& move, const SegmentCrossing& hit);
+    // Sets event bit n of the current object; -1, numbers past 255 and no current object change
+    // nothing.
+    void RaiseCurrentObjectEvent(U32 n);
+
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
 
@@ -210,6 +259,7 @@ public:
     Sx<BLevelPhysMap> physicsMap;
     F64 segmentSpacing = 10.0;
     std::vector<SegmentCrossing> moveHits;
+    U64 walkCounter = 0;
     U32 headerField1 = 0;
     U32 headerField2 = 0;
     U32 width = 512;
@@ -236,6 +286,17 @@ public:
     MUSIC musicHandle = MUSIC(-1);
 
 private:
+    // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,
+    // the other layer first on equal ids); the lengths are read before every step.
+    template <class Visit>
+    void VisitInIdOrder_(Visit&& visit);
+    void UpdateCameraTarget_();
+    // The area and radius queries: the objects of both key ranges that pass the test and filters.
+    // The current object through its id, checked against the layer list; null for none.
+    BLevelObject* CurrentObject_() const;
+    template <class Accept>
+    std::vector<U32> FindInRanges_(F64 left, F64 top, F64 right, F64 bottom, S32 qgeid, const std::string& name,
+                                   Accept&& accept);
     void SetHeaderValue_(U32& field, U32 value);
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();

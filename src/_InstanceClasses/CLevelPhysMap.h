@@ -112,6 +112,14 @@ public:
     F64 GetPrevX() const { return PrevX_; }
     F64 GetPrevY() const { return PrevY_; }
 
+    // The highest floor edge (direction 0) of the cell holding the point that crosses the
+    // point's column, end points included; HitY 2147483630 and no segment for none.
+    SegmentCrossing FindFloor(F64 x, F64 y) const;
+    // Appends the crossings of the movement line with the segments of the cells it passes
+    // through, in walk order, where it runs against a segment's solid side. Only the cells of the
+    // grid (and one around it) are walked; a non-finite line crosses nothing.
+    void CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::vector<SegmentCrossing>& out) const;
+
     // Every field but the preview and the start state; the records stay shared.
     void CopyStateFrom(const BLevelPhysMap& other);
 
@@ -125,6 +133,9 @@ private:
     template <class Take>
     void Mirror_(Take&& take, U32 bit);
     void UpdateAllSelectionEdges_();
+    // The crossings of the movement line with the segments of level cell (cx, cy).
+    void CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, F64 toX, F64 toY,
+                               std::vector<SegmentCrossing>& out) const;
 
     QGEID PhysicsId_ = NoQGEID;
     std::shared_ptr<BLevelPhysSet> PhysSet_;

@@ -137,15 +137,6 @@ protected:
         ObjectEngineTest::TearDown();
     }
 
-    // The test plug-in in a catalogued qlo, loaded into table 0.
-    Sx<BLevelObjectEngine> Plugin(U08 seed)
-    {
-        const SContainerSpec spec = Spec(9, Lucid(seed), {Chunk(1, Blob(PluginImage_full()))});
-        folder.Write("engine" + std::to_string(seed) + ".qlo", GameFile(spec));
-        Scan();
-        return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(spec.id, 9, 0));
-    }
-
     // (index, block) of every message the plug-in got after the log mark, the block being the
     // one message 3 selected before it.
     std::vector<std::pair<U08, U64>> Delivered(U32 from = 0) const

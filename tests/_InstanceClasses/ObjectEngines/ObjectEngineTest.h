@@ -44,6 +44,15 @@ protected:
         return CGameDataMaster::Get<BLevelObjectEngine>(id);
     }
 
+    // The test plug-in in a catalogued qlo, loaded into table 0.
+    Sx<BLevelObjectEngine> Plugin(U08 seed)
+    {
+        const SContainerSpec spec = fixtures::Spec(9, fixtures::Lucid(seed), {fixtures::Chunk(1, fixtures::Blob(PluginImage_full()))});
+        folder.Write("engine" + std::to_string(seed) + ".qlo", fixtures::GameFile(spec));
+        Scan();
+        return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(spec.id, 9, 0));
+    }
+
     // Binds a fresh engine, so that the binding reference lets go of the one bound before.
     static void RebindElsewhere()
     {

@@ -1,0 +1,128 @@
+// Object queries of a level by position and by name over its awake objects, and objects added
+// while it runs.
+#include "_InstanceClasses/CLevel.h"
+
+#include "_InstanceClasses/CLevelObject.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr U32 XKey = 0, YKey = 1, IdKey = 2;
+// The distance of an object standing exactly on the query point.
+constexpr F64 SamePointDistance = 134217727.0;
+
+F64 DistanceTo(const ILevelLayer& layer, F64 px, F64 py)
+{
+    const F64 x = layer.GetX(), y = layer.GetY();
+    if (x == px && y == py)
+        return SamePointDistance;
+    return std::sqrt((px - x) * (px - x) + (py - y) * (py - y));
+}
+
+// The first position whose key is not below the key, the last entry for none.
+U32 NeighbourIn(const LayerList& list, U32 keyIndex, U64 key)
+{
+    const U32 at = LayerIndexFind(list, keyIndex, key) & ~LayerIndexMiss;
+    return at < list.size() ? at : U32(list.size() - 1);
+}
+
+BIT PassesFilters(const ILevelLayer& layer, S32 qgeid, const std::string& name)
+{
+    if (qgeid != -1) {
+        const BLevelObject* object = dynamic_cast<const BLevelObject*>(&layer);
+        const Sx<BLevelObjectEngine> engine = object ? object->GetSecondEngine() : Sx<BLevelObjectEngine>();
+        if (!engine || engine->GetEngineId() != QGEID(qgeid))
+            return false;
+    }
+    return name.empty() || layer.GetName() == name;
+}
+
+U32 IdOf(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
+} // namespace
+
+S32 BLevel::FindObject(S32 objectId, F64 px, F64 py, U64)
+{
+    if (activeByX.empty())
+        return -1;
+    if (objectId != -1) {
+        if (objectId < 0 || U32(objectId) >= layers.size() || !layers[U32(objectId)])
+            return -1;
+        px = layers[U32(objectId)]->GetX();
+        py = layers[U32(objectId)]->GetY();
+    }
+    const U32 ix = NeighbourIn(activeByX, XKey, SortKeyOf(px));
+    const ILevelLayer* best = nullptr;
+    F64 bestDistance = 0.0;
+    const auto consider = [&](const Sx<ILevelLayer>& candidate) {
+        const F64 distance = DistanceTo(*candidate, px, py);
+        if (best == nullptr || distance < bestDistance) {
+            best = candidate.Get();
+            bestDistance = distance;
+        }
+    };
+    consider(activeByX[ix]);
+    if (ix > 0)
+        consider(activeByX[ix - 1]);
+    if (!activeByY.empty()) {
+        const U32 iy = NeighbourIn(activeByY, YKey, SortKeyOf(py));
+        consider(activeByY[iy]);
+        if (iy > 0)
+            consider(activeByY[iy - 1]);
+    }
+    return S32(IdOf(*best));
+}
+
+template <class Accept>
+std::vector<U32> BLevel::FindInRanges_(F64 left, F64 top, F64 right, F64 bottom, S32 qgeid, const std::string& name,
+                                       Accept&& accept)
+{
+    std::vector<U32> found;
+    // The stamp marks the x range's objects, so the y range finds those of both without a set.
+    const auto [firstX, endX] = LayerIndexFindRange(activeByX, XKey, SortKeyOf(left), SortKeyOf(right));
+    for (U32 i = firstX; i < endX; ++i)
+        activeByX[i]->SetQueryMark(queryStamp);
+    const auto [firstY, endY] = LayerIndexFindRange(activeByY, YKey, SortKeyOf(top), SortKeyOf(bottom));
+    for (U32 i = firstY; i < endY; ++i) {
+        const ILevelLayer& layer = *activeByY[i];
+        if (layer.GetQueryMark() == queryStamp && accept(layer) && PassesFilters(layer, qgeid, name))
+            found.push_back(IdOf(layer));
+    }
+    ++queryStamp;
+    return found;
+}
+
+std::vector<U32> BLevel::FindObjectsInArea(S32, F64 left, F64 top, F64 right, F64 bottom, S32 qgeid,
+                                           const std::string& name)
+{
+    return FindInRanges_(left, top, right, bottom, qgeid, name, [](const ILevelLayer&) { return true; });
+}
+
+std::vector<U32> BLevel::FindObjectsInRadius(S32, F64 x, F64 y, F64 radius, S32 qgeid, const std::string& name, U64)
+{
+    return FindInRanges_(x - radius, y - radius, x + radius, y + radius, qgeid, name,
+                         [&](const ILevelLayer& layer) { return DistanceTo(layer, x, y) <= radius; });
+}
+
+std::vector<U32> BLevel::FindActiveObjectsByName(const std::string& name) const
+{
+    std::vector<U32> found;
+    for (const Sx<ILevelLayer>& layer : activeByX)
+        if (layer->GetName() == name)
+            found.push_back(IdOf(*layer));
+    return found;
+}
+
+void BLevel::AddObject(const Sx<ILevelLayer>& object)
+{
+    if (!object)
+        return;
+    object->SetOrderKey(S32(layers.size()));
+    layers.push_back(object);
+    activeByX.push_back(object);
+    activeByY.push_back(object);
+    activeById.push_back(object);
+    radixSorter.Sort(activeByX, XKey);
+    radixSorter.Sort(activeByY, YKey);
+    radixSorter.Sort(activeById, IdKey);
+}

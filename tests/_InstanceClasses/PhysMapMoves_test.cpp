@@ -1,0 +1,305 @@
+// The physics map's floor query and the crossings of a movement with the segments of the cells
+// it walks through: which cells, in which order, and the one-sided crossing test.
+#include "_InstanceClasses/CLevelPhysMap.h"
+
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+
+#include "Support/AllegroTest.h"
+#include "Support/TestPhysics.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace
+{
+using Cell = std::pair<S32, S32>;
+
+class PhysMapMoves : public ::testing::Test
+{
+protected:
+    static constexpr S32 Columns = 6, Rows = 4;
+
+    void SetUp() override
+    {
+        EnsureAllegro();
+        CGameDataMaster::Init();
+        const QGEID physics = testphysics::Register(testphysics::Physics(16, 16, {testphysics::Shape(16, 16)}));
+        ASSERT_NE(physics, NoQGEID);
+        map = Sx<BLevelPhysMap>(SITE_NEW BLevelPhysMap());
+        map->MakePhysSet(physics);
+        map->AllocateGrid(Columns, Rows);
+        for (S32 cy = 0; cy < Rows; ++cy)
+            for (S32 cx = 0; cx < Columns; ++cx)
+                *map->GetCell(cx, cy) = std::make_shared<PhysCell>(map->GetPhysSet()->Entries[0], 0, 0);
+    }
+    void TearDown() override
+    {
+        map.Release();
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+    }
+
+    std::vector<Sx<CollisionSegment>>& At(S32 cx, S32 cy) { return (*map->GetCell(cx, cy))->Segments; }
+    static Sx<CollisionSegment> Segment(F64 x1, F64 y1, F64 x2, F64 y2, U32 direction = CSegment::Rightwards)
+    {
+        const Sx<CollisionSegment> s(SITE_NEW CollisionSegment());
+        s->Geometry.x1 = x1, s->Geometry.y1 = y1, s->Geometry.x2 = x2, s->Geometry.y2 = y2;
+        s->Geometry.direction = direction;
+        return s;
+    }
+
+    // The cells the walk of a movement searches, in order: every cell gets one long segment
+    // across the middle of the movement, on its solid side, so each search appends one entry.
+    std::vector<Cell> Searched(F64 fromX, F64 fromY, F64 toX, F64 toY)
+    {
+        std::map<const CollisionSegment*, Cell> owner;
+        const F64 px = toX > fromX ? fromX - 0x1p-16 : fromX + 0x1p-16;
+        const F64 py = toY > fromY ? fromY - 0x1p-16 : fromY + 0x1p-16;
+        const F64 dx = toX - px, dy = toY - py, mx = (px + toX) / 2, my = (py + toY) / 2;
+        const F64 k = 1e3 / std::max(std::abs(dx), std::abs(dy));
+        for (S32 cy = 0; cy < Rows; ++cy)
+            for (S32 cx = 0; cx < Columns; ++cx) {
+                At(cx, cy) = {Segment(mx - k * dy, my + k * dx, mx + k * dy, my - k * dx)};
+                owner[At(cx, cy)[0].Get()] = {cx, cy};
+            }
+        std::vector<SegmentCrossing> out;
+        map->CollectCrossings(fromX, fromY, toX, toY, out);
+        std::vector<Cell> cells;
+        for (const SegmentCrossing& c : out)
+            cells.push_back(owner.at(c.Segment.Get()));
+        return cells;
+    }
+
+    Sx<BLevelPhysMap> map;
+};
+
+TEST_F(PhysMapMoves, CellsSearchedAlongAMovement)
+{
+    struct Case
+    {
+        const char* what;
+        F64 fromX, fromY, toX, toY;
+        std::vector<Cell> cells;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"right", 8, 8, 40, 8, {{0, 0}, {1, 0}, {2, 0}}},
+             {"left", 40, 8, 8, 8, {{2, 0}, {1, 0}, {0, 0}}},
+             {"left from a boundary", 32, 8, 8, 8, {{1, 0}, {0, 0}}},
+             {"right from a boundary", 32, 8, 56, 8, {{2, 0}, {3, 0}}},
+             {"through corners", 8, 8, 24, 24, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}}},
+             {"length 0", 8, 8, 8, 8, {{0, 0}, {1, 0}}},
+             {"up", 8, 40, 8, 8, {{0, 2}, {0, 1}, {0, 0}}},
+         })
+        EXPECT_EQ(Searched(c.fromX, c.fromY, c.toX, c.toY), c.cells) << c.what;
+}
+
+TEST_F(PhysMapMoves, FarAndNonFiniteTargetsStayCheap)
+{
+    // Only the grid and one cell around it are walked, whatever the distance.
+    At(3, 0) = {Segment(56, 16, 56, 0, CSegment::Upwards)};
+    At(0, 0) = {Segment(4, 16, 4, 0, CSegment::Upwards)};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<SegmentCrossing> out;
+    map->CollectCrossings(8, 8, 1e15, 8, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Segment.Get(), At(3, 0)[0].Get());
+    EXPECT_EQ(out[0].HitX, 56.0);
+    out.clear();
+    map->CollectCrossings(-1e15, 8, 8, 8, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Segment.Get(), At(0, 0)[0].Get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const F64 nan = std::numeric_limits<F64>::quiet_NaN(), inf = std::numeric_limits<F64>::infinity();
+    for (const auto& [x, y] : {std::pair{nan, 8.0}, {8.0, inf}, {-inf, 8.0}})
+        EXPECT_TRUE(Searched(8, 8, x, y).empty());
+    // A line that never comes near the grid walks nothing.
+    EXPECT_TRUE(Searched(-500, -500, -400, -500).empty());
+}
+
+TEST_F(PhysMapMoves, CrossingsOfAFloorAreOneSided)
+{
+    At(0, 1) = {Segment(0, 20, 16, 20)};
+    std::vector<SegmentCrossing> out;
+    // Downwards it stops at the floor, also from a start exactly on it.
+    for (const F64 fromY : {10.0, 20.0}) {
+        out.clear();
+        map->CollectCrossings(8, fromY, 8, 30, out);
+        ASSERT_EQ(out.size(), 1u) << fromY;
+        EXPECT_EQ(out[0].Segment.Get(), At(0, 1)[0].Get());
+        EXPECT_NEAR(out[0].HitX, 8.0, 1e-4);
+        EXPECT_EQ(out[0].HitY, 20.0);
+    }
+    // Upwards and along it nothing; appending twice doubles.
+    out.clear();
+    map->CollectCrossings(8, 30, 8, 10, out);
+    map->CollectCrossings(0, 20, 16, 20, out);
+    EXPECT_TRUE(out.empty());
+    map->CollectCrossings(8, 10, 8, 30, out);
+    map->CollectCrossings(8, 10, 8, 30, out);
+    EXPECT_EQ(out.size(), 2u);
+
+    // A segment crossing the line in a cell the walk does not visit is not found.
+    At(1, 1) = {Segment(0, 20, 16, 20)};
+    out.clear();
+    map->CollectCrossings(8, 10, 8, 30, out);
+    EXPECT_EQ(out.size(), 1u);
+}
+
+TEST_F(PhysMapMoves, FloorQueryTakesTheHighestFloorOfTheCell)
+{
+    const SegmentCrossing none = map->FindFloor(8, 20);
+    EXPECT_FALSE(none.Segment);
+    EXPECT_EQ(none.HitY, 2147483630.0);
+
+    // Walls and ceilings are no floors.
+    At(0, 1) = {Segment(8, 16, 8, 32, CSegment::Downwards), Segment(16, 24, 0, 24, CSegment::Leftwards)};
+    EXPECT_FALSE(map->FindFloor(8, 20).Segment);
+
+    // Of the floors at 40 and 24 crossing the column, the one at 24, from anywhere in the cell.
+    At(0, 1).push_back(Segment(0, 40, 16, 40));
+    At(0, 1).push_back(Segment(0, 24, 8, 24));
+    for (const F64 y : {16.0, 20.0, 31.9}) {
+        const SegmentCrossing floor = map->FindFloor(8, y); // x = 8 is the second floor's end
+        EXPECT_EQ(floor.Segment.Get(), At(0, 1)[3].Get()) << y;
+        EXPECT_EQ(floor.HitY, 24.0) << y;
+        EXPECT_EQ(floor.HitX, 8.0) << y;
+    }
+    // The floor at (8, 20) found from on it.
+    At(0, 1) = {Segment(0, 20, 16, 20)};
+    EXPECT_EQ(map->FindFloor(8, 20).HitY, 20.0);
+
+    // Half a pixel left of the map truncates to column 0; further left and above probe the
+    // empty default record.
+    At(0, 1) = {Segment(-8, 20, 16, 20)};
+    EXPECT_EQ(map->FindFloor(-0.5, 20).HitY, 20.0);
+    EXPECT_FALSE(map->FindFloor(-16.5, 20).Segment);
+    EXPECT_FALSE(map->FindFloor(8, -16.5).Segment);
+    EXPECT_FALSE(map->FindFloor(1e300, 20).Segment);
+}
+
+// Moves of the current object against a floor from (0, 20) to (96, 20) in every cell of row 1.
+class PhysicsMoves : public PhysMapMoves
+{
+protected:
+    void SetUp() override
+    {
+        PhysMapMoves::SetUp();
+        // Made once Allegro is up: an object makes its preview bitmap.
+        level = Sx<BLevel>(SITE_NEW BLevel());
+        object = Sx<BLevelObject>(SITE_NEW BLevelObject());
+        floor = Segment(0, 20, 96, 20);
+        floor->Props = {3, 4, 5, 6};
+        for (S32 cx = 0; cx < Columns; ++cx)
+            At(cx, 1) = {floor};
+        level->physicsMap = map;
+        level->AddLayer(Sx<ILevelLayer>(object.Get()));
+        currentObjectId = 0;
+    }
+    void TearDown() override
+    {
+        floor->ClearLinks();
+        floor = {};
+        level = {};
+        object = {};
+        // Closing the level makes its object current once more.
+        currentObject = {};
+        currentObjectId = 0;
+        PhysMapMoves::TearDown();
+    }
+    std::array<F64, 4> Move(F64 fromX, F64 fromY, F64 x, F64 y)
+    {
+        object->SetX(fromX), object->SetY(fromY);
+        for (U32 w = 0; w < BLevelObject::EventCount; ++w)
+            object->SetEvent(0, w);
+        return level->PhysicsMoveToPoint(object, x, y);
+    }
+
+    // The hit up to the probe's pull-back, the reached point exactly.
+    static void Expect(const std::array<F64, 4>& got, F64 hx, F64 hy, F64 rx, F64 ry)
+    {
+        EXPECT_NEAR(got[0], hx, 1e-3);
+        EXPECT_NEAR(got[1], hy, 1e-3);
+        EXPECT_EQ(got[2], rx);
+        EXPECT_EQ(got[3], ry);
+    }
+
+    static constexpr F64 e = 0x1p-32;
+    Sx<BLevel> level;
+    Sx<BLevelObject> object;
+    Sx<CollisionSegment> floor;
+};
+
+TEST_F(PhysicsMoves, FreeMovesAndTheLeaveEvent)
+{
+    EXPECT_EQ(Move(30, 40, 50, 60), (std::array{50.0, 60.0, 50.0, 60.0}));
+    object->moveSegment = floor;
+    EXPECT_EQ(Move(30, 40, 50, 60), (std::array{50.0, 60.0, 50.0, 60.0}));
+    EXPECT_EQ(object->GetEvent(0), 1u << 5);
+    EXPECT_FALSE(object->moveSegment);
+    // A non-finite target is no move; without a map every move is free.
+    const F64 nan = std::numeric_limits<F64>::quiet_NaN();
+    EXPECT_EQ(Move(30, 10, nan, 30), (std::array{30.0, 10.0, 30.0, 10.0}));
+    level->physicsMap = {};
+    EXPECT_EQ(Move(30, 10, 30, 30), (std::array{30.0, 30.0, 30.0, 30.0}));
+}
+
+TEST_F(PhysicsMoves, SlidesAlongTheFloor)
+{
+    // Continuing past the wanted x: on the floor there, the floor the contact, touched.
+    Expect(Move(8, 10, 40, 30), 24, 20, 40.0 - e, 20.0 - e);
+    EXPECT_EQ(object->moveSegment.Get(), floor.Get());
+    EXPECT_EQ(object->GetEvent(0), 1u << 3);
+    // Again from on it: the stay event.
+    EXPECT_EQ(Move(8, 20, 40, 30)[3], 20.0 - e);
+    EXPECT_EQ(object->GetEvent(0), 1u << 4);
+
+    // Off its start to the left: the wanted x at the floor's height, no contact.
+    object->moveSegment = {};
+    Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
+    EXPECT_FALSE(object->moveSegment);
+    EXPECT_EQ(object->GetEvent(0), 1u << 3);
+}
+
+TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
+{
+    const Sx<CollisionSegment> wall = Segment(4, 20, 4, 0, CSegment::Upwards);
+    wall->Props = {7, 8, 9, 10};
+    for (const BIT byKind : {false, true}) {
+        wall->StartMark = byKind ? 0 : 1;
+        SegmentJunction link(wall, SSegmentHit{4, 20, 0, 0}, byKind ? SegmentJunction::Cross : SegmentJunction::Touch);
+        floor->StartJunctions = {link};
+        object->moveSegment = {};
+        Expect(Move(30, 10, -10, 30), 10, 20, 4.0 + e, 20.0 - e);
+        EXPECT_EQ(object->moveSegment.Get(), floor.Get()) << byKind;
+        EXPECT_EQ(object->GetEvent(0), 1u << 3 | 1u << 7) << byKind;
+    }
+    // Walking onto a link that is open: the walk follows it to the wanted x.
+    wall->StartMark = 0;
+    const Sx<CollisionSegment> lower = Segment(-50, 20, 4, 20);
+    floor->StartJunctions = {SegmentJunction(lower, SSegmentHit{4, 20, 0, 0}, SegmentJunction::Join)};
+    object->moveSegment = {};
+    Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
+    EXPECT_EQ(object->moveSegment.Get(), lower.Get());
+    floor->StartJunctions.clear();
+    object->moveSegment = {};
+}
+
+TEST_F(PhysicsMoves, RaisingEventsNeedsACurrentObject)
+{
+    level->RaiseCurrentObjectEvent(37);
+    EXPECT_EQ(object->GetEvent(1), 1u << 5);
+    for (const U32 n : {0xFFFFFFFFu, 256u, 1000u})
+        level->RaiseCurrentObjectEvent(n);
+    currentObjectId = 5; // names no layer
+    level->RaiseCurrentObjectEvent(0);
+    EXPECT_EQ(object->GetEvent(0), 0u);
+    EXPECT_EQ(Move(8, 10, 8, 5), (std::array{0.0, 0.0, 0.0, 0.0}));
+}
+} // namespace
