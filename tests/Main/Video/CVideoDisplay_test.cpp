@@ -1,4 +1,5 @@
 // The screen on a real X server (the test command starts Xvfb); skipped without a display.
+#include "Support/DisplaySuite.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
@@ -42,31 +43,8 @@ void RunFrames(INT frames, const std::function<void()>& draw = {})
     }
 }
 
-class Display : public ::testing::Test
+class Display : public DisplaySuite
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || !PlatWindow::OpenDisplay())
-            return;
-        available = install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        if (!available)
-            return;
-        CVideo::StopRetraceThread_();
-        CVideo::DestroyBuffers_();
-        allegro_exit();
-        PlatWindow::Detach();
-    }
-    void SetUp() override
-    {
-        if (!available)
-            GTEST_SKIP() << "no display";
-    }
-    static inline BIT available = false;
 };
 
 TEST_F(Display, WindowedModeCoversTheScreenWithTwoPages)

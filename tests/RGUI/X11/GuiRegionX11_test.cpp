@@ -1,6 +1,7 @@
 // The main window's shape on a real X server (the test command starts Xvfb): the region the
 // window registry builds is the shape the server keeps, and the desktop shows through outside it.
 // Skipped without a display.
+#include "Support/DisplaySuite.h"
 #include "ShapeQuery.h"
 
 #include "Fwk/PngStoredWriter.h"
@@ -29,34 +30,18 @@ namespace
 constexpr unsigned long Desktop = 0x3366CC;
 constexpr U32 Inside = 0x20C040;
 
-class GuiRegionX11 : public ::testing::Test
+class GuiRegionX11 : public DisplaySuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || !PlatWindow::OpenDisplay())
-            return;
-        available = install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) == 0;
-    }
     static void TearDownTestSuite()
     {
-        if (!available)
-            return;
-        CRavenGUI::ResetGuiWindows();
-        ResetQtmlMarkup();
-        CRavenGUI::ReleaseThemeTables();
-        CVideo::StopRetraceThread_();
-        CVideo::DestroyBuffers_();
-        allegro_exit();
-        PlatWindow::Detach();
+        if (available) {
+            CRavenGUI::ResetGuiWindows();
+            ResetQtmlMarkup();
+            CRavenGUI::ReleaseThemeTables();
+        }
+        DisplaySuite::TearDownTestSuite();
     }
-    void SetUp() override
-    {
-        if (!available)
-            GTEST_SKIP() << "no display";
-    }
-    static inline BIT available = false;
 };
 
 std::vector<std::array<int, 4>> Plain(const std::vector<PlatRect>& rects)

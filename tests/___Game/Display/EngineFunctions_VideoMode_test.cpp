@@ -1,5 +1,6 @@
 // The video mode through the dispatcher on a real X server (the test command starts Xvfb);
 // skipped without a display.
+#include "Support/DisplaySuite.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Types/CValuePacket.h"
@@ -31,31 +32,8 @@ S64 IsFullscreen()
     return result.GetInt(0);
 }
 
-class VideoModes : public ::testing::Test
+class VideoModes : public DisplaySuite
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || !PlatWindow::OpenDisplay())
-            return;
-        available = install_allegro(SYSTEM_XWINDOWS, &errno, nullptr) == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        if (!available)
-            return;
-        CVideo::StopRetraceThread_();
-        CVideo::DestroyBuffers_();
-        allegro_exit();
-        PlatWindow::Detach();
-    }
-    void SetUp() override
-    {
-        if (!available)
-            GTEST_SKIP() << "no display";
-    }
-    static inline BIT available = false;
 };
 
 } // namespace
