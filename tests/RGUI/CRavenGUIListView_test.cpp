@@ -454,4 +454,83 @@ TEST_F(ListViewTest, EmptyRowsStayUnfilled)
     EXPECT_TRUE(tree->children.At(0)->rowPending);
     EXPECT_EQ(tree->children.At(0)->children.Size(), 0u);
 }
+// ---- Sprites and removal by mark --------------------------------------------------------------
+
+TEST_F(ListViewTest, ImageTagsOwnTheirSpriteWithoutHoldingIt)
+{
+    Show("<win=w>\n<bmp=b/>\n</win>\n");
+    Tbmp& image = As<Tbmp>(Find(*live, "b"));
+    const Sx<CSpriteInstance> first(new CSpriteInstance(Sx<DAnimation>()));
+    image.SetSprite(first);
+    EXPECT_EQ(first.Count(), 2);
+    EXPECT_EQ(first->GetOwner(), &image);
+    // The same instance again: only the owner is set again.
+    first->SetOwner(nullptr);
+    image.SetSprite(first);
+    EXPECT_EQ(first.Count(), 2);
+    EXPECT_EQ(first->GetOwner(), &image);
+    // A new one replaces it; the old one keeps its owner until it is given another.
+    const Sx<CSpriteInstance> second(new CSpriteInstance(Sx<DAnimation>()));
+    image.SetSprite(second);
+    EXPECT_EQ(first.Count(), 1);
+    EXPECT_EQ(second->GetOwner(), &image);
+    // None: the sprite goes, no owner is set.
+    image.SetSprite({});
+    EXPECT_FALSE(image.sprite);
+    EXPECT_EQ(second.Count(), 1);
+    // The tag going clears the owner of what it shows.
+    image.SetSprite(second);
+    live.Release();
+    made.Release();
+    ResetQtmlMarkup();
+    EXPECT_EQ(second->GetOwner(), nullptr);
+    EXPECT_EQ(second.Count(), 1);
+}
+
+TEST_F(ListViewTest, MarkedRowsGoFromTheShownList)
+{
+    Show(Lists);
+    for (const char* id : {"m", "t"}) {
+        const Sx<UList> bound = Node({}, true);
+        (void)Add(bound, {"keep"});
+        Add(bound, {"gone"})->MarkForRemoval();
+        const Sx<UList> deep = Add(bound, {"folder"}, true);
+        Add(deep, {"deep"})->MarkForRemoval();
+        const Sx<IQtmlTag> tag = Tag(id);
+        RegisterListView(tag, bound, {nullptr, nullptr, nullptr, &Count}, -1);
+        Calls = 0;
+        // Shown list empty: the bound list loses its marked entries at every depth at once.
+        const auto remove = [&] {
+            if (tag->IsTmulti())
+                static_cast<Tmulti&>(*tag).RemoveMarkedRows();
+            else
+                static_cast<Ttree&>(*tag).RemoveMarkedRows();
+        };
+        remove();
+        EXPECT_EQ(bound->CountEntries(), 2u) << id;
+        EXPECT_EQ(deep->CountEntries(), 0u) << id;
+        EXPECT_EQ(Calls, 0u) << id;
+        // A copy of its own: marked entries are reported, and stay until the owner removes them.
+        const Sx<UList> copy = Node();
+        (void)Add(copy, {"a"});
+        Add(copy, {"b"})->MarkForRemoval();
+        Add(copy, {"c"})->MarkForRemoval();
+        if (tag->IsTmulti())
+            static_cast<Tmulti&>(*tag).clipboardSource = copy;
+        else
+            static_cast<Ttree&>(*tag).clipboardSource = copy;
+        remove();
+        EXPECT_EQ(Calls, 2u) << id;
+        EXPECT_EQ(copy->CountEntries(), 3u) << id;
+        // The bound list itself as the shown list: erased, not reported.
+        if (tag->IsTmulti())
+            static_cast<Tmulti&>(*tag).clipboardSource = bound;
+        else
+            static_cast<Ttree&>(*tag).clipboardSource = bound;
+        bound->GetEntry(0)->MarkForRemoval();
+        remove();
+        EXPECT_EQ(bound->CountEntries(), 1u) << id;
+        EXPECT_EQ(Calls, 2u) << id;
+    }
+}
 } // namespace
