@@ -5,20 +5,19 @@
 // Skipped without a display.
 #include "Fwk/FilePaths.h"
 #include "Fwk/Hash/MurmurHash2A.h"
-#include "Fwk/PngStoredWriter.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/UList.h"
 #include "Support/ScreenCapture.h"
+#include "Support/ScreenshotPng.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 namespace
 {
@@ -101,17 +100,6 @@ std::vector<U32> Compose(const std::vector<std::pair<S32, U32>>& tree)
     return picture;
 }
 
-void SaveScreenshot(const std::vector<U32>& rgb, S32 w, S32 h, const char* path)
-{
-    std::vector<U32> opaque(rgb);
-    for (U32& p : opaque)
-        p |= 0xFF000000u;
-    const std::vector<U08> png = EncodeStoredPNG(opaque.data(), U32(w), U32(h), U32(w));
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    std::cout << "Screenshot of the list views: " << path << "\n";
-}
-
 Sx<UList> Entry(const Sx<UList>& parent, U32 colour, BIT folder = false)
 {
     Sx<UList> node(new UList(folder));
@@ -182,7 +170,7 @@ TEST(ListViewScreen, BoundListAndTreeShowTheirEntries)
     tidy();
 
     ASSERT_EQ(Current.shown.size(), expected.size()) << "the main window could not be read back";
-    SaveScreenshot(Current.shown, Current.w, Current.h, QUILM_LISTVIEW_SCREENSHOT);
+    SaveScreenshotPng(Current.shown, Current.w, Current.h, QUILM_LISTVIEW_SCREENSHOT, "Screenshot of the list views");
     EXPECT_EQ(Hash(Current.shown), Current.expected) << "after " << Current.frames << " frames";
     std::size_t differing = 0, first = expected.size();
     for (std::size_t i = 0; i < expected.size(); ++i)
