@@ -224,6 +224,26 @@ TEST_F(MultiInputTest, MarkerBeforeAndAfterTheThirdTile)
     m.copyPending = false;
 }
 
+TEST_F(MultiInputTest, InsertionRowsOfLinesAndOfEmptyCells)
+{
+    CRavenGUI::RegisterListView(list, root, {}, -1);
+    Tmulti& m = Multi();
+    FakeRows();
+    // Rows as wide as the view are one a line.
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k]->rect = {0, S32(k) * 21, 200, S32(k) * 21 + 20};
+    m.copyPending = true;
+    Step(50, 2 * 21 + 5);
+    EXPECT_EQ(m.markerY, 2 * 21);
+    EXPECT_EQ(m.dropParent.Get(), f.Get()); // before f1, inside the open folder
+    EXPECT_EQ(m.dropIndex, 0);
+    // A first row of width and height -1: cells of no size, no division by zero.
+    rows[0]->rect = {10, 10, 9, 9};
+    Step(150, 150);
+    EXPECT_EQ(m.markerX, rows[3]->rect.left - 1);
+    m.copyPending = false;
+}
+
 struct DropCase
 {
     const char* what;
