@@ -184,6 +184,33 @@ TEST_F(ListViewTest, HeaderRowAfterColumnRows)
     EXPECT_EQ(plain->children.Size(), 2u);
 }
 
+TEST_F(ListViewTest, FileListViews)
+{
+    Show("<win=w>\n<multi=files x=0 y=0 w=300 h=200>\n<item=$columns l=0 r=0 y=0 h=14>\n</item>\n"
+         "<item=details mode=columns l=0 r=0 y=0 h=10>\n</item>\n<item=tiles mode=tiles x=0 y=0 w=60 h=60>\n"
+         "</item>\n<item=thumbs mode=tiles x=0 y=0 w=120 h=90>\n</item>\n</multi>\n</win>\n");
+    const Sx<UList> root = Node();
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        (void)Add(root, {name});
+    const Sx<IQtmlTag> files = Tag("files");
+    RegisterListView(files, root, {}, -1);
+    // Details: five lines under the pinned header.
+    ASSERT_EQ(files->children.Size(), 6u);
+    EXPECT_EQ(files->children.At(5)->tagId, "columns");
+    EXPECT_EQ(files->children.At(5)->rect.top, 0);
+    EXPECT_EQ(files->children.At(0)->rect.top, 14);
+    EXPECT_EQ(files->children.At(4)->rect.top, 14 + 4 * 10);
+    // Tiles: four a line in 300 pixels, no header; thumbnails: two a line.
+    UpdateListView(files, 1);
+    ASSERT_EQ(files->children.Size(), 5u);
+    EXPECT_EQ(files->children.At(4)->rect.top, 60);
+    EXPECT_EQ(files->children.At(4)->rect.left, 0);
+    UpdateListView(files, 2);
+    EXPECT_EQ(files->children.At(2)->rect.top, 90);
+    UpdateListView(files, 3);
+    EXPECT_EQ(files->children.Size(), 0u);
+}
+
 TEST_F(ListViewTest, WrongTagsAndMissingBindings)
 {
     Show(Lists);
