@@ -9,6 +9,9 @@
 #include "RGUI/TQtmlTags.h"
 #include "RGUI/UList.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 BIT Live(const Sx<UList>& list) { return list && list.Count() != 0; }
@@ -145,11 +148,25 @@ void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
     Settle(t);
 }
 
+namespace
+{
+// The nodes of the walk from the root down to the node whose rows are being made: a node that
+// holds one of them again makes no rows, so a list that contains itself ends.
+thread_local std::vector<const UList*> WalkPath;
+} // namespace
+
 void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node, S32 depth,
                   S32& rowIndex, S32& rowNumber, BIT shared)
 {
     if (!node || (node->IsBranch() && !node->IsExpanded()))
         return;
+    if (std::find(WalkPath.begin(), WalkPath.end(), node.Get()) != WalkPath.end())
+        return;
+    WalkPath.push_back(node.Get());
+    struct Leave
+    {
+        ~Leave() { WalkPath.pop_back(); }
+    } leave;
     IQtmlTag& t = *list;
     const BIT tree = t.IsTtree();
     const S32 step = tree ? static_cast<const Ttree&>(t).indent : 0;

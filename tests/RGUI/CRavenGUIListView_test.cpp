@@ -118,6 +118,14 @@ TEST_F(ListViewTest, TreeRowsFollowFoldersAndTheirState)
     EXPECT_EQ(Rows(*tree), (std::vector<std::string>{"leaf:0:0:0"}));
     EXPECT_EQ(z->GetRowNumber(), 0);
 
+    // A list that holds its own folder again ends there.
+    f->SetShown(true);
+    x->AddChild(f, true);
+    RefreshListView(tree);
+    EXPECT_EQ(Rows(*tree), (std::vector<std::string>{"folder:0:0:0", "folder:1:1:12", "folder:2:2:24", "leaf:3:1:12",
+                                                     "leaf:4:0:0"}));
+    x->GetChildren().clear();
+
     // A closed root shows nothing.
     root->SetExpanded(false);
     RefreshListView(tree);
