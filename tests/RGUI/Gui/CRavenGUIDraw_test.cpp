@@ -2,6 +2,7 @@
 
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlTagRegistry.h"
+#include "RGUI/TestTag.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,21 @@ using namespace CRavenGUI;
 
 namespace
 {
+// A window whose content asks for a size set by the test, and which counts the questions.
+class SizedWindow : public TestTag
+{
+public:
+    SizedWindow() { window = true; }
+    S32 AutoSizeX() override
+    {
+        ++asked;
+        return needW;
+    }
+    S32 AutoSizeY() override { return needH; }
+    S32 needW = 0, needH = 0;
+    int asked = 0;
+};
+
 class Passes : public Gui
 {
 protected:
@@ -126,6 +142,48 @@ TEST_F(Passes, AMaximisedWindowLaysItsFramesOffTheScreen)
     ToggleMaximizeWindow(0);
     UpdateWindowFrames(false);
     EXPECT_EQ(GetWindowTag(0)->rect, (QtmlRect{100, 100, 300, 200}));
+}
+
+// Popups and the tooltip grow to what their content asks for in every pass and never shrink; a
+// normal window is asked only in refresh passes.
+TEST_F(Passes, PopupsGrowToTheirContentButDoNotShrink)
+{
+    StartMain(0, 0, 800, 600);
+    while (GetRefreshCountdown() != 0)
+        UpdateGuiWindows();
+    struct Case
+    {
+        const char* what;
+        BIT transient, tooltip;
+    };
+    for (const Case c : {Case{"menu", true, false}, Case{"tooltip", false, true}, Case{"dialog", false, false}}) {
+        SCOPED_TRACE(c.what);
+        const U32 at = AddWindowEntry(0x798E5D00, 100, 50, 40, 20, c.transient, 0, c.tooltip);
+        Sx<IQtmlTag> tag(new SizedWindow);
+        auto& sized = static_cast<SizedWindow&>(*tag);
+        BindWindowTag(tag, at);
+        const BIT popup = c.transient || c.tooltip;
+
+        sized.needW = 90;
+        sized.needH = 35;
+        UpdateWindowFrames(false);
+        EXPECT_EQ(sized.asked, popup ? 1 : 0);
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, 190, 85}) : (QtmlRect{100, 50, 140, 70}));
+        // The final layout is laid against the grown rectangle.
+        EXPECT_EQ(tag->rect, RectOf(at));
+
+        // Narrower content later leaves the window as wide as it became.
+        sized.needW = 60;
+        sized.needH = 10;
+        UpdateWindowFrames(false);
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, 190, 85}) : (QtmlRect{100, 50, 140, 70}));
+
+        // A forced pass asks every window; a normal one grows then too.
+        sized.needW = 200;
+        UpdateWindowFrames(true);
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, 300, 85}) : (QtmlRect{100, 50, 300, 70}));
+        CloseWindowAt(at);
+    }
 }
 
 TEST_F(Passes, RegisteredSlotsAreReusedLastReleasedFirst)

@@ -79,6 +79,30 @@ TEST_F(Tree, PathMapInsertReplacesAndFindsExactly)
     EXPECT_EQ(PathMapSize(), 2u);
 }
 
+// Thousands of paths stay found as the index grows; a rolled-back batch leaves the earlier entries
+// and their replacements as they were before it.
+TEST_F(Tree, PathMapGrowsAndRollsBack)
+{
+    ASSERT_TRUE(Load("<win=$w dw=10 dh=10>\n</win>\n"));
+    const Sx<IQtmlTag> a = QtmlRootTags()[0], b = QtmlRootClones()[0];
+    const std::size_t before = PathMapSize();
+    for (U32 k = 0; k < 5000; ++k)
+        (void)PathMapInsert("w.p" + std::to_string(k), k % 2 ? a : b);
+    EXPECT_EQ(PathMapSize(), before + 5000);
+    const std::size_t mark = PathMapOpenJournal();
+    (void)PathMapInsert("w.p7", b);
+    for (U32 k = 5000; k < 5100; ++k)
+        (void)PathMapInsert("w.p" + std::to_string(k), a);
+    EXPECT_EQ(PathMapPeek("w.p5099"), a.Get());
+    PathMapRollBack(mark);
+    PathMapCloseJournal();
+    EXPECT_EQ(PathMapSize(), before + 5000);
+    for (U32 k = 0; k < 5100; ++k)
+        ASSERT_EQ(PathMapPeek("w.p" + std::to_string(k)), k >= 5000 ? nullptr : k % 2 ? a.Get() : b.Get()) << k;
+    EXPECT_EQ(PathMapPeek("w.p"), nullptr);
+    EXPECT_EQ(PathMapPeek(std::string_view("w\0", 2)), nullptr);
+}
+
 TEST_F(Tree, FailingPassesAndDumps)
 {
     {
