@@ -3,6 +3,9 @@
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlTagRegistry.h"
 #include "RGUI/TestTag.h"
+#include "Support/TempFolder.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +14,23 @@ using namespace CRavenGUI;
 
 namespace
 {
-// A window whose content asks for a size set by the test, and which counts the questions.
+// A window that asks for the size of a text it holds plus a margin, as a window sized by its
+// content does, and counts the questions.
 class SizedWindow : public TestTag
 {
 public:
-    SizedWindow() { window = true; }
+    static constexpr S32 Margin = 3;
+    explicit SizedWindow(Sx<IQtmlTag> text) : text_(std::move(text)) { window = true; }
     S32 AutoSizeX() override
     {
         ++asked;
-        return needW;
+        return text_->ContentWidth() + 2 * Margin;
     }
-    S32 AutoSizeY() override { return needH; }
-    S32 needW = 0, needH = 0;
+    S32 AutoSizeY() override { return text_->ContentHeight() + 2 * Margin; }
     int asked = 0;
+
+private:
+    Sx<IQtmlTag> text_;
 };
 
 class Passes : public Gui
@@ -145,12 +152,36 @@ TEST_F(Passes, AMaximisedWindowLaysItsFramesOffTheScreen)
 }
 
 // Popups and the tooltip grow to what their content asks for in every pass and never shrink; a
-// normal window is asked only in refresh passes.
+// normal window is asked only in refresh passes. The content is a text in the default font.
 TEST_F(Passes, PopupsGrowToTheirContentButDoNotShrink)
 {
-    StartMain(0, 0, 800, 600);
+    // The default font is a built-in one, loaded through the data registry.
+    const TempFolder catalogue;
+    CGameDataMaster::Exit();
+    CFileInfoManager::Clear();
+    CFileInfoManager::ScanAll(catalogue.Path().string() + "/");
+    struct Registry
+    {
+        ~Registry()
+        {
+            CRavenGUI::ReleaseThemeTables();
+            CGameDataMaster::Exit();
+            CFileInfoManager::Clear();
+        }
+    } registry;
+    ASSERT_TRUE(Load(Theme + Caption + Windows + "<win=$label dw=8 dh=8>\n<text=text x=0 y=0 text=\"Open\"/>\n</win>\n"));
+    (void)InitGuiWindowing(0, 0, 800, 600);
+    BindWindowTag(FindTag("main"), 0);
     while (GetRefreshCountdown() != 0)
         UpdateGuiWindows();
+    const Sx<IQtmlTag> label = FindTag("label.text");
+    auto* text = dynamic_cast<Ttext*>(label.Get());
+    ASSERT_NE(text, nullptr);
+    const auto needs = [&](const char* shown) {
+        text->SetText(shown);
+        return std::pair{100 + label->ContentWidth() + 2 * SizedWindow::Margin,
+                         50 + label->ContentHeight() + 2 * SizedWindow::Margin};
+    };
     struct Case
     {
         const char* what;
@@ -158,30 +189,29 @@ TEST_F(Passes, PopupsGrowToTheirContentButDoNotShrink)
     };
     for (const Case c : {Case{"menu", true, false}, Case{"tooltip", false, true}, Case{"dialog", false, false}}) {
         SCOPED_TRACE(c.what);
-        const U32 at = AddWindowEntry(0x798E5D00, 100, 50, 40, 20, c.transient, 0, c.tooltip);
-        Sx<IQtmlTag> tag(new SizedWindow);
+        const U32 at = AddWindowEntry(0x798E5D00, 100, 50, 8, 8, c.transient, 0, c.tooltip);
+        Sx<IQtmlTag> tag(new SizedWindow(label));
         auto& sized = static_cast<SizedWindow&>(*tag);
         BindWindowTag(tag, at);
         const BIT popup = c.transient || c.tooltip;
 
-        sized.needW = 90;
-        sized.needH = 35;
+        const auto [right, bottom] = needs("Open the file");
+        ASSERT_GT(right, 100 + 8 + 2 * SizedWindow::Margin) << "the default font measures nothing";
         UpdateWindowFrames(false);
         EXPECT_EQ(sized.asked, popup ? 1 : 0);
-        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, 190, 85}) : (QtmlRect{100, 50, 140, 70}));
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, right, bottom}) : (QtmlRect{100, 50, 108, 58}));
         // The final layout is laid against the grown rectangle.
         EXPECT_EQ(tag->rect, RectOf(at));
 
-        // Narrower content later leaves the window as wide as it became.
-        sized.needW = 60;
-        sized.needH = 10;
+        // A shorter text later leaves the window as large as it became.
+        (void)needs("Op");
         UpdateWindowFrames(false);
-        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, 190, 85}) : (QtmlRect{100, 50, 140, 70}));
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, right, bottom}) : (QtmlRect{100, 50, 108, 58}));
 
         // A forced pass asks every window; a normal one grows then too.
-        sized.needW = 200;
+        const S32 wider = needs("Open the file in a new window").first;
         UpdateWindowFrames(true);
-        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, 300, 85}) : (QtmlRect{100, 50, 300, 70}));
+        EXPECT_EQ(RectOf(at), (QtmlRect{100, 50, wider, bottom}));
         CloseWindowAt(at);
     }
 }
