@@ -30,11 +30,11 @@ struct Image
     int w, h;
     U32 seed;
 };
-// The frame's nine parts (each at least as large as its cell: the cell's clip cuts it), the
-// track's strip (one colour per row) and its thumb.
+// The frame's parts (the corners plain, the edges stretched from their first column or row, as the
+// shipped theme has them), the track's strip (one colour per row) and its thumb.
 constexpr Image Images[] = {
-    {"tl", 4, 24, 1},    {"top", 600, 24, 2},  {"tr", 4, 24, 3},   {"left", 4, 500, 4}, {"right", 4, 500, 5},
-    {"bl", 4, 4, 6},     {"bottom", 600, 4, 7}, {"br", 4, 4, 8},    {"strip", 1, 8, 9},  {"thumb", 10, 16, 10},
+    {"tl", 4, 24, 1},  {"top", 40, 24, 2},   {"tr", 4, 24, 3},  {"left", 4, 30, 4},  {"right", 4, 30, 5},
+    {"bl", 4, 4, 6},   {"bottom", 40, 4, 7}, {"br", 4, 4, 8},   {"strip", 1, 8, 9},  {"thumb", 10, 16, 10},
 };
 
 // Opaque, never the transparent pink, different from part to part and from pixel to pixel.
@@ -47,8 +47,8 @@ U32 PixelOf(const Image& image, int x, int y)
 }
 
 // The window: a table of theme images with the caption over the top part, and in the middle a
-// filled panel holding the strip of docked labels, an outline, a filled rectangle, a line and a
-// horizontal track.
+// filled panel holding the strip of docked labels, an outline, a filled rectangle, an empty bitmap
+// tag, a line and a horizontal track.
 const char* const Markup = R"(<qtml>
 <lang=English>
 <write = app.title text="Showcase" />
@@ -65,12 +65,12 @@ const char* const Markup = R"(<qtml>
 <color = c.edge   bg = 0xFFC0C0C0 fg = 0xFFC0C0C0 />
 <color = c.fill   bg = 0xFF8A3030 fg = 0xFF8A3030 />
 <image = f.tl     file = "img\\tl.png" />
-<image = f.top    file = "img\\top.png" />
+<image = f.top    file = "img\\top.png" mode=hstretch />
 <image = f.tr     file = "img\\tr.png" />
-<image = f.left   file = "img\\left.png" />
-<image = f.right  file = "img\\right.png" />
+<image = f.left   file = "img\\left.png" mode=vstretch />
+<image = f.right  file = "img\\right.png" mode=vstretch />
 <image = f.bl     file = "img\\bl.png" />
-<image = f.bottom file = "img\\bottom.png" />
+<image = f.bottom file = "img\\bottom.png" mode=hstretch />
 <image = f.br     file = "img\\br.png" />
 <image = t.strip  file = "img\\strip.png" />
 <image = t.thumb  file = "img\\thumb.png" />
@@ -107,6 +107,7 @@ const char* const Markup = R"(<qtml>
 </div>
 <rect x=8 y=40 w=100 h=50 color=c.edge />
 <rectfill x=120 y=40 w=60 h=50 color=c.fill />
+<bmp=picture x=200 y=40 w=48 h=48 color=c.fill />
 <line x=8 y=100 w=200 h=1 color=c.edge />
 <track=slider bg=t.strip fg=t.thumb mode=x x=8 y=120 w=200 h=24 gpudl=1 />
 </div>
@@ -201,13 +202,30 @@ std::vector<std::uint32_t> Compose(const fs::path& folder)
                 canvas.Clip(x1, y1, x2, y2);
                 canvas.Bitmap(images[name], x1, y1, 0xFFFFFFFF, OpNormal, 0);
             };
+            // An edge stretched across: each row's first pixel from x1 to x2; down: the first row
+            // on every line from y1 to y2.
+            const auto across = [&](const char* name, int x1, int y1, int x2, int y2, U32 op = OpNormal,
+                                    U32 opFlags = 0) {
+                canvas.Clip(x1, y1, x2, y2);
+                BITMAP* edge = images[name];
+                for (int j = 0; j < edge->h; ++j)
+                    canvas.Fill(x1, y1 + j, x2 - 1, y1 + j, reinterpret_cast<U32*>(edge->line[j])[0], op, opFlags);
+            };
+            const auto down = [&](const char* name, int x1, int y1, int x2, int y2) {
+                canvas.Clip(x1, y1, x2, y2);
+                BITMAP* edge = images[name];
+                BITMAP* row = create_sub_bitmap(edge, 0, 0, edge->w, 1);
+                for (int y = y1; y < y2; ++y)
+                    canvas.Bitmap(row, x1, y, 0, OpNormal, 0);
+                destroy_bitmap(row);
+            };
             // The table: columns 4, the rest, 4; rows 24, the rest, 4. Cells in source order.
             part("tl", 0, 0, 4, 24);
-            part("top", 4, 0, 508, 24);
+            across("top", 4, 0, 508, 24);
             canvas.Clip(4, 0, 508, 24);
             canvas.Text(font, 12, 5, 0xFFF0F0F0, "QUILM tags on show");
             part("tr", 508, 0, 512, 24);
-            part("left", 0, 24, 4, 508);
+            down("left", 0, 24, 4, 508);
             // The panel from (4, 24): its fill, the strip at (12, 32) with labels of 100, 120 and
             // 90 packed from the left, then the shapes and the track.
             canvas.Clip(4, 24, 508, 508);
@@ -231,16 +249,15 @@ std::vector<std::uint32_t> Compose(const fs::path& folder)
             canvas.Fill(12, 124, 211, 124, 0xFFC0C0C0);
             // The track (12, 144)-(212, 168): the strip's rows across it, ticks for 0, 1 and 2
             // below the 16-pixel thumb, and the thumb half-way (189 pixels of travel).
-            canvas.Clip(12, 144, 212, 168);
-            BITMAP* strip = images["strip"];
-            for (int j = 0; j < strip->h; ++j)
-                canvas.Fill(12, 144 + j, 211, 144 + j, reinterpret_cast<U32*>(strip->line[j])[0], OpMagicPink, 1);
+            across("strip", 12, 144, 212, 168, OpMagicPink, 1);
             for (const int x : {17, 111, 206})
                 canvas.Fill(x, 160, x, 164, 0xFFFFFFFF);
             canvas.Bitmap(images["thumb"], 12 + 94, 144, 0, OpMagicPink, 1);
-            part("right", 508, 24, 512, 508);
+            // The bitmap tag at (204, 64) shows nothing while no application code has handed it a
+            // bitmap.
+            down("right", 508, 24, 512, 508);
             part("bl", 0, 508, 4, 512);
-            part("bottom", 4, 508, 508, 512);
+            across("bottom", 4, 508, 508, 512);
             part("br", 508, 508, 512, 512);
             CRender::ResetImmediateClip();
             for (int y = 0; y < Height; ++y)
