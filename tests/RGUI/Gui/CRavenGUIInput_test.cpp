@@ -199,6 +199,15 @@ TEST_F(Input, MaximisedWindowsAndMenusInTheWalk)
     EXPECT_EQ(GetDragWindowIndex(), 0);
     Release();
     Pass();
+    // Nor does the tooltip.
+    const U32 tip = AddWindowEntry(0, 140, 100, 100, 50, false, 0, true);
+    Press(150, 110);
+    Pass();
+    EXPECT_TRUE(GetDragTracker().IsActive());
+    EXPECT_EQ(GetDragWindowIndex(), 0);
+    Release();
+    Pass();
+    CloseWindowAt(tip);
     // A maximised window above ends the walk: nothing below it is dragged.
     OpenWindow(5, "dlg");
     ToggleMaximizeWindow(2);
