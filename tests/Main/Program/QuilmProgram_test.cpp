@@ -389,6 +389,8 @@ TEST_F(Program, TheGuiRefusesToStartWithoutValidMarkup)
         {"no window main", "RavenGUI/rgui2.qtml", "<qtml>\n<win=$other dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
         {"main only a custom-tag definition", "RavenGUI/rgui2.qtml",
          "<qtml>\n<tag=main>\n</tag>\n<win=$w dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
+        {"main not a window", "RavenGUI/rgui2.qtml", "<qtml>\n<div=main>\n</div>\n<win=$w dw=9 dh=9>\n</win>\n</qtml>\n",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
