@@ -191,22 +191,19 @@ TEST_F(Input, EdgesStopAtTheLeastSize)
 TEST_F(Input, MaximisedWindowsAndMenusInTheWalk)
 {
     StartMain(100, 100, 500, 300);
-    // A menu over the caption does not stop the drag of the window below it.
+    const auto pressDragsMain = [&] {
+        Press(150, 110);
+        Pass();
+        EXPECT_TRUE(GetDragTracker().IsActive());
+        EXPECT_EQ(GetDragWindowIndex(), 0);
+        Release();
+        Pass();
+    };
+    // A menu over the caption does not stop the drag of the window below it, nor does the tooltip.
     (void)AddWindowEntry(0x798E5D00, 140, 100, 100, 50, true, 0, false);
-    Press(150, 110);
-    Pass();
-    EXPECT_TRUE(GetDragTracker().IsActive());
-    EXPECT_EQ(GetDragWindowIndex(), 0);
-    Release();
-    Pass();
-    // Nor does the tooltip.
+    pressDragsMain();
     const U32 tip = AddWindowEntry(0, 140, 100, 100, 50, false, 0, true);
-    Press(150, 110);
-    Pass();
-    EXPECT_TRUE(GetDragTracker().IsActive());
-    EXPECT_EQ(GetDragWindowIndex(), 0);
-    Release();
-    Pass();
+    pressDragsMain();
     CloseWindowAt(tip);
     // A maximised window above ends the walk: nothing below it is dragged.
     OpenWindow(5, "dlg");
