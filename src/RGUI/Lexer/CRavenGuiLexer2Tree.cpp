@@ -10,6 +10,7 @@
 #include "RGUI/Lexer/QtmlPathMap.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -30,24 +31,38 @@ Trees& State()
 
 void QtmlPathMap::Insert(std::string_view key, Sx<IQtmlTag> tag)
 {
-    const U32 hash = QtmlNameIndex::HashOf(key);
-    U32* link = &heads_[QtmlNameIndex::Fold(hash)];
-    if (*link == End)
-        used_.push_back(QtmlNameIndex::Fold(hash));
-    for (; *link != End; link = &nodes_[*link].next) {
-        Node& node = nodes_[*link];
-        if (Matches(node, hash, key)) {
+    const U32 hash = HashOf(key);
+    if (!slots_.empty()) {
+        if (Slot& slot = slots_[SlotOf(hash, key)]; slot.text != End) {
+            const U32 at = NodeOf(slot);
             if (journalDepth_ > 0)
-                journal_.push_back({*link, false, node.tag});
-            node.tag = std::move(tag);
+                journal_.push_back({at, false, nodes_[at].tag});
+            slot.tag = tag.Get();
+            nodes_[at].tag = std::move(tag);
             return;
         }
     }
-    *link = U32(nodes_.size());
+    const U32 added = U32(nodes_.size());
     if (journalDepth_ > 0)
-        journal_.push_back({*link, true, {}});
-    nodes_.push_back({hash, End, U32(texts_.size()), U32(key.size()), std::move(tag)});
+        journal_.push_back({added, true, {}});
+    const U32 text = U32(texts_.size());
+    const U32 header[2] = {added, U32(key.size())};
+    texts_.append(reinterpret_cast<const char*>(header), sizeof header);
     texts_.append(key);
+    nodes_.push_back({hash, text, std::move(tag)});
+    if ((std::size_t(added) + 1) * 2 > slots_.size())
+        Reindex(std::max<std::size_t>(slots_.size() * 2, 64));
+    else
+        slots_[SlotOf(hash, key)] = {hash, text, nodes_.back().tag.Get()};
+}
+
+void QtmlPathMap::Reindex(std::size_t size)
+{
+    slots_.assign(size, Slot{});
+    for (const Node& node : nodes_) {
+        const std::string_view key(texts_.data() + node.text + TextHeader, PoolWord(node.text + U32(sizeof(U32))));
+        slots_[SlotOf(node.hash, key)] = {node.hash, node.text, node.tag.Get()};
+    }
 }
 
 std::size_t QtmlPathMap::OpenJournal()
@@ -64,6 +79,9 @@ void QtmlPathMap::CloseJournal()
 
 void QtmlPathMap::RollBack(std::size_t mark)
 {
+    // Released only once the index names the tags again: a tag's destructor may look into the map.
+    std::vector<Sx<IQtmlTag>> released;
+    const std::size_t before = journal_.size();
     while (journal_.size() > mark) {
         Undo undo = std::move(journal_.back());
         journal_.pop_back();
@@ -71,25 +89,22 @@ void QtmlPathMap::RollBack(std::size_t mark)
             continue;
         if (!undo.added) {
             std::swap(nodes_[undo.node].tag, undo.tag);
+            released.push_back(std::move(undo.tag));
             continue;
         }
-        // Added nodes go latest first, so this one is the last node and ends its chain.
-        Node gone = std::move(nodes_[undo.node]);
-        U32* link = &heads_[QtmlNameIndex::Fold(gone.hash)];
-        while (*link != End && *link != undo.node)
-            link = &nodes_[*link].next;
-        if (*link == undo.node)
-            *link = gone.next;
+        // Added nodes go latest first, so this one is the last node.
+        released.push_back(std::move(nodes_[undo.node].tag));
+        texts_.resize(nodes_[undo.node].text);
         nodes_.pop_back();
-        texts_.resize(gone.offset);
     }
+    // Slots hold the tags themselves: every step taken back is entered anew.
+    if (journal_.size() < before)
+        Reindex(slots_.size());
 }
 
 void QtmlPathMap::Clear()
 {
-    for (U32 at : used_)
-        heads_[at] = End;
-    std::vector<U32>().swap(used_);
+    std::vector<Slot>().swap(slots_);
     std::string().swap(texts_);
     // Moved out first: a released tag's destructor may look into the map.
     std::vector<Node> nodes;

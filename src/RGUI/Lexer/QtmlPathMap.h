@@ -1,11 +1,12 @@
 #pragma once
-// The table from a tag's full dotted path to the tag: 65536 buckets by Hash16 of the path's
-// bytes and its terminating zero, each a chain in order of first insertion, names compared
-// exactly. It holds a counted reference to every registered tag. Main thread only.
+// The table from a tag's full dotted path to the tag, names compared exactly. The index is open
+// addressed by a hash of the path and kept at most half full, so a look-up reads one small slot
+// array, sized by the entries, and the key. It holds a counted reference to every registered tag.
+// Main thread only.
 
 #include "RGUI/IQtmlTag.h"
-#include "RGUI/Lexer/CRavenGuiLexerFn.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,21 +14,19 @@
 class QtmlPathMap
 {
 public:
-    QtmlPathMap() : heads_(QtmlNameBuckets, End) {}
-
     // Adds the entry, or replaces the tag of the entry with the same key.
     void Insert(std::string_view key, Sx<IQtmlTag> tag);
     // The registered tag, or an empty reference.
     Sx<IQtmlTag> Find(std::string_view key) const
     {
-        const Node* node = Lookup(key);
-        return node ? node->tag : Sx<IQtmlTag>();
+        const Slot* slot = Lookup(key);
+        return slot ? nodes_[NodeOf(*slot)].tag : Sx<IQtmlTag>();
     }
     // The same without a counted copy; null when the key is not registered.
     IQtmlTag* Peek(std::string_view key) const
     {
-        const Node* node = Lookup(key);
-        return node ? node->tag.Get() : nullptr;
+        const Slot* slot = Lookup(key);
+        return slot ? slot->tag : nullptr;
     }
     std::size_t Size() const { return nodes_.size(); }
     // Releases every entry.
@@ -42,28 +41,79 @@ public:
 
 private:
     static constexpr U32 End = 0xFFFFFFFFu;
-    // The keys lie back to back in one text pool.
+    // Each key lies in the text pool behind its node's number and its length. A node holds the
+    // counted reference; its slot the hash, the key's place and the tag itself, so that a look-up
+    // reads the tag without a further step through the node.
     struct Node
     {
         U32 hash;
-        U32 next;
-        U32 offset;
-        U32 length;
+        U32 text;
         Sx<IQtmlTag> tag;
     };
-    BIT Matches(const Node& node, U32 hash, std::string_view key) const
+    struct Slot
     {
-        return node.hash == hash && node.length == key.size() &&
-               std::string_view(texts_.data() + node.offset, node.length) == key;
-    }
-    const Node* Lookup(std::string_view key) const
+        U32 hash = 0;
+        U32 text = End; // End: a free slot
+        IQtmlTag* tag = nullptr;
+    };
+    static constexpr std::size_t TextHeader = 2 * sizeof(U32);
+
+    U32 PoolWord(U32 at) const
     {
-        const U32 hash = QtmlNameIndex::HashOf(key);
-        for (U32 at = heads_[QtmlNameIndex::Fold(hash)]; at != End; at = nodes_[at].next)
-            if (Matches(nodes_[at], hash, key))
-                return &nodes_[at];
-        return nullptr;
+        U32 word;
+        std::memcpy(&word, texts_.data() + at, sizeof word);
+        return word;
     }
+    U32 NodeOf(const Slot& slot) const { return PoolWord(slot.text); }
+    BIT Matches(const Slot& slot, U32 hash, std::string_view key) const
+    {
+        return slot.hash == hash && PoolWord(slot.text + U32(sizeof(U32))) == key.size() &&
+               std::memcmp(texts_.data() + slot.text + TextHeader, key.data(), key.size()) == 0;
+    }
+    // The hash of a key: eight bytes a step, the length mixed in, so that a look-up spends few
+    // cycles before its first read of the index.
+    static U32 HashOf(std::string_view key)
+    {
+        const char* p = key.data();
+        std::size_t n = key.size();
+        U64 h = 0x9E3779B97F4A7C15ull ^ n;
+        const auto mix = [&h](U64 word) {
+            h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        };
+        for (; n >= 8; p += 8, n -= 8) {
+            U64 word;
+            std::memcpy(&word, p, 8);
+            mix(word);
+        }
+        if (n >= 4) {
+            U32 lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            mix(U64(hi) << 32 | lo);
+        } else if (n > 0) {
+            mix(U64(U08(p[0])) | U64(U08(p[n / 2])) << 8 | U64(U08(p[n - 1])) << 16);
+        }
+        h *= 0x94D049BB133111EBull;
+        return U32(h ^ h >> 32);
+    }
+    // The slot of the key, or the free slot where it would go; the index must not be empty.
+    std::size_t SlotOf(U32 hash, std::string_view key) const
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask)
+            if (slots_[at].text == End || Matches(slots_[at], hash, key))
+                return at;
+    }
+    const Slot* Lookup(std::string_view key) const
+    {
+        if (slots_.empty())
+            return nullptr;
+        const Slot& slot = slots_[SlotOf(HashOf(key), key)];
+        return slot.text == End ? nullptr : &slot;
+    }
+    // Enters every node anew into an index of the given power-of-two size.
+    void Reindex(std::size_t size);
 
     struct Undo
     {
@@ -72,10 +122,9 @@ private:
         Sx<IQtmlTag> tag;
     };
 
-    std::vector<U32> heads_;
+    std::vector<Slot> slots_;
     std::vector<Node> nodes_;
     std::string texts_;
-    std::vector<U32> used_;
     std::vector<Undo> journal_;
     U32 journalDepth_ = 0;
 };

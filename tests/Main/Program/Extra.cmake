@@ -5,3 +5,7 @@ target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:qui
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
 # The GUI start-up test keeps its screenshot of the shaped main window here.
 target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-main-window.ppm")
+# The drawing tags' showcase: its markup, its images and its reference picture.
+target_sources(${name} PRIVATE "${dir}/GuiShowcase.cpp")
+target_compile_definitions(${name} PRIVATE QUILM_GUI_TAGS_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-tags.png"
+                                           QUILM_GUI_TAGS_REFERENCE="${CMAKE_BINARY_DIR}/test-artifacts/gui-tags-reference.png")

@@ -1,4 +1,5 @@
 // The real program in a temporary program folder on the test command's X server.
+#include "GuiShowcase.h"
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenPixel.h"
 
@@ -388,6 +389,8 @@ TEST_F(Program, TheGuiRefusesToStartWithoutValidMarkup)
         {"no window main", "RavenGUI/rgui2.qtml", "<qtml>\n<win=$other dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
         {"main only a custom-tag definition", "RavenGUI/rgui2.qtml",
          "<qtml>\n<tag=main>\n</tag>\n<win=$w dw=9 dh=9>\n</win>\n</qtml>\n", nullptr},
+        {"main not a window", "RavenGUI/rgui2.qtml", "<qtml>\n<div=main>\n</div>\n<win=$w dw=9 dh=9>\n</win>\n</qtml>\n",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,5 +411,46 @@ TEST_F(Program, TheGuiRefusesToStartWithoutValidMarkup)
         EXPECT_NE(log.find("RGUI_failed_to_load"), std::string::npos) << log;
         EXPECT_EQ(log.find("CEngine::RunLoop() BEGIN"), std::string::npos) << log;
     }
+}
+
+// Markup beside the program takes the place of the archive's: its window shows a frame of theme
+// images laid out by a table, a caption text, a docked strip of labels, shapes and a track, pixel
+// for pixel as the test composes them from the same images and the built-in font.
+TEST_F(Program, TheGuiDrawsMarkupBesideTheProgram)
+{
+    showcase::Write(folder);
+    const std::vector<std::uint32_t> reference = showcase::Compose(folder);
+    ASSERT_EQ(reference.size(), std::size_t(showcase::Width) * std::size_t(showcase::Height));
+    showcase::SavePng(reference, showcase::Width, showcase::Height, QUILM_GUI_TAGS_REFERENCE);
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    // The first frames draw the window; it is read until it matches or the time is up.
+    std::vector<std::uint32_t> shown;
+    std::size_t wrong = 0;
+    for (auto until = std::chrono::steady_clock::now() + 10s;;) {
+        shown = CaptureWindow(root, showcase::Left, showcase::Top, showcase::Width, showcase::Height);
+        wrong = shown.size() == reference.size() ? 0 : reference.size();
+        for (std::size_t i = 0; i < shown.size() && i < reference.size(); ++i)
+            wrong += !showcase::NotDrawnByTheGui(int(i % showcase::Width), int(i / showcase::Width)) && shown[i] != reference[i];
+        if (wrong == 0 || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    showcase::SavePng(shown, showcase::Width, showcase::Height, QUILM_GUI_TAGS_SCREENSHOT);
+    EXPECT_EQ(wrong, 0u);
+    for (std::size_t i = 0, told = 0; i < shown.size() && told < 10; ++i)
+        if (!showcase::NotDrawnByTheGui(int(i % showcase::Width), int(i / showcase::Width)) && shown[i] != reference[i]) {
+            ADD_FAILURE() << "(" << i % showcase::Width << ", " << i / showcase::Width << "): " << std::hex << shown[i]
+                          << " instead of " << reference[i];
+            ++told;
+        }
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
 }
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlTagRegistry.h"
+#include "RGUI/TestTag.h"
+#include "Support/TempFolder.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,25 @@ using namespace CRavenGUI;
 
 namespace
 {
+// A window that asks for the size of a text it holds plus a margin, as a window sized by its
+// content does, and counts the questions.
+class SizedWindow : public TestTag
+{
+public:
+    static constexpr S32 Margin = 3;
+    explicit SizedWindow(Sx<IQtmlTag> text) : text_(std::move(text)) { window = true; }
+    S32 AutoSizeX() override
+    {
+        ++asked;
+        return text_->ContentWidth() + 2 * Margin;
+    }
+    S32 AutoSizeY() override { return text_->ContentHeight() + 2 * Margin; }
+    int asked = 0;
+
+private:
+    Sx<IQtmlTag> text_;
+};
+
 class Passes : public Gui
 {
 protected:
@@ -126,6 +149,71 @@ TEST_F(Passes, AMaximisedWindowLaysItsFramesOffTheScreen)
     ToggleMaximizeWindow(0);
     UpdateWindowFrames(false);
     EXPECT_EQ(GetWindowTag(0)->rect, (QtmlRect{100, 100, 300, 200}));
+}
+
+// Popups and the tooltip grow to what their content asks for in every pass and never shrink; a
+// normal window is asked only in refresh passes. The content is a text in the default font.
+TEST_F(Passes, PopupsGrowToTheirContentButDoNotShrink)
+{
+    // The default font is a built-in one, loaded through the data registry.
+    const TempFolder catalogue;
+    CGameDataMaster::Exit();
+    CFileInfoManager::Clear();
+    CFileInfoManager::ScanAll(catalogue.Path().string() + "/");
+    struct Registry
+    {
+        ~Registry()
+        {
+            CRavenGUI::ReleaseThemeTables();
+            CGameDataMaster::Exit();
+            CFileInfoManager::Clear();
+        }
+    } registry;
+    ASSERT_TRUE(Load(Theme + Caption + Windows + "<win=$label dw=8 dh=8>\n<text=text x=0 y=0 text=\"Open\"/>\n</win>\n"));
+    (void)InitGuiWindowing(0, 0, 800, 600);
+    BindWindowTag(FindTag("main"), 0);
+    while (GetRefreshCountdown() != 0)
+        UpdateGuiWindows();
+    const Sx<IQtmlTag> label = FindTag("label.text");
+    auto* text = dynamic_cast<Ttext*>(label.Get());
+    ASSERT_NE(text, nullptr);
+    const auto needs = [&](const char* shown) {
+        text->SetText(shown);
+        return std::pair{100 + label->ContentWidth() + 2 * SizedWindow::Margin,
+                         50 + label->ContentHeight() + 2 * SizedWindow::Margin};
+    };
+    struct Case
+    {
+        const char* what;
+        BIT transient, tooltip;
+    };
+    for (const Case c : {Case{"menu", true, false}, Case{"tooltip", false, true}, Case{"dialog", false, false}}) {
+        SCOPED_TRACE(c.what);
+        const U32 at = AddWindowEntry(0x798E5D00, 100, 50, 8, 8, c.transient, 0, c.tooltip);
+        Sx<IQtmlTag> tag(new SizedWindow(label));
+        auto& sized = static_cast<SizedWindow&>(*tag);
+        BindWindowTag(tag, at);
+        const BIT popup = c.transient || c.tooltip;
+
+        const auto [right, bottom] = needs("Open the file");
+        ASSERT_GT(right, 100 + 8 + 2 * SizedWindow::Margin) << "the default font measures nothing";
+        UpdateWindowFrames(false);
+        EXPECT_EQ(sized.asked, popup ? 1 : 0);
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, right, bottom}) : (QtmlRect{100, 50, 108, 58}));
+        // The final layout is laid against the grown rectangle.
+        EXPECT_EQ(tag->rect, RectOf(at));
+
+        // A shorter text later leaves the window as large as it became.
+        (void)needs("Op");
+        UpdateWindowFrames(false);
+        EXPECT_EQ(RectOf(at), popup ? (QtmlRect{100, 50, right, bottom}) : (QtmlRect{100, 50, 108, 58}));
+
+        // A forced pass asks every window; a normal one grows then too.
+        const S32 wider = needs("Open the file in a new window").first;
+        UpdateWindowFrames(true);
+        EXPECT_EQ(RectOf(at), (QtmlRect{100, 50, wider, bottom}));
+        CloseWindowAt(at);
+    }
 }
 
 TEST_F(Passes, RegisteredSlotsAreReusedLastReleasedFirst)

@@ -79,6 +79,30 @@ TEST_F(Tree, PathMapInsertReplacesAndFindsExactly)
     EXPECT_EQ(PathMapSize(), 2u);
 }
 
+// Thousands of paths stay found as the index grows; a rolled-back batch leaves the earlier entries
+// and their replacements as they were before it.
+TEST_F(Tree, PathMapGrowsAndRollsBack)
+{
+    ASSERT_TRUE(Load("<win=$w dw=10 dh=10>\n</win>\n"));
+    const Sx<IQtmlTag> a = QtmlRootTags()[0], b = QtmlRootClones()[0];
+    const std::size_t before = PathMapSize();
+    for (U32 k = 0; k < 5000; ++k)
+        (void)PathMapInsert("w.p" + std::to_string(k), k % 2 ? a : b);
+    EXPECT_EQ(PathMapSize(), before + 5000);
+    const std::size_t mark = PathMapOpenJournal();
+    (void)PathMapInsert("w.p7", b);
+    for (U32 k = 5000; k < 5100; ++k)
+        (void)PathMapInsert("w.p" + std::to_string(k), a);
+    EXPECT_EQ(PathMapPeek("w.p5099"), a.Get());
+    PathMapRollBack(mark);
+    PathMapCloseJournal();
+    EXPECT_EQ(PathMapSize(), before + 5000);
+    for (U32 k = 0; k < 5100; ++k)
+        ASSERT_EQ(PathMapPeek("w.p" + std::to_string(k)), k >= 5000 ? nullptr : k % 2 ? a.Get() : b.Get()) << k;
+    EXPECT_EQ(PathMapPeek("w.p"), nullptr);
+    EXPECT_EQ(PathMapPeek(std::string_view("w\0", 2)), nullptr);
+}
+
 TEST_F(Tree, FailingPassesAndDumps)
 {
     {
@@ -167,14 +191,20 @@ TEST_F(Input, EdgesStopAtTheLeastSize)
 TEST_F(Input, MaximisedWindowsAndMenusInTheWalk)
 {
     StartMain(100, 100, 500, 300);
-    // A menu over the caption does not stop the drag of the window below it.
+    const auto pressDragsMain = [&] {
+        Press(150, 110);
+        Pass();
+        EXPECT_TRUE(GetDragTracker().IsActive());
+        EXPECT_EQ(GetDragWindowIndex(), 0);
+        Release();
+        Pass();
+    };
+    // A menu over the caption does not stop the drag of the window below it, nor does the tooltip.
     (void)AddWindowEntry(0x798E5D00, 140, 100, 100, 50, true, 0, false);
-    Press(150, 110);
-    Pass();
-    EXPECT_TRUE(GetDragTracker().IsActive());
-    EXPECT_EQ(GetDragWindowIndex(), 0);
-    Release();
-    Pass();
+    pressDragsMain();
+    const U32 tip = AddWindowEntry(0, 140, 100, 100, 50, false, 0, true);
+    pressDragsMain();
+    CloseWindowAt(tip);
     // A maximised window above ends the walk: nothing below it is dragged.
     OpenWindow(5, "dlg");
     ToggleMaximizeWindow(2);
