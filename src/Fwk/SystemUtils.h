@@ -42,3 +42,9 @@ void CursorTick();
 // the default beep (".Default" of ".Default") rings the display's bell, other events play
 // nothing.
 void PlaySystemSound(std::string_view application, std::string_view event);
+// Plays a sound of the user's sound scheme by alias, asynchronously and with no default sound for
+// an alias the scheme lacks. Without a sound scheme every alias is silent.
+void PlaySystemSoundAlias(std::string_view alias);
+// Sees every alias requested (tests); null for none.
+using SystemSoundRecorder = void (*)(std::string_view alias);
+void SetSystemSoundRecorder_(SystemSoundRecorder recorder);
