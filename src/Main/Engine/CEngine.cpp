@@ -93,6 +93,7 @@ void RunLoop()
 void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
 
 DGameSettings* GameSettings() { return Settings; }
+void SetGameSettings_(DGameSettings* settings) { Settings = settings; }
 
 U64 TickCount() { return Ticks.Count(); }
 S64 TicksThisSecond() { return Ticks.SinceSecond(); }

@@ -30,7 +30,7 @@ constexpr U32 FontType = 14;
 constexpr S32 GameStateRegister = 2;
 constexpr U32 FullScreenKey = 1;
 constexpr U32 ExitKey = 0;
-// A system key's state in the tick it went down (a press soon after the last one reports 5).
+// A system key's state in the tick it went down, not within 30 ticks of its previous press.
 constexpr S32 KeyWentDown = 1;
 
 struct BuiltInEngine
@@ -77,6 +77,14 @@ LUCID BuiltInLucid(const char* text)
     return LUCIDFromText(text).Value();
 }
 
+// Whether the system key went down in this tick with its modifiers, and not as a double press:
+// the system key's state has no double-press flag, its key's own state has.
+BIT SysKeyWentDown(U32 sysKey)
+{
+    return CInput::SysKeyState(sysKey) == KeyWentDown &&
+           CInput::KeyStateEx(CInput::SysKeyCode(sysKey), 0) == KeyWentDown;
+}
+
 // The opener is called in every tick, with whether its item was clicked; its answer is unused.
 void PollMenuRow(const MenuRow& row)
 {
@@ -114,7 +122,7 @@ void SetupDialogHandlers()
 
 void RouteDialogEvents()
 {
-    if (CInput::SysKeyState(FullScreenKey) == KeyWentDown) {
+    if (SysKeyWentDown(FullScreenKey)) {
         const INT mode = CVideo::IsFullscreen() == 0 ? 1 : 0;
         (void)(SwitchScreenMode ? SwitchScreenMode : &CVideo::SetScreenMode)(mode);
         CRavenGUI::RequestGuiRefresh();
@@ -123,7 +131,7 @@ void RouteDialogEvents()
         PollMenuRow(MenuRows[row]);
     if (CRavenGUI::IsGuiEvent("main.menu.file.exit", "click"))
         SetQuitFlag();
-    if (CInput::SysKeyState(ExitKey) == KeyWentDown)
+    if (SysKeyWentDown(ExitKey))
         SetQuitFlag();
     // While a game runs the runtime's update of this tick takes the request and stops the game.
     if (!(GameRunning && GameRunning()) && TakeQuitFlag())
