@@ -6,6 +6,7 @@
 #include "Fwk/CanThrow.h"
 #include "Fwk/SystemUtils.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
+#include "__ProgramClasses/GuiDialogHandlers/MessageBoxMarkup.h"
 
 #include <string>
 #include <vector>
@@ -14,18 +15,9 @@ namespace
 {
 using namespace CRavenGUI;
 
-const std::string Lang = "<lang=English>\n<write=app.ok text=\"OK\"/>\n<write=app.cancel text=\"Cancel\"/>\n"
-                         "<write=app.yes text=\"Yes\"/>\n<write=app.no text=\"No\"/>\n"
-                         "<write=app.tossit text=\"Toss It\"/>\n<write=app.saveit text=\"Save It\"/>\n</lang>\n";
-const std::string Box =
-    "<win=$textmessagedialog dw=280 dh=140>\n"
-    "<$caption>\n<text=text x=4 y=0 w=200 h=20 />\n<state=close x=250 y=0 w=20 h=20>\n</state>\n</$caption>\n"
-    "<img=icon x=8 y=30 w=48 h=48 />\n<text=text x=64 y=30 w=200 h=40 />\n"
-    "<state=btn3 x=8 y=110 w=80 h=20>\n<text=text l=0 r=0 t=0 b=0 text=\"btn3\" />\n</state>\n"
-    "<state=btn2 x=96 y=110 w=80 h=20>\n<text=text l=0 r=0 t=0 b=0 text=\"btn2\" />\n</state>\n"
-    "<state=btn1 x=184 y=110 w=80 h=20>\n<text=text l=0 r=0 t=0 b=0 text=\"btn1\" />\n</state>\n"
-    "</win>\n";
-const std::string Other = "<win=$main dw=512 dh=512>\n<state=ok x=10 y=10 w=50 h=20>\n</state>\n</win>\n";
+using BoxTest::Box;
+using BoxTest::Lang;
+const std::string Other = BoxTest::Main;
 
 std::vector<std::string> Sounds;
 void RecordSound(std::string_view alias) { Sounds.emplace_back(alias); }
@@ -58,23 +50,15 @@ protected:
         BindWindowTag(FindTag("main"), 0);
     }
 
-    static BIT Open()
-    {
-        const Sx<IQtmlTag> w = FindTag("textmessagedialog");
-        return w && w->windowIndex >= 0;
-    }
+    static BIT Open() { return BoxTest::BoxOpen(); }
     static Sx<IQtmlTag> At(const std::string& suffix) { return FindTag("textmessagedialog" + suffix); }
     static std::string Text(const std::string& suffix) { return At(suffix)->GetTextProperty("text").GetString(); }
 
     // One tick: the GUI's pass with the tag's click raised, then the box's event handling.
-    void Raise(const std::string& path)
+    static void Raise(const std::string& path)
     {
-        const Sx<IQtmlTag> tag = FindTag(path);
-        ASSERT_TRUE(tag) << path;
-        tag->lastEvent = "click";
-        tag->eventRaised = 1;
-        Pass();
-        MessageBoxOnEvent();
+        ASSERT_TRUE(FindTag(path)) << path;
+        BoxTest::RaiseClick(path);
     }
     void Click(const std::string& suffix) { Raise("textmessagedialog" + suffix); }
 
