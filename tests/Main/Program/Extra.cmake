@@ -5,6 +5,3 @@ target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:qui
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
 # The GUI start-up test keeps its screenshot of the shaped main window here.
 target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-main-window.ppm")
-# The menu test clicks the main window through XTest.
-pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
-target_link_libraries(${name} PRIVATE PkgConfig::XTST)

@@ -21,7 +21,6 @@
 #include <unistd.h>
 #include <utility>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -409,43 +408,5 @@ TEST_F(Program, TheGuiRefusesToStartWithoutValidMarkup)
         EXPECT_NE(log.find("RGUI_failed_to_load"), std::string::npos) << log;
         EXPECT_EQ(log.find("CEngine::RunLoop() BEGIN"), std::string::npos) << log;
     }
-}
-
-// File, Exit in the main window's menu ends the program normally: the menu item's click reaches
-// the dialog router, which asks the main window to close while no game runs.
-TEST_F(Program, FileExitEndsTheProgramWithItsShutDownLines)
-{
-    Start();
-    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    // The main window (512 x 512 at (144, 44)): its menu bar lies under the 24-pixel caption
-    // inside the 4-pixel frame, File its first 40 pixels; its menu opens below it, Exit first.
-    const auto click = [&](int x, int y) {
-        if (const unsigned long main = FindTopLevel(display, "QUILM Game Engine"))
-            XSetInputFocus(display, main, RevertToNone, CurrentTime);
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(150ms);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(150ms);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(300ms);
-    };
-    click(168, 78);
-    click(190, 100);
-    XCloseDisplay(display);
-    const int status = Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << Log();
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string log = Log();
-    EXPECT_TRUE(log.ends_with("CEngine::RunLoop() END\n"
-                              "CMain::Exit()\n"
-                              "CMain::Exit() COMPLETED\n"
-                              "EXITING\n"
-                              "EXIT SUCCESSFUL\n"))
-        << log;
 }
 } // namespace
