@@ -6,6 +6,7 @@
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Input/KeyCodes.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
@@ -17,6 +18,7 @@
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <array>
+#include <string_view>
 
 QGEID fontT20 = NoQGEID;
 QGEID fontN12 = NoQGEID;
@@ -56,7 +58,7 @@ constexpr std::size_t FontT20Row = 0, FontN12Row = 2;
 
 struct MenuRow
 {
-    const char* path;
+    std::string_view path;
     U32 requestId;
     DialogOpener open; // null until the dialog exists
 };
@@ -66,6 +68,8 @@ std::array<MenuRow, 4> MenuRows = {{
     {"main.menu.config.video", 0xD1F3A982, nullptr},
     {"main.menu.debug.lucids", 0xD1F3A983, nullptr},
 }};
+
+constexpr std::string_view ExitItem = "main.menu.file.exit";
 
 GameRunningQuery GameRunning = nullptr;
 ScreenModeSwitch SwitchScreenMode = nullptr;
@@ -81,8 +85,9 @@ LUCID BuiltInLucid(const char* text)
 // the system key's state has no double-press flag, its key's own state has.
 BIT SysKeyWentDown(U32 sysKey)
 {
-    return CInput::SysKeyState(sysKey) == KeyWentDown &&
-           CInput::KeyStateEx(CInput::SysKeyCode(sysKey), 0) == KeyWentDown;
+    // A key no device map assigned (the exit key's start) is never down.
+    const U32 key = CInput::SysKeyCode(sysKey);
+    return key != NoKey && CInput::KeyStateEx(key, 0) == KeyWentDown && CInput::SysKeyState(sysKey) == KeyWentDown;
 }
 
 // The opener is called in every tick, with whether its item was clicked; its answer is unused.
@@ -129,7 +134,7 @@ void RouteDialogEvents()
     }
     for (std::size_t row = 0; row < 3; ++row)
         PollMenuRow(MenuRows[row]);
-    if (CRavenGUI::IsGuiEvent("main.menu.file.exit", "click"))
+    if (CRavenGUI::IsGuiEvent(ExitItem, "click"))
         SetQuitFlag();
     if (SysKeyWentDown(ExitKey))
         SetQuitFlag();
