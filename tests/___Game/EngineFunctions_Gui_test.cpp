@@ -95,7 +95,8 @@ struct BoxUser
         for (const char* b : {".btn3", ".btn2", ".btn1"})
             if (CRavenGUI::FindTag(std::string("textmessagedialog") + b)->Visible())
                 labels += text((std::string(b) + ".text").c_str()) + ",";
-        const std::vector<std::string> sets = {"OK,", "OK,Cancel,", "Yes,No,Cancel,", "Yes,No,", "Save It,Toss It,Cancel,"};
+        const std::vector<std::string> sets = {"OK,", "OK,Cancel,", "Yes,No,Cancel,", "Yes,No,",
+                                               "Save It,Toss It,Cancel,"};
         const auto set = std::find(sets.begin(), sets.end(), labels) - sets.begin();
         args.push_back("buttons " + std::to_string(set) + " icon " +
                        std::to_string(CRavenGUI::FindTag("textmessagedialog.icon")->forcedVisualState));

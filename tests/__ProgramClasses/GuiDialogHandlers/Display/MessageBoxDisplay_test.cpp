@@ -153,7 +153,8 @@ BIT HasPixel(const Rect& rect, Test test)
 {
     for (S32 y = rect.top; y < rect.bottom; ++y)
         for (S32 x = rect.left; x < rect.right; ++x)
-            if (const U32 p = At(x, y); p != 0xFFFFFFFF && test(p >> 16 & 0xFF) && test(p >> 8 & 0xFF) && test(p & 0xFF))
+            if (const U32 p = At(x, y);
+                p != 0xFFFFFFFF && test(p >> 16 & 0xFF) && test(p >> 8 & 0xFF) && test(p & 0xFF))
                 return true;
     return false;
 }
