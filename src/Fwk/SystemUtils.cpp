@@ -26,6 +26,7 @@ constexpr S32 HoldTicks = 2;
 U32 QuitFlag = 0;
 S32 CurrentShape = ArrowShape;
 S32 Hold = HoldTicks;
+SystemSoundRecorder SoundRecorder = nullptr;
 } // namespace
 
 void SetQuitFlag() { QuitFlag = 1; }
@@ -99,3 +100,12 @@ void PlaySystemSound(std::string_view application, std::string_view event)
     if (application == ".Default" && event == ".Default")
         (Bell ? Bell : PlatBell)();
 }
+
+void PlaySystemSoundAlias(std::string_view alias)
+{
+    if (SoundRecorder)
+        SoundRecorder(alias);
+    // No sound scheme defines an alias here, and no default sound stands in for one.
+}
+
+void SetSystemSoundRecorder_(SystemSoundRecorder recorder) { SoundRecorder = recorder; }

@@ -880,3 +880,32 @@ Sx<IQtmlTag> Tbar::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* i
     U32 none = 0;
     return DispatchChildInput(active, clip, stateWord, inputFlags ? *inputFlags : none);
 }
+
+// ---- Image and icon input ------------------------------------------------------------------------
+
+namespace
+{
+// The image and icon tags' own prologue: the tooltip step, input on while the tag shows, the
+// parent's state or the forced one as the frame's state; the clip stays as given.
+Sx<IQtmlTag> ImageInput(IQtmlTag& tag, BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
+{
+    tag.UpdateTooltip(clip, active);
+    if (clip.left >= clip.right || clip.top >= clip.bottom)
+        return {};
+    tag.hovered = active && tag.Visible();
+    CInput::SetEnabled(tag.hovered);
+    tag.visualState = tag.forcedVisualState != -1 ? tag.forcedVisualState : stateWord;
+    U32 none = 0;
+    return tag.DispatchChildInput(active, clip, tag.visualState, inputFlags ? *inputFlags : none);
+}
+} // namespace
+
+Sx<IQtmlTag> Timg::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
+{
+    return ImageInput(*this, active, clip, stateWord, inputFlags);
+}
+
+Sx<IQtmlTag> Ticon::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
+{
+    return ImageInput(*this, active, clip, stateWord, inputFlags);
+}

@@ -272,6 +272,8 @@ public:
 
     // The frame of the state, plain or stretched by the image entry's mode.
     void Draw(QtmlRect clip, BIT parentVisible) override;
+    // Takes the state of its parent, or the forced state when there is one; keeps its clip.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     QtmlThemeRef id;
     QtmlThemeRef color;
@@ -282,6 +284,8 @@ class Ticon : public QtmlTagClass<Ticon, QtmlClassKind::Ticon>
 public:
     Ticon(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Ticon(const Ticon&) = default;
+    // As the image tag's.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     QtmlThemeRef id;
     QtmlThemeRef color;

@@ -1,5 +1,6 @@
 #include "___Game/EngineFunctions_Gui.h"
 
+#include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
 #include "___Game/EngineFunctionLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
@@ -49,12 +50,8 @@ std::string PathAnswer(GameDialog d)
 
 void ServeBox(GameDialog d, U32 buttons, U32 icon)
 {
-    const auto open = GameDialogOpenerTable().showMessageBox;
-    if (!open)
-        return;
     GameDialogState& s = GameDialogs();
-    const std::string title = s.title, text = s.text;
-    const S32 answer = open(GameDialogRequestId(d), Word(d) == 1, title, text, buttons, icon);
+    const S32 answer = ShowMessageBox(GameDialogRequestId(d), Word(d) == 1, s.title, s.text, buttons, icon);
     // 0 is no answer and -1 a box closed by its caption, which opens again.
     if (answer > 0) {
         s.number = answer;

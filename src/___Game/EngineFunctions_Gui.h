@@ -48,11 +48,9 @@ GameDialogState& GameDialogs();
 // The polled openers of the application's dialogs: each opens its window under the request id
 // when asked to open now and none is open or answered, and gives the answer once. The dialog
 // handlers fill the table when they start; an opener not there is skipped and its request stays.
+// The message box is always there and is called directly.
 struct GameDialogOpeners
 {
-    // 0 no answer, 1 to 3 the button, -1 closed by the caption.
-    S32 (*showMessageBox)(U32 id, BIT openNow, const std::string& title, const std::string& message, U32 buttons,
-                          U32 icon) = nullptr;
     FileDialogResult (*showOpenFile)(U32 id, BIT openNow, const std::string& title, const std::string& filter,
                                      U32 flags) = nullptr;
     FileDialogResult (*showSaveFile)(U32 id, BIT openNow, const std::string& title,

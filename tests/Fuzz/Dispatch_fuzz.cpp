@@ -91,10 +91,6 @@ struct FakeDialog
 };
 FakeDialog dialogs[5];
 
-S32 FakeBox(U32, BIT openNow, const std::string&, const std::string&, U32 buttons, U32)
-{
-    return dialogs[0].Poll(openNow) ? S32(buttons % 3) + 1 : 0;
-}
 FileDialogResult FakePath(FakeDialog& d, BIT openNow, const std::string& title)
 {
     FileDialogResult r;
@@ -164,7 +160,7 @@ void Setup()
     SetEngineClocks(&clocks);
     SetRandomSource(&SameDraw);
     SetLocalTimeSource(&FixedTime);
-    GameDialogOpenerTable() = {&FakeBox, &FakeOpen, &FakeSave, &FakeFolder, &FakeColour};
+    GameDialogOpenerTable() = {&FakeOpen, &FakeSave, &FakeFolder, &FakeColour};
     CMain::Settings().SetString("Audio", "Device", "null");
 }
 

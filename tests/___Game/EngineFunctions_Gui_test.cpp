@@ -1,8 +1,9 @@
-// The dialogs games request, through the dispatcher, served by fake dialogs that keep the
-// openers' contract (open under an id when asked and free, answer once, one message box at a
-// time): the request words, the shared texts and results, the order within a tick, a script
-// that waits for its answer, and the text messages of objects.
+// The dialogs games request, through the dispatcher, served by the real message box (answered
+// by clicks on the headless GUI) and by fake dialogs that keep the openers' contract (open under
+// an id when asked and free, answer once): the request words, the shared texts and results, the
+// order within a tick, a script that waits for its answer, and the text messages of objects.
 #include "EngineCall.h"
+#include "__ProgramClasses/GuiDialogHandlers/MessageBoxMarkup.h"
 #include "Support/ScriptAssembler.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctions_Gui.h"
@@ -10,6 +11,7 @@
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/EasyScriptFunctions.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -54,14 +56,53 @@ struct FakeWindow
 };
 
 int tick = 0;
-FakeWindow box, openFile, saveFile, folder, colour;
+FakeWindow openFile, saveFile, folder, colour;
 
-S32 ShowMessageBox(U32 id, BIT openNow, const std::string& title, const std::string& message, U32 buttons, U32 icon)
+// The user of the real message box: answers `delay` ticks after the box opened by clicking the
+// button of `answer` (-1 the close box), and notes every box that opened.
+struct BoxUser
 {
-    box.args.push_back("buttons " + std::to_string(buttons) + " icon " + std::to_string(icon));
-    const auto a = box.Poll(id, openNow, title, message, tick);
-    return a ? S32(*a) : 0;
-}
+    int delay = 2;
+    S64 answer = 1;
+    std::vector<std::string> titles, texts, args;
+    std::vector<U32> opened;
+    std::vector<int> openedAt;
+
+    void Act() const
+    {
+        if (!BoxTest::BoxOpen() || tick - openedAt.back() < delay) {
+            BoxTest::RaiseClick("");
+            return;
+        }
+        BoxTest::RaiseClick(answer < 0 ? "textmessagedialog.caption.close"
+                                       : "textmessagedialog.btn" + std::to_string(answer));
+    }
+    // Called around the servicing step: a box open after it that was closed before it is new.
+    void Observe(BIT wasOpen)
+    {
+        if (wasOpen || !BoxTest::BoxOpen())
+            return;
+        const auto text = [](const char* suffix) {
+            return CRavenGUI::FindTag(std::string("textmessagedialog") + suffix)->GetTextProperty("text").GetString();
+        };
+        const S32 index = CRavenGUI::FindTag("textmessagedialog")->windowIndex;
+        opened.push_back(CRavenGUI::GetWindow(U32(index)).owner);
+        openedAt.push_back(tick);
+        titles.push_back(text(".caption.text"));
+        texts.push_back(text(".text"));
+        // The button set by the labels it left, left to right.
+        std::string labels;
+        for (const char* b : {".btn3", ".btn2", ".btn1"})
+            if (CRavenGUI::FindTag(std::string("textmessagedialog") + b)->Visible())
+                labels += text((std::string(b) + ".text").c_str()) + ",";
+        const std::vector<std::string> sets = {"OK,", "OK,Cancel,", "Yes,No,Cancel,", "Yes,No,",
+                                               "Save It,Toss It,Cancel,"};
+        const auto set = std::find(sets.begin(), sets.end(), labels) - sets.begin();
+        args.push_back("buttons " + std::to_string(set) + " icon " +
+                       std::to_string(CRavenGUI::FindTag("textmessagedialog.icon")->forcedVisualState));
+    }
+};
+BoxUser box;
 
 FileDialogResult PathPoll(FakeWindow& w, U32 id, BIT openNow, const std::string& title, const std::string& filter)
 {
@@ -99,24 +140,36 @@ protected:
         InitEngineFunctionTable();
         BuildEngineFunctionRegistry();
         GameDialogs() = GameDialogState{};
-        box = openFile = saveFile = folder = colour = FakeWindow{};
+        openFile = saveFile = folder = colour = FakeWindow{};
+        box = BoxUser{};
+        ASSERT_TRUE(BoxTest::LoadWindows(BoxTest::Lang + BoxTest::Main + BoxTest::Box));
         openFile.pathAnswer = {0, 0, 0, 0, "/games/a.sav", {}};
         saveFile.pathAnswer = {0, 0, 0, 0, "/games/b.sav", {}};
         folder.pathAnswer = {0, 0, 0, 0, "/games", {}};
         tick = 0;
-        GameDialogOpenerTable() = {&ShowMessageBox, &ShowOpen, &ShowSave, &ShowFolder, &ShowColour};
+        GameDialogOpenerTable() = {&ShowOpen, &ShowSave, &ShowFolder, &ShowColour};
     }
     void TearDown() override
     {
         GameDialogOpenerTable() = {};
         GameDialogs() = GameDialogState{};
+        // A box left open is answered and its answer dropped, for the next test.
+        if (BoxTest::BoxOpen())
+            BoxTest::RaiseClick("textmessagedialog.caption.close");
+        for (U32 id : {0xFF690001u, 0xFF690002u})
+            (void)ShowMessageBox(id, false, "", "", 0, 0);
+        BoxTest::UnloadWindows();
         Level::TearDown();
     }
     // One tick of the runtime: the dialogs are served before the level steps.
     void Tick(const std::function<void()>& levelStep = {})
     {
         ++tick;
+        // The dialog router's part of the tick: the GUI's pass and the box's events.
+        box.Act();
+        const BIT wasOpen = BoxTest::BoxOpen();
         ServiceGameDialogs();
+        box.Observe(wasOpen);
         if (levelStep)
             levelStep();
     }

@@ -71,6 +71,11 @@ constexpr U32 TopDark = 0xFF303030;
 constexpr U32 Side = 0xFF3A3A3A;
 constexpr U32 Ink = 0xFFE0E0E0;
 
+// Frames 1 to 7 of the message box's icons: information, question, exclamation, error,
+// confirmation, deletion, cut or copy.
+constexpr U32 DialogIconColours[7] = {0xFF3070D0, 0xFF30A0A0, 0xFFE0C020, 0xFFD03030,
+                                      0xFF40A040, 0xFFA040C0, 0xFFE08030};
+
 // Look of the four button states: disabled, normal, hot, down.
 constexpr U32 StateTop[4] = {0xFF2C2C2C, 0xFF4C4C4C, 0xFF5E6E82, 0xFF242424};
 constexpr U32 StateBottom[4] = {0xFF262626, 0xFF343434, 0xFF3E4E62, 0xFF3A3A3A};
@@ -305,6 +310,11 @@ std::map<std::string, ResBytes> GuiImages()
         add("DefaultApplication" + size, FileIcon(n, true, 0xFF5A7FB0));
     }
     add("AllFilesRGUI.png", Folder(16, false));
+    // The message box's icons: eight 48 x 48 frames, the first fully transparent (no icon).
+    add("dialogicons.png", Strips(48, 48, 8, [](Canvas& c, S32 y0, U32 frame) {
+        if (frame > 0)
+            c.Fill(0, y0, 47, y0 + 47, DialogIconColours[frame - 1]);
+    }));
 
     std::map<std::string, ResBytes> out;
     for (const auto& [name, canvas] : images)

@@ -10,8 +10,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
-#include "___Game/EngineFunctionRegistry.h"
-#include "___Game/EngineFunctionTable.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
@@ -24,8 +23,7 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
-// One logic tick. TODO, each once its subsystem exists: after the game view and input enable,
-// dialog events (which poll the file-type manager) and the game runtime's update.
+// One logic tick. TODO, once the game runtime exists: its update right after the dialog events.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -43,6 +41,7 @@ void RunTick(BIT firstFrame)
     CRender::RefreshViewport();
     // Whatever switched input off during the last tick, queries answer again from here on.
     CInput::SetEnabled(true);
+    RouteDialogEvents();
     CTimeStamp now;
     now.SetNow();
     Ticks.Tick(now.Packed());
@@ -54,10 +53,8 @@ void RunLoop()
     LogLine("CEngine::RunLoop() BEGIN");
     if (Settings == nullptr)
         Settings = SITE_NEW DGameSettings();
-    // TODO: the dialog handlers and the game runtime start here once they exist; the dialog
-    // set-up then completes the engine function table and registry in place of these two calls.
-    InitEngineFunctionTable();
-    BuildEngineFunctionRegistry();
+    SetupDialogHandlers();
+    // TODO: the game runtime starts here once it exists.
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
@@ -68,11 +65,13 @@ void RunLoop()
         Pacetrue::EndTicks();
         CRender::SetScreenSpace(1);
         const F64 t = Pacetrue::Interpolation();
-        // TODO: the dialogs' three draw hooks join the GUI's passes once the dialogs exist.
         CRavenGUI::UpdateGuiWindows();
+        DialogDrawHook1(t);
         CRavenGUI::RegisterWindowRects();
         CRavenGUI::GuiFrameEnd(t);
+        DialogDrawHook2(t);
         CRavenGUI::DrawGui(t);
+        DialogDrawHook3(t);
         CRender::SetScreenSpace(0);
         CRender::ResetClip();
         // TODO: the game runtime's draw takes this place once it exists.
@@ -85,7 +84,8 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
-    // TODO: the game runtime and the dialog handlers shut down here once they exist.
+    // TODO: the game runtime shuts down here, before the dialog handlers, once it exists.
+    ShutdownDialogHandlers();
     CRender::Exit();
     LogLine("CEngine::RunLoop() END");
 }
@@ -93,6 +93,7 @@ void RunLoop()
 void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
 
 DGameSettings* GameSettings() { return Settings; }
+void SetGameSettings_(DGameSettings* settings) { Settings = settings; }
 
 U64 TickCount() { return Ticks.Count(); }
 S64 TicksThisSecond() { return Ticks.SinceSecond(); }

@@ -20,6 +20,8 @@ void SetFrameDrawHook_(FrameDrawHook hook);
 // The game settings object the dialogs and the game runtime share: made at the start of the
 // first loop and kept until the process ends; null before.
 DGameSettings* GameSettings();
+// Tests that drive the dialog layer and the runtime without the loop install their own.
+void SetGameSettings_(DGameSettings* settings);
 
 // Logic ticks run since start.
 U64 TickCount();

@@ -1,6 +1,7 @@
 // The desktop without a display: no window, no cursor, no sound; the clipboard lives in the
-// process.
+// process, and a close request goes to the program's own message queue.
 #include "Platform/PlatDesktopBackend.h"
+#include "Platform/PlatWindow.h"
 
 #include "Libs/Nvwa/debug_new.h"
 
@@ -13,7 +14,12 @@ class HeadlessDesktop final : public IPlatDesktopBackend
 public:
     void LoadCursors() override {}
     void ShowCursor(U64, PlatCursorKind) override {}
-    BIT PostClose(U64) override { return false; }
+    // The main window's close, as its close button posts it.
+    BIT PostClose(U64) override
+    {
+        PlatWindow::Post(PlatMsg::Close);
+        return true;
+    }
     void Raise(U64) override {}
     S32 TaskbarHeight() override { return 0; }
     void Bell() override {}

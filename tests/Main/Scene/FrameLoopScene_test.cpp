@@ -65,6 +65,11 @@ std::vector<U32> CaptureComparedRows()
 void DrawFrame(F64 t)
 {
     ++Current.frames;
+    // The dialog set-up turns the game view off until a game starts; the scene stands for one.
+    if (!CRender::GetViewportActive()) {
+        CRender::SetViewportActive(1);
+        CRender::UpdateViewport();
+    }
     Current.lowestT = std::min(Current.lowestT, t);
     Current.highestT = std::max(Current.highestT, t);
     // The pass starts in game space; the screen scene follows, with its area cut out of the

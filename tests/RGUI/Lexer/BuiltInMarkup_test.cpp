@@ -162,7 +162,7 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
-    EXPECT_EQ(QtmlRootTags().size(), 2u); // main and tooltip
+    EXPECT_EQ(QtmlRootTags().size(), 3u); // main, the message box and tooltip
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -270,6 +270,25 @@ TEST_F(BuiltInMarkup, ThemeValuesFontsColoursAndImages)
         EXPECT_EQ(entry->image->w, row.width);
         EXPECT_EQ(entry->stateImages.size(), row.stateImages);
     }
+    // The message box's icons: eight 48 x 48 frames, the first clear, the others flat and distinct.
+    const QtmlThemeEntry* icons = Entry("dialogicons");
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->stateImages.size(), 8u);
+    std::set<U32> colours;
+    for (std::size_t frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE(frame);
+        BITMAP* image = icons->stateImages[frame];
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->w, 48);
+        ASSERT_EQ(image->h, 48);
+        const U32 first = U32(getpixel(image, 0, 0));
+        for (S32 y = 0; y < 48; y += 7)
+            for (S32 x = 0; x < 48; x += 7)
+                EXPECT_EQ(U32(getpixel(image, x, y)), first);
+        EXPECT_EQ(first >> 24, frame == 0 ? 0u : 0xFFu);
+        colours.insert(first);
+    }
+    EXPECT_EQ(colours.size(), 8u);
     EXPECT_EQ(Entry("app.exit.icon")->size, 16);
     EXPECT_EQ(Entry("app.exit.icon")->number, 1);
 }
@@ -410,6 +429,23 @@ TEST_F(BuiltInMarkup, WindowsAndPaths)
     EXPECT_EQ(tooltip->dw, 16);
     EXPECT_EQ(tooltip->dh, 16);
     EXPECT_TRUE(is("tooltip.text", "text", &IQtmlTag::IsTtext));
+
+    // The message box: on the dialog frame, with every path the box fills and polls.
+    const auto* box = dynamic_cast<const Twin*>(at("textmessagedialog"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->dw, 280);
+    EXPECT_EQ(box->dh, 140);
+    EXPECT_TRUE(is("textmessagedialog.caption.close", "state", &IQtmlTag::IsTstate));
+    EXPECT_TRUE(is("textmessagedialog.caption.text", "text", &IQtmlTag::IsTtext));
+    EXPECT_TRUE(is("textmessagedialog.text", "text", &IQtmlTag::IsTtext));
+    EXPECT_TRUE(is("textmessagedialog.icon", "img", &IQtmlTag::IsTimg));
+    for (const char* button : {"btn1", "btn2", "btn3"}) {
+        SCOPED_TRACE(button);
+        const std::string path = std::string("textmessagedialog.") + button;
+        ASSERT_NE(at(path), nullptr);
+        EXPECT_EQ(at(path)->tagName, "button");
+        EXPECT_TRUE(is(path + ".text", "text", &IQtmlTag::IsTtext));
+    }
 
     ASSERT_NE(at("main.caption"), nullptr);
     EXPECT_TRUE(at("main.caption")->IsTfolder());
