@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Tarea* area = Build();
         if (area == nullptr)
             std::abort();
-        return area->StoreKey();
+        std::string made = area->StoreKey();
+        ResetQtmlMarkup();
+        return made;
     }();
     CConfigManager& settings = CMain::Settings();
     settings.Clear();
@@ -77,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetQtmlFullRedraw(false);
     }
     area->SaveToolAreas();
+    // The tags go before the registry they hold slots in, not at exit after it.
+    CRavenGUI::ExitGui();
     CRavenGUI::ResetGuiWindows();
+    ResetQtmlMarkup();
     settings.Clear();
     return 0;
 }
