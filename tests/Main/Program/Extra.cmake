@@ -5,6 +5,3 @@ target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:qui
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
 # The GUI start-up test keeps its screenshot of the shaped main window here.
 target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-main-window.ppm")
-# The dock-area test drags the area's strips with XTest.
-pkg_check_modules(PROGRAM_XTST REQUIRED IMPORTED_TARGET xtst)
-target_link_libraries(${name} PRIVATE PkgConfig::PROGRAM_XTST)

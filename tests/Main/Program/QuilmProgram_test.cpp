@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -23,7 +22,6 @@
 #include <unistd.h>
 #include <utility>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -529,36 +527,7 @@ TEST_F(Program, ToolAreasShowTheirDockingAndKeepItAcrossARestart)
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
     compare("gui-tool-areas-restarted");
-
-    // EXPERIMENT: drag the left splitter 50 to the right.
-    {
-        Display* d = XOpenDisplay(nullptr);
-        ASSERT_NE(d, nullptr);
-        const auto move = [&](int x, int y) {
-            XTestFakeMotionEvent(d, -1, X + x, Y + y, CurrentTime);
-            XFlush(d);
-            std::this_thread::sleep_for(100ms);
-        };
-        const auto button = [&](bool down) {
-            XTestFakeButtonEvent(d, 1, down, CurrentTime);
-            XFlush(d);
-            std::this_thread::sleep_for(300ms);
-        };
-        move(300, 300);
-        button(true);
-        button(false);
-        move(101, 300);
-        button(true);
-        for (int k = 1; k <= 10; ++k)
-            move(101 + 5 * k, 300);
-        button(false);
-        move(151, 300);
-        XCloseDisplay(d);
-    }
-    std::this_thread::sleep_for(500ms);
-    compare("gui-tool-areas-dragged");
     kill(pid, SIGTERM);
     EXPECT_EQ(Wait(), 0) << Log();
-    std::cout << Settings() << std::endl;
 }
 } // namespace
