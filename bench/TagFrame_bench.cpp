@@ -117,6 +117,7 @@ void Frame(benchmark::State& state, BIT mixed)
     state.counters["tags"] = double(tags);
     state.counters["requests"] = double(CRender::RequestCount());
     CRavenGUI::ResetGuiWindows();
+    ResetQtmlMarkup();
 }
 
 void IdleFrameAllClasses(benchmark::State& state) { Frame(state, true); }
