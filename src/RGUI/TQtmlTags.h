@@ -345,6 +345,9 @@ public:
     S32 AutoSizeY() override;
     S32 ContentWidth() override { return RszContentWidth(); }
     S32 ContentHeight() override { return RszContentHeight(); }
+    // A resizer answers no scan: an enclosing expander reports its content instead.
+    void ScanExtentX(S32, S32&, BIT&, BIT, S32) override {}
+    void ScanExtentY(S32, S32&, BIT&, BIT, S32) override {}
 
     S32 xrule = 0;
     S32 yrule = 0;

@@ -146,6 +146,12 @@ TEST_F(Bodies, ResizersFoldTheirExpandersByTheirRules)
         EXPECT_EQ(rsz.AutoSizeX(), 0);
         EXPECT_EQ(rsz.extraWidth, row.extra) << row.rule;
     }
+    // A resizer answers no scan itself: a window holding one finds nothing.
+    Reset();
+    IQtmlTag& holder = Build("<rsz=r x=0 y=0 w=50 h=10>\n<exp=a>\n</exp>\n</rsz>\n");
+    Lay(holder, {0, 0, 500, 500});
+    AddProbe(At(holder, "a"), 40, 1);
+    EXPECT_EQ(holder.AutoSizeX(), 0);
     // Rule 4 never goes below the own width.
     Reset();
     IQtmlTag& win = Build("<rsz=r x=0 y=0 w=50 h=10 xrule=4>\n<exp=a>\n</exp>\n</rsz>\n");
