@@ -97,7 +97,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 27> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 28> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -113,6 +113,8 @@ constexpr std::array<BuiltInRow, 27> BuiltInRows = {{
     {QtmlClassKind::Tbar, &Tbar::Make},
     // List views.
     {QtmlClassKind::Tmulti, &Tmulti::Make},   {QtmlClassKind::Ttree, &Ttree::Make},
+    // Dock areas.
+    {QtmlClassKind::Tarea, &Tarea::Make},
 }};
 } // namespace
 
@@ -498,16 +500,6 @@ void Tbmp::SetVec(const QtmlBitmapList* list)
     Property("vec").Set<const QtmlBitmapList*>(list);
 }
 
-void Tbmp::Update(BIT force)
-{
-    if (passive)
-        return;
-    const BIT redo = force || DiffersFromSnapshot() || bitmapChanged;
-    if (redo)
-        redrawCountdown = 3;
-    UpdateChildren(redo);
-}
-
 namespace
 {
 constexpr std::array<std::string_view, 6> DockModes = {"left", "top", "right", "bottom", "xtabs", "ytabs"};
@@ -594,17 +586,10 @@ Sx<IQtmlTag> Tdock::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* 
 
 namespace
 {
-// The update of a tag after reading its own values: with them unchanged and no other change the
-// children update unforced; otherwise three redraws (unless passive) and a forced pass.
+// The update of a tag after reading its own values: a change of them is the class's own test.
 void UpdateOnValues(IQtmlTag& tag, BIT force, BIT same)
 {
-    if (!force && same && !tag.CheckChanged()) {
-        tag.UpdateChildrenIfLive(false);
-        return;
-    }
-    if (!tag.passive)
-        tag.redrawCountdown = 3;
-    tag.UpdateChildren(true);
+    (void)QtmlUpdateFrame(tag, force, [same] { return !same; }, true);
 }
 } // namespace
 
@@ -879,33 +864,4 @@ Sx<IQtmlTag> Tbar::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* i
     Drive(CInput::Key(128, 0), CInput::Key(129, 0), CInput::KeyState(1, 0), clip);
     U32 none = 0;
     return DispatchChildInput(active, clip, stateWord, inputFlags ? *inputFlags : none);
-}
-
-// ---- Image and icon input ------------------------------------------------------------------------
-
-namespace
-{
-// The image and icon tags' own prologue: the tooltip step, input on while the tag shows, the
-// parent's state or the forced one as the frame's state; the clip stays as given.
-Sx<IQtmlTag> ImageInput(IQtmlTag& tag, BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
-{
-    tag.UpdateTooltip(clip, active);
-    if (clip.left >= clip.right || clip.top >= clip.bottom)
-        return {};
-    tag.hovered = active && tag.Visible();
-    CInput::SetEnabled(tag.hovered);
-    tag.visualState = tag.forcedVisualState != -1 ? tag.forcedVisualState : stateWord;
-    U32 none = 0;
-    return tag.DispatchChildInput(active, clip, tag.visualState, inputFlags ? *inputFlags : none);
-}
-} // namespace
-
-Sx<IQtmlTag> Timg::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
-{
-    return ImageInput(*this, active, clip, stateWord, inputFlags);
-}
-
-Sx<IQtmlTag> Ticon::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags)
-{
-    return ImageInput(*this, active, clip, stateWord, inputFlags);
 }

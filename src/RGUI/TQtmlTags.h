@@ -9,6 +9,7 @@
 
 #include "Fwk/Geometry/Geometry.h"
 #include "Main/Engine/CSpriteInstance.h"
+#include "RGUI/CDragTracker.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
 #include "RGUI/QtmlTagRegistry.h"
@@ -105,6 +106,8 @@ public:
 protected:
     QtmlTagClass() = default;
     QtmlTagClass(const QtmlTagClass&) = default;
+    // The registry slot goes before the base part; children go with the base part.
+    ~QtmlTagClass() override { this->Unregister(); }
     // The common part of construction; the cursor then stands at the class's first attribute.
     void InitClass(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
     {
@@ -135,7 +138,11 @@ class Tfolder : public QtmlPlainTag<Tfolder, QtmlClassKind::Tfolder>
 // The use of a custom tag: the children its definition yields.
 class Tcustom : public QtmlPlainTag<Tcustom, QtmlClassKind::Tcustom>
 {
+public:
     using QtmlPlainTag::QtmlPlainTag;
+    // Redraws when a child would; never dirty itself.
+    void Update(BIT force) override;
+    BIT IsDirty(U32 deep) override;
 };
 class Tdiv : public QtmlPlainTag<Tdiv, QtmlClassKind::Tdiv>
 {
@@ -147,7 +154,14 @@ class Tsub : public QtmlPlainTag<Tsub, QtmlClassKind::Tsub>
 };
 class Tnext : public QtmlPlainTag<Tnext, QtmlClassKind::Tnext>
 {
+public:
     using QtmlPlainTag::QtmlPlainTag;
+    void Update(BIT force) override;
+    // Answers only for a deep test; a table child is asked deeply when it has siblings.
+    BIT IsDirty(U32 deep) override;
+
+private:
+    BIT AnyChildDirty_();
 };
 
 // Window modes.
@@ -160,6 +174,13 @@ public:
     Twin(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Twin(const Twin&) = default;
 
+    // The window manager placed the window: its rectangle is the one given.
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    // What the expanders inside need beyond the window's own size; 0 without one.
+    S32 AutoSizeX() override;
+    S32 AutoSizeY() override;
+
     S32 dw = QtmlExprNotSet;
     S32 dh = QtmlExprNotSet;
     S32 dmode = QtmlExprNotSet;
@@ -171,6 +192,10 @@ class Texp : public QtmlTagClass<Texp, QtmlClassKind::Texp>
 public:
     Texp(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Texp(const Texp&) = default;
+
+    // Folds the first child's content extent into the scan; not passed further down.
+    void ScanExtentX(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize) override;
+    void ScanExtentY(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize) override;
 
     BIT xonly = false;
     BIT yonly = false;
@@ -206,6 +231,9 @@ public:
     Sx<IQtmlTag> CopyItem(IQtmlTag* newParent) override;
     // The waiting row's content: clones of its template's children, filled from its entry.
     Sx<IQtmlTag> FillItem(IQtmlTag* parent) override;
+    // An item that stands for no entry redraws at every update; never dirty.
+    void Update(BIT force) override;
+    BIT IsDirty(U32 deep) override;
 
     S32 mode = 0; // 1 "lines" ... 7 "folder"
     S32 itemIndex = 0; // -2: the row stands for no entry
@@ -223,6 +251,10 @@ public:
     Tcheck(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tcheck(const Tcheck&) = default;
 
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+
     S32 mode = 0; // 1 "menu"
     S32 actRegister = 0; // a GUI bit register
     S32 actBit = 0;
@@ -234,6 +266,10 @@ public:
     Tradio(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tradio(const Tradio&) = default;
 
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+
     S32 mode = 0; // 1 "menu"
     S32 actRegister = 0; // a GUI state register
     S32 actValue = 0;
@@ -244,6 +280,14 @@ class Tif : public QtmlTagClass<Tif, QtmlClassKind::Tif>
 public:
     Tif(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tif(const Tif&) = default;
+
+    // A condition that does not hold moves the children off the screen.
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    void Update(BIT force) override;
+    BIT IsDirty(U32 deep) override;
+    // Whether the condition holds now.
+    BIT Matches() const;
 
     S32 stateRegister = 0;
     S32 stateBit = -1; // -1: compare the whole state register
@@ -270,10 +314,10 @@ public:
     Timg(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Timg(const Timg&) = default;
 
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
     // The frame of the state, plain or stretched by the image entry's mode.
     void Draw(QtmlRect clip, BIT parentVisible) override;
-    // Takes the state of its parent, or the forced state when there is one; keeps its clip.
-    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     QtmlThemeRef id;
     QtmlThemeRef color;
@@ -284,8 +328,10 @@ class Ticon : public QtmlTagClass<Ticon, QtmlClassKind::Ticon>
 public:
     Ticon(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Ticon(const Ticon&) = default;
-    // As the image tag's.
+
     Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+    // The cell's frame of the state; nothing without frames or colours.
+    void Draw(QtmlRect clip, BIT parentVisible) override;
 
     QtmlThemeRef id;
     QtmlThemeRef color;
@@ -299,6 +345,15 @@ class Trsz : public QtmlTagClass<Trsz, QtmlClassKind::Trsz>
 public:
     Trsz(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Trsz(const Trsz&) = default;
+
+    // The extents the expanders inside report, by the rules, become the extras.
+    S32 AutoSizeX() override;
+    S32 AutoSizeY() override;
+    S32 ContentWidth() override { return RszContentWidth(); }
+    S32 ContentHeight() override { return RszContentHeight(); }
+    // A resizer answers no scan: an enclosing expander reports its content instead.
+    void ScanExtentX(S32, S32&, BIT&, BIT, S32) override {}
+    void ScanExtentY(S32, S32&, BIT&, BIT, S32) override {}
 
     S32 xrule = 0;
     S32 yrule = 0;
@@ -342,6 +397,7 @@ class Ttable : public QtmlTagClass<Ttable, QtmlClassKind::Ttable>
 public:
     Ttable(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Ttable(const Ttable&) = default;
+    BIT IsDirty(U32 deep) override;
 
     void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
                 const QtmlRect& window) override;
@@ -456,6 +512,7 @@ public:
     Tbmp(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tbmp(const Tbmp&) = default;
 
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
     void Update(BIT force) override;
     void Draw(QtmlRect clip, BIT parentVisible) override;
     // Each stores its value and empties the other; the caller keeps owning the bitmaps.
@@ -615,6 +672,15 @@ public:
         const Sx<UList> shown = clipboardSource;
         shown->RemoveMarked(shown.Get() != bound.Get() ? this->listCallbacks[3] : nullptr);
     }
+    // A change of the layout values since the last update redraws; so does the base change.
+    void Update(BIT force) override;
+    BIT IsDirty(U32 deep) override;
+    // The insertion marker over the rows, and the two places it was drawn before erased.
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+    // The item callback of the view on every item that is not a branch.
+    void ReportItems(const std::vector<Sx<UList>>& items);
+    // Inserts the items into the list from the position on; reported when asked and a callback is set.
+    void InsertItems(const std::vector<Sx<UList>>& items, const Sx<UList>& list, U32 position, BIT report);
 
     // A snapshot holds no references.
     void OnSnapshot()
@@ -645,6 +711,7 @@ public:
     std::array<S32, 2> drawnMarkerX{-1, -1};
     std::array<S32, 2> drawnMarkerY{-1, -1};
     U32 markerEraseColour = 0xFF202020;
+    U32 markerFlags = 0; // 8: a white marker
     BIT dropShown = false;
     BIT copyPending = false;
     BIT cutPending = false;
@@ -655,6 +722,8 @@ public:
     Sx<UList> clipboardSource;
 
 protected:
+    // Whether a layout value differs from its copy of the last update (for a list also the view).
+    BIT LayoutValuesMoved_() const;
     // The layout's first steps: registration, the scroll offsets from live bars and the base
     // evaluation. Null when nothing needs laying out; else the rows, after the direct children
     // were laid out against the list with the layout flags plus 2.
@@ -761,3 +830,124 @@ const QtmlTagVec* QtmlListTag<Derived, Kind>::BeginListLayout_(S32 parentLeft, S
             child->Layout(box.left, box.top, box.right, box.bottom, flags | 2, force, window);
     return &QtmlRowHolder(*this);
 }
+
+// ---- Shared bodies: update and dirty frames, scroll geometry ----------------------------------
+
+// The update of every class: a change when forced, when the class's own test fires or when the
+// base test finds one; a change arms three redraws (unless passive) and updates the children
+// with force. The own test runs under force too when `testUnderForce` is set.
+// `beforeChildren` runs after the redraw is armed.
+struct QtmlNoStep
+{
+    void operator()() const {}
+};
+template <class OwnTest, class Step = QtmlNoStep>
+BIT QtmlUpdateFrame(IQtmlTag& tag, BIT force, OwnTest&& ownTest, BIT testUnderForce, Step&& beforeChildren = Step())
+{
+    BIT changed = force;
+    if (testUnderForce || !force)
+        changed = ownTest() || changed;
+    changed = changed || tag.CheckChanged();
+    if (changed && !tag.passive)
+        tag.redrawCountdown = 3;
+    beforeChildren();
+    tag.UpdateChildrenIfLive(changed);
+    return changed;
+}
+// The dirty test of every class: its own part, or any non-window child asked with `childDeep`
+// (children are not asked when it is negative).
+BIT QtmlDirtyFrame(IQtmlTag& tag, BIT own, S64 childDeep);
+
+// The geometry of scroll and progress bars over min..max (range = max - min); every division by a
+// zero width or range falls back to the track's start.
+S32 ScrollThumbCentre(S32 min, S32 max, S32 value, S32 trackStart, S32 trackEnd, S32 thumbSize);
+S32 ScrollValueAt(S32 min, S32 max, S32 trackStart, S32 trackEnd, S32 thumbSize, S32 position);
+struct ScrollSpan
+{
+    S32 trackStart = 0;
+    S32 thumbStart = 0;
+    S32 thumbEnd = 0;
+    S32 trackEnd = 0;
+    S32 unitsPerPixel = 0;
+    BIT operator==(const ScrollSpan&) const = default;
+};
+ScrollSpan ScrollThumbSpan(S32 min, S32 max, S32 value, S32 page, S32 trackStart, S32 trackEnd);
+struct BarFillExtent
+{
+    S32 start = 0;
+    S32 fillStart = 0;
+    S32 fillEnd = 0;
+    S32 end = 0;
+    BIT operator==(const BarFillExtent&) const = default;
+};
+BarFillExtent BarFillSpan(S32 value, S32 max, S32 start, S32 end, BIT reversed);
+
+// ---- Dock areas ------------------------------------------------------------------------------
+
+// One docked tool of an area: its number in the area's tool list, its band, its side (0 left,
+// 1 top, 2 right, 3 bottom) and its size when the current drag began.
+struct ToolSplit
+{
+    U32 tool = 0;
+    S32 size = 0;
+    S32 side = 0;
+    S32 startSize = 0;
+    BIT operator==(const ToolSplit&) const = default;
+};
+
+// The tag "area": its tool children dock on its four sides in bands the user sizes by dragging
+// the 3-pixel strips between bands and content; the other children fill what is left. The
+// docking is kept in the main settings store, section "ToolAreas", under the area's source key.
+class Tarea : public QtmlTagClass<Tarea, QtmlClassKind::Tarea>
+{
+public:
+    static constexpr const char* Section = "ToolAreas";
+
+    Tarea(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tarea(const Tarea&) = default;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+    void Update(BIT force) override;
+    BIT IsDirty(U32 deep) override;
+    void Draw(QtmlRect clip, BIT parentVisible) override;
+
+    // The source hash and line as 16 upper-case hexadecimal digits.
+    std::string StoreKey() const;
+    // Records from the store: one with a tool number outside the tool list, a side outside 0 to 3,
+    // a negative size or an already docked tool is skipped.
+    void LoadToolAreas();
+    void SaveToolAreas() const;
+    // The tool child of a tool number; null for a number outside the list.
+    Ttool* ToolAt(U32 number) const;
+
+    // Three lines across a band: colour 0, the colour, colour 0.
+    static void DrawSplitterH(U32 colour, S32 x1, S32 y, S32 x2);
+    static void DrawSplitterV(U32 colour, S32 x, S32 y1, S32 y2);
+    // The same with the middle line in equal parts, one per colour.
+    static void DrawHandleStrip(const std::vector<U32>& colours, S32 x1, S32 y1, S32 x2, S32 y2, BIT horizontal);
+
+    // A snapshot holds no tracker; a clone makes its own, idle.
+    void OnSnapshot();
+    void OnClone();
+
+    std::vector<U32> tools;
+    std::vector<ToolSplit> splits;
+    std::array<S32, 4> clientRect{};
+    std::array<S32, 4> dragMove{};
+    Sx<CDragTracker> dragTracker;
+    S32 dragSplit = -1;
+
+private:
+    // Outside a drag: tools with an empty band float again.
+    void UndockEmpty_();
+    // The free tools in tool order.
+    std::vector<U32> FreeTools_() const;
+    // The record docked on a side, -1 for none.
+    S32 SplitOnSide_(S32 side) const;
+    // The pointer's grab strips as CDragTracker edge flags.
+    U32 GrabMask_(S32 x, S32 y, const QtmlRect& clip, BIT anyFree) const;
+    // A press on a free side docks the free tool under the pointer with an empty band.
+    void DockFreeTool_(S32 side, S32 x, S32 y);
+};

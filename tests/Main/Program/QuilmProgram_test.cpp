@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -452,5 +453,125 @@ TEST_F(Program, TheGuiDrawsMarkupBesideTheProgram)
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+}
+
+// MurmurHash2A as the GUI keys its dock areas with, written here from its definition.
+std::uint32_t Murmur2A(const std::string& bytes, std::uint32_t seed)
+{
+    constexpr std::uint32_t m = 0x5BD1E995;
+    const auto mix = [](std::uint32_t& h, std::uint32_t k) {
+        k *= m;
+        k ^= k >> 24;
+        k *= m;
+        h *= m;
+        h ^= k;
+    };
+    std::uint32_t h = seed;
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4)
+        mix(h, std::uint32_t(std::uint8_t(bytes[i])) | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+                   std::uint32_t(std::uint8_t(bytes[i + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 3])) << 24);
+    std::uint32_t t = 0;
+    for (std::size_t k = bytes.size() - i; k-- > 0;)
+        t = t << 8 | std::uint8_t(bytes[i + k]);
+    mix(h, t);
+    mix(h, std::uint32_t(bytes.size()));
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+
+// A dock area with two tools docked left and top by the settings file: the two panels, the
+// splitters, the free sides' strips and the content show where the layout puts them; the program
+// writes the docking back at its end, and started again it docks the tools from that file.
+TEST_F(Program, ToolAreasShowTheirDockingAndKeepItAcrossARestart)
+{
+    fs::create_directories(folder / "RavenGUI");
+    // The area's tag is on line 13.
+    std::ofstream(folder / "RavenGUI/rgui2.qtml")
+        << "<qtml>\n<lang=English>\n<write=app.title text=\"T\"/>\n</lang>\n<theme=Carbon>\n"
+           "<color=tool.green bg=0xFF00AA00 fg=0xFF00FF00/>\n<color=tool.blue bg=0xFF0000AA fg=0xFF0000FF/>\n"
+           "<color=fill.green bg=0xFF207020/>\n<color=fill.blue bg=0xFF202070/>\n<color=fill.view bg=0xFF606060/>\n"
+           "</theme>\n<win=$main dw=512 dh=512>\n<area=work x=0 y=0 w=512 h=512>\n"
+           "<tool=left color=tool.green>\n<rectfill l=0 r=0 t=0 b=0 color=fill.green/>\n</tool>\n"
+           "<tool=top color=tool.blue>\n<rectfill l=0 r=0 t=0 b=0 color=fill.blue/>\n</tool>\n"
+           "<rectfill=view l=0 r=0 t=0 b=0 color=fill.view/>\n</area>\n</win>\n</qtml>\n";
+    char key[17];
+    std::snprintf(key, sizeof key, "%08X%08X", Murmur2A(std::string("rgui2.qtml", 11), 0xBEAB00DA), 13u);
+    // The first tool 100 pixels on the left, then the second 60 pixels on the top: the list
+    // 0, 0, 0, 100, 0, 1, 1, 60, 1 in the settings text's form, 8 hexadecimal digits an element.
+    std::string list;
+    for (const unsigned element : {0u, 0u, 0u, 100u, 0u, 1u, 1u, 60u, 1u}) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08X", element);
+        list += digits;
+    }
+    std::ofstream(folder / "QUILM.ini") << "[ToolAreas]\n" << key << " = " << list << "\n";
+
+    // The main window's corner on the screen.
+    constexpr int X = 144, Y = 44, W = 512, H = 512;
+    // The reference: the left band 100 wide, the top band 60 high right of it, the content inside
+    // the 3-pixel frame; the splitters' middle lines in the tools' colours, the free sides' white.
+    // Pixels left out (-1) are not compared: the bands' edges, the frame's outer lines, the corners
+    // and the frame counter's strip along the bottom.
+    std::vector<std::int64_t> reference(std::size_t(W) * H, -1);
+    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                reference[std::size_t(y) * W + std::size_t(x)] = rgb;
+    };
+    fill(2, 8, 98, H - 24, 0x207020);
+    fill(102, 2, W - 8, 58, 0x202070);
+    fill(105, 65, W - 5, H - 24, 0x606060);
+    fill(101, 64, 102, H - 24, 0x00AA00);
+    fill(104, 61, W - 4, 62, 0x0000AA);
+    fill(W - 2, 64, W - 1, H - 24, 0xFFFFFF);
+    fill(104, H - 2, W - 8, H - 1, 0xFFFFFF);
+    const auto compare = [&](const char* name) {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const unsigned long root = DefaultRootWindow(display);
+        XCloseDisplay(display);
+        std::vector<std::uint32_t> shown;
+        int wrong = 0;
+        // The program draws at its own pace: a few looks before the frames count as wrong.
+        for (int look = 0; look < 50; ++look, std::this_thread::sleep_for(100ms)) {
+            shown = CaptureWindow(root, X, Y, W, H);
+            ASSERT_EQ(shown.size(), reference.size());
+            wrong = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                wrong += reference[i] >= 0 && std::int64_t(shown[i]) != reference[i];
+            if (wrong == 0)
+                break;
+        }
+        const fs::path artifacts = fs::path(QUILM_GUI_SCREENSHOT).parent_path();
+        fs::create_directories(artifacts);
+        SavePpm(shown, W, H, (artifacts / (std::string(name) + ".ppm")).string());
+        std::vector<std::uint32_t> composed(reference.size(), 0x808080);
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            if (reference[i] >= 0)
+                composed[i] = std::uint32_t(reference[i]);
+        SavePpm(composed, W, H, (artifacts / "gui-tool-areas-reference.ppm").string());
+        EXPECT_EQ(wrong, 0) << name;
+    };
+
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    compare("gui-tool-areas");
+    kill(pid, SIGTERM);
+    ASSERT_EQ(Wait(), 0) << Log();
+    const std::string settings = Settings();
+    EXPECT_TRUE(std::regex_search(settings, std::regex(std::string("\\[ToolAreas\\]\\r?\\n") + key +
+                                                       " *= *" + list + "\\r?\\n")))
+        << settings;
+
+    // Started again, the area docks its tools from the file the program wrote.
+    fs::remove(folder / "QUILM.log");
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    compare("gui-tool-areas-restarted");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(), 0) << Log();
 }
 } // namespace
