@@ -253,74 +253,70 @@ void ClosePhysicsScene(PhysicsScene& scene)
     CloseLevel(scene.level);
 }
 
-void FindFloor(benchmark::State& state)
+// One question per object of the scene per iteration.
+template <class Ask>
+void ForEveryObject(benchmark::State& state, Ask&& ask)
 {
     EnsureGraphics();
     PhysicsScene scene = MakePhysicsScene();
     for (auto _ : state)
-        for (const Sx<BLevelObject>& o : scene.objects)
-            benchmark::DoNotOptimize(scene.level->physicsMap->FindFloor(o->GetX(), o->GetY()).HitY);
+        for (std::size_t i = 0; i < scene.objects.size(); ++i)
+            ask(scene, i);
     state.SetItemsProcessed(state.iterations() * S64(scene.objects.size()));
+    currentObjectId = -1;
     ClosePhysicsScene(scene);
+}
+
+void FindFloor(benchmark::State& state)
+{
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        const BLevelObject& o = *scene.objects[i];
+        benchmark::DoNotOptimize(scene.level->physicsMap->FindFloor(o.GetX(), o.GetY()).HitY);
+    });
 }
 BENCHMARK(FindFloor)->Unit(benchmark::kMicrosecond);
 
 // The peer of the floor query: every floor segment of the map crossing the column, the highest.
 void FindFloorLinearScan(benchmark::State& state)
 {
-    EnsureGraphics();
-    PhysicsScene scene = MakePhysicsScene();
-    for (auto _ : state)
-        for (const Sx<BLevelObject>& o : scene.objects) {
-            const F64 x = o->GetX();
-            F64 best = std::numeric_limits<F64>::infinity();
-            for (const CollisionSegment* s : scene.segments) {
-                const CSegment& g = s->Geometry;
-                if (g.direction == CSegment::Rightwards && std::min(g.x1, g.x2) <= x && x <= std::max(g.x1, g.x2))
-                    best = std::min(best, g.y1 + (g.y2 - g.y1) * (x - g.x1) / (g.x2 - g.x1));
-            }
-            benchmark::DoNotOptimize(best);
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        const F64 x = scene.objects[i]->GetX();
+        F64 best = std::numeric_limits<F64>::infinity();
+        for (const CollisionSegment* s : scene.segments) {
+            const CSegment& g = s->Geometry;
+            if (g.direction == CSegment::Rightwards && std::min(g.x1, g.x2) <= x && x <= std::max(g.x1, g.x2))
+                best = std::min(best, g.y1 + (g.y2 - g.y1) * (x - g.x1) / (g.x2 - g.x1));
         }
-    state.SetItemsProcessed(state.iterations() * S64(scene.objects.size()));
-    ClosePhysicsScene(scene);
+        benchmark::DoNotOptimize(best);
+    });
 }
 BENCHMARK(FindFloorLinearScan)->Unit(benchmark::kMicrosecond);
 
 void PhysicsMoveToPoint(benchmark::State& state)
 {
-    EnsureGraphics();
-    PhysicsScene scene = MakePhysicsScene();
-    for (auto _ : state)
-        for (std::size_t i = 0; i < scene.objects.size(); ++i) {
-            currentObjectId = S32(i);
-            const Sx<BLevelObject>& o = scene.objects[i];
-            benchmark::DoNotOptimize(scene.level->PhysicsMoveToPoint(o, o->GetX() - 24, o->GetY() + 20));
-        }
-    state.SetItemsProcessed(state.iterations() * S64(scene.objects.size()));
-    currentObjectId = -1;
-    ClosePhysicsScene(scene);
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        currentObjectId = S32(i);
+        const Sx<BLevelObject>& o = scene.objects[i];
+        benchmark::DoNotOptimize(scene.level->PhysicsMoveToPoint(o, o->GetX() - 24, o->GetY() + 20));
+    });
 }
 BENCHMARK(PhysicsMoveToPoint)->Unit(benchmark::kMicrosecond);
 
 // The peer of the move: the same line against every segment of the map, the nearest crossing.
 void PhysicsMoveLinearScan(benchmark::State& state)
 {
-    EnsureGraphics();
-    PhysicsScene scene = MakePhysicsScene();
-    for (auto _ : state)
-        for (const Sx<BLevelObject>& o : scene.objects) {
-            CSegment line;
-            line.x1 = o->GetX(), line.y1 = o->GetY(), line.x2 = o->GetX() - 24, line.y2 = o->GetY() + 20;
-            F64 best = std::numeric_limits<F64>::infinity();
-            for (const CollisionSegment* s : scene.segments) {
-                SSegmentHit hit;
-                if (s->Geometry.IsClockwise(line) && s->Geometry.Intersect(hit, line, true))
-                    best = std::min(best, (hit.x - line.x1) * (hit.x - line.x1) + (hit.y - line.y1) * (hit.y - line.y1));
-            }
-            benchmark::DoNotOptimize(best);
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        const BLevelObject& o = *scene.objects[i];
+        CSegment line;
+        line.x1 = o.GetX(), line.y1 = o.GetY(), line.x2 = o.GetX() - 24, line.y2 = o.GetY() + 20;
+        F64 best = std::numeric_limits<F64>::infinity();
+        for (const CollisionSegment* s : scene.segments) {
+            SSegmentHit hit;
+            if (s->Geometry.IsClockwise(line) && s->Geometry.Intersect(hit, line, true))
+                best = std::min(best, (hit.x - line.x1) * (hit.x - line.x1) + (hit.y - line.y1) * (hit.y - line.y1));
         }
-    state.SetItemsProcessed(state.iterations() * S64(scene.objects.size()));
-    ClosePhysicsScene(scene);
+        benchmark::DoNotOptimize(best);
+    });
 }
 BENCHMARK(PhysicsMoveLinearScan)->Unit(benchmark::kMicrosecond);
 
