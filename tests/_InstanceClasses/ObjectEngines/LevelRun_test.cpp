@@ -1,7 +1,8 @@
 // A whole level run headless: a level file written by the level builder with a base backing, a
 // background, a tile map, a physics map of floors, a wall and a slope, an object on the built-in
 // physics engine, a path follower and an orbiter, loaded through the registry and driven by the
-// level's own tick and drawing with the camera following the falling object. The physics engine
+// level's own tick and drawing with the camera following the falling object; the orbiter's box
+// sweeps into the walker's, whose test plug-in hears of it by message 10. The physics engine
 // reads and writes its object through the object functions, which the test's dispatcher serves;
 // the physics functions are the library's own.
 #include "ObjectEngineTest.h"
@@ -11,11 +12,14 @@
 #include "Support/AllegroTest.h"
 #include "Support/LevelBuilder.h"
 #include "Support/TestPhysics.h"
+#include "_DataClasses/DAnimation.h"
+#include "_DataClasses/DGraphic.h"
 #include "___Game/EngineFunctionTable.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
+#include <bit>
 #include <cmath>
 
 using namespace fixtures;
@@ -133,6 +137,7 @@ protected:
         currentLevel.Release();
         level.Release();
         physics.Release();
+        listener.Release();
         SetLevelSaveSlot(nullptr);
         CRender::Exit();
         // The registry lets the level go, whose objects' farewells make one of them current.
@@ -151,6 +156,8 @@ protected:
 
     void Load()
     {
+        listener = Plugin(1);
+        ASSERT_TRUE(listener && listener->IsBound());
         const SContainerSpec tiles = lb::SpriteSpec(12, Lucid(20), 3, 16, 16, 0xFF304050);
         const SContainerSpec image = lb::SpriteSpec(13, Lucid(21), 1, 64, 32, 0xFF0000FF);
         lb::Header header;
@@ -168,6 +175,15 @@ protected:
         ASSERT_EQ(level->GetLayerCount(), 7u);
         physics = MakeBuiltIn(2, 30);
         At(FallerId).SetFirstEngine(physics);
+        // The walker and the orbiter collide with 16 x 16 boxes; the walker hears of it.
+        const Sx<DGraphic> frame(SITE_NEW DGraphic());
+        frame->SetBox(FrameBox{0, 0.0, 0.0, 16.0, 16.0}, 0);
+        frame->SetBoxCount(1);
+        const Sx<DAnimation> box(SITE_NEW DAnimation());
+        box->PushFrame(frame);
+        At(WalkerId).SetAnimation(box);
+        At(OrbiterId).SetAnimation(box);
+        At(WalkerId).SetFirstEngine(listener);
         level->MakeCurrent();
     }
 
@@ -194,6 +210,8 @@ protected:
         std::vector<U64> frames;
         std::vector<F64> fallerY, fallerX;
         std::vector<U32> events;
+        // Message 10 to the walker: the other's id and the walker's point of contact.
+        std::vector<std::array<U64, 3>> hits;
     };
     // n ticks, a frame after every tenth, the faller's position and event word after every tick.
     Run Ticks(U32 n)
@@ -204,6 +222,11 @@ protected:
             run.fallerX.push_back(At(FallerId).GetX());
             run.fallerY.push_back(At(FallerId).GetY());
             run.events.push_back(At(FallerId).GetEvent(0));
+            for (U32 i = 0; i < pluginLog.count; ++i)
+                if (pluginLog.entries[i].event == PluginMessage && pluginLog.entries[i].index == 10)
+                    run.hits.push_back({pluginLog.entries[i].words[0], pluginLog.entries[i].words[1],
+                                        pluginLog.entries[i].words[2]});
+            pluginLog.count = 0;
             if (tick % 10 == 0)
                 run.frames.push_back(FrameHash());
         }
@@ -212,7 +235,7 @@ protected:
 
     CConfigManager slot;
     Sx<BLevel> level;
-    Sx<BLevelObjectEngine> physics;
+    Sx<BLevelObjectEngine> physics, listener;
 };
 
 TEST_F(LevelRun, FallLandSlideFollowAndOrbitThenResetRepeatsTheRun)
@@ -251,6 +274,15 @@ TEST_F(LevelRun, FallLandSlideFollowAndOrbitThenResetRepeatsTheRun)
     EXPECT_NEAR(angle, 2.0, 1e-9);
     EXPECT_NEAR(At(OrbiterId).GetX(), 100.0 + 20 * std::cos(angle), 1e-9);
     EXPECT_NEAR(At(OrbiterId).GetY(), 10.0 + 20 * std::sin(angle), 1e-9);
+    // The orbiter's box swept into the walker's: each report names the orbiter and a point on the
+    // walker's way along y 10.
+    ASSERT_FALSE(first.hits.empty());
+    for (const auto& [other, x, y] : first.hits) {
+        EXPECT_EQ(other, OrbiterId);
+        EXPECT_EQ(std::bit_cast<F64>(y), 10.0);
+        EXPECT_GE(std::bit_cast<F64>(x), 60.0);
+        EXPECT_LE(std::bit_cast<F64>(x), 100.0);
+    }
     // The camera followed the faller.
     EXPECT_NE(level->cameraX, 0.0);
     EXPECT_NE(first.frames.front(), first.frames.back());
@@ -261,6 +293,7 @@ TEST_F(LevelRun, FallLandSlideFollowAndOrbitThenResetRepeatsTheRun)
     EXPECT_EQ(second.frames, first.frames);
     EXPECT_EQ(second.fallerY, first.fallerY);
     EXPECT_EQ(second.events, first.events);
+    EXPECT_EQ(second.hits, first.hits);
 
     // Leaving writes the phantom flags of the level's seven layers to the save slot.
     level->Exit();
