@@ -2,7 +2,14 @@
 // cell (a floor and a wall meeting at a corner), against the 16.7 ms of one frame at 60 Hz, with
 // no peer; and the activation step of a level of 10 000 objects of which 10 % are awake, against
 // its three sorts done by std::stable_sort on precomputed keys.
+// The running level: the tick of 10 000 objects with three engines each, 10 % and 50 % awake
+// (target at most 2 ms of the 16.7 ms frame); the pair tests of the collision stage at 500 and
+// 2 000 objects; the floor query and the physics move of 200 objects against a linear scan over
+// every segment of the map; the area and radius queries against a linear scan of the awake
+// objects.
 #include "Support/TestPhysics.h"
+#include "_DataClasses/DAnimation.h"
+#include "_DataClasses/DGraphic.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -12,7 +19,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <random>
 
 namespace
 {
@@ -118,4 +128,252 @@ void StableSortPeer(benchmark::State& state)
     }
 }
 BENCHMARK(StableSortPeer)->Unit(benchmark::kMicrosecond);
+
+// 10 000 objects on a 100 x 100 grid 64 pixels apart, each with the built-in base engine on its
+// three slots, entered with a view of 100 columns and the given number of rows awake.
+Sx<BLevel> TickLevel(S32 rows)
+{
+    static const Sx<BLevelObjectEngine> engine = [] {
+        Sx<BLevelObjectEngine> e(SITE_NEW BLevelObjectEngine());
+        e->InitBuiltIn(0);
+        return e;
+    }();
+    Sx<BLevel> level(SITE_NEW BLevel());
+    const Sx<DirtPile> pile(SITE_NEW DirtPile());
+    for (S32 i = 0; i < 10000; ++i) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(i);
+        o->SetX(F64(i % 100) * 64);
+        o->SetY(F64(i / 100) * 64);
+        o->SetFirstEngine(engine);
+        o->SetSecondEngine(engine);
+        o->SetThirdEngine(engine);
+        o->SetDirtPile(pile);
+        level->AddLayer(Sx<ILevelLayer>(o.Get()));
+    }
+    SetLevelGameSettings(nullptr);
+    (void)level->Enter();
+    level->screenWidth = 6400 - 128;
+    level->screenHeight = rows * 64 - 128;
+    level->UpdateActivation();
+    return level;
+}
+
+void CloseLevel(Sx<BLevel>& level)
+{
+    level.Release();
+    currentObject = {};
+}
+
+void LevelUpdate(benchmark::State& state)
+{
+    EnsureGraphics();
+    Sx<BLevel> level = TickLevel(S32(state.range(0)));
+    for (auto _ : state)
+        level->Update();
+    state.counters["awake"] = F64(level->activeById.size());
+    CloseLevel(level);
+}
+BENCHMARK(LevelUpdate)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// n awake objects with a 16 x 16 box, scattered over a square where about one in a hundred boxes
+// meets another, each moved 3 pixels right since the last tick.
+Sx<BLevel> CollisionLevel(U32 n)
+{
+    const Sx<DGraphic> frame(SITE_NEW DGraphic());
+    frame->SetBox(FrameBox{0, 0.0, 0.0, 16.0, 16.0}, 0);
+    frame->SetBoxCount(1);
+    const Sx<DAnimation> animation(SITE_NEW DAnimation());
+    animation->PushFrame(frame);
+    Sx<BLevel> level(SITE_NEW BLevel());
+    std::mt19937 random(7);
+    const F64 side = 16.0 * 10.0 * std::sqrt(F64(n));
+    std::uniform_real_distribution<F64> at(0.0, side);
+    for (U32 i = 0; i < n; ++i) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(S32(i));
+        o->SetAnimation(animation);
+        const F64 x = at(random), y = at(random);
+        o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
+        o->SetX(x + 3), o->SetY(y);
+        level->AddLayer(Sx<ILevelLayer>(o.Get()));
+        level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+    }
+    return level;
+}
+
+void CollisionStage(benchmark::State& state)
+{
+    EnsureGraphics();
+    const U32 n = U32(state.range(0));
+    Sx<BLevel> level = CollisionLevel(n);
+    for (auto _ : state)
+        for (U32 k = 0; k < n; ++k)
+            level->TestObjectCollisions(Sx<BLevelObject>(static_cast<BLevelObject*>(level->activeById[k].Get())));
+    // Every object against every other.
+    state.counters["pairs"] = benchmark::Counter(F64(state.iterations()) * n * (n - 1), benchmark::Counter::kIsRate);
+    CloseLevel(level);
+}
+BENCHMARK(CollisionStage)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A 64 x 64 map of floor-and-wall cells with its graph built, and 200 objects over it.
+struct PhysicsScene
+{
+    Sx<BLevel> level;
+    std::vector<Sx<BLevelObject>> objects;
+    std::vector<const CollisionSegment*> segments;
+};
+
+PhysicsScene MakePhysicsScene()
+{
+    PhysicsScene scene{MapLevel(64, 64), {}, {}};
+    scene.level->BuildCollisionGraph();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<F64> at(8.0, 64.0 * 16 - 8.0);
+    for (U32 i = 0; i < 200; ++i) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(S32(i));
+        o->SetX(at(random)), o->SetY(at(random));
+        scene.level->AddLayer(Sx<ILevelLayer>(o.Get()));
+        scene.objects.push_back(o);
+    }
+    const BLevelPhysMap& map = *scene.level->physicsMap;
+    for (INT y = 0; y < map.GetHeight(); ++y)
+        for (INT x = 0; x < map.GetWidth(); ++x)
+            for (const Sx<CollisionSegment>& s : (*map.GetCell(x, y))->Segments)
+                scene.segments.push_back(s.Get());
+    return scene;
+}
+
+void ClosePhysicsScene(PhysicsScene& scene)
+{
+    for (const Sx<BLevelObject>& o : scene.objects)
+        o->moveSegment = {};
+    scene.objects.clear();
+    CloseLevel(scene.level);
+}
+
+// One question per object of the scene per iteration.
+template <class Ask>
+void ForEveryObject(benchmark::State& state, Ask&& ask)
+{
+    EnsureGraphics();
+    PhysicsScene scene = MakePhysicsScene();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < scene.objects.size(); ++i)
+            ask(scene, i);
+    state.SetItemsProcessed(state.iterations() * S64(scene.objects.size()));
+    currentObjectId = -1;
+    ClosePhysicsScene(scene);
+}
+
+void FindFloor(benchmark::State& state)
+{
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        const BLevelObject& o = *scene.objects[i];
+        benchmark::DoNotOptimize(scene.level->physicsMap->FindFloor(o.GetX(), o.GetY()).HitY);
+    });
+}
+BENCHMARK(FindFloor)->Unit(benchmark::kMicrosecond);
+
+// The peer of the floor query: every floor segment of the map crossing the column, the highest.
+void FindFloorLinearScan(benchmark::State& state)
+{
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        const F64 x = scene.objects[i]->GetX();
+        F64 best = std::numeric_limits<F64>::infinity();
+        for (const CollisionSegment* s : scene.segments) {
+            const CSegment& g = s->Geometry;
+            if (g.direction == CSegment::Rightwards && std::min(g.x1, g.x2) <= x && x <= std::max(g.x1, g.x2))
+                best = std::min(best, g.y1 + (g.y2 - g.y1) * (x - g.x1) / (g.x2 - g.x1));
+        }
+        benchmark::DoNotOptimize(best);
+    });
+}
+BENCHMARK(FindFloorLinearScan)->Unit(benchmark::kMicrosecond);
+
+void PhysicsMoveToPoint(benchmark::State& state)
+{
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        currentObjectId = S32(i);
+        const Sx<BLevelObject>& o = scene.objects[i];
+        benchmark::DoNotOptimize(scene.level->PhysicsMoveToPoint(o, o->GetX() - 24, o->GetY() + 20));
+    });
+}
+BENCHMARK(PhysicsMoveToPoint)->Unit(benchmark::kMicrosecond);
+
+// The peer of the move: the same line against every segment of the map, the nearest crossing.
+void PhysicsMoveLinearScan(benchmark::State& state)
+{
+    ForEveryObject(state, [](PhysicsScene& scene, std::size_t i) {
+        const BLevelObject& o = *scene.objects[i];
+        CSegment line;
+        line.x1 = o.GetX(), line.y1 = o.GetY(), line.x2 = o.GetX() - 24, line.y2 = o.GetY() + 20;
+        F64 best = std::numeric_limits<F64>::infinity();
+        for (const CollisionSegment* s : scene.segments) {
+            SSegmentHit hit;
+            if (s->Geometry.IsClockwise(line) && s->Geometry.Intersect(hit, line, true))
+                best = std::min(best, (hit.x - line.x1) * (hit.x - line.x1) + (hit.y - line.y1) * (hit.y - line.y1));
+        }
+        benchmark::DoNotOptimize(best);
+    });
+}
+BENCHMARK(PhysicsMoveLinearScan)->Unit(benchmark::kMicrosecond);
+
+// Queries of a 256 x 224 area (or a radius of 112) around 100 points of the 10 000-object level
+// with 1 000 objects awake.
+std::vector<std::pair<F64, F64>> QueryPoints()
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<F64> x(0.0, 6400.0), y(0.0, 640.0);
+    std::vector<std::pair<F64, F64>> points(100);
+    for (auto& p : points)
+        p = {x(random), y(random)};
+    return points;
+}
+
+template <class Query>
+void RunQueries(benchmark::State& state, Query&& query)
+{
+    EnsureGraphics();
+    Sx<BLevel> level = TickLevel(10);
+    const auto points = QueryPoints();
+    std::size_t found = 0;
+    for (auto _ : state)
+        for (const auto& [x, y] : points)
+            found += query(*level, x, y);
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * S64(points.size()));
+    CloseLevel(level);
+}
+
+void AreaQuery(benchmark::State& state)
+{
+    RunQueries(state, [](BLevel& level, F64 x, F64 y) {
+        return level.FindObjectsInArea(-1, x - 128, y - 112, x + 128, y + 112, -1, "").size();
+    });
+}
+BENCHMARK(AreaQuery)->Unit(benchmark::kMicrosecond);
+
+void RadiusQuery(benchmark::State& state)
+{
+    RunQueries(state, [](BLevel& level, F64 x, F64 y) {
+        return level.FindObjectsInRadius(-1, x, y, 112, -1, "", 0).size();
+    });
+}
+BENCHMARK(RadiusQuery)->Unit(benchmark::kMicrosecond);
+
+// The peer of both: every awake object tested against the area.
+void QueryLinearScan(benchmark::State& state)
+{
+    RunQueries(state, [](BLevel& level, F64 x, F64 y) {
+        std::size_t n = 0;
+        for (const Sx<ILevelLayer>& o : level.activeById) {
+            const F64 ox = o->GetX(), oy = o->GetY();
+            n += ox >= x - 128 && ox <= x + 128 && oy >= y - 112 && oy <= y + 112;
+        }
+        return n;
+    });
+}
+BENCHMARK(QueryLinearScan)->Unit(benchmark::kMicrosecond);
 } // namespace

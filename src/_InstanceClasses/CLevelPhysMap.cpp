@@ -111,6 +111,7 @@ void BLevelPhysMap::CopyStateFrom(const BLevelPhysMap& other)
     ScrollOffsetX_ = other.ScrollOffsetX_, ScrollOffsetY_ = other.ScrollOffsetY_;
     FrameCount_ = other.FrameCount_;
     OverlayColour_ = other.OverlayColour_;
+    Blocks_ = other.Blocks_;
 }
 
 Sx<ILevelLayer> BLevelPhysMap::Clone() const

@@ -111,6 +111,9 @@ public:
     void SetOverlayColour(U32 colour) { OverlayColour_ = colour; }
     F64 GetPrevX() const { return PrevX_; }
     F64 GetPrevY() const { return PrevY_; }
+    // The blocks switch of the scripts: set for a new map, copied with it, read by nothing else.
+    void SetBlocks(BIT on) { Blocks_ = on; }
+    BIT GetBlocks() const { return Blocks_; }
 
     // The highest floor edge (direction 0) of the cell holding the point that crosses the
     // point's column, end points included; HitY 2147483630 and no segment for none.
@@ -152,5 +155,6 @@ private:
     F64 ScrollOffsetX_ = 0.0, ScrollOffsetY_ = 0.0;
     U32 FrameCount_ = 0;
     U32 OverlayColour_ = 0x9F007F46;
+    BIT Blocks_ = true;
     Sx<BLevelPhysMap> startState_;
 };

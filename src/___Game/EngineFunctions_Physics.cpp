@@ -3,6 +3,7 @@
 #include "___Game/EngineFunctionLevel.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
 
 #include <limits>
 
@@ -15,15 +16,28 @@ F64 Slope(F64 dx, F64 dy) { return dx == 0.0 ? Vertical : dy / dx; }
 
 F64 SlopeUnder(const BLevelObject& object)
 {
-    const auto segmentOf = PhysicsRouteTable().segmentOf;
-    const std::optional<RouteSegment> segment = segmentOf ? segmentOf(object) : std::nullopt;
-    return segment ? Slope(segment->x2 - segment->x1, segment->y2 - segment->y1) : Vertical;
+    const Sx<CollisionSegment>& segment = object.moveSegment;
+    if (!segment)
+        return Vertical;
+    const CSegment& g = segment->Geometry;
+    return Slope(g.x2 - g.x1, g.y2 - g.y1);
 }
 
 F64 EighthStep(F64 speed, F64 target) { return speed + (target - speed) * 0.125; }
 
+void SetBlocks(U32 id, BIT on)
+{
+    ILevelLayer* layer = EngineLevel::Layer(id);
+    if (!layer || layer->GetLayerType() != LayerTypePhysMap)
+        return;
+    if (auto* map = dynamic_cast<BLevelPhysMap*>(layer))
+        map->SetBlocks(on);
+}
+
 constexpr EngineFunctionBinding Bindings[] = {
     BindEngineFunction<0x010B, &physics_move_to_point>(),
+    BindEngineFunction<0x020B, &physics_blocks_enable>(),
+    BindEngineFunction<0x030B, &physics_blocks_disable>(),
     BindEngineFunction<0x060B, &physics_calculate_speed>(),
     BindEngineFunction<0x070B, &physics_calculate_speed_dt>(),
 };
@@ -31,22 +45,19 @@ static_assert(BindingsFitCategory(Bindings, 11));
 
 } // namespace
 
-PhysicsRoute& PhysicsRouteTable()
-{
-    static PhysicsRoute route;
-    return route;
-}
-
 std::span<const EngineFunctionBinding> PhysicsEngineFunctions() { return Bindings; }
 
 std::array<F64, 4> physics_move_to_point(F64 X2, F64 Y2)
 {
     BLevelObject* object = EngineLevel::CurrentObject();
-    const auto query = PhysicsRouteTable().moveToPoint;
-    if (!object || !query)
+    if (!object)
         return {0.0, 0.0, 0.0, 0.0};
-    return query(*EngineLevel::Level(), *object, X2, Y2);
+    return EngineLevel::Level()->PhysicsMoveToPoint(Sx<BLevelObject>(object), X2, Y2);
 }
+
+void physics_blocks_enable(U32 layer) { SetBlocks(layer, true); }
+
+void physics_blocks_disable(U32 layer) { SetBlocks(layer, false); }
 
 F64 physics_calculate_speed(F64 speed, F64 target, F64 drift, F64 accel_div)
 {

@@ -22,11 +22,7 @@ public:
         CValuePacket arguments;
     };
 
-    RecordingDispatcher()
-    {
-        active_ = this;
-        BLevelObjectEngine::SetEngineFunctionDispatcher(&Dispatch_);
-    }
+    RecordingDispatcher() { Install(); }
     ~RecordingDispatcher()
     {
         BLevelObjectEngine::SetEngineFunctionDispatcher(nullptr);
@@ -35,6 +31,12 @@ public:
     RecordingDispatcher(const RecordingDispatcher&) = delete;
     RecordingDispatcher& operator=(const RecordingDispatcher&) = delete;
 
+    // Takes the engines' caller back from whoever installed another since.
+    void Install()
+    {
+        active_ = this;
+        BLevelObjectEngine::SetEngineFunctionDispatcher(&Dispatch_);
+    }
     void Answer(U08 category, U08 index, AnswerFn answer) { answers_[category << 8 | index] = std::move(answer); }
 
     std::vector<Call> calls;

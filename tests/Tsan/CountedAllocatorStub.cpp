@@ -1,4 +1,4 @@
-// The counted allocator's interface for the thread-sanitizer builds, whose runtime owns the
+// The counted allocator's interface for the sanitizer builds, whose runtime owns the
 // global operators: every block comes from the runtime's new, counts as counted (so Sx frees
 // what it owns), and carries no site record or leak statistics.
 #include "Libs/Nvwa/debug_new.h"

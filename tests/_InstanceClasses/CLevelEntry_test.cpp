@@ -416,6 +416,16 @@ TEST_F(Activation, MarksOfTheSameCounterStillMatch)
     Step(1000, 900); // o's x is out of the range now, but its mark of counter 0 still matches
     EXPECT_TRUE(Active(o));
     EXPECT_FALSE(Active(q));
+    // The reset takes the startup marks back, puts o to sleep and marks it again with counter 0,
+    // which the first tick after it still matches.
+    level->Reset();
+    EXPECT_EQ(level->frameCounter, 0u);
+    EXPECT_FALSE(Active(o));
+    EXPECT_EQ(o->GetActivationMark(), 0u);
+    EXPECT_EQ(q->GetActivationMark(), ~U64{0});
+    Step(1000, 900);
+    EXPECT_TRUE(Active(o));
+    EXPECT_FALSE(Active(q));
 }
 
 // Pass 1 of objects on paths and orbits.

@@ -1,3 +1,6 @@
 # The compiled-script fuzz target, run for a short budget as a test of its own.
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
 quilm_add_fuzz_test(ScriptRunner)
+# The level suites under the address and leak sanitizers.
+include("${CMAKE_SOURCE_DIR}/tests/Asan/AsanTest.cmake")
+quilm_add_asan_test(Level)

@@ -291,6 +291,99 @@ TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
     object->moveSegment = {};
 }
 
+TEST_F(PhysicsMoves, StartupPlacementOnlyAtTheStartPosition)
+{
+    // Standing at its start below the floor of its cell: placed on the floor first, and the wanted
+    // y keeps its distance; the move then lands on the floor it stands on.
+    object->SetX(8), object->SetY(24);
+    object->SaveStartState();
+    Expect(level->PhysicsMoveToPoint(object, 8, 40), 8, 20, 8.0 - e, 20.0 - e);
+    EXPECT_EQ(object->GetY(), 20.0);
+    EXPECT_EQ(object->moveSegment.Get(), floor.Get());
+    // Anywhere else no placement: below the floor a move down is free.
+    object->moveSegment = {};
+    EXPECT_EQ(Move(9, 24, 9, 40), (std::array{9.0, 40.0, 9.0, 40.0}));
+    EXPECT_EQ(object->GetY(), 24.0);
+}
+
+TEST_F(PhysicsMoves, WallHitsInTheBandGoToTheSegmentJoinedAtTheTop)
+{
+    // A wall of direction 1 from (40, 10) down to (40, 40), open to the right, whose upper end is
+    // joined at y 14 to a floor from (20, 14) to (40, 14).
+    const Sx<CollisionSegment> wall = Segment(40, 10, 40, 40, CSegment::Downwards);
+    const Sx<CollisionSegment> top = Segment(20, 14, 40, 14);
+    wall->Props = {7, 8, 9, 10};
+    top->Props = {11, 12, 13, 14};
+    wall->FirstLink = SegmentJunction(top, SSegmentHit{40, 14, 0, 0}, SegmentJunction::Join);
+    At(2, 0) = {wall};
+    At(2, 1).push_back(wall);
+    struct Row
+    {
+        F64 y;
+        const Sx<CollisionSegment>* contact;
+        F64 rx, ry;
+        U32 events;
+    };
+    const Row rows[] = {
+        {12, &top, 30.0 + e, 14.0 - e, 1u << 7 | 1u << 11}, // in the band: along the floor to x 30
+        {13.5, &top, 30.0 + e, 14.0 - e, 1u << 7 | 1u << 11},
+        {30, &wall, 40.0 + e, 30.0 - e, 1u << 7},           // below it: on the wall
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.y);
+        object->moveSegment = {};
+        Expect(Move(50, r.y, 30, r.y), 40, r.y, r.rx, r.ry);
+        EXPECT_EQ(object->moveSegment.Get(), r.contact->Get());
+        EXPECT_EQ(object->GetEvent(0), r.events);
+    }
+    // A top segment blocked from below keeps the hit on the wall.
+    top->StartMark = 1;
+    object->moveSegment = {};
+    Expect(Move(50, 12, 30, 12), 40, 12, 40.0 + e, 12.0 - e);
+    EXPECT_EQ(object->moveSegment.Get(), wall.Get());
+    object->moveSegment = {};
+    wall->ClearLinks();
+}
+
+TEST_F(PhysicsMoves, OfEquallyNearHitsTheLaterInTheListWins)
+{
+    const Sx<CollisionSegment> twin = Segment(0, 20, 96, 20);
+    twin->Props = {20, 21, 22, 23};
+    for (const BIT twinLast : {true, false}) {
+        SCOPED_TRACE(twinLast);
+        At(0, 1) = twinLast ? std::vector{floor, twin} : std::vector{twin, floor};
+        object->moveSegment = {};
+        Expect(Move(8, 10, 8, 30), 8, 20, 8.0 - e, 20.0 - e);
+        EXPECT_EQ(object->moveSegment.Get(), (twinLast ? twin : floor).Get());
+        EXPECT_EQ(object->GetEvent(0), twinLast ? 1u << 20 : 1u << 3);
+    }
+}
+
+TEST_F(PhysicsMoves, OnAPlatformTheReachedPointFollowsItsCurrentPosition)
+{
+    // A platform that stood at (100, 50) when the tick began and stands at (110, 50) now, with a
+    // floor from 20 left to 20 right of it.
+    const Sx<BLevelObject> platform(SITE_NEW BLevelObject());
+    platform->SetSegment(CollisionSegment(-20, 0, 20, 0, 30, 31, 32, 33, 0), 0);
+    platform->SetSegmentCount(1);
+    platform->SetPropertyWord(platform->GetPropertyWord() | BLevelObject::PlatformBit);
+    platform->SetFlo(100, BLevelObject::PrevXIndex);
+    platform->SetFlo(50, BLevelObject::PrevYIndex);
+    platform->SetX(110), platform->SetY(50);
+    level->AddLayer(Sx<ILevelLayer>(platform.Get()));
+    level->activeById = {Sx<ILevelLayer>(platform.Get())};
+    // Hit where the platform was, reached in its frame and carried to where it is.
+    Expect(Move(95, 40, 95, 60), 95, 50, 105.0 - e, 50.0 - e);
+    ASSERT_TRUE(object->moveSegment);
+    EXPECT_EQ(object->moveSegment->Props[0], 30u);
+    EXPECT_EQ(object->GetEvent(0), 1u << 30);
+    // Without its platform flag the platform is not searched.
+    object->moveSegment = {};
+    platform->SetPropertyWord(platform->GetPropertyWord() & ~U64(BLevelObject::PlatformBit));
+    EXPECT_EQ(Move(95, 40, 95, 60), (std::array{95.0, 60.0, 95.0, 60.0}));
+    level->activeById.clear();
+}
+
 TEST_F(PhysicsMoves, RaisingEventsNeedsACurrentObject)
 {
     level->RaiseCurrentObjectEvent(37);

@@ -97,13 +97,11 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
         }
     // The categories built so far are bound; the rows of those built later stay on the stub.
     const std::set<U32> later = {8, 9, 10, 15, 18, 22, 23, 24};
-    // Waiting for the physics map's blocks flag.
-    const std::set<U32> laterIds = {0x020B, 0x030B};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
         SCOPED_TRACE(d->name);
-        if (later.count(category) || laterIds.count(d->id)) {
+        if (later.count(category)) {
             EXPECT_EQ(table[category][d->id >> 8], &EngineFunctionStub);
             ++onStub;
         } else {

@@ -1,6 +1,9 @@
 // The path category through the dispatcher: the movement state each function sets and reads,
-// the orbit set-up with its three directions, and ids that name no object.
+// the orbit set-up with its three directions, ids that name no object, and scripts of a level
+// that start a path and an orbit which its ticks then follow.
 #include "EngineCall.h"
+#include "Support/ScriptAssembler.h"
+#include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctions_Path.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelPath.h"
@@ -156,4 +159,41 @@ TEST_F(PathFunctions, IdsThatNameNoObject)
     }
     EXPECT_EQ(ObjectAt(o).orbitTarget, -1);
     EXPECT_EQ(ObjectAt(o).pathSpeed, 1.0);
+}
+
+TEST_F(PathFunctions, ScriptsStartAPathAndAnOrbitThatSixtyTicksFollow)
+{
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
+    const EasyScriptFunctions* functions = GetEasyScriptFunctions();
+    ASSERT_NE(functions, nullptr);
+    BLevelPath& line = level->AddPath();
+    line.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 0.0, 0.0)));
+    line.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 100.0, 0.0)));
+    // 0: the centre; 1: starts the path where it stands; 2: starts orbiting 0 from 32 to its right.
+    const S64 centre = AddObject(150.0, 100.0), walker = AddObject(50.0, 40.0), orbiter = AddObject(182.0, 100.0);
+    const auto give = [&](S64 id, const char* source) {
+        const AssembledScript script = AssembleScript(source, *functions);
+        ObjectAt(id).ScriptWords() = script.words;
+        ObjectAt(id).ScriptData() = script.literals;
+    };
+    give(walker, "(path_movement_begin 1 0)");
+    give(orbiter, "(path_orbit 2 0)");
+    for (const S64 id : {centre, walker, orbiter}) {
+        ObjectAt(id).SetOrderKey(S32(id));
+        ObjectAt(id).SetInt(-1, BLevelObject::PathIndexIndex); // on no path until a script says
+    }
+    ASSERT_TRUE(level->Enter());
+    for (int tick = 0; tick < 60; ++tick)
+        level->Update();
+    // One pixel per tick along the line from where the walker stood.
+    EXPECT_NEAR(ObjectAt(walker).GetX(), 110.0, 1e-9);
+    EXPECT_EQ(ObjectAt(walker).GetY(), 40.0);
+    EXPECT_EQ(ObjectAt(walker).pathPassedNode, 0u);
+    // Unmoved when it began, the orbiter turns at -1 radian per second around the centre.
+    EXPECT_EQ(ObjectAt(orbiter).pathSpeed, -1.0);
+    EXPECT_NEAR(ObjectAt(orbiter).pathProgress, -1.0, 1e-12);
+    EXPECT_NEAR(ObjectAt(orbiter).GetX(), 150.0 + 32.0 * std::cos(-1.0), 1e-9);
+    EXPECT_NEAR(ObjectAt(orbiter).GetY(), 100.0 + 32.0 * std::sin(-1.0), 1e-9);
+    EXPECT_EQ(ObjectAt(centre).GetX(), 150.0);
 }

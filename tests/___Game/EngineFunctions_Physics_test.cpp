@@ -4,30 +4,10 @@
 #include "___Game/EngineFunctions_Physics.h"
 
 #include <cmath>
-#include <map>
 
 using namespace EngineTest;
 
 namespace {
-
-std::map<const BLevelObject*, RouteSegment> segments;
-std::optional<RouteSegment> SegmentOf(const BLevelObject& o)
-{
-    const auto s = segments.find(&o);
-    return s == segments.end() ? std::nullopt : std::optional<RouteSegment>(s->second);
-}
-
-struct Asked
-{
-    BLevel* level = nullptr;
-    BLevelObject* object = nullptr;
-    F64 x = 0.0, y = 0.0;
-} asked;
-std::array<F64, 4> Query(BLevel& level, BLevelObject& object, F64 x, F64 y)
-{
-    asked = {&level, &object, x, y};
-    return {1.5, 2.5, x, y + 1.0};
-}
 
 class PhysicsFunctions : public Level
 {
@@ -35,17 +15,19 @@ protected:
     void SetUp() override
     {
         Level::SetUp();
-        PhysicsRouteTable() = {&Query, &SegmentOf};
-        segments.clear();
         savedId = currentObjectId;
     }
     void TearDown() override
     {
-        PhysicsRouteTable() = {};
         currentObjectId = savedId;
         Level::TearDown();
     }
     void MakeCurrent(S64 id) { currentObjectId = S32(id); }
+    // The segment a route query left on the object.
+    static void Standing(BLevelObject& o, F64 x1, F64 y1, F64 x2, F64 y2)
+    {
+        o.moveSegment = Sx<CollisionSegment>(SITE_NEW CollisionSegment(x1, y1, x2, y2, ~0u, ~0u, ~0u, ~0u, 0));
+    }
     S32 savedId = -1;
 };
 
@@ -80,18 +62,18 @@ TEST_F(PhysicsFunctions, EasingBySlopeRules)
     EXPECT_EQ(Flo(0x070B, {1.0, 8.0}), 1.875);
 
     level->physicsParameters = {Rule(1, -1, 1, 1, 2, 0, 4)};
-    segments[&ObjectAt(o)] = {0, 0, 10, 5}; // slope 0.5
+    Standing(ObjectAt(o), 0, 0, 10, 5); // slope 0.5
     EXPECT_EQ(Flo(0x070B, {0.0, 1.0}), 0.5);
-    segments[&ObjectAt(o)] = {0, 0, 10, 20}; // slope 2: outside
+    Standing(ObjectAt(o), 0, 0, 10, 20); // slope 2: outside
     EXPECT_EQ(Flo(0x070B, {0.0, 1.0}), 0.125);
     // No segment: +infinity, matched only by a rule with a zero dx, in either order and sign.
-    segments.clear();
+    ObjectAt(o).moveSegment = {};
     EXPECT_EQ(Flo(0x070B, {0.0, 1.0}), 0.125);
     level->physicsParameters = {Rule(1, -1, 1, 1, 2, 0, 4), Rule(-0.0, 1, 1, 0, 1, 3, 2), Rule(0, 1, 0, 1, 9, 9, 9)};
     EXPECT_EQ(Flo(0x070B, {0.0, 1.0}), 2.0); // the first match: (1 + 3) / 2
-    segments[&ObjectAt(o)] = {4, 0, 4, 9}; // vertical
+    Standing(ObjectAt(o), 4, 0, 4, 9); // vertical
     EXPECT_EQ(Flo(0x070B, {0.0, 1.0}), 2.0);
-    segments[&ObjectAt(o)] = {0, 0, 10, 5};
+    Standing(ObjectAt(o), 0, 0, 10, 5);
     EXPECT_EQ(Flo(0x070B, {0.0, 1.0}), 0.5);
     // A current id that names no object counts as none.
     MakeCurrent(99);
@@ -102,19 +84,40 @@ TEST_F(PhysicsFunctions, RouteQueryForTheCurrentObject)
 {
     const S64 o = AddObject(3.0, 4.0);
     MakeCurrent(-1);
-    EXPECT_EQ(Call(0x010B, {7.0, 8.0}).GetCount(), 4u);
+    const CValuePacket none = Call(0x010B, {7.0, 8.0});
+    ASSERT_EQ(none.GetCount(), 4u);
     for (U32 i = 0; i < 4; ++i)
-        EXPECT_EQ(Call(0x010B, {7.0, 8.0}).GetFlo(i), 0.0);
+        EXPECT_EQ(none.GetFlo(i), 0.0);
+    // No physics map: the target twice, and the segment the object held is let go.
     MakeCurrent(o);
+    Standing(ObjectAt(o), 0, 0, 10, 5);
     const CValuePacket r = Call(0x010B, {7.0, 8.0});
     ASSERT_EQ(r.GetCount(), 4u);
-    EXPECT_EQ(r.GetFlo(0), 1.5);
-    EXPECT_EQ(r.GetFlo(1), 2.5);
+    EXPECT_EQ(r.GetFlo(0), 7.0);
+    EXPECT_EQ(r.GetFlo(1), 8.0);
     EXPECT_EQ(r.GetFlo(2), 7.0);
-    EXPECT_EQ(r.GetFlo(3), 9.0);
-    EXPECT_EQ(asked.level, level.Get());
-    EXPECT_EQ(asked.object, &ObjectAt(o));
-    // Without the level's query: zeros.
-    PhysicsRouteTable().moveToPoint = nullptr;
+    EXPECT_EQ(r.GetFlo(3), 8.0);
+    MakeCurrent(99);
     EXPECT_EQ(Call(0x010B, {7.0, 8.0}).GetFlo(2), 0.0);
+}
+
+TEST_F(PhysicsFunctions, BlocksFlagOnlyOfPhysicsMaps)
+{
+    const Sx<BLevelPhysMap> map(SITE_NEW BLevelPhysMap());
+    layers().push_back(Sx<ILevelLayer>(map.Get()));
+    const S64 o = AddObject(0.0, 0.0);
+    EXPECT_TRUE(map->GetBlocks()); // set for a new map
+    Do(0x030B, {S64(0)});
+    EXPECT_FALSE(map->GetBlocks());
+    for (const S64 id : {S64(-1), o, S64(77)})
+        Do(0x020B, {id}); // -1, an object, past the list: nothing
+    EXPECT_FALSE(map->GetBlocks());
+    Do(0x020B, {S64(0x100000000)}); // the low 32 bits name the map
+    EXPECT_TRUE(map->GetBlocks());
+    Do(0x020B, {S64(0)});
+    EXPECT_TRUE(map->GetBlocks()); // enabling an enabled map leaves it enabled
+    // The flag goes with the map's copies.
+    Do(0x030B, {S64(0)});
+    const Sx<ILevelLayer> copy = map->Clone();
+    EXPECT_FALSE(dynamic_cast<BLevelPhysMap*>(copy.Get())->GetBlocks());
 }

@@ -5,3 +5,7 @@ quilm_add_fuzz_test(dispatch)
 # The audio suite writes sealed group fixtures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
+
+# The math, date and clock suites under the address and undefined-behaviour sanitizers.
+include("${CMAKE_SOURCE_DIR}/tests/Asan/AsanTest.cmake")
+quilm_add_asan_test(EngineMath)

@@ -4,12 +4,16 @@
 
 namespace
 {
+// The address is kept inverted: a leak checker then sees no reference to the object here, so an
+// object no handle reaches any more is reported as lost.
 struct SxNode
 {
-    const void* object;
+    std::uintptr_t key;
     S32 count;
     SxNode* next;
 };
+
+std::uintptr_t KeyOf(const void* object) { return ~reinterpret_cast<std::uintptr_t>(object); }
 
 constexpr std::size_t SxBucketCount = std::size_t(1) << 20;
 
@@ -23,13 +27,14 @@ S32 SxRegistryNodeCount() { return SxNodes; }
 S32* SxRegistryLookup(const void* object)
 {
     const std::size_t index = (reinterpret_cast<std::uintptr_t>(object) >> 3) & (SxBucketCount - 1);
+    const std::uintptr_t key = KeyOf(object);
     SxNode** link = &SxBuckets[index];
     while (*link) {
-        if ((*link)->object == object)
+        if ((*link)->key == key)
             return &(*link)->count;
         link = &(*link)->next;
     }
-    *link = SITE_NEW SxNode{object, 0, nullptr};
+    *link = SITE_NEW SxNode{key, 0, nullptr};
     ++SxNodes;
     return &(*link)->count;
 }

@@ -321,7 +321,3 @@ TEST_F(ObjectEngineHost, BuiltInsCallThroughTheDispatcherSetLater)
     engine->SendDestroyed(slot);
 }
 } // namespace
-
-// The test program's log that the plug-ins write.
-PluginLog pluginLog;
-extern "C" PluginLog* ObjectEngineTestLog() { return &pluginLog; }

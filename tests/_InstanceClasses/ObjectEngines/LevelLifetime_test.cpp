@@ -1,11 +1,13 @@
 // A level's objects and their engines over the level's life: an entered level gives every
 // engine slot's block message 4 once at entry and message 6 once when it goes, leaving it or
-// not, and runs its exit script once.
+// not, and runs its exit script once; its segment graph goes with it (the sanitised build of
+// this suite checks that nothing leaks).
 #include "ObjectEngineTest.h"
 
 #include "Support/AllegroTest.h"
 #include "Support/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
+#include "Support/TestPhysics.h"
 #include "Support/TestSprites.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -44,6 +46,23 @@ protected:
     }
 };
 
+// A 2 x 1 physics map whose cells hold a floor along their top and a wall down their left side.
+Sx<BLevelPhysMap> GroundMap()
+{
+    static U08 serial = 0;
+    LUCID id{};
+    id.bytes[0] = ++serial;
+    const QGEID physics = testphysics::Register(
+        testphysics::Physics(16, 16, {testphysics::Shape(16, 16, {{0, 0, 16, 0}, {0, 16, 0, 0, 1}})}), id);
+    EXPECT_NE(physics, NoQGEID);
+    Sx<BLevelPhysMap> map(SITE_NEW BLevelPhysMap());
+    map->MakePhysSet(physics);
+    map->AllocateGrid(2, 1);
+    for (S32 x = 0; x < 2; ++x)
+        *map->GetCell(x, 0) = std::make_shared<PhysCell>(map->GetPhysSet()->Entries[0], 0, 0);
+    return map;
+}
+
 TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
 {
     const Sx<BLevelObjectEngine> engine = Plugin(1);
@@ -56,15 +75,25 @@ TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
         TestScriptRecorder().Reset();
         Sx<BLevel> level(SITE_NEW BLevel());
         level->exitScript = {exit.words, exit.literals};
+        std::vector<BLevelObject*> objects;
         for (int i = 0; i < 3; ++i) {
             Sx<BLevelObject> o(SITE_NEW BLevelObject());
             o->SetOrderKey(i);
             o->SetFirstEngine(engine);
             o->SetInheritedEngine(engine, 4);
             level->AddLayer(Sx<ILevelLayer>(o.Get()));
+            objects.push_back(o.Get());
         }
+        level->AddLayer(Sx<ILevelLayer>(GroundMap().Get()));
         ASSERT_TRUE(level->Enter());
         EXPECT_EQ(Messages(4), 6u);
+        // The graph is built: the first cell's floor runs on into the second's.
+        const PhysCellRef& first = *level->physicsMap->GetCell(0, 0);
+        const PhysCellRef& second = *level->physicsMap->GetCell(1, 0);
+        ASSERT_EQ(first->Segments.size(), 2u);
+        ASSERT_FALSE(first->Segments[0]->EndJunctions.empty());
+        EXPECT_EQ(first->Segments[0]->EndJunctions[0].Other.Get(), second->Segments[0].Get());
+        objects[0]->moveSegment = first->Segments[0]; // an object standing on the graph
         if (leaveFirst)
             level->Exit();
         level.Release();

@@ -175,6 +175,11 @@ TEST_F(LevelTick, CameraTargetsByModeAndEasing)
     level->Update();
     EXPECT_EQ(level->cameraTargetX, -128.0);
     EXPECT_EQ(level->cameraTargetY, -112.0);
+    // The differences wrap in 32 bits: the lowest point less half the screen is a high one.
+    level->cameraOffsetX = std::numeric_limits<S32>::min(), level->cameraOffsetY = std::numeric_limits<S32>::min() + 112;
+    level->Update();
+    EXPECT_EQ(level->cameraTargetX, 2147483520.0);
+    EXPECT_EQ(level->cameraTargetY, -2147483648.0);
     level->cameraMode = 7;
     level->cameraTargetX = 3.0;
     level->Update();
