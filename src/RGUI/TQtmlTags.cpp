@@ -97,7 +97,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 27> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 28> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -113,6 +113,8 @@ constexpr std::array<BuiltInRow, 27> BuiltInRows = {{
     {QtmlClassKind::Tbar, &Tbar::Make},
     // List views.
     {QtmlClassKind::Tmulti, &Tmulti::Make},   {QtmlClassKind::Ttree, &Ttree::Make},
+    // Scrolling canvases.
+    {QtmlClassKind::Tbig, &Tbig::Make},
 }};
 } // namespace
 

@@ -159,6 +159,10 @@ public:
     Twin(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Twin(const Twin&) = default;
 
+    // Marks the children's pass for popups of a window anchored at its right edge (0x100) or its
+    // bottom edge (0x200); a window that is not open takes no input.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
     S32 dw = QtmlExprNotSet;
     S32 dh = QtmlExprNotSet;
     S32 dmode = QtmlExprNotSet;
@@ -181,6 +185,9 @@ public:
     Tstate(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tstate(const Tstate&) = default;
 
+    // The button in its mode: push buttons, the row-value cycler and the four menu roles.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
     // The smallest all-ones mask that covers states - 1; -1 for 0 states or none given.
     static S32 MaskFor(S32 states);
     // The state's bit field of a word: shifted right by `bit` and masked. A bit not given counts as
@@ -200,6 +207,10 @@ public:
     Titem(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Titem(const Titem&) = default;
 
+    // Selection of list rows, tabs and menu entries in the owner's mode (bits 10 and 11 of the
+    // flags): single, multiple with Ctrl and Shift ranges, or toggled.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
     S32 mode = 0; // 1 "lines" ... 7 "folder"
     S32 itemIndex = 0; // -2: the row stands for no entry
     BIT held = false;
@@ -210,11 +221,18 @@ public:
     S32 pressY = -1;
 };
 
+// The nearest item among the tag and its ancestors, null for none: the row whose values the
+// buttons, check boxes, radios and cells inside it show and edit.
+Titem* FindEnclosingItem(IQtmlTag& tag);
+
 class Tcheck : public QtmlTagClass<Tcheck, QtmlClassKind::Tcheck>
 {
 public:
     Tcheck(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tcheck(const Tcheck&) = default;
+
+    // Shows and toggles its bit; a check box with bit -1 is the master of the ones inside it.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 mode = 0; // 1 "menu"
     S32 actRegister = 0; // a GUI bit register
@@ -227,6 +245,9 @@ public:
     Tradio(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tradio(const Tradio&) = default;
 
+    // Selected while its integer holds its value; stores the value when clicked.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
     S32 mode = 0; // 1 "menu"
     S32 actRegister = 0; // a GUI state register
     S32 actValue = 0;
@@ -237,6 +258,8 @@ class Tif : public QtmlTagClass<Tif, QtmlClassKind::Tif>
 public:
     Tif(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tif(const Tif&) = default;
+
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 stateRegister = 0;
     S32 stateBit = -1; // -1: compare the whole state register
@@ -573,6 +596,51 @@ public:
 // Moves current a sixteenth of the way to target after target runs ahead by speed, which grows
 // by a half away from zero; at least one unit while they differ.
 S32 SmoothScrollStep(S32 current, S32& target, F64& speed);
+
+// A scrolling canvas: its content (its children, or those of a custom tag's insertion point) is
+// laid out shifted by the positions of the bars at its parent's path + ".scroll.xs" and
+// ".scroll.ys", which it tells the content's size and its own.
+class Tbig : public QtmlTagClass<Tbig, QtmlClassKind::Tbig>
+{
+public:
+    Tbig(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tbig(const Tbig&) = default;
+    ~Tbig() override;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
+    // Neither a snapshot nor a copy keeps the bars of another copy; a copy finds its own.
+    void OnSnapshot() { ReleaseBars(); }
+    void OnClone()
+    {
+        ReleaseBars();
+        barsPending = true;
+    }
+    void ReleaseBars()
+    {
+        xBar.Release();
+        yBar.Release();
+    }
+
+    BIT barsPending = true;
+    Sx<IQtmlTag> xBar;
+    Sx<IQtmlTag> yBar;
+    S32 contentWidth = 1;
+    S32 contentHeight = 1;
+    S32 scrollX = 0;
+    S32 scrollY = 0;
+    S32 lastContentWidth = -1;
+    S32 lastContentHeight = -1;
+    S32 lastScrollX = -1;
+    S32 lastScrollY = -1;
+};
+
+// Tells a scroll bar the content's extent and the view's: "beg" 0, "end" the content, "range" the
+// view, and "pos" 0 while the content is smaller than the view, which then raises it to the view.
+// A value is stored only when it differs, so a resting bar does not count as changed.
+void FeedScrollBar(IQtmlTag& bar, S32& content, S32 view);
 // ---- List views: multi-column lists and trees --------------------------------------------------
 
 // The rows of a list view: its own children, or those of the innermost custom-tag insertion point
