@@ -597,10 +597,39 @@ public:
 // by a half away from zero; at least one unit while they differ.
 S32 SmoothScrollStep(S32 current, S32& target, F64& speed);
 
+// A view over content larger than itself, scrolled by the bars at its parent's path + ".scroll.xs"
+// and ".scroll.ys": the bars, the content's extent, the offsets and the values of the last update.
+struct QtmlScrollView
+{
+    // The offsets from the live bars; true when the content or an offset differs from the last
+    // update's value.
+    BIT ReadScrollBars();
+    // On the first call the bars are looked up beside the view (a tag there that is no bar counts
+    // as none); then both live bars are told the content's extent and the view's.
+    void FeedScrollBars(const IQtmlTag& view);
+    void ReleaseBars()
+    {
+        xBar.Release();
+        yBar.Release();
+    }
+
+    BIT barsPending = true; // looked up by the first input pass
+    Sx<IQtmlTag> xBar; // at the parent's path + ".scroll.xs"
+    Sx<IQtmlTag> yBar; // at the parent's path + ".scroll.ys"
+    S32 contentWidth = 1;
+    S32 contentHeight = 1;
+    S32 scrollX = 0;
+    S32 scrollY = 0;
+    S32 lastContentWidth = -1;
+    S32 lastContentHeight = -1;
+    S32 lastScrollX = -1;
+    S32 lastScrollY = -1;
+};
+
 // A scrolling canvas: its content (its children, or those of a custom tag's insertion point) is
 // laid out shifted by the positions of the bars at its parent's path + ".scroll.xs" and
 // ".scroll.ys", which it tells the content's size and its own.
-class Tbig : public QtmlTagClass<Tbig, QtmlClassKind::Tbig>
+class Tbig : public QtmlTagClass<Tbig, QtmlClassKind::Tbig>, public QtmlScrollView
 {
 public:
     Tbig(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
@@ -618,23 +647,6 @@ public:
         ReleaseBars();
         barsPending = true;
     }
-    void ReleaseBars()
-    {
-        xBar.Release();
-        yBar.Release();
-    }
-
-    BIT barsPending = true;
-    Sx<IQtmlTag> xBar;
-    Sx<IQtmlTag> yBar;
-    S32 contentWidth = 1;
-    S32 contentHeight = 1;
-    S32 scrollX = 0;
-    S32 scrollY = 0;
-    S32 lastContentWidth = -1;
-    S32 lastContentHeight = -1;
-    S32 lastScrollX = -1;
-    S32 lastScrollY = -1;
 };
 
 // Tells a scroll bar the content's extent and the view's: "beg" 0, "end" the content, "range" the
@@ -651,7 +663,7 @@ const QtmlTagVec& QtmlRowHolder(const IQtmlTag& list);
 // content, the values of the last update and the insertion marker, the clipboard of a pending
 // copy or cut. The rows are the children; the templates they are copied from are kept apart.
 template <class Derived, QtmlClassKind Kind>
-class QtmlListTag : public QtmlTagClass<Derived, Kind>
+class QtmlListTag : public QtmlTagClass<Derived, Kind>, public QtmlScrollView
 {
 public:
     QtmlListTag() = default;
@@ -669,17 +681,6 @@ public:
         clipboardSource.Release();
     }
 
-    BIT barsPending = true; // looked up by the first input pass
-    Sx<IQtmlTag> xBar; // at the parent's path + ".scroll.xs"
-    Sx<IQtmlTag> yBar; // at the parent's path + ".scroll.ys"
-    S32 contentWidth = 1;
-    S32 contentHeight = 1;
-    S32 scrollX = 0;
-    S32 scrollY = 0;
-    S32 lastContentWidth = -1;
-    S32 lastContentHeight = -1;
-    S32 lastScrollX = -1;
-    S32 lastScrollY = -1;
     S32 markerX = -1; // -1: no marker; -2: none, and the next layout runs
     S32 markerY = -1;
     S32 markerTicks = 0;
@@ -773,12 +774,7 @@ const QtmlTagVec* QtmlListTag<Derived, Kind>::BeginListLayout_(S32 parentLeft, S
         this->registerPending = false;
     }
     this->layoutForced = false;
-    if (xBar && xBar.Count() != 0)
-        scrollX = xBar->GetIntProperty("pos");
-    if (yBar && yBar.Count() != 0)
-        scrollY = yBar->GetIntProperty("pos");
-    const BIT changed = contentWidth != lastContentWidth || contentHeight != lastContentHeight ||
-                        scrollX != lastScrollX || scrollY != lastScrollY || markerX != -1 || markerY != -1;
+    const BIT changed = this->ReadScrollBars() || markerX != -1 || markerY != -1;
     if (this->EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, changed, force))
         return nullptr;
     const QtmlRect box = this->rect;

@@ -1,5 +1,5 @@
-// The scrolling canvas: its content laid out shifted by its scroll bars' positions, and the
-// bars told the content's size and the view's.
+// The scrolling canvas, and what it shares with the list views: the bars found beside a view,
+// told the content's size and the view's, and read back as the scroll offsets.
 
 #include "RGUI/TQtmlTags.h"
 
@@ -40,6 +40,30 @@ void FeedScrollBar(IQtmlTag& bar, S32& content, S32 view)
     StoreInt(bar, "range", view);
 }
 
+BIT QtmlScrollView::ReadScrollBars()
+{
+    if (Live(xBar))
+        scrollX = xBar->GetIntProperty("pos");
+    if (Live(yBar))
+        scrollY = yBar->GetIntProperty("pos");
+    return contentWidth != lastContentWidth || contentHeight != lastContentHeight || scrollX != lastScrollX ||
+           scrollY != lastScrollY;
+}
+
+void QtmlScrollView::FeedScrollBars(const IQtmlTag& view)
+{
+    if (barsPending) {
+        barsPending = false;
+        const std::string base = view.parent != nullptr ? view.parent->path : std::string();
+        xBar = FindBar(base + ".scroll.xs");
+        yBar = FindBar(base + ".scroll.ys");
+    }
+    if (Live(xBar))
+        FeedScrollBar(*xBar, contentWidth, Extent(view.rect.left, view.rect.right));
+    if (Live(yBar))
+        FeedScrollBar(*yBar, contentHeight, Extent(view.rect.top, view.rect.bottom));
+}
+
 Tbig::Tbig(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
 {
     InitClass(record, parentTag, tracker);
@@ -56,12 +80,7 @@ void Tbig::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBott
         registerPending = false;
     }
     layoutForced = false;
-    if (Live(xBar))
-        scrollX = xBar->GetIntProperty("pos");
-    if (Live(yBar))
-        scrollY = yBar->GetIntProperty("pos");
-    const BIT moved = contentWidth != lastContentWidth || contentHeight != lastContentHeight ||
-                      scrollX != lastScrollX || scrollY != lastScrollY;
+    const BIT moved = ReadScrollBars();
     if (EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, moved, force))
         return;
     const QtmlRect box = rect;
@@ -90,16 +109,7 @@ Sx<IQtmlTag> Tbig::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32*)
 {
     if (BeginInput(active, clip, stateWord))
         return {};
-    if (barsPending) {
-        barsPending = false;
-        const std::string base = parent != nullptr ? parent->path : std::string();
-        xBar = FindBar(base + ".scroll.xs");
-        yBar = FindBar(base + ".scroll.ys");
-    }
-    if (Live(xBar))
-        FeedScrollBar(*xBar, contentWidth, Extent(rect.left, rect.right));
-    if (Live(yBar))
-        FeedScrollBar(*yBar, contentHeight, Extent(rect.top, rect.bottom));
+    FeedScrollBars(*this);
     // The content sees a flags word of its own.
     U32 flags = 0;
     S32 code = visualState;

@@ -251,18 +251,39 @@ Sx<IQtmlTag> Tstate::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32*
 
 // ---- Radios and check boxes ------------------------------------------------------------------
 
+namespace
+{
+// What a radio or a check box reads of the pointer: over the tag (and the clip), and the left
+// button's edge state.
+struct ToggleInput
+{
+    BIT over = false;
+    S32 edge = 0;
+};
+
+// Their common start: the tooltip, nothing for an empty clip, the input switch, the pointer.
+BIT BeginToggleInput(IQtmlTag& tag, BIT active, const QtmlRect& clip, ToggleInput& read)
+{
+    tag.UpdateTooltip(clip, active);
+    if (clip.IsEmpty())
+        return true;
+    tag.hovered = active && tag.Visible();
+    CInput::SetEnabled(tag.hovered);
+    read.over = InsideClipped(CInput::Key(128, 0), CInput::Key(129, 0), tag.rect, clip);
+    read.edge = CInput::KeyState(KeyLeft, 0);
+    return false;
+}
+} // namespace
+
 Sx<IQtmlTag> Tradio::HandleInput(BIT active, QtmlRect& clip, S32, U32* inputFlags)
 {
     U32 scratch = 0;
     U32& flags = FlagsOf(inputFlags, scratch);
-    UpdateTooltip(clip, active);
-    if (clip.IsEmpty())
+    ToggleInput read;
+    if (BeginToggleInput(*this, active, clip, read))
         return {};
-    hovered = active && Visible();
-    CInput::SetEnabled(hovered);
-    const S32 x = CInput::Key(128, 0), y = CInput::Key(129, 0);
-    const S32 edge = CInput::KeyState(KeyLeft, 0);
-    const BIT over = InsideClipped(x, y, rect, clip);
+    const BIT over = read.over;
+    const S32 edge = read.edge;
 
     IQtmlTag* place = StorageTag(*this, actRegister);
     const S32 cur = actRegister >= 0 ? CRavenGUI::GetGuiState(actRegister) : place ? place->GetState() : 0;
@@ -301,15 +322,12 @@ Sx<IQtmlTag> Tcheck::HandleInput(BIT active, QtmlRect& clip, S32, U32* inputFlag
 {
     U32 scratch = 0;
     U32& flags = FlagsOf(inputFlags, scratch);
-    UpdateTooltip(clip, active);
-    if (clip.IsEmpty())
+    ToggleInput read;
+    if (BeginToggleInput(*this, active, clip, read))
         return {};
     const U32 entry = flags;
-    hovered = active && Visible();
-    CInput::SetEnabled(hovered);
-    const S32 x = CInput::Key(128, 0), y = CInput::Key(129, 0);
-    const S32 edge = CInput::KeyState(KeyLeft, 0);
-    const BIT over = InsideClipped(x, y, rect, clip);
+    const BIT over = read.over;
+    const S32 edge = read.edge;
     const BIT own = actBit != -1;
 
     IQtmlTag* place = StorageTag(*this, actRegister);

@@ -5,3 +5,7 @@ target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:qui
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
 # The GUI start-up test keeps its screenshot of the shaped main window here.
 target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-main-window.ppm")
+# The menu test moves and presses the pointer through XTest and keeps its screenshot beside the other.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(${name} PRIVATE PkgConfig::XTST)
+target_compile_definitions(${name} PRIVATE QUILM_MENU_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-menus.ppm")
