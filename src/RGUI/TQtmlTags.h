@@ -653,6 +653,7 @@ public:
 // view, and "pos" 0 while the content is smaller than the view, which then raises it to the view.
 // A value is stored only when it differs, so a resting bar does not count as changed.
 void FeedScrollBar(IQtmlTag& bar, S32& content, S32 view);
+
 // ---- List views: multi-column lists and trees --------------------------------------------------
 
 // The rows of a list view: its own children, or those of the innermost custom-tag insertion point
