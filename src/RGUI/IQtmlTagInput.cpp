@@ -67,7 +67,7 @@ BIT IQtmlTag::BeginInput(BIT& visible, QtmlRect& clip, S32& inputCode)
         return true;
     }
     CInput::SetEnabled(visible && Visible());
-    inputIndex = inputCode;
+    visualState = inputCode;
     UpdateTooltip(clip, visible);
     return false;
 }

@@ -6,10 +6,14 @@
 
 namespace
 {
+// Set as the registry goes at exit: tags that outlive it release their slots into nothing.
+BIT RegistryGone = false;
+
 struct Registry
 {
     std::vector<IQtmlTag*> entries;
     std::vector<U32> free;
+    ~Registry() { RegistryGone = true; }
 };
 
 Registry& State()
@@ -41,6 +45,10 @@ void ReleaseTagSlot(IQtmlTag& tag)
 {
     if (tag.registrySlot == -1)
         return;
+    if (RegistryGone) {
+        tag.registrySlot = -1;
+        return;
+    }
     Registry& r = State();
     const U32 slot = U32(tag.registrySlot);
     tag.registrySlot = -1;

@@ -97,7 +97,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 28> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 29> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -115,6 +115,8 @@ constexpr std::array<BuiltInRow, 28> BuiltInRows = {{
     {QtmlClassKind::Tmulti, &Tmulti::Make},   {QtmlClassKind::Ttree, &Ttree::Make},
     // Dock areas.
     {QtmlClassKind::Tarea, &Tarea::Make},
+    // Scrolling canvases.
+    {QtmlClassKind::Tbig, &Tbig::Make},
 }};
 } // namespace
 

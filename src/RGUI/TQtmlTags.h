@@ -180,6 +180,9 @@ public:
     // What the expanders inside need beyond the window's own size; 0 without one.
     S32 AutoSizeX() override;
     S32 AutoSizeY() override;
+    // Marks the children's pass for popups of a window anchored at its right edge (0x100) or its
+    // bottom edge (0x200); a window that is not open takes no input.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 dw = QtmlExprNotSet;
     S32 dh = QtmlExprNotSet;
@@ -206,6 +209,9 @@ class Tstate : public QtmlTagClass<Tstate, QtmlClassKind::Tstate>
 public:
     Tstate(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Tstate(const Tstate&) = default;
+
+    // The button in its mode: push buttons, the row-value cycler and the four menu roles.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     // The smallest all-ones mask that covers states - 1; -1 for 0 states or none given.
     static S32 MaskFor(S32 states);
@@ -234,6 +240,9 @@ public:
     // An item that stands for no entry redraws at every update; never dirty.
     void Update(BIT force) override;
     BIT IsDirty(U32 deep) override;
+    // Selection of list rows, tabs and menu entries in the owner's mode (bits 10 and 11 of the
+    // flags): single, multiple with Ctrl and Shift ranges, or toggled.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 mode = 0; // 1 "lines" ... 7 "folder"
     S32 itemIndex = 0; // -2: the row stands for no entry
@@ -245,6 +254,10 @@ public:
     S32 pressY = -1;
 };
 
+// The nearest item among the tag and its ancestors, null for none: the row whose values the
+// buttons, check boxes, radios and cells inside it show and edit.
+Titem* FindEnclosingItem(IQtmlTag& tag);
+
 class Tcheck : public QtmlTagClass<Tcheck, QtmlClassKind::Tcheck>
 {
 public:
@@ -254,6 +267,8 @@ public:
     void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
                 const QtmlRect& window) override;
     void Draw(QtmlRect clip, BIT parentVisible) override;
+    // Shows and toggles its bit; a check box with bit -1 is the master of the ones inside it.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 mode = 0; // 1 "menu"
     S32 actRegister = 0; // a GUI bit register
@@ -269,6 +284,8 @@ public:
     void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
                 const QtmlRect& window) override;
     void Draw(QtmlRect clip, BIT parentVisible) override;
+    // Selected while its integer holds its value; stores the value when clicked.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 mode = 0; // 1 "menu"
     S32 actRegister = 0; // a GUI state register
@@ -288,6 +305,7 @@ public:
     BIT IsDirty(U32 deep) override;
     // Whether the condition holds now.
     BIT Matches() const;
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
 
     S32 stateRegister = 0;
     S32 stateBit = -1; // -1: compare the whole state register
@@ -643,6 +661,64 @@ public:
 // Moves current a sixteenth of the way to target after target runs ahead by speed, which grows
 // by a half away from zero; at least one unit while they differ.
 S32 SmoothScrollStep(S32 current, S32& target, F64& speed);
+
+// A view over content larger than itself, scrolled by the bars at its parent's path + ".scroll.xs"
+// and ".scroll.ys": the bars, the content's extent, the offsets and the values of the last update.
+struct QtmlScrollView
+{
+    // The offsets from the live bars; true when the content or an offset differs from the last
+    // update's value.
+    BIT ReadScrollBars();
+    // On the first call the bars are looked up beside the view (a tag there that is no bar counts
+    // as none); then both live bars are told the content's extent and the view's.
+    void FeedScrollBars(const IQtmlTag& view);
+    void ReleaseBars()
+    {
+        xBar.Release();
+        yBar.Release();
+    }
+
+    BIT barsPending = true; // looked up by the first input pass
+    Sx<IQtmlTag> xBar; // at the parent's path + ".scroll.xs"
+    Sx<IQtmlTag> yBar; // at the parent's path + ".scroll.ys"
+    S32 contentWidth = 1;
+    S32 contentHeight = 1;
+    S32 scrollX = 0;
+    S32 scrollY = 0;
+    S32 lastContentWidth = -1;
+    S32 lastContentHeight = -1;
+    S32 lastScrollX = -1;
+    S32 lastScrollY = -1;
+};
+
+// A scrolling canvas: its content (its children, or those of a custom tag's insertion point) is
+// laid out shifted by the positions of the bars at its parent's path + ".scroll.xs" and
+// ".scroll.ys", which it tells the content's size and its own.
+class Tbig : public QtmlTagClass<Tbig, QtmlClassKind::Tbig>, public QtmlScrollView
+{
+public:
+    Tbig(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
+    Tbig(const Tbig&) = default;
+    ~Tbig() override;
+
+    void Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBottom, U32 flags, BIT force,
+                const QtmlRect& window) override;
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+
+    // Neither a snapshot nor a copy keeps the bars of another copy; a copy finds its own.
+    void OnSnapshot() { ReleaseBars(); }
+    void OnClone()
+    {
+        ReleaseBars();
+        barsPending = true;
+    }
+};
+
+// Tells a scroll bar the content's extent and the view's: "beg" 0, "end" the content, "range" the
+// view, and "pos" 0 while the content is smaller than the view, which then raises it to the view.
+// A value is stored only when it differs, so a resting bar does not count as changed.
+void FeedScrollBar(IQtmlTag& bar, S32& content, S32 view);
+
 // ---- List views: multi-column lists and trees --------------------------------------------------
 
 // The rows of a list view: its own children, or those of the innermost custom-tag insertion point
@@ -653,7 +729,7 @@ const QtmlTagVec& QtmlRowHolder(const IQtmlTag& list);
 // content, the values of the last update and the insertion marker, the clipboard of a pending
 // copy or cut. The rows are the children; the templates they are copied from are kept apart.
 template <class Derived, QtmlClassKind Kind>
-class QtmlListTag : public QtmlTagClass<Derived, Kind>
+class QtmlListTag : public QtmlTagClass<Derived, Kind>, public QtmlScrollView
 {
 public:
     QtmlListTag() = default;
@@ -694,17 +770,6 @@ public:
         clipboardSource.Release();
     }
 
-    BIT barsPending = true; // looked up by the first input pass
-    Sx<IQtmlTag> xBar; // at the parent's path + ".scroll.xs"
-    Sx<IQtmlTag> yBar; // at the parent's path + ".scroll.ys"
-    S32 contentWidth = 1;
-    S32 contentHeight = 1;
-    S32 scrollX = 0;
-    S32 scrollY = 0;
-    S32 lastContentWidth = -1;
-    S32 lastContentHeight = -1;
-    S32 lastScrollX = -1;
-    S32 lastScrollY = -1;
     S32 markerX = -1; // -1: no marker; -2: none, and the next layout runs
     S32 markerY = -1;
     S32 markerTicks = 0;
@@ -816,12 +881,7 @@ const QtmlTagVec* QtmlListTag<Derived, Kind>::BeginListLayout_(S32 parentLeft, S
         this->registerPending = false;
     }
     this->layoutForced = false;
-    if (xBar && xBar.Count() != 0)
-        scrollX = xBar->GetIntProperty("pos");
-    if (yBar && yBar.Count() != 0)
-        scrollY = yBar->GetIntProperty("pos");
-    const BIT changed = contentWidth != lastContentWidth || contentHeight != lastContentHeight ||
-                        scrollX != lastScrollX || scrollY != lastScrollY || markerX != -1 || markerY != -1;
+    const BIT changed = this->ReadScrollBars() || markerX != -1 || markerY != -1;
     if (this->EvalLayout(window, parentLeft, parentTop, parentRight, parentBottom, flags, changed, force))
         return nullptr;
     const QtmlRect box = this->rect;

@@ -358,7 +358,9 @@ BIT XInputSource::Open(U64 window, DeviceTable& devices)
     if (!state->display)
         return false;
     int event = 0, error = 0;
-    int major = 2, minor = 0;
+    // From 2.1 on the server sends raw events while a grab is active too: without that, a press on
+    // a window that selects button events (an implicit grab) hides its own release.
+    int major = 2, minor = 2;
     if (!XQueryExtension(state->display, "XInputExtension", &state->opcode, &event, &error) ||
         XIQueryVersion(state->display, &major, &minor) != Success || major < 2)
         return false;

@@ -9,3 +9,7 @@ target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_
 target_sources(${name} PRIVATE "${dir}/GuiShowcase.cpp")
 target_compile_definitions(${name} PRIVATE QUILM_GUI_TAGS_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-tags.png"
                                            QUILM_GUI_TAGS_REFERENCE="${CMAKE_BINARY_DIR}/test-artifacts/gui-tags-reference.png")
+# The menu test moves and presses the pointer through XTest and keeps its screenshot beside the other.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(${name} PRIVATE PkgConfig::XTST)
+target_compile_definitions(${name} PRIVATE QUILM_MENU_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-menus.ppm")

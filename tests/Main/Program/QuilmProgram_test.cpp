@@ -1,5 +1,8 @@
 // The real program in a temporary program folder on the test command's X server.
 #include "GuiShowcase.h"
+#include "Fwk/PngImages.h"
+#include "Support/AllegroTest.h"
+#include "Support/Failure.h"
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenPixel.h"
 
@@ -23,6 +26,7 @@
 #include <unistd.h>
 #include <utility>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -573,5 +577,271 @@ TEST_F(Program, ToolAreasShowTheirDockingAndKeepItAcrossARestart)
     compare("gui-tool-areas-restarted");
     kill(pid, SIGTERM);
     EXPECT_EQ(Wait(), 0) << Log();
+}
+
+// ---- The GUI driven by the pointer ----------------------------------------------------------
+
+// Solid or patterned pictures of the test's own, kept as ARGB rows.
+struct Picture
+{
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> argb;
+    std::uint32_t At(int x, int y) const { return argb[std::size_t(y) * std::size_t(w) + std::size_t(x)]; }
+};
+
+template <class F>
+Picture MakePicture(int w, int h, F pixel)
+{
+    Picture p{w, h, {}};
+    p.argb.reserve(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.argb.push_back(0xFF000000u | (pixel(x, y) & 0xFFFFFFu));
+    return p;
+}
+
+// A strip of `frames` frames of w x h, one above the other, each with colours of its own.
+Picture MakeFrames(int w, int h, int frames, std::uint32_t seed)
+{
+    return MakePicture(w, frames * h, [&](int x, int y) {
+        const std::uint32_t k = std::uint32_t(y / h), r = (seed + 37 * k + std::uint32_t(x) % 29) & 0xFF;
+        const std::uint32_t g = (60 + 3 * std::uint32_t(y % h) + 20 * k) & 0xFF, b = (seed * 3 + std::uint32_t(x + y)) % 200;
+        return r << 16 | g << 8 | b;
+    });
+}
+
+void SavePicture(const Picture& p, const fs::path& path)
+{
+    EnsureAllegro();
+    const BitmapPtr bitmap = MakeBitmap32(p.w, p.h, p.argb.data());
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(FailureOf([&] { (void)SavePNG(bitmap.get(), path.string()); }), "") << path;
+}
+
+// The window of the program's process among the top-level windows, or 0.
+unsigned long FindProgramWindow(Display* display, pid_t pid)
+{
+    XSetErrorHandler(IgnoreXError);
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
+            XWindowAttributes a;
+            if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// Main window markup beside the program: a menu strip of two entries, the first one's menu with a
+// check entry and a sub-menu entry, and a big canvas between its two scroll bars. Every look comes
+// from the pictures below or from one-colour fills.
+const char* const MenuMarkup = R"(<qtml>
+<theme=Carbon>
+<value=menu.yp is=0/>
+<value=form.top.h is=0/>
+<value=form.left.w is=0/>
+<value=form.right.w is=0/>
+<value=form.bottom.h is=0/>
+<color=t.bg bg=0xFF203040 fg=0xFF203040/>
+<color=t.strip bg=0xFF506070 fg=0xFF506070/>
+<color=t.menu bg=0xFF708090 fg=0xFF708090/>
+<color=t.white bg=0xFFFFFFFF fg=0xFFFFFFFF/>
+<image=t.entry file="img\\t_entry.png" states=4/>
+<image=t.item file="img\\t_item.png" states=4/>
+<image=t.item2 file="img\\t_item2.png" states=4/>
+<image=t.check file="img\\t_check.png" states=8/>
+<image=t.pic file="img\\t_pic.png"/>
+<image=t.barbg file="img\\t_barbg.png"/>
+<image=t.barfg file="img\\t_barfg.png"/>
+</theme>
+<win=$main dw=512 dh=512>
+<rectfill l=0 t=0 r=0 b=0 color=t.bg/>
+<state=strip mode=menustrip x=0 y=0 w=512 h=20>
+<rectfill l=0 t=0 r=0 b=0 color=t.strip/>
+<state=file mode=menustripitem x=8 y=0 w=64 h=20>
+<img id=t.entry l=0 t=0 r=0 b=0 color=t.white/>
+<win=$menu dw=128 dh=40 mode=menu>
+<state=frame mode=menu l=0 t=0 r=0 b=0>
+<rectfill l=0 t=0 r=0 b=0 color=t.menu/>
+<check=opt mode=menu act=4,3 x=0 y=0 w=128 h=20>
+<img id=t.check x=2 y=2 w=16 h=16 color=t.white/>
+<state=entry mode=menuitem l=0 t=0 r=0 b=0>
+<img id=t.item x=20 y=0 w=108 h=20 color=t.white/>
+</state>
+</check>
+<state=more mode=menusubitem x=0 y=20 w=128 h=20>
+<img id=t.item x=20 y=0 w=108 h=20 color=t.white/>
+<win=$sub dw=96 dh=20 mode=submenu>
+<state=frame mode=menu l=0 t=0 r=0 b=0>
+<rectfill l=0 t=0 r=0 b=0 color=t.menu/>
+<state=entry mode=menuitem l=0 t=0 r=0 b=0>
+<img id=t.item2 l=0 t=0 r=0 b=0 color=t.white/>
+</state>
+</state>
+</win>
+</state>
+</state>
+</win>
+</state>
+<state=edit mode=menustripitem x=80 y=0 w=64 h=20>
+<img id=t.entry l=0 t=0 r=0 b=0 color=t.white/>
+</state>
+</state>
+<div=pane x=200 y=100 w=200 h=200>
+<big=canvas x=0 y=0 w=184 h=184>
+<img id=t.pic x=0 y=0 w=300 h=400 color=t.white/>
+</big>
+<div=scroll l=0 t=0 r=0 b=0>
+<bar=ys mode=y bg=t.barbg fg=t.barfg x=184 y=0 w=16 h=184/>
+<bar=xs mode=x bg=t.barbg fg=t.barfg x=0 y=184 w=184 h=16/>
+</div>
+</div>
+</win>
+</qtml>
+)";
+
+// The real program with the markup above beside it: the bars dragged by the pointer scroll the
+// canvas, a click on the strip opens the menu, a click on its check entry sets register 4's bit 3
+// and closes the menus, a second click opens the menu again and resting on the sub-menu entry
+// and then in the sub-menu opens the sub-menu. The screen then shows what the test composes from
+// the same pictures.
+TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
+{
+    const Picture entry = MakeFrames(64, 20, 4, 11), item = MakeFrames(108, 20, 4, 71), item2 = MakeFrames(96, 20, 4, 131);
+    const Picture check = MakeFrames(16, 16, 8, 191);
+    const Picture pic = MakePicture(300, 400, [](int x, int y) {
+        return std::uint32_t(x * 255 / 300) << 16 | std::uint32_t(y * 255 / 400) << 8 | std::uint32_t((x ^ y) & 0x7F);
+    });
+    const Picture barBg = MakePicture(16, 16, [](int, int) { return 0x404848u; });
+    const Picture barFg = MakePicture(16, 16, [](int, int) { return 0xC0B0A0u; });
+    const fs::path img = folder / "RavenGUI" / "img";
+    SavePicture(entry, img / "t_entry.png");
+    SavePicture(item, img / "t_item.png");
+    SavePicture(item2, img / "t_item2.png");
+    SavePicture(check, img / "t_check.png");
+    SavePicture(pic, img / "t_pic.png");
+    SavePicture(barBg, img / "t_barbg.png");
+    SavePicture(barFg, img / "t_barfg.png");
+    std::ofstream(folder / "RavenGUI" / "rgui2.qtml") << MenuMarkup;
+
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    unsigned long window = 0;
+    for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+        window = FindProgramWindow(display, pid);
+    ASSERT_NE(window, 0ul);
+    XSetInputFocus(display, window, RevertToNone, CurrentTime);
+    XSync(display, False);
+
+    // The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
+    const int ox = 144, oy = 44;
+    const auto pause = [] { std::this_thread::sleep_for(150ms); };
+    const auto move = [&](int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), ox + x, oy + y, CurrentTime);
+        XSync(display, False);
+        pause();
+    };
+    const auto button = [&](bool down) {
+        XTestFakeButtonEvent(display, 1, down, CurrentTime);
+        XSync(display, False);
+        pause();
+    };
+    const auto click = [&](int x, int y) {
+        move(x, y);
+        button(true);
+        button(false);
+    };
+    // The first press links the mouse to the player.
+    click(450, 480);
+    // Vertical thumb down by 30 pixels at 3 units a pixel: 90; horizontal by 20 at 2: 40.
+    move(392, 120);
+    button(true);
+    move(392, 150);
+    button(false);
+    move(250, 292);
+    button(true);
+    move(270, 292);
+    button(false);
+    // Strip, check entry (the menus close), strip again, sub-menu entry, into the sub-menu.
+    click(20, 10);
+    click(60, 30);
+    move(450, 480);
+    click(20, 10);
+    move(60, 50);
+    move(170, 50);
+    std::this_thread::sleep_for(500ms);
+
+    const unsigned long root = DefaultRootWindow(display);
+    const int sw = DisplayWidth(display, DefaultScreen(display)), sh = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    const std::vector<std::uint32_t> screen = CaptureWindow(root, 0, 0, sw, sh);
+    ASSERT_EQ(screen.size(), std::size_t(sw) * std::size_t(sh));
+
+    // The reference, from the colours and pictures of the markup.
+    constexpr int W = 512, H = 512;
+    std::vector<std::uint32_t> expected(std::size_t(W) * H, 0x203040);
+    const auto fill = [&](int l, int t, int r, int b, std::uint32_t c) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                expected[std::size_t(y) * W + std::size_t(x)] = c & 0xFFFFFF;
+    };
+    const auto frame = [&](const Picture& p, int h, int k, int l, int t) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                expected[std::size_t(t + y) * W + std::size_t(l + x)] = p.At(x, k * h + y) & 0xFFFFFF;
+    };
+    fill(0, 0, 512, 20, 0x506070);
+    frame(entry, 20, 3, 8, 0); // the strip is open, its entry stays down while the pointer is in the menus
+    frame(entry, 20, 1, 80, 0);
+    for (int y = 0; y < 184; ++y)
+        for (int x = 0; x < 184; ++x)
+            expected[std::size_t(100 + y) * W + std::size_t(200 + x)] = pic.At(x + 40, y + 90) & 0xFFFFFF;
+    fill(384, 100, 400, 284, 0x404848);
+    fill(384, 100 + 90 * 184 / 400, 400, 100 + 90 * 184 / 400 + 184 * 184 / 400, 0xC0B0A0);
+    fill(200, 284, 384, 300, 0x404848);
+    fill(200 + 40 * 184 / 300, 284, 200 + 40 * 184 / 300 + 184 * 184 / 300, 300, 0xC0B0A0);
+    // The menu below its entry, the sub-menu beside its entry.
+    fill(8, 20, 136, 60, 0x708090);
+    frame(check, 16, 5, 10, 22); // set, pointer elsewhere
+    frame(item, 20, 1, 28, 20);
+    frame(item, 20, 1, 28, 40);
+    frame(item2, 20, 3, 136, 40); // under the pointer in an open menu
+
+    std::vector<std::uint32_t> shown(std::size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            shown[std::size_t(y) * W + std::size_t(x)] = screen[std::size_t(oy + y) * std::size_t(sw) + std::size_t(ox + x)];
+    fs::create_directories(fs::path(QUILM_MENU_SCREENSHOT).parent_path());
+    SavePpm(shown, W, H, QUILM_MENU_SCREENSHOT);
+    SavePpm(expected, W, H, (fs::path(QUILM_MENU_SCREENSHOT).parent_path() / "gui-menus-expected.ppm").string());
+    // The main window's rounded and notched corners show the desktop; the video's timing strip
+    // lies over the window's bottom edge.
+    const auto corner = [](int x, int y) {
+        return (y < 4 && (x < 4 || x >= W - 4)) || (y == H - 1 && (x == 0 || x == W - 1)) ||
+               (y >= H - 12 && y < H - 4 && x >= 4 && x < W - 4);
+    };
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (!corner(x, y) && shown[std::size_t(y) * W + std::size_t(x)] != expected[std::size_t(y) * W + std::size_t(x)] &&
+                ++wrong <= 10)
+                ADD_FAILURE() << x << ", " << y << ": " << std::hex << shown[std::size_t(y) * W + std::size_t(x)]
+                              << " expected " << expected[std::size_t(y) * W + std::size_t(x)];
+    EXPECT_EQ(wrong, 0) << Log();
+
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    EXPECT_EQ(Log().find("Message box"), std::string::npos) << Log();
 }
 } // namespace

@@ -157,6 +157,24 @@ TEST_F(XInputEngine, ClicksMotionAndWheelButtons)
     ASSERT_TRUE(TickUntil([] { return CInput::KeyState(2, 0) == 1; }));
 }
 
+// A window that takes button presses holds the pointer from the press to the release (an implicit
+// grab): the release and the motion in between still arrive.
+TEST_F(XInputEngine, AButtonHeldOverAWindowThatTakesPressesIsReleased)
+{
+    XSelectInput(display, window, ButtonPressMask | ButtonReleaseMask);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 40, 50);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(TickUntil([] { return CInput::KeyState(1, 0) == 2; }));
+    XTestFakeMotionEvent(display, DefaultScreen(display), 60, 70, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(TickUntil([] { return CInput::Key(128, 0) == 60 && CInput::Key(129, 0) == 70; }));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(TickUntil([] { return CInput::KeyState(1, 0) == 3; }));
+}
+
 TEST_F(XInputEngine, NothingArrivesWithoutTheFocus)
 {
     Focus(other);
