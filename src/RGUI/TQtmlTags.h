@@ -362,6 +362,8 @@ public:
     Ttext(const Ttext&) = default;
 
     void Draw(QtmlRect clip, BIT parentVisible) override;
+    // Follows the drop-down list of a text named "selection", then the children's input.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
     S32 ContentWidth() override;
     S32 ContentHeight() override;
     // Always a literal, whatever the text looks like; requests no redraw.
