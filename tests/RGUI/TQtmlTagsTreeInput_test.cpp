@@ -293,6 +293,32 @@ TEST_F(TreeInput, DeleteCallsRowsDeepestFirstFromTheLast)
     EXPECT_EQ(Names(root), "a(a1 a2) b(b1) c"); // the callback removes, the tree does not
 }
 
+S32 Rereads = 0;
+BIT Reread(UList&)
+{
+    ++Rereads;
+    return true;
+}
+
+TEST_F(TreeInput, ARenameRereadsTheFolderListingOnlyWithAHook)
+{
+    Start();
+    Bind(false);
+    Row("a1").report = 0x10000; // its edit cell wrote the new name back
+    TreePass(150, 50);
+    EXPECT_EQ(T().markerX, -1);
+    a->rereadHook = &Reread;
+    Rereads = 0;
+    TreePass(150, 50);
+    EXPECT_EQ(Rereads, 1);
+    EXPECT_EQ(T().markerX, -2);
+    // A row of the root: no folder above it to read.
+    Row("a1").report = 0;
+    Row("c").report = 0x10000;
+    TreePass(150, 50);
+    EXPECT_EQ(Rereads, 1);
+}
+
 TEST_F(TreeInput, APressBesideTheRowsClearsTheSelection)
 {
     Start();
