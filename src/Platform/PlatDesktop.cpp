@@ -16,6 +16,7 @@ constexpr std::array<PlatDesktopRow, 2> Backends = {{
 
 U64 MainWindow = 0;
 PlatCursorKind Shown = PlatCursorKind::Arrow;
+U32 Bells = 0;
 
 std::unique_ptr<IPlatDesktopBackend> ChooseBackend()
 {
@@ -52,7 +53,13 @@ void PlatRaiseMainWindow()
 
 S32 PlatTaskbarHeight() { return PlatDesktopBackend().TaskbarHeight(); }
 
-void PlatBell() { PlatDesktopBackend().Bell(); }
+void PlatBell()
+{
+    ++Bells;
+    PlatDesktopBackend().Bell();
+}
+
+U32 PlatBellCount() { return Bells; }
 
 void PlatCursorLoadAll() { PlatDesktopBackend().LoadCursors(); }
 

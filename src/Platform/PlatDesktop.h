@@ -19,3 +19,5 @@ void PlatRaiseMainWindow();
 S32 PlatTaskbarHeight();
 // The user's default beep: the display's bell, or nothing.
 void PlatBell();
+// How many beeps were asked for since the start, rung or not (refusals are counted by it).
+U32 PlatBellCount();

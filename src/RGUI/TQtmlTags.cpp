@@ -1,6 +1,7 @@
 // The class records and the constructors of the structural tag classes.
 
 #include "RGUI/TQtmlTags.h"
+#include "RGUI/TQtmlTagsEdit.h"
 
 #include "Fwk/Geometry/Geometry.h"
 #include "Main/Engine/Input/CInput.h"
@@ -97,7 +98,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 29> BuiltInRows = {{
+constexpr std::array<BuiltInRow, 30> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -117,6 +118,8 @@ constexpr std::array<BuiltInRow, 29> BuiltInRows = {{
     {QtmlClassKind::Tarea, &Tarea::Make},
     // Scrolling canvases.
     {QtmlClassKind::Tbig, &Tbig::Make},
+    // Edit fields.
+    {QtmlClassKind::Tedit, &Tedit::Make},
 }};
 } // namespace
 

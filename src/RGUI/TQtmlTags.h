@@ -447,6 +447,8 @@ public:
     Ttext(const Ttext&) = default;
 
     void Draw(QtmlRect clip, BIT parentVisible) override;
+    // Follows the drop-down list of a text named "selection", then the children's input.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
     S32 ContentWidth() override;
     S32 ContentHeight() override;
     // Always a literal, whatever the text looks like; requests no redraw.
@@ -856,19 +858,50 @@ public:
     // The markup's items become templates: a first "columns", then a first "folder", then rows.
     void TakeItemTemplates() override;
 
+    // The scroll bars' ranges, the rows' input, expanding and collapsing, the re-read after a
+    // rename, and copy, cut, paste, drag and drop and delete on the bound item tree (music mode
+    // keeps only the drag, the marker, the autoscroll and delete).
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+    // The entries of the selected rows, without those below a selected row taken before.
+    std::vector<Sx<UList>> CollectSelectedItems();
+    // Deep copies of the items in order; a move marks the items and is refused (nothing copied)
+    // when the target is one of them or lies below one.
+    static std::vector<Sx<UList>> CopyItemsInto(const Sx<UList>& target, const std::vector<Sx<UList>>& items,
+                                                BIT copy);
+
     std::vector<Sx<IQtmlTag>> rowTemplates;
     Sx<IQtmlTag> columnTemplate;
     Sx<IQtmlTag> folderTemplate;
     S32 indent = 16; // pixels per depth level
     BIT music = false;
     S32 viewValue = 0; // kept for the list view's owner
+    Sx<IQtmlTag> dropRow; // the row under the insertion point in the current input pass
 
     void ReleaseTemplates_()
     {
         rowTemplates.clear();
         columnTemplate.Release();
         folderTemplate.Release();
+        dropRow.Release();
     }
+
+private:
+    void LookUpBars_();
+    void KeepBarRanges_();
+    void TakeClipboardKeys_(BIT pressInside);
+    // The autoscroll and the insertion marker for the cursor: false when there is no row to
+    // stand on, else the row (dropRow) and whether the point lies after it.
+    BIT TrackDropPlace_(S32 cursorY, BIT& after);
+    // Where items dropped before or after the row go: into an expanded folder after it at 0.
+    static BIT DropTarget_(const Sx<IQtmlTag>& row, BIT after, Sx<UList>& into, S32& index);
+    static void Insert_(const Sx<UList>& into, S32 index, const std::vector<Sx<UList>>& copies);
+    void CallChange_(const Sx<UList>& list);
+    void PasteClipboard_();
+    void DropItems_(const Sx<UList>& into, S32 index, const std::vector<Sx<UList>>& items);
+    void DeleteSelected_();
+    // The entries marked as moved away leave the list they were cut or dragged from.
+    void RemoveMoved_();
+    void RefreshRows_();
 };
 
 template <class Derived, QtmlClassKind Kind>

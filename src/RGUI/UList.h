@@ -117,6 +117,12 @@ public:
     std::vector<IQtmlTag*> cellTags; // observers, one per cell of the row
     UListCallback changeCallback = nullptr;
 
+    // A folder listing reads its folder again (after a rename in one of its rows) through the
+    // hook its owner sets; true when it did. Without a hook nothing is re-read.
+    using RereadHook = BIT (*)(UList& folder);
+    BIT RereadFolder() { return rereadHook != nullptr && rereadHook(*this); }
+    RereadHook rereadHook = nullptr;
+
 private:
     struct SlotOps
     {

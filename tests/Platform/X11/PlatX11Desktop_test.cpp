@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ClipboardPeer.h"
+
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -34,56 +36,10 @@ protected:
 
 std::vector<U08> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-Window ClipboardOwner()
-{
-    Display* display = XOpenDisplay(nullptr);
-    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
-    XCloseDisplay(display);
-    return owner;
-}
-
-// Waits until another program has taken the clipboard from `before` (xclip takes it after
-// forking into the background).
-BIT OwnerChangedFrom(Window before)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        PlatClipboardServe(10);
-        const Window now = ClipboardOwner();
-        if (now != None && now != before)
-            return true;
-    }
-    return false;
-}
-
-BIT HaveXclip() { return std::system("command -v xclip >/dev/null 2>&1") == 0; }
-
-// Runs a command that reads the clipboard while this process keeps answering its requests.
-std::string ReadWhileServing(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return "<no pipe>";
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        PlatClipboardServe(0);
-        pollfd fd{fileno(pipe), POLLIN, 0};
-        if (poll(&fd, 1, 5) > 0) {
-            char buffer[65536];
-            const ssize_t n = read(fd.fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            out += "<timeout>";
-            break;
-        }
-    }
-    pclose(pipe);
-    return out;
-}
+using ClipboardPeer::HaveXclip;
+using ClipboardPeer::OwnerChangedFrom;
+using ClipboardPeer::ReadWhileServing;
+Window ClipboardOwner() { return ClipboardPeer::Owner(); }
 } // namespace
 
 TEST_F(X11Desktop, ClipboardHoldsSeveralFormatsTogether)
