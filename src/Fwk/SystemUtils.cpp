@@ -87,8 +87,15 @@ void CursorTick()
     }
 }
 
+namespace
+{
+SystemBell Bell = nullptr;
+} // namespace
+
+void SetSystemBell(SystemBell bell) { Bell = bell; }
+
 void PlaySystemSound(std::string_view application, std::string_view event)
 {
     if (application == ".Default" && event == ".Default")
-        PlatBell();
+        (Bell ? Bell : PlatBell)();
 }

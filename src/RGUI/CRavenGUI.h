@@ -8,12 +8,15 @@
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/QtmlThemeEntry.h"
 
+#include <array>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CDragTracker;
 class PlatRegion;
+class UList;
 
 // One open window. Right and bottom are exclusive.
 struct SGuiWindow
@@ -221,6 +224,37 @@ void BindWindowTag(const Sx<IQtmlTag>& tag, U32 index);
 Sx<IQtmlTag> GetWindowTag(S32 index);
 // The window whose edges the drag tracker moves, -1 for none.
 S32 GetDragWindowIndex();
+
+// List views -------------------------------------------------------------------------------------
+
+// The seven callbacks of a list view, in order (null for none): change, paste, -, delete, and
+// three for the rows.
+using QtmlListCallbacks = std::array<UListCallback, 7>;
+
+// Binds the list to a multi or tree tag with its callbacks and builds the rows; a state other
+// than -1 becomes the tag's state. Another tag: a box, nothing changed.
+void RegisterListView(const Sx<IQtmlTag>& tag, const Sx<UList>& list, const QtmlListCallbacks& callbacks,
+                      S32 state);
+// The rows again: from a live list into the tag's shared-row store, else from the bound list
+// (nothing while none is live). The tag must be a multi or tree tag.
+void RebuildListView(const Sx<IQtmlTag>& tag, const Sx<UList>& list);
+void RefreshListView(const Sx<IQtmlTag>& tag);
+// A multi tag's template index, a tree tag's view value; then the rows again.
+void UpdateListView(const Sx<IQtmlTag>& tag, S32 view);
+// That value; 0 (after a box) for another tag.
+S32 GetListViewIndex(const Sx<IQtmlTag>& tag);
+// Drops the binding and the rows; the callbacks, the shared-row store and the selection stay.
+void ReleaseListView(Sx<IQtmlTag>& tag);
+// One row per shown entry of the list under the list tag T, into P's children (the bound list)
+// or P's shared-row store (a list given); the selection is reset and T laid out again.
+void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries);
+// The rows of the entries below the node, in pre-order; the row index and number run on.
+void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node, S32 depth,
+                  S32& rowIndex, S32& rowNumber, BIT shared);
+// Fills the cells of a row made by MakeListRows from its entry, once its template's children are
+// cloned into it. The parent is passed on only.
+void FillListRowCells(Sx<IQtmlTag> row, Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> node, Sx<UList> entry,
+                      S32 rowNumber);
 
 // State and bit registers ------------------------------------------------------------------------
 

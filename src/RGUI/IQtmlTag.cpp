@@ -78,6 +78,7 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     popupWindow = other.popupWindow;
     rowPending = other.rowPending;
     popupBuilt = other.popupBuilt;
+    rowsSupplied = other.rowsSupplied;
     rowTemplate = other.rowTemplate;
     rowSource1 = other.rowSource1;
     rowSource2 = other.rowSource2;
@@ -100,8 +101,25 @@ IQtmlTag::~IQtmlTag()
     for (const Sx<IQtmlTag>& child : children.Items())
         if (child && child->parent == this)
             child->parent = nullptr;
+    // Rows observe the list tag and the tag that holds them.
+    for (const QtmlTagVec* rows : {&children, &popupChildren})
+        if (!rows->IsShared())
+            for (const Sx<IQtmlTag>& row : rows->Items())
+                if (row)
+                    row->ForgetListTag(this);
     children.ReleaseOwned();
     popupChildren.ReleaseOwned();
+}
+
+void IQtmlTag::ForgetListTag(const IQtmlTag* tag)
+{
+    if (rowSource1.Get() == tag)
+        rowSource1.Release();
+    if (rowSource2.Get() == tag)
+        rowSource2.Release();
+    for (const Sx<IQtmlTag>& child : children.Items())
+        if (child)
+            child->ForgetListTag(tag);
 }
 
 Sx<IQtmlTag> IQtmlTag::CopyItem(IQtmlTag*) { return {}; }

@@ -137,6 +137,9 @@ public:
     // Releases the registry slot: the first step of every class destructor (the base one runs
     // it again, to no effect).
     void Unregister();
+    // Drops the borrowed links of this row and its cells to a list tag or holder that is going
+    // away.
+    void ForgetListTag(const IQtmlTag* tag);
     // Logs the tag's name and path, then its children's, depth first.
     void DumpTree() const;
 
@@ -274,11 +277,12 @@ public:
     Sx<IQtmlTag> popupWindow;
     BIT rowPending = false;
     BIT popupBuilt = false;
+    BIT rowsSupplied = false; // the children are another list tag's shared rows
     Sx<IQtmlTag> rowTemplate;
-    Sx<IQtmlTag> rowSource1;
-    Sx<IQtmlTag> rowSource2;
-    Sx<UList> rowRoot;
-    Sx<UList> rowNode;
+    Sx<IQtmlTag> rowSource1; // a row's list tag: borrowed, the list tag holds its rows
+    Sx<IQtmlTag> rowSource2; // the tag whose rows hold it: borrowed too
+    Sx<UList> rowRoot;       // the node whose child the entry is
+    Sx<UList> rowNode;       // the entry
     S32 rowNumber = 0;
     U32 savedDrawColor = 0;
     BIT registerPending = true; // a class that joins the per-frame relayout registers once

@@ -7,6 +7,7 @@
 // tables, texts, shapes, bitmaps, docks and tracks (their draws in TQtmlTagsDraw.cpp). Main
 // thread only.
 
+#include "Fwk/Geometry/Geometry.h"
 #include "Main/Engine/CSpriteInstance.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
@@ -199,6 +200,12 @@ class Titem : public QtmlTagClass<Titem, QtmlClassKind::Titem>
 public:
     Titem(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Titem(const Titem&) = default;
+
+    // A row of the list view under the list tag: this template's settings without children,
+    // waiting for its content.
+    Sx<IQtmlTag> CopyItem(IQtmlTag* newParent) override;
+    // The waiting row's content: clones of its template's children, filled from its entry.
+    Sx<IQtmlTag> FillItem(IQtmlTag* parent) override;
 
     S32 mode = 0; // 1 "lines" ... 7 "folder"
     S32 itemIndex = 0; // -2: the row stands for no entry
@@ -450,12 +457,14 @@ public:
     // Each stores its value and empties the other; the caller keeps owning the bitmaps.
     void SetBmp(BITMAP* bitmap);
     void SetVec(const QtmlBitmapList* list);
-    void SetSprite(const Sx<CSpriteInstance>& instance) { sprite = instance; }
+    // Shows the instance (an empty handle shows none) and makes the tag its owner.
+    void SetSprite(const Sx<CSpriteInstance>& instance);
     // The bitmap this draw shows: the "vec" entry of the tag's size, else its first; else "bmp".
     BITMAP* ChooseBitmap();
     BIT SpriteIsLive() const { return sprite && sprite.Count() != 0; }
 
     void OnSnapshot() { sprite.Release(); }
+    ~Tbmp() override;
 
     QtmlThemeRef colour;
     BIT bitmapChanged = true; // the shown bitmap changed or a sprite runs: three more redraws
@@ -589,6 +598,20 @@ public:
     QtmlListTag() = default;
     QtmlListTag(const QtmlListTag&) = default;
 
+    // The marked entries go: from the shown list (the clipboard source) through the fourth
+    // callback when that is a list of its own, else from the bound list at once.
+    void RemoveMarkedRows()
+    {
+        if (!clipboardSource || clipboardSource.Count() == 0) {
+            if (this->listBinding)
+                this->listBinding->RemoveMarked(nullptr);
+            return;
+        }
+        const Sx<UList> bound = this->listBinding;
+        const Sx<UList> shown = clipboardSource;
+        shown->RemoveMarked(shown.Get() != bound.Get() ? this->listCallbacks[3] : nullptr);
+    }
+
     // A snapshot holds no references.
     void OnSnapshot()
     {
@@ -648,6 +671,14 @@ public:
     // The markup's items become templates: a first one named "columns" the header, the rest the
     // row templates.
     void TakeItemTemplates() override;
+    // The scroll bars' ranges, the rows' input with the list's mode, the rubber band and the
+    // clipboard keys; edit mode adds the insertion marker, paste, drop and delete.
+    Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
+    // The entries of the selected rows, without those below a selected row taken before.
+    std::vector<Sx<UList>> GetSelectedItems();
+    // Deep copies of the items in order; a move marks the items and is refused (nothing copied)
+    // when the target lies in one of them.
+    static std::vector<Sx<UList>> CopyItems(const Sx<UList>& into, const std::vector<Sx<UList>>& items, BIT copy);
 
     S32 mode = 0; // 0 select, 1 multi (also edit), 2 toggle
     std::vector<Sx<IQtmlTag>> itemTemplates;
@@ -667,6 +698,12 @@ private:
     void LayLines_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window, BIT header);
     void LayTiles_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window);
     void LayTabs_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window, BIT limited);
+    // The row under the cursor: the marker beside it and the drop parent and index; false when
+    // there is no row to stand on.
+    BIT FindDropPlace_(S32 cursorX, S32 cursorY);
+    void InsertDropped_(const std::vector<Sx<UList>>& copies);
+    void EditStep_(BIT pressInside, BIT rowDragged, S32 button, S32 cursorX, S32 cursorY, const SIntRect& area);
+    void CallChange_(const Sx<UList>& list);
 };
 
 // The tag "tree": one row per shown entry, indented by its depth, each followed by a 1-pixel gap.
@@ -686,6 +723,7 @@ public:
     Sx<IQtmlTag> folderTemplate;
     S32 indent = 16; // pixels per depth level
     BIT music = false;
+    S32 viewValue = 0; // kept for the list view's owner
 
     void ReleaseTemplates_()
     {

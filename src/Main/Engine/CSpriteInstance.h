@@ -10,6 +10,7 @@
 #include <array>
 
 struct BITMAP;
+class IQtmlTag;
 
 class CSpriteInstance
 {
@@ -28,6 +29,10 @@ public:
     // theme loader sets it to the second image of "app.qpx.palind". Instances take it when they
     // are made; while none is set they draw no mark.
     static void SetPaletteIndicator(BITMAP* indicator);
+
+    // The image tag that shows the instance; an observer, cleared by the tag when it goes.
+    void SetOwner(IQtmlTag* owner) { owner_ = owner; }
+    IQtmlTag* GetOwner() const { return owner_; }
 
     void SetAnimation(const Sx<DAnimation>& animation) { animation_ = animation; }
     void SetOffset(S32 x, S32 y) { offsetX_ = x, offsetY_ = y; }
@@ -67,6 +72,7 @@ private:
     BIT HasFrames_() const { return animation_ && animation_->GetFrameCount() > 0; }
     void DrawTo_(BITMAP* target, F64 x, F64 y, U32 mirror, F64 t, BIT atOrigin);
 
+    IQtmlTag* owner_ = nullptr;
     Sx<DAnimation> animation_;
     std::array<S32, 4> bounds_{};
     F64 speed_ = 1.0;

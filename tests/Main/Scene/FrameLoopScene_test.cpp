@@ -9,7 +9,6 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/Hash/MurmurHash2A.h"
-#include "Fwk/PngStoredWriter.h"
 #include "Main/Engine/CEngine.h"
 #include "_DataClasses/DGameSettings.h"
 #include "Libs/Nvwa/debug_new.h"
@@ -19,6 +18,7 @@
 #include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatWindow.h"
 #include "Support/ScreenCapture.h"
+#include "Support/ScreenshotPng.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 namespace
 {
@@ -94,17 +93,6 @@ void ShowPicture(std::vector<U32>& screen, S32 w, S32 h, const ReferenceCanvas& 
                     game.Pixels()[size_t((y - view[1]) / k) * size_t(GameW) + size_t((x - view[0]) / k)];
 }
 
-void SaveScreenshot(const std::vector<U32>& rgb, S32 w, S32 h, const char* path)
-{
-    std::vector<U32> opaque(rgb);
-    for (U32& p : opaque)
-        p |= 0xFF000000u;
-    const std::vector<U08> png = EncodeStoredPNG(opaque.data(), U32(w), U32(h), U32(w));
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    std::cout << "Screenshot of the shown frame: " << path << "\n";
-}
-
 TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
 {
     const char* display = std::getenv("DISPLAY");
@@ -165,7 +153,7 @@ TEST(FrameLoopScene, ShownFrameEqualsTheReferenceScene)
     fs::remove(settings);
 
     ASSERT_EQ(Current.shown.size(), expected.size()) << "the main window could not be read back";
-    SaveScreenshot(Current.shown, w, h - StripRows, QUILM_SCENE_SCREENSHOT);
+    SaveScreenshotPng(Current.shown, w, h - StripRows, QUILM_SCENE_SCREENSHOT, "Screenshot of the shown frame");
     EXPECT_EQ(Hash(Current.shown), Current.expected) << "after " << Current.frames << " frames";
     // The first difference, and how many pixels differ, when the hashes do.
     size_t differing = 0, first = expected.size();
