@@ -124,23 +124,11 @@ void BLevelPath::MarkDirty(F64 t)
 
 BITMAP* MakePathPreview(const std::vector<Sx<BLevelPathPoint>>& points)
 {
-    S64 left = 2147483647, top = 2147483647, right = -2147483647, bottom = -2147483647;
-    BIT any = false;
-    for (const Sx<BLevelPathPoint>& point : points) {
-        if (!point)
-            continue;
-        const LayerRect r = point->GetHandleRect();
-        if (r[0] <= left)
-            left = S64(r[0]) - 1;
-        if (r[1] <= top)
-            top = S64(r[1]) - 1;
-        if (r[2] >= right)
-            right = S64(r[2]) + 1;
-        if (r[3] >= bottom)
-            bottom = S64(r[3]) + 1;
-        any = true;
-    }
-    const S64 w = any ? right - left : 32, h = any ? bottom - top : 32;
+    MarginBox box;
+    for (const Sx<BLevelPathPoint>& point : points)
+        if (point)
+            box.Add(point->GetHandleRect());
+    const S64 w = points.empty() ? 32 : box.Width(), h = points.empty() ? 32 : box.Height();
     // Waypoints far apart would ask for a bitmap no one can hold.
     if (w <= 0 || h <= 0 || w > MaxPathPreviewSide || h > MaxPathPreviewSide)
         return nullptr;
@@ -150,7 +138,7 @@ BITMAP* MakePathPreview(const std::vector<Sx<BLevelPathPoint>>& points)
     clear_to_color(preview, MagicPink);
     for (const Sx<BLevelPathPoint>& point : points)
         if (point)
-            point->Draw(preview, F64(left), F64(top), 1.0, nullptr, nullptr);
+            point->Draw(preview, F64(box.left), F64(box.top), 1.0, nullptr, nullptr);
     return preview;
 }
 

@@ -175,7 +175,7 @@ TEST_F(PathDisplay, ListOperationsAndPreview)
         EXPECT_EQ(preview->h, 8);
         EXPECT_TRUE(White(preview, 1, 1));
         EXPECT_TRUE(White(preview, 6, 6));
-        for (const auto [x, y] : {std::pair{0, 0}, {7, 7}, {0, 7}, {3, 0}})
+        for (const auto& [x, y] : {std::pair{0, 0}, {7, 7}, {0, 7}, {3, 0}})
             EXPECT_EQ(U32(getpixel(preview, x, y)) != Pink, highlighted) << x << "," << y;
         destroy_bitmap(preview);
     }
