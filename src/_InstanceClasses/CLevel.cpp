@@ -171,28 +171,17 @@ BITMAP* BLevel::RenderLayers(const LayerList& list)
 {
     if (list.empty())
         return TransparentBitmap(32, 32);
-    constexpr S64 most = std::numeric_limits<S32>::max();
-    S64 left = most, top = most, right = -most, bottom = -most;
-    for (const Sx<ILevelLayer>& layer : list) {
-        if (!layer)
-            continue;
-        const LayerRect r = layer->GetSpriteBounds();
-        if (r[0] <= left)
-            left = S64(r[0]) - 1;
-        if (r[1] <= top)
-            top = S64(r[1]) - 1;
-        if (r[2] >= right)
-            right = S64(r[2]) + 1;
-        if (r[3] >= bottom)
-            bottom = S64(r[3]) + 1;
-    }
-    BITMAP* bitmap = TransparentBitmap(right - left, bottom - top);
+    MarginBox box;
+    for (const Sx<ILevelLayer>& layer : list)
+        if (layer)
+            box.Add(layer->GetSpriteBounds());
+    BITMAP* bitmap = TransparentBitmap(box.Width(), box.Height());
     if (bitmap == nullptr)
         return nullptr;
     const std::array<S32, 4> noRect{};
     for (const Sx<ILevelLayer>& layer : list)
         if (layer)
-            layer->DrawToBitmap(bitmap, F64(left), F64(top), 1.0, noRect.data());
+            layer->DrawToBitmap(bitmap, F64(box.left), F64(box.top), 1.0, noRect.data());
     return bitmap;
 }
 

@@ -216,6 +216,16 @@ public:
     BITMAP* RenderMapBlock() const;
     // One of the editor images, loaded on its first use; null when it cannot be loaded.
     BITMAP* GetEditorImage(EditorImage which);
+    // Lifts the selected cells of the edited map into a new floating block (replacing the old
+    // one uncommitted): the block keeps them, cropped to their box, and the map keeps empty
+    // cells there, cropped to what is left. False, with no block, when no cell was selected.
+    BIT LiftTileSelection();
+    BIT LiftPhysicsSelection();
+    // Merges the floating block into the edited map; with drop, the block goes.
+    void CommitTileBlock(BIT drop);
+    void CommitPhysicsBlock(BIT drop);
+    static constexpr U32 TileBlockColour = 0x7F0000FF;
+    static constexpr U32 PhysicsBlockColour = 0x7F003D21;
 
     // Members, in declaration order; their meanings and uses are in the level's entry, tick,
     // drawing and editing code.

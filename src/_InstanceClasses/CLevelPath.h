@@ -85,6 +85,14 @@ public:
     F64 Advance(F64 progress, F64& x, F64& y, U32& span, const BLevelPathPoint* target,
                 const BLevelPathPoint* following) const;
 
+    // Editing display. Draws the segment that ends here (after prev, and prevPrev for an arc) in
+    // white and the marker into the target, whose pixel (0, 0) shows level position (ox, oy).
+    void Draw(BITMAP* target, F64 ox, F64 oy, F64 t, const BLevelPathPoint* prev,
+              const BLevelPathPoint* prevPrev) const;
+    // Marks the segment and the marker in the dirt pile; a segment whose three waypoints have
+    // stood still for three passes is left out. Nothing is marked without a pile.
+    void MarkDirty(F64 t, const BLevelPathPoint* prev, const BLevelPathPoint* prevPrev);
+
 private:
     F64 x_ = 0.0;
     F64 y_ = 0.0;
@@ -125,6 +133,10 @@ public:
     const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
     void StepMarkerPhase();
 
+    // The whole path for the editing display: each waypoint with its two predecessors.
+    void Draw(BITMAP* target, F64 ox, F64 oy, F64 t) const;
+    void MarkDirty(F64 t);
+
     U32 GetUseCount() const { return useCount_; }
     void SetUseCount(U32 count) { useCount_ = count; }
 
@@ -133,3 +145,12 @@ private:
     std::vector<Sx<BLevelPathPoint>> points_;
     U32 useCount_ = 0;
 };
+
+// Waypoint list operations of the path editor. The preview is a new 32-bit bitmap owned by the
+// caller: every marker on magic pink, 32 x 32 for an empty list, null when the waypoints lie too
+// far apart. The other two answer the selected waypoints (shared, not copied): taken out of the
+// list last first, or copied in list order.
+constexpr S64 MaxPathPreviewSide = 16384;
+BITMAP* MakePathPreview(const std::vector<Sx<BLevelPathPoint>>& points);
+std::vector<Sx<BLevelPathPoint>> TakeSelectedPathPoints(std::vector<Sx<BLevelPathPoint>>& points);
+std::vector<Sx<BLevelPathPoint>> CopySelectedPathPoints(const std::vector<Sx<BLevelPathPoint>>& points);

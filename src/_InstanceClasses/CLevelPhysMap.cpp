@@ -112,6 +112,7 @@ void BLevelPhysMap::CopyStateFrom(const BLevelPhysMap& other)
     FrameCount_ = other.FrameCount_;
     OverlayColour_ = other.OverlayColour_;
     Blocks_ = other.Blocks_;
+    Highlight_ = other.Highlight_;
 }
 
 Sx<ILevelLayer> BLevelPhysMap::Clone() const
@@ -508,4 +509,48 @@ void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, 
             continue;
         out.emplace_back(hit, segment);
     }
+}
+
+PhysCellRef* BLevelPhysMap::GetCellAtTile(S32 cx, S32 cy)
+{
+    return GetCellAtPoint(SaturateS32(S64(cx) * GetCellWidth()), SaturateS32(S64(cy) * GetCellHeight()));
+}
+
+void BLevelPhysMap::MoveByCells_(INT columns, INT rows)
+{
+    X_ += F64(S64(GetCellWidth()) * columns);
+    Y_ += F64(S64(GetCellHeight()) * rows);
+}
+
+void BLevelPhysMap::CropToSelection()
+{
+    INT columns = 0, rows = 0;
+    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows, [](const PhysCell& cell) { return cell.Selected != 0; }))
+        MoveByCells_(columns, rows);
+}
+
+void BLevelPhysMap::CropToShapes()
+{
+    INT columns = 0, rows = 0;
+    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows,
+                       [](const PhysCell& cell) { return cell.Shape && cell.Shape->Index != 0; }))
+        MoveByCells_(columns, rows);
+}
+
+void BLevelPhysMap::MergeFrom(Sx<BLevelPhysMap> other)
+{
+    const INT cw = GetCellWidth(), ch = GetCellHeight();
+    if (!other || !PhysSet_ || PhysSet_->Entries.empty() || cw <= 0 || ch <= 0)
+        return;
+    const INT ocw = other->GetCellWidth(), och = other->GetCellHeight();
+    if (ocw <= 0 || och <= 0)
+        return;
+    // Other's grid is read through a copy, so merging a map with itself reads nothing it rewrites.
+    const std::vector<PhysCellRef> otherCells = other->Cells_;
+    const PhysCellRef otherOutside = other->DefaultCell_;
+    const cellgrid::Placed<PhysCell> from{otherCells, otherOutside, other->Width_, other->Height_,
+                                          other->X_,  other->Y_,    ocw,           och};
+    const std::shared_ptr<PhysSetEntry> blank = PhysSet_->Entries[0];
+    cellgrid::Merge(Cells_, DefaultCell_, Width_, Height_, X_, Y_, cw, ch, from,
+                    [&blank] { return std::make_shared<PhysCell>(blank, 0, 0); });
 }

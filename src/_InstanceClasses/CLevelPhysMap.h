@@ -65,6 +65,19 @@ public:
     PhysCellRef* GetCellByIndex(S64 i);
     // The slot of the cell under the level pixel; the default record's left of or above the map.
     PhysCellRef* GetCellAtPoint(INT px, INT py);
+    // The slot of the cell covering level cell (cx, cy), counted in this map's cell size.
+    PhysCellRef* GetCellAtTile(S32 cx, S32 cy);
+    // The grid shrinks to the box of the selected cells, or of the cells with a shape other
+    // than the empty one, keeping every cell at its level position; unchanged when none counts.
+    void CropToSelection();
+    void CropToShapes();
+    // Anchors a floating map: the grid grows to cover both maps with fresh unmarked records, the
+    // floating map's selected cells over this map's (segments shared). Unchanged without entry 0
+    // of the physics set, without cell sizes or when the union would be too large.
+    void MergeFrom(Sx<BLevelPhysMap> other);
+    // The highlight switch of the editing display; off in a new map.
+    U08 GetHighlight() const { return Highlight_; }
+    void SetHighlight(U08 on) { Highlight_ = on; }
     INT GetWidth() const { return Width_; }
     INT GetHeight() const { return Height_; }
     // The cell size of the physics data; 0 without data.
@@ -130,6 +143,7 @@ private:
     friend class BLevelSimpleLayer;
 
     void MarkAllDirty_();
+    void MoveByCells_(INT columns, INT rows);
     LayerDrawWords Words_() { return GetDrawWords(&AnimClock_, &AnimFrameTime_); }
     BIT SelectedAt_(INT x, INT y) const;
     const std::shared_ptr<PhysSetEntry>* Blank_() const;
@@ -156,5 +170,6 @@ private:
     U32 FrameCount_ = 0;
     U32 OverlayColour_ = 0x9F007F46;
     BIT Blocks_ = true;
+    U08 Highlight_ = 0;
     Sx<BLevelPhysMap> startState_;
 };

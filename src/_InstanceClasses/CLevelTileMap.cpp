@@ -1,5 +1,7 @@
 #include "_InstanceClasses/CLevelTileMap.h"
 
+#include "Fwk/CFileIO.h"
+#include "Fwk/FilePaths.h"
 #include "Main/Engine/BitmapEffects.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
@@ -22,6 +24,35 @@ BLevelTileMap::BLevelTileMap()
 {
     Init();
     SetName("Tile Map Layer");
+}
+
+BLevelTileMap::BLevelTileMap(QGEID rawTileSet) : BLevelTileMap()
+{
+    TileSet_ = std::make_shared<BLevelTileSet>(rawTileSet);
+    const auto& entries = TileSet_->Entries;
+    CFileIO file;
+    try {
+        CanThrowScope scope;
+        (void)file.Load(GetModuleFolder() + RawTileFileName);
+    } catch (const exception&) {
+        file = CFileIO();
+    }
+    const std::vector<U08>& bytes = file.GetBuffer();
+    const INT w = entries.empty() ? 0 : INT(std::min<size_t>(bytes.size() / 32, 0x7FFFFFFF / 16));
+    Width_ = w;
+    Height_ = w > 0 ? 16 : 0;
+    Cells_.assign(size_t(w) * size_t(Height_), nullptr);
+    for (INT r = 0; r < Height_; ++r)
+        for (INT c = 0; c < w; ++c) {
+            const size_t at = 32 * size_t(c) + 2 * size_t(r);
+            const U32 v = U32(bytes[at]) | U32(bytes[at + 1]) << 8;
+            const U32 index = v & 0x3FFF;
+            if (index >= entries.size())
+                throw exception("A raw tile file names tile " + std::to_string(index) + " of a tile set of " +
+                                std::to_string(entries.size()) + ".");
+            Cells_[size_t(c) + size_t(w) * size_t(r)] = std::make_shared<TileCell>(entries[index], v >> 14 & 3, 0);
+        }
+    DefaultCell_ = std::make_shared<TileCell>(entries.empty() ? nullptr : entries[0], 0, 1);
 }
 
 // The start state first; the records and the set go with their last holder.
@@ -83,6 +114,7 @@ void BLevelTileMap::CopyStateFrom(const BLevelTileMap& other)
     ScrollOffsetX_ = other.ScrollOffsetX_, ScrollOffsetY_ = other.ScrollOffsetY_;
     FrameCount_ = other.FrameCount_;
     OverlayColour_ = other.OverlayColour_;
+    Highlight_ = other.Highlight_;
 }
 
 Sx<ILevelLayer> BLevelTileMap::Clone() const
@@ -317,4 +349,102 @@ void BLevelTileMap::RenderWhole(BITMAP* target, F64 fraction)
         for (INT c = 0; c < Width_; ++c)
             if (const TileCellRef& cell = *GetCell(c, r))
                 cell->DrawTo(target, SaturateS32(c * tw), SaturateS32(r * th), words, fraction, 0, 0);
+}
+
+TileCellRef* BLevelTileMap::GetCellAtTile(S32 tx, S32 ty)
+{
+    return GetCellAtPoint(SaturateS32(S64(tx) * GetTileWidth()), SaturateS32(S64(ty) * GetTileHeight()));
+}
+
+TileCellRef* BLevelTileMap::GetCellAtPoint(S32 px, S32 py)
+{
+    const INT tw = GetTileWidth(), th = GetTileHeight();
+    if (tw <= 0 || th <= 0)
+        return &DefaultCell_;
+    const cellgrid::Placed<TileCell> grid{Cells_, DefaultCell_, Width_, Height_, X_, Y_, tw, th};
+    const S64 at = grid.IndexAtPixel(px, py);
+    return at < 0 ? &DefaultCell_ : &Cells_[size_t(at)];
+}
+
+void BLevelTileMap::SnapPosition(F64 x, F64 y)
+{
+    const S64 tw = GetTileWidth(), th = GetTileHeight();
+    if (tw <= 0 || th <= 0)
+        return;
+    X_ = F64(tw * (TruncateS64(x) / tw));
+    Y_ = F64(th * (TruncateS64(y) / th));
+}
+
+void BLevelTileMap::MarkSelecting(S32 rect[4], BIT value) { MarkRect_(rect, value ? 1 : 0); }
+
+void BLevelTileMap::SelectRect(S32 rect[4]) { MarkRect_(rect, -1); }
+
+// selecting -1 selects the cells; 0 or 1 is their new Selecting mark.
+void BLevelTileMap::MarkRect_(S32 rect[4], S32 selecting)
+{
+    const S64 tw = GetTileWidth(), th = GetTileHeight();
+    if (tw <= 0 || th <= 0)
+        return;
+    rect[0] = SaturateS32(TruncateS64(rect[0] - X_));
+    rect[1] = SaturateS32(TruncateS64(rect[1] - Y_));
+    rect[2] = SaturateS32(TruncateS64(rect[2] - X_));
+    rect[3] = SaturateS32(TruncateS64(rect[3] - Y_));
+    // Columns and rows beyond the grid hold only the default record, which is skipped and has no
+    // outline, so the ranges are clamped to the grid and its ring.
+    const S64 c0 = rect[0] / tw, c1 = (tw + rect[2] - 1) / tw;
+    const S64 r0 = rect[1] / th, r1 = (th + rect[3] - 1) / th;
+    for (S64 r = std::max<S64>(r0, 0); r < std::min<S64>(r1, Height_); ++r)
+        for (S64 c = std::max<S64>(c0, 0); c < std::min<S64>(c1, Width_); ++c) {
+            TileCellRef& cell = *GetCell(INT(c), INT(r));
+            if (!cell)
+                continue;
+            if (selecting < 0)
+                cell->Selected = 1, cell->Selecting = 0;
+            else
+                cell->Selecting = U08(selecting);
+        }
+    for (S64 r = std::max<S64>(r0 - 1, -1); r <= std::min<S64>(r1, Height_); ++r)
+        for (S64 c = std::max<S64>(c0 - 1, -1); c <= std::min<S64>(c1, Width_); ++c)
+            UpdateSelectionEdges(INT(c), INT(r));
+    if (selecting >= 0 && DefaultCell_)
+        DefaultCell_->Selecting = 0;
+}
+
+void BLevelTileMap::MoveByCells_(INT columns, INT rows)
+{
+    X_ += F64(S64(GetTileWidth()) * columns);
+    Y_ += F64(S64(GetTileHeight()) * rows);
+}
+
+void BLevelTileMap::CropToSelection()
+{
+    INT columns = 0, rows = 0;
+    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows, [](const TileCell& cell) { return cell.Selected != 0; }))
+        MoveByCells_(columns, rows);
+}
+
+void BLevelTileMap::CropToTiles()
+{
+    INT columns = 0, rows = 0;
+    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows,
+                       [](const TileCell& cell) { return cell.Tile && cell.Tile->Index != 0; }))
+        MoveByCells_(columns, rows);
+}
+
+void BLevelTileMap::MergeFrom(Sx<BLevelTileMap> other)
+{
+    const INT tw = GetTileWidth(), th = GetTileHeight();
+    if (!other || !TileSet_ || TileSet_->Entries.empty() || tw <= 0 || th <= 0)
+        return;
+    const INT otw = other->GetTileWidth(), oth = other->GetTileHeight();
+    if (otw <= 0 || oth <= 0)
+        return;
+    // Other's grid is read through a copy, so merging a map with itself reads nothing it rewrites.
+    const std::vector<TileCellRef> otherCells = other->Cells_;
+    const TileCellRef otherOutside = other->DefaultCell_;
+    const cellgrid::Placed<TileCell> from{otherCells, otherOutside, other->Width_, other->Height_,
+                                          other->X_,  other->Y_,    otw,           oth};
+    const std::shared_ptr<TileSetEntry> blank = TileSet_->Entries[0];
+    cellgrid::Merge(Cells_, DefaultCell_, Width_, Height_, X_, Y_, tw, th, from,
+                    [&blank] { return std::make_shared<TileCell>(blank, 0, 0); });
 }

@@ -15,6 +15,12 @@ class BLevelTileMap : public BLevelSimpleLayer
 {
 public:
     BLevelTileMap();
+    // A map filled from the raw tile file beside the program (RawTileFileName): 16 rows, one
+    // column of 16 little-endian words per 32 bytes, each a tile index in bits 0-13 and the two
+    // mirror bits in 14-15. A file that cannot be read gives an empty grid; a tile index the set
+    // lacks throws.
+    explicit BLevelTileMap(QGEID rawTileSet);
+    static constexpr const char* RawTileFileName = "tiles.raw";
     ~BLevelTileMap() override;
 
     // The base setters; then the whole layer is redrawn when it has a live dirt pile.
@@ -82,6 +88,28 @@ public:
     // AllocateGrid under the name the chunk reader uses.
     void NewCellRecord_(S32 w, S32 h) { AllocateGrid(w, h); }
 
+    // Editing. The slot of the cell covering level tile (tx, ty), counted in this map's tile size,
+    // or level pixel (px, py); the default record's outside the grid or without a tile size.
+    TileCellRef* GetCellAtTile(S32 tx, S32 ty);
+    TileCellRef* GetCellAtPoint(S32 px, S32 py);
+    // The position snapped down to whole tiles, toward zero.
+    void SnapPosition(F64 x, F64 y);
+    // The cells under the rectangle (x1, y1, x2, y2 in level pixels, turned into map pixels in
+    // place) get Selecting := value, or are selected; their outline and its ring follow.
+    void MarkSelecting(S32 rect[4], BIT value);
+    void SelectRect(S32 rect[4]);
+    // The grid shrinks to the box of the selected cells, or of the cells with a tile other than
+    // entry 0, keeping every cell at its level position; unchanged when no cell counts.
+    void CropToSelection();
+    void CropToTiles();
+    // Anchors a floating map: the grid grows to cover both maps with fresh unmarked records, the
+    // floating map's selected cells over this map's. Unchanged without entry 0 of the tile set,
+    // without tile sizes or when the union would be too large.
+    void MergeFrom(Sx<BLevelTileMap> other);
+    // The highlight switch of the editing display; off in a new map.
+    U08 GetHighlight() const { return Highlight_; }
+    void SetHighlight(U08 on) { Highlight_ = on; }
+
     void UpdateSelectionEdges(INT x, INT y);
     void ClearSelection();
     void SelectNonEmpty();
@@ -119,6 +147,8 @@ private:
     friend class BLevelSimpleLayer;
 
     void MarkAllDirty_();
+    void MarkRect_(S32 rect[4], S32 selecting);
+    void MoveByCells_(INT columns, INT rows);
     void ClockStep_();
     LayerDrawWords Words_() { return GetDrawWords(&AnimClock_, &AnimFrameTime_); }
 
@@ -137,5 +167,6 @@ private:
     F64 ScrollOffsetX_ = 0.0, ScrollOffsetY_ = 0.0;
     U32 FrameCount_ = 0;
     U32 OverlayColour_ = 0x9F0094FF;
+    U08 Highlight_ = 0;
     Sx<BLevelTileMap> startState_;
 };

@@ -198,3 +198,91 @@ U32 EasyScriptEntry::SetText(std::string& text, S32 kindWanted, BIT force)
         descriptor = FindFunction(constant);
     return 1;
 }
+
+BIT EasyScriptEntry::IsArray() const
+{
+    const U32 id = GetId();
+    return descriptor && (id == ScriptFunctionId::ConstantArray || id == ScriptFunctionId::ConstantArrayFlo);
+}
+
+BIT EasyScriptEntry::HasNumberedSlots() const
+{
+    const U32 id = GetId();
+    return descriptor && (id == ScriptFunctionId::Simultaneous || id == ScriptFunctionId::Sequential ||
+                          id == ScriptFunctionId::NumberedScripts || id == ScriptFunctionId::ConstantArray ||
+                          id == ScriptFunctionId::ConstantArrayFlo);
+}
+
+S32 EasyScriptEntry::GetStyle() const
+{
+    using namespace ScriptStyle;
+    static constexpr S32 byKind[32] = {NoType, Int,  Float, String, Int, Int, Int, Int, Int,   Int,  Int,
+                                       Int,    Int,  Int,   Int,    Lucid, Hex, Int, Float, String, Int, Int,
+                                       Int,    Int,  Int,   Int,    Int, Int, Int, Int, Function, Special};
+    return IsFunction() ? Function : byKind[kind % 32];
+}
+
+std::string EasyScriptEntry::GetArgumentName(S32 i) const
+{
+    if (!descriptor)
+        return "ERROR A";
+    if (i < 0)
+        return "ERROR B";
+    if (std::size_t(i) >= descriptor->argumentNames.size())
+        return "ERROR C";
+    const char* name = descriptor->argumentNames[std::size_t(i)];
+    return name ? name : "";
+}
+
+S32 EasyScriptEntry::GetArgumentType(U32 i) const
+{
+    if (!descriptor || i >= descriptor->argumentTypes.size())
+        return -1;
+    return descriptor->argumentTypes[i];
+}
+
+U32 EasyScriptEntry::GetArgumentTypeCount() const
+{
+    return descriptor ? U32(descriptor->argumentTypes.size()) : 0;
+}
+
+U32 EasyScriptEntry::GetResultTypeCount() const
+{
+    return descriptor ? U32(descriptor->resultTypes.size()) : 1;
+}
+
+void EasyScriptEntry::Reset()
+{
+    descriptor = FindFunction(ScriptFunctionId::Simultaneous);
+    label = descriptor && descriptor->name ? std::string(descriptor->name) : std::string(Placeholder);
+    kind = 0;
+}
+
+BIT EasyScriptEntry::Compile(std::vector<U64>& words, std::vector<U64>& literalWords, U32 children) const
+{
+    if (children > 0xFF)
+        return false;
+    const U64 counts = U64(kind & 0xFF) << 16 | U64(children) << 24;
+    // A global call's number is the four hexadecimal digits behind its '#'.
+    const auto globalCall = [&] {
+        const U64 number = label.size() >= 5 ? HexTextToU64("0x" + label.substr(1, 4)) & 0xFFFF : 0;
+        return 0xFFFFull | counts | number << 48;
+    };
+    U64 word;
+    if (IsFunction()) {
+        word = kind == ValueType::GlobalCall ? globalCall() : GetId() | counts | 0xFFFFull << 48;
+    } else if (descriptor) {
+        // A quoted text stores the characters between its quotes with their zero byte.
+        const BIT quoted = (kind == ValueType::Text || kind == ValueType::Characters) && label.size() >= 2;
+        const U64 length = quoted ? label.size() - 1 : label.size() + 1;
+        const U64 offset = literalWords.size();
+        if (length > 0xFFFF || offset > 0xFFFF)
+            return false;
+        word = GetId() | counts | length << 32 | offset << 48;
+        literalWords.insert(literalWords.end(), literals.begin(), literals.end());
+    } else {
+        word = kind == ValueType::GlobalCall ? globalCall() : counts | 0xFFFFull << 48;
+    }
+    words.push_back(word);
+    return true;
+}

@@ -1,5 +1,7 @@
 #include "_InstanceClasses/EasyScriptNode.h"
 
+#include "Fwk/Format/Format.h"
+
 #include <utility>
 
 EasyScriptNode::EasyScriptNode(const EasyScriptNode& other) : entry(other.entry), flag(other.flag)
@@ -108,4 +110,56 @@ BIT EasyScriptNode::Parse(const std::vector<U64>& words, const std::vector<U64>&
     if (!sound)
         ClearChildren();
     return sound;
+}
+
+BIT EasyScriptNode::SetText(const std::string& text, S32 kind, BIT force)
+{
+    std::string copy = text;
+    const U32 result = entry.SetText(copy, kind, force);
+    if (result & 2)
+        ClearChildren();
+    return result != 0;
+}
+
+std::string EasyScriptNode::GetSlotCaption(S32 i) const
+{
+    const U32 id = entry.GetId();
+    if (entry.descriptor && (id == ScriptFunctionId::Simultaneous || id == ScriptFunctionId::Sequential ||
+                             id == ScriptFunctionId::NumberedScripts))
+        return Format("Script %3id:", i + 1);
+    if (entry.IsArray())
+        return Format("Value %3id:", i + 1);
+    return entry.GetArgumentName(i);
+}
+
+void EasyScriptNode::Reset()
+{
+    ClearChildren();
+    entry.Reset();
+}
+
+void EasyScriptNode::RemoveLastChild()
+{
+    children.back().ClearChildren();
+    children.pop_back();
+}
+
+BIT EasyScriptNode::Compile(std::vector<U64>& words, std::vector<U64>& literals) const
+{
+    const std::size_t wordsBefore = words.size(), literalsBefore = literals.size();
+    // Pre-order without recursion: the work list holds the nodes still to write, next on top.
+    std::vector<const EasyScriptNode*> pending{this};
+    while (!pending.empty()) {
+        const EasyScriptNode* node = pending.back();
+        pending.pop_back();
+        if (node->children.size() > 0xFF ||
+            !node->entry.Compile(words, literals, U32(node->children.size()))) {
+            words.resize(wordsBefore);
+            literals.resize(literalsBefore);
+            return false;
+        }
+        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+            pending.push_back(&*child);
+    }
+    return true;
 }

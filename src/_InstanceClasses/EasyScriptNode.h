@@ -28,6 +28,34 @@ public:
               U32& literalPosition, U32 maxDepth = MaxDepth);
 
     void ClearChildren();
+    // Applies an edited text to the entry; a text that names a function exactly removes every
+    // child. True when the entry changed.
+    BIT SetText(const std::string& text, S32 kind, BIT force);
+    // The caption of child slot i in the editing view.
+    std::string GetSlotCaption(S32 i) const;
+    // Removes every child and makes the entry a program_simultaneous node.
+    void Reset();
+    // Appends the subtree in pre-order as a loaded script holds it. False, with nothing
+    // appended, when a node has more than 255 children or a text or literal offset exceeds
+    // what its word can hold.
+    BIT Compile(std::vector<U64>& words, std::vector<U64>& literals) const;
+    const EngineFunctionDescriptor* GetDescriptor() const { return entry.descriptor; }
+    // The entry's queries, for the editing view.
+    S32 GetStyle() const { return entry.GetStyle(); }
+    std::string GetArgumentName(S32 i) const { return entry.GetArgumentName(i); }
+    S32 GetArgumentType(U32 i) const { return entry.GetArgumentType(i); }
+    U32 GetArgumentTypeCount() const { return entry.GetArgumentTypeCount(); }
+    U32 GetResultTypeCount() const { return entry.GetResultTypeCount(); }
+    BIT IsArray() const { return entry.IsArray(); }
+    BIT HasNumberedSlots() const { return entry.HasNumberedSlots(); }
+    BIT IsFunction() const { return entry.IsFunction(); }
+    const std::vector<const EngineFunctionDescriptor*>& GetCandidates() const { return entry.candidates; }
+    std::string GetLabel() const { return entry.label; }
+    const std::vector<U64>& GetLiterals() const { return entry.literals; }
+    // These three need at least one child.
+    EasyScriptNode& FirstChild() { return children.front(); }
+    EasyScriptNode& LastChild() { return children.back(); }
+    void RemoveLastChild();
     U32 GetChildCount() const { return U32(children.size()); }
     // i must be below the count.
     EasyScriptNode& GetChild(U32 i) { return children[i]; }

@@ -30,6 +30,27 @@ enum LayerType : S32
 // A rectangle of four S32: left, top, right, bottom.
 using LayerRect = std::array<S32, 4>;
 
+// The box of the editing renders: it encloses every rectangle added with a margin of one pixel.
+// It starts inverted, so with nothing added its size is not positive.
+struct MarginBox
+{
+    S64 left = 2147483647, top = 2147483647, right = -2147483647, bottom = -2147483647;
+
+    void Add(const LayerRect& r)
+    {
+        if (r[0] <= left)
+            left = S64(r[0]) - 1;
+        if (r[1] <= top)
+            top = S64(r[1]) - 1;
+        if (r[2] >= right)
+            right = S64(r[2]) + 1;
+        if (r[3] >= bottom)
+            bottom = S64(r[3]) + 1;
+    }
+    S64 Width() const { return right - left; }
+    S64 Height() const { return bottom - top; }
+};
+
 // The draw settings a layer hands to the cell drawers in one record: draw parameters 1 and 2, the
 // colour, the sub-clip and the addresses of the layer's animation clock and its previous value.
 struct LayerDrawWords
