@@ -899,8 +899,7 @@ private:
     void PasteClipboard_();
     void DropItems_(const Sx<UList>& into, S32 index, const std::vector<Sx<UList>>& items);
     void DeleteSelected_();
-    // The entries marked as moved away leave the list they were cut or dragged from.
-    void RemoveMoved_();
+    // The rows again from the bound list.
     void RefreshRows_();
 };
 

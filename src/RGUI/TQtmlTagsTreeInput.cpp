@@ -300,7 +300,7 @@ void Ttree::PasteClipboard_()
             return;
         }
         Insert_(dropParent, dropIndex, copies);
-        RemoveMoved_();
+        RemoveMarkedRows();
         cutPending = clipboardTaken = false;
         RefreshRows_();
         CallChange_(listBinding);
@@ -318,7 +318,7 @@ void Ttree::DropItems_(const Sx<UList>& into, S32 index, const std::vector<Sx<UL
         return;
     }
     Insert_(into, index, copies);
-    RemoveMoved_();
+    RemoveMarkedRows();
     RefreshRows_();
     CallChange_(listBinding);
 }
@@ -336,17 +336,5 @@ void Ttree::DeleteSelected_()
                 row->listEntry->Walk(remove);
 }
 
-void Ttree::RemoveMoved_()
-{
-    // The marked entries go: from the shown list through the delete callback when that is a list
-    // of its own, else from the bound list at once.
-    if (!clipboardSource || clipboardSource.Count() == 0 || clipboardSource.Get() == listBinding.Get()) {
-        if (listBinding)
-            listBinding->RemoveMarked(nullptr);
-        return;
-    }
-    clipboardSource->RemoveMarked(listCallbacks[3]);
-}
-
-// TODO: the rows are rebuilt from the bound list here once the list views' row builder exists.
-void Ttree::RefreshRows_() {}
+// The rows again from the bound list, after a toggle, paste or drop changed it.
+void Ttree::RefreshRows_() { CRavenGUI::RefreshListView(Sx<IQtmlTag>(this)); }
