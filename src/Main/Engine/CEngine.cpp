@@ -10,6 +10,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
+#include "___Game/CGameEngine.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "_DataClasses/DGameSettings.h"
@@ -24,8 +25,8 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
-// One logic tick. TODO, each once its subsystem exists: after the game view and input enable,
-// dialog events (which poll the file-type manager) and the game runtime's update.
+// One logic tick. TODO, once its subsystem exists: after the game view and input enable, dialog
+// events (which poll the file-type manager), before the game runtime's update.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -43,6 +44,7 @@ void RunTick(BIT firstFrame)
     CRender::RefreshViewport();
     // Whatever switched input off during the last tick, queries answer again from here on.
     CInput::SetEnabled(true);
+    CGameEngine::Update();
     CTimeStamp now;
     now.SetNow();
     Ticks.Tick(now.Packed());
@@ -54,10 +56,12 @@ void RunLoop()
     LogLine("CEngine::RunLoop() BEGIN");
     if (Settings == nullptr)
         Settings = SITE_NEW DGameSettings();
-    // TODO: the dialog handlers and the game runtime start here once they exist; the dialog
-    // set-up then completes the engine function table and registry in place of these two calls.
+    CGameEngine::SetGameSettings(Settings);
+    // TODO: the dialog handlers start here once they exist; the dialog set-up then completes the
+    // engine function table and registry in place of these two calls.
     InitEngineFunctionTable();
     BuildEngineFunctionRegistry();
+    CGameEngine::Init();
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
@@ -75,7 +79,7 @@ void RunLoop()
         CRavenGUI::DrawGui(t);
         CRender::SetScreenSpace(0);
         CRender::ResetClip();
-        // TODO: the game runtime's draw takes this place once it exists.
+        CGameEngine::Draw(t);
         if (GameDraw)
             GameDraw(t);
         CVideo::EndFrame();
@@ -85,7 +89,8 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
-    // TODO: the game runtime and the dialog handlers shut down here once they exist.
+    CGameEngine::Shutdown();
+    // TODO: the dialog handlers shut down here once they exist.
     CRender::Exit();
     LogLine("CEngine::RunLoop() END");
 }
