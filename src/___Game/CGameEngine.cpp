@@ -173,7 +173,11 @@ void CGameEngine::SetGameSettings(DGameSettings* s)
 }
 
 DGameSettings* CGameEngine::GameSettings() { return settings; }
-void CGameEngine::SetBootErrorFont(QGEID font) { bootErrorFont = font; }
+void CGameEngine::SetBootErrorFont(QGEID font)
+{
+    bootErrorFont = font;
+    BLevelObject::SetDebugIdFont(font);
+}
 
 void CGameEngine::Init()
 {

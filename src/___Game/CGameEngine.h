@@ -44,7 +44,8 @@ public:
     // Null (the start) runs no game.
     static void SetGameSettings(DGameSettings* settings);
     static DGameSettings* GameSettings();
-    // The font of the "Game Bootup Error!!" screen, which the dialog set-up loads; -1 before.
+    // The font of the "Game Bootup Error!!" screen and of the objects' debug ids, which the
+    // dialog set-up loads; -1 before.
     static void SetBootErrorFont(QGEID font);
 
     // The save folder and base, the games list and its view "main.list", the first fill.

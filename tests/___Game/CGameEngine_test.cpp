@@ -5,6 +5,7 @@
 #include "___Game/CGameEngine.h"
 
 #include "Fwk/Config/CConfigManager.h"
+#include "Fwk/FilePaths.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Input/ManagerFixture.h"
@@ -19,6 +20,7 @@
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
 
 #include <allegro.h>
 
@@ -407,6 +409,43 @@ TEST_F(GameRuntime, TransitionsAndThePauseLevelRules)
     EXPECT_EQ(Values(), (std::vector<S64>{61}));
     EXPECT_FALSE(CGameEngine::CurrentLevel());
     EXPECT_EQ(CGameEngine::PauseLevelLucid(), q);
+}
+
+TEST_F(GameRuntime, APauseLevelThatCannotBeHadLeavesTheOneHeld)
+{
+    const LUCID p = AddLevel(3, 30);
+    const LUCID a = AddLevel(1, 10, p);
+    const LUCID game = AddGame(9, {});
+    const LUCID missing = AddLevel(2, 20, Lucid(98));
+    const LUCID notALevel = AddLevel(4, 40, game);
+    Scan();
+    CGameEngine::StartGame(a);
+    const Sx<BLevel> pause = CGameEngine::PauseLevel();
+    for (const LUCID& next : {missing, notALevel}) {
+        seen.clear();
+        CGameEngine::GoToLevel({next, 2});
+        EXPECT_EQ(seen.size(), 2u); // the old level left, the new one entered, nothing else
+        EXPECT_EQ(CGameEngine::PauseLevel().Get(), pause.Get());
+        EXPECT_EQ(CGameEngine::PauseLevelLucid(), p);
+    }
+}
+
+TEST_F(GameRuntime, InitNamesTheSaveBaseAndStartsWithNothingPending)
+{
+    EXPECT_EQ(CGameEngine::SaveBase(), GetModuleFolder() + "Saves\\" + std::string(32, '0'));
+    EXPECT_TRUE(FolderExists(GetModuleFolder() + "Saves"));
+    EXPECT_EQ(CGameEngine::SaveSlot(), 0);
+    EXPECT_EQ(CGameEngine::HighScoreCount(), 5);
+    EXPECT_TRUE(CGameEngine::HighScores().empty());
+    EXPECT_EQ(CGameEngine::PendingTarget(), -1);
+    EXPECT_EQ(CGameEngine::PendingRequest(), -1);
+    EXPECT_FALSE(CGameEngine::IsRunning());
+    EXPECT_EQ(CGameEngine::ChosenGame(), LUCID{});
+    EXPECT_EQ(CGameEngine::GamesList()->CountEntries(), 0u);
+    EXPECT_FALSE(CGameEngine::GamesListView()); // no GUI here
+    CGameEngine::Shutdown();
+    EXPECT_EQ(currentObjectId, -1);
+    EXPECT_FALSE(currentObject);
 }
 
 TEST_F(GameRuntime, GoingToTheCurrentLevelLoadsItAgain)

@@ -5,3 +5,9 @@ target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:qui
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
 # The GUI start-up test keeps its screenshot of the shaped main window here.
 target_compile_definitions(${name} PRIVATE QUILM_GUI_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-main-window.ppm")
+# The games list tests click and press keys through XTest.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(${name} PRIVATE PkgConfig::XTST)
+# Its game files are checked against the byte builder, which hashes them.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
