@@ -549,6 +549,9 @@ TEST_F(GameRuntime, TheGamesListHasARowPerGameInCatalogueOrder)
     second.hasIcon = true, second.iconWidth = 3, second.iconHeight = 5, second.iconColour = 0xFF00FF00, second.name = "Red";
     const LUCID start = AddLevel(1, 10);
     second.startLevel = start;
+    const AssembledScript startScript = Record(1), endScript = Record(2);
+    second.startWords = startScript.words, second.startData = startScript.literals;
+    second.endWords = endScript.words, second.endData = endScript.literals;
     AddGame(20, red);
     AddGame(21, plain);
     AddGame(22, second);
@@ -593,6 +596,8 @@ TEST_F(GameRuntime, TheGamesListHasARowPerGameInCatalogueOrder)
     EXPECT_EQ(CGameEngine::ChosenGame(), Lucid(22));
     EXPECT_EQ(CGameEngine::CurrentLevelRef().lucid, start);
     CGameEngine::StopGame();
+    // The scripts of the chosen game's file.
+    EXPECT_EQ(Values(), (std::vector<S64>{10, 1, 11, 2}));
 
     // A row whose settings no longer load starts nothing.
     Sx<UList> gone(SITE_NEW UList());
