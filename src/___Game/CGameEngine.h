@@ -6,20 +6,20 @@
 
 #include "Fwk/LUCID.h"
 #include "Main/Types/QTypes.h"
+#include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
+#include "RGUI/UList.h"
 #include "_DataClasses/VariableDeclaration.h"
 #include "_FileTypeClasses/QGEID.h"
+#include "_InstanceClasses/CLevel.h"
 #include "___Game/EngineFunctions_Time.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-class BLevel;
 class CConfigManager;
 class DGameSettings;
-class IQtmlTag;
-class UList;
 
 // A level file and how it was reached: 0 screen, 1 world map, 2 level.
 struct LevelRef
