@@ -19,6 +19,7 @@ function(quilm_add_clang_project target folder binary)
     BINARY_DIR "${CMAKE_BINARY_DIR}/${binary}"
     CMAKE_ARGS -DCMAKE_CXX_COMPILER=${QUILM_CLANGXX} -DCMAKE_C_COMPILER=${QUILM_CLANG}
                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILM_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+               -DQUILM_DEBUG_INFO=${QUILM_DEBUG_INFO}
                -DQUILM_ENGINE_LIB=$<TARGET_FILE:quilm_engine>
     DEPENDS quilm_engine
     BUILD_ALWAYS ON
