@@ -353,6 +353,8 @@ void CGameEngine::FillGamesList(BIT firstFill)
         row->SetImages(icon ? std::vector<BITMAP*>{icon} : std::vector<BITMAP*>{});
         gamesList->AddChild(row);
     }
+    // The view (gamesListTag) takes the list here, bound on the first fill with OnGameChosen as its
+    // activation and refreshed on later ones, once list views take bindings.
 }
 
 void CGameEngine::OnGameChosen(Sx<UList>* row, U32)
