@@ -23,6 +23,10 @@ public:
     DGameSettings(const DGameSettings&) = delete;
     DGameSettings& operator=(const DGameSettings&) = delete;
 
+    // Every member of the other settings, its catalogue id included. The icon is then shared:
+    // the caller clears `image` before this object goes.
+    void CopyFrom(const DGameSettings& other);
+
     std::vector<U64> startScriptA, startScriptB;
     std::vector<U64> stopScriptA, stopScriptB;
     S32 gameWidth = 256, gameHeight = 224;

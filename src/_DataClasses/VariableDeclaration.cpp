@@ -48,3 +48,21 @@ void VariableDeclaration::Read(const CConfigManager& store, const std::string& s
         break;
     }
 }
+
+VariableDeclaration* FindDeclaredVariable(std::vector<VariableDeclaration>& list, std::string_view name)
+{
+    S64 low = 0;
+    S64 high = S64(list.size()) - 1;
+    while (low <= high) {
+        const S64 middle = (low + high) / 2;
+        VariableDeclaration& probe = list[std::size_t(middle)];
+        const S32 order = name.compare(probe.name); // char traits compare chars as unsigned bytes
+        if (order == 0)
+            return &probe;
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return nullptr;
+}

@@ -5,6 +5,8 @@
 #include "Main/Types/QTypes.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CConfigManager;
 
@@ -29,3 +31,7 @@ struct VariableDeclaration
 private:
     std::string Key_(const std::string& suffix) const;
 };
+
+// The variable of exactly that name in a list sorted by name in ascending unsigned byte order (a
+// prefix first), found by halving; null when absent.
+VariableDeclaration* FindDeclaredVariable(std::vector<VariableDeclaration>& list, std::string_view name);

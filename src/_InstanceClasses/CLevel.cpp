@@ -116,8 +116,7 @@ BLevelPath& BLevel::AddPath()
 
 VariableDeclaration* BLevel::FindVariable(std::string_view name)
 {
-    const S32 index = FindName(variables, name, [](const VariableDeclaration& v) -> std::string_view { return v.name; });
-    return index < 0 ? nullptr : &variables[std::size_t(index)];
+    return FindDeclaredVariable(variables, name);
 }
 
 S32 BLevel::FindFlagIndex(std::string_view name) const

@@ -19,7 +19,7 @@
 #include <cmath>
 
 Sx<BLevelObject> currentObject;
-S32 currentObjectId = 0;
+S32 currentObjectId = -1;
 
 namespace {
 

@@ -11,11 +11,12 @@ struct FileDialogResult
 {
     // -1 no answer yet (open, or never opened), 0 confirmed, 1 cancelled.
     S32 status = -1;
-    // Several entries were chosen: `names` holds them.
+    // Several entries were chosen: `SelectedPaths` holds them.
     U08 multiple = 0;
-    U08 secondFlag = 0;
-    // The entry chosen in the dialog's file type list.
-    U32 typeIndex = 0;
+    // 0 in every answer; nothing reads it.
+    U08 ReservedFlag = 0;
+    // The row of the dialog's file type list selected at the answer; 0 from the folder picker.
+    S32 TypeIndex = 0;
     std::string path;
-    std::vector<std::string> names;
+    std::vector<std::string> SelectedPaths;
 };

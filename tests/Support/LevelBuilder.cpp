@@ -1,4 +1,5 @@
 #include "Support/LevelBuilder.h"
+#include "Support/PayloadWriter.h"
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/PngImages.h"
@@ -14,59 +15,7 @@ constexpr U32 LevelHeaderChunk = 1, LevelSettingsChunk = 16;
 constexpr U32 SpriteHeaderChunk = 1, AnimationHeaderChunk = 2, FrameImageChunk = 3, PaletteVariantsChunk = 8;
 constexpr U32 EngineImageChunk = 1;
 constexpr U32 PhysicsHeaderChunk = 1, ShapeHeaderChunk = 2, ShapeItemChunk = 3;
-
-// Writes through CFileIO's typed writes; the bytes of the payload.
-class Writer
-{
-public:
-    Writer& U32s(std::initializer_list<U64> values)
-    {
-        for (U64 v : values)
-            io_.WriteUBE(v, 4);
-        return *this;
-    }
-    Writer& Word(U64 value, U32 bytes)
-    {
-        io_.WriteUBE(value, bytes);
-        return *this;
-    }
-    Writer& F64s(std::initializer_list<F64> values)
-    {
-        for (F64 v : values)
-            io_.WriteF64(v);
-        return *this;
-    }
-    Writer& Text(const std::string& text)
-    {
-        io_.WriteString(text);
-        return *this;
-    }
-    Writer& Id(const LUCID& id)
-    {
-        io_.WriteLUCID(id);
-        return *this;
-    }
-    // A count field: the list's length unless the fixture gives one.
-    Writer& Count(U64 count, std::size_t length) { return Word(count == ListLength ? length : count, 4); }
-    Writer& Words(const std::vector<U64>& words)
-    {
-        Count(ListLength, words.size());
-        for (U64 w : words)
-            Word(w, 8);
-        return *this;
-    }
-    Writer& Fields(const LayerFields& f)
-    {
-        U32s({f.orderKey}).Text(f.name).U32s({f.high, f.op, f.low, f.colour, f.flags, f.group});
-        return Word(f.extra1, 8).Word(f.extra2, 8);
-    }
-    Writer& Position(S32 x, S32 y) { return U32s({U32(x), U32(y)}); }
-    CFileIO& File() { return io_; }
-    Bytes Done() const { return io_.GetBuffer(); }
-
-private:
-    CFileIO io_;
-};
+} // namespace
 
 Bytes PngBlob(S32 w, S32 h, U32 colour)
 {
@@ -81,7 +30,6 @@ Bytes PngBlob(S32 w, S32 h, U32 colour)
     destroy_bitmap(bitmap);
     return io.GetBuffer();
 }
-} // namespace
 
 Bytes HeaderPayload(const Header& header)
 {
@@ -99,17 +47,12 @@ Bytes SettingsPayload(const Settings& s)
 {
     Writer w;
     w.Id(s.pauseLevel).Words(s.entryWords).Words(s.entryData).Words(s.exitWords).Words(s.exitData);
-    w.Count(ListLength, s.rules.size());
-    for (const SpeedRule& r : s.rules)
-        w.F64s({r.dx1, r.dy1, r.dx2, r.dy2, r.multiplier, r.offset, r.divisor}).Word(r.spare, 8);
+    w.SpeedRules(s.rules);
     w.U32s({s.music, s.musicFlags}).F64s({s.spare1, s.spare2, s.smoothing});
     w.Count(s.eventCount, s.events.size());
     for (const std::string& name : s.events)
         w.Text(name);
-    w.U32s({s.spareWord}).Count(ListLength, s.variables.size());
-    for (const VariableDeclaration& v : s.variables)
-        w.Text(v.name).Word(v.flags, 8).U32s({v.type}).Word(U64(v.integerValue), 8).F64s({v.floatValue}).Text(v.textValue);
-    return w.Done();
+    return w.U32s({s.spareWord}).Variables(s.variables).Done();
 }
 
 Bytes ObjectPayload(const Object& o)

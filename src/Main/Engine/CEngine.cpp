@@ -11,6 +11,7 @@
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Engine/TickClock.h"
 #include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
+#include "___Game/CGameEngine.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
@@ -23,7 +24,7 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
-// One logic tick. TODO, once the game runtime exists: its update right after the dialog events.
+// One logic tick.
 void RunTick(BIT firstFrame)
 {
     CFileInfoManager::Poll();
@@ -42,6 +43,7 @@ void RunTick(BIT firstFrame)
     // Whatever switched input off during the last tick, queries answer again from here on.
     CInput::SetEnabled(true);
     RouteDialogEvents();
+    CGameEngine::Update();
     CTimeStamp now;
     now.SetNow();
     Ticks.Tick(now.Packed());
@@ -53,8 +55,11 @@ void RunLoop()
     LogLine("CEngine::RunLoop() BEGIN");
     if (Settings == nullptr)
         Settings = SITE_NEW DGameSettings();
+    CGameEngine::SetGameSettings(Settings);
     SetupDialogHandlers();
-    // TODO: the game runtime starts here once it exists.
+    SetGameRunningQuery(&CGameEngine::IsRunning);
+    CGameEngine::SetBootErrorFont(fontN12);
+    CGameEngine::Init();
     BIT firstFrame = true;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
@@ -74,7 +79,7 @@ void RunLoop()
         DialogDrawHook3(t);
         CRender::SetScreenSpace(0);
         CRender::ResetClip();
-        // TODO: the game runtime's draw takes this place once it exists.
+        CGameEngine::Draw(t);
         if (GameDraw)
             GameDraw(t);
         CVideo::EndFrame();
@@ -84,7 +89,7 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
-    // TODO: the game runtime shuts down here, before the dialog handlers, once it exists.
+    CGameEngine::Shutdown();
     ShutdownDialogHandlers();
     CRender::Exit();
     LogLine("CEngine::RunLoop() END");

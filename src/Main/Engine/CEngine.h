@@ -11,9 +11,9 @@ namespace CEngine
 // Runs until the message pump sees the quit message.
 void RunLoop();
 
-// The game's draw pass: called once per displayed frame, last, in game space with the reset
-// clip, with the interpolation fraction between the last two ticks. This is where the game
-// runtime draws; until it exists, tests draw their scenes here. Null (the start) draws nothing.
+// A test's draw pass: called once per displayed frame, last, right after the game runtime's
+// draw, in game space with the reset clip, with the interpolation fraction between the last two
+// ticks. Null (the start) draws nothing.
 using FrameDrawHook = void (*)(F64 t);
 void SetFrameDrawHook_(FrameDrawHook hook);
 

@@ -13,3 +13,7 @@ target_compile_definitions(${name} PRIVATE QUILM_GUI_TAGS_SCREENSHOT="${CMAKE_BI
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(${name} PRIVATE PkgConfig::XTST)
 target_compile_definitions(${name} PRIVATE QUILM_MENU_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/gui-menus.ppm")
+# The games list tests click and press keys through XTest too.
+# Its game files are checked against the byte builder, which hashes them.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} PRIVATE OpenSSL::Crypto)

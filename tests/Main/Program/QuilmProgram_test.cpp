@@ -3,8 +3,10 @@
 #include "Fwk/PngImages.h"
 #include "Support/AllegroTest.h"
 #include "Support/Failure.h"
+#include "Support/GameSettingsBuilder.h"
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenPixel.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include <utility>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -843,5 +846,192 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
     ASSERT_TRUE(WIFEXITED(status)) << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
     EXPECT_EQ(Log().find("Message box"), std::string::npos) << Log();
+}
+} // namespace
+
+// The games list of the main window in the real program: the games of the program folder, one
+// row each; a double-click starts one, the close box stops it and the list comes back; F5
+// rebuilds the rows. The rows show only once the list is bound to its view: the two tests are
+// disabled until the list-view binding is there.
+namespace
+{
+namespace lb = levelbuilder;
+
+constexpr std::uint32_t AlphaIcon = 0xE01070, BetaIcon = 0x10D0A0, SkyColour = 0x2040C0;
+
+// The first screen position, top to bottom and left to right, that starts a run of 16 pixels of
+// the colour.
+std::pair<int, int> Find(const std::vector<std::uint32_t>& shown, int sw, std::uint32_t colour)
+{
+    const std::size_t w = std::size_t(sw);
+    for (std::size_t i = 0; i + 16 <= shown.size(); ++i) {
+        std::size_t run = 0;
+        while (run < 16 && (i + run) / w == i / w && (shown[i + run] & 0xFFFFFF) == colour)
+            ++run;
+        if (run == 16)
+            return {int(i % w), int(i / w)};
+    }
+    return {-1, -1};
+}
+
+class GamesList : public Program
+{
+protected:
+    void SetUp() override
+    {
+        Program::SetUp();
+        if (IsSkipped())
+            return;
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        sw = DisplayWidth(display, DefaultScreen(display));
+        sh = DisplayHeight(display, DefaultScreen(display));
+    }
+    void TearDown() override
+    {
+        if (display)
+            XCloseDisplay(display);
+        Program::TearDown();
+    }
+
+    void Write(const std::string& name, const SContainerSpec& spec)
+    {
+        const std::vector<U08> bytes = fixtures::GameFile(spec);
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             std::streamsize(bytes.size()));
+    }
+    // Two games: "Alpha" with a red icon and no level, "Beta" with a green icon whose start level
+    // is one sky of one colour.
+    void WriteGames()
+    {
+        lb::Game alpha, beta;
+        alpha.hasIcon = beta.hasIcon = true;
+        alpha.iconColour = 0xFF000000 | AlphaIcon, alpha.name = "Alpha";
+        beta.iconColour = 0xFF000000 | BetaIcon, beta.name = "Beta";
+        beta.startLevel = fixtures::Lucid(52);
+        lb::Background sky;
+        sky.image = fixtures::Lucid(53);
+        Write("a.qgs", lb::GameSpec(fixtures::Lucid(50), alpha));
+        Write("b.qgs", lb::GameSpec(fixtures::Lucid(51), beta));
+        Write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF000000 | SkyColour));
+        Write("level.qlv", lb::LevelSpec(3, beta.startLevel,
+                                         {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
+                                         {{lb::Chunk(10, lb::BackgroundPayload(sky))}}));
+    }
+    std::vector<std::uint32_t> Shown() const { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); }
+    // Waits until the screen shows (or no longer shows) the colour; its place, or (-1, -1).
+    std::pair<int, int> WaitFor(std::uint32_t colour, bool shown = true)
+    {
+        std::pair<int, int> at{-1, -1};
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms)) {
+            at = Find(Shown(), sw, colour);
+            if ((at.first >= 0) == shown)
+                return at;
+        }
+        return at;
+    }
+    void Move(int x, int y)
+    {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(60ms);
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(50ms);
+    }
+    void Click()
+    {
+        Button(true);
+        Button(false);
+    }
+    void Key(unsigned long keysym)
+    {
+        const unsigned code = XKeysymToKeycode(display, keysym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    // Ends the program as the other tests do and expects an orderly exit.
+    void End()
+    {
+        kill(pid, SIGTERM);
+        const int status = Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Log();
+    }
+
+    Display* display = nullptr;
+    int sw = 0, sh = 0;
+};
+
+TEST_F(GamesList, DISABLED_ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
+{
+    WriteGames();
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    const std::pair<int, int> alpha = WaitFor(AlphaIcon), beta = WaitFor(BetaIcon);
+    ASSERT_GE(alpha.first, 0) << Log();
+    ASSERT_GE(beta.first, 0) << Log();
+    std::vector<std::uint32_t> shown = Shown();
+    SavePpm(shown, sw, sh, (fs::path(QUILM_PROGRAM_PATH).parent_path() / "../test-artifacts/games-list.ppm").string());
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    // Two rows in catalogue order, 66 pixels apart, each with its 64 x 64 icon and its name
+    // beside it.
+    EXPECT_EQ(beta.first, alpha.first);
+    EXPECT_EQ(beta.second - alpha.second, 66);
+    for (const auto& [icon, colour] : {std::pair{alpha, AlphaIcon}, {beta, BetaIcon}}) {
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {30, 30}})
+            EXPECT_EQ(at(icon.first + dx, icon.second + dy), colour) << dx << ", " << dy;
+        EXPECT_NE(at(icon.first + 64, icon.second + 30), colour);
+        EXPECT_NE(at(icon.first + 30, icon.second + 64), colour);
+        std::set<std::uint32_t> text;
+        for (int x = icon.first + 71; x < icon.first + 140; ++x)
+            for (int y = icon.second + 23; y < icon.second + 41; ++y)
+                text.insert(at(x, y));
+        EXPECT_GE(text.size(), 2u) << "no name beside the icon";
+    }
+
+    // A double-click on the second row starts its game: the list goes and the level shows.
+    Move(beta.first + 32, beta.second + 32);
+    Click();
+    Click();
+    const std::pair<int, int> sky = WaitFor(SkyColour);
+    EXPECT_GE(sky.first, 0) << Log();
+    EXPECT_LT(WaitFor(BetaIcon, false).first, 0);
+    shown = Shown();
+    SavePpm(shown, sw, sh, (fs::path(QUILM_PROGRAM_PATH).parent_path() / "../test-artifacts/games-list-game.ppm").string());
+    EXPECT_LT(Find(shown, sw, AlphaIcon).first, 0);
+
+    // The main window's close box stops the game; the list comes back and the program goes on.
+    Move(640, 56);
+    Click();
+    EXPECT_GE(WaitFor(AlphaIcon).first, 0) << Log();
+    EXPECT_LT(WaitFor(SkyColour, false).first, 0);
+    End();
+}
+
+TEST_F(GamesList, DISABLED_AnEmptyCatalogueGivesAnEmptyListAndF5RebuildsTheRows)
+{
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(Find(Shown(), sw, AlphaIcon).first, 0);
+    // Games written now show only after F5.
+    WriteGames();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(Find(Shown(), sw, AlphaIcon).first, 0);
+    Move(400, 300);
+    for (int press = 0; press < 3; ++press)
+        Key(XK_F5);
+    const std::pair<int, int> alpha = WaitFor(AlphaIcon), beta = WaitFor(BetaIcon);
+    EXPECT_GE(alpha.first, 0) << Log();
+    EXPECT_EQ(beta.second - alpha.second, 66);
+    End();
 }
 } // namespace

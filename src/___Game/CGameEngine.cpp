@@ -1,0 +1,409 @@
+#include "___Game/CGameEngine.h"
+
+#include "Fwk/Config/CConfigManager.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/SystemUtils.h"
+#include "Libs/Nvwa/debug_new.h"
+#include "Main/Engine/Audio/CAudio.h"
+#include "Main/Engine/BitmapEffects.h"
+#include "Main/Engine/DestroyIfAlive.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
+#include "RGUI/UList.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_FileTypeClasses/CFileInfo.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "___Game/EngineFunctions_Gui.h"
+
+#include <allegro.h>
+
+namespace
+{
+constexpr U32 SettingsType = 2;
+constexpr U32 LevelFileType = 3, WorldMapFileType = 18;
+constexpr INT LevelTable = 0;
+constexpr U32 F5Key = 20;
+constexpr U32 QuitSysKey = 2;
+constexpr S32 RunningRegister = 2;
+constexpr S32 IconSide = 64;
+constexpr S32 NoRequest = -1, EndGameRequest = -2;
+// The row's data cells: the settings file's LUCID and the row's icon.
+constexpr U32 LucidCell = 0, IconCell = 1;
+
+DGameSettings* settings = nullptr;
+QGEID bootErrorFont = NoQGEID;
+// The working settings share the icon of the game last chosen; it is not theirs to destroy.
+BIT iconShared = false;
+LUCID chosenGame{};
+
+U32 gameRunning = 0;
+LevelRef currentLevelRef;
+Sx<BLevel> pauseLevel;
+LUCID pauseLevelLucid{};
+BIT paused = false;
+S32 transitionTarget = -1;
+S32 transitionKind = NoRequest;
+BIT debuggerRequested = false;
+Sx<CEasyScriptRunner> startRunner;
+Sx<CEasyScriptRunner> endRunner;
+EngineClocks clocks;
+
+CConfigManager globalSaves;
+CConfigManager slotSaves;
+CConfigManager scriptConfig;
+std::string saveBase = "defaultsave";
+S32 saveSlot = 0;
+std::vector<HighScoreEntry> highScores;
+constexpr S32 HighScoreRows = 5;
+
+Sx<UList> gamesList;
+Sx<IQtmlTag> gamesListTag;
+
+BIT IsZero(const LUCID& id) { return id == LUCID{}; }
+
+BIT IsLevelType(U32 type) { return type == 3 || (type >= 15 && type <= 18); }
+
+// The kind a level file's type gives a game's start.
+S32 KindOfType(U32 type) { return type == WorldMapFileType ? 1 : type == LevelFileType ? 2 : 0; }
+
+// The level file of the LUCID loaded into table 0 with its catalogue type; empty when the
+// catalogue lacks it, the file is no level or it fails to load (the loader has reported that).
+Sx<BLevel> LoadLevel(const LUCID& id)
+{
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(id));
+    if (!info || !IsLevelType(info->GetType()))
+        return {};
+    return CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(id, info->GetType(), LevelTable));
+}
+
+// Makes the level the current one and enters it; an empty one leaves no current level.
+void EnterCurrent(const Sx<BLevel>& level)
+{
+    currentLevel = level;
+    if (level)
+        (void)level->Enter();
+}
+
+// Leaves the current level, tosses its file's last load record of table 0 and lets go of it.
+void LeaveCurrent()
+{
+    const Sx<BLevel> level = currentLevel;
+    if (!level)
+        return;
+    level->Exit();
+    if (const Sx<CFileInfo> info = CFileInfoManager::GetInfo(level->GetId())) {
+        const std::vector<LoadedRecord>& loaded = info->GetLoadedList(LevelTable);
+        if (!loaded.empty())
+            (void)CGameDataMaster::Toss(loaded.back().handle);
+    }
+    currentLevel.Release();
+}
+
+// After a level came in: the pause level it names, unless it names none or the one held. One
+// that cannot be had leaves the held one.
+void TakePauseLevel()
+{
+    if (!currentLevel)
+        return;
+    const LUCID wanted = currentLevel->secondaryLevel;
+    if (IsZero(wanted) || (pauseLevel && wanted == pauseLevelLucid))
+        return;
+    const Sx<BLevel> level = LoadLevel(wanted);
+    if (!level)
+        return;
+    pauseLevelLucid = wanted;
+    pauseLevel = level;
+    (void)pauseLevel->Enter();
+}
+
+// Runs a game script for one pass in the runner, which holds it only for that pass.
+void RunGameScript(const std::vector<U64>& words, const std::vector<U64>& data, Sx<CEasyScriptRunner>& runner)
+{
+    if (words.empty())
+        return;
+    runner = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
+    const Sx<CEasyScriptRunner> running = runner;
+    if (running->Load(words, data))
+        (void)running->Run();
+    runner.Release();
+}
+
+// Destroys the icon of every row of the games list; the rows forget it.
+void DestroyRowIcons()
+{
+    for (U32 i = 0; i < gamesList->CountEntries(); ++i) {
+        const Sx<UList> row = gamesList->GetEntry(i);
+        BITMAP* icon = row->Get<BITMAP*>(IconCell);
+        DestroyBitmapRef(icon);
+        row->Set<BITMAP*>(IconCell, nullptr);
+        row->SetImages({});
+    }
+}
+
+// The game's icon at 64 x 64, cleared when the settings carry none; null when it cannot be made.
+BITMAP* MakeRowIcon(const DGameSettings& game)
+{
+    BITMAP* icon = create_bitmap_ex(32, IconSide, IconSide);
+    if (icon == nullptr)
+        return nullptr;
+    if (game.image != nullptr)
+        ResampleBitmap(game.image, icon, 0);
+    else
+        clear_to_color(icon, 0);
+    return icon;
+}
+
+Sx<VariableDeclaration> Lookup(std::vector<VariableDeclaration>* list, std::string_view name)
+{
+    VariableDeclaration* found = list ? FindDeclaredVariable(*list, name) : nullptr;
+    return found ? Sx<VariableDeclaration>::Borrowed(found) : Sx<VariableDeclaration>();
+}
+} // namespace
+
+void CGameEngine::SetGameSettings(DGameSettings* s)
+{
+    settings = s;
+    SetLevelGameSettings(s);
+}
+
+DGameSettings* CGameEngine::GameSettings() { return settings; }
+void CGameEngine::SetBootErrorFont(QGEID font)
+{
+    bootErrorFont = font;
+    BLevelObject::SetDebugIdFont(font);
+}
+
+void CGameEngine::Init()
+{
+    const std::string saves = GetModuleFolder() + "Saves\\";
+    (void)CreateFolderPath(saves);
+    saveBase = saves + LUCIDToText(chosenGame);
+    SetLevelSaveSlot(&slotSaves);
+    SetEngineClocks(&clocks);
+    gamesList = Sx<UList>(SITE_NEW UList());
+    gamesListTag = CRavenGUI::FindTag("main.list");
+    FillGamesList(true);
+}
+
+void CGameEngine::Update()
+{
+    CInput::SetEnabled(true);
+    if (CRavenGUI::IsGuiEvent("main.menu.test.game", "click") && settings)
+        StartGame(settings->startLevel);
+    if (CRavenGUI::IsGuiEvent("main.menu.test.debug", "click") && settings) {
+        StartGame(settings->startLevel);
+        debuggerRequested = true;
+    }
+    // The debugger's polled show takes the request here.
+    debuggerRequested = false;
+    ServiceGameDialogs();
+    if (gameRunning == 0) {
+        if (CInput::KeyState(F5Key, 0) == 1)
+            FillGamesList(false);
+        return;
+    }
+    if (Pacetrue::TakeStep() > 0) {
+        const Sx<BLevel> stepped = paused ? pauseLevel : currentLevel;
+        if (stepped)
+            stepped->Update();
+    }
+    if (TakeQuitFlag() || CInput::SysKey(QuitSysKey) == 1)
+        StopGame();
+    clocks.game.Tick();
+    clocks.level.Tick();
+    if (transitionTarget != -1) {
+        // A target whose request is still -1 stays pending.
+        if (transitionKind != NoRequest) {
+            ChangeLevel(transitionTarget, transitionKind);
+            SetPendingTransition(-1, NoRequest);
+        }
+    } else if (transitionKind == EndGameRequest) {
+        StopGame();
+        SetPendingTransition(-1, NoRequest);
+    }
+}
+
+void CGameEngine::Draw(F64 fraction)
+{
+    if (gameRunning == 0)
+        return;
+    if (!currentLevel) {
+        S32 w = 0, h = 0;
+        CRender::GetGameResolution(&w, &h);
+        CRender::RectFill(0, 0, w - 1, h - 1, 0xFF0000FFu, 1, 0);
+        CRender::DrawTextEx(bootErrorFont, 16, 16, 0xFFFFFFFFu, 5, 0, "Game Bootup Error!!");
+        return;
+    }
+    currentLevel->Draw(fraction);
+    if (paused && pauseLevel)
+        pauseLevel->Draw(fraction);
+}
+
+void CGameEngine::Shutdown()
+{
+    StopGame();
+    if (gamesList) {
+        DestroyRowIcons();
+        gamesList->Reset();
+    }
+    currentLevel.Release();
+    pauseLevel.Release();
+    currentObject.Release();
+    currentObjectId = -1;
+    if (iconShared && settings)
+        settings->image = nullptr;
+    iconShared = false;
+}
+
+void CGameEngine::StartGame(LUCID startLevel)
+{
+    if (gameRunning != 0 || settings == nullptr)
+        return;
+    settings->variables = settings->variableDefaults;
+    settings->globalVariables = settings->globalVariableDefaults;
+    CRender::SetViewportActive(1);
+    CRender::SetGameResolution(settings->gameWidth, settings->gameHeight);
+    (void)CRavenGUI::SetGuiState(RunningRegister, 1);
+    if (!IsZero(settings->musicLucid))
+        settings->musicId = CAudio::Music_Init(settings->musicLucid);
+    if (!IsZero(settings->soundLucid))
+        settings->soundId = CAudio::Sfx_Init(settings->soundLucid);
+    if (!IsZero(startLevel)) {
+        const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(startLevel));
+        const Sx<BLevel> level = LoadLevel(startLevel);
+        currentLevelRef = {startLevel, info ? KindOfType(info->GetType()) : 0};
+        EnterCurrent(level);
+        if (level) {
+            TakePauseLevel();
+            RunGameScript(settings->startScriptA, settings->startScriptB, startRunner);
+        }
+    }
+    CRavenGUI::RequestGuiRefresh();
+    gameRunning = 1;
+}
+
+void CGameEngine::StopGame()
+{
+    if (gameRunning == 0)
+        return;
+    LeaveCurrent();
+    if (settings)
+        RunGameScript(settings->stopScriptA, settings->stopScriptB, endRunner);
+    // The debugger closes here, writing its watch file.
+    CRender::SetViewportActive(0);
+    (void)CRavenGUI::SetGuiState(RunningRegister, 0);
+    CRavenGUI::CloseTransientWindows();
+    CRavenGUI::RequestGuiRefresh();
+    gameRunning = 0;
+}
+
+void CGameEngine::GoToLevel(LevelRef ref)
+{
+    if (IsZero(ref.lucid))
+        return;
+    LeaveCurrent();
+    const Sx<BLevel> level = LoadLevel(ref.lucid);
+    currentLevelRef = ref;
+    EnterCurrent(level);
+    TakePauseLevel();
+}
+
+void CGameEngine::ChangeLevel(S32 target, S32 kind)
+{
+    if (target == -1)
+        return;
+    // The LUCID is read first: tossing the level being left may free the target's slot.
+    const Sx<IGameData> data = CGameDataMaster::Get(QGEID(target));
+    const Sx<CFileInfo> info = data ? CFileInfoManager::GetInfo(data->GetId()) : Sx<CFileInfo>();
+    if (!info)
+        return;
+    const LUCID id = info->GetLucid();
+    LeaveCurrent();
+    currentLevelRef = {id, kind};
+    EnterCurrent(LoadLevel(id));
+    TakePauseLevel();
+}
+
+void CGameEngine::TogglePause() { paused = !paused; }
+
+void CGameEngine::FillGamesList(BIT firstFill)
+{
+    if (!gamesList)
+        return;
+    if (!firstFill)
+        DestroyRowIcons();
+    gamesList->Reset();
+    gamesList->SetExpanded(true);
+    for (const Sx<CFileInfo>& entry : CFileInfoManager::ListByType(SettingsType)) {
+        const LUCID id = entry->GetLucid();
+        const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, SettingsType, LevelTable));
+        if (!game)
+            continue;
+        BITMAP* icon = MakeRowIcon(*game);
+        const Sx<UList> row(SITE_NEW UList());
+        row->Set<LUCID>(LucidCell, id);
+        row->Set<BITMAP*>(IconCell, icon);
+        row->SetCells({game->title});
+        row->SetImages(icon ? std::vector<BITMAP*>{icon} : std::vector<BITMAP*>{});
+        gamesList->AddChild(row);
+    }
+    // The view (gamesListTag) takes the list here, bound on the first fill with OnGameChosen as its
+    // activation and refreshed on later ones, once list views take bindings.
+}
+
+void CGameEngine::OnGameChosen(Sx<UList>* row, U32)
+{
+    if (row == nullptr || !*row || settings == nullptr)
+        return;
+    const LUCID id = (*row)->Get<LUCID>(LucidCell);
+    const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, SettingsType, LevelTable));
+    if (!game)
+        return;
+    settings->CopyFrom(*game);
+    iconShared = true;
+    chosenGame = id;
+    StartGame(settings->startLevel);
+}
+
+Sx<VariableDeclaration> CGameEngine::FindGameVariable(std::string_view name)
+{
+    return Lookup(settings ? &settings->variables : nullptr, name);
+}
+
+Sx<VariableDeclaration> CGameEngine::FindGlobalVariable(std::string_view name)
+{
+    return Lookup(settings ? &settings->globalVariables : nullptr, name);
+}
+
+BIT CGameEngine::IsRunning() { return gameRunning != 0; }
+BIT CGameEngine::IsPaused() { return paused; }
+Sx<BLevel> CGameEngine::CurrentLevel() { return currentLevel; }
+const LevelRef& CGameEngine::CurrentLevelRef() { return currentLevelRef; }
+Sx<BLevel> CGameEngine::PauseLevel() { return pauseLevel; }
+const LUCID& CGameEngine::PauseLevelLucid() { return pauseLevelLucid; }
+
+void CGameEngine::SetPendingTransition(S32 target, S32 request)
+{
+    transitionTarget = target;
+    transitionKind = request;
+}
+
+S32 CGameEngine::PendingTarget() { return transitionTarget; }
+S32 CGameEngine::PendingRequest() { return transitionKind; }
+EngineClocks& CGameEngine::Clocks() { return clocks; }
+const LUCID& CGameEngine::ChosenGame() { return chosenGame; }
+CConfigManager& CGameEngine::GlobalSaveStore() { return globalSaves; }
+CConfigManager& CGameEngine::SlotSaveStore() { return slotSaves; }
+CConfigManager& CGameEngine::ScriptConfigStore() { return scriptConfig; }
+const std::string& CGameEngine::SaveBase() { return saveBase; }
+S32 CGameEngine::SaveSlot() { return saveSlot; }
+std::vector<HighScoreEntry>& CGameEngine::HighScores() { return highScores; }
+S32 CGameEngine::HighScoreCount() { return HighScoreRows; }
+Sx<UList> CGameEngine::GamesList() { return gamesList; }
+Sx<IQtmlTag> CGameEngine::GamesListView() { return gamesListTag; }

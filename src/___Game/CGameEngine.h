@@ -1,0 +1,111 @@
+#pragma once
+// The game runtime: runs one game at a time inside the main window. The main loop calls Init once,
+// Update once per logic tick, Draw once per displayed frame and Shutdown at the end; the games
+// list's activation starts a game. All state is static and lives for the whole process; main
+// thread only, nothing is locked.
+
+#include "Fwk/LUCID.h"
+#include "Main/Types/QTypes.h"
+#include "RGUI/IQtmlTag.h"
+#include "RGUI/Sx/Sx.h"
+#include "RGUI/UList.h"
+#include "_DataClasses/VariableDeclaration.h"
+#include "_FileTypeClasses/QGEID.h"
+#include "_InstanceClasses/CLevel.h"
+#include "___Game/EngineFunctions_Time.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CConfigManager;
+class DGameSettings;
+
+// A level file and how it was reached: 0 screen, 1 world map, 2 level.
+struct LevelRef
+{
+    LUCID lucid{};
+    S32 kind = 0;
+};
+
+// One row of the high-score table.
+struct HighScoreEntry
+{
+    std::string name;
+    S64 score = 0;
+};
+
+class CGameEngine
+{
+public:
+    CGameEngine() = delete;
+
+    // The process-wide game settings the main loop makes before Init; the levels read them too.
+    // Null (the start) runs no game.
+    static void SetGameSettings(DGameSettings* settings);
+    static DGameSettings* GameSettings();
+    // The font of the "Game Bootup Error!!" screen and of the objects' debug ids, which the
+    // dialog set-up loads; -1 before.
+    static void SetBootErrorFont(QGEID font);
+
+    // The save folder and base, the games list and its view "main.list", the first fill.
+    static void Init();
+    // One logic tick: input, the test menu entries, the dialog requests; then, while a game runs,
+    // one step of the current (or, paused, the pause) level, the quit test, the clocks and the
+    // pending transition. With no game, F5 refills the games list.
+    static void Update();
+    // The current level, and over it the pause level while paused; the boot-error screen when a
+    // running game has no level.
+    static void Draw(F64 fraction);
+    // Stops the game, frees the games list's rows and icons, and lets go of the levels.
+    static void Shutdown();
+
+    // Starts the game of the settings at the start level; nothing while one runs.
+    static void StartGame(LUCID startLevel);
+    // Leaves the level, runs the end script and hands the window back; nothing while none runs.
+    static void StopGame();
+    // Replaces the current level by the level the reference names (the debugger's go-to).
+    static void GoToLevel(LevelRef ref);
+    // The transition a script asked for: the level of the data object, recorded with the kind.
+    static void ChangeLevel(S32 target, S32 kind);
+    static void TogglePause();
+
+    // (Re)builds a row per game-settings file of the catalogue; the first fill binds the list
+    // to its view, a later one frees the old icons first and refreshes the view.
+    static void FillGamesList(BIT firstFill);
+    // The list view's row activation: copies the row's game settings into the working settings
+    // and starts that game.
+    static void OnGameChosen(Sx<UList>* row, U32 index);
+
+    // The live variable of that exact name, as an uncounted handle into the list (valid until
+    // the next start); empty when none has it.
+    static Sx<VariableDeclaration> FindGameVariable(std::string_view name);
+    static Sx<VariableDeclaration> FindGlobalVariable(std::string_view name);
+
+    // State, as the engine functions, the debugger and the save code reach it.
+    static BIT IsRunning();
+    static BIT IsPaused();
+    static Sx<BLevel> CurrentLevel();
+    static const LevelRef& CurrentLevelRef();
+    static Sx<BLevel> PauseLevel();
+    static const LUCID& PauseLevelLucid();
+    // The level transition that the end of a tick serves: target -1 none; request -1 none,
+    // 0 screen, 1 world map, 2 level, -2 end the game.
+    static void SetPendingTransition(S32 target, S32 request);
+    static S32 PendingTarget();
+    static S32 PendingRequest();
+    static EngineClocks& Clocks();
+    // The game whose row was last activated; all zero before.
+    static const LUCID& ChosenGame();
+
+    static CConfigManager& GlobalSaveStore();
+    static CConfigManager& SlotSaveStore();
+    static CConfigManager& ScriptConfigStore();
+    static const std::string& SaveBase();
+    static S32 SaveSlot();
+    static std::vector<HighScoreEntry>& HighScores();
+    static S32 HighScoreCount();
+
+    static Sx<UList> GamesList();
+    static Sx<IQtmlTag> GamesListView();
+};
