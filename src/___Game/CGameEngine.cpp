@@ -353,15 +353,24 @@ void CGameEngine::FillGamesList(BIT firstFill)
         row->SetImages(icon ? std::vector<BITMAP*>{icon} : std::vector<BITMAP*>{});
         gamesList->AddChild(row);
     }
-    // The view (gamesListTag) takes the list here, bound on the first fill with OnGameChosen as its
-    // activation and refreshed on later ones, once list views take bindings.
+    // The view takes the list on the first fill, with the row activation as its fifth callback,
+    // and rebuilds its rows on later ones.
+    if (!gamesListTag)
+        return;
+    if (firstFill) {
+        CRavenGUI::QtmlListCallbacks callbacks{};
+        callbacks[4] = &CGameEngine::OnGameChosen;
+        CRavenGUI::RegisterListView(gamesListTag, gamesList, callbacks, -1);
+    } else if (gamesListTag->listBinding) {
+        CRavenGUI::RefreshListView(gamesListTag);
+    }
 }
 
-void CGameEngine::OnGameChosen(Sx<UList>* row, U32)
+void CGameEngine::OnGameChosen(Sx<UList>& row, U32)
 {
-    if (row == nullptr || !*row || settings == nullptr)
+    if (!row || settings == nullptr)
         return;
-    const LUCID id = (*row)->Get<LUCID>(LucidCell);
+    const LUCID id = row->Get<LUCID>(LucidCell);
     const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, SettingsType, LevelTable));
     if (!game)
         return;

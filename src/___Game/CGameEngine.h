@@ -75,7 +75,7 @@ public:
     static void FillGamesList(BIT firstFill);
     // The list view's row activation: copies the row's game settings into the working settings
     // and starts that game.
-    static void OnGameChosen(Sx<UList>* row, U32 index);
+    static void OnGameChosen(Sx<UList>& row, U32 index);
 
     // The live variable of that exact name, as an uncounted handle into the list (valid until
     // the next start); empty when none has it.

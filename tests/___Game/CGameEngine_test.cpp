@@ -588,7 +588,7 @@ TEST_F(GameRuntime, TheGamesListHasARowPerGameInCatalogueOrder)
         if (list->GetEntry(i)->Get<LUCID>(0) == Lucid(22))
             row = list->GetEntry(i);
     ASSERT_TRUE(row);
-    CGameEngine::OnGameChosen(&row, 0);
+    CGameEngine::OnGameChosen(row, 0);
     EXPECT_TRUE(CGameEngine::IsRunning());
     EXPECT_EQ(settings->title, "Red");
     EXPECT_EQ(settings->GetId(), CFileInfoManager::FindLucid(Lucid(22)));
@@ -602,7 +602,7 @@ TEST_F(GameRuntime, TheGamesListHasARowPerGameInCatalogueOrder)
     // A row whose settings no longer load starts nothing.
     Sx<UList> gone(SITE_NEW UList());
     gone->Set<LUCID>(0, Lucid(88));
-    CGameEngine::OnGameChosen(&gone, 0);
+    CGameEngine::OnGameChosen(gone, 0);
     EXPECT_FALSE(CGameEngine::IsRunning());
     CGameEngine::Shutdown();
     EXPECT_EQ(settings->image, nullptr); // the shared icon is the registry's

@@ -851,8 +851,7 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
 
 // The games list of the main window in the real program: the games of the program folder, one
 // row each; a double-click starts one, the close box stops it and the list comes back; F5
-// rebuilds the rows. The rows show only once the list is bound to its view: the two tests are
-// disabled until the list-view binding is there.
+// rebuilds the rows.
 namespace
 {
 namespace lb = levelbuilder;
@@ -970,7 +969,7 @@ protected:
     int sw = 0, sh = 0;
 };
 
-TEST_F(GamesList, DISABLED_ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
+TEST_F(GamesList, ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
 {
     WriteGames();
     Start();
@@ -1016,7 +1015,7 @@ TEST_F(GamesList, DISABLED_ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBac
     End();
 }
 
-TEST_F(GamesList, DISABLED_AnEmptyCatalogueGivesAnEmptyListAndF5RebuildsTheRows)
+TEST_F(GamesList, AnEmptyCatalogueGivesAnEmptyListAndF5RebuildsTheRows)
 {
     Start();
     ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
