@@ -138,13 +138,13 @@ Sx<IQtmlTag> Ttree::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* 
     if (!music) {
         if (toggled && toggled->listEntry) {
             toggled->listEntry->SetExpanded(!toggled->listEntry->IsExpanded());
+            RefreshRows_(); // lays the rows out again, which resets the marker
             markerX = markerY = -2;
-            RefreshRows_();
         }
         if (renamed && renamed->listEntry)
             if (const Sx<UList> folder = renamed->listEntry->GetParent(); folder && folder->RereadFolder()) {
-                markerX = markerY = -2;
                 RefreshRows_();
+                markerX = markerY = -2;
             }
     }
     if (pressInside && (button & 3) == 1 && !(rowFlags & RowPressed))

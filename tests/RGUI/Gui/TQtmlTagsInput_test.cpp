@@ -758,6 +758,8 @@ TEST_F(TagInput, AClosedWindowTakesNoInputAndConditionalsRegisterOnce)
     EXPECT_FALSE(other->HandleInput(true, clip, -1, &flags));
     EXPECT_EQ(btn->eventRaised, 1);
 
+    // The condition holds, so its button stays where the markup puts it.
+    CRavenGUI::SetGuiState(2, 1);
     const Sx<IQtmlTag> cond = FindTag("main.cond");
     Step(10, 10);
     EXPECT_NE(cond->registrySlot, -1);
