@@ -6,6 +6,7 @@
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/Input/CInput.h"
 #include "RGUI/CRavenGUI.h"
+#include "RGUI/QtmlListItems.h"
 #include "RGUI/TQtmlTags.h"
 #include "RGUI/UList.h"
 
@@ -53,65 +54,13 @@ void KeepRange(const Sx<IQtmlTag>& bar, S32& content, S32 view)
     Keep(*bar, "end", content);
     Keep(*bar, "range", view);
 }
-
-BIT Contains(const UList& item, const UList* node)
-{
-    for (Sx<UList> up = node ? node->GetParent() : Sx<UList>(); up; up = up->GetParent())
-        if (up.Get() == &item)
-            return true;
-    return false;
-}
-
-// The node and everything below it, children first; folders are left out.
-void TellPasted(const Sx<UList>& node, UListCallback callback)
-{
-    for (const Sx<UList>& child : node->GetChildren())
-        if (child)
-            TellPasted(child, callback);
-    if (!node->IsBranch()) {
-        Sx<UList> held = node;
-        callback(held, node->GetIndex());
-    }
-}
 } // namespace
 
-std::vector<Sx<UList>> Tmulti::GetSelectedItems()
-{
-    const QtmlTagVec& rows = children;
-    (void)ResizeSelBits(S32(rows.Size()));
-    std::vector<Sx<UList>> items;
-    S32 takenDepth = -1;
-    for (std::size_t k = 0; k < rows.Size(); ++k) {
-        const Sx<IQtmlTag>& row = rows.At(k);
-        if (!row || !row->listEntry)
-            continue;
-        if (takenDepth >= 0 && row->rowDepth > takenDepth)
-            continue;
-        takenDepth = -1;
-        if (TestSelBit(S32(k))) {
-            items.push_back(row->listEntry);
-            takenDepth = row->rowDepth;
-        }
-    }
-    return items;
-}
+std::vector<Sx<UList>> Tmulti::GetSelectedItems() { return SelectedListItems(*this); }
 
 std::vector<Sx<UList>> Tmulti::CopyItems(const Sx<UList>& into, const std::vector<Sx<UList>>& items, BIT copy)
 {
-    if (!copy)
-        for (const Sx<UList>& item : items)
-            if (item && (item.Get() == into.Get() || Contains(*item, into.Get())))
-                return {};
-    std::vector<Sx<UList>> copies;
-    copies.reserve(items.size());
-    for (const Sx<UList>& item : items) {
-        if (!item)
-            continue;
-        copies.push_back(Sx<UList>(new UList(item)));
-        if (!copy)
-            item->MarkForRemoval();
-    }
-    return copies;
+    return CopyListItems(into, items, copy);
 }
 
 BIT Tmulti::FindDropPlace_(S32 cursorX, S32 cursorY)
@@ -254,7 +203,7 @@ void Tmulti::EditStep_(BIT pressInside, BIT rowDragged, S32 button, S32 cursorX,
                 InsertDropped_(copies);
                 if (const UListCallback pasted = listCallbacks[1])
                     for (const Sx<UList>& made : copies)
-                        TellPasted(made, pasted);
+                        TellPastedItems(made, pasted);
                 copyPending = clipboardTaken = false;
                 clipboardSource.Release();
                 CRavenGUI::RefreshListView(self);

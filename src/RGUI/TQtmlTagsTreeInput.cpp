@@ -6,6 +6,7 @@
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/Input/CInput.h"
 #include "RGUI/CRavenGUI.h"
+#include "RGUI/QtmlListItems.h"
 #include "RGUI/TQtmlTags.h"
 #include "RGUI/UList.h"
 
@@ -27,18 +28,6 @@ constexpr S32 AutoscrollStep = 8;
 
 BIT Live(const Sx<IQtmlTag>& tag) { return tag && tag.Count() != 0; }
 BIT Pressed(U32 key) { return CInput::KeyState(key, 0) == 1; }
-
-// The node and everything below it, children first; folders are left out.
-void TellPasted(const Sx<UList>& node, UListCallback callback)
-{
-    for (const Sx<UList>& child : node->GetChildren())
-        if (child)
-            TellPasted(child, callback);
-    if (!node->IsBranch()) {
-        Sx<UList> held = node;
-        callback(held, node->GetIndex());
-    }
-}
 } // namespace
 
 BIT Ttree::TrackDropPlace_(S32 cursorY, BIT& after)
@@ -225,43 +214,11 @@ void Ttree::TakeClipboardKeys_(BIT pressInside)
     }
 }
 
-std::vector<Sx<UList>> Ttree::CollectSelectedItems()
-{
-    const QtmlTagVec& rows = children;
-    (void)ResizeSelBits(S32(rows.Size()));
-    std::vector<Sx<UList>> items;
-    BIT taking = false;
-    S32 takenDepth = 0;
-    for (std::size_t k = 0; k < rows.Size(); ++k) {
-        const Sx<IQtmlTag>& row = rows.At(k);
-        if (!row)
-            continue;
-        if (taking && row->rowDepth > takenDepth)
-            continue;
-        taking = TestSelBit(S32(k)) != 0 && row->listEntry;
-        if (taking) {
-            items.push_back(row->listEntry);
-            takenDepth = row->rowDepth;
-        }
-    }
-    return items;
-}
+std::vector<Sx<UList>> Ttree::CollectSelectedItems() { return SelectedListItems(*this); }
 
 std::vector<Sx<UList>> Ttree::CopyItemsInto(const Sx<UList>& target, const std::vector<Sx<UList>>& items, BIT copy)
 {
-    if (!copy)
-        for (const Sx<UList>& item : items)
-            if (item && target && item->Contains(target))
-                return {};
-    std::vector<Sx<UList>> copies;
-    for (const Sx<UList>& item : items) {
-        if (!item)
-            continue;
-        copies.push_back(Sx<UList>(new UList(item)));
-        if (!copy)
-            item->MarkForRemoval();
-    }
-    return copies;
+    return CopyListItems(target, items, copy);
 }
 
 void Ttree::Insert_(const Sx<UList>& into, S32 index, const std::vector<Sx<UList>>& copies)
@@ -286,7 +243,7 @@ void Ttree::PasteClipboard_()
         Insert_(dropParent, dropIndex, copies);
         if (const UListCallback pasted = listCallbacks[1])
             for (const Sx<UList>& made : copies)
-                TellPasted(made, pasted);
+                TellPastedItems(made, pasted);
         copyPending = clipboardTaken = false;
         clipboardSource.Release();
         RefreshRows_();
