@@ -207,7 +207,8 @@ BIT DeclareImage(const std::string& name, U32 theme, const LQtmlAttr& first, con
     if (image != nullptr && size > 0) {
         const S32 columns = image->w / size;
         entry.number = columns;
-        const S32 rows = states == 0 ? image->h / size : image->h / (4 * size);
+        // Four state rows a cell row: computed in 64 bits, since a size from the markup can be huge.
+        const S32 rows = states == 0 ? image->h / size : S32(S64(image->h) / (4 * S64(size)));
         if (U64(columns) * U64(rows) > QtmlMaxImageCells) {
             ShowQtmlError("The image file \"" + entry.file + "\" is cut into more than " +
                           std::to_string(QtmlMaxImageCells) + " cells!");

@@ -219,7 +219,11 @@ TEST_F(DeclarationsTest, ImagesAreCutIntoStates)
                          "<image=small file=\"img\\\\small.png\" size=16 mode=hstretch/>\n"
                          "<image=vert file=\"img\\\\small.png\" mode=vstretch default/>\n"
                          "<image=negative file=\"img\\\\small.png\" size=-16 states=-2 mode=stretch/>\n"
-                         "<image=nofile size=16 states=4 mode=hstretch/>\n</theme>\n"));
+                         "<image=nofile size=16 states=4 mode=hstretch/>\n"
+                         "<image=huge file=\"img\\\\tall.png\" size=1668780851 states=4/>\n</theme>\n"));
+    // A size whose four state rows pass 32 bits cuts nothing: the image stands for every state.
+    ASSERT_EQ(Entry("huge").stateImages.size(), 1u);
+    EXPECT_EQ(Entry("huge").stateImages[0], Entry("huge").image);
     const QtmlThemeEntry& grid = Entry("grid");
     EXPECT_EQ(grid.number, 3);
     ASSERT_EQ(grid.stateImages.size(), 24u);
