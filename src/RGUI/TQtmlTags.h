@@ -886,8 +886,6 @@ public:
     }
 
 private:
-    void LookUpBars_();
-    void KeepBarRanges_();
     void TakeClipboardKeys_(BIT pressInside);
     // The autoscroll and the insertion marker for the cursor: false when there is no row to
     // stand on, else the row (dropRow) and whether the point lies after it.

@@ -33,27 +33,6 @@ constexpr S32 Held = 2;
 
 BIT Live(const Sx<IQtmlTag>& tag) { return tag && tag.Count() != 0; }
 BIT KeyPressed(U32 key) { return CInput::KeyState(key, 0) == Pressed; }
-
-// Keeps a bar's integer property at the value; a bar whose value is right is left unchanged.
-void Keep(IQtmlTag& bar, const char* name, S32 value)
-{
-    if (bar.GetIntProperty(name) != value)
-        (void)bar.SetIntProperty(name, value);
-}
-
-// The bar's range over the content; content narrower than the view becomes the view.
-void KeepRange(const Sx<IQtmlTag>& bar, S32& content, S32 view)
-{
-    if (!Live(bar))
-        return;
-    if (content < view) {
-        content = view;
-        Keep(*bar, "pos", 0);
-    }
-    Keep(*bar, "beg", 0);
-    Keep(*bar, "end", content);
-    Keep(*bar, "range", view);
-}
 } // namespace
 
 std::vector<Sx<UList>> Tmulti::GetSelectedItems() { return SelectedListItems(*this); }
@@ -119,16 +98,7 @@ Sx<IQtmlTag> Tmulti::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32*
     U32& flags = inputFlags ? *inputFlags : none;
     const U32 callerFlags = flags;
     auxState = -1;
-    if (barsPending) {
-        barsPending = false;
-        const std::string base = parent ? parent->path : std::string();
-        xBar = CRavenGUI::FindTag(base + ".scroll.xs");
-        yBar = CRavenGUI::FindTag(base + ".scroll.ys");
-    }
-    const S32 viewW = QtmlMinus(rect.right, rect.left);
-    const S32 viewH = QtmlMinus(rect.bottom, rect.top);
-    KeepRange(xBar, contentWidth, viewW);
-    KeepRange(yBar, contentHeight, viewH);
+    FeedScrollBars(*this);
 
     const SIntRect area{clip.left, clip.top, clip.right, clip.bottom};
     const S32 pressX = CInput::PositionX(0), pressY = CInput::PositionY(0);

@@ -94,8 +94,7 @@ Sx<IQtmlTag> Ttree::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* 
     U32& flags = inputFlags ? *inputFlags : none;
     const U32 callerFlags = flags;
     auxState = -1;
-    LookUpBars_();
-    KeepBarRanges_();
+    FeedScrollBars(*this);
 
     const SIntRect area{clip.left, clip.top, clip.right, clip.bottom};
     const S32 pressX = CInput::PositionX(0), pressY = CInput::PositionY(0);
@@ -169,34 +168,6 @@ Sx<IQtmlTag> Ttree::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* 
         DeleteSelected_();
     flags = callerFlags;
     return answer;
-}
-
-void Ttree::LookUpBars_()
-{
-    if (!barsPending)
-        return;
-    barsPending = false;
-    const std::string base = parent ? parent->path : std::string();
-    xBar = CRavenGUI::FindTag(base + ".scroll.xs");
-    yBar = CRavenGUI::FindTag(base + ".scroll.ys");
-}
-
-void Ttree::KeepBarRanges_()
-{
-    // Content narrower than the view becomes the view, and the bar goes back to its start.
-    const auto keep = [](const Sx<IQtmlTag>& bar, S32& content, S32 view) {
-        if (!Live(bar))
-            return;
-        if (content < view) {
-            content = view;
-            (void)bar->SetIntProperty("pos", 0);
-        }
-        (void)bar->SetIntProperty("beg", 0);
-        (void)bar->SetIntProperty("end", content);
-        (void)bar->SetIntProperty("range", view);
-    };
-    keep(xBar, contentWidth, QtmlMinus(rect.right, rect.left));
-    keep(yBar, contentHeight, QtmlMinus(rect.bottom, rect.top));
 }
 
 void Ttree::TakeClipboardKeys_(BIT pressInside)
