@@ -13,6 +13,7 @@
 #include "_InstanceClasses/CollisionSegment.h"
 #include "_InstanceClasses/ILevelLayer.h"
 #include "_InstanceClasses/LayerDrawing.h"
+#include "_InstanceClasses/LayerLists.h"
 
 #include <array>
 #include <string>
@@ -141,17 +142,6 @@ public:
     U32 GetCollisionBox() const { return collisionBox_; }
     void SetCollisionBox(U32 box) { collisionBox_ = box; }
 
-    // The path and orbit state that level entry and pass 1 drive.
-    U32 pathNode = 0;
-    U32 pathPassedNode = 0;
-    S32 orbitTarget = -1;
-    F64 pathOriginX = 0.0, pathOriginY = 0.0;
-    F64 orbitRadius = 32.0;
-    F64 pathSpeed = 1.0;
-    F64 pathProgress = 0.0;
-    // The segment the level's movement keeps the object on.
-    Sx<CollisionSegment> moveSegment;
-
     // Layer slots.
     void SetDrawParamHigh(S32 value) override;
     void SetDrawParam1(S32 value) override;
@@ -219,6 +209,28 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
+    // Cache hints for walks over many objects (see PrefetchObjectsAhead); neither changes
+    // anything. The first: the lines a fan-out reads (slot mask, share, fixed slots) and those of
+    // the clock and the position. The second: the count node MakeCurrent changes, through the
+    // share, which should be in the cache by then.
+    void PrefetchFields() const
+    {
+        const char* const first = reinterpret_cast<const char*>(&engineSlots_);
+        const char* const last = reinterpret_cast<const char*>(&dirtPile_ + 1) - 1;
+        for (const char* at = first; at < last; at += 64)
+            __builtin_prefetch(at);
+        __builtin_prefetch(last);
+        __builtin_prefetch(&floValues_[AnimTimeIndex]);
+        __builtin_prefetch(&floValues_[PrevAnimSpeedIndex]);
+        __builtin_prefetch(&floValues_[PrevXIndex]);
+        __builtin_prefetch(&floValues_[YIndex]);
+    }
+    void PrefetchShare() const
+    {
+        if (self_.counter)
+            __builtin_prefetch(self_.counter, 1);
+    }
+
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
     static void SetDebugIdFont(QGEID font);
 
@@ -239,15 +251,15 @@ private:
     U32 DrawParam2_() const { return U32(GetPropertyWord() >> 10); }
     SubClip Clip_() const { return {clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]}; }
 
-    // What every fan-out reads comes first, near the base fields.
-    Sx<DirtPile> dirtPile_;
-    std::array<EngineSlot, EngineCount> engines_{};
-    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
+    // What every fan-out reads comes first, right behind the base fields.
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
     U32 engineSlots_ = 0;
     U32 tickCount_ = 0;
     // This object's own share of its handles, looked up on the first MakeCurrent.
     Sx<BLevelObject>::Share self_;
+    std::array<EngineSlot, EngineCount> engines_{};
+    Sx<DirtPile> dirtPile_;
+    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
     std::array<F64, ValueCount> floValues_{};
     std::array<S64, ValueCount> intValues_{};
     std::array<F64, ValueCount> startFloValues_{};
@@ -270,9 +282,40 @@ private:
     BIT collisionsEnabled_ = true;
     U32 collisionBox_ = 0;
     Sx<BLevelObject> startState_;
+
+public:
+    // The path and orbit state that level entry and pass 1 drive.
+    U32 pathNode = 0;
+    U32 pathPassedNode = 0;
+    S32 orbitTarget = -1;
+    F64 pathOriginX = 0.0, pathOriginY = 0.0;
+    F64 orbitRadius = 32.0;
+    F64 pathSpeed = 1.0;
+    F64 pathProgress = 0.0;
+    // The segment the level's movement keeps the object on.
+    Sx<CollisionSegment> moveSegment;
 };
 
 // The object whose message is being delivered, or whose last message was, and its id. Engine
 // functions that act on the calling object read them; they keep their value after a fan-out.
 extern Sx<BLevelObject> currentObject;
 extern S32 currentObjectId;
+
+// Called by a walk over list before it visits entry k: hints to the cache what the fan-outs of
+// the objects a few entries ahead will read, in three steps (the first line, then the fields,
+// then the count node), so that their misses overlap the work on the entries before them. Other
+// layers are passed over; nothing is changed.
+inline void PrefetchObjectsAhead(const LayerList& list, std::size_t k)
+{
+    const std::size_t n = list.size();
+    if (k + 6 < n)
+        __builtin_prefetch(list[k + 6].Get());
+    const auto object = [&](std::size_t at) -> const BLevelObject* {
+        const ILevelLayer* layer = at < n ? list[at].Get() : nullptr;
+        return layer && layer->GetLayerType() == LayerTypeObject ? static_cast<const BLevelObject*>(layer) : nullptr;
+    };
+    if (const BLevelObject* o = object(k + 4))
+        o->PrefetchFields();
+    if (const BLevelObject* o = object(k + 2))
+        o->PrefetchShare();
+}
