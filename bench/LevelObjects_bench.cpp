@@ -5,6 +5,7 @@
 
 #include "Z_qlo_base/b_quilmplugin.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/LayerLists.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ void ObjectFanOut(benchmark::State& state)
     for (auto _ : state) {
         // The walk hints the objects ahead to the cache, as the level's passes do.
         for (std::size_t k = 0; k < objects.size(); ++k) {
-            PrefetchObjectsAhead(objects, k);
+            PrefetchLayersAhead(objects, k);
             ILevelLayer& o = *objects[k];
             o.UpdatePass2();
             o.UpdatePass3();

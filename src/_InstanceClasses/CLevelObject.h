@@ -13,7 +13,6 @@
 #include "_InstanceClasses/CollisionSegment.h"
 #include "_InstanceClasses/ILevelLayer.h"
 #include "_InstanceClasses/LayerDrawing.h"
-#include "_InstanceClasses/LayerLists.h"
 
 #include <array>
 #include <string>
@@ -209,14 +208,17 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
-    // Cache hints for walks over many objects (see PrefetchObjectsAhead); neither changes
-    // anything. The first: the lines a fan-out reads (slot mask, share, fixed slots) and those of
-    // the clock and the position. The second: the count node MakeCurrent changes, through the
-    // share, which should be in the cache by then.
-    void PrefetchFields() const
+    // Step 0: the lines a fan-out reads (slot mask, share, fixed slots) and those of the clock and
+    // the position; step 1: the count node MakeCurrent changes, through the share.
+    void Prefetch(U32 step) const override
     {
+        if (step != 0) {
+            if (self_.counter)
+                __builtin_prefetch(self_.counter, 1);
+            return;
+        }
         const char* const first = reinterpret_cast<const char*>(&engineSlots_);
-        const char* const last = reinterpret_cast<const char*>(&dirtPile_ + 1) - 1;
+        const char* const last = reinterpret_cast<const char*>(&engines_ + 1) - 1;
         for (const char* at = first; at < last; at += 64)
             __builtin_prefetch(at);
         __builtin_prefetch(last);
@@ -224,11 +226,6 @@ public:
         __builtin_prefetch(&floValues_[PrevAnimSpeedIndex]);
         __builtin_prefetch(&floValues_[PrevXIndex]);
         __builtin_prefetch(&floValues_[YIndex]);
-    }
-    void PrefetchShare() const
-    {
-        if (self_.counter)
-            __builtin_prefetch(self_.counter, 1);
     }
 
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
@@ -300,22 +297,3 @@ public:
 // functions that act on the calling object read them; they keep their value after a fan-out.
 extern Sx<BLevelObject> currentObject;
 extern S32 currentObjectId;
-
-// Called by a walk over list before it visits entry k: hints to the cache what the fan-outs of
-// the objects a few entries ahead will read, in three steps (the first line, then the fields,
-// then the count node), so that their misses overlap the work on the entries before them. Other
-// layers are passed over; nothing is changed.
-inline void PrefetchObjectsAhead(const LayerList& list, std::size_t k)
-{
-    const std::size_t n = list.size();
-    if (k + 6 < n)
-        __builtin_prefetch(list[k + 6].Get());
-    const auto object = [&](std::size_t at) -> const BLevelObject* {
-        const ILevelLayer* layer = at < n ? list[at].Get() : nullptr;
-        return layer && layer->GetLayerType() == LayerTypeObject ? static_cast<const BLevelObject*>(layer) : nullptr;
-    };
-    if (const BLevelObject* o = object(k + 4))
-        o->PrefetchFields();
-    if (const BLevelObject* o = object(k + 2))
-        o->PrefetchShare();
-}

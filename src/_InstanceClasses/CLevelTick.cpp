@@ -69,7 +69,7 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             return;
         const BIT takeOther = haveOther && (!haveObject || IdKey(*activeById[i]) >= IdKey(*otherLayers[j]));
         if (!takeOther)
-            PrefetchObjectsAhead(activeById, i);
+            PrefetchLayersAhead(activeById, i);
         // Held for the visit, which may take the entry out of its list.
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
         if (layer)
