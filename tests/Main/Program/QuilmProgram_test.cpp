@@ -976,6 +976,20 @@ protected:
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
     }
+    // Starts the program and gives its window the keyboard (an earlier suite's window may have
+    // taken the focus with it when it went).
+    void StartFocused()
+    {
+        Start();
+        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+        unsigned long window = 0;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(20ms))
+            window = FindProgramWindow(display, pid);
+        ASSERT_NE(window, 0ul);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
     // Ends the program as the other tests do and expects an orderly exit.
     void End()
     {
@@ -991,8 +1005,7 @@ protected:
 TEST_F(GamesList, ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
 {
     WriteGames();
-    Start();
-    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    StartFocused();
     const std::pair<int, int> alpha = WaitFor(AlphaIcon), beta = WaitFor(BetaIcon);
     ASSERT_GE(alpha.first, 0) << Log();
     ASSERT_GE(beta.first, 0) << Log();
@@ -1036,8 +1049,7 @@ TEST_F(GamesList, ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
 
 TEST_F(GamesList, AnEmptyCatalogueGivesAnEmptyListAndF5RebuildsTheRows)
 {
-    Start();
-    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    StartFocused();
     std::this_thread::sleep_for(500ms);
     EXPECT_LT(Find(Shown(), sw, AlphaIcon).first, 0);
     // Games written now show only after F5.
