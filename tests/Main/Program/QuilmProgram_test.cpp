@@ -1060,8 +1060,12 @@ TEST_F(GamesList, AnEmptyCatalogueGivesAnEmptyListAndF5RebuildsTheRows)
     for (int press = 0; press < 3; ++press)
         Key(XK_F5);
     const std::pair<int, int> alpha = WaitFor(AlphaIcon), beta = WaitFor(BetaIcon);
-    EXPECT_GE(alpha.first, 0) << Log();
+    ASSERT_GE(alpha.first, 0) << Log();
     EXPECT_EQ(beta.second - alpha.second, 67);
+    // Every press rebuilt the same two rows: no third row below them.
+    const std::vector<std::uint32_t> shown = Shown();
+    const std::uint32_t below = shown[std::size_t(beta.second + 67 + 30) * std::size_t(sw) + std::size_t(beta.first + 30)];
+    EXPECT_FALSE(Shows(below, AlphaIcon) || Shows(below, BetaIcon));
     End();
 }
 } // namespace
