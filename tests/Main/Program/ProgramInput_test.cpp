@@ -1,0 +1,330 @@
+// The real program in a temporary program folder, driven by the pointer through XTest as a user
+// drives it: tools dragged to the sides of a dock area.
+#include "GuiShowcase.h"
+#include "Support/ScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
+constexpr int OX = showcase::Left, OY = showcase::Top;
+
+// Windows of other clients may go between the listing and the look at them: such an error is not
+// the test's.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The mapped top-level window of the process, or 0.
+unsigned long FindProgramWindow(Display* display, pid_t pid)
+{
+    XSetErrorHandler(IgnoreXError);
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
+            XWindowAttributes a;
+            if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name)
+            GTEST_SKIP() << "no display";
+        char pattern[] = "/tmp/quilm-input-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fs::copy_file(QUILM_PROGRAM_PATH, folder / "QUILM");
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        sw = DisplayWidth(display, DefaultScreen(display));
+        sh = DisplayHeight(display, DefaultScreen(display));
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (display)
+            XCloseDisplay(display);
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    void Start()
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.push_back("QUILM_HEADLESS=1");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string path = (folder / "QUILM").string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // Starts the program, waits for its loop and gives its window the focus, without which its
+    // raw input takes no events. The focus returns to the pointer when the window goes, so that
+    // no later test is left without one.
+    void StartFocused()
+    {
+        Start();
+        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+        unsigned long window = 0;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(20ms))
+            window = FindProgramWindow(display, pid);
+        ASSERT_NE(window, 0ul);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+    std::string Log() const { return ReadText(folder / "QUILM.log"); }
+    std::string Settings() const { return ReadText(folder / "QUILM.ini"); }
+    bool WaitForLine(const std::string& line)
+    {
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(10ms))
+            if (Log().find(line + "\n") != std::string::npos)
+                return true;
+        return false;
+    }
+    // The exit status; a program still running after 30 s is killed.
+    int Wait()
+    {
+        int status = 0;
+        for (auto until = std::chrono::steady_clock::now() + 30s; waitpid(pid, &status, WNOHANG) == 0;
+             std::this_thread::sleep_for(10ms))
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+        pid = -1;
+        return status;
+    }
+    int Stop()
+    {
+        kill(pid, SIGTERM);
+        return Wait();
+    }
+
+    // Positions are the main window's.
+    void Move(int x, int y)
+    {
+        XTestFakeMotionEvent(display, DefaultScreen(display), OX + x, OY + y, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    void Click(int x, int y)
+    {
+        Move(x, y);
+        Button(true);
+        Button(false);
+    }
+    // A press at the first point, the pointer carried to the second in steps, a release there.
+    void Drag(int x1, int y1, int x2, int y2, int steps = 8)
+    {
+        Move(x1, y1);
+        Button(true);
+        for (int k = 1; k <= steps; ++k)
+            Move(x1 + (x2 - x1) * k / steps, y1 + (y2 - y1) * k / steps);
+        Button(false);
+    }
+    // The main window's pixels as 0x00RRGGBB rows.
+    std::vector<std::uint32_t> Window() const
+    {
+        return CaptureWindow(DefaultRootWindow(display), OX, OY, showcase::Width, showcase::Height);
+    }
+    static void Keep(const std::vector<std::uint32_t>& rgb, int w, int h, const char* name)
+    {
+        showcase::SavePng(rgb, w, h, (fs::path(QUILM_GUI_SCREENSHOT).parent_path() / name).string());
+    }
+
+    fs::path folder;
+    pid_t pid = -1;
+    Display* display = nullptr;
+    int sw = 0, sh = 0;
+};
+
+// MurmurHash2A, as the dock areas key their records, from its definition.
+std::uint32_t Murmur2A(const std::string& bytes, std::uint32_t seed)
+{
+    constexpr std::uint32_t m = 0x5BD1E995;
+    const auto mix = [](std::uint32_t& h, std::uint32_t k) {
+        k *= m;
+        k ^= k >> 24;
+        k *= m;
+        h *= m;
+        h ^= k;
+    };
+    std::uint32_t h = seed;
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4)
+        mix(h, std::uint32_t(std::uint8_t(bytes[i])) | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+                   std::uint32_t(std::uint8_t(bytes[i + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 3])) << 24);
+    std::uint32_t t = 0;
+    for (std::size_t k = bytes.size() - i; k-- > 0;)
+        t = t << 8 | std::uint8_t(bytes[i + k]);
+    mix(h, t);
+    mix(h, std::uint32_t(bytes.size()));
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+
+// A dock area filling the main window (its tag on line 13) with two undocked tools and a view.
+const char* const AreaMarkup =
+    "<qtml>\n<lang=English>\n<write=app.title text=\"T\"/>\n</lang>\n<theme=Carbon>\n"
+    "<color=tool.green bg=0xFF00AA00 fg=0xFF00FF00/>\n<color=tool.blue bg=0xFF0000AA fg=0xFF0000FF/>\n"
+    "<color=fill.green bg=0xFF207020/>\n<color=fill.blue bg=0xFF202070/>\n<color=fill.view bg=0xFF606060/>\n"
+    "</theme>\n<win=$main dw=512 dh=512>\n<area=work x=0 y=0 w=512 h=512>\n"
+    "<tool=left color=tool.green>\n<rectfill l=0 r=0 t=0 b=0 color=fill.green/>\n</tool>\n"
+    "<tool=top color=tool.blue>\n<rectfill l=0 r=0 t=0 b=0 color=fill.blue/>\n</tool>\n"
+    "<rectfill=view l=0 r=0 t=0 b=0 color=fill.view/>\n</area>\n</win>\n</qtml>\n";
+
+// The area's settings line: its key, then the list as 8 hexadecimal digits an element.
+std::string AreaRecord(const std::vector<unsigned>& list)
+{
+    char key[17];
+    std::snprintf(key, sizeof key, "%08X%08X", Murmur2A(std::string("rgui2.qtml", 11), 0xBEAB00DA), 13u);
+    std::string text = std::string("\\[ToolAreas\\]\\r?\\n") + key + " *= *";
+    for (const unsigned element : list) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08X", element);
+        text += digits;
+    }
+    return text + "\\r?\\n";
+}
+
+// What the window shows with the first tool docked `left` pixels on the left and the second
+// `top` pixels on the top: the bands' fills, the content inside the 3-pixel frame, the
+// splitters' middle lines in the tools' colours and the free sides' white lines; -1 where the
+// test does not look (the bands' edges, the frame's outer lines and the frame counter's strip).
+std::vector<std::int64_t> DockedReference(int left, int top)
+{
+    constexpr int W = showcase::Width, H = showcase::Height;
+    std::vector<std::int64_t> reference(std::size_t(W) * H, -1);
+    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                reference[std::size_t(y) * W + std::size_t(x)] = rgb;
+    };
+    fill(2, 8, left - 2, H - 24, 0x207020);
+    fill(left + 2, 2, W - 8, top - 2, 0x202070);
+    fill(left + 5, top + 5, W - 5, H - 24, 0x606060);
+    fill(left + 1, top + 4, left + 2, H - 24, 0x00AA00);
+    fill(left + 4, top + 1, W - 4, top + 2, 0x0000AA);
+    fill(W - 2, top + 4, W - 1, H - 24, 0xFFFFFF);
+    fill(left + 4, H - 2, W - 8, H - 1, 0xFFFFFF);
+    return reference;
+}
+
+// Two drags of the pointer dock the tools: the left strip pulled 100 pixels in docks the first
+// (the press in the upper half of the strip picks it), the top strip pulled 60 down the other.
+// The window then shows the bands as the test composes them, the settings keep the docking, and
+// the program started again shows it from there. A drag of the left splitter beyond the far edge
+// stops at 0 and undocks the tool, and the top band takes the whole width.
+TEST_F(ProgramInput, DragsDockTheToolsAndTheDockingOutlivesARestart)
+{
+    fs::create_directories(folder / "RavenGUI");
+    std::ofstream(folder / "RavenGUI/rgui2.qtml") << AreaMarkup;
+    const std::vector<std::int64_t> reference = DockedReference(100, 60);
+    const auto compare = [&](const char* name) {
+        std::vector<std::uint32_t> shown;
+        int wrong = 0;
+        // The program draws at its own pace: a few looks before the frame counts as wrong.
+        for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
+            shown = Window();
+            ASSERT_EQ(shown.size(), reference.size());
+            wrong = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                wrong += reference[i] >= 0 && std::int64_t(shown[i]) != reference[i];
+            if (wrong == 0)
+                break;
+        }
+        Keep(shown, showcase::Width, showcase::Height, name);
+        EXPECT_EQ(wrong, 0) << name;
+    };
+    std::vector<std::uint32_t> composed(reference.size(), 0x808080);
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (reference[i] >= 0)
+            composed[i] = std::uint32_t(reference[i]);
+    Keep(composed, showcase::Width, showcase::Height, "input-tool-areas-reference.png");
+
+    StartFocused();
+    Drag(1, 128, 101, 128);
+    Drag(300, 1, 300, 61);
+    compare("input-tool-areas-dragged.png");
+    ASSERT_EQ(Stop(), 0) << Log();
+    EXPECT_TRUE(std::regex_search(Settings(), std::regex(AreaRecord({0, 0, 0, 100, 0, 1, 1, 60, 1})))) << Settings();
+
+    fs::remove(folder / "QUILM.log");
+    StartFocused();
+    compare("input-tool-areas-restarted.png");
+    Drag(101, 300, -40, 300);
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::uint32_t> shown = Window();
+    Keep(shown, showcase::Width, showcase::Height, "input-tool-areas-undocked.png");
+    ASSERT_EQ(shown.size(), reference.size());
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * showcase::Width + std::size_t(x)]; };
+    EXPECT_EQ(at(50, 30), 0x202070u) << std::hex << at(50, 30);
+    EXPECT_EQ(at(50, 300), 0x606060u) << std::hex << at(50, 300);
+    ASSERT_EQ(Stop(), 0) << Log();
+    // The drag stored the size it stopped at; the next pass undocked the tool.
+    EXPECT_TRUE(std::regex_search(Settings(), std::regex(AreaRecord({0, 0, 0, 0, 0, 1, 1, 60, 1})))) << Settings();
+}
+} // namespace
