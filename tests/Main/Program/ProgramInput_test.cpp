@@ -1,10 +1,18 @@
 // The real program in a temporary program folder, driven by the pointer through XTest as a user
-// drives it: tools dragged to the sides of a dock area.
+// drives it: tools dragged to the sides of a dock area, the File menu's Exit, and a game's
+// message box answered by a click.
 #include "GuiShowcase.h"
+#include "Support/GameSettingsBuilder.h"
+#include "Support/LevelBuilder.h"
 #include "Support/ScreenCapture.h"
+#include "Support/ScriptAssembler.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
+#include "___Game/EngineFunctionRegistry.h"
+#include "___Game/EngineFunctionTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -155,10 +163,11 @@ protected:
         return Wait();
     }
 
-    // Positions are the main window's.
-    void Move(int x, int y)
+    // Positions are the main window's; MoveOnScreen's the screen's.
+    void Move(int x, int y) { MoveOnScreen(OX + x, OY + y); }
+    void MoveOnScreen(int x, int y)
     {
-        XTestFakeMotionEvent(display, DefaultScreen(display), OX + x, OY + y, CurrentTime);
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
     }
@@ -191,6 +200,16 @@ protected:
     static void Keep(const std::vector<std::uint32_t>& rgb, int w, int h, const char* name)
     {
         showcase::SavePng(rgb, w, h, (fs::path(QUILM_GUI_SCREENSHOT).parent_path() / name).string());
+    }
+    // Keeps the screen's top-left 800 x 600, where the program's windows are.
+    void KeepTopLeft(const std::vector<std::uint32_t>& screen, const char* name) const
+    {
+        const int w = std::min(sw, 800), h = std::min(sh, 600);
+        std::vector<std::uint32_t> part;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                part.push_back(screen[std::size_t(y) * std::size_t(sw) + std::size_t(x)]);
+        Keep(part, w, h, name);
     }
 
     fs::path folder;
@@ -326,5 +345,148 @@ TEST_F(ProgramInput, DragsDockTheToolsAndTheDockingOutlivesARestart)
     ASSERT_EQ(Stop(), 0) << Log();
     // The drag stored the size it stopped at; the next pass undocked the tool.
     EXPECT_TRUE(std::regex_search(Settings(), std::regex(AreaRecord({0, 0, 0, 0, 0, 1, 1, 60, 1})))) << Settings();
+}
+
+// The File menu's Exit item ends the program in order, with status 0.
+TEST_F(ProgramInput, FileExitEndsTheProgram)
+{
+    StartFocused();
+    Click(22, 33);
+    Click(30, 56);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    const std::string log = Log();
+    for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit() COMPLETED\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_TRUE(log.ends_with("EXITING\nEXIT SUCCESSFUL\n")) << log;
+}
+
+// Whether every channel of the pixel is within 4 of the colour's (a resampled picture's).
+bool Near(std::uint32_t p, std::uint32_t colour)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int(p >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 4)
+            return false;
+    return true;
+}
+
+// The screen position of the first run of 16 pixels of about the colour, or (-1, -1).
+std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std::uint32_t colour)
+{
+    const std::size_t w = std::size_t(sw);
+    for (std::size_t i = 0; i + 16 <= shown.size(); ++i) {
+        std::size_t run = 0;
+        while (run < 16 && (i + run) / w == i / w && Near(shown[i + run], colour))
+            ++run;
+        if (run == 16)
+            return {int(i % w), int(i / w)};
+    }
+    return {-1, -1};
+}
+
+// A game whose level holds one object with a script: it asks with gui_show_message_ex (buttons
+// 2: Cancel, No, Yes; icon 3) and, when the answer is 3, says so with a second box of one
+// button. A double-click on the game's row starts it; the box opens centred with its caption,
+// its three buttons where the markup puts them and its icon's frame 3; a pointer click on "Yes"
+// closes it, and only the answer 3 opens the second box, whose "OK" closes it for good.
+TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
+{
+    namespace lb = levelbuilder;
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
+    const EasyScriptFunctions* functions = GetEasyScriptFunctions();
+    ASSERT_NE(functions, nullptr);
+    const AssembledScript script = AssembleScript(
+        "(program_if (program_are_equal (gui_show_message_ex \"Question\" \"Shall we go on?\" 2 3) 3) "
+        "(gui_show_message \"Answered\" \"Yes it was.\"))",
+        *functions);
+    constexpr std::uint32_t IconColour = 0x30C0E0, SkyColour = 0x2040C0, IconFrame3 = 0xE0C020;
+    lb::Game game;
+    game.hasIcon = true, game.iconColour = 0xFF000000 | IconColour, game.name = "Ask";
+    game.startLevel = fixtures::Lucid(62);
+    lb::Background sky;
+    sky.image = fixtures::Lucid(63);
+    lb::Object asker;
+    asker.words = script.words, asker.data = script.literals;
+    const auto write = [&](const char* name, const SContainerSpec& spec) {
+        const std::vector<U08> bytes = fixtures::GameFile(spec);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("ask.qgs", lb::GameSpec(fixtures::Lucid(60), game));
+    write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF000000 | SkyColour));
+    write("level.qlv", lb::LevelSpec(3, game.startLevel,
+                                     {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
+                                     {{lb::Chunk(10, lb::BackgroundPayload(sky))}, {lb::Chunk(8, lb::ObjectPayload(asker))}}));
+
+    StartFocused();
+    const auto waitFor = [&](std::uint32_t colour, bool shown) {
+        std::pair<int, int> at{-1, -1};
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms))
+            if (at = FindRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, colour); (at.first >= 0) == shown)
+                break;
+        return at;
+    };
+    const std::pair<int, int> row = waitFor(IconColour, true);
+    ASSERT_GE(row.first, 0) << Log();
+    MoveOnScreen(row.first + 32, row.second + 20);
+    Button(true), Button(false), Button(true), Button(false);
+
+    // The box: 280 x 140, centred on the screen; the icon 8 pixels inside its content.
+    const std::pair<int, int> icon = waitFor(IconFrame3, true);
+    ASSERT_GE(icon.first, 0) << Log();
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::uint32_t> screen = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+    KeepTopLeft(screen, "input-message-box.png");
+    const int bx = icon.first - 12, by = icon.second - 32;
+    EXPECT_EQ(bx, (sw - 280) / 2);
+    EXPECT_EQ(by, (sh - 140) / 2);
+    const auto at = [&](int x, int y) { return screen[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    // Any pixel of the rectangle whose every channel passes: the glyphs of a text.
+    const auto any = [&](int l, int t, int r, int b, auto test) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                if (const std::uint32_t p = at(x, y); test(p >> 16 & 0xFF) && test(p >> 8 & 0xFF) && test(p & 0xFF))
+                    return true;
+        return false;
+    };
+    EXPECT_EQ(at(bx + 12 + 47, by + 32 + 47), IconFrame3);
+    EXPECT_TRUE(any(bx + 10, by + 3, bx + 250, by + 21, [](std::uint32_t c) { return c < 0x18; })) << "no title";
+    // Three buttons of 80 x 20, 8 apart, 8 pixels above the bottom frame, btn1 right-most: each
+    // with its dark edge and a light label.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        const int right = bx + 276 - 8 - 88 * k, left = right - 80, bottom = by + 136 - 8, top = bottom - 20;
+        EXPECT_EQ(at(left, (top + bottom) / 2), 0x151515u) << std::hex << at(left, (top + bottom) / 2);
+        EXPECT_NE(at(left - 1, (top + bottom) / 2), 0x151515u);
+        EXPECT_TRUE(any(left, top, right, bottom, [](std::uint32_t c) { return c > 0xE0; })) << "no label";
+    }
+
+    // "Yes" (btn3, left-most) answers 3: the box closes and the second box, of one button,
+    // opens in its place.
+    MoveOnScreen(bx + 52, by + 118);
+    Button(true), Button(false);
+    EXPECT_LT(waitFor(IconFrame3, false).first, 0) << "the box stayed open";
+    bool second = false;
+    std::vector<std::uint32_t> after;
+    for (auto until = std::chrono::steady_clock::now() + 10s; !second && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms)) {
+        after = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+        const std::uint32_t p = after[std::size_t(by + 118) * std::size_t(sw) + std::size_t(bx + 188)] & 0xFFFFFF;
+        second = p == 0x151515u;
+    }
+    KeepTopLeft(after, "input-message-box-answered.png");
+    EXPECT_TRUE(second) << "no second box";
+    const auto afterAt = [&](int x, int y) { return after[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    EXPECT_NE(afterAt(bx + 12, by + 118), 0x151515u) << "btn3 still shown";
+    MoveOnScreen(bx + 228, by + 118);
+    Button(true), Button(false);
+    std::this_thread::sleep_for(500ms);
+    const std::vector<std::uint32_t> closed = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+    EXPECT_NE(closed[std::size_t(by + 118) * std::size_t(sw) + std::size_t(bx + 188)] & 0xFFFFFF, 0x151515u)
+        << "the second box stayed open";
+    EXPECT_EQ(Stop(), 0) << Log();
 }
 } // namespace
