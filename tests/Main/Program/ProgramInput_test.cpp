@@ -1,6 +1,7 @@
 // The real program in a temporary program folder, driven by the pointer through XTest as a user
-// drives it: tools dragged to the sides of a dock area, the File menu's Exit, and a game's
-// message box answered by a click.
+// drives it: tools dragged to the sides of a dock area, the built-in GUI's menus, games list,
+// tooltip and close box, the File menu's Exit, and a game's message box answered by a click.
+#include "BuiltInArchive.h"
 #include "GuiShowcase.h"
 #include "Support/GameSettingsBuilder.h"
 #include "Support/LevelBuilder.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -488,5 +490,153 @@ TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
     EXPECT_NE(closed[std::size_t(by + 118) * std::size_t(sw) + std::size_t(bx + 188)] & 0xFFFFFF, 0x151515u)
         << "the second box stayed open";
     EXPECT_EQ(Stop(), 0) << Log();
+}
+
+// The built-in GUI with three games: the main window centred at 512 x 512 in its shape, the frame
+// cells and caption drawn from the archive's images, the caption text, the menu strip, one row per
+// game with its icon, 66 pixels apart; clicks open File (Exit) and Config (Input, Audio, Video);
+// resting on the minimise button shows its tooltip, not at once; the close box ends the program.
+TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
+{
+    namespace lb = levelbuilder;
+    const std::uint32_t icons[] = {0xE01070, 0x10D0A0, 0x7040F0};
+    const char* const names[] = {"Alpha", "Beta", "Gamma"};
+    for (int k = 0; k < 3; ++k) {
+        lb::Game game;
+        game.hasIcon = true, game.iconColour = 0xFF000000 | icons[k], game.name = names[k];
+        const std::vector<U08> bytes = fixtures::GameFile(lb::GameSpec(fixtures::Lucid(U08(70 + k)), game));
+        std::ofstream(folder / (std::string(names[k]) + ".qgs"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const builtin::Picture topLeft = builtin::ArchiveImage("RavenGUI\\img\\win_topleft.png");
+    const builtin::Picture top = builtin::ArchiveImage("RavenGUI\\img\\win_top.png");
+    ASSERT_EQ(topLeft.h, 24);
+    ASSERT_EQ(top.h, 24);
+
+    StartFocused();
+    const auto screen = [&] { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); };
+    std::pair<int, int> rows[3];
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms)) {
+        const std::vector<std::uint32_t> shown = screen();
+        for (int k = 0; k < 3; ++k)
+            rows[k] = FindRun(shown, sw, icons[k]);
+        if (rows[0].first >= 0 && rows[1].first >= 0 && rows[2].first >= 0)
+            break;
+    }
+    std::this_thread::sleep_for(300ms);
+    std::vector<std::uint32_t> shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui.png");
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    const auto win = [&](int x, int y) { return at(OX + x, OY + y); };
+    const auto any = [&](int l, int t, int r, int b, auto test) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                if (test(win(x, y)))
+                    return true;
+        return false;
+    };
+    const auto dark = [](std::uint32_t p) { return (p >> 16 & 0xFF) < 0x18 && (p >> 8 & 0xFF) < 0x18 && (p & 0xFF) < 0x18; };
+    // A label: the glyphs' edges give the rectangle more than two colours.
+    const auto label = [&](int l, int t, int r, int b) {
+        std::set<std::uint32_t> colours;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                colours.insert(win(x, y));
+        return colours.size() > 2;
+    };
+    // The shape: the desktop in the cut corners and around the window, the window inside.
+    const std::uint32_t desktop = at(0, 0);
+    EXPECT_EQ(at(OX, OY), desktop);
+    EXPECT_EQ(at(OX + 511, OY), desktop);
+    EXPECT_EQ(at(OX - 1, OY + 256), desktop);
+    EXPECT_EQ(at(OX + 512, OY + 256), desktop);
+    EXPECT_EQ(at(OX + 256, OY + 512), desktop);
+    EXPECT_NE(win(256, 0), desktop);
+    EXPECT_NE(win(0, 256), desktop);
+    // The top-left cell is its image where the image is not transparent; the caption row beside
+    // the title is the top image stretched from its first column.
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < topLeft.w && x < 4; ++x) {
+            const std::uint32_t p = topLeft.At(x, y);
+            if ((p >> 24) == 0xFF && (p & 0xFFFFFF) != 0xFF00FF && win(x, y) != desktop) {
+                EXPECT_EQ(win(x, y), p & 0xFFFFFF) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(win(300, y), top.At(0, y) & 0xFFFFFF) << y;
+    }
+    // The title in the caption's black text; the menu strip's colour beside its entries, their
+    // labels light.
+    EXPECT_TRUE(any(24, 2, 220, 22, dark)) << "no title";
+    EXPECT_EQ(win(300, 34), 0x333333u) << std::hex << win(300, 34);
+    EXPECT_TRUE(label(8, 26, 40, 42)) << "no File label";
+    EXPECT_TRUE(label(48, 26, 92, 42)) << "no Config label";
+    EXPECT_FALSE(label(100, 26, 200, 42)) << "a third label";
+    // One row a game, rows of 66 pixels and a one-pixel gap, each with its 64 x 64 icon.
+    std::vector<int> tops;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_GE(rows[k].first, 0);
+        EXPECT_EQ(rows[k].first, rows[0].first);
+        tops.push_back(rows[k].second);
+        EXPECT_TRUE(Near(at(rows[k].first + 63, rows[k].second + 63), icons[k]));
+        EXPECT_FALSE(Near(at(rows[k].first + 64, rows[k].second + 30), icons[k]));
+        EXPECT_FALSE(Near(at(rows[k].first + 30, rows[k].second + 64), icons[k]));
+    }
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(tops[1] - tops[0], 67);
+    EXPECT_EQ(tops[2] - tops[1], 67);
+
+    // File: one entry, Exit, with its icon and label; Config: Input, Audio and Video, 20 apart;
+    // each menu just high enough for its entries inside its frame's edge.
+    Click(22, 33);
+    std::this_thread::sleep_for(300ms);
+    shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui-file.png");
+    EXPECT_TRUE(label(26, 48, 80, 64)) << "no Exit";
+    EXPECT_EQ(win(100, 44 + 23), 0x151515u) << std::hex << win(100, 44 + 23);
+    EXPECT_EQ(win(4, 55), 0x151515u) << std::hex << win(4, 55);
+    // With a menu open, resting on the next entry of the strip opens its menu instead.
+    Move(70, 33);
+    std::this_thread::sleep_for(300ms);
+    shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui-config.png");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(label(66, 48 + 20 * k, 120, 64 + 20 * k)) << "no entry " << k;
+    EXPECT_EQ(win(100, 44 + 63), 0x151515u) << std::hex << win(100, 44 + 63);
+    EXPECT_EQ(win(44, 80), 0x151515u) << std::hex << win(44, 80);
+    // Nothing of the closed File menu is left beside the Config menu.
+    EXPECT_NE(win(4, 55), 0x151515u) << "the File menu left its pixels";
+    // A click on the open strip closes the menus.
+    Click(70, 33);
+    std::this_thread::sleep_for(300ms);
+
+    // The tooltip of the minimise button: not at once, and then on its pale note.
+    constexpr std::uint32_t Note = 0xF0E8B8;
+    Move(454, 12);
+    std::this_thread::sleep_for(250ms);
+    EXPECT_LT(FindRun(screen(), sw, Note).first, 0) << "the tooltip showed at once";
+    std::pair<int, int> note{-1, -1};
+    for (auto until = std::chrono::steady_clock::now() + 10s; note.first < 0 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms))
+        note = FindRun(screen(), sw, Note);
+    shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui-tooltip.png");
+    ASSERT_GE(note.first, 0) << "no tooltip";
+    EXPECT_GE(note.first, OX + 454 + 16 - 4);
+    EXPECT_GE(note.second, OY + 12 + 16 - 4);
+    // Its text, dark on the note.
+    bool text = false;
+    for (int y = note.second + 2; y < note.second + 16 && !text; ++y)
+        for (int x = note.first + 2; x < note.first + 40 && !text; ++x)
+            text = (at(x, y) >> 16 & 0xFF) < 0x40;
+    EXPECT_TRUE(text) << "no text on the tooltip";
+
+    // The close box ends the program in order.
+    Click(496, 12);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    EXPECT_TRUE(Log().ends_with("EXITING\nEXIT SUCCESSFUL\n")) << Log();
 }
 } // namespace
