@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -184,6 +185,12 @@ protected:
         Move(x, y);
         Button(true);
         Button(false);
+    }
+    void Key(unsigned long keysym, bool down)
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
     }
     // A press at the first point, the pointer carried to the second in steps, a release there.
     void Drag(int x1, int y1, int x2, int y2, int steps = 8)
@@ -638,5 +645,94 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
     EXPECT_TRUE(Log().ends_with("EXITING\nEXIT SUCCESSFUL\n")) << Log();
+}
+
+// The dock area again, its content a tree that the program fills with its games list (the tree is
+// "main.list": the area has no name) beside its scroll bar: rows of 20 pixels and a one-pixel gap.
+const char* const AreaListMarkup =
+    "<qtml>\n<lang=English>\n<write=app.title text=\"T\"/>\n</lang>\n<theme=Carbon>\n"
+    "<color=tool.green bg=0xFF00AA00 fg=0xFF00FF00/>\n<color=tool.blue bg=0xFF0000AA fg=0xFF0000FF/>\n"
+    "<color=fill.green bg=0xFF207020/>\n<color=fill.blue bg=0xFF202070/>\n<color=fill.view bg=0xFF606060/>\n"
+    "<color=row bg=0xFF405060,0xFF405060,0xFF506070,0xFF506070,0xFF8090A0,0xFF8090A0,0xFF90A0B0,0xFF90A0B0/>\n"
+    "<color=bar.bg bg=0xFF404848/>\n<color=bar.fg bg=0xFFC0B0A0/>\n"
+    "</theme>\n<win=$main dw=512 dh=512>\n<area x=0 y=0 w=512 h=512>\n"
+    "<tool=left color=tool.green>\n<rectfill l=0 r=0 t=0 b=0 color=fill.green/>\n</tool>\n"
+    "<tool=top color=tool.blue>\n<rectfill l=0 r=0 t=0 b=0 color=fill.blue/>\n</tool>\n"
+    "<rectfill=view l=0 r=0 t=0 b=0 color=fill.view/>\n"
+    "<tree=list l=0 r=-16 t=0 b=0 bgcolor=fill.view indent=0>\n<item=$game l=0 r=0 y=0 h=20>\n"
+    "<rectfill l=0 r=0 t=0 b=0 color=row/>\n</item>\n</tree>\n"
+    "<div=scroll l=0 t=0 r=0 b=0>\n<bar=ys mode=y bg=bar.bg fg=bar.fg r=0 w=16 t=0 b=0/>\n</div>\n"
+    "</area>\n</win>\n</qtml>\n";
+
+// Both tools docked by drags; started again, the program docks them from its settings and its
+// list shows the games. A row selected and copied (Ctrl+C): while the copy waits for its place,
+// the insertion marker follows the pointer and shows as a black line along the boundary of the
+// rows under it. The window shows the bands and the marker as the test composes them.
+TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
+{
+    namespace lb = levelbuilder;
+    for (int k = 0; k < 3; ++k) {
+        lb::Game game;
+        game.name = std::string("Game") + char('A' + k);
+        const std::vector<U08> bytes = fixtures::GameFile(lb::GameSpec(fixtures::Lucid(U08(80 + k)), game));
+        std::ofstream(folder / (game.name + ".qgs"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    fs::create_directories(folder / "RavenGUI");
+    std::ofstream(folder / "RavenGUI/rgui2.qtml") << AreaListMarkup;
+    StartFocused();
+    Drag(1, 128, 101, 128);
+    Drag(300, 1, 300, 61);
+    ASSERT_EQ(Stop(), 0) << Log();
+
+    fs::remove(folder / "QUILM.log");
+    StartFocused();
+    // The tree fills the content from (103, 63) but for its bar; its rows, 21 pixels apart, begin
+    // a pixel below its top.
+    constexpr int L = 103, T = 64, R = 493, Pitch = 21;
+    Click(200, T + 10);
+    Key(XK_Control_L, true);
+    Key(XK_c, true);
+    Key(XK_c, false);
+    Key(XK_Control_L, false);
+    // In the lower half of the second row: the marker goes below it.
+    Move(200, T + Pitch + 15);
+    std::this_thread::sleep_for(300ms);
+
+    // The rows (the first selected, the second under the pointer) are not compared; the content
+    // below them and the marker are.
+    std::vector<std::int64_t> reference = DockedReference(100, 60);
+    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                reference[std::size_t(y) * showcase::Width + std::size_t(x)] = rgb;
+    };
+    fill(L, T, R, T + 3 * Pitch, -1);
+    fill(R, T - 1, R + 16, 509, -1);
+    fill(L, T + Pitch + 20, R, T + Pitch + 21, 0x000000);
+    std::vector<std::uint32_t> shown;
+    int wrong = 0;
+    for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
+        shown = Window();
+        ASSERT_EQ(shown.size(), reference.size());
+        wrong = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            wrong += reference[i] >= 0 && std::int64_t(shown[i]) != reference[i];
+        if (wrong == 0)
+            break;
+    }
+    Keep(shown, showcase::Width, showcase::Height, "input-list-marker.png");
+    std::vector<std::uint32_t> composed(reference.size(), 0x808080);
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (reference[i] >= 0)
+            composed[i] = std::uint32_t(reference[i]);
+    Keep(composed, showcase::Width, showcase::Height, "input-list-marker-reference.png");
+    EXPECT_EQ(wrong, 0);
+    for (std::size_t i = 0, told = 0; i < shown.size() && told < 5; ++i)
+        if (reference[i] >= 0 && std::int64_t(shown[i]) != reference[i]) {
+            ADD_FAILURE() << i % showcase::Width << ", " << i / showcase::Width << ": " << std::hex << shown[i];
+            ++told;
+        }
+    EXPECT_EQ(Stop(), 0) << Log();
 }
 } // namespace
