@@ -664,10 +664,10 @@ const char* const AreaListMarkup =
     "<div=scroll l=0 t=0 r=0 b=0>\n<bar=ys mode=y bg=bar.bg fg=bar.fg r=0 w=16 t=0 b=0/>\n</div>\n"
     "</area>\n</win>\n</qtml>\n";
 
-// Both tools docked by drags; started again, the program docks them from its settings and its
-// list shows the games. A row selected and copied (Ctrl+C): while the copy waits for its place,
-// the insertion marker follows the pointer and shows as a black line along the boundary of the
-// rows under it. The window shows the bands and the marker as the test composes them.
+// Both tools docked by drags, the list beside them showing the games. A row selected and copied
+// (Ctrl+C): while the copy waits for its place, the insertion marker follows the pointer and shows
+// as a black line along the boundary of the rows under it. The window shows the bands and the
+// marker as the test composes them; started again, the program docks the tools from its settings.
 TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
 {
     namespace lb = levelbuilder;
@@ -683,10 +683,7 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
     StartFocused();
     Drag(1, 128, 101, 128);
     Drag(300, 1, 300, 61);
-    ASSERT_EQ(Stop(), 0) << Log();
 
-    fs::remove(folder / "QUILM.log");
-    StartFocused();
     // The tree fills the content from (103, 63) but for its bar; its rows, 21 pixels apart, begin
     // a pixel below its top.
     constexpr int L = 103, T = 64, R = 493, Pitch = 21;
@@ -699,8 +696,8 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
     Move(200, T + Pitch + 15);
     std::this_thread::sleep_for(300ms);
 
-    // The rows (the first selected, the second under the pointer) are not compared; the content
-    // below them and the marker are.
+    // The rows (the first selected, the second under the pointer) and the bar are not compared;
+    // the content below them and the marker are.
     std::vector<std::int64_t> reference = DockedReference(100, 60);
     const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
         for (int y = y1; y < y2; ++y)
@@ -709,30 +706,39 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
     };
     fill(L, T, R, T + 3 * Pitch, -1);
     fill(R, T - 1, R + 16, 509, -1);
+    const std::vector<std::int64_t> docked = reference;
     fill(L, T + Pitch + 20, R, T + Pitch + 21, 0x000000);
-    std::vector<std::uint32_t> shown;
-    int wrong = 0;
-    for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
-        shown = Window();
-        ASSERT_EQ(shown.size(), reference.size());
-        wrong = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            wrong += reference[i] >= 0 && std::int64_t(shown[i]) != reference[i];
-        if (wrong == 0)
-            break;
-    }
-    Keep(shown, showcase::Width, showcase::Height, "input-list-marker.png");
+    const auto compare = [&](const std::vector<std::int64_t>& expected, const char* name) {
+        std::vector<std::uint32_t> shown;
+        int wrong = 0;
+        for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
+            shown = Window();
+            ASSERT_EQ(shown.size(), expected.size());
+            wrong = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                wrong += expected[i] >= 0 && std::int64_t(shown[i]) != expected[i];
+            if (wrong == 0)
+                break;
+        }
+        Keep(shown, showcase::Width, showcase::Height, name);
+        EXPECT_EQ(wrong, 0) << name;
+        for (std::size_t i = 0, told = 0; i < shown.size() && told < 5; ++i)
+            if (expected[i] >= 0 && std::int64_t(shown[i]) != expected[i]) {
+                ADD_FAILURE() << i % showcase::Width << ", " << i / showcase::Width << ": " << std::hex << shown[i];
+                ++told;
+            }
+    };
+    compare(reference, "input-list-marker.png");
     std::vector<std::uint32_t> composed(reference.size(), 0x808080);
     for (std::size_t i = 0; i < reference.size(); ++i)
         if (reference[i] >= 0)
             composed[i] = std::uint32_t(reference[i]);
     Keep(composed, showcase::Width, showcase::Height, "input-list-marker-reference.png");
-    EXPECT_EQ(wrong, 0);
-    for (std::size_t i = 0, told = 0; i < shown.size() && told < 5; ++i)
-        if (reference[i] >= 0 && std::int64_t(shown[i]) != reference[i]) {
-            ADD_FAILURE() << i % showcase::Width << ", " << i / showcase::Width << ": " << std::hex << shown[i];
-            ++told;
-        }
+    ASSERT_EQ(Stop(), 0) << Log();
+
+    fs::remove(folder / "QUILM.log");
+    StartFocused();
+    compare(docked, "input-list-marker-restarted.png");
     EXPECT_EQ(Stop(), 0) << Log();
 }
 } // namespace
