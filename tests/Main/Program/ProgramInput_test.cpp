@@ -210,6 +210,39 @@ protected:
     {
         showcase::SavePng(rgb, w, h, (fs::path(QUILM_GUI_SCREENSHOT).parent_path() / name).string());
     }
+    // Compares the main window with the reference (-1: not compared) until they match or a few
+    // looks have passed (the program draws at its own pace), keeps the last look and reports the
+    // first wrong pixels.
+    void CompareWindow(const std::vector<std::int64_t>& expected, const char* name) const
+    {
+        std::vector<std::uint32_t> shown;
+        int wrong = 0;
+        for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
+            shown = Window();
+            ASSERT_EQ(shown.size(), expected.size());
+            wrong = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                wrong += expected[i] >= 0 && std::int64_t(shown[i]) != expected[i];
+            if (wrong == 0)
+                break;
+        }
+        Keep(shown, showcase::Width, showcase::Height, name);
+        EXPECT_EQ(wrong, 0) << name;
+        for (std::size_t i = 0, told = 0; i < shown.size() && told < 5; ++i)
+            if (expected[i] >= 0 && std::int64_t(shown[i]) != expected[i]) {
+                ADD_FAILURE() << i % showcase::Width << ", " << i / showcase::Width << ": " << std::hex << shown[i];
+                ++told;
+            }
+    }
+    // Keeps the reference, grey where it does not compare.
+    static void KeepReference(const std::vector<std::int64_t>& reference, const char* name)
+    {
+        std::vector<std::uint32_t> composed(reference.size(), 0x808080);
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            if (reference[i] >= 0)
+                composed[i] = std::uint32_t(reference[i]);
+        Keep(composed, showcase::Width, showcase::Height, name);
+    }
     // Keeps the screen's top-left 800 x 600, where the program's windows are.
     void KeepTopLeft(const std::vector<std::uint32_t>& screen, const char* name) const
     {
@@ -311,27 +344,8 @@ TEST_F(ProgramInput, DragsDockTheToolsAndTheDockingOutlivesARestart)
     fs::create_directories(folder / "RavenGUI");
     std::ofstream(folder / "RavenGUI/rgui2.qtml") << AreaMarkup;
     const std::vector<std::int64_t> reference = DockedReference(100, 60);
-    const auto compare = [&](const char* name) {
-        std::vector<std::uint32_t> shown;
-        int wrong = 0;
-        // The program draws at its own pace: a few looks before the frame counts as wrong.
-        for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
-            shown = Window();
-            ASSERT_EQ(shown.size(), reference.size());
-            wrong = 0;
-            for (std::size_t i = 0; i < shown.size(); ++i)
-                wrong += reference[i] >= 0 && std::int64_t(shown[i]) != reference[i];
-            if (wrong == 0)
-                break;
-        }
-        Keep(shown, showcase::Width, showcase::Height, name);
-        EXPECT_EQ(wrong, 0) << name;
-    };
-    std::vector<std::uint32_t> composed(reference.size(), 0x808080);
-    for (std::size_t i = 0; i < reference.size(); ++i)
-        if (reference[i] >= 0)
-            composed[i] = std::uint32_t(reference[i]);
-    Keep(composed, showcase::Width, showcase::Height, "input-tool-areas-reference.png");
+    const auto compare = [&](const char* name) { CompareWindow(reference, name); };
+    KeepReference(reference, "input-tool-areas-reference.png");
 
     StartFocused();
     Drag(1, 128, 101, 128);
@@ -708,37 +722,13 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
     fill(R, T - 1, R + 16, 509, -1);
     const std::vector<std::int64_t> docked = reference;
     fill(L, T + Pitch + 20, R, T + Pitch + 21, 0x000000);
-    const auto compare = [&](const std::vector<std::int64_t>& expected, const char* name) {
-        std::vector<std::uint32_t> shown;
-        int wrong = 0;
-        for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
-            shown = Window();
-            ASSERT_EQ(shown.size(), expected.size());
-            wrong = 0;
-            for (std::size_t i = 0; i < shown.size(); ++i)
-                wrong += expected[i] >= 0 && std::int64_t(shown[i]) != expected[i];
-            if (wrong == 0)
-                break;
-        }
-        Keep(shown, showcase::Width, showcase::Height, name);
-        EXPECT_EQ(wrong, 0) << name;
-        for (std::size_t i = 0, told = 0; i < shown.size() && told < 5; ++i)
-            if (expected[i] >= 0 && std::int64_t(shown[i]) != expected[i]) {
-                ADD_FAILURE() << i % showcase::Width << ", " << i / showcase::Width << ": " << std::hex << shown[i];
-                ++told;
-            }
-    };
-    compare(reference, "input-list-marker.png");
-    std::vector<std::uint32_t> composed(reference.size(), 0x808080);
-    for (std::size_t i = 0; i < reference.size(); ++i)
-        if (reference[i] >= 0)
-            composed[i] = std::uint32_t(reference[i]);
-    Keep(composed, showcase::Width, showcase::Height, "input-list-marker-reference.png");
+    CompareWindow(reference, "input-list-marker.png");
+    KeepReference(reference, "input-list-marker-reference.png");
     ASSERT_EQ(Stop(), 0) << Log();
 
     fs::remove(folder / "QUILM.log");
     StartFocused();
-    compare(docked, "input-list-marker-restarted.png");
+    CompareWindow(docked, "input-list-marker-restarted.png");
     EXPECT_EQ(Stop(), 0) << Log();
 }
 } // namespace
