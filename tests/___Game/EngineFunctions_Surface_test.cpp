@@ -4,6 +4,7 @@
 #include "EngineCall.h"
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
+#include "___Game/CGameEngine.h"
 #include "___Game/EngineFunctions_Surface.h"
 
 #include <allegro.h>
@@ -79,12 +80,12 @@ TEST_F(SurfaceFunctions, MadeAndFreedAtTheFrameEnd)
     Render(handle, 0, 0, 1, 0);
     EXPECT_EQ(CRender::RequestCount(), 0u);
 
-    // Shutdown frees what is left, live or waiting.
+    // The runtime's shutdown frees what is left, live or waiting.
     const S64 third = Create(1, 1);
     Do(0x0218, {again});
     EXPECT_EQ(EngineSurfaces::LiveCount(), 1u);
     EXPECT_EQ(EngineSurfaces::WaitingCount(), 1u);
-    EngineSurfaces::Shutdown();
+    CGameEngine::Shutdown();
     EXPECT_EQ(EngineSurfaces::Find(third), nullptr);
     EXPECT_EQ(EngineSurfaces::LiveCount() + EngineSurfaces::WaitingCount(), 0u);
 }
