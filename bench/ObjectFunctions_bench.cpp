@@ -1,12 +1,13 @@
 // Object functions through the dispatcher on an entered level of 10 000 awake objects on a
 // 100 x 100 grid 8 units apart.
 //
-// RadiusDispatched: object_find_all_in_radius (radius 20 around a grid point: 20 ids, the object on the point counting as far) through
-// RunEngineFunction, with the argument reads and the id list written into the result packet.
-// Peer: PeerRadiusDirect, BLevel::FindObjectsInRadius called directly with the same values.
-// Target: <= 1.2x the peer.
+// RadiusDispatched: object_find_all_in_radius (radius 20 around a grid point: 20 ids, the object
+// on the point counting as far) through RunEngineFunction, with the argument reads and the id
+// list written into the result packet. Peer: PeerRadiusDirect, BLevel::FindObjectsInRadius
+// called directly with the same values. Target: <= 1.2x the peer.
 // Without target, ratio reported: object_get_flo and object_set_position through the dispatcher
-// against reading and writing the same fields of the object (PeerGetFloField, PeerSetPositionField).
+// against reading and writing the same fields of the object (PeerGetFloField,
+// PeerSetPositionField).
 #include "Main/Types/CValuePacket.h"
 #include "___Game/EngineFunctionTable.h"
 #include "_InstanceClasses/CLevel.h"
@@ -51,7 +52,8 @@ void RadiusDispatched(benchmark::State& state)
 {
     TheLevel();
     CValuePacket arguments;
-    arguments.Init(0x0A, 0x37).AppendInt64(-1).AppendFlo(X).AppendFlo(Y).AppendFlo(Radius).AppendInt64(-1).AppendText("").AppendInt64(0);
+    arguments.Init(0x0A, 0x37).AppendInt64(-1).AppendFlo(X).AppendFlo(Y).AppendFlo(Radius);
+    arguments.AppendInt64(-1).AppendText("").AppendInt64(0);
     CValuePacket result{};
     for (auto _ : state) {
         RunEngineFunction(arguments, result);

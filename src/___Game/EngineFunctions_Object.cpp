@@ -25,25 +25,41 @@ using Object = Sx<BLevelObject>;
 
 Object Hold(U32 id) { return EngineLevel::HoldObject(id); }
 
+// Runs f on the object the id names, held for the call; nothing for none.
+template <class F>
+void With(U32 obj, F&& f)
+{
+    if (const Object o = Hold(obj))
+        f(*o);
+}
+
+// What f reads from the object the id names; the neutral value for none.
+template <class R, class F>
+R Read(U32 obj, R neutral, F&& f)
+{
+    const Object o = Hold(obj);
+    return o ? f(*o) : neutral;
+}
+
 void SetBits(U32 obj, U64 bits, BIT on)
 {
-    if (const Object o = Hold(obj)) {
-        const U64 word = o->GetPropertyWord();
-        o->SetPropertyWord(on ? word | bits : word & ~bits);
-    }
+    With(obj, [&](BLevelObject& o) {
+        const U64 word = o.GetPropertyWord();
+        o.SetPropertyWord(on ? word | bits : word & ~bits);
+    });
 }
 
 // Bit 1 on or off, bit 2 from always.
 void Switch(U32 obj, BIT enabled, S64 always)
 {
-    if (const Object o = Hold(obj)) {
-        U64 word = o->GetPropertyWord() & ~(BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+    With(obj, [&](BLevelObject& o) {
+        U64 word = o.GetPropertyWord() & ~(BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
         if (enabled)
             word |= BLevelObject::EnabledBit;
         if (always != 0)
             word |= BLevelObject::AlwaysEnabledBit;
-        o->SetPropertyWord(word);
-    }
+        o.SetPropertyWord(word);
+    });
 }
 
 void RaiseOn(BLevelObject& o, U32 event)
@@ -156,8 +172,7 @@ U32 object_get_engine_id(U32 obj)
 
 std::string object_get_name(U32 obj)
 {
-    const Object o = Hold(obj);
-    return o ? o->GetName() : std::string();
+    return Read<std::string>(obj, {}, [](const BLevelObject& o) { return o.GetName(); });
 }
 
 U32 object_find(U32 obj, F64 px, F64 py, S64 flags)
@@ -197,26 +212,22 @@ F64 object_get_distance_to(U32 obj)
 
 void object_set_int(U32 obj, U32 code, S64 value)
 {
-    if (const Object o = Hold(obj))
-        o->SetInt(value, code);
+    With(obj, [&](BLevelObject& o) { o.SetInt(value, code); });
 }
 
 S64 object_get_int(U32 obj, U32 code)
 {
-    const Object o = Hold(obj);
-    return o ? o->GetInt(code) : 0;
+    return Read<S64>(obj, 0, [&](const BLevelObject& o) { return o.GetInt(code); });
 }
 
 void object_set_flo(U32 obj, U32 code, F64 value)
 {
-    if (const Object o = Hold(obj))
-        o->SetFlo(value, code);
+    With(obj, [&](BLevelObject& o) { o.SetFlo(value, code); });
 }
 
 F64 object_get_flo(U32 obj, U32 code)
 {
-    const Object o = Hold(obj);
-    return o ? o->GetFlo(code) : 0.0;
+    return Read<F64>(obj, 0.0, [&](const BLevelObject& o) { return o.GetFlo(code); });
 }
 
 void object_set_variable_int(U32 obj, U32 name, S64 value) { object_set_int(obj, name, value); }
@@ -226,14 +237,12 @@ F64 object_get_variable_flo(U32 obj, U32 name) { return object_get_flo(obj, name
 
 void object_set_flags(U32 obj, S64 flags)
 {
-    if (const Object o = Hold(obj))
-        o->SetUserFlags(U64(flags));
+    With(obj, [&](BLevelObject& o) { o.SetUserFlags(U64(flags)); });
 }
 
 S64 object_get_flags(U32 obj)
 {
-    const Object o = Hold(obj);
-    return o ? S64(o->GetUserFlags()) : 0;
+    return Read<S64>(obj, 0, [&](const BLevelObject& o) { return S64(o.GetUserFlags()); });
 }
 
 // Events, inheritance and payloads ---------------------------------------------------------------
@@ -270,26 +279,22 @@ S64 object_respond_to_event(U32 obj, U32 event)
 
 void object_inherit(U32 obj, U32 inherit)
 {
-    if (const Object o = Hold(obj))
-        o->SetInheritedEngine(CGameDataMaster::Get<BLevelObjectEngine>(inherit), 0);
+    With(obj, [&](BLevelObject& o) { o.SetInheritedEngine(CGameDataMaster::Get<BLevelObjectEngine>(inherit), 0); });
 }
 
 void object_uninherit(U32 obj, S64)
 {
-    if (const Object o = Hold(obj))
-        o->SetInheritedEngine(Sx<BLevelObjectEngine>(), 0);
+    With(obj, [&](BLevelObject& o) { o.SetInheritedEngine(Sx<BLevelObjectEngine>(), 0); });
 }
 
 void object_set_payload(U32 obj, U32 payload)
 {
-    if (const Object o = Hold(obj))
-        o->SetPayload(S32(payload));
+    With(obj, [&](BLevelObject& o) { o.SetPayload(S32(payload)); });
 }
 
 void object_remove_payload(U32 obj)
 {
-    if (const Object o = Hold(obj))
-        o->SetPayload(-1);
+    With(obj, [&](BLevelObject& o) { o.SetPayload(-1); });
 }
 
 U32 object_create_payload(U32 obj)
@@ -311,16 +316,16 @@ U32 object_create_payload(U32 obj)
 
 void object_set_position(U32 obj, F64 X, F64 Y)
 {
-    if (const Object o = Hold(obj)) {
-        o->SetX(X);
-        o->SetY(Y);
-    }
+    With(obj, [&](BLevelObject& o) {
+        o.SetX(X);
+        o.SetY(Y);
+    });
 }
 
 std::array<F64, 2> object_get_position(U32 obj)
 {
-    const Object o = Hold(obj);
-    return o ? std::array<F64, 2>{o->GetX(), o->GetY()} : std::array<F64, 2>{0.0, 0.0};
+    using XY = std::array<F64, 2>;
+    return Read<XY>(obj, {0.0, 0.0}, [](const BLevelObject& o) { return XY{o.GetX(), o.GetY()}; });
 }
 
 std::array<F64, 2> object_get_startup_position(U32 obj)
@@ -337,7 +342,8 @@ std::array<S64, 2> object_get_nearest_tile_coords(U32 obj, U32 layer)
 {
     const Object o = Hold(obj);
     ILevelLayer* found = o ? EngineLevel::Layer(layer) : nullptr;
-    const auto* map = found && found->GetLayerType() == LayerTypeTileMap ? dynamic_cast<BLevelTileMap*>(found) : nullptr;
+    const auto* map =
+        found && found->GetLayerType() == LayerTypeTileMap ? dynamic_cast<BLevelTileMap*>(found) : nullptr;
     if (!map)
         return {0, 0};
     return {TileOffset(o->GetX(), map->GetX(), map->GetTileWidth()),
@@ -382,22 +388,19 @@ void object_set_animation_by_id(U32 obj, U32 which)
 
 void object_set_animation_speed(U32 obj, F64 speed)
 {
-    if (const Object o = Hold(obj))
-        o->SetFlo(speed, BLevelObject::AnimSpeedIndex);
+    With(obj, [&](BLevelObject& o) { o.SetFlo(speed, BLevelObject::AnimSpeedIndex); });
 }
 
 void object_set_frame_number(U32 obj, F64 frame)
 {
-    if (const Object o = Hold(obj))
-        o->SetFlo(frame, BLevelObject::AnimTimeIndex);
+    With(obj, [&](BLevelObject& o) { o.SetFlo(frame, BLevelObject::AnimTimeIndex); });
 }
 
 // Physics, collisions and platforms ---------------------------------------------------------------
 
 void object_physics_set_handler(U32 obj, U32 qlo)
 {
-    if (const Object o = Hold(obj))
-        o->SetThirdEngine(CGameDataMaster::Get<BLevelObjectEngine>(qlo));
+    With(obj, [&](BLevelObject& o) { o.SetThirdEngine(CGameDataMaster::Get<BLevelObjectEngine>(qlo)); });
 }
 
 void object_physics_enable(U32 obj) { SetBits(obj, BLevelObject::PhysicsBit, true); }
@@ -405,20 +408,17 @@ void object_physics_disable(U32 obj) { SetBits(obj, BLevelObject::PhysicsBit, fa
 
 void object_collisions_enable(U32 obj)
 {
-    if (const Object o = Hold(obj))
-        o->SetCollisionsEnabled(true);
+    With(obj, [&](BLevelObject& o) { o.SetCollisionsEnabled(true); });
 }
 
 void object_collisions_disable(U32 obj)
 {
-    if (const Object o = Hold(obj))
-        o->SetCollisionsEnabled(false);
+    With(obj, [&](BLevelObject& o) { o.SetCollisionsEnabled(false); });
 }
 
 void object_collisions_select_block_box(U32 obj, U32 boxid)
 {
-    if (const Object o = Hold(obj))
-        o->SetCollisionBox(boxid);
+    With(obj, [&](BLevelObject& o) { o.SetCollisionBox(boxid); });
 }
 
 void object_collisions_get_coords(U32 obj, S64, S64 start_code)
@@ -459,6 +459,5 @@ void object_delete(U32 obj)
 
 S64 object_is_deleted(U32 obj)
 {
-    const Object o = Hold(obj);
-    return o ? S64(o->GetPropertyWord() & BLevelObject::DeletedBit) : 0;
+    return Read<S64>(obj, 0, [](const BLevelObject& o) { return S64(o.GetPropertyWord() & BLevelObject::DeletedBit); });
 }

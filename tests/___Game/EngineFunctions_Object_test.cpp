@@ -65,7 +65,8 @@ protected:
             frames.back()->SetBoxCount(1);
             frames.back()->SetBox({0, F64(i), F64(i) + 0.25, F64(i) + 0.5, F64(i) + 0.75}, 0);
         }
-        Sx<DAnimation> walk = testsprites::Animation(frames), run = testsprites::Animation({testsprites::Frame(4, 4, 1)});
+        Sx<DAnimation> walk = testsprites::Animation(frames);
+        Sx<DAnimation> run = testsprites::Animation({testsprites::Frame(4, 4, 1)});
         Sx<DAnimation> none = testsprites::Animation({});
         walk->SetName("Walk");
         run->SetName("Run");

@@ -104,7 +104,8 @@ TEST_F(SurfaceFunctions, RefusedSizesHandlesAndModes)
     EXPECT_EQ(EngineSurfaces::Find(wide)->w, 2);
 
     const S64 handle = Create(4, 2);
-    for (const S64 wrong : {S64(0), S64(-1), handle + 1, handle + (S64(1) << 32), S64(1) << 40, handle - (S64(1) << 32)}) {
+    const S64 generation = S64(1) << 32;
+    for (const S64 wrong : {S64(0), S64(-1), handle + 1, handle + generation, S64(1) << 40, handle - generation}) {
         EXPECT_EQ(EngineSurfaces::Find(wrong), nullptr) << wrong;
         Render(wrong, 0, 0, 1, 0);
         Do(0x0218, {wrong});
