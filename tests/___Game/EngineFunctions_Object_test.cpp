@@ -266,6 +266,29 @@ TEST_F(ObjectFunctions, EventsByRadiusOverTheAwakeView)
     EXPECT_EQ(Int(0x210A, {Carrier, S64(6)}), 1);
 }
 
+TEST_F(ObjectFunctions, TheLevelStepHonoursTheSwitches)
+{
+    // Disabled with always 0: back to the startup state at the next step. With always 1, or
+    // deleted: left as they are, disabled.
+    Do(0x330A, {Carrier, 41.0, 42.0});
+    Do(0x2E0A, {Carrier, S64(0)});
+    Do(0x330A, {Crate, 21.0, 11.0});
+    Do(0x2E0A, {Crate, S64(1)});
+    Do(0x330A, {Hero, 11.0, 12.0});
+    Do(0x310A, {Hero});
+    level->Update();
+    EXPECT_EQ(Point(0x340A, {Carrier}), (std::array<F64, 2>{40.0, 40.0}));
+    EXPECT_EQ(Point(0x340A, {Crate}), (std::array<F64, 2>{21.0, 11.0}));
+    EXPECT_FALSE(O(Crate).IsEnabled());
+    EXPECT_EQ(Point(0x340A, {Hero}), (std::array<F64, 2>{11.0, 12.0}));
+    EXPECT_FALSE(O(Hero).IsEnabled());
+    level->Update();
+    EXPECT_FALSE(O(Hero).IsEnabled());
+    EXPECT_EQ(Int(0x320A, {Hero}), 1);
+    // A deleted object is still searched for by id and read.
+    EXPECT_EQ(Text(0x030A, {Hero}), "Hero");
+}
+
 TEST_F(ObjectFunctions, FindTheNearestNeighbour)
 {
     // From Carrier: the object itself is a candidate at 134217727, Crate is nearer.
