@@ -20,6 +20,7 @@
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "___Game/EngineFunctions_Gui.h"
+#include "___Game/EngineFunctions_Surface.h"
 
 #include <allegro.h>
 
@@ -256,6 +257,7 @@ void CGameEngine::Shutdown()
     pauseLevel.Release();
     currentObject.Release();
     currentObjectId = -1;
+    EngineSurfaces::Shutdown();
     if (iconShared && settings)
         settings->image = nullptr;
     iconShared = false;

@@ -15,6 +15,9 @@
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
 #include "___Game/EngineFunctions_Video.h"
+#include "___Game/EngineFunctions_Object.h"
+#include "___Game/EngineFunctions_Camera.h"
+#include "___Game/EngineFunctions_Surface.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -38,6 +41,9 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &LayerEngineFunctions,
     &PathEngineFunctions,
     &PhysicsEngineFunctions,
+    &ObjectEngineFunctions,
+    &CameraEngineFunctions,
+    &SurfaceEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

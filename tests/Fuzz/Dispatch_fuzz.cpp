@@ -10,7 +10,8 @@
 // result are one packet; bits 1-2: 0 values, 1 values and raw patches, 2 raw bytes only), then
 // values (kind byte and payload, up to 14) or patches (two position bytes and the new byte).
 //
-// The functions act on a fixture level (objects, map layers, paths, an empty slot), on headless input,
+// The functions act on a fixture level (objects, map layers, paths, an empty slot; objects with
+// every combination of the switch bits, a payload template and its carrier), on headless input,
 // on audio through the ALSA null device or with audio switched off (by turns),
 // and on fake dialogs served after every record that answer a few services after they open.
 // The video mode is left alone: it needs a display.
@@ -21,6 +22,8 @@
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Math.h"
+#include "___Game/EngineFunctions_Surface.h"
+#include "Main/Engine/Render/CRender.h"
 #include "___Game/EngineFunctions_Time.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -123,6 +126,8 @@ std::tm FixedTime()
 }
 
 EngineClocks clocks;
+// The fixture's layer count; payload copies grow the list beyond it.
+U32 Layers = 0;
 
 void Setup()
 {
@@ -153,6 +158,27 @@ void Setup()
     current->layers.push_back(Sx<ILevelLayer>());
     for (U32 i = 4; i < 6; ++i)
         current->otherLayers.push_back(current->layers[i]);
+    // Objects with every combination of the switch bits (deleted, enabled, always, visible,
+    // physics, platform, screen coordinates), a payload template and the carrier after it, added
+    // as the running level adds them.
+    for (U32 bits = 0; bits < 128; ++bits) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetX(F64(bits % 16) * 8.0 - 20.0);
+        o->SetY(F64(bits / 16) * 8.0 - 20.0);
+        o->SetPropertyWord(bits);
+        o->SetName(bits % 2 ? "Odd" : "Even");
+        o->SaveStartState();
+        current->AddObject(Sx<ILevelLayer>(o.Get()));
+    }
+    Sx<BLevelObject> templ(SITE_NEW BLevelObject());
+    templ->SetPropertyWord(BLevelObject::PayloadBit | BLevelObject::EnabledBit);
+    templ->SaveStartState();
+    current->AddObject(Sx<ILevelLayer>(templ.Get()));
+    Sx<BLevelObject> carrier(SITE_NEW BLevelObject());
+    carrier->SetPayload(templ->GetOrderKey());
+    carrier->SaveStartState();
+    current->AddObject(Sx<ILevelLayer>(carrier.Get()));
+    Layers = U32(current->layers.size());
     BLevelPath& path = current->AddPath();
     path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 1.0, 2.0)));
     path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 5.0, 2.0)));
@@ -176,11 +202,35 @@ void UseAudio(BIT off)
     CAudio::Init();
 }
 
+// Back to a layer list of n entries: the objects a payload copy added go, from the views too.
+void TrimLayers(std::size_t n)
+{
+    if (currentLevel->layers.size() <= n)
+        return;
+    currentLevel->layers.resize(n);
+    for (LayerList* view : {&currentLevel->activeByX, &currentLevel->activeByY, &currentLevel->activeById})
+        std::erase_if(*view, [n](const Sx<ILevelLayer>& l) { return std::size_t(U32(l->GetOrderKey())) >= n; });
+}
+
+// What one call may have made that would answer the second call otherwise: payload copies and
+// surfaces.
+void UndoMade(std::size_t layers)
+{
+    TrimLayers(layers);
+    EngineSurfaces::Shutdown();
+}
+
 void FillValues(Reader& in, CValuePacket& p)
 {
     const U32 count = in.Byte() % 15;
     for (U32 k = 0; k < count && in.More(); ++k) {
-        switch (in.Byte() % 4) {
+        switch (in.Byte() % 5) {
+        case 4: { // an id around the layer count, or one of the two top ids
+            const U08 pick = in.Byte();
+            const S64 count = S64(currentLevel->layers.size());
+            p.AppendInt64(pick < 32 ? S64(0xFFFFFFFFu - pick % 2) : count - 3 + pick % 6);
+            break;
+        }
         case 0:
             p.AppendInt64(static_cast<S64>(in.Bytes(8)));
             break;
@@ -263,22 +313,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<U08> before(viaRun.bytes.get(), viaRun.bytes.get() + CValuePacket::PacketSize);
         // Both dispatchers start from the same dialog state.
         const GameDialogState dialogState = GameDialogs();
+        const std::size_t layers = currentLevel->layers.size();
         if (mode & 1) {
             // One packet as arguments and result.
             std::memcpy(viaRun.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             std::memcpy(viaCall.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             RunEngineFunction(viaRun.Packet(), viaRun.Packet());
             GameDialogs() = dialogState;
+            UndoMade(layers);
             CallEngineFunction(viaCall.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), arguments.bytes.get());
         } else {
             RunEngineFunction(p, viaRun.Packet());
             GameDialogs() = dialogState;
+            UndoMade(layers);
             CallEngineFunction(arguments.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), before.data());
         }
         Check(std::memcmp(viaRun.bytes.get(), viaCall.bytes.get(), CValuePacket::PacketSize) == 0);
         ServiceGameDialogs();
+        // Surfaces and queued requests go with every record: a surface may be 256 MiB.
+        EngineSurfaces::Shutdown();
+        CRender::BeginFrame();
+        // Payload copies are bounded: the list returns to the fixture's objects.
+        if (currentLevel->layers.size() > Layers + 256)
+            TrimLayers(Layers);
         for (auto& slot : currentLevel->layers)
             if (BLevelObject* o = dynamic_cast<BLevelObject*>(slot.Get()); o && o->Messages().size() > 64)
                 o->Messages().clear();

@@ -96,7 +96,7 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
             }
         }
     // The categories built so far are bound; the rows of those built later stay on the stub.
-    const std::set<U32> later = {8, 9, 10, 15, 18, 22, 23, 24};
+    const std::set<U32> later = {8, 9, 15, 18, 23};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
