@@ -15,6 +15,10 @@
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
 #include "___Game/EngineFunctions_Video.h"
+#include "___Game/EngineFunctions_Config.h"
+#include "___Game/EngineFunctions_Game.h"
+#include "___Game/EngineFunctions_HighScore.h"
+#include "___Game/EngineFunctions_Level.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -38,6 +42,11 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &LayerEngineFunctions,
     &PathEngineFunctions,
     &PhysicsEngineFunctions,
+    &GameEngineFunctions,
+    &LevelEngineFunctions,
+    &HighScoreEngineFunctions,
+    &ConfigEngineFunctions,
+    &ResourcesEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.
