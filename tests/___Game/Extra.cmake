@@ -9,3 +9,6 @@ target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 # The math, date and clock suites under the address and undefined-behaviour sanitizers.
 include("${CMAKE_SOURCE_DIR}/tests/Asan/AsanTest.cmake")
 quilm_add_asan_test(EngineMath)
+
+# The save files' fuzz target.
+quilm_add_fuzz_test(saves)
