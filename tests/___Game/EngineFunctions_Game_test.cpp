@@ -466,6 +466,31 @@ TEST_F(SavedGame, LevelFunctionsWithoutALevel)
     EXPECT_EQ(CGameEngine::SlotSaveStore().GetS64(LUCIDToText(CGameEngine::CurrentLevelRef().lucid), "FLAGS!", 0, 0), 3);
 }
 
+TEST_F(SavedGame, TheFunctionsThatDoNothing)
+{
+    const LUCID a = AddLevel(1);
+    Scan();
+    CGameEngine::StartGame(a);
+    const Sx<BLevel> level = CGameEngine::CurrentLevel();
+    CGameEngine::Update();
+    const struct
+    {
+        U16 id;
+        std::vector<Value> arguments;
+    } rows[] = {{0x0109, {}}, {0x0209, {}}, {0x0509, {S64(2), S64(1)}}, {0x0609, {S64(0)}},
+                {0x0108, {Loaded(a)}}, {0x0E08, {Loaded(a)}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        Do(r.id, r.arguments);
+        EXPECT_EQ(CGameEngine::CurrentLevel().Get(), level.Get());
+        EXPECT_EQ(level->frameCounter, 1u);
+        EXPECT_TRUE(CGameEngine::IsRunning());
+        EXPECT_FALSE(CGameEngine::IsPaused());
+        EXPECT_EQ(CGameEngine::PendingRequest(), -1);
+        EXPECT_EQ(CGameEngine::PendingTarget(), -1);
+    }
+}
+
 TEST_F(SavedGame, FadeAndResetOfTheCurrentLevel)
 {
     const LUCID a = AddLevel(1);
