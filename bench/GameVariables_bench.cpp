@@ -72,23 +72,8 @@ void GameGetVariableIntDispatched(benchmark::State& state)
     }
 }
 
-void PeerLowerBound(benchmark::State& state)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < VariableCount; ++i)
-        names.push_back(Name(i));
-    const std::vector<std::string> asked = Asked();
-    std::size_t at = 0;
-    for (auto _ : state) {
-        const std::string& name = asked[at];
-        benchmark::DoNotOptimize(name.data());
-        const auto found = std::lower_bound(names.begin(), names.end(), name);
-        benchmark::DoNotOptimize(found);
-        at = (at + 1) % asked.size();
-    }
-}
-
-void PeerLowerBoundWithResult(benchmark::State& state)
+// The search alone, or followed by the result packet written as a dispatched call writes it.
+void LowerBound(benchmark::State& state, BIT writeResult)
 {
     std::vector<std::string> names;
     for (int i = 0; i < VariableCount; ++i)
@@ -100,12 +85,18 @@ void PeerLowerBoundWithResult(benchmark::State& state)
         const std::string& name = asked[at];
         benchmark::DoNotOptimize(name.data());
         const auto found = std::lower_bound(names.begin(), names.end(), name);
-        std::memset(result.GetBytes(), 0, CValuePacket::PacketSize);
-        result.SetResultInt(found - names.begin());
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(found);
+        if (writeResult) {
+            std::memset(result.GetBytes(), 0, CValuePacket::PacketSize);
+            result.SetResultInt(found - names.begin());
+            benchmark::DoNotOptimize(result);
+        }
         at = (at + 1) % asked.size();
     }
 }
+
+void PeerLowerBound(benchmark::State& state) { LowerBound(state, false); }
+void PeerLowerBoundWithResult(benchmark::State& state) { LowerBound(state, true); }
 
 void LevelGetFlagsDispatched(benchmark::State& state)
 {

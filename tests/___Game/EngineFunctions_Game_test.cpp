@@ -165,6 +165,14 @@ TEST_F(SavedGame, TheSaveFilesAndTheirTextAfterCreate)
                                         "speed = 4004000000000000\r\nstep@" + LUCIDToText(a) +
                                             " = 0000000000000001\r\n\r\n[" + LUCIDToText(a) +
                                             "]\r\nFLAGS! = 0000000000000007\r\n\r\n");
+    // Nothing is written at a level change, a stop or the runtime's end.
+    const std::string global = Contents(GlobalName()), slot = Contents(SlotName("00"));
+    Do(SetGlobalFlags, {S64(6)});
+    Goto(a);
+    CGameEngine::StopGame();
+    CGameEngine::Shutdown();
+    EXPECT_EQ(Contents(GlobalName()), global);
+    EXPECT_EQ(Contents(SlotName("00")), slot);
     // Nothing else lands in the program folder.
     EXPECT_EQ(SavesFiles().size(), 2u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.Path()), {}), 1);
