@@ -18,6 +18,10 @@
 #include "___Game/EngineFunctions_Object.h"
 #include "___Game/EngineFunctions_Camera.h"
 #include "___Game/EngineFunctions_Surface.h"
+#include "___Game/EngineFunctions_Config.h"
+#include "___Game/EngineFunctions_Game.h"
+#include "___Game/EngineFunctions_HighScore.h"
+#include "___Game/EngineFunctions_Level.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -44,6 +48,11 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &ObjectEngineFunctions,
     &CameraEngineFunctions,
     &SurfaceEngineFunctions,
+    &GameEngineFunctions,
+    &LevelEngineFunctions,
+    &HighScoreEngineFunctions,
+    &ConfigEngineFunctions,
+    &ResourcesEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

@@ -14,7 +14,9 @@
 // every combination of the switch bits, a payload template and its carrier), on headless input,
 // on audio through the ALSA null device or with audio switched off (by turns),
 // and on fake dialogs served after every record that answer a few services after they open.
-// The video mode is left alone: it needs a display.
+// The video mode is left alone: it needs a display. The game runtime has taken a temporary
+// program folder, whose "Saves" folder the save and config functions fill (emptied now and then),
+// and holds game settings with declared variables and events.
 #include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Types/CValuePacket.h"
@@ -25,6 +27,9 @@
 #include "___Game/EngineFunctions_Surface.h"
 #include "Main/Engine/Render/CRender.h"
 #include "___Game/EngineFunctions_Time.h"
+#include "Fwk/Config/CConfigManager.h"
+#include "_DataClasses/DGameSettings.h"
+#include "___Game/CGameEngine.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CLevelPath.h"
@@ -35,7 +40,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,12 +136,33 @@ EngineClocks clocks;
 // The fixture's layer count; payload copies grow the list beyond it.
 U32 Layers = 0;
 
+std::filesystem::path programFolder;
+
+// A game with variables of each scope and type and events of both sets, the runtime in a
+// temporary program folder that goes at exit.
+void SetupRuntime()
+{
+    char name[] = "/tmp/quilm-fuzz-dispatch-XXXXXX";
+    programFolder = ::mkdtemp(name);
+    std::atexit([] { std::filesystem::remove_all(programFolder); });
+    DGameSettings* game = SITE_NEW DGameSettings();
+    game->globalVariables = game->globalVariableDefaults = {{"\x01", 3, 0, 1, 0, ""}, {"g", 1, 1, 0, 0.5, ""}};
+    game->variables = game->variableDefaults = {{"\x01", 1, 2, 0, 0, "t"}, {"v", 3, 0, 2, 0, ""}};
+    game->eventNames = {"\x01", "e"};
+    game->eventBits = {0};
+    game->globalEventNames = {"\x01"};
+    game->globalEventBits = {0};
+    CGameEngine::SetGameSettings(game);
+    CGameEngine::Init(programFolder.string() + "/");
+}
+
 void Setup()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    SetupRuntime();
     InitEngineFunctionTable();
     BuildEngineFunctionRegistry();
     install_allegro(SYSTEM_NONE, &errno, std::atexit);
@@ -218,6 +246,17 @@ void UndoMade(std::size_t layers)
 {
     TrimLayers(layers);
     EngineSurfaces::Shutdown();
+
+// config_open answers by the file the store holds: the store is bound to that file again.
+void RebindConfig(const std::string& file)
+{
+    CConfigManager& store = CGameEngine::ScriptConfigStore();
+    if (store.GetFileName() == file)
+        return;
+    store.Clear();
+    (void)store.Load("");
+    if (!file.empty())
+        (void)store.Load(file);
 }
 
 void FillValues(Reader& in, CValuePacket& p)
@@ -282,6 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Opening the output is slow: the two modes take turns every 500 inputs.
     static U32 runs = 0;
     UseAudio(++runs / 500 % 2 != 0);
+    if (runs % 256 == 0)
+        std::filesystem::remove_all(programFolder / "Saves");
     for (U32 record = 0; record < 64 && in.More(); ++record) {
         Block arguments;
         std::memset(arguments.bytes.get(), 0, CValuePacket::PacketSize);
@@ -311,21 +352,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         viaRun.Packet().Init(0, 0).AppendInt64(-1);
         std::memcpy(viaCall.bytes.get(), viaRun.bytes.get(), CValuePacket::PacketSize);
         const std::vector<U08> before(viaRun.bytes.get(), viaRun.bytes.get() + CValuePacket::PacketSize);
-        // Both dispatchers start from the same dialog state.
+        // Both dispatchers start from the same dialog state and the same open configuration file.
         const GameDialogState dialogState = GameDialogs();
         const std::size_t layers = currentLevel->layers.size();
+        const std::string configFile = CGameEngine::ScriptConfigStore().GetFileName();
+        const auto restore = [&] {
+            GameDialogs() = dialogState;
+            RebindConfig(configFile);
+        };
         if (mode & 1) {
             // One packet as arguments and result.
             std::memcpy(viaRun.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             std::memcpy(viaCall.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             RunEngineFunction(viaRun.Packet(), viaRun.Packet());
-            GameDialogs() = dialogState;
+            restore();
             UndoMade(layers);
             CallEngineFunction(viaCall.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), arguments.bytes.get());
         } else {
             RunEngineFunction(p, viaRun.Packet());
-            GameDialogs() = dialogState;
+            restore();
             UndoMade(layers);
             CallEngineFunction(arguments.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), before.data());

@@ -14,3 +14,6 @@ quilm_add_asan_test(GameRuntime)
 
 # The object, camera and surface suites under the address and undefined-behaviour sanitizers.
 quilm_add_asan_test(EngineObjects)
+
+# The save files' fuzz target.
+quilm_add_fuzz_test(saves)
