@@ -33,7 +33,7 @@ struct Dialog : HOpenFile
 };
 } // namespace
 
-const std::string HOpenFile::WindowName = "openfiledialog";
+std::string HOpenFile::WindowName = "openfiledialog";
 std::string HOpenFile::CurrentFolder = "/";
 std::vector<std::string> HOpenFile::History;
 std::vector<Sx<CFileTypeEntry>> HOpenFile::FileTypes;

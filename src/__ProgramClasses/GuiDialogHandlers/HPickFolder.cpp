@@ -27,7 +27,7 @@ struct Dialog : HPickFolder
 };
 } // namespace
 
-const std::string HPickFolder::WindowName = "pickfolderdialog";
+std::string HPickFolder::WindowName = "pickfolderdialog";
 std::string HPickFolder::CurrentFolder = "/";
 std::vector<std::string> HPickFolder::History;
 FileDialogResult HPickFolder::Result;

@@ -39,7 +39,7 @@ public:
     static void GoBack();
     static void GoForward();
 
-    static const std::string WindowName;
+    static std::string WindowName;
     // The folder shown: an absolute path ending in '/', or "My Computer" for the volumes.
     static std::string CurrentFolder;
     // The folders visited in this request, oldest first.

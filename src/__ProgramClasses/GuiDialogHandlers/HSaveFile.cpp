@@ -33,7 +33,7 @@ struct Dialog : HSaveFile
 };
 } // namespace
 
-const std::string HSaveFile::WindowName = "savefiledialog";
+std::string HSaveFile::WindowName = "savefiledialog";
 std::string HSaveFile::CurrentFolder = "/";
 std::vector<std::string> HSaveFile::History;
 std::vector<Sx<CFileTypeEntry>> HSaveFile::FileTypes;

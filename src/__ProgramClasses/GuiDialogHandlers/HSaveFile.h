@@ -46,7 +46,7 @@ public:
     // The file list's double-click callback.
     static void OnFileDoubleClick(Sx<UList>& row, U32 index);
 
-    static const std::string WindowName;
+    static std::string WindowName;
     // The folder shown: an absolute path ending in '/', or "My Computer" for the volumes.
     static std::string CurrentFolder;
     // The folders visited in this request, oldest first.
