@@ -161,8 +161,16 @@ BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entr
             continue;  // gone since it was listed
         const BIT isLink = S_ISLNK(sx.stx_mode);
         struct stat target{};
-        if (fstatat(dir.Fd(), name.c_str(), &target, isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0 && isLink)
+        if (!isLink) {
+            // What the name leads to is the entry itself: the statx answer says it all.
+            target.st_mode = sx.stx_mode;
+            target.st_size = static_cast<off_t>(sx.stx_size);
+            target.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+            target.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            target.st_ino = static_cast<ino_t>(sx.stx_ino);
+        } else if (fstatat(dir.Fd(), name.c_str(), &target, 0) != 0) {
             target.st_mode = S_IFREG | 0644;  // a dangling link is listed as a file
+        }
         PlatFolderEntry entry;
         entry.attributes = PlatAttributesOf(target, name, isLink || (S_ISDIR(sx.stx_mode) && IsMountRoot(sx)));
         entry.size = S_ISDIR(target.st_mode) ? 0 : static_cast<U64>(target.st_size);

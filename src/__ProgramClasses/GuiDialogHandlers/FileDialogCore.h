@@ -147,16 +147,15 @@ void FilterRows(S32 index)
     const std::string key = ToLower(H::FileTypes[std::size_t(index)]->GetKey());
     for (Sx<UList>& row : H::FileItems->GetChildren()) {
         const std::vector<std::string>& cells = row->GetCells();
-        row->SetShown(key == "*" || (!cells.empty() && ToLower(GetFileExtension(cells[0])) == key));
+        row->SetShown(TypeShowsFile(key, cells.empty() ? std::string() : cells[0]));
     }
 }
 
 template <class H>
 void FillTypeList(const std::string& filter)
 {
-    const TokenList pieces = SplitText(filter, ' ');
     H::FileTypes.clear();
-    for (const std::string& piece : pieces)
+    for (const std::string& piece : FilterTypes(filter))
         H::FileTypes.push_back(CFileTypeManager::Get(piece, std::string(), false));
     H::TypeItems->Clear();
     for (const Sx<CFileTypeEntry>& type : H::FileTypes) {
@@ -232,10 +231,10 @@ void ListVolumes()
 }
 
 template <class H>
-void ListFiles()
+void ListFiles(std::vector<std::string>& folders)
 {
     std::vector<SDirEntry> entries;
-    ListFolderEntries(H::CurrentFolder, entries);
+    ListFolderContents(H::CurrentFolder, entries, folders);
     UList& files = *H::FileItems;
     files.GetChildren().reserve(entries.size());
     for (SDirEntry& entry : entries) {
@@ -259,10 +258,9 @@ void ListFolder()
     if (H::CurrentFolder == MyComputer) {
         ListVolumes<H>();
     } else {
-        ListFiles<H>();
-        SortFiles<H>(H::SortMode);
         std::vector<std::string> names;
-        ListFolders(H::CurrentFolder, names);
+        ListFiles<H>(names);
+        SortFiles<H>(H::SortMode);
         for (std::string& name : names) {
             Sx<UList> row = NewRow({std::move(name)});
             row->SetImages({H::FolderIcon});

@@ -2,6 +2,7 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/FileTree.h"
+#include "Fwk/StringUtils.h"
 #include "Platform/PlatFiles.h"
 #include "Platform/PlatFolders.h"
 
@@ -46,6 +47,16 @@ std::string DialogFolderText(const std::string& text)
     for (const std::string& p : parts)
         out += p + '/';
     return out;
+}
+
+std::vector<std::string> FilterTypes(const std::string& filter)
+{
+    return SplitText(filter, ' ');
+}
+
+BIT TypeShowsFile(const std::string& key, const std::string& name)
+{
+    return key == "*" || ToLower(GetFileExtension(name)) == key;
 }
 
 FileDialogResult CancelledAnswer()

@@ -8,6 +8,7 @@
 #include "___Game/FileDialogResult.h"
 
 #include <string>
+#include <vector>
 
 // The folder a request starts in: the program's folder (tests may set another; empty restores it).
 std::string DialogStartFolder();
@@ -17,6 +18,12 @@ void SetDialogStartFolder_(std::string folder);
 // start folder, "." and ".." components resolved (never above "/"), repeated separators joined,
 // and a final '/' added.
 std::string DialogFolderText(const std::string& text);
+
+// The types a filter text names: its pieces between blanks, in order, empty pieces dropped.
+std::vector<std::string> FilterTypes(const std::string& filter);
+// Whether the type of that key (lower case; "*" for all files) shows the file of that name: its
+// extension, lower-cased, equals the key byte for byte.
+BIT TypeShowsFile(const std::string& key, const std::string& name);
 
 // The answer of a request that is refused or cancelled: Status 1, everything else as pending.
 FileDialogResult CancelledAnswer();
