@@ -155,6 +155,7 @@ protected:
         const Sx<IQtmlTag> w = CRavenGUI::FindTag(name);
         return w && w->windowIndex >= 0;
     }
+public:
     // The tag's event as its input raises it, taken by the GUI's input pass.
     static void Raise(const std::string& path, const char* event)
     {
@@ -166,6 +167,7 @@ protected:
         CRavenGUI::HandleGuiInput();
     }
 
+protected:
     std::string root;
     static inline std::string games_;
     static inline SResData archive_{};

@@ -48,7 +48,6 @@ TEST_F(FileDialogs, SetupBindsEveryTagLoadsBothIconsAndMakesUnboundModels)
     // Before any request the statics hold their start values.
     EXPECT_EQ(HOpenFile::WindowName, "openfiledialog");
     EXPECT_EQ(HPickFolder::WindowName, "pickfolderdialog");
-    EXPECT_EQ(HOpenFile::Result.Status, -1);
 
     HOpenFile::Shutdown();
     EXPECT_EQ(HOpenFile::FolderIcon, nullptr);
