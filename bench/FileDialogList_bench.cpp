@@ -2,6 +2,9 @@
 // four cells and type icons, sorted by type and name, both views rebuilt) beside two peers: (a) a
 // bare readdir loop, as `ls -f` reads a folder; (b) readdir with one statx per entry, the least a
 // listing that shows dates needs. Target: ListFolder <= 2 x (b); the ratio to (a) is reported.
+// And the open-file dialog's event pass with 1,000 rows in multiple selection, all of them
+// chosen (the cost of every tick while it is open), beside a loop of one FileExists and the same
+// tag reads; target <= 2 x that loop.
 
 #include "Main/Engine/CMain.h"
 #include "RGUI/CRavenGUI.h"
@@ -9,6 +12,8 @@
 #include "RGUI/Lexer/QtmlSources.h"
 #include "RGUI/TQtmlTags.h"
 #include "__ProgramClasses/GuiDialogHandlers/FileDialogs.h"
+#include "Fwk/FilePaths.h"
+#include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 
 #include <allegro.h>
@@ -52,7 +57,21 @@ const char* const Markup =
     "</item>\n</multi>\n</div>\n"
     "<div=pathbox x=0 y=40 w=600 h=20>\n<edit=text l=0 r=0 t=0 b=0 />\n</div>\n"
     "<div=foldername x=0 y=460 w=200 h=10>\n<edit=text l=0 r=0 t=0 b=0 />\n</div>\n"
-    "</win>\n</qtml>\n";
+    "</win>\n";
+
+// The open-file dialog: the picker's paths, the name field and the type box.
+std::string OpenMarkup()
+{
+    std::string body = Markup;
+    const std::size_t start = body.find("<win=$pickfolderdialog");
+    body = body.substr(start);
+    body.replace(0, std::string("<win=$pickfolderdialog").size(), "<win=$openfiledialog");
+    body.resize(body.size() - std::string("</win>\n").size());
+    return body + "<div=filebox x=0 y=0 w=10 h=10>\n<edit=text l=0 r=0 t=0 b=0 />\n</div>\n"
+                  "<div=typebox x=0 y=0 w=10 h=10>\n<text=text x=0 y=0 w=10 h=10 />\n"
+                  "<multi=list l=0 r=0 t=0 b=0 mode=select>\n<item=$t mode=tabs_ex x=0 y=0 w=22 h=18>\n"
+                  "<div x=3 y=1 w=16 h=16><bmp l=0 r=0 t=0 b=0 /></div>\n</item>\n</multi>\n</div>\n</win>\n";
+}
 
 // The folder, made once: 100,000 files of five types on tmpfs.
 const std::string& Folder()
@@ -83,12 +102,13 @@ void Start()
         RegisterQtmlTagClasses();
         QtmlFileRun run;
         const U32 file = AddQtmlFileName("RavenGUI\\bench.qtml");
-        if (CRavenGuiLexer1::RunPass1(Markup, file, run) || RunQtmlPass2(run))
+        if (CRavenGuiLexer1::RunPass1(std::string(Markup) + OpenMarkup() + "</qtml>\n", file, run) ||
+            RunQtmlPass2(run))
             std::abort();
         (void)CRavenGUI::InitGuiWindowing(0, 0, 64, 64);
         CRavenGUI::BindWindowTag(CRavenGUI::FindTag("main"), 0);
         // No icons in this markup's archive: the set-up goes on without them.
-        if (HPickFolder::Setup())
+        if (HPickFolder::Setup() || HOpenFile::Setup())
             std::abort();
         SetDialogStartFolder_(Folder());
         (void)HPickFolder::Show(0xBE7C0001, true, "Bench");
@@ -145,4 +165,67 @@ void BM_PeerReaddirStatx(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PeerReaddirStatx)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// 1,000 files of two types beside the big folder.
+const std::string& SmallFolder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/dev/shm/quilm-bench-pass-XXXXXX";
+        std::string made = mkdtemp(pattern);
+        for (int i = 0; i < 1000; ++i) {
+            const std::string name = made + "/file" + std::to_string(i) + (i % 2 ? ".png" : ".txt");
+            const int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                close(fd);
+        }
+        std::atexit([] { std::filesystem::remove_all(SmallFolder()); });
+        return made + "/";
+    }();
+    return folder;
+}
+
+void StartOpen()
+{
+    Start();
+    static const BIT once = [] {
+        SetDialogStartFolder_(SmallFolder());
+        (void)HOpenFile::Show(0xBE7C0002, true, "Bench", "png txt", true);
+        HOpenFile::OnEvent();
+        std::vector<U32>& bits = HOpenFile::FileList->ResizeSelBits(1000);
+        std::fill(bits.begin(), bits.end(), 0xFFFFFFFFu);
+        return true;
+    }();
+    (void)once;
+}
+
+void BM_OpenDialogPass(benchmark::State& state)
+{
+    StartOpen();
+    for (auto _ : state)
+        HOpenFile::OnEvent();
+    if (!HOpenFile::IsOpen)
+        state.SkipWithError("the dialog closed");
+}
+BENCHMARK(BM_OpenDialogPass)->Unit(benchmark::kMicrosecond);
+
+// One FileExists of the name, and the reads of the same tags: the type list's two states, the
+// name, the three lists' states, the selection bits counted over the rows.
+void BM_PeerExistsAndReads(benchmark::State& state)
+{
+    StartOpen();
+    for (auto _ : state) {
+        S64 sum = HOpenFile::TypeList->GetAuxState() + HOpenFile::TypeList->GetState();
+        const std::string name = HOpenFile::FileBox->GetStringProperty("text");
+        sum += FileExists(HOpenFile::CurrentFolder + name);
+        sum += HOpenFile::ViewList->GetState() + HOpenFile::SortList->GetState() + HOpenFile::FolderList->GetState();
+        const std::vector<U32>& bits = HOpenFile::FileList->ResizeSelBits(S32(HOpenFile::FileItems->CountEntries()));
+        for (U32 row = 0; row < HOpenFile::FileItems->CountEntries(); ++row)
+            sum += bits[row / 32] >> (row % 32) & 1;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PeerExistsAndReads)->Unit(benchmark::kMicrosecond);
 } // namespace
