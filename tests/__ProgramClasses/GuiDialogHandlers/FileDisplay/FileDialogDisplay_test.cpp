@@ -1,8 +1,9 @@
 // The open-file dialog in the program's own main loop on the X server: a script step's
 // gui_show_open_dialog with the filter "png txt", dispatched through the engine function library,
-// opens the dialog on a prepared folder; its list models hold the folder's rows, and the
-// screenshot shows the folder icons, the two type tabs in their colours and the name in red; a
-// cancel answers the step once with "[EMPTY]". Skipped without a display.
+// opens the dialog on a prepared folder; its list models hold the folder's rows (a name that is
+// not UTF-8 and one of 255 bytes among them, drawn as they are), and the screenshot shows the
+// folder icons, the two type tabs in their colours and the name in red; a cancel answers the
+// step once with "[EMPTY]". Skipped without a display.
 #include "Fwk/FilePaths.h"
 #include "Fwk/PngStoredWriter.h"
 #include "Fwk/SystemUtils.h"
@@ -195,7 +196,10 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
     char pattern[] = "/tmp/quilm-open-dialog-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
-    for (const char* name : {"picture.png", "second.png", "notes.txt", "sound.wav", "README"})
+    // Names are drawn as the file system holds them: one not UTF-8, one of 255 bytes.
+    const std::string badName = "bad\xFF\xFE\xC3.png", longName = std::string(251, 'n') + ".png";
+    for (const std::string& name : {std::string("picture.png"), std::string("second.png"), std::string("notes.txt"),
+                                    std::string("sound.wav"), std::string("README"), badName, longName})
         std::ofstream(folder / name) << "x";
     fs::create_directory(folder / "alpha");
     fs::create_directory(folder / "beta");
@@ -227,8 +231,9 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
     EXPECT_EQ(r.window.bottom - r.window.top, 471);
     EXPECT_EQ(r.caption, "Open a picture");
     // The rows: every file, the pictures shown under the first tab; both folders.
-    EXPECT_EQ(r.files, (std::set<std::string>{"picture.png", "second.png", "notes.txt", "sound.wav", "README"}));
-    EXPECT_EQ(r.shownFiles, (std::set<std::string>{"picture.png", "second.png"}));
+    EXPECT_EQ(r.files, (std::set<std::string>{"picture.png", "second.png", "notes.txt", "sound.wav", "README", badName,
+                                              longName}));
+    EXPECT_EQ(r.shownFiles, (std::set<std::string>{"picture.png", "second.png", badName, longName}));
     EXPECT_EQ(r.folders, (std::set<std::string>{"alpha", "beta"}));
     EXPECT_TRUE(r.typeCaption.ends_with(" (*.png)")) << r.typeCaption;
     // The first folder row's icon: the folder's yellow body.
