@@ -94,6 +94,11 @@ TEST_F(FileDialogEvents, SaveColoursAndAcceptsAnyNameOutsideTheComputerLevel)
     EXPECT_EQ(answer.Status, 0);
     EXPECT_EQ(answer.Path, root + "/fresh"); // no extension added
     EXPECT_EQ(answer.TypeIndex, 1);
+    // An existing name is only amber: "Save" takes it at once.
+    (void)HSaveFile::Show(Script, true, "Save", "txt");
+    Type(HSaveFile::FileBox, "notes.txt");
+    Event("savefiledialog.save");
+    EXPECT_EQ(HSaveFile::Show(Script, false, "", "").Path, root + "/notes.txt");
 
     // At the computer level "Save", "enter" and a double-click all beep.
     (void)HSaveFile::Show(Script, true, "Save", "png");

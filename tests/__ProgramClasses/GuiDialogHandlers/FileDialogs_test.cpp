@@ -396,6 +396,22 @@ TEST_F(FileDialogs, SortModesAreKeptPerRequesterAndViewModesPerRun)
     EXPECT_EQ(static_cast<Tmulti&>(*HOpenFile::FileList).templateIndex, 1);
     EXPECT_EQ(static_cast<Tmulti&>(*HSaveFile::FileList).templateIndex, 0);
     EXPECT_EQ(Names(HOpenFile::ViewItems), (std::vector<std::string>{"Details", "Tiles"}));
+    Raise("openfiledialog.cancel", "click");
+    HOpenFile::OnEvent();
+    (void)HOpenFile::Show(Profile, false, "", "", false);
+    // A stored 7 is used unchecked: the rows keep the listing's order until the user chooses.
+    settings.SetS32("$DialogSortMode", "FF690005", 7, 0);
+    (void)HPickFolder::Show(0xFF690005, true, "Pick");
+    EXPECT_EQ(HPickFolder::SortMode, 7);
+    std::vector<SDirEntry> entries;
+    ListFolderEntries(root + "/", entries);
+    std::vector<std::string> listed;
+    for (const SDirEntry& e : entries)
+        listed.push_back(e.name);
+    EXPECT_EQ(Names(HPickFolder::FileItems), listed);
+    HPickFolder::SortList->SetState(1);
+    HPickFolder::OnEvent();
+    EXPECT_EQ(settings.GetS32("$DialogSortMode", "FF690005", -5, 0), 1);
     EXPECT_EQ(Names(HOpenFile::SortItems),
               (std::vector<std::string>{"Type", "Name", "Modification Date", "Creation Date"}));
 }
