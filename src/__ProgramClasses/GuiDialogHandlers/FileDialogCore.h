@@ -5,7 +5,6 @@
 //   HasTypeBox    the file-name box, the type box and their state (open and save dialogs);
 //   FixedTexts    the drop-downs' entries are fixed English texts (the folder picker);
 //   Name          the class name the set-up's error boxes begin with;
-//   Tags()        its tag pointers with their path suffixes, in lookup order;
 //   DoubleClick   the file list's double-click callback, or null.
 // Included by the three handlers' source files only. Main thread only.
 
@@ -78,11 +77,31 @@ inline void SetEnabled(const Sx<IQtmlTag>& tag, BIT enabled)
         tag->Enabled() = enabled;
 }
 
+// The tag pointers with their path suffixes, in lookup order.
+template <class H>
+std::vector<TagSlot> TagSlots()
+{
+    std::vector<TagSlot> slots = {{".caption.text", &H::CaptionText},
+                                  {".btn_backfwd.back", &H::BackButton},
+                                  {".btn_backfwd.fwd", &H::FwdButton},
+                                  {".viewtypedd.list", &H::ViewList}};
+    if constexpr (H::HasTypeBox)
+        slots.insert(slots.end(), {{".filebox.text", &H::FileBox},
+                                   {".typebox.list", &H::TypeList},
+                                   {".typebox.text", &H::TypeText}});
+    slots.insert(slots.end(), {{".drilldown.list", &H::FolderList},
+                               {".fileviewer.list", &H::FileList},
+                               {".pathbox.text", &H::PathBox},
+                               {".foldername.text", &H::FolderName},
+                               {".sorttypedd.list", &H::SortList}});
+    return slots;
+}
+
 template <class H>
 BIT Setup()
 {
     BIT missing = false;
-    for (const TagSlot& slot : H::Tags()) {
+    for (const TagSlot& slot : TagSlots<H>()) {
         *slot.tag = CRavenGUI::FindTag(H::WindowName + slot.suffix);
         missing = missing || !*slot.tag;
     }
@@ -674,8 +693,9 @@ void SummariseSelection()
         H::FileBox->forcedVisualState = 2;
         return;
     }
-    (void)H::FileBox->SetStringProperty("text", count == 1 ? H::FileItems->GetEntry(first)->GetCells().at(0)
-                                                           : CRavenGUI::GetLangStringByKey("app.save.multiple_selected"));
+    const std::string summary = count == 1 ? H::FileItems->GetEntry(first)->GetCells().at(0)
+                                           : CRavenGUI::GetLangStringByKey("app.save.multiple_selected");
+    (void)H::FileBox->SetStringProperty("text", summary);
     H::FileBox->forcedVisualState = 1;
 }
 
@@ -755,3 +775,21 @@ void PickerPass()
     FolderCommands<H>();
 }
 } // namespace FileDialog
+
+// The operations each dialog class hands to the code above, over its own `Dialog` view.
+#define QUILM_FILE_DIALOG_OPERATIONS(Class)                                                          \
+    BIT Class::Setup() { return FileDialog::Setup<Dialog>(); }                                       \
+    void Class::Shutdown() { FileDialog::Shutdown<Dialog>(); }                                       \
+    void Class::ListFolder() { FileDialog::ListFolder<Dialog>(); }                                   \
+    void Class::SortFiles(S32 mode) { FileDialog::SortFiles<Dialog>(mode); }                         \
+    void Class::PushHistory() { FileDialog::PushHistory<Dialog>(); }                                 \
+    void Class::GoBack() { FileDialog::GoBack<Dialog>(); }                                           \
+    void Class::GoForward() { FileDialog::GoForward<Dialog>(); }
+
+// And those of the two dialogs with a type box.
+#define QUILM_FILE_DIALOG_TYPE_OPERATIONS(Class)                                                     \
+    void Class::FillTypeList(const std::string& filter) { FileDialog::FillTypeList<Dialog>(filter); } \
+    void Class::SelectType(S32 index) { FileDialog::SelectType<Dialog>(index); }                     \
+    void Class::ApplyTypeFilter(S32 index) { FileDialog::ApplyTypeFilter<Dialog>(index); }           \
+    void Class::OnFileDoubleClick(Sx<UList>& row, U32) { FileDialog::DoubleClick<Dialog>(row); }     \
+    void Class::OnEvent() { FileDialog::FilePass<Dialog>(); }

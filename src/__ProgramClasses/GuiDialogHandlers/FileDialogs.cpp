@@ -118,7 +118,8 @@ BIT IsProtectedFolder(const std::string& folder)
 
 BIT IsPlainName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    static const std::string Separators("/\\\0", 3);
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(Separators) == std::string::npos;
 }
 
 void SetFolderTreeDeleter_(FolderTreeDeleter deleter) { Deleter = deleter; }

@@ -15,21 +15,6 @@ struct Dialog : HOpenFile
     static BIT MultiSelection() { return MultiSelect; }
     static constexpr U32 ConfirmBox = 0xE62BF800, ErrorBox = 0xE62BF801;
     static constexpr const char* AcceptSuffix = ".open";
-    static std::array<FileDialog::TagSlot, 12> Tags()
-    {
-        return {{{".caption.text", &CaptionText},
-                 {".btn_backfwd.back", &BackButton},
-                 {".btn_backfwd.fwd", &FwdButton},
-                 {".viewtypedd.list", &ViewList},
-                 {".filebox.text", &FileBox},
-                 {".typebox.list", &TypeList},
-                 {".typebox.text", &TypeText},
-                 {".drilldown.list", &FolderList},
-                 {".fileviewer.list", &FileList},
-                 {".pathbox.text", &PathBox},
-                 {".foldername.text", &FolderName},
-                 {".sorttypedd.list", &SortList}}};
-    }
 };
 } // namespace
 
@@ -40,7 +25,8 @@ std::vector<Sx<CFileTypeEntry>> HOpenFile::FileTypes;
 FileDialogResult HOpenFile::Result;
 Sx<IQtmlTag> HOpenFile::CaptionText, HOpenFile::BackButton, HOpenFile::FwdButton, HOpenFile::ViewList;
 Sx<IQtmlTag> HOpenFile::FileBox, HOpenFile::TypeList, HOpenFile::TypeText;
-Sx<IQtmlTag> HOpenFile::FolderList, HOpenFile::FileList, HOpenFile::PathBox, HOpenFile::FolderName, HOpenFile::SortList;
+Sx<IQtmlTag> HOpenFile::FolderList, HOpenFile::FileList, HOpenFile::PathBox;
+Sx<IQtmlTag> HOpenFile::FolderName, HOpenFile::SortList;
 Sx<UList> HOpenFile::FileItems, HOpenFile::FolderItems;
 Sx<UList> HOpenFile::TypeItems;
 Sx<UList> HOpenFile::ViewItems, HOpenFile::SortItems;
@@ -60,22 +46,14 @@ BITMAP* HOpenFile::FolderIcon = nullptr;
 BITMAP* HOpenFile::DriveIcon = nullptr;
 BIT HOpenFile::Ready = false;
 
-BIT HOpenFile::Setup() { return FileDialog::Setup<Dialog>(); }
-void HOpenFile::Shutdown() { FileDialog::Shutdown<Dialog>(); }
 FileDialogResult HOpenFile::Show(U32 requestId, BIT openNow, std::string title, std::string filter, BIT multiSelect)
 {
     return FileDialog::Show<Dialog>(requestId, openNow, title, filter, multiSelect);
 }
-void HOpenFile::BeginRequest(const std::string& title, const std::string& filter, BIT multiSelect) { FileDialog::BeginRequest<Dialog>(title, filter, multiSelect); }
-void HOpenFile::ListFolder() { FileDialog::ListFolder<Dialog>(); }
-void HOpenFile::SortFiles(S32 mode) { FileDialog::SortFiles<Dialog>(mode); }
-void HOpenFile::PushHistory() { FileDialog::PushHistory<Dialog>(); }
-void HOpenFile::GoBack() { FileDialog::GoBack<Dialog>(); }
-void HOpenFile::GoForward() { FileDialog::GoForward<Dialog>(); }
-void HOpenFile::FillTypeList(const std::string& filter) { FileDialog::FillTypeList<Dialog>(filter); }
-void HOpenFile::SelectType(S32 index) { FileDialog::SelectType<Dialog>(index); }
-void HOpenFile::ApplyTypeFilter(S32 index) { FileDialog::ApplyTypeFilter<Dialog>(index); }
+void HOpenFile::BeginRequest(const std::string& title, const std::string& filter, BIT multiSelect)
+{
+    FileDialog::BeginRequest<Dialog>(title, filter, multiSelect);
+}
 
-void HOpenFile::OnFileDoubleClick(Sx<UList>& row, U32) { FileDialog::DoubleClick<Dialog>(row); }
-
-void HOpenFile::OnEvent() { FileDialog::FilePass<Dialog>(); }
+QUILM_FILE_DIALOG_OPERATIONS(HOpenFile)
+QUILM_FILE_DIALOG_TYPE_OPERATIONS(HOpenFile)

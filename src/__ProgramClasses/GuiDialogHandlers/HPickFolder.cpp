@@ -12,18 +12,6 @@ struct Dialog : HPickFolder
     static constexpr const char* Name = "HPickFolder";
     static constexpr UListCallback DoubleClick = nullptr;
     static constexpr U32 ConfirmBox = 0x330B1A00, ErrorBox = 0x330B1A01;
-    static std::array<FileDialog::TagSlot, 9> Tags()
-    {
-        return {{{".caption.text", &CaptionText},
-                 {".btn_backfwd.back", &BackButton},
-                 {".btn_backfwd.fwd", &FwdButton},
-                 {".viewtypedd.list", &ViewList},
-                 {".drilldown.list", &FolderList},
-                 {".fileviewer.list", &FileList},
-                 {".pathbox.text", &PathBox},
-                 {".foldername.text", &FolderName},
-                 {".sorttypedd.list", &SortList}}};
-    }
 };
 } // namespace
 
@@ -32,7 +20,8 @@ std::string HPickFolder::CurrentFolder = "/";
 std::vector<std::string> HPickFolder::History;
 FileDialogResult HPickFolder::Result;
 Sx<IQtmlTag> HPickFolder::CaptionText, HPickFolder::BackButton, HPickFolder::FwdButton, HPickFolder::ViewList;
-Sx<IQtmlTag> HPickFolder::FolderList, HPickFolder::FileList, HPickFolder::PathBox, HPickFolder::FolderName, HPickFolder::SortList;
+Sx<IQtmlTag> HPickFolder::FolderList, HPickFolder::FileList, HPickFolder::PathBox;
+Sx<IQtmlTag> HPickFolder::FolderName, HPickFolder::SortList;
 Sx<UList> HPickFolder::FileItems, HPickFolder::FolderItems;
 Sx<UList> HPickFolder::ViewItems, HPickFolder::SortItems;
 std::vector<std::string> HPickFolder::DriveRoots;
@@ -47,17 +36,15 @@ BITMAP* HPickFolder::FolderIcon = nullptr;
 BITMAP* HPickFolder::DriveIcon = nullptr;
 BIT HPickFolder::Ready = false;
 
-BIT HPickFolder::Setup() { return FileDialog::Setup<Dialog>(); }
-void HPickFolder::Shutdown() { FileDialog::Shutdown<Dialog>(); }
 FileDialogResult HPickFolder::Show(U32 requestId, BIT openNow, std::string title)
 {
     return FileDialog::Show<Dialog>(requestId, openNow, title, std::string(), false);
 }
-void HPickFolder::BeginRequest(const std::string& title) { FileDialog::BeginRequest<Dialog>(title, std::string(), false); }
-void HPickFolder::ListFolder() { FileDialog::ListFolder<Dialog>(); }
-void HPickFolder::SortFiles(S32 mode) { FileDialog::SortFiles<Dialog>(mode); }
-void HPickFolder::PushHistory() { FileDialog::PushHistory<Dialog>(); }
-void HPickFolder::GoBack() { FileDialog::GoBack<Dialog>(); }
-void HPickFolder::GoForward() { FileDialog::GoForward<Dialog>(); }
+void HPickFolder::BeginRequest(const std::string& title)
+{
+    FileDialog::BeginRequest<Dialog>(title, std::string(), false);
+}
 
 void HPickFolder::OnEvent() { FileDialog::PickerPass<Dialog>(); }
+
+QUILM_FILE_DIALOG_OPERATIONS(HPickFolder)

@@ -15,21 +15,6 @@ struct Dialog : HSaveFile
     static BIT MultiSelection() { return false; }
     static constexpr U32 ConfirmBox = 0x55DFFE00, ErrorBox = 0x55DFFE01;
     static constexpr const char* AcceptSuffix = ".save";
-    static std::array<FileDialog::TagSlot, 12> Tags()
-    {
-        return {{{".caption.text", &CaptionText},
-                 {".btn_backfwd.back", &BackButton},
-                 {".btn_backfwd.fwd", &FwdButton},
-                 {".viewtypedd.list", &ViewList},
-                 {".filebox.text", &FileBox},
-                 {".typebox.list", &TypeList},
-                 {".typebox.text", &TypeText},
-                 {".drilldown.list", &FolderList},
-                 {".fileviewer.list", &FileList},
-                 {".pathbox.text", &PathBox},
-                 {".foldername.text", &FolderName},
-                 {".sorttypedd.list", &SortList}}};
-    }
 };
 } // namespace
 
@@ -40,7 +25,8 @@ std::vector<Sx<CFileTypeEntry>> HSaveFile::FileTypes;
 FileDialogResult HSaveFile::Result;
 Sx<IQtmlTag> HSaveFile::CaptionText, HSaveFile::BackButton, HSaveFile::FwdButton, HSaveFile::ViewList;
 Sx<IQtmlTag> HSaveFile::FileBox, HSaveFile::TypeList, HSaveFile::TypeText;
-Sx<IQtmlTag> HSaveFile::FolderList, HSaveFile::FileList, HSaveFile::PathBox, HSaveFile::FolderName, HSaveFile::SortList;
+Sx<IQtmlTag> HSaveFile::FolderList, HSaveFile::FileList, HSaveFile::PathBox;
+Sx<IQtmlTag> HSaveFile::FolderName, HSaveFile::SortList;
 Sx<UList> HSaveFile::FileItems, HSaveFile::FolderItems;
 Sx<UList> HSaveFile::TypeItems;
 Sx<UList> HSaveFile::ViewItems, HSaveFile::SortItems;
@@ -59,22 +45,14 @@ BITMAP* HSaveFile::FolderIcon = nullptr;
 BITMAP* HSaveFile::DriveIcon = nullptr;
 BIT HSaveFile::Ready = false;
 
-BIT HSaveFile::Setup() { return FileDialog::Setup<Dialog>(); }
-void HSaveFile::Shutdown() { FileDialog::Shutdown<Dialog>(); }
 FileDialogResult HSaveFile::Show(U32 requestId, BIT openNow, std::string title, std::string filter)
 {
     return FileDialog::Show<Dialog>(requestId, openNow, title, filter, false);
 }
-void HSaveFile::BeginRequest(const std::string& title, const std::string& filter) { FileDialog::BeginRequest<Dialog>(title, filter, false); }
-void HSaveFile::ListFolder() { FileDialog::ListFolder<Dialog>(); }
-void HSaveFile::SortFiles(S32 mode) { FileDialog::SortFiles<Dialog>(mode); }
-void HSaveFile::PushHistory() { FileDialog::PushHistory<Dialog>(); }
-void HSaveFile::GoBack() { FileDialog::GoBack<Dialog>(); }
-void HSaveFile::GoForward() { FileDialog::GoForward<Dialog>(); }
-void HSaveFile::FillTypeList(const std::string& filter) { FileDialog::FillTypeList<Dialog>(filter); }
-void HSaveFile::SelectType(S32 index) { FileDialog::SelectType<Dialog>(index); }
-void HSaveFile::ApplyTypeFilter(S32 index) { FileDialog::ApplyTypeFilter<Dialog>(index); }
+void HSaveFile::BeginRequest(const std::string& title, const std::string& filter)
+{
+    FileDialog::BeginRequest<Dialog>(title, filter, false);
+}
 
-void HSaveFile::OnFileDoubleClick(Sx<UList>& row, U32) { FileDialog::DoubleClick<Dialog>(row); }
-
-void HSaveFile::OnEvent() { FileDialog::FilePass<Dialog>(); }
+QUILM_FILE_DIALOG_OPERATIONS(HSaveFile)
+QUILM_FILE_DIALOG_TYPE_OPERATIONS(HSaveFile)

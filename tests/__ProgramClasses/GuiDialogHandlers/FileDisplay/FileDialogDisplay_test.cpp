@@ -4,17 +4,15 @@
 // not UTF-8 and one of 255 bytes among them, drawn as they are), and the screenshot shows the
 // folder icons, the two type tabs in their colours and the name in red; a cancel answers the
 // step once with "[EMPTY]". Skipped without a display.
+#include "../DialogScreenshot.h"
 #include "Fwk/FilePaths.h"
-#include "Fwk/PngStoredWriter.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
-#include "Main/Engine/CVideo.h"
 #include "Main/Types/CValuePacket.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/UList.h"
-#include "Support/ScreenCapture.h"
 #include "__ProgramClasses/GuiDialogHandlers/FileDialogs.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "___Game/EngineFunctionTable.h"
@@ -36,13 +34,8 @@ namespace fs = std::filesystem;
 constexpr S32 FrameLimit = 3000;
 constexpr S32 Settle = 15;
 
-struct Rect
-{
-    S32 left = 0, top = 0, right = 0, bottom = 0;
-    S32 Cx() const { return (left + right) / 2; }
-    S32 Cy() const { return (top + bottom) / 2; }
-};
-Rect RectOf(const Sx<IQtmlTag>& tag) { return tag ? Rect{tag->rect.left, tag->rect.top, tag->rect.right, tag->rect.bottom} : Rect{}; }
+using DialogShot::Rect;
+using DialogShot::RectOf;
 
 // The script step: asks for the dialog until it has the answer, as a waiting script does.
 std::string AskStep()
@@ -72,8 +65,7 @@ struct DialogRun
 {
     S32 frame = 0, step = 0, stepFrame = 0;
     std::vector<std::string> answers;
-    std::vector<U32> shot;
-    S32 sw = 0, sh = 0;
+    DialogShot::Shot shot;
     Rect window, folderIcon, fileBox, tabs[2];
     U32 tabFill[2] = {}, tabEdge[2] = {};
     std::set<std::string> files, shownFiles, folders;
@@ -82,11 +74,7 @@ struct DialogRun
 };
 DialogRun Current;
 
-BIT DialogOpen()
-{
-    const Sx<IQtmlTag> w = CRavenGUI::FindTag("openfiledialog");
-    return w && w->windowIndex >= 0;
-}
+BIT DialogOpen() { return DialogShot::WindowOpen("openfiledialog"); }
 void Next()
 {
     ++Current.step;
@@ -120,8 +108,7 @@ void Frame(F64)
     case 1:
         if (!Settled())
             break;
-        r.sw = CVideo::ScreenWidth(), r.sh = CVideo::ScreenHeight();
-        r.shot = CaptureWindow(CMain::MainWindow(), 0, 0, r.sw, r.sh);
+        r.shot.Take();
         r.window = RectOf(CRavenGUI::FindTag("openfiledialog"));
         for (const Sx<UList>& row : HOpenFile::FileItems->GetChildren()) {
             r.files.insert(row->GetCells()[0]);
@@ -156,36 +143,6 @@ void Frame(F64)
     }
     if (r.frame == FrameLimit)
         PlatWindow::Post(PlatMsg::Close);
-}
-
-U32 At(S32 x, S32 y)
-{
-    const DialogRun& r = Current;
-    if (x < 0 || y < 0 || x >= r.sw || y >= r.sh)
-        return 0xFFFFFFFF;
-    return r.shot[std::size_t(y) * std::size_t(r.sw) + std::size_t(x)] & 0xFFFFFF;
-}
-
-template <class Test>
-BIT HasPixel(const Rect& rect, Test test)
-{
-    for (S32 y = rect.top; y < rect.bottom; ++y)
-        for (S32 x = rect.left; x < rect.right; ++x)
-            if (const U32 p = At(x, y); p != 0xFFFFFFFF && test(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF))
-                return true;
-    return false;
-}
-
-void SaveScreenshot()
-{
-    std::vector<U32> opaque(Current.shot);
-    for (U32& p : opaque)
-        p |= 0xFF000000u;
-    const std::vector<U08> png = EncodeStoredPNG(opaque.data(), U32(Current.sw), U32(Current.sh), U32(Current.sw));
-    fs::create_directories(fs::path(QUILM_FILEDIALOG_SCREENSHOT).parent_path());
-    std::ofstream(QUILM_FILEDIALOG_SCREENSHOT, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    std::cout << "Screenshot of the open-file dialog: " << QUILM_FILEDIALOG_SCREENSHOT << "\n";
 }
 
 TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACancelAnswersOnce)
@@ -225,8 +182,9 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
 
     const DialogRun& r = Current;
     EXPECT_LT(r.frame, FrameLimit) << "the exit request did not end the loop; step " << r.step;
-    ASSERT_FALSE(r.shot.empty()) << "the dialog did not open; step " << r.step;
-    SaveScreenshot();
+    ASSERT_FALSE(r.shot.Empty()) << "the dialog did not open; step " << r.step;
+    r.shot.Save(QUILM_FILEDIALOG_SCREENSHOT, "the open-file dialog");
+    const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };
     EXPECT_EQ(r.window.right - r.window.left, 663);
     EXPECT_EQ(r.window.bottom - r.window.top, 471);
     EXPECT_EQ(r.caption, "Open a picture");
@@ -238,7 +196,7 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
     EXPECT_TRUE(r.typeCaption.ends_with(" (*.png)")) << r.typeCaption;
     // The first folder row's icon: the folder's yellow body.
     EXPECT_GT(r.folderIcon.right, r.folderIcon.left);
-    EXPECT_TRUE(HasPixel(r.folderIcon, [](U32 red, U32 green, U32 blue) {
+    EXPECT_TRUE(r.shot.HasPixel(r.folderIcon, [](U32 red, U32 green, U32 blue) {
         return red == 0xE0 && green == 0xB0 && blue == 0x40;
     })) << "no folder icon";
     // Each tab is filled and edged in its type's colours.
@@ -247,11 +205,13 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
         const Rect& tab = r.tabs[k];
         ASSERT_GT(tab.right, tab.left);
         EXPECT_EQ(At(tab.left, tab.Cy()), r.tabEdge[k] & 0xFFFFFF) << std::hex << At(tab.left, tab.Cy());
-        EXPECT_EQ(At(tab.left + 1, tab.top + 2), r.tabFill[k] & 0xFFFFFF) << std::hex << At(tab.left + 1, tab.top + 2);
+        EXPECT_EQ(At(tab.left + 1, tab.top + 2), r.tabFill[k] & 0xFFFFFF)
+            << std::hex << At(tab.left + 1, tab.top + 2);
     }
     // The typed name names no file: drawn in red.
-    EXPECT_TRUE(HasPixel(r.fileBox, [](U32 red, U32 green, U32 blue) { return red > 0xC0 && green < 0x40 && blue < 0x40; }))
-        << "no red name";
+    EXPECT_TRUE(r.shot.HasPixel(r.fileBox, [](U32 red, U32 green, U32 blue) {
+        return red > 0xC0 && green < 0x40 && blue < 0x40;
+    })) << "no red name";
     // The cancel answered the step once with an empty path, and closed the window.
     EXPECT_EQ(r.answers, std::vector<std::string>{"[EMPTY]"});
     EXPECT_FALSE(r.openAfterAnswer);

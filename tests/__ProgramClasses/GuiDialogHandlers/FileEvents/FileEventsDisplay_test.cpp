@@ -4,18 +4,16 @@
 // gets that path once. In the picker: up, a folder row and "Use This Folder" give the folder; a
 // cancel gives an empty answer; ".btn_delete" shows the confirmation box over the dialog, "No"
 // keeps the folder and "Yes" removes it. Skipped without a display.
+#include "../DialogScreenshot.h"
 #include "FakeInput.h"
 #include "Fwk/FilePaths.h"
-#include "Fwk/PngStoredWriter.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
-#include "Main/Engine/CVideo.h"
 #include "Main/Types/CValuePacket.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/UList.h"
-#include "Support/ScreenCapture.h"
 #include "__ProgramClasses/GuiDialogHandlers/FileDialogs.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
@@ -37,14 +35,8 @@ namespace fs = std::filesystem;
 
 constexpr S32 FrameLimit = 6000;
 
-struct Rect
-{
-    S32 left = 0, top = 0, right = 0, bottom = 0;
-    S32 Cx() const { return (left + right) / 2; }
-    S32 Cy() const { return (top + bottom) / 2; }
-};
-Rect RectOf(const Sx<IQtmlTag>& tag) { return tag ? Rect{tag->rect.left, tag->rect.top, tag->rect.right, tag->rect.bottom} : Rect{}; }
-Rect RectOf(const char* path) { return RectOf(CRavenGUI::FindTag(path)); }
+using DialogShot::Rect;
+using DialogShot::RectOf;
 
 enum class Asking
 {
@@ -60,8 +52,7 @@ struct EventsRun
     std::vector<std::string> answers;
     std::deque<std::function<BIT()>> items;
     std::string start, root;
-    std::vector<U32> shot;
-    S32 sw = 0, sh = 0;
+    DialogShot::Shot shot;
     Rect boxIcon, boxCaption, dialogCaption;
     BIT keptAfterNo = false, goneAfterYes = false, done = false;
     std::string stuck;
@@ -80,11 +71,7 @@ std::string Ask(Asking kind)
     return result.GetFirstText();
 }
 
-BIT Open(const char* window)
-{
-    const Sx<IQtmlTag> w = CRavenGUI::FindTag(window);
-    return w && w->windowIndex >= 0;
-}
+BIT Open(const char* window) { return DialogShot::WindowOpen(window); }
 
 // The script of the user: each item runs once per frame until it says it is done; 3 frames go
 // between items.
@@ -185,8 +172,7 @@ void Script()
     Settle(15);
     Do([] {
         EventsRun& run = Current;
-        run.sw = CVideo::ScreenWidth(), run.sh = CVideo::ScreenHeight();
-        run.shot = CaptureWindow(CMain::MainWindow(), 0, 0, run.sw, run.sh);
+        run.shot.Take();
         run.boxIcon = RectOf("textmessagedialog.icon");
         run.boxCaption = RectOf("textmessagedialog.caption.text");
         run.dialogCaption = RectOf("pickfolderdialog.caption.text");
@@ -227,35 +213,6 @@ void Frame(F64)
         r.stuck = std::to_string(r.items.size()) + " items left";
         PlatWindow::Post(PlatMsg::Close);
     }
-}
-
-U32 At(S32 x, S32 y)
-{
-    const EventsRun& r = Current;
-    if (x < 0 || y < 0 || x >= r.sw || y >= r.sh)
-        return 0xFFFFFFFF;
-    return r.shot[std::size_t(y) * std::size_t(r.sw) + std::size_t(x)] & 0xFFFFFF;
-}
-
-BIT HasDarkPixel(const Rect& rect)
-{
-    for (S32 y = rect.top; y < rect.bottom; ++y)
-        for (S32 x = rect.left; x < rect.right; ++x)
-            if (const U32 p = At(x, y); p != 0xFFFFFFFF && (p >> 16 & 0xFF) < 0x18 && (p >> 8 & 0xFF) < 0x18 && (p & 0xFF) < 0x18)
-                return true;
-    return false;
-}
-
-void SaveScreenshot()
-{
-    std::vector<U32> opaque(Current.shot);
-    for (U32& p : opaque)
-        p |= 0xFF000000u;
-    const std::vector<U08> png = EncodeStoredPNG(opaque.data(), U32(Current.sw), U32(Current.sh), U32(Current.sw));
-    fs::create_directories(fs::path(QUILM_FILEDIALOG_DELETE_SCREENSHOT).parent_path());
-    std::ofstream(QUILM_FILEDIALOG_DELETE_SCREENSHOT, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    std::cout << "Screenshot of the delete confirmation: " << QUILM_FILEDIALOG_DELETE_SCREENSHOT << "\n";
 }
 
 TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirmation)
@@ -305,12 +262,13 @@ TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirm
     EXPECT_TRUE(r.keptAfterNo);
     EXPECT_TRUE(r.goneAfterYes);
     fs::remove_all(r.root);
-    ASSERT_FALSE(r.shot.empty());
-    SaveScreenshot();
+    ASSERT_FALSE(r.shot.Empty());
+    r.shot.Save(QUILM_FILEDIALOG_DELETE_SCREENSHOT, "the delete confirmation");
+    const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };
     // The box over the dialog: its icon's frame 6 in its flat colour and its dark title; the
     // dialog's title beside it.
     EXPECT_EQ(At(r.boxIcon.Cx(), r.boxIcon.Cy()), 0xA040C0u) << std::hex << At(r.boxIcon.Cx(), r.boxIcon.Cy());
-    EXPECT_TRUE(HasDarkPixel(r.boxCaption));
-    EXPECT_TRUE(HasDarkPixel(r.dialogCaption));
+    EXPECT_TRUE(r.shot.HasDarkPixel(r.boxCaption));
+    EXPECT_TRUE(r.shot.HasDarkPixel(r.dialogCaption));
 }
 } // namespace
