@@ -105,12 +105,12 @@ FileDialogResult FakePath(FakeDialog& d, BIT openNow, const std::string& title)
 {
     FileDialogResult r;
     if (d.Poll(openNow)) {
-        r.status = title.size() % 2 ? 0 : 1;
-        r.path = title.size() % 3 ? title : std::string();
+        r.Status = title.size() % 2 ? 0 : 1;
+        r.Path = title.size() % 3 ? title : std::string();
     }
     return r;
 }
-FileDialogResult FakeOpen(U32, BIT openNow, const std::string& title, const std::string&, U32)
+FileDialogResult FakeOpen(U32, BIT openNow, const std::string& title, const std::string&, BIT)
 {
     return FakePath(dialogs[1], openNow, title);
 }
