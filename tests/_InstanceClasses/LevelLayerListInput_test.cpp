@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 const std::string Markup = "<win=w dw=400 dh=400>\n"
@@ -94,4 +96,47 @@ TEST_F(LevelLayerListInput, DeleteRemovesTheSelectedLayer)
     EXPECT_EQ(root->GetEntry(1)->GetCells(), (std::vector<std::string>{"#1", "C"}));
     EXPECT_EQ(root->GetEntry(1)->GetIndex(), 1u);
     EXPECT_EQ(list->children.Size(), 2u); // the view was rebuilt from the list
+}
+
+TEST_F(LevelLayerListInput, PastedCopyOfARowGetsAClonedLayer)
+{
+    level->EnterEditor();
+    std::vector<ILevelLayer*> made;
+    for (const char* name : {"A", "B", "C"}) {
+        const Sx<ILevelLayer> layer(SITE_NEW TestLayer(LayerTypeBackground));
+        made.push_back(layer.Get());
+        level->AddEditorLayer(layer, name);
+    }
+    Step(150, 150, 0x1);
+    Step(150, 150, 0x2);
+    (void)list->ResizeSelBits(3);
+    std::fill(list->selectionBits.begin(), list->selectionBits.end(), 0u);
+    list->SetSelBit(0, 1);
+    Key(keyboard, 0x11, true);
+    Key(keyboard, 'C', true);
+    Step(150, 150);
+    Key(keyboard, 'C', false);
+    Key(keyboard, 'V', true);
+    Step(11, 10); // over the first row
+    Key(keyboard, 'V', false);
+    Key(keyboard, 0x11, false);
+    Step(150, 150);
+
+    // The copy holds a clone of A's layer, in the level at the copy's place.
+    ASSERT_EQ(root->CountEntries(), 4u);
+    ASSERT_EQ(level->GetLayerCount(), 4u);
+    std::vector<ILevelLayer*> originals;
+    U32 clones = 0;
+    for (U32 i = 0; i < 4; ++i) {
+        const Sx<UList> row = root->GetEntry(i);
+        ILevelLayer* layer = row->Get<Sx<ILevelLayer>>(0).Get();
+        EXPECT_EQ(level->GetLayer(i).Get(), layer);
+        EXPECT_EQ(row->GetCells()[0], BLevel::LayerRowNumber(i));
+        if (std::find(made.begin(), made.end(), layer) != made.end())
+            originals.push_back(layer);
+        else
+            clones += row->GetCells()[1] == "A";
+    }
+    EXPECT_EQ(originals, made);
+    EXPECT_EQ(clones, 1u);
 }
