@@ -58,6 +58,27 @@ protected:
         (void)list->HandleInput(true, clip, -1, &flags);
     }
     void DeleteKey(BIT down) { Key(keyboard, 0x2E, down, true); }
+    // The level attached to the list, with three layers A, B and C added through it.
+    std::vector<ILevelLayer*> AttachThreeLayers()
+    {
+        level->EnterEditor();
+        std::vector<ILevelLayer*> made;
+        for (const char* name : {"A", "B", "C"}) {
+            const Sx<ILevelLayer> layer(SITE_NEW TestLayer(LayerTypeBackground));
+            made.push_back(layer.Get());
+            level->AddEditorLayer(layer, name);
+        }
+        return made;
+    }
+    // A press on the empty part of the list, then only that row selected.
+    void SelectOnly(U32 row)
+    {
+        Step(150, 150, 0x1);
+        Step(150, 150, 0x2);
+        (void)list->ResizeSelBits(3);
+        std::fill(list->selectionBits.begin(), list->selectionBits.end(), 0u);
+        list->SetSelBit(row, 1);
+    }
 
     U32 keyboard = 0;
     Sx<IQtmlTag> win;
@@ -70,20 +91,9 @@ protected:
 
 TEST_F(LevelLayerListInput, DeleteRemovesTheSelectedLayer)
 {
-    level->EnterEditor();
-    std::vector<ILevelLayer*> made;
-    for (const char* name : {"A", "B", "C"}) {
-        const Sx<ILevelLayer> layer(SITE_NEW TestLayer(LayerTypeBackground));
-        made.push_back(layer.Get());
-        level->AddEditorLayer(layer, name);
-    }
+    const std::vector<ILevelLayer*> made = AttachThreeLayers();
     ASSERT_EQ(list->listBinding.Get(), root.Get());
-    // A press on the empty part of the list, then only the middle row selected.
-    Step(150, 150, 0x1);
-    Step(150, 150, 0x2);
-    (void)list->ResizeSelBits(3);
-    std::fill(list->selectionBits.begin(), list->selectionBits.end(), 0u);
-    list->SetSelBit(1, 1);
+    SelectOnly(1);
     DeleteKey(true);
     Step(150, 150);
     DeleteKey(false);
@@ -100,18 +110,8 @@ TEST_F(LevelLayerListInput, DeleteRemovesTheSelectedLayer)
 
 TEST_F(LevelLayerListInput, PastedCopyOfARowGetsAClonedLayer)
 {
-    level->EnterEditor();
-    std::vector<ILevelLayer*> made;
-    for (const char* name : {"A", "B", "C"}) {
-        const Sx<ILevelLayer> layer(SITE_NEW TestLayer(LayerTypeBackground));
-        made.push_back(layer.Get());
-        level->AddEditorLayer(layer, name);
-    }
-    Step(150, 150, 0x1);
-    Step(150, 150, 0x2);
-    (void)list->ResizeSelBits(3);
-    std::fill(list->selectionBits.begin(), list->selectionBits.end(), 0u);
-    list->SetSelBit(0, 1);
+    const std::vector<ILevelLayer*> made = AttachThreeLayers();
+    SelectOnly(0);
     Key(keyboard, 0x11, true);
     Key(keyboard, 'C', true);
     Step(150, 150);
