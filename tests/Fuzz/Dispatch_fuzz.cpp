@@ -246,6 +246,7 @@ void UndoMade(std::size_t layers)
 {
     TrimLayers(layers);
     EngineSurfaces::Shutdown();
+}
 
 // config_open answers by the file the store holds: the store is bound to that file again.
 void RebindConfig(const std::string& file)
