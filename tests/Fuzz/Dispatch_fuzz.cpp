@@ -172,14 +172,9 @@ void Setup()
     // frees the layers' previews shuts down first at exit.
     BLevel* current = SITE_NEW BLevel();
     current->MakeCurrent();
-<<<<<<< ours
-    static const Sx<BLevel>* const holder = new Sx<BLevel>(current);
-    (void)holder;
-=======
     // Held through a static, so the leak checker counts it as reachable.
     static Sx<BLevel>* const held = new Sx<BLevel>(current);
     (void)held;
->>>>>>> theirs
     const F64 places[][2] = {{0.0, 0.0}, {16.0, -8.0}, {16.0, -8.0}, {-3.5, 100.25}};
     for (const auto& p : places) {
         Sx<BLevelObject> o(SITE_NEW BLevelObject());

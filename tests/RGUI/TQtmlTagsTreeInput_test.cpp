@@ -312,11 +312,7 @@ TEST_F(TreeInput, ARenameRereadsTheFolderListingOnlyWithAHook)
     TreePass(150, 50);
     EXPECT_EQ(Rereads, 1);
     EXPECT_EQ(T().markerX, -2);
-<<<<<<< ours
-    // The reread rebuilt the rows: probe the new ones.
-=======
     // The re-read rebuilt the rows: the probes are laid again over the new ones.
->>>>>>> theirs
     Probe();
     // A row of the root: no folder above it to read.
     Row("c").report = 0x10000;
