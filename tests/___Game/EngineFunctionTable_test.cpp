@@ -95,20 +95,12 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
                 EXPECT_NE(GetEngineFunctionDescriptor(U16(index << 8 | category)), nullptr);
             }
         }
-    // The categories built so far are bound; the rows of those built later stay on the stub.
-    const std::set<U32> later = {};
-    U32 onStub = 0;
+    // Every described row is bound: none is left on the stub.
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
-        const U32 category = d->id & 0xFF;
         SCOPED_TRACE(d->name);
-        if (later.count(category)) {
-            EXPECT_EQ(table[category][d->id >> 8], &EngineFunctionStub);
-            ++onStub;
-        } else {
-            EXPECT_TRUE(bound.count(d->id));
-        }
+        EXPECT_TRUE(bound.count(d->id));
     }
-    EXPECT_EQ(onStub + bound.size(), 356u);
+    EXPECT_EQ(bound.size(), 356u);
 }
 
 TEST_F(EngineFunctionTableTest, ResultReplacesTheWholePacket)
