@@ -632,10 +632,11 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
     Click(70, 33);
     std::this_thread::sleep_for(300ms);
 
-    // The tooltip of the minimise button: not at once, and then on its pale note.
+    // The tooltip of the minimise button: not within 30 ticks (it waits 44), and then on its pale
+    // note beside the pointer.
     constexpr std::uint32_t Note = 0xF0E8B8;
     Move(454, 12);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(420ms);
     EXPECT_LT(FindRun(screen(), sw, Note).first, 0) << "the tooltip showed at once";
     std::pair<int, int> note{-1, -1};
     for (auto until = std::chrono::steady_clock::now() + 10s; note.first < 0 && std::chrono::steady_clock::now() < until;
