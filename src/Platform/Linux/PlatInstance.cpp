@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,10 +21,12 @@ namespace
 int Listener = -1;
 int ListenerSlot = -1; // the background thread's watch of the listener
 
-// Abstract names are shared by every user of the machine: the user id keeps users apart.
+// Abstract names are shared by every user of the machine: the user id keeps users apart, and the
+// display keeps desktops apart, as a look-up of the main window would.
 socklen_t MakeAddress(std::string_view name, sockaddr_un& address)
 {
-    const std::string full = std::string(name) + "-" + std::to_string(getuid());
+    const char* display = std::getenv("DISPLAY");
+    const std::string full = std::string(name) + "-" + std::to_string(getuid()) + "-" + (display ? display : "");
     address = {};
     address.sun_family = AF_UNIX;
     const std::size_t length = std::min(full.size(), sizeof address.sun_path - 1);
