@@ -7,6 +7,7 @@
 #include "Main/Engine/Input/CInput.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/TQtmlTags.h"
+#include "RGUI/TQtmlTagsEdit.h"
 #include "RGUI/UList.h"
 
 #include <algorithm>
@@ -279,6 +280,15 @@ void FillListRowCells(Sx<IQtmlTag> row, Sx<IQtmlTag> list, Sx<IQtmlTag>, Sx<ULis
             if (t < texts.size()) {
                 e.cellTags[t] = &c;
                 static_cast<Ttext&>(c).SetText(texts[t]);
+            }
+            ++t;
+        } else if (c.IsTedit()) {
+            // Bound to the entry's text, so that editing the field writes into the entry.
+            if (t < texts.size()) {
+                e.cellTags[t] = &c;
+                Tedit& edit = static_cast<Tedit&>(c);
+                edit.SetText(texts[t]);
+                edit.BindCell(entry, U32(t));
             }
             ++t;
         } else if (c.IsTrect()) {

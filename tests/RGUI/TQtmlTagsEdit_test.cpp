@@ -5,6 +5,7 @@
 
 #include "RGUI/TQtmlTagsEdit.h"
 #include "RGUI/UList.h"
+#include "TagTree.h"
 #include "TestTag.h"
 
 #include <gtest/gtest.h>
@@ -232,5 +233,67 @@ TEST_F(EditTag, ADropDownSelectionShowsThePickedRow)
     FindTag("main.dd.list")->SetState(2);
     Pass();
     EXPECT_EQ(FindTag("main.dd.selection")->GetTextProperty("text").GetString(), "Beta");
+}
+// A file tree whose rows show a name and an editable label, as the list view fills them.
+const std::string RenameTree = "<win=$main dw=512 dh=512>\n<tree=files x=10 y=10 w=300 h=200 indent=0>\n"
+                               "<item=folder l=0 r=0 y=0 h=18>\n<div x=0 y=0 w=100 h=18>\n"
+                               "<text=name l=0 r=0 t=0 b=0/>\n</div>\n</item>\n"
+                               "<item=leaf l=0 r=0 y=0 h=18>\n<div x=0 y=0 w=100 h=18>\n"
+                               "<text=name l=0 r=0 t=0 b=0/>\n</div>\n<div x=100 y=0 w=150 h=18>\n"
+                               "<edit=label l=0 r=0 t=0 b=0 special=tree/>\n</div>\n</item>\n</tree>\n</win>\n";
+
+S32 Rereads = 0;
+BIT Reread(UList&)
+{
+    ++Rereads;
+    return false;
+}
+
+// A row's edit cell is bound to its entry's text: setting the field's text, and editing it after
+// a slow second click on its row, write into the entry; the tree hears of the rename and the
+// next rebuild shows the edited text.
+TEST_F(EditTag, AnEditedRowCellIsWrittenBackIntoItsEntry)
+{
+    Start(RenameTree);
+    Sx<IQtmlTag> tree = FindTag("main.files");
+    const Sx<UList> root(new UList(true));
+    const Sx<UList> dir(new UList(true));
+    root->AddChild(dir, true);
+    dir->SetCells({"dir"});
+    dir->rereadHook = &Reread;
+    const Sx<UList> file(new UList());
+    file->SetCells({"a.txt", "old"});
+    dir->AddChild(file);
+    RegisterListView(tree, root, {}, -1);
+    Pass();
+    ASSERT_EQ(tree->children.Size(), 2u);
+    IQtmlTag& row = *tree->children.At(1);
+    ASSERT_FALSE(row.rowPending);
+    Tedit& label = static_cast<Tedit&>(*Find(row, "label"));
+    ASSERT_TRUE(label.IsTedit());
+    EXPECT_EQ(label.GetStringProperty("text"), "old");
+    EXPECT_EQ(file->cellTags, (std::vector<IQtmlTag*>{Find(row, "name"), &label}));
+    EXPECT_EQ(label.BoundCell(), &file->GetCells()[1]);
+    label.SetText("set");
+    EXPECT_EQ(file->GetCells(), (std::vector<std::string>{"a.txt", "set"}));
+
+    // A click selects the row; a click on the label half a second later edits it.
+    const QtmlRect r = label.rect;
+    ClickPass(r.left - 50, r.top + 2);
+    for (int i = 0; i < 31; ++i) {
+        Tick(r.left - 50, r.top + 2);
+        Pass();
+    }
+    Rereads = 0;
+    ClickPass(r.left + 2, r.top + 2);
+    ASSERT_TRUE(label.model->HasFocus());
+    KeyPass('7');
+    KeyPass(0x0D);
+    EXPECT_EQ(file->GetCells(), (std::vector<std::string>{"a.txt", "7set"}));
+    EXPECT_EQ(Rereads, 1); // the rename row's folder was asked to read itself again
+    RefreshListView(tree);
+    Pass();
+    EXPECT_EQ(Find(*tree->children.At(1), "label")->GetStringProperty("text"), "7set");
+    ReleaseListView(tree);
 }
 } // namespace

@@ -64,6 +64,8 @@ const std::string Markup = "<win=w dw=400 dh=400>\n"
                            "</item>\n</multi>\n"
                            "<multi=band mode=multi x=0 y=0 w=200 h=200>\n<item=r x=0 y=0 w=50 h=50>\n</item>\n"
                            "</multi>\n"
+                           "<multi=lines mode=edit x=0 y=0 w=200 h=100>\n<item=l mode=lines l=0 r=0 y=0 h=30>\n"
+                           "</item>\n</multi>\n"
                            "<div=scroll>\n<bar=xs mode=x/>\n<bar=ys mode=y/>\n</div>\n</win>\n";
 
 class MultiInputTest : public GuiTest::Gui
@@ -339,5 +341,39 @@ TEST_F(MultiInputTest, DeleteTellsTheFourthCallback)
     // Rows from last to first, each item's children first; the list removes nothing.
     EXPECT_EQ(Told, (std::vector<std::string>{"f1", "F", "A"}));
     EXPECT_EQ(Shape(*root), "A,F(f1),B");
+}
+
+// The rows the binding makes: a press on the row the view cuts off, held while the pointer goes
+// past the view's edge onto the row's hidden part, drags it; the list shows its insertion marker
+// and the release there drops the selection.
+TEST_F(MultiInputTest, ARowDraggedPastTheViewsEdgeDropsTheSelection)
+{
+    list = CRavenGUI::FindTag("w.lines");
+    CRavenGUI::RegisterListView(list, root, {&CountChange}, -1);
+    ASSERT_EQ(list->children.Size(), 4u);
+    ASSERT_TRUE(list->children.At(3)->IsTitem());
+    const QtmlRect last = list->children.At(3)->rect; // B
+    const S32 edge = list->rect.bottom;
+    ASSERT_LT(last.top + 2, edge);
+    ASSERT_LT(edge + 2, last.bottom);
+    const auto idle = [&] {
+        for (int i = 0; i < 31; ++i)
+            Tick(0, 0); // no double press
+    };
+    idle();
+    Step(20, 5, 0x1); // A selected by its click
+    Step(20, 5, 0x2);
+    EXPECT_EQ(list->selectionBits[0], 0x1u);
+    idle();
+    Step(20, last.top + 2, 0x1);
+    Step(20, last.top + 4); // held over B inside the view: no drag
+    EXPECT_EQ(Multi().markerX, -1);
+    Step(20, edge + 2); // past the edge, on B's hidden part
+    EXPECT_TRUE(Multi().dropShown);
+    EXPECT_EQ(Multi().markerY, last.top);
+    EXPECT_EQ(list->selectionBits[0], 0x1u);
+    Step(20, edge + 2, 0x2);
+    EXPECT_EQ(Shape(*root), "F(f1),A,B"); // A before B
+    EXPECT_EQ(Changes, 1u);
 }
 } // namespace
