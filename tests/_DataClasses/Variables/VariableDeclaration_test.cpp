@@ -118,8 +118,8 @@ TEST(FileDialogResult, AnUnansweredRecord)
 {
     const FileDialogResult pending;
     EXPECT_EQ(pending.Status, -1);
-    EXPECT_EQ(pending.Multiple, 0);
-    EXPECT_EQ(pending.ReservedFlag, 0);
+    EXPECT_FALSE(pending.Multiple);
+    EXPECT_FALSE(pending.ReservedFlag);
     EXPECT_EQ(pending.TypeIndex, 0);
     EXPECT_TRUE(pending.Path.empty());
     EXPECT_TRUE(pending.SelectedPaths.empty());

@@ -9,6 +9,7 @@
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "Fwk/InternalResources.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CMain.h"
@@ -95,6 +96,10 @@ protected:
         HOpenFile::IsOpen = HSaveFile::IsOpen = HPickFolder::IsOpen = false;
         HOpenFile::ResultReady = HSaveFile::ResultReady = HPickFolder::ResultReady = false;
         HOpenFile::ViewMode = HSaveFile::ViewMode = HPickFolder::ViewMode = 0;
+        // The type entries go while the graphics library still runs: their icons with them.
+        HOpenFile::FileTypes.clear();
+        HSaveFile::FileTypes.clear();
+        CFileTypeManager::Clear();
         SetSystemBell(nullptr);
         SetDialogStartFolder_("");
         SetFolderTreeDeleter_(nullptr);

@@ -23,6 +23,12 @@ void Close()
     Server = nullptr;
 }
 
+void Focus(unsigned long window)
+{
+    XSetInputFocus(Server, window, RevertToNone, CurrentTime);
+    XSync(Server, False);
+}
+
 void Move(int x, int y)
 {
     XTestFakeMotionEvent(Server, -1, x, y, 0);

@@ -7,6 +7,8 @@ namespace FakeInput
 {
 bool Open();
 void Close();
+// Gives the keyboard focus to the window.
+void Focus(unsigned long window);
 void Move(int x, int y);
 void Button(bool down);
 // A key by its X key name ("a", "Return", "slash"), pressed or released.

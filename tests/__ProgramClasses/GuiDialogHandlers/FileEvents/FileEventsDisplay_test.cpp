@@ -10,6 +10,7 @@
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
+#include "Main/Engine/Input/CInput.h"
 #include "Main/Types/CValuePacket.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/CRavenGUI.h"
@@ -129,6 +130,16 @@ BIT HasFolderRow(const Sx<UList>& folders, const std::string& name) { return Fol
 void Script()
 {
     EventsRun& r = Current;
+    // The program's window takes the keyboard; the first press of a device links it to player 0:
+    // a click on the main window's empty list and a tap of Shift, before anything is asked.
+    Settle(10);
+    Do([] { FakeInput::Focus(CMain::MainWindow()); });
+    ClickAt([] {
+        const Rect main = RectOf("main");
+        return Rect{main.Cx(), main.Cy() + 100, main.Cx() + 1, main.Cy() + 101};
+    });
+    Press("Shift_L");
+    Settle(10);
     // The save dialog: a new folder, into it, a file name and Enter.
     Do([] { Current.asking = Asking::Save; });
     Wait([] { return Open("savefiledialog"); });
@@ -210,7 +221,13 @@ void Frame(F64)
         r.gapUntil = r.frame + 3;
     }
     if (r.frame == FrameLimit) {
-        r.stuck = std::to_string(r.items.size()) + " items left";
+        r.stuck = std::to_string(r.items.size()) + " items left; save dialog " +
+                  (Open("savefiledialog") ? "open at " + HSaveFile::CurrentFolder : std::string("closed")) +
+                  ", folder name \"" + (HSaveFile::FolderName ? HSaveFile::FolderName->GetStringProperty("text") : "") +
+                  "\", file name \"" + (HSaveFile::FileBox ? HSaveFile::FileBox->GetStringProperty("text") : "") + "\"" +
+                  ", name field at " + std::to_string(RectOf("savefiledialog.foldername.text").Cx()) + "," +
+                  std::to_string(RectOf("savefiledialog.foldername.text").Cy()) + ", cursor " +
+                  std::to_string(CInput::Key(128, 0)) + "," + std::to_string(CInput::Key(129, 0));
         PlatWindow::Post(PlatMsg::Close);
     }
 }
