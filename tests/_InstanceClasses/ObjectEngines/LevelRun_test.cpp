@@ -71,8 +71,8 @@ lb::Object Object(U32 orderKey, const std::string& name, F64 x, F64 y, S64 path)
 
 // A 10 x 6 map: floor along row 4 (y 64), a wall rising from it at x 128, a slope in cell (0, 3).
 // The scout's script. The first thread waits until the third tick, counts the objects in the
-// area (its own corner of the level) into "Found", raises "Spotted", copies its payload template
-// into the area and counts again into "After". The second waits for the event and notes the
+// area (its own corner of the level) into "Found", copies its payload template into the area,
+// raises "Spotted" and counts again into "After". The second waits for the event and notes the
 // copy's id in "Heard".
 constexpr const char* ScoutScript =
     "(program_simultaneous"
@@ -118,12 +118,12 @@ std::vector<SChunkSpec> Layers(const LUCID& tiles, const LUCID& image, const LUC
     faller.flos[88] = 4; // the speeds it eases towards: right and down
     faller.flos[89] = 6;
     const lb::Object walker = Object(5, "Walker", 60, 10, 0), orbiter = Object(6, "Orbiter", 100, 30, -1);
-    lb::Object seed = Object(7, "Seed", 30, 50, -1);
+    lb::Object seed = Object(TemplateId, "Seed", 30, 50, -1);
     // Awake for good: a copy starts in the state the template entered in, which for an object
-    // without the lock is asleep until the activation step wakes it.
+    // without the activation lock is asleep, and the queries find no sleeper.
     seed.isPayload = 1;
     seed.ints[BLevelObject::PropertyIndex] = BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit;
-    lb::Object scout = Object(8, "Scout", 20, 40, -1);
+    lb::Object scout = Object(ScoutId, "Scout", 20, 40, -1);
     scout.words = script.words;
     scout.data = script.literals;
     return {lb::Chunk(11, lb::GridPayload(backing)),   lb::Chunk(10, lb::BackgroundPayload(sky)),
@@ -253,6 +253,7 @@ protected:
         std::vector<U64> frames;
         std::vector<F64> fallerY, fallerX;
         std::vector<U32> events;
+        std::vector<U32> layerCounts;
         // Message 10 to the walker: the other's id and the walker's point of contact.
         std::vector<std::array<U64, 3>> hits;
     };
@@ -265,6 +266,7 @@ protected:
             run.fallerX.push_back(At(FallerId).GetX());
             run.fallerY.push_back(At(FallerId).GetY());
             run.events.push_back(At(FallerId).GetEvent(0));
+            run.layerCounts.push_back(level->GetLayerCount());
             for (U32 i = 0; i < pluginLog.count; ++i)
                 if (pluginLog.entries[i].event == PluginMessage && pluginLog.entries[i].index == 10)
                     run.hits.push_back({pluginLog.entries[i].words[0], pluginLog.entries[i].words[1],
@@ -333,11 +335,15 @@ TEST_F(LevelRun, FallLandSlideFollowOrbitAndScriptThenResetRepeatsTheRun)
     // The scout counted the faller, the walker, the template and itself, then its copy of the
     // template at once; the event reached its second thread in the same tick.
     const auto variable = [&](const char* name) { return level->FindVariable(name)->integerValue; };
+    EXPECT_EQ(first.layerCounts[1], 9u); // waiting out the first two ticks
+    EXPECT_EQ(first.layerCounts[2], 10u);
     EXPECT_EQ(variable("Found"), 4);
     EXPECT_EQ(variable("After"), 5);
     ASSERT_EQ(level->GetLayerCount(), 10u);
     EXPECT_EQ(variable("Heard"), 9);
     EXPECT_EQ(At(ScoutId).GetInt(7), 9);
+    EXPECT_EQ(At(TemplateId).GetPayload(), -1);
+    EXPECT_EQ(At(ScoutId).GetPayload(), S32(TemplateId));
     EXPECT_EQ(At(9).GetX(), 30.0);
     EXPECT_EQ(At(9).GetY(), 50.0);
 
