@@ -4,16 +4,20 @@
 // level's own tick and drawing with the camera following the falling object; the orbiter's box
 // sweeps into the walker's, whose test plug-in hears of it by message 10. The physics engine
 // reads and writes its object through the object functions, which the test's dispatcher serves;
-// the physics functions are the library's own.
+// the physics functions are the library's own. A scripted object after a payload template waits,
+// counts the objects in an area into a level variable, raises a level event that its second
+// thread waits for, and copies the template, all through the library's own functions.
 #include "ObjectEngineTest.h"
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
 #include "Support/LevelBuilder.h"
+#include "Support/ScriptAssembler.h"
 #include "Support/TestPhysics.h"
 #include "_DataClasses/DAnimation.h"
 #include "_DataClasses/DGraphic.h"
+#include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 #include "_InstanceClasses/CLevel.h"
@@ -31,7 +35,7 @@ namespace
 constexpr U32 LevelType = 3;
 constexpr F64 e = 0x1p-32;
 // Layer ids, in file order.
-constexpr U32 FallerId = 4, WalkerId = 5, OrbiterId = 6;
+constexpr U32 FallerId = 4, WalkerId = 5, OrbiterId = 6, TemplateId = 7, ScoutId = 8;
 // Event numbers of the floor and the wall segments: touch, stay, leave.
 constexpr U32 FloorTouch = 1, FloorStay = 2, FloorLeave = 3, WallTouch = 5;
 
@@ -66,7 +70,28 @@ lb::Object Object(U32 orderKey, const std::string& name, F64 x, F64 y, S64 path)
 }
 
 // A 10 x 6 map: floor along row 4 (y 64), a wall rising from it at x 128, a slope in cell (0, 3).
-std::vector<SChunkSpec> Layers(const LUCID& tiles, const LUCID& image, const LUCID& physics)
+// The scout's script. The first thread waits until the third tick, counts the objects in the
+// area (its own corner of the level) into "Found", copies its payload template into the area,
+// raises "Spotted" and counts again into "After". The second waits for the event and notes the
+// copy's id in "Heard".
+constexpr const char* ScoutScript =
+    "(program_simultaneous"
+    " (program_sequential"
+    "  (program_wait 3)"
+    "  (level_set_variable_int \"Found\" 0)"
+    "  (program_for_each_object (object_find_all_in_area (object_get_id) 0.0 0.0 70.0 70.0 -1 \"\" 0)"
+    "   (level_set_variable_int \"Found\" (program_add (level_get_variable_int \"Found\") 1)))"
+    "  (object_set_int (object_get_id) 7 (object_create_payload (object_get_id)))"
+    "  (level_raise_event \"Spotted\")"
+    "  (level_set_variable_int \"After\" 0)"
+    "  (program_for_each_object (object_find_all_in_area (object_get_id) 0.0 0.0 70.0 70.0 -1 \"\" 0)"
+    "   (level_set_variable_int \"After\" (program_add (level_get_variable_int \"After\") 1))))"
+    " (program_sequential"
+    "  (program_wait_until_condition (level_respond_to_event \"Spotted\"))"
+    "  (level_set_variable_int \"Heard\" (object_get_int (object_get_id) 7))))";
+
+std::vector<SChunkSpec> Layers(const LUCID& tiles, const LUCID& image, const LUCID& physics,
+                               const AssembledScript& script)
 {
     lb::Grid backing{Fields(0, "Base"), 0, 0, {160, 96, 10, 6}};
     lb::Background sky;
@@ -93,10 +118,19 @@ std::vector<SChunkSpec> Layers(const LUCID& tiles, const LUCID& image, const LUC
     faller.flos[88] = 4; // the speeds it eases towards: right and down
     faller.flos[89] = 6;
     const lb::Object walker = Object(5, "Walker", 60, 10, 0), orbiter = Object(6, "Orbiter", 100, 30, -1);
+    lb::Object seed = Object(TemplateId, "Seed", 30, 50, -1);
+    // Awake for good: a copy starts in the state the template entered in, which for an object
+    // without the activation lock is asleep, and the queries find no sleeper.
+    seed.isPayload = 1;
+    seed.ints[BLevelObject::PropertyIndex] = BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit;
+    lb::Object scout = Object(ScoutId, "Scout", 20, 40, -1);
+    scout.words = script.words;
+    scout.data = script.literals;
     return {lb::Chunk(11, lb::GridPayload(backing)),   lb::Chunk(10, lb::BackgroundPayload(sky)),
             lb::Chunk(9, lb::TileMapPayload(map)),     lb::Chunk(12, lb::PhysMapPayload(ground)),
             lb::Chunk(8, lb::ObjectPayload(faller)),   lb::Chunk(8, lb::ObjectPayload(walker)),
-            lb::Chunk(8, lb::ObjectPayload(orbiter))};
+            lb::Chunk(8, lb::ObjectPayload(orbiter)),  lb::Chunk(8, lb::ObjectPayload(seed)),
+            lb::Chunk(8, lb::ObjectPayload(scout))};
 }
 
 class LevelRun : public ObjectEngineTest
@@ -111,6 +145,7 @@ protected:
         CRender::SetGameResolution(256, 224);
         // The table names its own caller of the engines: the test's dispatcher takes over again.
         InitEngineFunctionTable();
+        BuildEngineFunctionRegistry();
         dispatcher.Install();
         SetLevelSaveSlot(&slot);
         // The object functions the physics engine calls, over the current level's objects.
@@ -163,16 +198,24 @@ protected:
         lb::Header header;
         header.width = 160, header.height = 96;
         header.paths = {{{{0, 0, 0}, {40, 0, 0}}}};
+        // Saved level variables, sorted by name, and the scout's event.
+        lb::Settings settings;
+        settings.events = {"Spotted"};
+        for (const char* name : {"After", "Found", "Heard"})
+            settings.variables.push_back({name, VariableDeclaration::SavedFlag, 0, -1, 0.0, ""});
+        const EasyScriptFunctions* functions = GetEasyScriptFunctions();
+        ASSERT_NE(functions, nullptr);
         const SContainerSpec file = lb::LevelSpec(
-            LevelType, Lucid(23), {lb::Chunk(1, lb::HeaderPayload(header)), lb::Chunk(16, lb::SettingsPayload({}))},
-            {Layers(tiles.id, image.id, Lucid(22))});
+            LevelType, Lucid(23),
+            {lb::Chunk(1, lb::HeaderPayload(header)), lb::Chunk(16, lb::SettingsPayload(settings))},
+            {Layers(tiles.id, image.id, Lucid(22), AssembleScript(ScoutScript, *functions))});
         for (const SContainerSpec& spec : {file, tiles, image})
             folder.Write(LUCIDToText(spec.id) + "." + std::string(FileTypeExtension(spec.type)), GameFile(spec));
         Scan();
         ASSERT_NE(testphysics::Register(Ground(), Lucid(22)), NoQGEID);
         level = CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(file.id, LevelType, 0));
         ASSERT_TRUE(level);
-        ASSERT_EQ(level->GetLayerCount(), 7u);
+        ASSERT_EQ(level->GetLayerCount(), 9u);
         physics = MakeBuiltIn(2, 30);
         At(FallerId).SetFirstEngine(physics);
         // The walker and the orbiter collide with 16 x 16 boxes; the walker hears of it.
@@ -210,6 +253,7 @@ protected:
         std::vector<U64> frames;
         std::vector<F64> fallerY, fallerX;
         std::vector<U32> events;
+        std::vector<U32> layerCounts;
         // Message 10 to the walker: the other's id and the walker's point of contact.
         std::vector<std::array<U64, 3>> hits;
     };
@@ -222,6 +266,7 @@ protected:
             run.fallerX.push_back(At(FallerId).GetX());
             run.fallerY.push_back(At(FallerId).GetY());
             run.events.push_back(At(FallerId).GetEvent(0));
+            run.layerCounts.push_back(level->GetLayerCount());
             for (U32 i = 0; i < pluginLog.count; ++i)
                 if (pluginLog.entries[i].event == PluginMessage && pluginLog.entries[i].index == 10)
                     run.hits.push_back({pluginLog.entries[i].words[0], pluginLog.entries[i].words[1],
@@ -238,11 +283,11 @@ protected:
     Sx<BLevelObjectEngine> physics, listener;
 };
 
-TEST_F(LevelRun, FallLandSlideFollowAndOrbitThenResetRepeatsTheRun)
+TEST_F(LevelRun, FallLandSlideFollowOrbitAndScriptThenResetRepeatsTheRun)
 {
     Load();
     ASSERT_TRUE(level->Enter());
-    EXPECT_EQ(level->activeById.size(), 3u);
+    EXPECT_EQ(level->activeById.size(), 5u); // the template is an object on screen like the others
     ASSERT_TRUE(level->physicsMap);
     level->cameraMode = 1;
     level->followedObject = S32(FallerId);
@@ -287,6 +332,21 @@ TEST_F(LevelRun, FallLandSlideFollowAndOrbitThenResetRepeatsTheRun)
     EXPECT_NE(level->cameraX, 0.0);
     EXPECT_NE(first.frames.front(), first.frames.back());
 
+    // The scout counted the faller, the walker, the template and itself, then its copy of the
+    // template at once; the event reached its second thread in the same tick.
+    const auto variable = [&](const char* name) { return level->FindVariable(name)->integerValue; };
+    EXPECT_EQ(first.layerCounts[1], 9u); // waiting out the first two ticks
+    EXPECT_EQ(first.layerCounts[2], 10u);
+    EXPECT_EQ(variable("Found"), 4);
+    EXPECT_EQ(variable("After"), 5);
+    ASSERT_EQ(level->GetLayerCount(), 10u);
+    EXPECT_EQ(variable("Heard"), 9);
+    EXPECT_EQ(At(ScoutId).GetInt(7), 9);
+    EXPECT_EQ(At(TemplateId).GetPayload(), -1);
+    EXPECT_EQ(At(ScoutId).GetPayload(), S32(TemplateId));
+    EXPECT_EQ(At(9).GetX(), 30.0);
+    EXPECT_EQ(At(9).GetY(), 50.0);
+
     // A reset starts the level over: the same run, frame for frame.
     level->Reset();
     const Run second = Ticks(120);
@@ -295,8 +355,15 @@ TEST_F(LevelRun, FallLandSlideFollowAndOrbitThenResetRepeatsTheRun)
     EXPECT_EQ(second.events, first.events);
     EXPECT_EQ(second.hits, first.hits);
 
-    // Leaving writes the phantom flags of the level's seven layers to the save slot.
+    // Leaving writes the phantom flags of the level's layers and its saved variables to the save
+    // slot. A reset starts no object again, so the scout's ended script made no second copy and
+    // the variables read back from the slot kept the first run's values.
+    EXPECT_EQ(level->GetLayerCount(), 10u);
     level->Exit();
-    EXPECT_EQ(slot.GetS32(LUCIDToText(Lucid(23)), "PHANTOM", -1, 0), 0);
+    const std::string section = LUCIDToText(Lucid(23));
+    EXPECT_EQ(slot.GetS32(section, "PHANTOM", -1, 0), 0);
+    EXPECT_EQ(slot.GetS64(section, "Found", -2, 0), 4);
+    EXPECT_EQ(slot.GetS64(section, "After", -2, 0), 5);
+    EXPECT_EQ(slot.GetS64(section, "Heard", -2, 0), 9);
 }
 } // namespace
