@@ -5,6 +5,7 @@
 
 #include "Z_qlo_base/b_quilmplugin.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/LayerLists.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ void ObjectFanOut(benchmark::State& state)
     (void)allegro;
     Sx<BLevelObjectEngine> engine(SITE_NEW BLevelObjectEngine());
     engine->InitBuiltIn(0);
-    std::vector<Sx<BLevelObject>> objects;
+    LayerList objects;
     const Sx<DirtPile> pile(SITE_NEW DirtPile());
     for (U32 i = 0; i < Objects; ++i) {
         Sx<BLevelObject> o(SITE_NEW BLevelObject());
@@ -40,17 +41,20 @@ void ObjectFanOut(benchmark::State& state)
         o->SetSecondEngine(engine);
         o->SetThirdEngine(engine);
         o->SetDirtPile(pile);
-        objects.push_back(o);
+        objects.push_back(Sx<ILevelLayer>(o.Get()));
     }
     for (auto _ : state) {
-        for (const Sx<BLevelObject>& o : objects) {
-            o->UpdatePass2();
-            o->UpdatePass3();
-            o->Advance({});
+        // The walk hints the objects ahead to the cache, as the level's passes do.
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            PrefetchLayersAhead(objects, k);
+            ILevelLayer& o = *objects[k];
+            o.UpdatePass2();
+            o.UpdatePass3();
+            o.Advance({});
         }
     }
     state.SetItemsProcessed(state.iterations() * Objects * Slots * 3);
-    for (const Sx<BLevelObject>& o : objects)
+    for (const Sx<ILevelLayer>& o : objects)
         o->OnLevelClose();
     currentObject = {};
 }

@@ -116,7 +116,8 @@ std::string GetParentFolder(const std::string& folder)
     if (at == std::string::npos)
         return MyComputer;
     const std::string above = folder.substr(0, at);
-    if (above.size() == 2 && above[1] == ':')
+    // Above a drive and above the file system's root lies the computer level.
+    if (above.empty() || (above.size() == 2 && above[1] == ':'))
         return MyComputer;
     return GetFolderPart(above);
 }

@@ -147,20 +147,36 @@ std::string WithAnySeparator(std::string path)
 }
 } // namespace
 
-void ListFolderEntries(const std::string& folder, std::vector<SDirEntry>& list)
+namespace
+{
+// One reading of a folder: its files as entries, and the names of the folders it may enter when
+// asked for them.
+void ReadFolder(const std::string& folder, std::vector<SDirEntry>& list, std::vector<std::string>* folders)
 {
     list.clear();
     std::vector<PlatFolderEntry> entries;
     if (folder.empty() || !PlatListFolder(folder, entries))
         return;
+    list.reserve(entries.size());
     for (PlatFolderEntry& e : entries) {
-        if (IsFolder(e))
+        if (IsFolder(e)) {
+            if (folders && IsEnterable(e))
+                folders->push_back(std::move(e.name));
             continue;
+        }
         CTimeStamp created, modified;
         created.FromFileTime(e.createdLocal);
         modified.FromFileTime(e.modifiedLocal);
         list.emplace_back(folder, std::move(e.name), e.size, e.attributes, created, modified);
     }
+}
+} // namespace
+
+void ListFolderEntries(const std::string& folder, std::vector<SDirEntry>& list) { ReadFolder(folder, list, nullptr); }
+
+void ListFolderContents(const std::string& folder, std::vector<SDirEntry>& files, std::vector<std::string>& folders)
+{
+    ReadFolder(folder, files, &folders);
 }
 
 void ListFiles(std::string folder, std::vector<std::string>& list) { WalkFrom(std::move(folder), false, false, AppendTo(list), Ignore); }

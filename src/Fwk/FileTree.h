@@ -18,6 +18,9 @@ using PathVisitor = void (*)(std::string);
 // The files (not subfolders) of `folder`, which must end in a separator; the list is emptied
 // first. The path is used as given.
 void ListFolderEntries(const std::string& folder, std::vector<SDirEntry>& list);
+// One reading of the folder for both: its files as ListFolderEntries gives them (the list is
+// emptied first), and the names of its sub-folders as ListFolders gives them (appended).
+void ListFolderContents(const std::string& folder, std::vector<SDirEntry>& files, std::vector<std::string>& folders);
 
 // One level: names. Recursive: full paths, folders ending in '\', depth first in file-system
 // order; `includeStart` reports the start folder itself first.

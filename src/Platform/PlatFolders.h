@@ -5,6 +5,7 @@
 #include "Main/Types/QTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One entry of a folder, as the file system returns it. A link, and a folder on which another
@@ -35,3 +36,18 @@ BIT PlatDeleteTree(const std::string& folder);
 
 // The label of the volume holding the path; empty when it has none or cannot be read.
 std::string PlatVolumeLabel(const std::string& path);
+
+// A volume of the computer level: its mount point with a final '/', and whether its label may be
+// asked for (false for network and FUSE file systems, whose server could stall the query).
+struct PlatVolume
+{
+    std::string root;
+    BIT queryLabel = true;
+    BIT operator==(const PlatVolume&) const = default;
+};
+
+// "/" first, then the mount points of device-backed, network and FUSE file systems of the mount
+// table, each once, in table order; pseudo file systems are left out.
+std::vector<PlatVolume> PlatListVolumes();
+// The same from the text of a table in the kernel's mountinfo format; malformed lines are skipped.
+std::vector<PlatVolume> PlatParseMountTable(std::string_view table);

@@ -1,4 +1,5 @@
 #include "RGUI/CRavenGUI.h"
+#include "RGUI/CRavenGUILocal.h"
 
 #include "Fwk/CanThrow.h"
 #include "Fwk/LUCID.h"
@@ -151,6 +152,21 @@ void DestroyThemeBitmap(BITMAP* bitmap)
     const auto it = std::find_if(owned.begin(), owned.end(), [&](const OwnedBitmap& b) { return b.get() == bitmap; });
     if (it != owned.end())
         owned.erase(it);
+}
+
+void ReleaseThemeBitmaps()
+{
+    Tables& s = State();
+    const auto clear = [](QtmlThemeEntry& entry) {
+        entry.image = nullptr;
+        entry.stateImages.clear();
+    };
+    for (std::vector<QtmlThemeEntry>& theme : s.themes)
+        for (QtmlThemeEntry& entry : theme)
+            clear(entry);
+    if (s.defaultEntry)
+        clear(*s.defaultEntry);
+    s.bitmaps.clear();
 }
 
 void ReleaseThemeTables()

@@ -16,11 +16,10 @@ namespace
 using Local::W;
 
 BIT Live(const Sx<IQtmlTag>& tag) { return tag && tag.Count() != 0; }
-
-BIT ForcedRedraw = false;
 } // namespace
 
-BIT IsForcedRedraw() { return ForcedRedraw; }
+// The tags' own draws read the same flag: inside a forced redraw every tag draws itself.
+BIT IsForcedRedraw() { return IsQtmlFullRedraw(); }
 
 void UpdateGuiWindows()
 {
@@ -59,9 +58,9 @@ void DrawGui(F64)
         const QtmlRect r{e->left, e->top, e->right, e->bottom};
         CRender::SelectLayer(U32(k));
         Local::Guarded(*tag, [&] {
-            ForcedRedraw = false;
+            SetQtmlFullRedraw(false);
             tag->Draw(r, true);
-            ForcedRedraw = true;
+            SetQtmlFullRedraw(true);
             for (std::size_t v = w.vacated.size(); v-- > 0;) {
                 const SVacatedRect& gone = w.vacated[v];
                 tag->DrawIn({std::max(gone.left, r.left), std::max(gone.top, r.top), std::min(gone.right, r.right),
@@ -73,7 +72,7 @@ void DrawGui(F64)
                 --e->freshFrames;
             }
         });
-        ForcedRedraw = false;
+        SetQtmlFullRedraw(false);
     }
     for (std::size_t v = w.vacated.size(); v-- > 0;) {
         SVacatedRect& gone = w.vacated[v];

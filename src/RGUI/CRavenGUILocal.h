@@ -9,6 +9,13 @@
 #include <memory>
 #include <vector>
 
+namespace CRavenGUI
+{
+// Destroys every theme image while the graphics library still runs (the tables outlive it at
+// program exit); the entries keep their other values and show no image from then on.
+void ReleaseThemeBitmaps();
+} // namespace CRavenGUI
+
 namespace CRavenGUI::Local
 {
 struct Windows

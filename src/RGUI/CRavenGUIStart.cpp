@@ -54,7 +54,7 @@ BIT LoadRootMarkup(const std::string& path)
 void ExitGui()
 {
     ReleaseQtmlRootTags();
-    ReleaseDefaultEntryBitmap();
+    ReleaseThemeBitmaps();
     ReleaseGuiRegisters();
 }
 } // namespace CRavenGUI

@@ -4,6 +4,7 @@
 #include "Fwk/PngImages.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Types/BitmapLifetime.h"
+#include "RGUI/UList.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
 
@@ -94,6 +95,12 @@ BLevel::~BLevel()
         DestroyBitmap(image);
         image = nullptr;
     }
+}
+
+void BLevel::MarkAllDirty()
+{
+    if (Live(dirtPile))
+        dirtPile->AddAll();
 }
 
 void BLevel::SetHeaderField1(U32 value) { SetHeaderValue_(headerField1, value); }

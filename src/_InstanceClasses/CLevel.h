@@ -31,6 +31,8 @@ struct BITMAP;
 class BLevelObject;
 class CConfigManager;
 class DGameSettings;
+class IQtmlTag;
+class UList;
 
 // The music calls entering, leaving and resetting a level make; the audio system's by default.
 class ILevelMusic
@@ -50,13 +52,22 @@ void SetLevelSaveSlot(CConfigManager* store);
 // The game's settings, which give the screen size (256 x 224 without) and the music collection.
 void SetLevelGameSettings(const DGameSettings* settings);
 
-// The link of a level to an editing front end, which this system does not contain: the level
-// only holds and releases it.
+// The link of a level to an editing front end, which this system does not contain: the front end
+// supplies the class.
 class DLevelAttachment
 {
 public:
     virtual ~DLevelAttachment() = default;
+    // The handle of the level's own loaded data entry.
+    virtual QGEID GetDataId() = 0;
+    // Told after every change the layer list makes to the level.
+    virtual void LevelChanged() = 0;
 };
+
+// The tags of the level editor: the list view the layer list is bound to and the two scroll bars
+// whose "pos" holds the editor's scroll positions. Empty until an editing front end sets them.
+void SetLevelEditorTags(const Sx<IQtmlTag>& layerList, const Sx<IQtmlTag>& firstScroll, const Sx<IQtmlTag>& secondScroll);
+void ReleaseLevelEditorTags();
 
 // A compiled script as the level file gives it: the script words and the second list.
 struct LevelScript
@@ -227,6 +238,32 @@ public:
     static constexpr U32 TileBlockColour = 0x7F0000FF;
     static constexpr U32 PhysicsBlockColour = 0x7F003D21;
 
+    // The editor's layer list: the root's data slot 0 holds the level, child i is the row of layer
+    // i with the row number and the name as texts, the layer and the level in data slots 0 and 1,
+    // the packed property word as state, the draw operation as choice and the draw colour.
+    // Attaches the level to the editor: binds the list to the layer list tag with the callbacks
+    // and restores the scroll positions the level kept.
+    void EnterEditor();
+    // Detaches it: releases the list view and keeps the scroll positions, in the level and in the
+    // settings under "LevelScroll".
+    void LeaveEditor();
+    // Appends the layer, marked, with a new row, shown selected.
+    void AddEditorLayer(const Sx<ILevelLayer>& layer, const std::string& name);
+    // Removes the marked layers and their rows; the layers in their former order.
+    LayerList CutMarkedLayers();
+    // The list view's callbacks: the rows were reordered (the root), a row was made as a copy, a
+    // row is going (its position; bit 31 skips the edited maps), and a row's change handler.
+    static void OnLayerRowsReordered(Sx<UList>& list, U32 unused);
+    static void OnLayerRowCopied(Sx<UList>& row, U32 unused);
+    static void OnLayerRowRemoved(Sx<UList>& row, U32 index);
+    static void OnLayerRowChanged(Sx<UList>& row, U32 unused);
+    // "#" and the position in five places.
+    static std::string LayerRowNumber(U32 position);
+    // The packed property word of a layer's row.
+    static U32 LayerRowWord(const ILevelLayer& layer);
+    // Marks the whole plane dirty when the level's dirt pile is live.
+    void MarkAllDirty();
+
     // Members, in declaration order; their meanings and uses are in the level's entry, tick,
     // drawing and editing code.
     U08 editorActive = 1;
@@ -275,6 +312,7 @@ public:
     U32 width = 512;
     U32 height = 512;
     S32 redrawState = 3;
+    Sx<UList> layerList;
     std::array<S32, 4> mapSelection{Unset, Unset, Unset, Unset};
     std::array<S32, 2> editorScroll{Unset, Unset};
     Sx<BLevelTileMap> editedTileMap;

@@ -141,17 +141,6 @@ public:
     U32 GetCollisionBox() const { return collisionBox_; }
     void SetCollisionBox(U32 box) { collisionBox_ = box; }
 
-    // The path and orbit state that level entry and pass 1 drive.
-    U32 pathNode = 0;
-    U32 pathPassedNode = 0;
-    S32 orbitTarget = -1;
-    F64 pathOriginX = 0.0, pathOriginY = 0.0;
-    F64 orbitRadius = 32.0;
-    F64 pathSpeed = 1.0;
-    F64 pathProgress = 0.0;
-    // The segment the level's movement keeps the object on.
-    Sx<CollisionSegment> moveSegment;
-
     // Layer slots.
     void SetDrawParamHigh(S32 value) override;
     void SetDrawParam1(S32 value) override;
@@ -219,6 +208,26 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
+    // Step 0: the lines a fan-out reads (slot mask, share, fixed slots) and those of the clock and
+    // the position; step 1: the count node MakeCurrent changes, through the share.
+    void Prefetch(U32 step) const override
+    {
+        if (step != 0) {
+            if (self_.counter)
+                __builtin_prefetch(self_.counter, 1);
+            return;
+        }
+        const char* const first = reinterpret_cast<const char*>(&engineSlots_);
+        const char* const last = reinterpret_cast<const char*>(&engines_ + 1) - 1;
+        for (const char* at = first; at < last; at += 64)
+            __builtin_prefetch(at);
+        __builtin_prefetch(last);
+        __builtin_prefetch(&floValues_[AnimTimeIndex]);
+        __builtin_prefetch(&floValues_[PrevAnimSpeedIndex]);
+        __builtin_prefetch(&floValues_[PrevXIndex]);
+        __builtin_prefetch(&floValues_[YIndex]);
+    }
+
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
     static void SetDebugIdFont(QGEID font);
 
@@ -239,15 +248,15 @@ private:
     U32 DrawParam2_() const { return U32(GetPropertyWord() >> 10); }
     SubClip Clip_() const { return {clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]}; }
 
-    // What every fan-out reads comes first, near the base fields.
-    Sx<DirtPile> dirtPile_;
-    std::array<EngineSlot, EngineCount> engines_{};
-    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
+    // What every fan-out reads comes first, right behind the base fields.
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
     U32 engineSlots_ = 0;
     U32 tickCount_ = 0;
     // This object's own share of its handles, looked up on the first MakeCurrent.
     Sx<BLevelObject>::Share self_;
+    std::array<EngineSlot, EngineCount> engines_{};
+    Sx<DirtPile> dirtPile_;
+    std::array<EngineSlot, InheritedCount> inheritedEngines_{};
     std::array<F64, ValueCount> floValues_{};
     std::array<S64, ValueCount> intValues_{};
     std::array<F64, ValueCount> startFloValues_{};
@@ -270,6 +279,18 @@ private:
     BIT collisionsEnabled_ = true;
     U32 collisionBox_ = 0;
     Sx<BLevelObject> startState_;
+
+public:
+    // The path and orbit state that level entry and pass 1 drive.
+    U32 pathNode = 0;
+    U32 pathPassedNode = 0;
+    S32 orbitTarget = -1;
+    F64 pathOriginX = 0.0, pathOriginY = 0.0;
+    F64 orbitRadius = 32.0;
+    F64 pathSpeed = 1.0;
+    F64 pathProgress = 0.0;
+    // The segment the level's movement keeps the object on.
+    Sx<CollisionSegment> moveSegment;
 };
 
 // The object whose message is being delivered, or whose last message was, and its id. Engine

@@ -113,6 +113,7 @@ void BLevelPhysMap::CopyStateFrom(const BLevelPhysMap& other)
     OverlayColour_ = other.OverlayColour_;
     Blocks_ = other.Blocks_;
     Highlight_ = other.Highlight_;
+    EditDisplay_ = other.EditDisplay_;
 }
 
 Sx<ILevelLayer> BLevelPhysMap::Clone() const

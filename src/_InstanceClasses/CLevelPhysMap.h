@@ -78,6 +78,9 @@ public:
     // The highlight switch of the editing display; off in a new map.
     U08 GetHighlight() const { return Highlight_; }
     void SetHighlight(U08 on) { Highlight_ = on; }
+    // The editor's display flag of the map it edits; nothing here sets it, the layer list clears it.
+    U08 GetEditDisplay() const { return EditDisplay_; }
+    void SetEditDisplay(U08 on) { EditDisplay_ = on; }
     INT GetWidth() const { return Width_; }
     INT GetHeight() const { return Height_; }
     // The cell size of the physics data; 0 without data.
@@ -171,5 +174,6 @@ private:
     U32 OverlayColour_ = 0x9F007F46;
     BIT Blocks_ = true;
     U08 Highlight_ = 0;
+    U08 EditDisplay_ = 0;
     Sx<BLevelPhysMap> startState_;
 };

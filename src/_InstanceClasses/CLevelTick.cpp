@@ -68,6 +68,8 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
         if (!haveObject && !haveOther)
             return;
         const BIT takeOther = haveOther && (!haveObject || IdKey(*activeById[i]) >= IdKey(*otherLayers[j]));
+        if (!takeOther)
+            PrefetchLayersAhead(activeById, i);
         // Held for the visit, which may take the entry out of its list.
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
         if (layer)

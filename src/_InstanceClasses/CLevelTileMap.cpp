@@ -115,6 +115,7 @@ void BLevelTileMap::CopyStateFrom(const BLevelTileMap& other)
     FrameCount_ = other.FrameCount_;
     OverlayColour_ = other.OverlayColour_;
     Highlight_ = other.Highlight_;
+    EditDisplay_ = other.EditDisplay_;
 }
 
 Sx<ILevelLayer> BLevelTileMap::Clone() const

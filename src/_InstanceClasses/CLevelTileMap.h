@@ -109,6 +109,9 @@ public:
     // The highlight switch of the editing display; off in a new map.
     U08 GetHighlight() const { return Highlight_; }
     void SetHighlight(U08 on) { Highlight_ = on; }
+    // The editor's display flag of the map it edits; nothing here sets it, the layer list clears it.
+    U08 GetEditDisplay() const { return EditDisplay_; }
+    void SetEditDisplay(U08 on) { EditDisplay_ = on; }
 
     void UpdateSelectionEdges(INT x, INT y);
     void ClearSelection();
@@ -168,5 +171,6 @@ private:
     U32 FrameCount_ = 0;
     U32 OverlayColour_ = 0x9F0094FF;
     U08 Highlight_ = 0;
+    U08 EditDisplay_ = 0;
     Sx<BLevelTileMap> startState_;
 };

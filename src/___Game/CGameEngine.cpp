@@ -20,6 +20,7 @@
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "___Game/EngineFunctions_Gui.h"
+#include "___Game/EngineFunctions_Surface.h"
 
 #include <allegro.h>
 
@@ -53,14 +54,6 @@ BIT debuggerRequested = false;
 Sx<CEasyScriptRunner> startRunner;
 Sx<CEasyScriptRunner> endRunner;
 EngineClocks clocks;
-
-CConfigManager globalSaves;
-CConfigManager slotSaves;
-CConfigManager scriptConfig;
-std::string saveBase = "defaultsave";
-S32 saveSlot = 0;
-std::vector<HighScoreEntry> highScores;
-constexpr S32 HighScoreRows = 5;
 
 Sx<UList> gamesList;
 Sx<IQtmlTag> gamesListTag;
@@ -103,6 +96,16 @@ void LeaveCurrent()
             (void)CGameDataMaster::Toss(loaded.back().handle);
     }
     currentLevel.Release();
+}
+
+// A level change: the level being left, if any, writes its section, then the game's state goes
+// into the save stores under it.
+void LeaveAndStore()
+{
+    if (!currentLevel)
+        return;
+    LeaveCurrent();
+    CGameEngine::StoreGameState();
 }
 
 // After a level came in: the pause level it names, unless it names none or the one held. One
@@ -179,12 +182,11 @@ void CGameEngine::SetBootErrorFont(QGEID font)
     BLevelObject::SetDebugIdFont(font);
 }
 
-void CGameEngine::Init()
+void CGameEngine::Init() { Init(GetModuleFolder()); }
+
+void CGameEngine::Init(const std::string& programFolder)
 {
-    const std::string saves = GetModuleFolder() + "Saves\\";
-    (void)CreateFolderPath(saves);
-    saveBase = saves + LUCIDToText(chosenGame);
-    SetLevelSaveSlot(&slotSaves);
+    InitSaves_(programFolder, chosenGame);
     SetEngineClocks(&clocks);
     gamesList = Sx<UList>(SITE_NEW UList());
     gamesListTag = CRavenGUI::FindTag("main.list");
@@ -256,6 +258,7 @@ void CGameEngine::Shutdown()
     pauseLevel.Release();
     currentObject.Release();
     currentObjectId = -1;
+    EngineSurfaces::Shutdown();
     if (iconShared && settings)
         settings->image = nullptr;
     iconShared = false;
@@ -278,6 +281,7 @@ void CGameEngine::StartGame(LUCID startLevel)
         const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(startLevel));
         const Sx<BLevel> level = LoadLevel(startLevel);
         currentLevelRef = {startLevel, info ? KindOfType(info->GetType()) : 0};
+        RestoreGameState();
         EnterCurrent(level);
         if (level) {
             TakePauseLevel();
@@ -307,7 +311,7 @@ void CGameEngine::GoToLevel(LevelRef ref)
 {
     if (IsZero(ref.lucid))
         return;
-    LeaveCurrent();
+    LeaveAndStore();
     const Sx<BLevel> level = LoadLevel(ref.lucid);
     currentLevelRef = ref;
     EnterCurrent(level);
@@ -324,7 +328,7 @@ void CGameEngine::ChangeLevel(S32 target, S32 kind)
     if (!info)
         return;
     const LUCID id = info->GetLucid();
-    LeaveCurrent();
+    LeaveAndStore();
     currentLevelRef = {id, kind};
     EnterCurrent(LoadLevel(id));
     TakePauseLevel();
@@ -407,12 +411,5 @@ S32 CGameEngine::PendingTarget() { return transitionTarget; }
 S32 CGameEngine::PendingRequest() { return transitionKind; }
 EngineClocks& CGameEngine::Clocks() { return clocks; }
 const LUCID& CGameEngine::ChosenGame() { return chosenGame; }
-CConfigManager& CGameEngine::GlobalSaveStore() { return globalSaves; }
-CConfigManager& CGameEngine::SlotSaveStore() { return slotSaves; }
-CConfigManager& CGameEngine::ScriptConfigStore() { return scriptConfig; }
-const std::string& CGameEngine::SaveBase() { return saveBase; }
-S32 CGameEngine::SaveSlot() { return saveSlot; }
-std::vector<HighScoreEntry>& CGameEngine::HighScores() { return highScores; }
-S32 CGameEngine::HighScoreCount() { return HighScoreRows; }
 Sx<UList> CGameEngine::GamesList() { return gamesList; }
 Sx<IQtmlTag> CGameEngine::GamesListView() { return gamesListTag; }

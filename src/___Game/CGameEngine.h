@@ -48,8 +48,11 @@ public:
     // dialog set-up loads; -1 before.
     static void SetBootErrorFont(QGEID font);
 
-    // The save folder and base, the games list and its view "main.list", the first fill.
+    // The save folder and base, the games list and its view "main.list", the first fill. The
+    // program's folder (GetModuleFolder, or the one given) is taken once here: the save files
+    // and the scripts' configuration files lie in its "Saves" folder.
     static void Init();
+    static void Init(const std::string& programFolder);
     // One logic tick: input, the test menu entries, the dialog requests; then, while a game runs,
     // one step of the current (or, paused, the pause) level, the quit test, the clocks and the
     // pending transition. With no game, F5 refills the games list.
@@ -105,7 +108,41 @@ public:
     static S32 SaveSlot();
     static std::vector<HighScoreEntry>& HighScores();
     static S32 HighScoreCount();
+    static void SetHighScoreCount(S32 count);
+    // The folder Init took, with its trailing separator; empty before.
+    static const std::string& ProgramFolder();
+    // The "Saves" folder in it, with its trailing separator.
+    static std::string SavesFolder();
+    // The game-wide save file and the file of a save slot (the slot's low 8 bits name it).
+    static std::string GlobalSaveFile();
+    static std::string SlotSaveFile(S32 slot);
+
+    // The high-score table and the saved global and game variables into the two stores, game
+    // variables under the current level's LUCID: at a level change, once the level is left.
+    static void StoreGameState();
+    // The high-score table and the saved variables back from the stores: at a game start, once
+    // the start level is the current one and before it is entered.
+    static void RestoreGameState();
+
+    // The save operations of the game's scripts. Only these touch the save files on disk.
+    // Reads each store's file into it as it is and writes the store back.
+    static void CreateSaveFiles();
+    // Empties both stores and reads the global file and the current slot's file.
+    static void LoadSaveFiles();
+    // Writes both stores.
+    static void SaveGame();
+    // Empties the slot store and reads the current slot's file.
+    static void ReloadSaveSlot();
+    // Writes the slot store, carries its file over to the slot, makes the slot current, reads
+    // it back and writes both stores.
+    static void SaveToSlot(S32 slot);
+    // Makes the slot current and reads its file into the emptied slot store.
+    static void LoadSaveSlot(S32 slot);
 
     static Sx<UList> GamesList();
     static Sx<IQtmlTag> GamesListView();
+
+private:
+    // Takes the program folder, creates its "Saves" folder and names the save files after the game.
+    static void InitSaves_(const std::string& programFolder, const LUCID& game);
 };

@@ -29,3 +29,7 @@ BLevelObject* EngineLevel::Object(U32 id)
 }
 
 BLevelObject* EngineLevel::CurrentObject() { return currentObjectId == -1 ? nullptr : Object(U32(currentObjectId)); }
+
+Sx<BLevelObject> EngineLevel::HoldObject(U32 id) { return Sx<BLevelObject>(Object(id)); }
+
+Sx<BLevelObject> EngineLevel::HoldCurrentObject() { return Sx<BLevelObject>(CurrentObject()); }

@@ -5,6 +5,7 @@
 // entry or no current level finds nothing. Main thread only.
 
 #include "Main/Types/QTypes.h"
+#include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/LayerLists.h"
 
 class BLevel;
@@ -24,4 +25,9 @@ ILevelLayer* Layer(U32 id);
 BLevelObject* Object(U32 id);
 // The object of currentObjectId; null while it is -1 or names no object.
 BLevelObject* CurrentObject();
+
+// The same lookups as counted references, which a function holds for the length of its call so
+// that the object outlives whatever the call does to the level's own reference.
+Sx<BLevelObject> HoldObject(U32 id);
+Sx<BLevelObject> HoldCurrentObject();
 } // namespace EngineLevel

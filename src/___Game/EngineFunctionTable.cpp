@@ -15,6 +15,13 @@
 #include "___Game/EngineFunctions_Program.h"
 #include "___Game/EngineFunctions_Time.h"
 #include "___Game/EngineFunctions_Video.h"
+#include "___Game/EngineFunctions_Object.h"
+#include "___Game/EngineFunctions_Camera.h"
+#include "___Game/EngineFunctions_Surface.h"
+#include "___Game/EngineFunctions_Config.h"
+#include "___Game/EngineFunctions_Game.h"
+#include "___Game/EngineFunctions_HighScore.h"
+#include "___Game/EngineFunctions_Level.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
@@ -38,6 +45,14 @@ std::span<const EngineFunctionBinding> (*const Categories[])() = {
     &LayerEngineFunctions,
     &PathEngineFunctions,
     &PhysicsEngineFunctions,
+    &ObjectEngineFunctions,
+    &CameraEngineFunctions,
+    &SurfaceEngineFunctions,
+    &GameEngineFunctions,
+    &LevelEngineFunctions,
+    &HighScoreEngineFunctions,
+    &ConfigEngineFunctions,
+    &ResourcesEngineFunctions,
 };
 
 // Filled in place: the table is 512 KiB.

@@ -61,9 +61,9 @@ void ServeBox(GameDialog d, U32 buttons, U32 icon)
 
 void ServePath(GameDialog d, const FileDialogResult& result)
 {
-    if (result.status < 0)
+    if (result.Status < 0)
         return;
-    GameDialogs().path = result.path;
+    GameDialogs().path = result.Path;
     Word(d) = 2;
 }
 
@@ -107,7 +107,7 @@ void ServiceGameDialogs()
     const std::string title = s.title, text = s.text;
     if (openers.showOpenFile)
         ServePath(GameDialog::OpenFile, openers.showOpenFile(GameDialogRequestId(GameDialog::OpenFile),
-                                                             Word(GameDialog::OpenFile) == 1, title, text, 0));
+                                                             Word(GameDialog::OpenFile) == 1, title, text, false));
     if (openers.showSaveFile)
         ServePath(GameDialog::SaveFile, openers.showSaveFile(GameDialogRequestId(GameDialog::SaveFile),
                                                              Word(GameDialog::SaveFile) == 1, title, text));

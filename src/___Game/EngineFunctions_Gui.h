@@ -52,7 +52,7 @@ GameDialogState& GameDialogs();
 struct GameDialogOpeners
 {
     FileDialogResult (*showOpenFile)(U32 id, BIT openNow, const std::string& title, const std::string& filter,
-                                     U32 flags) = nullptr;
+                                     BIT multiSelect) = nullptr;
     FileDialogResult (*showSaveFile)(U32 id, BIT openNow, const std::string& title,
                                      const std::string& filter) = nullptr;
     FileDialogResult (*showPickFolder)(U32 id, BIT openNow, const std::string& title) = nullptr;

@@ -10,13 +10,14 @@
 struct FileDialogResult
 {
     // -1 no answer yet (open, or never opened), 0 confirmed, 1 cancelled.
-    S32 status = -1;
+    S32 Status = -1;
     // Several entries were chosen: `SelectedPaths` holds them.
-    U08 multiple = 0;
-    // 0 in every answer; nothing reads it.
-    U08 ReservedFlag = 0;
+    BIT Multiple = false;
+    // False in every answer; nothing reads it.
+    BIT ReservedFlag = false;
     // The row of the dialog's file type list selected at the answer; 0 from the folder picker.
     S32 TypeIndex = 0;
-    std::string path;
+    // The chosen file or folder; with `Multiple`, the first of `SelectedPaths`.
+    std::string Path;
     std::vector<std::string> SelectedPaths;
 };

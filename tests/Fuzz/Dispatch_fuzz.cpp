@@ -10,10 +10,13 @@
 // result are one packet; bits 1-2: 0 values, 1 values and raw patches, 2 raw bytes only), then
 // values (kind byte and payload, up to 14) or patches (two position bytes and the new byte).
 //
-// The functions act on a fixture level (objects, map layers, paths, an empty slot), on headless input,
+// The functions act on a fixture level (objects, map layers, paths, an empty slot; objects with
+// every combination of the switch bits, a payload template and its carrier), on headless input,
 // on audio through the ALSA null device or with audio switched off (by turns),
 // and on fake dialogs served after every record that answer a few services after they open.
-// The video mode is left alone: it needs a display.
+// The video mode is left alone: it needs a display. The game runtime has taken a temporary
+// program folder, whose "Saves" folder the save and config functions fill (emptied now and then),
+// and holds game settings with declared variables and events.
 #include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Types/CValuePacket.h"
@@ -21,7 +24,12 @@
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Math.h"
+#include "___Game/EngineFunctions_Surface.h"
+#include "Main/Engine/Render/CRender.h"
 #include "___Game/EngineFunctions_Time.h"
+#include "Fwk/Config/CConfigManager.h"
+#include "_DataClasses/DGameSettings.h"
+#include "___Game/CGameEngine.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CLevelPath.h"
@@ -32,7 +40,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,12 +105,12 @@ FileDialogResult FakePath(FakeDialog& d, BIT openNow, const std::string& title)
 {
     FileDialogResult r;
     if (d.Poll(openNow)) {
-        r.status = title.size() % 2 ? 0 : 1;
-        r.path = title.size() % 3 ? title : std::string();
+        r.Status = title.size() % 2 ? 0 : 1;
+        r.Path = title.size() % 3 ? title : std::string();
     }
     return r;
 }
-FileDialogResult FakeOpen(U32, BIT openNow, const std::string& title, const std::string&, U32)
+FileDialogResult FakeOpen(U32, BIT openNow, const std::string& title, const std::string&, BIT)
 {
     return FakePath(dialogs[1], openNow, title);
 }
@@ -123,6 +133,28 @@ std::tm FixedTime()
 }
 
 EngineClocks clocks;
+// The fixture's layer count; payload copies grow the list beyond it.
+U32 Layers = 0;
+
+std::filesystem::path programFolder;
+
+// A game with variables of each scope and type and events of both sets, the runtime in a
+// temporary program folder that goes at exit.
+void SetupRuntime()
+{
+    char name[] = "/tmp/quilm-fuzz-dispatch-XXXXXX";
+    programFolder = ::mkdtemp(name);
+    std::atexit([] { std::filesystem::remove_all(programFolder); });
+    DGameSettings* game = SITE_NEW DGameSettings();
+    game->globalVariables = game->globalVariableDefaults = {{"\x01", 3, 0, 1, 0, ""}, {"g", 1, 1, 0, 0.5, ""}};
+    game->variables = game->variableDefaults = {{"\x01", 1, 2, 0, 0, "t"}, {"v", 3, 0, 2, 0, ""}};
+    game->eventNames = {"\x01", "e"};
+    game->eventBits = {0};
+    game->globalEventNames = {"\x01"};
+    game->globalEventBits = {0};
+    CGameEngine::SetGameSettings(game);
+    CGameEngine::Init(programFolder.string() + "/");
+}
 
 void Setup()
 {
@@ -130,6 +162,7 @@ void Setup()
     if (done)
         return;
     done = true;
+    SetupRuntime();
     InitEngineFunctionTable();
     BuildEngineFunctionRegistry();
     install_allegro(SYSTEM_NONE, &errno, std::atexit);
@@ -139,7 +172,8 @@ void Setup()
     // frees the layers' previews shuts down first at exit.
     BLevel* current = SITE_NEW BLevel();
     current->MakeCurrent();
-    (void)new Sx<BLevel>(current);
+    static const Sx<BLevel>* const holder = new Sx<BLevel>(current);
+    (void)holder;
     const F64 places[][2] = {{0.0, 0.0}, {16.0, -8.0}, {16.0, -8.0}, {-3.5, 100.25}};
     for (const auto& p : places) {
         Sx<BLevelObject> o(SITE_NEW BLevelObject());
@@ -153,6 +187,27 @@ void Setup()
     current->layers.push_back(Sx<ILevelLayer>());
     for (U32 i = 4; i < 6; ++i)
         current->otherLayers.push_back(current->layers[i]);
+    // Objects with every combination of the switch bits (deleted, enabled, always, visible,
+    // physics, platform, screen coordinates), a payload template and the carrier after it, added
+    // as the running level adds them.
+    for (U32 bits = 0; bits < 128; ++bits) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetX(F64(bits % 16) * 8.0 - 20.0);
+        o->SetY(F64(bits / 16) * 8.0 - 20.0);
+        o->SetPropertyWord(bits);
+        o->SetName(bits % 2 ? "Odd" : "Even");
+        o->SaveStartState();
+        current->AddObject(Sx<ILevelLayer>(o.Get()));
+    }
+    Sx<BLevelObject> templ(SITE_NEW BLevelObject());
+    templ->SetPropertyWord(BLevelObject::PayloadBit | BLevelObject::EnabledBit);
+    templ->SaveStartState();
+    current->AddObject(Sx<ILevelLayer>(templ.Get()));
+    Sx<BLevelObject> carrier(SITE_NEW BLevelObject());
+    carrier->SetPayload(templ->GetOrderKey());
+    carrier->SaveStartState();
+    current->AddObject(Sx<ILevelLayer>(carrier.Get()));
+    Layers = U32(current->layers.size());
     BLevelPath& path = current->AddPath();
     path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 1.0, 2.0)));
     path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, 5.0, 2.0)));
@@ -176,11 +231,47 @@ void UseAudio(BIT off)
     CAudio::Init();
 }
 
+// Back to a layer list of n entries: the objects a payload copy added go, from the views too.
+void TrimLayers(std::size_t n)
+{
+    if (currentLevel->layers.size() <= n)
+        return;
+    currentLevel->layers.resize(n);
+    for (LayerList* view : {&currentLevel->activeByX, &currentLevel->activeByY, &currentLevel->activeById})
+        std::erase_if(*view, [n](const Sx<ILevelLayer>& l) { return std::size_t(U32(l->GetOrderKey())) >= n; });
+}
+
+// What one call may have made that would answer the second call otherwise: payload copies and
+// surfaces.
+void UndoMade(std::size_t layers)
+{
+    TrimLayers(layers);
+    EngineSurfaces::Shutdown();
+}
+
+// config_open answers by the file the store holds: the store is bound to that file again.
+void RebindConfig(const std::string& file)
+{
+    CConfigManager& store = CGameEngine::ScriptConfigStore();
+    if (store.GetFileName() == file)
+        return;
+    store.Clear();
+    (void)store.Load("");
+    if (!file.empty())
+        (void)store.Load(file);
+}
+
 void FillValues(Reader& in, CValuePacket& p)
 {
     const U32 count = in.Byte() % 15;
     for (U32 k = 0; k < count && in.More(); ++k) {
-        switch (in.Byte() % 4) {
+        switch (in.Byte() % 5) {
+        case 4: { // an id around the layer count, or one of the two top ids
+            const U08 pick = in.Byte();
+            const S64 count = S64(currentLevel->layers.size());
+            p.AppendInt64(pick < 32 ? S64(0xFFFFFFFFu - pick % 2) : count - 3 + pick % 6);
+            break;
+        }
         case 0:
             p.AppendInt64(static_cast<S64>(in.Bytes(8)));
             break;
@@ -232,6 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Opening the output is slow: the two modes take turns every 500 inputs.
     static U32 runs = 0;
     UseAudio(++runs / 500 % 2 != 0);
+    if (runs % 256 == 0)
+        std::filesystem::remove_all(programFolder / "Saves");
     for (U32 record = 0; record < 64 && in.More(); ++record) {
         Block arguments;
         std::memset(arguments.bytes.get(), 0, CValuePacket::PacketSize);
@@ -261,24 +354,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         viaRun.Packet().Init(0, 0).AppendInt64(-1);
         std::memcpy(viaCall.bytes.get(), viaRun.bytes.get(), CValuePacket::PacketSize);
         const std::vector<U08> before(viaRun.bytes.get(), viaRun.bytes.get() + CValuePacket::PacketSize);
-        // Both dispatchers start from the same dialog state.
+        // Both dispatchers start from the same dialog state and the same open configuration file.
         const GameDialogState dialogState = GameDialogs();
+        const std::size_t layers = currentLevel->layers.size();
+        const std::string configFile = CGameEngine::ScriptConfigStore().GetFileName();
+        const auto restore = [&] {
+            GameDialogs() = dialogState;
+            RebindConfig(configFile);
+        };
         if (mode & 1) {
             // One packet as arguments and result.
             std::memcpy(viaRun.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             std::memcpy(viaCall.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
             RunEngineFunction(viaRun.Packet(), viaRun.Packet());
-            GameDialogs() = dialogState;
+            restore();
+            UndoMade(layers);
             CallEngineFunction(viaCall.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), arguments.bytes.get());
         } else {
             RunEngineFunction(p, viaRun.Packet());
-            GameDialogs() = dialogState;
+            restore();
+            UndoMade(layers);
             CallEngineFunction(arguments.bytes.get(), viaCall.bytes.get());
             CheckResult(viaRun.Packet(), before.data());
         }
         Check(std::memcmp(viaRun.bytes.get(), viaCall.bytes.get(), CValuePacket::PacketSize) == 0);
         ServiceGameDialogs();
+        // Surfaces and queued requests go with every record: a surface may be 256 MiB.
+        EngineSurfaces::Shutdown();
+        CRender::BeginFrame();
+        // Payload copies are bounded: the list returns to the fixture's objects.
+        if (currentLevel->layers.size() > Layers + 256)
+            TrimLayers(Layers);
         for (auto& slot : currentLevel->layers)
             if (BLevelObject* o = dynamic_cast<BLevelObject*>(slot.Get()); o && o->Messages().size() > 64)
                 o->Messages().clear();

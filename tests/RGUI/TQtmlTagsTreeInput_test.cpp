@@ -312,6 +312,8 @@ TEST_F(TreeInput, ARenameRereadsTheFolderListingOnlyWithAHook)
     TreePass(150, 50);
     EXPECT_EQ(Rereads, 1);
     EXPECT_EQ(T().markerX, -2);
+    // The reread rebuilt the rows: probe the new ones.
+    Probe();
     // A row of the root: no folder above it to read.
     Row("a1").report = 0;
     Row("c").report = 0x10000;

@@ -4,3 +4,6 @@ quilm_add_fuzz_test(ScriptRunner)
 # The level suites under the address and leak sanitizers.
 include("${CMAKE_SOURCE_DIR}/tests/Asan/AsanTest.cmake")
 quilm_add_asan_test(Level)
+# OpenSSL's SHA-256 seals the independently built level file of the editor's scroll-key test.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} PRIVATE OpenSSL::Crypto)

@@ -1,6 +1,7 @@
 #include "_InstanceClasses/LayerLists.h"
 
 #include "Support/AllegroTest.h"
+#include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/TestLayer.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,30 @@ TEST_F(LayerListsTest, SortMatchesAStableSortOfTheKeys)
     }
     // Every handle the list and Scratch held is gone with them: nothing leaked, nothing freed twice.
     EXPECT_EQ(destroyed, static_cast<int>(keys.size()));
+}
+
+TEST_F(LayerListsTest, CacheHintsAheadChangeNothing)
+{
+    // Objects, empty entries and other layers that call themselves objects, hinted at every
+    // position of a walk and past its end: no layer is read beyond its own fields.
+    LayerList list = Make({1, 2, 3});
+    list.insert(list.begin() + 1, Sx<ILevelLayer>());
+    std::vector<Sx<BLevelObject>> objects;
+    for (int i = 0; i < 4; ++i) {
+        objects.emplace_back(SITE_NEW BLevelObject());
+        objects.back()->SetOrderKey(40 + i);
+        list.insert(list.begin() + 2 * i, Sx<ILevelLayer>(objects.back().Get()));
+    }
+    objects[1]->MakeCurrent(); // one with its share looked up
+    const S32 counted = objects[1].Count();
+    for (std::size_t k = 0; k < list.size() + 8; ++k)
+        PrefetchLayersAhead(list, k);
+    EXPECT_EQ(list.size(), 8u);
+    EXPECT_EQ(objects[1].Count(), counted);
+    EXPECT_EQ(currentObject.Get(), objects[1].Get());
+    EXPECT_EQ(currentObjectId, 41);
+    EXPECT_EQ(destroyed, 0);
+    currentObject = {};
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
             }
         }
     // The categories built so far are bound; the rows of those built later stay on the stub.
-    const std::set<U32> later = {8, 9, 10, 15, 18, 22, 23, 24};
+    const std::set<U32> later = {};
     U32 onStub = 0;
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList()) {
         const U32 category = d->id & 0xFF;
@@ -177,6 +177,8 @@ TEST_F(EngineFunctionTableTest, BothDispatchersAgree)
     for (const EngineFunctionDescriptor* d : GetEngineFunctionDescriptorList())
         for (const std::vector<S64>& ints : argumentSets) {
             if (d->id == 0x0204) // video_set_mode needs a display: the display suite calls it
+                continue;
+            if (d->id == 0x0112) // config_open answers 0 once it holds the file: the config suite calls it
                 continue;
             SCOPED_TRACE(d->name);
             CValuePacket arguments;

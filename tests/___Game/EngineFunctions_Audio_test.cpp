@@ -198,11 +198,43 @@ TEST_F(AudioFunctions, OnTheAlsaNullDevice)
     ASSERT_EQ(Int(0x0103), 1);
     EXPECT_GT(Int(0x0303), 0);
     EXPECT_LT(Int(0x0303), Failed);
-    const S64 m = Int(0x0A03, {MusicGroup(), S64(0)});
+    EXPECT_EQ(Int(0x1103, {S64(1)}), 0);
+    EXPECT_EQ(Last(), "static BIT CAudio::Music_IsPlaying(MUSIC):\r\nCouldn't find the internal index of MUSIC $00000001.");
+    const S64 music = MusicGroup(), sfx = SfxGroup();
+    // The counters run on across restarts of the output within a run.
+    const S64 m = Int(0x0A03, {music, S64(0)});
     ASSERT_NE(m, Failed);
+    EXPECT_EQ(Int(0x0A03, {music, S64(1)}), m + 1);
+    EXPECT_EQ(Int(0x0A03, {music, S64(3)}), Failed);
     Do(0x0E03, {m, S64(1)});
     for (int i = 0; i < 3; ++i)
         CAudio::Update();
     EXPECT_EQ(Int(0x1103, {m}), 1);
+
+    // The setter-getters and the pause and channel rules on the real device.
+    EXPECT_EQ(Flo(0x0503, {0.5}), 0.5);
+    EXPECT_EQ(CMain::Settings().GetS32("Audio", "VolumeMusic", -1, 0), 134217728);
+    EXPECT_EQ(Flo(0x1903, {m, 1.5}), 0.0);
+    EXPECT_EQ(Flo(0x1B03, {m, 0.0}), 0.0);
+    EXPECT_EQ(Flo(0x1B03, {m, -1.0}), 0.0);
+    EXPECT_EQ(Int(0x1A03, {m, Failed, S64(0)}), 1);
+    EXPECT_EQ(Int(0x1003, {m, S64(0)}), 0);
+    EXPECT_EQ(Int(0x1203, {m}), 1);
+    EXPECT_EQ(Int(0x1003, {m, S64(0)}), 0);
+    EXPECT_EQ(Int(0x1203, {m}), 0);
+    const S64 a = Int(0x2403, {sfx, S64(0), S64(0), 1.0, 0.0, S64(2)});
+    ASSERT_NE(a, Failed);
+    const S64 free = Int(0x2403, {sfx, S64(1), S64(0), 1.0, 0.0, S64(-1)});
+    const S64 b = Int(0x2403, {sfx, S64(1), S64(0), 1.0, 0.0, S64(2)});
+    EXPECT_EQ(b, free + 1);
+    CAudio::Update();
+    EXPECT_EQ(Int(0x2903, {a}), 0);
+    EXPECT_EQ(Int(0x2903, {b}), 1);
+    EXPECT_EQ(Int(0x2903, {free}), 1);
+
+    Do(0x0B03, {m});
+    EXPECT_EQ(Text(0x0C03, {m}), "ERROR");
+    EXPECT_EQ(Last().substr(Last().find('\n') + 1),
+              "Couldn't find the internal index of MUSIC $" + IntToHexText(U32(m), 8) + ".");
     CAudio::Exit();
 }

@@ -113,7 +113,7 @@ FileDialogResult PathPoll(FakeWindow& w, U32 id, BIT openNow, const std::string&
     return r;
 }
 
-FileDialogResult ShowOpen(U32 id, BIT openNow, const std::string& title, const std::string& filter, U32)
+FileDialogResult ShowOpen(U32 id, BIT openNow, const std::string& title, const std::string& filter, BIT)
 {
     return PathPoll(openFile, id, openNow, title, filter);
 }

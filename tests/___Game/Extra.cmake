@@ -11,3 +11,9 @@ include("${CMAKE_SOURCE_DIR}/tests/Asan/AsanTest.cmake")
 quilm_add_asan_test(EngineMath)
 # The runtime and its games list under the address and leak sanitizers.
 quilm_add_asan_test(GameRuntime)
+
+# The object, camera and surface suites under the address and undefined-behaviour sanitizers.
+quilm_add_asan_test(EngineObjects)
+
+# The save files' fuzz target.
+quilm_add_fuzz_test(saves)

@@ -316,6 +316,59 @@ std::map<std::string, ResBytes> GuiImages()
             c.Fill(0, y0, 47, y0 + 47, DialogIconColours[frame - 1]);
     }));
 
+    // The file dialogs: the folder and volume rows' icons, the window icon and the tool buttons'
+    // glyphs (16 x 16 each).
+    add("DialogFolder.png", Folder(16, false));
+    Canvas drive(16, 16);
+    drive.VGradient(1, 4, 14, 11, 0xFFB8B8B8, 0xFF707070);
+    drive.Frame(1, 4, 14, 11, Edge);
+    drive.Fill(10, 8, 12, 9, 0xFF40D040);
+    add("DialogFolderDiskDrive.png", drive);
+    Canvas form(16, 16);
+    form.Fill(1, 2, 14, 13, 0xFFD8D8D8);
+    form.Fill(1, 2, 14, 4, 0xFF3D5A80);
+    form.Frame(1, 2, 14, 13, Edge);
+    add("form_default.png", form);
+    const auto glyph = [&](const char* name, const std::function<void(Canvas&)>& draw) {
+        Canvas c(16, 16);
+        draw(c);
+        add(name, c);
+    };
+    glyph("ibtn_back.png", [](Canvas& c) {
+        Arrow(c, 5, 8, -1, 0, Ink);
+        c.Fill(6, 7, 13, 8, Ink);
+    });
+    glyph("ibtn_fwd.png", [](Canvas& c) {
+        Arrow(c, 10, 8, 1, 0, Ink);
+        c.Fill(2, 7, 9, 8, Ink);
+    });
+    glyph("ibtn_up.png", [](Canvas& c) {
+        Arrow(c, 8, 4, 0, -1, Ink);
+        c.Fill(7, 5, 8, 13, Ink);
+    });
+    glyph("ibtn_computer.png", [](Canvas& c) {
+        c.Fill(2, 2, 13, 10, 0xFF5A7FB0);
+        c.Frame(2, 2, 13, 10, Ink);
+        c.Fill(5, 12, 10, 13, Ink);
+    });
+    glyph("ibtn_new.png", [](Canvas& c) {
+        c.Fill(1, 5, 12, 13, 0xFFE0B040);
+        c.Frame(1, 5, 12, 13, 0xFF805A10);
+        c.Fill(11, 1, 12, 6, 0xFF40D040);
+        c.Fill(9, 3, 14, 4, 0xFF40D040);
+    });
+    glyph("ibtn_rename.png", [](Canvas& c) {
+        c.Fill(1, 5, 14, 11, 0xFF1A1A1A);
+        c.Frame(1, 5, 14, 11, Ink);
+        c.Fill(4, 7, 4, 9, Ink);
+    });
+    glyph("ibtn_delete.png", [](Canvas& c) {
+        c.Line(3, 3, 12, 12, 0xFFE04030);
+        c.Line(4, 3, 13, 12, 0xFFE04030);
+        c.Line(12, 3, 3, 12, 0xFFE04030);
+        c.Line(13, 3, 4, 12, 0xFFE04030);
+    });
+
     std::map<std::string, ResBytes> out;
     for (const auto& [name, canvas] : images)
         out.emplace(name, canvas.Png());

@@ -75,24 +75,38 @@ constexpr std::size_t ListOffset = 4096 - 64 * 3;
 constinit thread_local DebugNewThreadBlocks* MyList = nullptr;
 constinit thread_local DebugNewThreadBlocks* MyEndedList = nullptr;
 
+// Under the address sanitizer the list's links are kept inverted, so that its leak checker does
+// not reach every block through the list itself and reports the blocks the program lost.
+#ifdef QUILM_ADDRESS_SANITIZED
+constexpr std::uintptr_t LinkMask = ~std::uintptr_t(0);
+#else
+constexpr std::uintptr_t LinkMask = 0;
+#endif
+[[gnu::always_inline]] inline DebugNewBlock* Hidden(DebugNewBlock* block)
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(block);
+    return reinterpret_cast<DebugNewBlock*>(bits ? bits ^ LinkMask : 0);
+}
+[[gnu::always_inline]] inline DebugNewBlock* Shown(DebugNewBlock* link) { return Hidden(link); }
+
 void Unlink(DebugNewThreadBlocks& list, DebugNewBlock* block)
 {
-    DebugNewBlock* const next = block->next;
-    DebugNewBlock* const prev = block->prev;
-    (prev ? prev->next : list.head) = next;
+    DebugNewBlock* const next = Shown(block->next);
+    DebugNewBlock* const prev = Shown(block->prev);
+    (prev ? prev->next : list.head) = Hidden(next);
     if (next)
-        next->prev = prev;
+        next->prev = Hidden(prev);
 }
 
 void Link(DebugNewThreadBlocks& list, DebugNewBlock* block)
 {
-    DebugNewBlock* const head = list.head;
+    DebugNewBlock* const head = Shown(list.head);
     block->owner = &list;
     block->prev = nullptr;
-    block->next = head;
+    block->next = Hidden(head);
     if (head)
-        head->prev = block;
-    list.head = block;
+        head->prev = Hidden(block);
+    list.head = Hidden(block);
 }
 
 void FreeBlock(DebugNewBlock* block) { std::free(reinterpret_cast<char*>(block) - block->offset); }
@@ -193,7 +207,7 @@ void ForEachBlock(Visit visit)
             std::lock_guard guard(list->lock);
             Drain(*list);
         }
-        for (DebugNewBlock* block = list->head; block; block = block->next)
+        for (DebugNewBlock* block = Shown(list->head); block; block = Shown(block->next))
             if (block->magic != PendingMagic)
                 visit(block);
     }
@@ -556,8 +570,9 @@ BIT DebugNewIsCounted(const void* object)
     if (!object || WordBefore(object) != DebugNewMagic)
         return false;
     // The magic alone could be stray data: a live block is also linked into the list.
-    const DebugNewBlock* block = HeaderOf(object);
-    return block->prev ? block->prev->next == block : block->owner && block->owner->head == block;
+    DebugNewBlock* block = HeaderOf(object);
+    DebugNewBlock* const prev = Shown(block->prev);
+    return prev ? Shown(prev->next) == block : block->owner && Shown(block->owner->head) == block;
 }
 
 BIT DebugNewIsArrayBlock(const void* object) { return DebugNewIsCounted(object) && IsArray(HeaderOf(object)); }

@@ -12,6 +12,7 @@
 #include "Main/Engine/TickClock.h"
 #include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
 #include "___Game/CGameEngine.h"
+#include "___Game/EngineFunctions_Surface.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
@@ -83,6 +84,7 @@ void RunLoop()
         if (GameDraw)
             GameDraw(t);
         CVideo::EndFrame();
+        EngineSurfaces::EndFrame();
         if (firstFrame)
             Pacetrue::RestartFrameClock();
         CVideo::WaitWhileInactive();

@@ -161,8 +161,16 @@ BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entr
             continue;  // gone since it was listed
         const BIT isLink = S_ISLNK(sx.stx_mode);
         struct stat target{};
-        if (fstatat(dir.Fd(), name.c_str(), &target, isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0 && isLink)
+        if (!isLink) {
+            // What the name leads to is the entry itself: the statx answer says it all.
+            target.st_mode = sx.stx_mode;
+            target.st_size = static_cast<off_t>(sx.stx_size);
+            target.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+            target.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            target.st_ino = static_cast<ino_t>(sx.stx_ino);
+        } else if (fstatat(dir.Fd(), name.c_str(), &target, 0) != 0) {
             target.st_mode = S_IFREG | 0644;  // a dangling link is listed as a file
+        }
         PlatFolderEntry entry;
         entry.attributes = PlatAttributesOf(target, name, isLink || (S_ISDIR(sx.stx_mode) && IsMountRoot(sx)));
         entry.size = S_ISDIR(target.st_mode) ? 0 : static_cast<U64>(target.st_size);
@@ -217,4 +225,100 @@ std::string PlatVolumeLabel(const std::string& path)
             return DecodeLabel(name);
     }
     return {};
+}
+
+namespace
+{
+// A mount point's octal escapes (\040 blank, \011 tab, \012 line feed, \134 backslash) undone.
+std::string UnescapeMountField(std::string_view field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+            if (octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
+                out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        const std::size_t start = at;
+        while (at < line.size() && line[at] != ' ')
+            ++at;
+        if (at > start)
+            fields.push_back(line.substr(start, at - start));
+    }
+    return fields;
+}
+
+BIT IsRemoteType(std::string_view type)
+{
+    static constexpr std::string_view Network[] = {"nfs",  "nfs4", "cifs", "smb3",      "smbfs",  "ncpfs",
+                                                   "afs",  "ceph", "9p",   "glusterfs", "lustre", "davfs"};
+    if (type.starts_with("fuse"))
+        return true;
+    return std::find(std::begin(Network), std::end(Network), type) != std::end(Network);
+}
+
+void AddVolume(std::vector<PlatVolume>& volumes, const std::string& point, BIT queryLabel)
+{
+    if (point.size() < 2 || point[0] != '/')
+        return;
+    const std::string root = point[point.size() - 1] == '/' ? point : point + '/';
+    for (const PlatVolume& v : volumes)
+        if (v.root == root)
+            return;
+    volumes.push_back({root, queryLabel});
+}
+} // namespace
+
+std::vector<PlatVolume> PlatParseMountTable(std::string_view table)
+{
+    std::vector<PlatVolume> volumes{{"/", true}};
+    while (!table.empty()) {
+        const std::size_t end = table.find('\n');
+        const std::string_view line = table.substr(0, end);
+        table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
+        // id parent major:minor root mount-point options [optional...] - type source options
+        const std::vector<std::string_view> f = SplitFields(line);
+        const auto dash = std::find(f.begin(), f.end(), std::string_view("-"));
+        if (f.size() < 5 || dash == f.end() || f.end() - dash < 3 || dash - f.begin() < 6)
+            continue;
+        const std::string_view type = dash[1], source = dash[2];
+        const BIT remote = IsRemoteType(type);
+        if (!remote && !source.starts_with("/dev/"))
+            continue;
+        const std::string point = UnescapeMountField(f[4]);
+        if (point == "/") {
+            volumes.front().queryLabel = !remote;
+            continue;
+        }
+        AddVolume(volumes, point, !remote);
+    }
+    return volumes;
+}
+
+std::vector<PlatVolume> PlatListVolumes()
+{
+    std::string table;
+    const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[8192];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            table.append(buffer, std::size_t(n));
+        close(fd);
+    }
+    return PlatParseMountTable(table);
 }

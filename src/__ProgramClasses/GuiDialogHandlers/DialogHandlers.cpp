@@ -9,9 +9,13 @@
 #include "Main/Engine/Input/KeyCodes.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
+#include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
+#include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
+#include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
+#include "___Game/EngineFunctions_Gui.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevelComposition.h"
@@ -123,6 +127,19 @@ void SetupDialogHandlers()
     BLevelObject::SetDebugIdFont(fontN12);
 
     InitMessageBox();
+    // The file dialogs' results are not used: a dialog whose set-up failed refuses its requests.
+    (void)HOpenFile::Setup();
+    (void)HSaveFile::Setup();
+    (void)HPickFolder::Setup();
+    GameDialogOpeners& openers = GameDialogOpenerTable();
+    openers.showOpenFile = [](U32 id, BIT openNow, const std::string& title, const std::string& filter,
+                              BIT multiSelect) { return HOpenFile::Show(id, openNow, title, filter, multiSelect); };
+    openers.showSaveFile = [](U32 id, BIT openNow, const std::string& title, const std::string& filter) {
+        return HSaveFile::Show(id, openNow, title, filter);
+    };
+    openers.showPickFolder = [](U32 id, BIT openNow, const std::string& title) {
+        return HPickFolder::Show(id, openNow, title);
+    };
 }
 
 void RouteDialogEvents()
@@ -143,6 +160,9 @@ void RouteDialogEvents()
         (void)PostCloseToMainWindow();
 
     MessageBoxOnEvent();
+    HOpenFile::OnEvent();
+    HSaveFile::OnEvent();
+    HPickFolder::OnEvent();
 
     (void)CFileTypeManager::Poll();
     PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)]);
@@ -162,6 +182,9 @@ void ShutdownDialogHandlers()
     if (DGameSettings* settings = CEngine::GameSettings())
         settings->image = nullptr;
     ShutdownMessageBox();
+    HOpenFile::Shutdown();
+    HSaveFile::Shutdown();
+    HPickFolder::Shutdown();
 }
 
 void SetGameRunningQuery(GameRunningQuery query) { GameRunning = query; }

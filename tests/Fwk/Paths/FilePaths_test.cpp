@@ -72,7 +72,8 @@ TEST(FilePaths, TakingPathsApart)
     for (const Folder& c : {Folder{"C:\\Games\\Demo\\", "C:\\Games\\", "Demo"}, Folder{"C:\\Games\\", "C:\\", "Games"},
                             Folder{"C:\\", "My Computer", "C:"}, Folder{"Games", "My Computer", "Games"},
                             Folder{"C:\\Games\\a.txt", "C:\\", "Games"}, Folder{"Demo\\", "Demo", "Demo"},
-                            Folder{"C:\\Games\\Demo\\a.txt", "C:\\Games\\", "Demo"}}) {
+                            Folder{"C:\\Games\\Demo\\a.txt", "C:\\Games\\", "Demo"}, Folder{"/home/", "/", "home"},
+                            Folder{"/", "My Computer", ""}}) {
         EXPECT_EQ(GetParentFolder(c.path), c.parent) << c.path;
         EXPECT_EQ(GetFolderName(c.path), c.name) << c.path;
     }

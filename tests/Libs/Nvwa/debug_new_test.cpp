@@ -28,6 +28,10 @@ struct Tracked
     int value = 7;
 };
 
+// The blocks the exit check is to find: still reachable, so the leak sanitizer of a sanitised
+// build lets them be.
+Tracked* volatile HeldAtExit[2];
+
 struct alignas(64) Wide
 {
     char bytes[64];
@@ -192,8 +196,8 @@ TEST(DebugNewDeathTest, ExitCheckCountsLeaks)
     EXPECT_EXIT(
         {
             DebugNewSetOutput(true);
-            (void)(SITE_NEW Tracked);
-            (void)(SITE_NEW Tracked);
+            HeldAtExit[0] = (SITE_NEW Tracked);
+            HeldAtExit[1] = (SITE_NEW Tracked);
             std::exit(0);
         },
         testing::ExitedWithCode(0),

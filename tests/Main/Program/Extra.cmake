@@ -17,3 +17,6 @@ target_compile_definitions(${name} PRIVATE QUILM_MENU_SCREENSHOT="${CMAKE_BINARY
 # Its game files are checked against the byte builder, which hashes them.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
+# The input tests probe the built-in GUI with the images of the built archive.
+target_sources(${name} PRIVATE "${dir}/BuiltInArchive.cpp")
+target_compile_definitions(${name} PRIVATE QUILM_GUI_ARCHIVE="${QUILM_RESGEN_DIR}/rgui.archive")

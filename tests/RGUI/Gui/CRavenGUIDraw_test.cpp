@@ -120,6 +120,37 @@ TEST_F(Passes, ClosedWindowsLeaveVacatedRectanglesForFourFrames)
     EXPECT_EQ(GetWindow(0).freshFrames, 0);
 }
 
+// What a closed window covered is drawn again: the tags of the window below it draw themselves
+// there, though nothing of theirs changed, and once the rectangle is gone they draw nothing.
+TEST_F(Passes, TheWindowBelowAClosedOneDrawsItsTagsAgainThere)
+{
+    ASSERT_TRUE(Load(Theme + "<theme=Carbon>\n<color=t.bg bg=0xFF102030 fg=0xFF102030/>\n</theme>\n"
+                             "<win=$main dw=512 dh=512>\n<rectfill=bg l=0 r=0 t=0 b=0 color=t.bg/>\n</win>\n"
+                             "<win=$dlg dw=200 dh=100>\n</win>\n"));
+    (void)InitGuiWindowing(0, 0, 800, 600);
+    BindWindowTag(FindTag("main"), 0);
+    // A tick's layout, then a frame; the filled rectangles it queued.
+    const auto fills = [] {
+        UpdateWindowFrames(false);
+        Frame();
+        int n = 0;
+        for (U64 i = 0; i < CRender::RequestCount(); ++i)
+            n += CRender::Requests()[i].kind == CRender::KindRectFill;
+        return n;
+    };
+    for (int frame = 0; frame < 8; ++frame)
+        (void)fills();
+    EXPECT_EQ(fills(), 0);
+    OpenWindow(5, "dlg");
+    for (int frame = 0; frame < 8; ++frame)
+        (void)fills();
+    CloseWindowAt(1);
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_GE(fills(), 1) << frame;
+    EXPECT_EQ(fills(), 0);
+    EXPECT_FALSE(IsForcedRedraw());
+}
+
 TEST_F(Passes, ARefreshForcesThreeUpdatePasses)
 {
     StartMain(0, 0, 800, 600);

@@ -21,6 +21,7 @@
 #include "Support/AllegroTest.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
+#include "RGUI/TQtmlTagsEdit.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,7 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
-    EXPECT_EQ(QtmlRootTags().size(), 3u); // main, the message box and tooltip
+    EXPECT_EQ(QtmlRootTags().size(), 6u); // main, the message box, the three file dialogs and tooltip
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -371,7 +373,9 @@ TEST_F(BuiltInMarkup, EveryNameResolves)
     for (const char* name : {"window", "button", "menustrip", "ms_menu", "m_item", "m_menu", "m_check", "m_radio",
                              "checkbox", "radiobox", "qms_checkbox", "qlv_flagbox", "list_bg", "scrollbars",
                              "xscrollbar", "yscrollbar", "progressbar", "trackbar_x", "trackbar_y", "big_tags",
-                             "colorbox", "dropdownbox", "dialog", "dialog2", "dialog3", "label", "colorbar", "hexbox"})
+                             "colorbox", "dropdownbox", "dialog", "dialog2", "dialog3", "label", "colorbar", "hexbox",
+                             "iconbutton", "backfwdbutton", "pathbox", "filebox", "folderbox", "folder_viewer",
+                             "file_viewer", "typebox", "dropdownbox2", "opendialog", "savedialog", "folderdialog"})
         EXPECT_TRUE(defined.count(name)) << name;
     EXPECT_TRUE(used.count("window") && used.count("m_item") && used.count("scrollbars"));
 }
@@ -560,4 +564,70 @@ TEST_F(BuiltInMarkup, ComponentsExpand)
     ASSERT_NE(menuCheck, nullptr);
     EXPECT_EQ(menuCheck->mode, 1);
     EXPECT_EQ(menuCheck->actBit, 2);
+}
+
+// The three file dialogs: their windows at 663 x 471, every tag path their handlers bind and the
+// events they poll, of its class; the file list's templates, the type box's tabs, the drop-downs'
+// list windows and the two folder images.
+TEST_F(BuiltInMarkup, FileDialogWindows)
+{
+    const auto at = [](const std::string& path) { return FindTag(path).Get(); };
+    struct Dialog
+    {
+        const char* window;
+        const char* accept;
+        BIT typeBox;
+    };
+    for (const Dialog& d : {Dialog{"openfiledialog", ".open", true}, Dialog{"savefiledialog", ".save", true},
+                            Dialog{"pickfolderdialog", ".pick", false}}) {
+        SCOPED_TRACE(d.window);
+        const std::string w = d.window;
+        const auto* window = dynamic_cast<const Twin*>(at(w));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->dw, 663);
+        EXPECT_EQ(window->dh, 471);
+        for (const char* list : {".viewtypedd.list", ".drilldown.list", ".fileviewer.list", ".sorttypedd.list"})
+            EXPECT_TRUE(at(w + list) && at(w + list)->IsTmulti()) << list;
+        for (const char* edit : {".pathbox.text", ".foldername.text"})
+            EXPECT_TRUE(at(w + edit) && at(w + edit)->IsTedit()) << edit;
+        EXPECT_TRUE(at(w + ".caption.text") && at(w + ".caption.text")->IsTtext());
+        for (const char* state : {".btn_backfwd.back", ".btn_backfwd.fwd", ".caption.close"})
+            EXPECT_TRUE(at(w + state) && at(w + state)->IsTstate()) << state;
+        for (const char* button : {".btn_up", ".btn_computer", ".btn_new", ".btn_rename", ".btn_delete", ".cancel", d.accept})
+            EXPECT_NE(at(w + button), nullptr) << button;
+        EXPECT_EQ(at(w + ".filebox.text") != nullptr, d.typeBox);
+        EXPECT_EQ(at(w + ".typebox.list") != nullptr, d.typeBox);
+        if (d.typeBox) {
+            EXPECT_TRUE(at(w + ".filebox.text")->IsTedit());
+            EXPECT_EQ(static_cast<const Tedit*>(at(w + ".filebox.text"))->mode, 5); // "file"
+            EXPECT_TRUE(at(w + ".typebox.text") && at(w + ".typebox.text")->IsTtext());
+            const auto* types = dynamic_cast<const Tmulti*>(at(w + ".typebox.list"));
+            ASSERT_NE(types, nullptr);
+            ASSERT_EQ(types->itemTemplates.size(), 1u);
+            EXPECT_EQ(static_cast<const Titem&>(*types->itemTemplates[0]).mode, 5); // "tabs_ex"
+        }
+        const auto* files = dynamic_cast<const Tmulti*>(at(w + ".fileviewer.list"));
+        ASSERT_NE(files, nullptr);
+        EXPECT_NE(files->headerTemplate.Get(), nullptr);
+        EXPECT_EQ(files->itemTemplates.size(), 3u); // details, tiles, thumbnails
+        for (const auto& [list, width, height] : {std::tuple{".viewtypedd.list", 128, 64}, {".sorttypedd.list", 192, 96}}) {
+            const IQtmlTag* popup = at(w + list);
+            while (popup && !popup->IsTwin())
+                popup = popup->parent;
+            ASSERT_NE(popup, nullptr) << list;
+            EXPECT_EQ(static_cast<const Twin*>(popup)->dw, width) << list;
+            EXPECT_EQ(static_cast<const Twin*>(popup)->dh, height) << list;
+        }
+    }
+    for (const char* key : {"app.save.viewmode0", "app.save.viewmode1", "app.save.sortby0", "app.save.sortby3",
+                            "app.save.none_selected", "app.save.multiple_selected", "app.save.deletefolder",
+                            "app.save.deletefoldermsg", "app.save.deletefoldererr", "app.save.deletefoldererrmsg"})
+        EXPECT_NE(GetLangStringByKey(key), "LOOKUP_ERROR") << key;
+    EXPECT_EQ(Entry("filebox.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFF00BA55, 0xFFD3A700, 0xFFFF0000}));
+    CanThrowScope scope;
+    for (const char* image : {"RavenGUI\\img\\DialogFolder.png", "RavenGUI\\img\\DialogFolderDiskDrive.png"}) {
+        const BitmapPtr bitmap(CResDataArchive::LoadPNG(image).Value());
+        ASSERT_NE(bitmap, nullptr) << image;
+        EXPECT_EQ(bitmap->w, 16);
+    }
 }

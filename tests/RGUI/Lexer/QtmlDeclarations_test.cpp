@@ -319,3 +319,20 @@ TEST_F(DeclarationsTest, ImageFailuresEndTheLoad)
     EXPECT_TRUE(Declare("<theme=Carbon>\n<image=huge file=\"img\\\\huge.png\" size=1/>\n</theme>\n", &boxes));
     EXPECT_EQ(boxes, QtmlBoxes::One("The image file \"img\\huge.png\" is cut into more than 65536 cells!"));
 }
+
+// The theme images are the graphics library's: the shut-down destroys them while it runs, and
+// the entries keep their other values.
+TEST_F(DeclarationsTest, ShutDownDestroysTheThemeImages)
+{
+    Png("grid.png", 32, 16, CellColour);
+    ASSERT_FALSE(Declare("<theme=Carbon>\n<image=grid file=\"img\\\\grid.png\" size=16/>\n"
+                         "<value=gap is=7/>\n</theme>\n"));
+    ASSERT_NE(Entry("grid").image, nullptr);
+    ASSERT_EQ(Entry("grid").stateImages.size(), 8u);
+    ExitGui();
+    EXPECT_EQ(Entry("grid").image, nullptr);
+    EXPECT_TRUE(Entry("grid").stateImages.empty());
+    EXPECT_EQ(Entry("grid").number, 2);
+    EXPECT_EQ(Entry("gap").number, 7);
+    EXPECT_EQ(GetThemeEntry(U32(-1)).image, nullptr);
+}

@@ -117,11 +117,11 @@ TEST(VariableDeclaration, FindsByExactNameInByteOrder)
 TEST(FileDialogResult, AnUnansweredRecord)
 {
     const FileDialogResult pending;
-    EXPECT_EQ(pending.status, -1);
-    EXPECT_EQ(pending.multiple, 0);
+    EXPECT_EQ(pending.Status, -1);
+    EXPECT_EQ(pending.Multiple, 0);
     EXPECT_EQ(pending.ReservedFlag, 0);
     EXPECT_EQ(pending.TypeIndex, 0);
-    EXPECT_TRUE(pending.path.empty());
+    EXPECT_TRUE(pending.Path.empty());
     EXPECT_TRUE(pending.SelectedPaths.empty());
 }
 } // namespace

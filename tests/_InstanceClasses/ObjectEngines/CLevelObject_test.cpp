@@ -5,6 +5,7 @@
 #include "Fwk/CFileIO.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
+#include "Support/LevelBuilder.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -313,7 +314,7 @@ TEST_F(LevelObjects, ChunkRows)
     {
         U32 skipped, count, records;
     };
-    for (const Row row : {Row{2, 0, 0}, Row{0, 3, 3}, Row{0, 33, 33}, Row{0, 40, 40}}) {
+    for (const Row row : {Row{2, 0, 0}, Row{3, 0, 0}, Row{0, 3, 3}, Row{0, 33, 33}, Row{0, 40, 40}}) {
         ObjectChunk c;
         c.skipped = row.skipped;
         c.segmentCount = row.count;
@@ -427,6 +428,53 @@ TEST_F(LevelObjects, ChunkSpriteAnimationAndEngines)
     ASSERT_TRUE(Read(chunk.Build(), a));
     EXPECT_FALSE(a->GetAnimation());
     EXPECT_EQ(a->GetAnimationNumber(), 3u);
+}
+
+TEST_F(LevelObjects, ChunkSpriteTableAndEmptyFixedSlot)
+{
+    const SContainerSpec spriteSpec = levelbuilder::SpriteSpec(4, Lucid(41), 2, 8, 8, 0xFF00FF00);
+    folder.Write("crate.qpx", GameFile(spriteSpec));
+    Scan();
+    ObjectChunk chunk;
+    chunk.sprite = spriteSpec.id;
+    chunk.animation = 1;
+    // The object's own chunk read loads the sprite into table 1, the reader into the table it is
+    // given; a second object naming the sprite for the same table shares the loaded one.
+    struct Row
+    {
+        INT table; // -1: the object's own ReadChunk
+        size_t inTable0, inTable1;
+    };
+    std::vector<Sx<BLevelObject>> objects;
+    for (const Row& r : {Row{-1, 0, 1}, Row{0, 1, 1}, Row{1, 1, 1}}) {
+        SCOPED_TRACE(r.table);
+        const Sx<BLevelObject> o = NewObject();
+        objects.push_back(o);
+        const U32 before = Reports();
+        if (r.table < 0) {
+            const Bytes bytes = chunk.Build();
+            CFileIO io;
+            CanThrowScope scope;
+            (void)io.Open("chunk", 0, U32(bytes.size()), bytes.data(), bytes.size());
+            o->ReadChunk(io);
+        } else {
+            ASSERT_TRUE(Read(chunk.Build(), o, r.table));
+        }
+        ASSERT_TRUE(o->GetSprite());
+        const Sx<CFileInfo> info = CFileInfoManager::GetInfo(o->GetSprite()->GetId());
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetLoadedList(0).size(), r.inTable0);
+        EXPECT_EQ(info->GetLoadedList(1).size(), r.inTable1);
+        EXPECT_TRUE(o->GetAnimation());
+        EXPECT_EQ(o->GetAnimationNumber(), 1u);
+        // The three all-zero fixed engines are looked up and reported, the sixteen inherited
+        // ones are not; the rest of the object is read all the same.
+        EXPECT_EQ(Reports() - before, 3u);
+        EXPECT_FALSE(o->GetFirstEngine());
+        EXPECT_EQ(o->GetGroupIndex(), 3u);
+    }
+    EXPECT_EQ(objects[2]->GetSprite().Get(), objects[0]->GetSprite().Get());
+    EXPECT_NE(objects[1]->GetSprite().Get(), objects[0]->GetSprite().Get());
 }
 
 TEST_F(LevelObjects, CutOrHugeChunksFailWithTheReadError)

@@ -11,12 +11,6 @@ namespace CInput
 {
 namespace Local
 {
-State& S()
-{
-    static State state;
-    return state;
-}
-
 void RadixSortById(DeviceList& list, BIT firstPassFromBack)
 {
     std::array<DeviceList, 16> sets[2];

@@ -32,7 +32,12 @@ struct State
     U32 combo = 0;
 };
 
-State& S();
+// Inline so that each query's look-up is a guard test, not a call.
+inline State& S()
+{
+    static State state;
+    return state;
+}
 
 // The player, or null for a number above 8 or before Init.
 inline CInputPlayer* PlayerAt(U32 index)

@@ -85,7 +85,7 @@ void Next()
 BIT Settled() { return Current.frame - Current.stepFrame >= Settle; }
 
 // The click of the tag as its input raises it; the GUI's next input pass makes it the pending
-// event. (The state buttons' own mouse input is not there yet.)
+// event; the program test clicks the box with the pointer itself.
 void Click(const char* path)
 {
     if (const Sx<IQtmlTag> tag = CRavenGUI::FindTag(path)) {

@@ -1,0 +1,156 @@
+#include "___Game/EngineFunctions_Config.h"
+
+#include "Fwk/Config/CConfigManager.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/StringUtils.h"
+#include "_FileTypeClasses/CFileInfo.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
+#include "___Game/CGameEngine.h"
+
+#include <bit>
+
+namespace {
+
+constexpr U32 NoFileType = 255;
+constexpr INT LoadTable = 0;
+
+CConfigManager& Store() { return CGameEngine::ScriptConfigStore(); }
+
+BIT IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The "Saves" folder of the program folder the runtime took; "" before it took one.
+std::string Folder() { return CGameEngine::ProgramFolder().empty() ? std::string() : CGameEngine::SavesFolder(); }
+
+constexpr EngineFunctionBinding ConfigBindings[] = {
+    BindEngineFunction<0x0112, &config_open>(),
+    BindEngineFunction<0x0212, &config_save>(),
+    BindEngineFunction<0x0312, &config_set_text>(),
+    BindEngineFunction<0x0412, &config_set_hex>(),
+    BindEngineFunction<0x0512, &config_set_int>(),
+    BindEngineFunction<0x0612, &config_set_flo>(),
+    BindEngineFunction<0x0712, &config_get_text>(),
+    BindEngineFunction<0x0812, &config_get_hex>(),
+    BindEngineFunction<0x0912, &config_get_int>(),
+    BindEngineFunction<0x0A12, &config_get_flo>(),
+    BindEngineFunction<0x0B12, &config_delete>(),
+    BindEngineFunction<0x0C12, &config_getset_int>(),
+};
+static_assert(BindingsFitCategory(ConfigBindings, 18));
+
+constexpr EngineFunctionBinding ResourcesBindings[] = {
+    BindEngineFunction<0x010F, &resources_get_filetype>(),
+    BindEngineFunction<0x020F, &resources_get_engine_id>(),
+    BindEngineFunction<0x030F, &resources_load_engine_id>(),
+};
+static_assert(BindingsFitCategory(ResourcesBindings, 15));
+
+} // namespace
+
+std::span<const EngineFunctionBinding> ConfigEngineFunctions() { return ConfigBindings; }
+std::span<const EngineFunctionBinding> ResourcesEngineFunctions() { return ResourcesBindings; }
+
+BIT LiesDirectlyIn(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || !IsSeparator(folder.back()) || path.size() <= folder.size() ||
+        path.compare(0, folder.size(), folder) != 0)
+        return false;
+    const std::string_view name = std::string_view(path).substr(folder.size());
+    for (const char c : name)
+        if (IsSeparator(c) || c == '\0')
+            return false;
+    return name != "." && name != "..";
+}
+
+std::string ScriptConfigPath(const std::string& folder, const std::string& name)
+{
+    const std::string kept = GetFileNamePart(name);
+    const std::string path = folder + kept;
+    return LiesDirectlyIn(folder, path) ? path : std::string();
+}
+
+S64 config_open(std::string file)
+{
+    // A name without a file name to keep fails before anything is created or read.
+    const std::string folder = Folder();
+    const std::string path = ScriptConfigPath(folder, file);
+    if (path.empty())
+        return 1;
+    (void)CreateFolderPath(folder);
+    return Store().Load(path) ? 1 : 0;
+}
+
+S64 config_save()
+{
+    const std::string& path = Store().GetFileName();
+    if (path.empty())
+        return 0;
+    if (!LiesDirectlyIn(Folder(), path))
+        return 1;
+    return Store().Save() ? 1 : 0;
+}
+
+std::string config_set_text(std::string section, std::string variable, std::string str)
+{
+    return Store().SetString(section, variable, str);
+}
+
+S64 config_set_hex(std::string section, std::string variable, S64 value)
+{
+    (void)Store().SetU64(section, variable, U64(U32(value)), 0);
+    return value;
+}
+
+S64 config_set_int(std::string section, std::string variable, S64 value)
+{
+    (void)Store().SetValue(section, variable, S32(value));
+    return value;
+}
+
+F64 config_set_flo(std::string section, std::string variable, F64 value)
+{
+    (void)Store().SetS64(section, variable, std::bit_cast<S64>(value), 0);
+    return value;
+}
+
+std::string config_get_text(std::string section, std::string variable, std::string def)
+{
+    return Store().GetString(section, variable, def);
+}
+
+S64 config_get_hex(std::string section, std::string variable, S64 def) { return Store().GetS64(section, variable, def, 0); }
+
+S64 config_get_int(std::string section, std::string variable, S64 def)
+{
+    return Store().GetValue(section, variable, S32(def));
+}
+
+F64 config_get_flo(std::string section, std::string variable, F64 def)
+{
+    return std::bit_cast<F64>(Store().GetS64(section, variable, std::bit_cast<S64>(def), 0));
+}
+
+void config_delete(std::string section) { Store().DeleteSection(section); }
+
+S64 config_getset_int(std::string section, std::string variable, S64 value)
+{
+    return Store().Ensure(section, variable, S32(value));
+}
+
+U32 resources_get_filetype(std::string file_ext)
+{
+    const S32 type = FileTypeOfExtension(ToLower(std::move(file_ext)));
+    return type < 0 ? NoFileType : U32(type);
+}
+
+QGEID resources_get_engine_id(LUCID lucid, S64)
+{
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(lucid));
+    if (!info)
+        return NoQGEID;
+    const std::vector<LoadedRecord>& loaded = info->GetLoadedList(LoadTable);
+    return loaded.empty() ? NoQGEID : loaded.back().handle;
+}
+
+QGEID resources_load_engine_id(LUCID lucid, S64 type) { return CGameDataMaster::Load(lucid, U32(type), LoadTable); }

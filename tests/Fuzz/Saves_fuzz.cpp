@@ -1,0 +1,156 @@
+// libFuzzer target over the save files as a game meets them: the input becomes the global save
+// file and a slot's file in the "Saves" folder of a temporary program folder; then the saves are
+// loaded, the game starts at a level (the high scores and saved variables restored, the level's
+// phantom flags and variables read from its section), the high-score table is read and added to,
+// the game goes to another level (the state stored) and back, stops, and the stores are saved.
+//
+// Input: a byte whose bit 7 asks for the game with its levels (else the state is restored and
+// stored directly, which is much faster) and whose low 7 bits less 64 pick the slot, two bytes
+// that split the rest into the two files, in which "%1" and "%2" stand for the LUCID texts of the
+// two levels (the names of their sections).
+#include "ContainerWriter/ContainerWriter.h"
+#include "Fwk/CErrorLog.h"
+#include "Fwk/Config/CConfigManager.h"
+#include "Main/Types/CValuePacket.h"
+#include "Support/AllegroTest.h"
+#include "Support/LevelBuilder.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "___Game/CGameEngine.h"
+#include "___Game/EngineFunctionTable.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace lb = levelbuilder;
+
+namespace {
+
+std::filesystem::path root;
+LUCID first{}, second{};
+DGameSettings* game = nullptr;
+
+LUCID Id(U08 seed)
+{
+    LUCID id{};
+    for (U32 i = 0; i < 24; ++i)
+        id.bytes[i] = U08(seed * 5 + i);
+    return id;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The level sections' names put in for their marks.
+std::string Named(std::string text)
+{
+    for (const auto& [mark, id] : {std::pair{"%1", &first}, std::pair{"%2", &second}})
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 32))
+            text.replace(at, 2, LUCIDToText(*id));
+    return text;
+}
+
+// A level of 40 objects (two phantom words) and saved variables of every type, plain and qualified.
+LUCID WriteLevel(U08 seed)
+{
+    lb::Settings s;
+    s.variables = {{"f", 1, 1, 0, 0.5, ""}, {"i", 3, 0, 7, 0, ""}, {"t", 1, 2, 0, 0, "x"}, {"u", 0, 0, 1, 0, ""}};
+    std::vector<SChunkSpec> objects;
+    for (U32 i = 0; i < 40; ++i) {
+        lb::Object o;
+        o.fields.orderKey = i;
+        objects.push_back(lb::Chunk(8, lb::ObjectPayload(o)));
+    }
+    const SContainerSpec spec =
+        lb::LevelSpec(3, Id(seed), {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload(s))}, {objects});
+    const std::vector<U08> bytes = WriteContainerFile(spec);
+    WriteFile(root / "games" / (std::to_string(seed) + ".qlv"), std::string(bytes.begin(), bytes.end()));
+    return spec.id;
+}
+
+void Setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    EnsureAllegro();
+    CErrorLog::SetModes(false, 0);
+    char name[] = "/tmp/quilm-fuzz-saves-XXXXXX";
+    root = ::mkdtemp(name);
+    // Before the graphics library's own exit handler: the level objects free their previews.
+    std::atexit([] {
+        CGameEngine::Shutdown();
+        currentObject.Release();
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        std::filesystem::remove_all(root);
+    });
+    std::filesystem::create_directories(root / "games");
+    first = WriteLevel(1);
+    second = WriteLevel(2);
+    CFileInfoManager::ScanAll((root / "games").string() + "/");
+    InitEngineFunctionTable();
+    game = SITE_NEW DGameSettings();
+    game->globalVariableDefaults = {{"g", 3, 0, 1, 0, ""}, {"h", 1, 1, 0, 2.0, ""}, {"s", 1, 2, 0, 0, "a"}};
+    game->variableDefaults = {{"l", 3, 2, 0, 0, "b"}, {"m", 1, 0, -4, 0, ""}};
+    CGameEngine::SetGameSettings(game);
+    CGameEngine::Init(root.string() + "/");
+}
+
+void Call(U16 id, const std::vector<S64>& values = {}, const char* text = nullptr)
+{
+    CValuePacket arguments, result;
+    arguments.Init(id & 0xFF, id >> 8);
+    for (const S64 v : values)
+        arguments.AppendInt64(v);
+    if (text)
+        arguments.AppendText(text);
+    result.Clear();
+    RunEngineFunction(arguments, result);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Setup();
+    const BIT withLevels = size > 0 && (data[0] & 0x80) != 0;
+    const S32 slot = size > 0 ? S32(data[0] & 0x7F) - 64 : 0;
+    const std::size_t rest = size > 3 ? size - 3 : 0;
+    const std::size_t split = rest == 0 ? 0 : (std::size_t(data[1]) << 8 | data[2]) % (rest + 1);
+    const char* body = reinterpret_cast<const char*>(data) + (size > 3 ? 3 : size);
+    Call(0x0908, {slot}); // game_load_from_slot: the slot's file name
+    WriteFile(CGameEngine::GlobalSaveFile(), Named(std::string(body, split)));
+    WriteFile(CGameEngine::SlotSaveFile(slot), Named(std::string(body + split, rest - split)));
+
+    Call(0x0508); // game_load_saves_file
+    if (withLevels)
+        CGameEngine::StartGame(first);
+    else
+        CGameEngine::RestoreGameState();
+    for (S64 i = 0; i < 8; ++i)
+        Call(0x0317, {i}); // highscore_get_entry_score
+    Call(0x0517, {S64(size)}, "fuzz"); // highscore_check_and_add
+    Call(0x1A08);                     // game_get_flags
+    Call(0x1208);                     // game_get_global_flags
+    Call(0x0A09);                     // level_get_flags
+    if (withLevels) {
+        CGameEngine::GoToLevel({second, 2});
+        CGameEngine::StopGame();
+    } else {
+        CGameEngine::StoreGameState();
+    }
+    Call(0x0608); // game_save
+    Call(0x0708); // game_load
+    CGameEngine::HighScores().clear();
+    return 0;
+}

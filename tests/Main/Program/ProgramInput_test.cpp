@@ -1,0 +1,734 @@
+// The real program in a temporary program folder, driven by the pointer through XTest as a user
+// drives it: tools dragged to the sides of a dock area, the built-in GUI's menus, games list,
+// tooltip and close box, the File menu's Exit, and a game's message box answered by a click.
+#include "BuiltInArchive.h"
+#include "GuiShowcase.h"
+#include "Support/GameSettingsBuilder.h"
+#include "Support/LevelBuilder.h"
+#include "Support/ScreenCapture.h"
+#include "Support/ScriptAssembler.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
+#include "___Game/EngineFunctionRegistry.h"
+#include "___Game/EngineFunctionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
+constexpr int OX = showcase::Left, OY = showcase::Top;
+
+// Windows of other clients may go between the listing and the look at them: such an error is not
+// the test's.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The mapped top-level window of the process, or 0.
+unsigned long FindProgramWindow(Display* display, pid_t pid)
+{
+    XSetErrorHandler(IgnoreXError);
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
+            XWindowAttributes a;
+            if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name)
+            GTEST_SKIP() << "no display";
+        char pattern[] = "/tmp/quilm-input-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fs::copy_file(QUILM_PROGRAM_PATH, folder / "QUILM");
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        sw = DisplayWidth(display, DefaultScreen(display));
+        sh = DisplayHeight(display, DefaultScreen(display));
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (display)
+            XCloseDisplay(display);
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    void Start()
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.push_back("QUILM_HEADLESS=1");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string path = (folder / "QUILM").string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // Starts the program, waits for its loop and gives its window the focus, without which its
+    // raw input takes no events. The focus returns to the pointer when the window goes, so that
+    // no later test is left without one.
+    void StartFocused()
+    {
+        Start();
+        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+        unsigned long window = 0;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(20ms))
+            window = FindProgramWindow(display, pid);
+        ASSERT_NE(window, 0ul);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+    std::string Log() const { return ReadText(folder / "QUILM.log"); }
+    std::string Settings() const { return ReadText(folder / "QUILM.ini"); }
+    bool WaitForLine(const std::string& line)
+    {
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(10ms))
+            if (Log().find(line + "\n") != std::string::npos)
+                return true;
+        return false;
+    }
+    // The exit status; a program still running after 30 s is killed.
+    int Wait()
+    {
+        int status = 0;
+        for (auto until = std::chrono::steady_clock::now() + 30s; waitpid(pid, &status, WNOHANG) == 0;
+             std::this_thread::sleep_for(10ms))
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+        pid = -1;
+        return status;
+    }
+    int Stop()
+    {
+        kill(pid, SIGTERM);
+        return Wait();
+    }
+
+    // Positions are the main window's; MoveOnScreen's the screen's.
+    void Move(int x, int y) { MoveOnScreen(OX + x, OY + y); }
+    void MoveOnScreen(int x, int y)
+    {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    void Click(int x, int y)
+    {
+        Move(x, y);
+        Button(true);
+        Button(false);
+    }
+    void Key(unsigned long keysym, bool down)
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    // A press at the first point, the pointer carried to the second in steps, a release there.
+    void Drag(int x1, int y1, int x2, int y2, int steps = 8)
+    {
+        Move(x1, y1);
+        Button(true);
+        for (int k = 1; k <= steps; ++k)
+            Move(x1 + (x2 - x1) * k / steps, y1 + (y2 - y1) * k / steps);
+        Button(false);
+    }
+    // The main window's pixels as 0x00RRGGBB rows.
+    std::vector<std::uint32_t> Window() const
+    {
+        return CaptureWindow(DefaultRootWindow(display), OX, OY, showcase::Width, showcase::Height);
+    }
+    static void Keep(const std::vector<std::uint32_t>& rgb, int w, int h, const char* name)
+    {
+        showcase::SavePng(rgb, w, h, (fs::path(QUILM_GUI_SCREENSHOT).parent_path() / name).string());
+    }
+    // Compares the main window with the reference (-1: not compared) until they match or a few
+    // looks have passed (the program draws at its own pace), keeps the last look and reports the
+    // first wrong pixels.
+    void CompareWindow(const std::vector<std::int64_t>& expected, const char* name) const
+    {
+        std::vector<std::uint32_t> shown;
+        int wrong = 0;
+        for (int look = 0; look < 30; ++look, std::this_thread::sleep_for(100ms)) {
+            shown = Window();
+            ASSERT_EQ(shown.size(), expected.size());
+            wrong = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                wrong += expected[i] >= 0 && std::int64_t(shown[i]) != expected[i];
+            if (wrong == 0)
+                break;
+        }
+        Keep(shown, showcase::Width, showcase::Height, name);
+        EXPECT_EQ(wrong, 0) << name;
+        for (std::size_t i = 0, told = 0; i < shown.size() && told < 5; ++i)
+            if (expected[i] >= 0 && std::int64_t(shown[i]) != expected[i]) {
+                ADD_FAILURE() << i % showcase::Width << ", " << i / showcase::Width << ": " << std::hex << shown[i];
+                ++told;
+            }
+    }
+    // Keeps the reference, grey where it does not compare.
+    static void KeepReference(const std::vector<std::int64_t>& reference, const char* name)
+    {
+        std::vector<std::uint32_t> composed(reference.size(), 0x808080);
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            if (reference[i] >= 0)
+                composed[i] = std::uint32_t(reference[i]);
+        Keep(composed, showcase::Width, showcase::Height, name);
+    }
+    // Keeps the screen's top-left 800 x 600, where the program's windows are.
+    void KeepTopLeft(const std::vector<std::uint32_t>& screen, const char* name) const
+    {
+        const int w = std::min(sw, 800), h = std::min(sh, 600);
+        std::vector<std::uint32_t> part;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                part.push_back(screen[std::size_t(y) * std::size_t(sw) + std::size_t(x)]);
+        Keep(part, w, h, name);
+    }
+
+    fs::path folder;
+    pid_t pid = -1;
+    Display* display = nullptr;
+    int sw = 0, sh = 0;
+};
+
+// MurmurHash2A, as the dock areas key their records, from its definition.
+std::uint32_t Murmur2A(const std::string& bytes, std::uint32_t seed)
+{
+    constexpr std::uint32_t m = 0x5BD1E995;
+    const auto mix = [](std::uint32_t& h, std::uint32_t k) {
+        k *= m;
+        k ^= k >> 24;
+        k *= m;
+        h *= m;
+        h ^= k;
+    };
+    std::uint32_t h = seed;
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4)
+        mix(h, std::uint32_t(std::uint8_t(bytes[i])) | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+                   std::uint32_t(std::uint8_t(bytes[i + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 3])) << 24);
+    std::uint32_t t = 0;
+    for (std::size_t k = bytes.size() - i; k-- > 0;)
+        t = t << 8 | std::uint8_t(bytes[i + k]);
+    mix(h, t);
+    mix(h, std::uint32_t(bytes.size()));
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+
+// A dock area filling the main window (its tag on line 13) with two undocked tools and a view.
+const char* const AreaMarkup =
+    "<qtml>\n<lang=English>\n<write=app.title text=\"T\"/>\n</lang>\n<theme=Carbon>\n"
+    "<color=tool.green bg=0xFF00AA00 fg=0xFF00FF00/>\n<color=tool.blue bg=0xFF0000AA fg=0xFF0000FF/>\n"
+    "<color=fill.green bg=0xFF207020/>\n<color=fill.blue bg=0xFF202070/>\n<color=fill.view bg=0xFF606060/>\n"
+    "</theme>\n<win=$main dw=512 dh=512>\n<area=work x=0 y=0 w=512 h=512>\n"
+    "<tool=left color=tool.green>\n<rectfill l=0 r=0 t=0 b=0 color=fill.green/>\n</tool>\n"
+    "<tool=top color=tool.blue>\n<rectfill l=0 r=0 t=0 b=0 color=fill.blue/>\n</tool>\n"
+    "<rectfill=view l=0 r=0 t=0 b=0 color=fill.view/>\n</area>\n</win>\n</qtml>\n";
+
+// The area's settings line: its key, then the list as 8 hexadecimal digits an element.
+std::string AreaRecord(const std::vector<unsigned>& list)
+{
+    char key[17];
+    std::snprintf(key, sizeof key, "%08X%08X", Murmur2A(std::string("rgui2.qtml", 11), 0xBEAB00DA), 13u);
+    std::string text = std::string("\\[ToolAreas\\]\\r?\\n") + key + " *= *";
+    for (const unsigned element : list) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08X", element);
+        text += digits;
+    }
+    return text + "\\r?\\n";
+}
+
+// What the window shows with the first tool docked `left` pixels on the left and the second
+// `top` pixels on the top: the bands' fills, the content inside the 3-pixel frame, the
+// splitters' middle lines in the tools' colours and the free sides' white lines; -1 where the
+// test does not look (the bands' edges, the frame's outer lines and the frame counter's strip).
+std::vector<std::int64_t> DockedReference(int left, int top)
+{
+    constexpr int W = showcase::Width, H = showcase::Height;
+    std::vector<std::int64_t> reference(std::size_t(W) * H, -1);
+    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                reference[std::size_t(y) * W + std::size_t(x)] = rgb;
+    };
+    fill(2, 8, left - 2, H - 24, 0x207020);
+    fill(left + 2, 2, W - 8, top - 2, 0x202070);
+    fill(left + 5, top + 5, W - 5, H - 24, 0x606060);
+    fill(left + 1, top + 4, left + 2, H - 24, 0x00AA00);
+    fill(left + 4, top + 1, W - 4, top + 2, 0x0000AA);
+    fill(W - 2, top + 4, W - 1, H - 24, 0xFFFFFF);
+    fill(left + 4, H - 2, W - 8, H - 1, 0xFFFFFF);
+    return reference;
+}
+
+// Two drags of the pointer dock the tools: the left strip pulled 100 pixels in docks the first
+// (the press in the upper half of the strip picks it), the top strip pulled 60 down the other.
+// The window then shows the bands as the test composes them, the settings keep the docking, and
+// the program started again shows it from there. A drag of the left splitter beyond the far edge
+// stops at 0 and undocks the tool, and the top band takes the whole width.
+TEST_F(ProgramInput, DragsDockTheToolsAndTheDockingOutlivesARestart)
+{
+    fs::create_directories(folder / "RavenGUI");
+    std::ofstream(folder / "RavenGUI/rgui2.qtml") << AreaMarkup;
+    const std::vector<std::int64_t> reference = DockedReference(100, 60);
+    const auto compare = [&](const char* name) { CompareWindow(reference, name); };
+    KeepReference(reference, "input-tool-areas-reference.png");
+
+    StartFocused();
+    Drag(1, 128, 101, 128);
+    Drag(300, 1, 300, 61);
+    compare("input-tool-areas-dragged.png");
+    ASSERT_EQ(Stop(), 0) << Log();
+    EXPECT_TRUE(std::regex_search(Settings(), std::regex(AreaRecord({0, 0, 0, 100, 0, 1, 1, 60, 1})))) << Settings();
+
+    fs::remove(folder / "QUILM.log");
+    StartFocused();
+    compare("input-tool-areas-restarted.png");
+    Drag(101, 300, -40, 300);
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::uint32_t> shown = Window();
+    Keep(shown, showcase::Width, showcase::Height, "input-tool-areas-undocked.png");
+    ASSERT_EQ(shown.size(), reference.size());
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * showcase::Width + std::size_t(x)]; };
+    EXPECT_EQ(at(50, 30), 0x202070u) << std::hex << at(50, 30);
+    EXPECT_EQ(at(50, 300), 0x606060u) << std::hex << at(50, 300);
+    ASSERT_EQ(Stop(), 0) << Log();
+    // The drag stored the size it stopped at; the next pass undocked the tool.
+    EXPECT_TRUE(std::regex_search(Settings(), std::regex(AreaRecord({0, 0, 0, 0, 0, 1, 1, 60, 1})))) << Settings();
+}
+
+// The File menu's Exit item ends the program in order, with status 0.
+TEST_F(ProgramInput, FileExitEndsTheProgram)
+{
+    StartFocused();
+    Click(22, 33);
+    Click(30, 56);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    const std::string log = Log();
+    for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit() COMPLETED\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_TRUE(log.ends_with("EXITING\nEXIT SUCCESSFUL\n")) << log;
+}
+
+// Whether every channel of the pixel is within 4 of the colour's (a resampled picture's).
+bool Near(std::uint32_t p, std::uint32_t colour)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int(p >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 4)
+            return false;
+    return true;
+}
+
+// The screen position of the first run of 16 pixels of about the colour, or (-1, -1).
+std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std::uint32_t colour)
+{
+    const std::size_t w = std::size_t(sw);
+    for (std::size_t i = 0; i + 16 <= shown.size(); ++i) {
+        std::size_t run = 0;
+        while (run < 16 && (i + run) / w == i / w && Near(shown[i + run], colour))
+            ++run;
+        if (run == 16)
+            return {int(i % w), int(i / w)};
+    }
+    return {-1, -1};
+}
+
+// A game whose level holds one object with a script: it asks with gui_show_message_ex (buttons
+// 2: Cancel, No, Yes; icon 3) and, when the answer is 3, says so with a second box of one
+// button. A double-click on the game's row starts it; the box opens centred with its caption,
+// its three buttons where the markup puts them and its icon's frame 3; a pointer click on "Yes"
+// closes it, and only the answer 3 opens the second box, whose "OK" closes it for good.
+TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
+{
+    namespace lb = levelbuilder;
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
+    const EasyScriptFunctions* functions = GetEasyScriptFunctions();
+    ASSERT_NE(functions, nullptr);
+    const AssembledScript script = AssembleScript(
+        "(program_if (program_are_equal (gui_show_message_ex \"Question\" \"Shall we go on?\" 2 3) 3) "
+        "(gui_show_message \"Answered\" \"Yes it was.\"))",
+        *functions);
+    constexpr std::uint32_t IconColour = 0x30C0E0, SkyColour = 0x2040C0, IconFrame3 = 0xE0C020;
+    lb::Game game;
+    game.hasIcon = true, game.iconColour = 0xFF000000 | IconColour, game.name = "Ask";
+    game.startLevel = fixtures::Lucid(62);
+    lb::Background sky;
+    sky.image = fixtures::Lucid(63);
+    lb::Object asker;
+    asker.words = script.words, asker.data = script.literals;
+    const auto write = [&](const char* name, const SContainerSpec& spec) {
+        const std::vector<U08> bytes = fixtures::GameFile(spec);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("ask.qgs", lb::GameSpec(fixtures::Lucid(60), game));
+    write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF000000 | SkyColour));
+    write("level.qlv", lb::LevelSpec(3, game.startLevel,
+                                     {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
+                                     {{lb::Chunk(10, lb::BackgroundPayload(sky))}, {lb::Chunk(8, lb::ObjectPayload(asker))}}));
+
+    StartFocused();
+    const auto waitFor = [&](std::uint32_t colour, bool shown) {
+        std::pair<int, int> at{-1, -1};
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms))
+            if (at = FindRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, colour); (at.first >= 0) == shown)
+                break;
+        return at;
+    };
+    const std::pair<int, int> row = waitFor(IconColour, true);
+    ASSERT_GE(row.first, 0) << Log();
+    MoveOnScreen(row.first + 32, row.second + 20);
+    Button(true), Button(false), Button(true), Button(false);
+
+    // The box: 280 x 140, centred on the screen; the icon 8 pixels inside its content.
+    const std::pair<int, int> icon = waitFor(IconFrame3, true);
+    ASSERT_GE(icon.first, 0) << Log();
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::uint32_t> screen = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+    KeepTopLeft(screen, "input-message-box.png");
+    const int bx = icon.first - 12, by = icon.second - 32;
+    EXPECT_EQ(bx, (sw - 280) / 2);
+    EXPECT_EQ(by, (sh - 140) / 2);
+    const auto at = [&](int x, int y) { return screen[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    // Any pixel of the rectangle whose every channel passes: the glyphs of a text.
+    const auto any = [&](int l, int t, int r, int b, auto test) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                if (const std::uint32_t p = at(x, y); test(p >> 16 & 0xFF) && test(p >> 8 & 0xFF) && test(p & 0xFF))
+                    return true;
+        return false;
+    };
+    EXPECT_EQ(at(bx + 12 + 47, by + 32 + 47), IconFrame3);
+    EXPECT_TRUE(any(bx + 10, by + 3, bx + 250, by + 21, [](std::uint32_t c) { return c < 0x18; })) << "no title";
+    // Three buttons of 80 x 20, 8 apart, 8 pixels above the bottom frame, btn1 right-most: each
+    // with its dark edge and a light label.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        const int right = bx + 276 - 8 - 88 * k, left = right - 80, bottom = by + 136 - 8, top = bottom - 20;
+        EXPECT_EQ(at(left, (top + bottom) / 2), 0x151515u) << std::hex << at(left, (top + bottom) / 2);
+        EXPECT_NE(at(left - 1, (top + bottom) / 2), 0x151515u);
+        EXPECT_TRUE(any(left, top, right, bottom, [](std::uint32_t c) { return c > 0xE0; })) << "no label";
+    }
+
+    // "Yes" (btn3, left-most) answers 3: the box closes and the second box, of one button,
+    // opens in its place.
+    MoveOnScreen(bx + 52, by + 118);
+    Button(true), Button(false);
+    EXPECT_LT(waitFor(IconFrame3, false).first, 0) << "the box stayed open";
+    bool second = false;
+    std::vector<std::uint32_t> after;
+    for (auto until = std::chrono::steady_clock::now() + 10s; !second && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms)) {
+        after = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+        const std::uint32_t p = after[std::size_t(by + 118) * std::size_t(sw) + std::size_t(bx + 188)] & 0xFFFFFF;
+        second = p == 0x151515u;
+    }
+    KeepTopLeft(after, "input-message-box-answered.png");
+    EXPECT_TRUE(second) << "no second box";
+    const auto afterAt = [&](int x, int y) { return after[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    EXPECT_NE(afterAt(bx + 12, by + 118), 0x151515u) << "btn3 still shown";
+    MoveOnScreen(bx + 228, by + 118);
+    Button(true), Button(false);
+    std::this_thread::sleep_for(500ms);
+    const std::vector<std::uint32_t> closed = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+    EXPECT_NE(closed[std::size_t(by + 118) * std::size_t(sw) + std::size_t(bx + 188)] & 0xFFFFFF, 0x151515u)
+        << "the second box stayed open";
+    EXPECT_EQ(Stop(), 0) << Log();
+}
+
+// The built-in GUI with three games: the main window centred at 512 x 512 in its shape, the frame
+// cells and caption drawn from the archive's images, the caption text, the menu strip, one row per
+// game with its icon, 66 pixels apart; clicks open File (Exit) and Config (Input, Audio, Video);
+// resting on the minimise button shows its tooltip, not at once; the close box ends the program.
+TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
+{
+    namespace lb = levelbuilder;
+    const std::uint32_t icons[] = {0xE01070, 0x10D0A0, 0x7040F0};
+    const char* const names[] = {"Alpha", "Beta", "Gamma"};
+    for (int k = 0; k < 3; ++k) {
+        lb::Game game;
+        game.hasIcon = true, game.iconColour = 0xFF000000 | icons[k], game.name = names[k];
+        const std::vector<U08> bytes = fixtures::GameFile(lb::GameSpec(fixtures::Lucid(U08(70 + k)), game));
+        std::ofstream(folder / (std::string(names[k]) + ".qgs"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const builtin::Picture topLeft = builtin::ArchiveImage("RavenGUI\\img\\win_topleft.png");
+    const builtin::Picture top = builtin::ArchiveImage("RavenGUI\\img\\win_top.png");
+    ASSERT_EQ(topLeft.h, 24);
+    ASSERT_EQ(top.h, 24);
+
+    StartFocused();
+    const auto screen = [&] { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); };
+    std::pair<int, int> rows[3];
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms)) {
+        const std::vector<std::uint32_t> shown = screen();
+        for (int k = 0; k < 3; ++k)
+            rows[k] = FindRun(shown, sw, icons[k]);
+        if (rows[0].first >= 0 && rows[1].first >= 0 && rows[2].first >= 0)
+            break;
+    }
+    std::this_thread::sleep_for(300ms);
+    std::vector<std::uint32_t> shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui.png");
+    const auto at = [&](int x, int y) { return shown[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF; };
+    const auto win = [&](int x, int y) { return at(OX + x, OY + y); };
+    const auto any = [&](int l, int t, int r, int b, auto test) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                if (test(win(x, y)))
+                    return true;
+        return false;
+    };
+    const auto dark = [](std::uint32_t p) { return (p >> 16 & 0xFF) < 0x18 && (p >> 8 & 0xFF) < 0x18 && (p & 0xFF) < 0x18; };
+    // A label: the glyphs' edges give the rectangle more than two colours.
+    const auto label = [&](int l, int t, int r, int b) {
+        std::set<std::uint32_t> colours;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                colours.insert(win(x, y));
+        return colours.size() > 2;
+    };
+    // The shape: the desktop in the cut corners and around the window, the window inside.
+    const std::uint32_t desktop = at(0, 0);
+    EXPECT_EQ(at(OX, OY), desktop);
+    EXPECT_EQ(at(OX + 511, OY), desktop);
+    EXPECT_EQ(at(OX - 1, OY + 256), desktop);
+    EXPECT_EQ(at(OX + 512, OY + 256), desktop);
+    EXPECT_EQ(at(OX + 256, OY + 512), desktop);
+    EXPECT_NE(win(256, 0), desktop);
+    EXPECT_NE(win(0, 256), desktop);
+    // The top-left cell is its image where the image is not transparent; the caption row beside
+    // the title is the top image stretched from its first column.
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < topLeft.w && x < 4; ++x) {
+            const std::uint32_t p = topLeft.At(x, y);
+            if ((p >> 24) == 0xFF && (p & 0xFFFFFF) != 0xFF00FF && win(x, y) != desktop) {
+                EXPECT_EQ(win(x, y), p & 0xFFFFFF) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(win(300, y), top.At(0, y) & 0xFFFFFF) << y;
+    }
+    // The title in the caption's black text; the menu strip's colour beside its entries, their
+    // labels light.
+    EXPECT_TRUE(any(24, 2, 220, 22, dark)) << "no title";
+    EXPECT_EQ(win(300, 34), 0x333333u) << std::hex << win(300, 34);
+    EXPECT_TRUE(label(8, 26, 40, 42)) << "no File label";
+    EXPECT_TRUE(label(48, 26, 92, 42)) << "no Config label";
+    EXPECT_FALSE(label(100, 26, 200, 42)) << "a third label";
+    // One row a game, rows of 66 pixels and a one-pixel gap, each with its 64 x 64 icon.
+    std::vector<int> tops;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_GE(rows[k].first, 0);
+        EXPECT_EQ(rows[k].first, rows[0].first);
+        tops.push_back(rows[k].second);
+        EXPECT_TRUE(Near(at(rows[k].first + 63, rows[k].second + 63), icons[k]));
+        EXPECT_FALSE(Near(at(rows[k].first + 64, rows[k].second + 30), icons[k]));
+        EXPECT_FALSE(Near(at(rows[k].first + 30, rows[k].second + 64), icons[k]));
+    }
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(tops[1] - tops[0], 67);
+    EXPECT_EQ(tops[2] - tops[1], 67);
+
+    // File: one entry, Exit, with its icon and label; Config: Input, Audio and Video, 20 apart;
+    // each menu just high enough for its entries inside its frame's edge.
+    Click(22, 33);
+    std::this_thread::sleep_for(300ms);
+    shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui-file.png");
+    EXPECT_TRUE(label(26, 48, 80, 64)) << "no Exit";
+    EXPECT_EQ(win(100, 44 + 23), 0x151515u) << std::hex << win(100, 44 + 23);
+    EXPECT_EQ(win(4, 55), 0x151515u) << std::hex << win(4, 55);
+    // With a menu open, resting on the next entry of the strip opens its menu instead.
+    Move(70, 33);
+    std::this_thread::sleep_for(300ms);
+    shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui-config.png");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(label(66, 48 + 20 * k, 120, 64 + 20 * k)) << "no entry " << k;
+    EXPECT_EQ(win(100, 44 + 63), 0x151515u) << std::hex << win(100, 44 + 63);
+    EXPECT_EQ(win(44, 80), 0x151515u) << std::hex << win(44, 80);
+    // Nothing of the closed File menu is left beside the Config menu.
+    EXPECT_NE(win(4, 55), 0x151515u) << "the File menu left its pixels";
+    // A click on the open strip closes the menus.
+    Click(70, 33);
+    std::this_thread::sleep_for(300ms);
+
+    // The tooltip of the minimise button: not at once, and then on its pale note.
+    constexpr std::uint32_t Note = 0xF0E8B8;
+    Move(454, 12);
+    std::this_thread::sleep_for(250ms);
+    EXPECT_LT(FindRun(screen(), sw, Note).first, 0) << "the tooltip showed at once";
+    std::pair<int, int> note{-1, -1};
+    for (auto until = std::chrono::steady_clock::now() + 10s; note.first < 0 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms))
+        note = FindRun(screen(), sw, Note);
+    shown = screen();
+    KeepTopLeft(shown, "input-built-in-gui-tooltip.png");
+    ASSERT_GE(note.first, 0) << "no tooltip";
+    EXPECT_GE(note.first, OX + 454 + 16 - 4);
+    EXPECT_GE(note.second, OY + 12 + 16 - 4);
+    // Its text, dark on the note.
+    bool text = false;
+    for (int y = note.second + 2; y < note.second + 16 && !text; ++y)
+        for (int x = note.first + 2; x < note.first + 40 && !text; ++x)
+            text = (at(x, y) >> 16 & 0xFF) < 0x40;
+    EXPECT_TRUE(text) << "no text on the tooltip";
+
+    // The close box ends the program in order.
+    Click(496, 12);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    EXPECT_TRUE(Log().ends_with("EXITING\nEXIT SUCCESSFUL\n")) << Log();
+}
+
+// The dock area again, its content a tree that the program fills with its games list (the tree is
+// "main.list": the area has no name) beside its scroll bar: rows of 20 pixels and a one-pixel gap.
+const char* const AreaListMarkup =
+    "<qtml>\n<lang=English>\n<write=app.title text=\"T\"/>\n</lang>\n<theme=Carbon>\n"
+    "<color=tool.green bg=0xFF00AA00 fg=0xFF00FF00/>\n<color=tool.blue bg=0xFF0000AA fg=0xFF0000FF/>\n"
+    "<color=fill.green bg=0xFF207020/>\n<color=fill.blue bg=0xFF202070/>\n<color=fill.view bg=0xFF606060/>\n"
+    "<color=row bg=0xFF405060,0xFF405060,0xFF506070,0xFF506070,0xFF8090A0,0xFF8090A0,0xFF90A0B0,0xFF90A0B0/>\n"
+    "<color=bar.bg bg=0xFF404848/>\n<color=bar.fg bg=0xFFC0B0A0/>\n"
+    "</theme>\n<win=$main dw=512 dh=512>\n<area x=0 y=0 w=512 h=512>\n"
+    "<tool=left color=tool.green>\n<rectfill l=0 r=0 t=0 b=0 color=fill.green/>\n</tool>\n"
+    "<tool=top color=tool.blue>\n<rectfill l=0 r=0 t=0 b=0 color=fill.blue/>\n</tool>\n"
+    "<rectfill=view l=0 r=0 t=0 b=0 color=fill.view/>\n"
+    "<tree=list l=0 r=-16 t=0 b=0 bgcolor=fill.view indent=0>\n<item=$game l=0 r=0 y=0 h=20>\n"
+    "<rectfill l=0 r=0 t=0 b=0 color=row/>\n</item>\n</tree>\n"
+    "<div=scroll l=0 t=0 r=0 b=0>\n<bar=ys mode=y bg=bar.bg fg=bar.fg r=0 w=16 t=0 b=0/>\n</div>\n"
+    "</area>\n</win>\n</qtml>\n";
+
+// Both tools docked by drags, the list beside them showing the games. A row selected and copied
+// (Ctrl+C): while the copy waits for its place, the insertion marker follows the pointer and shows
+// as a black line along the boundary of the rows under it. The window shows the bands and the
+// marker as the test composes them; started again, the program docks the tools from its settings.
+TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
+{
+    namespace lb = levelbuilder;
+    for (int k = 0; k < 3; ++k) {
+        lb::Game game;
+        game.name = std::string("Game") + char('A' + k);
+        const std::vector<U08> bytes = fixtures::GameFile(lb::GameSpec(fixtures::Lucid(U08(80 + k)), game));
+        std::ofstream(folder / (game.name + ".qgs"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    fs::create_directories(folder / "RavenGUI");
+    std::ofstream(folder / "RavenGUI/rgui2.qtml") << AreaListMarkup;
+    StartFocused();
+    Drag(1, 128, 101, 128);
+    Drag(300, 1, 300, 61);
+
+    // The tree fills the content from (103, 63) but for its bar; its rows, 21 pixels apart, begin
+    // a pixel below its top.
+    constexpr int L = 103, T = 64, R = 493, Pitch = 21;
+    Click(200, T + 10);
+    Key(XK_Control_L, true);
+    Key(XK_c, true);
+    Key(XK_c, false);
+    Key(XK_Control_L, false);
+    // In the lower half of the second row: the marker goes below it.
+    Move(200, T + Pitch + 15);
+    std::this_thread::sleep_for(300ms);
+
+    // The rows (the first selected, the second under the pointer) and the bar are not compared;
+    // the content below them and the marker are.
+    std::vector<std::int64_t> reference = DockedReference(100, 60);
+    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                reference[std::size_t(y) * showcase::Width + std::size_t(x)] = rgb;
+    };
+    fill(L, T, R, T + 3 * Pitch, -1);
+    fill(R, T - 1, R + 16, 509, -1);
+    const std::vector<std::int64_t> docked = reference;
+    fill(L, T + Pitch + 20, R, T + Pitch + 21, 0x000000);
+    CompareWindow(reference, "input-list-marker.png");
+    KeepReference(reference, "input-list-marker-reference.png");
+    ASSERT_EQ(Stop(), 0) << Log();
+
+    fs::remove(folder / "QUILM.log");
+    StartFocused();
+    CompareWindow(docked, "input-list-marker-restarted.png");
+    EXPECT_EQ(Stop(), 0) << Log();
+}
+} // namespace

@@ -1,0 +1,7 @@
+# The suite runs the program's start-up, covers the screen and drives it through XTest (in a
+# source of its own: the graphics library's names clash with Xlib's); it keeps its screenshot.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(${name} PRIVATE PkgConfig::XTST)
+target_sources(${name} PRIVATE "${dir}/FakeInput.cpp")
+target_compile_definitions(${name} PRIVATE QUILM_FILEDIALOG_DELETE_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/file-dialog-delete.png")
+cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")

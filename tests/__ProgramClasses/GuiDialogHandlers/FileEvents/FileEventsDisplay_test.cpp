@@ -1,0 +1,274 @@
+// The save-file dialog and the folder picker in the program's own main loop on the X server,
+// worked through XTest as a user does: in the save dialog a folder name typed, ".btn_new"
+// clicked, a double-click into the new folder, a file name typed and Enter: the script's request
+// gets that path once. In the picker: up, a folder row and "Use This Folder" give the folder; a
+// cancel gives an empty answer; ".btn_delete" shows the confirmation box over the dialog, "No"
+// keeps the folder and "Yes" removes it. Skipped without a display.
+#include "../DialogScreenshot.h"
+#include "FakeInput.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/SystemUtils.h"
+#include "Main/Engine/CEngine.h"
+#include "Main/Engine/CMain.h"
+#include "Main/Types/CValuePacket.h"
+#include "Platform/PlatWindow.h"
+#include "RGUI/CRavenGUI.h"
+#include "RGUI/UList.h"
+#include "__ProgramClasses/GuiDialogHandlers/FileDialogs.h"
+#include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
+#include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
+#include "___Game/EngineFunctionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr S32 FrameLimit = 6000;
+
+using DialogShot::Rect;
+using DialogShot::RectOf;
+
+enum class Asking
+{
+    None,
+    Save,
+    Pick,
+};
+
+struct EventsRun
+{
+    S32 frame = 0, gapUntil = 0;
+    Asking asking = Asking::None;
+    std::vector<std::string> answers;
+    std::deque<std::function<BIT()>> items;
+    std::string start, root;
+    DialogShot::Shot shot;
+    Rect boxIcon, boxCaption, dialogCaption;
+    BIT keptAfterNo = false, goneAfterYes = false, done = false;
+    std::string stuck;
+};
+EventsRun Current;
+
+std::string Ask(Asking kind)
+{
+    CValuePacket arguments, result;
+    if (kind == Asking::Save)
+        arguments.Init(0x06, 0x04).AppendText("Save it").AppendText("txt");
+    else
+        arguments.Init(0x06, 0x05).AppendText("Pick one");
+    result.Clear();
+    RunEngineFunction(arguments, result);
+    return result.GetFirstText();
+}
+
+BIT Open(const char* window) { return DialogShot::WindowOpen(window); }
+
+// The script of the user: each item runs once per frame until it says it is done; 3 frames go
+// between items.
+void Then(std::function<BIT()> item) { Current.items.push_back(std::move(item)); }
+void Do(std::function<void()> action)
+{
+    Then([action] {
+        action();
+        return true;
+    });
+}
+void Wait(std::function<BIT()> condition) { Then(std::move(condition)); }
+void Settle(S32 frames)
+{
+    Then([frames, until = S32(-1)]() mutable {
+        if (until < 0)
+            until = Current.frame + frames;
+        return Current.frame >= until;
+    });
+}
+void ClickAt(std::function<Rect()> where, S32 clicks = 1)
+{
+    Do([where] {
+        const Rect r = where();
+        FakeInput::Move(r.Cx(), r.Cy());
+    });
+    for (S32 k = 0; k < clicks; ++k) {
+        Do([] { FakeInput::Button(true); });
+        Do([] { FakeInput::Button(false); });
+    }
+}
+void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
+void Type(const std::string& text)
+{
+    for (char c : text) {
+        const std::string name = c == '.' ? "period" : std::string(1, c);
+        Do([name] { FakeInput::Key(name, true); });
+        Do([name] { FakeInput::Key(name, false); });
+    }
+}
+void Press(const char* key)
+{
+    Do([key] { FakeInput::Key(key, true); });
+    Do([key] { FakeInput::Key(key, false); });
+}
+Rect FolderRow(const Sx<UList>& folders, const std::string& name)
+{
+    for (const Sx<UList>& row : folders->GetChildren())
+        if (row->GetCells().at(0) == name)
+            return RectOf(row->GetRowTag());
+    return {};
+}
+BIT HasFolderRow(const Sx<UList>& folders, const std::string& name) { return FolderRow(folders, name).right > 0; }
+
+void Script()
+{
+    EventsRun& r = Current;
+    // The save dialog: a new folder, into it, a file name and Enter.
+    Do([] { Current.asking = Asking::Save; });
+    Wait([] { return Open("savefiledialog"); });
+    Settle(12);
+    Click("savefiledialog.foldername.text");
+    Type("made");
+    Click("savefiledialog.btn_new");
+    Wait([] { return HasFolderRow(HSaveFile::FolderItems, "made"); });
+    Settle(6);
+    ClickAt([] { return FolderRow(HSaveFile::FolderItems, "made"); }, 2);
+    Wait([&r] { return HSaveFile::CurrentFolder == r.start + "made/"; });
+    Click("savefiledialog.filebox.text");
+    Type("out.txt");
+    Press("Return");
+    Wait([&r] { return r.answers.size() == 1; });
+    // The picker: up, a folder row, "Use This Folder".
+    Do([] { Current.asking = Asking::Pick; });
+    Wait([] { return Open("pickfolderdialog"); });
+    Settle(12);
+    Click("pickfolderdialog.btn_up");
+    Wait([&r] { return HPickFolder::CurrentFolder == r.root; });
+    Settle(6);
+    ClickAt([] { return FolderRow(HPickFolder::FolderItems, "alpha"); });
+    Wait([&r] { return HPickFolder::CurrentFolder == r.root + "alpha/"; });
+    Click("pickfolderdialog.pick");
+    Wait([&r] { return r.answers.size() == 2; });
+    // A cancel.
+    Do([] { Current.asking = Asking::Pick; });
+    Wait([] { return Open("pickfolderdialog"); });
+    Settle(12);
+    Click("pickfolderdialog.cancel");
+    Wait([&r] { return r.answers.size() == 3; });
+    // Delete: "No", then "Yes".
+    Do([] { Current.asking = Asking::Pick; });
+    Wait([] { return Open("pickfolderdialog"); });
+    Settle(12);
+    ClickAt([] { return FolderRow(HPickFolder::FolderItems, "victim"); });
+    Wait([&r] { return HPickFolder::CurrentFolder == r.start + "victim/"; });
+    Click("pickfolderdialog.btn_delete");
+    Wait([] { return Open("textmessagedialog"); });
+    Settle(15);
+    Do([] {
+        EventsRun& run = Current;
+        run.shot.Take();
+        run.boxIcon = RectOf("textmessagedialog.icon");
+        run.boxCaption = RectOf("textmessagedialog.caption.text");
+        run.dialogCaption = RectOf("pickfolderdialog.caption.text");
+    });
+    Click("textmessagedialog.btn1");
+    Wait([] { return !Open("textmessagedialog"); });
+    Settle(6);
+    Do([&r] { r.keptAfterNo = fs::is_directory(r.start + "victim"); });
+    Click("pickfolderdialog.btn_delete");
+    Wait([] { return Open("textmessagedialog"); });
+    Settle(10);
+    Click("textmessagedialog.btn2");
+    Wait([&r] { return !fs::exists(r.start + "victim"); });
+    Do([&r] { r.goneAfterYes = true; });
+    Settle(6);
+    Click("pickfolderdialog.cancel");
+    Wait([&r] { return r.answers.size() == 4; });
+    Do([&r] {
+        r.done = true;
+        SetQuitFlag();
+    });
+}
+
+void Frame(F64)
+{
+    EventsRun& r = Current;
+    ++r.frame;
+    if (r.asking != Asking::None)
+        if (std::string answer = Ask(r.asking); !answer.empty()) {
+            r.answers.push_back(answer);
+            r.asking = Asking::None;
+        }
+    if (!r.items.empty() && r.frame >= r.gapUntil && r.items.front()()) {
+        r.items.pop_front();
+        r.gapUntil = r.frame + 3;
+    }
+    if (r.frame == FrameLimit) {
+        r.stuck = std::to_string(r.items.size()) + " items left";
+        PlatWindow::Post(PlatMsg::Close);
+    }
+}
+
+TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirmation)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(FakeInput::Open());
+    char pattern[] = "/tmp/quilm-dialog-events-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Current = {};
+    Current.root = std::string(pattern) + "/";
+    Current.start = Current.root + "start/";
+    fs::create_directories(Current.start + "victim/inner");
+    std::ofstream(Current.start + "victim/inner/file.txt") << "x";
+    fs::create_directory(Current.root + "alpha");
+    SetDialogStartFolder_(Current.start);
+    Script();
+
+    const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
+    std::ofstream(settings) << "[Video]\nMode=0\n";
+    const INT started = CMain::Init({GetModuleFilePath()});
+    if (started == CMain::OtherInstanceRunning) {
+        fs::remove(settings);
+        fs::remove_all(pattern);
+        FakeInput::Close();
+        GTEST_SKIP() << "another instance of the program is running";
+    }
+    ASSERT_EQ(started, 0);
+    CEngine::SetFrameDrawHook_(Frame);
+    CEngine::RunLoop();
+    CEngine::SetFrameDrawHook_(nullptr);
+    CMain::Exit(0);
+    FakeInput::Close();
+    fs::remove(settings);
+    SetDialogStartFolder_("");
+
+    const EventsRun& r = Current;
+    EXPECT_TRUE(r.done) << r.stuck;
+    ASSERT_GE(r.answers.size(), 1u);
+    EXPECT_EQ(r.answers[0], r.start + "made/out.txt");
+    EXPECT_TRUE(fs::is_directory(r.start + "made"));
+    if (r.answers.size() >= 3) {
+        EXPECT_EQ(r.answers[1], r.root + "alpha/");
+        EXPECT_EQ(r.answers[2], "[EMPTY]");
+    }
+    EXPECT_TRUE(r.keptAfterNo);
+    EXPECT_TRUE(r.goneAfterYes);
+    fs::remove_all(r.root);
+    ASSERT_FALSE(r.shot.Empty());
+    r.shot.Save(QUILM_FILEDIALOG_DELETE_SCREENSHOT, "the delete confirmation");
+    const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };
+    // The box over the dialog: its icon's frame 6 in its flat colour and its dark title; the
+    // dialog's title beside it.
+    EXPECT_EQ(At(r.boxIcon.Cx(), r.boxIcon.Cy()), 0xA040C0u) << std::hex << At(r.boxIcon.Cx(), r.boxIcon.Cy());
+    EXPECT_TRUE(r.shot.HasDarkPixel(r.boxCaption));
+    EXPECT_TRUE(r.shot.HasDarkPixel(r.dialogCaption));
+}
+} // namespace
