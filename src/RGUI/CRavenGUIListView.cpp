@@ -276,19 +276,18 @@ void FillListRowCells(Sx<IQtmlTag> row, Sx<IQtmlTag> list, Sx<IQtmlTag>, Sx<ULis
                     ++b;
                 }
             }
-        } else if (c.IsTtext()) {
+        } else if (c.IsTtext() || c.IsTedit()) {
+            // Text and edit cells take the texts in turn; an edit cell stays bound to its text,
+            // so that editing the field writes into the entry.
             if (t < texts.size()) {
                 e.cellTags[t] = &c;
-                static_cast<Ttext&>(c).SetText(texts[t]);
-            }
-            ++t;
-        } else if (c.IsTedit()) {
-            // Bound to the entry's text, so that editing the field writes into the entry.
-            if (t < texts.size()) {
-                e.cellTags[t] = &c;
-                Tedit& edit = static_cast<Tedit&>(c);
-                edit.SetText(texts[t]);
-                edit.BindCell(entry, U32(t));
+                if (c.IsTtext()) {
+                    static_cast<Ttext&>(c).SetText(texts[t]);
+                } else {
+                    Tedit& edit = static_cast<Tedit&>(c);
+                    edit.SetText(texts[t]);
+                    edit.BindCell(entry, U32(t));
+                }
             }
             ++t;
         } else if (c.IsTrect()) {
