@@ -866,14 +866,16 @@ namespace lb = levelbuilder;
 constexpr std::uint32_t AlphaIcon = 0xE01070, BetaIcon = 0x10D0A0, SkyColour = 0x2040C0;
 
 // Whether the pixel shows the colour: as it is, or as the image box's alpha blend draws an opaque
-// pixel (each channel times 255 / 256).
+// pixel (each channel times 255 / 256 plus 1 / 256 of what lay below, which for a redrawn icon is
+// the icon itself): every channel at most one step below the colour.
 bool Shows(std::uint32_t pixel, std::uint32_t colour)
 {
-    std::uint32_t blended = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        blended |= ((colour >> shift & 0xFF) * 255 >> 8) << shift;
-    pixel &= 0xFFFFFF;
-    return pixel == colour || pixel == blended;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int want = int(colour >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
+        if (got > want || got < want - 1)
+            return false;
+    }
+    return true;
 }
 
 // The first screen position, top to bottom and left to right, that starts a run of 16 pixels of
