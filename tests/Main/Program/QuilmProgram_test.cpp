@@ -31,16 +31,16 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// After the test framework: the X headers define macros it must not see.
+#include "ProgramWindows.h"
+
 extern char** environ;
 
 namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Windows of other clients may go between the listing and the read of their names: such an
-// error is not the test's.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+using namespace programtest;
 
 // The top-level window of that name, or 0.
 unsigned long FindTopLevel(Display* display, const char* name)
@@ -462,33 +462,6 @@ TEST_F(Program, TheGuiDrawsMarkupBesideTheProgram)
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
 }
 
-// MurmurHash2A as the GUI keys its dock areas with, written here from its definition.
-std::uint32_t Murmur2A(const std::string& bytes, std::uint32_t seed)
-{
-    constexpr std::uint32_t m = 0x5BD1E995;
-    const auto mix = [](std::uint32_t& h, std::uint32_t k) {
-        k *= m;
-        k ^= k >> 24;
-        k *= m;
-        h *= m;
-        h ^= k;
-    };
-    std::uint32_t h = seed;
-    std::size_t i = 0;
-    for (; i + 4 <= bytes.size(); i += 4)
-        mix(h, std::uint32_t(std::uint8_t(bytes[i])) | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
-                   std::uint32_t(std::uint8_t(bytes[i + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 3])) << 24);
-    std::uint32_t t = 0;
-    for (std::size_t k = bytes.size() - i; k-- > 0;)
-        t = t << 8 | std::uint8_t(bytes[i + k]);
-    mix(h, t);
-    mix(h, std::uint32_t(bytes.size()));
-    h ^= h >> 13;
-    h *= m;
-    h ^= h >> 15;
-    return h;
-}
-
 // A dock area with two tools docked left and top by the settings file: the two panels, the
 // splitters, the free sides' strips and the content show where the layout puts them; the program
 // writes the docking back at its end, and started again it docks the tools from that file.
@@ -619,26 +592,6 @@ void SavePicture(const Picture& p, const fs::path& path)
     const BitmapPtr bitmap = MakeBitmap32(p.w, p.h, p.argb.data());
     fs::create_directories(path.parent_path());
     ASSERT_EQ(FailureOf([&] { (void)SavePNG(bitmap.get(), path.string()); }), "") << path;
-}
-
-// The window of the program's process among the top-level windows, or 0.
-unsigned long FindProgramWindow(Display* display, pid_t pid)
-{
-    XSetErrorHandler(IgnoreXError);
-    ::Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    unsigned long found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
-            XWindowAttributes a;
-            if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
-                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                found = children[i];
-        }
-        XFree(children);
-    }
-    return found;
 }
 
 // Main window markup beside the program: a menu strip of two entries, the first one's menu with a
