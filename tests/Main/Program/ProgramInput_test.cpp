@@ -33,7 +33,7 @@
 #include <X11/keysym.h>
 
 // After the test framework: the X headers define macros it must not see.
-#include "ProgramWindows.h"
+#include "ProgramHarness.h"
 
 extern char** environ;
 
@@ -46,18 +46,14 @@ using namespace programtest;
 // The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
 constexpr int OX = showcase::Left, OY = showcase::Top;
 
-class ProgramInput : public ::testing::Test
+class ProgramInput : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        const char* name = std::getenv("DISPLAY");
-        if (!name || !*name)
-            GTEST_SKIP() << "no display";
-        char pattern[] = "/tmp/quilm-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        fs::copy_file(QUILM_PROGRAM_PATH, folder / "QUILM");
+        ProgramFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         sw = DisplayWidth(display, DefaultScreen(display));
@@ -65,73 +61,12 @@ protected:
     }
     void TearDown() override
     {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        ProgramFolderTest::TearDown();
         if (display)
             XCloseDisplay(display);
-        if (!folder.empty())
-            fs::remove_all(folder);
     }
 
-    void Start()
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        env.push_back("QUILM_HEADLESS=1");
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string path = (folder / "QUILM").string();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    // Starts the program, waits for its loop and gives its window the focus, without which its
-    // raw input takes no events. The focus returns to the pointer when the window goes, so that
-    // no later test is left without one.
-    void StartFocused()
-    {
-        Start();
-        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
-        unsigned long window = 0;
-        for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(20ms))
-            window = FindProgramWindow(display, pid);
-        ASSERT_NE(window, 0ul);
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
-    }
-    std::string Log() const { return ReadText(folder / "QUILM.log"); }
-    std::string Settings() const { return ReadText(folder / "QUILM.ini"); }
-    bool WaitForLine(const std::string& line)
-    {
-        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(10ms))
-            if (Log().find(line + "\n") != std::string::npos)
-                return true;
-        return false;
-    }
-    // The exit status; a program still running after 30 s is killed.
-    int Wait()
-    {
-        int status = 0;
-        for (auto until = std::chrono::steady_clock::now() + 30s; waitpid(pid, &status, WNOHANG) == 0;
-             std::this_thread::sleep_for(10ms))
-            if (std::chrono::steady_clock::now() >= until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-        pid = -1;
-        return status;
-    }
+    void StartFocused() { StartFocusedOn(display); }
     int Stop()
     {
         kill(pid, SIGTERM);
@@ -226,8 +161,6 @@ protected:
         Keep(part, w, h, name);
     }
 
-    fs::path folder;
-    pid_t pid = -1;
     Display* display = nullptr;
     int sw = 0, sh = 0;
 };
@@ -342,15 +275,7 @@ bool Near(std::uint32_t p, std::uint32_t colour)
 // The screen position of the first run of 16 pixels of about the colour, or (-1, -1).
 std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std::uint32_t colour)
 {
-    const std::size_t w = std::size_t(sw);
-    for (std::size_t i = 0; i + 16 <= shown.size(); ++i) {
-        std::size_t run = 0;
-        while (run < 16 && (i + run) / w == i / w && Near(shown[i + run], colour))
-            ++run;
-        if (run == 16)
-            return {int(i % w), int(i / w)};
-    }
-    return {-1, -1};
+    return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Near(p, colour); });
 }
 
 // A game whose level holds one object with a script: it asks with gui_show_message_ex (buttons

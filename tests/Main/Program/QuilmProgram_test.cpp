@@ -32,7 +32,7 @@
 #include <X11/keysym.h>
 
 // After the test framework: the X headers define macros it must not see.
-#include "ProgramWindows.h"
+#include "ProgramHarness.h"
 
 extern char** environ;
 
@@ -74,80 +74,9 @@ void SavePpm(const std::vector<std::uint32_t>& rgb, int w, int h, const std::str
         out.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
 }
 
-class Program : public ::testing::Test
+class Program : public ProgramFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no display";
-        char pattern[] = "/tmp/quilm-program-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        fs::copy_file(QUILM_PROGRAM_PATH, folder / "QUILM");
-    }
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!folder.empty())
-            fs::remove_all(folder);
-    }
-
-    void Start(const char* display = nullptr)
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (!display || std::string(*e).rfind("DISPLAY=", 0) != 0)
-                env.emplace_back(*e);
-        if (display)
-            env.push_back(std::string("DISPLAY=") + display);
-        env.push_back("QUILM_HEADLESS=1");
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string path = (folder / "QUILM").string();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        // The program's standard output is not the test's: a program left behind by a dying test
-        // must not hold the test run's pipe open.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    std::string Log() const
-    {
-        std::ifstream in(folder / "QUILM.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // Waits for the program to reach a line of its log (the program's own progress, not time).
-    bool WaitForLine(const std::string& line)
-    {
-        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-            if (Log().find(line + "\n") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    std::string Settings() const
-    {
-        std::ifstream in(folder / "QUILM.ini");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     // Starts the program with its boxes shown on the display (no QUILM_HEADLESS); as root, as a
     // user who cannot read a file of mode 000, owning the program folder.
     void StartWithBoxes()
@@ -182,25 +111,6 @@ protected:
             _exit(127);
         }
     }
-
-    // The program's exit status; a program still running after 30 s is killed (the status then
-    // shows the signal), so a hang fails the test instead of holding the run.
-    int Wait()
-    {
-        int status = 0;
-        for (auto until = std::chrono::steady_clock::now() + 30s; waitpid(pid, &status, WNOHANG) == 0;
-             std::this_thread::sleep_for(10ms))
-            if (std::chrono::steady_clock::now() >= until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-        pid = -1;
-        return status;
-    }
-
-    fs::path folder;
-    pid_t pid = -1;
 };
 
 TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
@@ -831,19 +741,10 @@ bool Shows(std::uint32_t pixel, std::uint32_t colour)
     return true;
 }
 
-// The first screen position, top to bottom and left to right, that starts a run of 16 pixels of
-// the colour.
+// The first screen position that starts a run of 16 pixels of the colour.
 std::pair<int, int> Find(const std::vector<std::uint32_t>& shown, int sw, std::uint32_t colour)
 {
-    const std::size_t w = std::size_t(sw);
-    for (std::size_t i = 0; i + 16 <= shown.size(); ++i) {
-        std::size_t run = 0;
-        while (run < 16 && (i + run) / w == i / w && Shows(shown[i + run], colour))
-            ++run;
-        if (run == 16)
-            return {int(i % w), int(i / w)};
-    }
-    return {-1, -1};
+    return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Shows(p, colour); });
 }
 
 class GamesList : public Program
@@ -938,20 +839,7 @@ protected:
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
     }
-    // Starts the program and gives its window the keyboard (an earlier suite's window may have
-    // taken the focus with it when it went).
-    void StartFocused()
-    {
-        Start();
-        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
-        unsigned long window = 0;
-        for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(20ms))
-            window = FindProgramWindow(display, pid);
-        ASSERT_NE(window, 0ul);
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
-    }
+    void StartFocused() { StartFocusedOn(display); }
     // Ends the program as the other tests do and expects an orderly exit.
     void End()
     {

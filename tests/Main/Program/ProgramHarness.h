@@ -1,0 +1,196 @@
+#pragma once
+// What the program suites share: finding the program's window on the X server, reading its files
+
+#include "Support/ScreenCapture.h"
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace programtest
+{
+// Windows of other clients may go between the listing and the look at them: such an error is not
+// the test's.
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The mapped top-level window of the process, or 0.
+inline unsigned long FindProgramWindow(Display* display, pid_t pid)
+{
+    XSetErrorHandler(IgnoreXError);
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
+            XWindowAttributes a;
+            if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// MurmurHash2A as the GUI keys its dock areas with, written here from its definition.
+inline std::uint32_t Murmur2A(const std::string& bytes, std::uint32_t seed)
+{
+    constexpr std::uint32_t m = 0x5BD1E995;
+    const auto mix = [](std::uint32_t& h, std::uint32_t k) {
+        k *= m;
+        k ^= k >> 24;
+        k *= m;
+        h *= m;
+        h ^= k;
+    };
+    std::uint32_t h = seed;
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4)
+        mix(h, std::uint32_t(std::uint8_t(bytes[i])) | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+                   std::uint32_t(std::uint8_t(bytes[i + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 3])) << 24);
+    std::uint32_t t = 0;
+    for (std::size_t k = bytes.size() - i; k-- > 0;)
+        t = t << 8 | std::uint8_t(bytes[i + k]);
+    mix(h, t);
+    mix(h, std::uint32_t(bytes.size()));
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+// The first screen position, top to bottom and left to right, that starts a run of 16 pixels the
+// test matches, or (-1, -1).
+template <class Match>
+std::pair<int, int> FindPixelRun(const std::vector<std::uint32_t>& shown, int sw, Match matches)
+{
+    const std::size_t w = std::size_t(sw);
+    for (std::size_t i = 0; i + 16 <= shown.size(); ++i) {
+        std::size_t run = 0;
+        while (run < 16 && (i + run) / w == i / w && matches(shown[i + run]))
+            ++run;
+        if (run == 16)
+            return {int(i % w), int(i / w)};
+    }
+    return {-1, -1};
+}
+
+// The program in a temporary program folder of its own, killed and removed after the test.
+class ProgramFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display";
+        char pattern[] = "/tmp/quilm-program-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        std::filesystem::copy_file(QUILM_PROGRAM_PATH, folder / "QUILM");
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+
+    // Starts the program headless-boxed, on the given display or the test's.
+    void Start(const char* display = nullptr)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!display || std::string(*e).rfind("DISPLAY=", 0) != 0)
+                env.emplace_back(*e);
+        if (display)
+            env.push_back(std::string("DISPLAY=") + display);
+        env.push_back("QUILM_HEADLESS=1");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string path = (folder / "QUILM").string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        // The program's standard output is not the test's: a program left behind by a dying test
+        // must not hold the test run's pipe open.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Starts the program, waits for its loop and gives its window the focus, without which its
+    // raw input takes no events. The focus returns to the pointer when the window goes, so that
+    // no later test is left without one.
+    void StartFocusedOn(Display* display)
+    {
+        using namespace std::chrono_literals;
+        Start();
+        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+        unsigned long window = 0;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(20ms))
+            window = FindProgramWindow(display, pid);
+        ASSERT_NE(window, 0ul);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+
+    std::string Log() const { return ReadText(folder / "QUILM.log"); }
+    std::string Settings() const { return ReadText(folder / "QUILM.ini"); }
+
+    // Waits for the program to reach a line of its log (the program's own progress, not time).
+    bool WaitForLine(const std::string& line)
+    {
+        using namespace std::chrono_literals;
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(10ms))
+            if (Log().find(line + "\n") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // The program's exit status; a program still running after 30 s is killed (the status then
+    // shows the signal), so a hang fails the test instead of holding the run.
+    int Wait()
+    {
+        using namespace std::chrono_literals;
+        int status = 0;
+        for (auto until = std::chrono::steady_clock::now() + 30s; waitpid(pid, &status, WNOHANG) == 0;
+             std::this_thread::sleep_for(10ms))
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+        pid = -1;
+        return status;
+    }
+
+    std::filesystem::path folder;
+    pid_t pid = -1;
+};
+} // namespace programtest
