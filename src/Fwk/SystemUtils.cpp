@@ -88,17 +88,10 @@ void CursorTick()
     }
 }
 
-namespace
-{
-SystemBell Bell = nullptr;
-} // namespace
-
-void SetSystemBell(SystemBell bell) { Bell = bell; }
-
 void PlaySystemSound(std::string_view application, std::string_view event)
 {
     if (application == ".Default" && event == ".Default")
-        (Bell ? Bell : PlatBell)();
+        PlatBell();
 }
 
 void PlaySystemSoundAlias(std::string_view alias)

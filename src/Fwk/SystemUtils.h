@@ -42,9 +42,6 @@ void CursorTick();
 // the default beep (".Default" of ".Default") rings the display's bell, other events play
 // nothing.
 void PlaySystemSound(std::string_view application, std::string_view event);
-// What rings for the default beep: the display's bell, or a test's own (null: the bell again).
-using SystemBell = void (*)();
-void SetSystemBell(SystemBell bell);
 // Plays a sound of the user's sound scheme by alias, asynchronously and with no default sound for
 // an alias the scheme lacks. Without a sound scheme every alias is silent.
 void PlaySystemSoundAlias(std::string_view alias);

@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 
 #include "Fwk/SystemUtils.h"
+#include "Platform/PlatDesktop.h"
 #include "RGUI/UList.h"
 #include "RGUI/TestTag.h"
 
@@ -30,8 +31,7 @@ public:
     U32 seen = 0;
 };
 
-U32 Bells = 0;
-void CountBell() { ++Bells; }
+U32 BellsAtStart = 0; // the display's bell count at the set-up
 U32 Changes = 0;
 void CountChange(Sx<UList>&, U32) { ++Changes; }
 std::vector<std::string> Told;
@@ -85,13 +85,12 @@ protected:
         f = Add(root, "F", true);
         (void)Add(f, "f1");
         b = Add(root, "B");
-        Bells = Changes = 0;
+        Changes = 0;
+        BellsAtStart = PlatBellCount();
         Told.clear();
-        SetSystemBell(&CountBell);
     }
     void TearDown() override
     {
-        SetSystemBell(nullptr);
         rows.clear();
         if (list)
             CRavenGUI::ReleaseListView(list);
@@ -276,7 +275,7 @@ TEST_P(MultiDropTest, MovesTheSelectionOrRefuses)
     EXPECT_EQ(rows[0]->seen & 0x8000, 0x8000u); // the drop target shows from the pass after
     Step(c.x, c.y, 0x2);
     EXPECT_EQ(Shape(*root), c.shape);
-    EXPECT_EQ(Bells, c.bells);
+    EXPECT_EQ(PlatBellCount() - BellsAtStart, c.bells);
     EXPECT_EQ(Changes, 1 - c.bells);
     // A move rebuilt the rows from the list.
     EXPECT_EQ(list->children.At(0)->IsTitem(), c.bells == 0);

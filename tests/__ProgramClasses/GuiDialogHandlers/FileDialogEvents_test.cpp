@@ -53,13 +53,13 @@ TEST_F(FileDialogEvents, OpenAcceptsOnlyAnExistingFileAndColoursTheName)
     (void)HOpenFile::Show(Script, true, "Open", "*", false);
     DialogPass();
     Event("openfiledialog.open"); // empty name: the folder itself is no file
-    EXPECT_EQ(Beeps, 1);
+    EXPECT_EQ(Beeps(), 1);
     EXPECT_TRUE(HOpenFile::IsOpen);
     Type(HOpenFile::FileBox, "sub1");
     DialogPass();
     EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 3); // a folder's name: red
     Event("openfiledialog.filebox.text", "enter");
-    EXPECT_EQ(Beeps, 2);
+    EXPECT_EQ(Beeps(), 2);
     Type(HOpenFile::FileBox, "notes.txt");
     DialogPass();
     EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 1);
@@ -110,7 +110,7 @@ TEST_F(FileDialogEvents, SaveColoursAndAcceptsAnyNameOutsideTheComputerLevel)
     Sx<UList> row(new UList());
     row->SetCells({"x.png"});
     HSaveFile::OnFileDoubleClick(row, 0);
-    EXPECT_EQ(Beeps, 3);
+    EXPECT_EQ(Beeps(), 3);
     EXPECT_TRUE(HSaveFile::IsOpen);
     // A double-click on a file row in a folder answers with it.
     HSaveFile::CurrentFolder = root + "/";
@@ -148,10 +148,10 @@ TEST_F(FileDialogEvents, NavigationByRowsButtonsAndTypedPaths)
         EXPECT_EQ(HOpenFile::CurrentFolder, folder);
     }
     for (const std::string& typed : {root + "/notes.txt", std::string(), root + "/nothing"}) {
-        const S32 before = Beeps;
+        const S32 before = Beeps();
         Type(HOpenFile::PathBox, typed);
         Event("openfiledialog.pathbox.text", "enter");
-        EXPECT_EQ(Beeps, before + 1) << typed;
+        EXPECT_EQ(Beeps(), before + 1) << typed;
         EXPECT_EQ(HOpenFile::CurrentFolder, root + "/sub2/");
     }
 
@@ -203,7 +203,7 @@ TEST_F(FileDialogEvents, MultipleSelectionWithCtrlA)
     EXPECT_EQ(Text(HOpenFile::FileBox), "Please select one or more files.");
     EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 2);
     Event("openfiledialog.open");
-    EXPECT_EQ(Beeps, 1);
+    EXPECT_EQ(Beeps(), 1);
     // Typed text is replaced by the summary on the next pass.
     Type(HOpenFile::FileBox, "typed");
     DialogPass();
@@ -245,7 +245,7 @@ TEST_F(FileDialogEvents, FolderPickerAnswersTheFolderShown)
     (void)HPickFolder::Show(0xFF690005, true, "Pick");
     Event("pickfolderdialog.btn_computer");
     Event("pickfolderdialog.pick");
-    EXPECT_EQ(Beeps, 1);
+    EXPECT_EQ(Beeps(), 1);
     EXPECT_TRUE(HPickFolder::IsOpen);
     HPickFolder::FolderList->SetState(0);
     DialogPass();
@@ -341,7 +341,7 @@ TEST_F(FileDialogEvents, SafetyTable)
         Event("savefiledialog.btn_rename");
         Event("savefiledialog.btn_delete");
         expectedBeeps += 2;
-        EXPECT_EQ(Beeps, expectedBeeps);
+        EXPECT_EQ(Beeps(), expectedBeeps);
         EXPECT_FALSE(WindowOpen("textmessagedialog"));
     }
     EXPECT_FALSE(IsProtectedFolder(root + "/sub1/"));
@@ -353,13 +353,13 @@ TEST_F(FileDialogEvents, SafetyTable)
         Event("savefiledialog.btn_new");
         Event("savefiledialog.btn_rename");
         expectedBeeps += 2;
-        EXPECT_EQ(Beeps, expectedBeeps);
+        EXPECT_EQ(Beeps(), expectedBeeps);
     }
     // New folder at the computer level beeps too.
     HSaveFile::CurrentFolder = "My Computer";
     Type(HSaveFile::FolderName, "fine");
     Event("savefiledialog.btn_new");
-    EXPECT_EQ(Beeps, expectedBeeps + 1);
+    EXPECT_EQ(Beeps(), expectedBeeps + 1);
     fs::remove(root + "/toroot");
     auto after = Listing(root);
     auto expected = before;

@@ -12,6 +12,7 @@
 #include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "Fwk/InternalResources.h"
 #include "Fwk/SystemUtils.h"
+#include "Platform/PlatDesktop.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/Lexer/QtmlSources.h"
@@ -36,8 +37,9 @@ namespace DialogTest
 {
 namespace fs = std::filesystem;
 
-inline S32 Beeps = 0;
-inline void CountBeep() { ++Beeps; }
+// The display's bells rung since the fixture's set-up.
+inline U32 BellsAtStart = 0;
+inline S32 Beeps() { return S32(PlatBellCount() - BellsAtStart); }
 
 // A name of 255 bytes, the longest a file system holds.
 inline const std::string LongName = std::string(251, 'n') + ".txt";
@@ -78,8 +80,7 @@ protected:
         root = pattern;
         MakeTree();
         SetDialogStartFolder_(root + "/");
-        Beeps = 0;
-        SetSystemBell(&CountBeep);
+        BellsAtStart = PlatBellCount();
         CMain::Settings().DeleteSection("$DialogSortMode");
         ASSERT_TRUE(LoadBuiltInMarkup());
         (void)CRavenGUI::InitGuiWindowing(0, 0, 512, 512);
@@ -100,7 +101,6 @@ protected:
         HOpenFile::FileTypes.clear();
         HSaveFile::FileTypes.clear();
         CFileTypeManager::Clear();
-        SetSystemBell(nullptr);
         SetDialogStartFolder_("");
         SetFolderTreeDeleter_(nullptr);
         CMain::Settings().DeleteSection("$DialogSortMode");
