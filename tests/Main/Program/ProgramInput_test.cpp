@@ -150,6 +150,18 @@ protected:
                 composed[i] = std::uint32_t(reference[i]);
         Keep(composed, showcase::Width, showcase::Height, name);
     }
+    // Games "GameA", "GameB", ... as .qgs files in the program folder.
+    void WriteGames(int count) const
+    {
+        namespace lb = levelbuilder;
+        for (int k = 0; k < count; ++k) {
+            lb::Game game;
+            game.name = std::string("Game") + char('A' + k);
+            const std::vector<U08> bytes = fixtures::GameFile(lb::GameSpec(fixtures::Lucid(U08(80 + k)), game));
+            std::ofstream(folder / (game.name + ".qgs"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    }
     // Keeps the screen's top-left 800 x 600, where the program's windows are.
     void KeepTopLeft(const std::vector<std::uint32_t>& screen, const char* name) const
     {
@@ -549,20 +561,31 @@ const char* const AreaListMarkup =
     "<div=scroll l=0 t=0 r=0 b=0>\n<bar=ys mode=y bg=bar.bg fg=bar.fg r=0 w=16 t=0 b=0/>\n</div>\n"
     "</area>\n</win>\n</qtml>\n";
 
+// The bands of DockedReference(100, 60) around the list from 103 to 493: its rows from `top` to
+// `bottom` and its bar not compared, a black marker line across the rows at `marker` if given.
+std::vector<std::int64_t> ListReference(int top, int bottom, int marker)
+{
+    constexpr int L = 103, R = 493;
+    std::vector<std::int64_t> reference = DockedReference(100, 60);
+    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                reference[std::size_t(y) * showcase::Width + std::size_t(x)] = rgb;
+    };
+    fill(L, top, R, bottom, -1);
+    fill(R, 63, R + 16, 509, -1);
+    if (marker >= 0)
+        fill(L, marker, R, marker + 1, 0x000000);
+    return reference;
+}
+
 // Both tools docked by drags, the list beside them showing the games. A row selected and copied
 // (Ctrl+C): while the copy waits for its place, the insertion marker follows the pointer and shows
 // as a black line along the boundary of the rows under it. The window shows the bands and the
 // marker as the test composes them; started again, the program docks the tools from its settings.
 TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
 {
-    namespace lb = levelbuilder;
-    for (int k = 0; k < 3; ++k) {
-        lb::Game game;
-        game.name = std::string("Game") + char('A' + k);
-        const std::vector<U08> bytes = fixtures::GameFile(lb::GameSpec(fixtures::Lucid(U08(80 + k)), game));
-        std::ofstream(folder / (game.name + ".qgs"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    WriteGames(3);
     fs::create_directories(folder / "RavenGUI");
     std::ofstream(folder / "RavenGUI/rgui2.qtml") << AreaListMarkup;
     StartFocused();
@@ -571,7 +594,7 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
 
     // The tree fills the content from (103, 63) but for its bar; its rows, 21 pixels apart, begin
     // a pixel below its top.
-    constexpr int L = 103, T = 64, R = 493, Pitch = 21;
+    constexpr int T = 64, Pitch = 21;
     Click(200, T + 10);
     Key(XK_Control_L, true);
     Key(XK_c, true);
@@ -583,16 +606,8 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
 
     // The rows (the first selected, the second under the pointer) and the bar are not compared;
     // the content below them and the marker are.
-    std::vector<std::int64_t> reference = DockedReference(100, 60);
-    const auto fill = [&](int x1, int y1, int x2, int y2, std::int64_t rgb) {
-        for (int y = y1; y < y2; ++y)
-            for (int x = x1; x < x2; ++x)
-                reference[std::size_t(y) * showcase::Width + std::size_t(x)] = rgb;
-    };
-    fill(L, T, R, T + 3 * Pitch, -1);
-    fill(R, T - 1, R + 16, 509, -1);
-    const std::vector<std::int64_t> docked = reference;
-    fill(L, T + Pitch + 20, R, T + Pitch + 21, 0x000000);
+    const std::vector<std::int64_t> reference = ListReference(T, T + 3 * Pitch, T + Pitch + 20);
+    const std::vector<std::int64_t> docked = ListReference(T, T + 3 * Pitch, -1);
     CompareWindow(reference, "input-list-marker.png");
     KeepReference(reference, "input-list-marker-reference.png");
     ASSERT_EQ(Stop(), 0) << Log();
@@ -600,6 +615,63 @@ TEST_F(ProgramInput, TheListInTheAreaShowsItsInsertionMarker)
     fs::remove(folder / "QUILM.log");
     StartFocused();
     CompareWindow(docked, "input-list-marker-restarted.png");
+    EXPECT_EQ(Stop(), 0) << Log();
+}
+
+// The list of the test above, its bottom 9 pixels up and 24 games long, so that its 21st row
+// shows only its upper 16 pixels. A press there, held while the pointer goes past the list's
+// edge onto the row's hidden part, drags the row: the list scrolls to its end, and the pointer,
+// back inside the row's first place but clear of where the row went, puts the black marker
+// above the last row. The window shows it as the test composes it; the release away from that
+// place drops nothing.
+TEST_F(ProgramInput, TheListShowsItsInsertionMarkerDuringADrag)
+{
+    constexpr int Games = 24;
+    WriteGames(Games);
+    std::string markup = AreaListMarkup;
+    const std::string full = "t=0 b=0 bgcolor";
+    markup.replace(markup.find(full), full.size(), "t=0 b=-9 bgcolor");
+    fs::create_directories(folder / "RavenGUI");
+    std::ofstream(folder / "RavenGUI/rgui2.qtml") << markup;
+    StartFocused();
+    Drag(1, 128, 101, 128);
+    Drag(300, 1, 300, 61);
+
+    // The tree spans 63 to 500; row k begins at T + k * Pitch before any scroll, so the 21st
+    // (k = 20) lies from 484 to 504, 16 pixels of it shown. At the end of the scroll (24 rows
+    // of 21 pixels over 437: 67 pixels) the last row lies from 480 to 500.
+    constexpr int L = 103, T = 64, R = 493, Pitch = 21, Bottom = 500;
+    constexpr int Cut = T + 20 * Pitch;
+    static_assert(Cut < Bottom && Bottom < Cut + 20);
+    Click(200, T + 10); // the first row selected
+    std::this_thread::sleep_for(400ms);
+    Move(200, Cut + 6);
+    Button(true);
+    Move(200, Cut + 12); // held inside the row's shown part: no drag, no marker
+    std::this_thread::sleep_for(300ms);
+    {
+        const std::vector<std::uint32_t> held = Window();
+        ASSERT_EQ(held.size(), std::size_t(showcase::Width) * showcase::Height);
+        int black = 0;
+        for (int y = T - 1; y < Bottom; ++y)
+            for (int x = L; x < R; ++x)
+                black += held[std::size_t(y) * showcase::Width + std::size_t(x)] == 0;
+        EXPECT_EQ(black, 0);
+    }
+    Move(200, Bottom + 3); // past the edge, on the row's hidden part
+    std::this_thread::sleep_for(600ms);
+    // In the upper half of the last row, inside the press's place: the marker goes above it.
+    constexpr int LastTop = T + (Games - 1) * Pitch - (Games * Pitch - (Bottom - (T - 1)));
+    static_assert(LastTop == 480);
+    Move(200, LastTop + 6);
+    std::this_thread::sleep_for(300ms);
+
+    // The rows (scrolled, so from the tree's top) and the bar are not compared; the marker is.
+    const std::vector<std::int64_t> reference = ListReference(T - 1, Bottom, LastTop - 1);
+    CompareWindow(reference, "input-list-drag-marker.png");
+    KeepReference(reference, "input-list-drag-marker-reference.png");
+    Move(250, 200); // outside the press's place: no longer a drag
+    Button(false);
     EXPECT_EQ(Stop(), 0) << Log();
 }
 } // namespace
