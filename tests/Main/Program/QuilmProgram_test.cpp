@@ -596,17 +596,9 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
     SavePicture(barFg, img / "t_barfg.png");
     std::ofstream(folder / "RavenGUI" / "rgui2.qtml") << MenuMarkup;
 
-    Start();
-    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    unsigned long window = 0;
-    for (auto until = std::chrono::steady_clock::now() + 10s; !window && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(20ms))
-        window = FindProgramWindow(display, pid);
-    ASSERT_NE(window, 0ul);
-    XSetInputFocus(display, window, RevertToNone, CurrentTime);
-    XSync(display, False);
+    StartFocusedOn(display);
 
     // The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
     const int ox = 144, oy = 44;
