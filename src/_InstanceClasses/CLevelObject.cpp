@@ -254,6 +254,10 @@ Sx<ILevelLayer> BLevelObject::Clone() const
         clone->scriptRunner_ = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
         (void)clone->scriptRunner_->Load(scriptWords_, scriptData_);
     }
+    // The copy is current while its blocks are made; whoever copies it, a script of the current
+    // object for one, finds that object current again afterwards.
+    const Sx<BLevelObject> caller = currentObject;
+    const S32 callerId = currentObjectId;
     for (U32 i = 0; i < EngineCount + InheritedCount; ++i) {
         const EngineSlot& from = GetEngineSlot(i);
         EngineSlot& to = i < EngineCount ? clone->engines_[i] : clone->inheritedEngines_[i - EngineCount];
@@ -262,6 +266,8 @@ Sx<ILevelLayer> BLevelObject::Clone() const
             to.engine->SendCreated(to.data);
         }
     }
+    currentObject = caller;
+    currentObjectId = callerId;
     return held;
 }
 

@@ -145,7 +145,7 @@ SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec
     return spec;
 }
 
-SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour)
+SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour, U32 frames)
 {
     SContainerSpec spec;
     spec.type = type;
@@ -155,16 +155,19 @@ SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 
     Writer header;
     spec.chunks = {Chunk(SpriteHeaderChunk, header.U32s({0, 0}).Text("sprite").Done()), EndOfList()};
     for (U32 a = 0; a < animations; ++a) {
-        Writer animation, image, variants;
+        Writer animation;
         spec.chunks.push_back(Chunk(AnimationHeaderChunk, animation.U32s({0, 0}).Text("a" + std::to_string(a)).Done()));
         spec.chunks.push_back(EndOfList());
-        Bytes frame = PngBlob(w, h, colour + a);
-        image.File().AppendBytes(frame);
-        image.File().SetWritePos(U32(frame.size()));
-        image.U32s({U32(w / 2), U32(h / 2), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
-        spec.chunks.push_back(Chunk(FrameImageChunk, image.Done()));
-        spec.chunks.push_back(Chunk(PaletteVariantsChunk, variants.U32s({0}).Done()));
-        spec.chunks.push_back(EndOfList()); // the frame's list
+        for (U32 f = 0; f < frames; ++f) {
+            Writer image, variants;
+            Bytes frame = PngBlob(w, h, colour + a + (f << 8));
+            image.File().AppendBytes(frame);
+            image.File().SetWritePos(U32(frame.size()));
+            image.U32s({U32(w / 2), U32(h / 2), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
+            spec.chunks.push_back(Chunk(FrameImageChunk, image.Done()));
+            spec.chunks.push_back(Chunk(PaletteVariantsChunk, variants.U32s({0}).Done()));
+            spec.chunks.push_back(EndOfList()); // the frame's list
+        }
         spec.chunks.push_back(EndOfList()); // the animation's frames
     }
     return spec;

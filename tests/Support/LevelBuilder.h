@@ -113,6 +113,8 @@ struct Segment
 
 // Chunk 8: the layer fields, four flag bytes, the four value banks, the text, the sprite and its
 // animation, the nineteen engines, payload, events, skipped records, groups, segments, scripts.
+// The reader stores the flag bytes before the banks, so the property word of ints (value 102)
+// decides the object's flags; only `isPayload` keeps its byte.
 struct Object
 {
     LayerFields fields;
@@ -151,9 +153,9 @@ SChunkSpec EndOfList();
 SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec>& first,
                          const std::vector<std::vector<SChunkSpec>>& layerLists);
 
-// A sprite-family file (qpx 4, qts 12, qbg 13): `animations` animations of one w x h frame each,
-// frame n filled with colour + n.
-SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour);
+// A sprite-family file (qpx 4, qts 12, qbg 13): `animations` animations of `frames` w x h frames
+// of one tick each, frame f of animation a filled with colour + a + (f << 8).
+SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour, U32 frames = 1);
 // A physics set file (qpt 8) of cw x ch cells and `shapes` shapes of that size, shape n holding
 // one floor segment n pixels below the cell's top.
 SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes);

@@ -265,6 +265,12 @@ TEST_F(PhysicsMoves, SlidesAlongTheFloor)
     Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
     EXPECT_FALSE(object->moveSegment);
     EXPECT_EQ(object->GetEvent(0), 1u << 3);
+    // A wanted x exactly at either end counts as off the floor.
+    for (const F64 x : {0.0, 96.0}) {
+        object->moveSegment = {};
+        Expect(Move(30, 10, x, 30), (30 + x) / 2, 20, x == 0 ? e : 96 - e, 20.0 - e);
+        EXPECT_FALSE(object->moveSegment) << x;
+    }
 }
 
 TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)

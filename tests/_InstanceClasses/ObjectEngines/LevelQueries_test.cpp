@@ -133,11 +133,19 @@ TEST_F(LevelQueries, AnObjectFromAPayloadIsFoundAtOnce)
     payload->SaveStartState();
     payload->SetX(500);
 
-    // What object_create_payload does: clone, restore, clear the changed flag, add.
+    // What object_create_payload does: clone, restore, clear the changed flag, add. A script
+    // of object 1 makes it, and object 1 stays current although the copy's block was made.
+    auto* caller = dynamic_cast<BLevelObject*>(level->GetLayer(1).Get());
+    ASSERT_NE(caller, nullptr);
+    caller->MakeCurrent();
+    const U32 mark = pluginLog.count;
     const Sx<ILevelLayer> clone = payload->Clone();
     clone->RestoreStartState(0);
     clone->ClearChanged();
     level->AddObject(clone);
+    ASSERT_GT(pluginLog.count, mark); // message 4 to the copy's block
+    EXPECT_EQ(currentObject.Get(), caller);
+    EXPECT_EQ(currentObjectId, 1);
     EXPECT_EQ(clone->GetOrderKey(), 4);
     EXPECT_EQ(level->GetLayer(4).Get(), clone.Get());
     EXPECT_EQ(clone->GetX(), 60.0);

@@ -484,6 +484,32 @@ TEST_F(ObjectCollisions, SharedEdgeCornerTieAndOneStillAxis)
     }
 }
 
+TEST_F(ObjectCollisions, AnObjectWokenInATickMissesTheSaveButGetsEveryPass)
+{
+    const Sx<BLevelObject> far(SITE_NEW BLevelObject());
+    far->SetOrderKey(0);
+    far->SetFirstEngine(engine);
+    far->SetX(1000), far->SetY(1000);
+    level->AddLayer(Sx<ILevelLayer>(far.Get()));
+    ASSERT_TRUE(level->Enter());
+    ASSERT_TRUE(level->activeById.empty());
+    far->SetFlo(-7, BLevelObject::PrevXIndex);
+    // The camera comes to it: the activation step after the save wakes it.
+    level->cameraX = level->cameraTargetX = 900;
+    level->cameraY = level->cameraTargetY = 900;
+    const U32 mark = pluginLog.count;
+    level->Update();
+    ASSERT_EQ(level->activeById.size(), 1u);
+    EXPECT_EQ(far->GetFlo(BLevelObject::PrevXIndex), -7.0);
+    std::vector<U32> passes;
+    for (U32 i = mark; i < pluginLog.count; ++i)
+        if (const U32 index = pluginLog.entries[i].index; index == 7 || index == 8 || index == 13)
+            passes.push_back(index);
+    EXPECT_EQ(passes, (std::vector<U32>{7, 8, 13}));
+    level->Update();
+    EXPECT_EQ(far->GetFlo(BLevelObject::PrevXIndex), 1000.0);
+}
+
 // A layer whose pass 1 runs the given step: it moves objects between the save and the collisions.
 class StepLayer : public TestLayer
 {
