@@ -13,6 +13,7 @@
 #include <bit>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace fixtures;
@@ -481,6 +482,31 @@ TEST_F(ObjectCollisions, SharedEdgeCornerTieAndOneStillAxis)
         const U32 mark = pluginLog.count;
         level->TestObjectCollisions(a);
         EXPECT_EQ(Hits(mark), (std::vector{HitOf(a, 2, c.hitX, c.hitY)})) << c.what;
+    }
+}
+
+TEST_F(ObjectCollisions, TheBoxIsTheFrameAtThePreviousAnimationTime)
+{
+    // Frame 0 holds the square, frame 1 a box far off; one tick each.
+    const Sx<DAnimation> animation(SITE_NEW DAnimation());
+    for (const FrameBox& box : {Square, FrameBox{0, 100.0, 100.0, 110.0, 110.0}}) {
+        const Sx<DGraphic> frame(SITE_NEW DGraphic());
+        frame->SetBox(box, 0);
+        frame->SetBoxCount(1);
+        frame->SetDuration(1.0);
+        animation->PushFrame(frame);
+        animation->AddFrame(frame);
+    }
+    for (const auto& [previous, current, hits] : {std::tuple{0.5, 1.5, 1u}, {1.5, 0.5, 0u}}) {
+        level->activeById.clear();
+        const Sx<BLevelObject> a = Object(1, Square, 0, 0, 15, 0);
+        a->SetAnimation(animation);
+        a->SetFlo(previous, BLevelObject::PrevAnimTimeIndex);
+        a->SetFlo(current, BLevelObject::AnimTimeIndex);
+        Object(2, Square, 20, 0, 20, 0);
+        const U32 mark = pluginLog.count;
+        level->TestObjectCollisions(a);
+        EXPECT_EQ(Hits(mark).size(), hits) << previous;
     }
 }
 
