@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILM_BUILD_TESTS=OFF -DQUILM_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target quilm
+cmake --build build -j"$(nproc)" --target quilm quilm_demogame
+# The demo game beside the program, unless it is there already.
+./build/bin/quilm_demogame build/bin
 
 if [ -n "${DISPLAY:-}" ]; then
   exec ./build/bin/QUILM "$@"
@@ -25,10 +27,11 @@ echo "QUILM runs on the virtual display $DISPLAY; stop it with Ctrl+C (its log: 
 ./build/bin/QUILM "$@" &
 engine=$!
 trap 'kill -TERM "$engine" 2>/dev/null || true' INT TERM
+# The first signal stops a running game, the next ends the engine: wait until it has ended.
 status=0
-wait "$engine" || status=$?
-if kill -0 "$engine" 2>/dev/null; then
+while :; do
   status=0
   wait "$engine" || status=$?
-fi
+  kill -0 "$engine" 2>/dev/null || break
+done
 exit "$status"

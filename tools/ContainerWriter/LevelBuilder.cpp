@@ -9,7 +9,7 @@ namespace
 {
 constexpr U32 LevelHeaderChunk = 1, LevelSettingsChunk = 16;
 constexpr U32 SpriteHeaderChunk = 1, AnimationHeaderChunk = 2, FrameImageChunk = 3, PaletteVariantsChunk = 8;
-constexpr U32 EngineImageChunk = 1;
+constexpr U32 ByteImageChunk = 1;
 constexpr U32 PhysicsHeaderChunk = 1, ShapeHeaderChunk = 2, ShapeItemChunk = 3;
 } // namespace
 
@@ -193,16 +193,18 @@ SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes)
     return PhysicsSpec(id, cw, ch, lines);
 }
 
-SContainerSpec EngineSpec(const LUCID& id, const Bytes& image)
+SContainerSpec EngineSpec(const LUCID& id, const Bytes& image) { return ByteImageSpec(9, id, image); }
+
+SContainerSpec ByteImageSpec(U32 type, const LUCID& id, const Bytes& image)
 {
     SContainerSpec spec;
-    spec.type = 9;
+    spec.type = type;
     spec.id = id;
     spec.stamps.bytes[4] = 1;
     spec.keepStamps = true;
     Writer blob;
     blob.File().WriteBlob(image);
-    spec.chunks = {Chunk(EngineImageChunk, blob.Done())};
+    spec.chunks = {Chunk(ByteImageChunk, blob.Done())};
     return spec;
 }
 } // namespace levelbuilder

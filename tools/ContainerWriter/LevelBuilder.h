@@ -176,6 +176,8 @@ struct ShapeLine
 SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, const std::vector<std::vector<ShapeLine>>& shapes);
 // The same with `shapes` shapes, shape n holding one floor segment n pixels below the cell's top.
 SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes);
+// A byte-image file (an object engine, qlo 9; embedded audio, qas 10) holding the bytes.
+SContainerSpec ByteImageSpec(U32 type, const LUCID& id, const Bytes& image);
 // An object-engine file (qlo 9) holding the image bytes.
 SContainerSpec EngineSpec(const LUCID& id, const Bytes& image);
 } // namespace levelbuilder
