@@ -2,7 +2,7 @@
 # that writes it beside the program.
 add_library(quilm_demogame_writer STATIC tools/demogame/DemoGame.cpp)
 target_include_directories(quilm_demogame_writer PUBLIC tools)
-target_link_libraries(quilm_demogame_writer PUBLIC quilm_container_writer)
+target_link_libraries(quilm_demogame_writer PUBLIC quilm_container_writer quilm_engine)
 
 add_executable(quilm_demogame tools/demogame/DemoGameMain.cpp)
 target_link_libraries(quilm_demogame PRIVATE quilm_demogame_writer quilm_engine)

@@ -8,7 +8,9 @@
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/EasyScriptFunctions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,22 @@ LUCID FromText(const std::string& text)
 
 std::string Text(File file) { return LUCIDToText(Lucid(file)); }
 
+// A script with its names filled in: $PLAYER, $FOLLOWER (layer ids), $SOUNDS, $LEVEL2 (LUCID
+// texts), $EVENT, $COINS, $STARTS (names), $FLAGS and $PHANTOM (numbers).
+std::string Fill(std::string script)
+{
+    const std::pair<const char*, std::string> names[] = {
+        {"$PLAYER", std::to_string(PlayerId)},       {"$FOLLOWER", std::to_string(FollowerId)},
+        {"$SOUNDS", Text(File::Sounds)},             {"$LEVEL2", Text(File::Level2)},
+        {"$EVENT", CoinEvent},                       {"$COINS", CoinsVariable},
+        {"$STARTS", StartsVariable},                 {"$FLAGS", std::to_string(CoinLevelFlags)},
+        {"$PHANTOM", std::to_string(BLevelObject::LevelFlagBit)}};
+    for (const auto& [name, value] : names)
+        for (std::size_t at; (at = script.find(name)) != std::string::npos;)
+            script.replace(at, std::string_view(name).size(), value);
+    return script;
+}
+
 U32 Rgb(U32 r, U32 g, U32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
 // A 16 x 16 tile drawn by the function of (x, y).
@@ -56,9 +74,13 @@ std::vector<lb::Image> TileImages()
     const auto earth = [](S32 x, S32 y) { return (x * 7 + y * 3) % 11 == 0 ? Rgb(92, 58, 30) : Rgb(130, 84, 44); };
     return {
         Tile([](S32, S32) { return 0u; }),
-        Tile([&](S32 x, S32 y) { return y < 4 ? (x % 4 == 0 && y == 0 ? Rgb(60, 200, 70) : Rgb(40, 170, 50)) : earth(x, y); }),
+        Tile([&](S32 x, S32 y) {
+            return y < 4 ? (x % 4 == 0 && y == 0 ? Rgb(60, 200, 70) : Rgb(40, 170, 50)) : earth(x, y);
+        }),
         Tile(earth),
-        Tile([&](S32 x, S32 y) { return x + y >= Cell - 1 ? (x + y < Cell + 2 ? Rgb(40, 170, 50) : earth(x, y)) : 0u; }),
+        Tile([&](S32 x, S32 y) {
+            return x + y >= Cell - 1 ? (x + y < Cell + 2 ? Rgb(40, 170, 50) : earth(x, y)) : 0u;
+        }),
         Tile([](S32 x, S32 y) {
             const BIT mortar = y % 8 == 0 || (x + (y / 8) * 8) % 16 == 0;
             return mortar ? Rgb(200, 190, 170) : Rgb(160, 60, 50);
@@ -81,10 +103,11 @@ lb::Image SkyImage()
     return sky;
 }
 
-// A w x h figure of one colour with a darker rim, its hotspot in the middle.
-lb::Image Figure(S32 w, S32 h, U32 colour, U32 rim)
+// A w x h figure of one colour with a darker rim, its hotspot in the middle of the bottom edge
+// (standing) or of the figure.
+lb::Image Figure(S32 w, S32 h, U32 colour, U32 rim, BIT standing)
 {
-    lb::Image image{w, h, {}, w / 2, h / 2};
+    lb::Image image{w, h, {}, w / 2, standing ? h : h / 2};
     for (S32 y = 0; y < h; ++y)
         for (S32 x = 0; x < w; ++x)
             image.pixels.push_back(x == 0 || y == 0 || x == w - 1 || y == h - 1 ? rim : colour);
@@ -99,12 +122,15 @@ Bytes Wav(const std::vector<S32>& samples)
         for (U32 i = 0; i < n; ++i)
             out.push_back(U08(v >> (8 * i)));
     };
-    const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const auto tag = [&](const char* t) {
+        for (U32 i = 0; i < 4; ++i)
+            out.push_back(U08(t[i]));
+    };
     const U32 data = U32(samples.size() * 2);
     tag("RIFF"), le(36 + data, 4), tag("WAVE"), tag("fmt "), le(16, 4), le(1, 2), le(1, 2);
     le(SampleRate, 4), le(SampleRate * 2, 4), le(2, 2), le(16, 2), tag("data"), le(data, 4);
     for (S32 s : samples)
-        le(U64(U16(S16(s))), 2);
+        le(U64(U16(std::int16_t(s))), 2);
     return out;
 }
 
@@ -230,20 +256,18 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
               " (object_set_flo (object_get_id) 88 2.0))",
               functions);
     // The coin waits for the player to come within 12 pixels.
-    lb::Object coin = Object(4, "Coin", File::Coin, 240, 150);
+    lb::Object coin = Object(4, "Coin", File::Coin, 240, 154);
     SetScript(coin,
-              "(program_sequential"
-              " (program_wait_until_condition (program_compare_flo (object_get_distance_to " + std::to_string(PlayerId) +
-                  ") 12.0 1))"
-                  " (level_raise_event \"" + CoinEvent + "\")"
-                  " (audio_sfx_play (audio_sfx_init L:" + Text(File::Sounds) + ") 0 0 1.0 0.0 -1)"
-                  " (level_set_flags " + std::to_string(CoinLevelFlags) + ")"
-                  " (game_set_variable_int \"" + CoinsVariable + "\" (program_add (game_get_variable_int \"" +
-                  CoinsVariable + "\") 1))"
-                  " (object_set_int (object_get_id) 102 (program_bit_or (object_get_int (object_get_id) 102) " +
-                  std::to_string(BLevelObject::LevelFlagBit) + "))"
-                  " (object_hide (object_get_id))"
-                  " (game_goto_level (resources_load_engine_id L:" + Text(File::Level2) + " 3)))",
+              Fill("(program_sequential"
+                   " (program_wait_until_condition (program_compare_flo (object_get_distance_to $PLAYER) 12.0 1))"
+                   " (level_raise_event \"$EVENT\")"
+                   " (audio_sfx_play (audio_sfx_init L:$SOUNDS) 0 0 1.0 0.0 -1)"
+                   " (level_set_flags $FLAGS)"
+                   " (game_set_variable_int \"$COINS\" (program_add (game_get_variable_int \"$COINS\") 1))"
+                   " (object_set_int (object_get_id) 102"
+                   "  (program_bit_or (object_get_int (object_get_id) 102) $PHANTOM))"
+                   " (object_hide (object_get_id))"
+                   " (game_goto_level (resources_load_engine_id L:$LEVEL2 3)))"),
               functions);
     player.engines[0] = FromText(PhysicsEngine);
     return lb::LevelSpec(LevelType, Lucid(File::Level1), LevelHead(Size(), settings),
@@ -278,8 +302,8 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     follower.ints[BLevelObject::PathIndexIndex] = 0;
     lb::Object orbiter = Object(3, "Orbiter", File::Coin, 110, 60);
     SetScript(orbiter,
-              "(program_sequential (path_orbit (object_get_id) " + std::to_string(FollowerId) +
-                  ") (path_movement_set_speed (object_get_id) 0.1))",
+              Fill("(program_sequential (path_orbit (object_get_id) $FOLLOWER)"
+                   " (path_movement_set_speed (object_get_id) 0.1))"),
               functions);
     return lb::LevelSpec(LevelType, Lucid(File::Level2), LevelHead(header, settings),
                          {{lb::Chunk(10, lb::BackgroundPayload(sky)), lb::Chunk(9, lb::TileMapPayload(tiles)),
@@ -297,11 +321,10 @@ SContainerSpec Settings(const EasyScriptFunctions& functions)
     game.sound = Lucid(File::Sounds);
     game.globalVariables = {{StartsVariable, VariableDeclaration::SavedFlag, 0, 0, 0.0, ""}};
     game.variables = {{CoinsVariable, VariableDeclaration::SavedFlag, 0, 0, 0.0, ""}};
-    const AssembledScript start = AssembleScript(std::string("(program_sequential (game_create_saves_file) (game_load_saves_file)"
-                                                             " (game_set_global_variable_int \"") +
-                                                     StartsVariable + "\" (program_add (game_get_global_variable_int \"" +
-                                                     StartsVariable + "\") 1)))",
-                                                 functions);
+    const AssembledScript start = AssembleScript(
+        Fill("(program_sequential (game_create_saves_file) (game_load_saves_file)"
+             " (game_set_global_variable_int \"$STARTS\" (program_add (game_get_global_variable_int \"$STARTS\") 1)))"),
+        functions);
     game.startWords = start.words;
     game.startData = start.literals;
     game.hasIcon = true;
@@ -360,13 +383,16 @@ std::vector<DemoFile> DemoFiles()
                                        {{}, {{0, 0, 16, 0, 0, {1, 2, 3, 0xFFFFFFFF}}},
                                         {{0, 16, 16, 0, 0, {1, 2, 3, 0xFFFFFFFF}}},
                                         {{0, 16, 0, 0, 1, {5, 6, 7, 0xFFFFFFFF}}}})},
-        {"player.qpx", lb::SpriteSpec(SpriteType, Lucid(File::Player), {Figure(12, 16, Rgb(230, 60, 60), Rgb(120, 20, 20))})},
-        {"coin.qpx", lb::SpriteSpec(SpriteType, Lucid(File::Coin), {Figure(8, 8, Rgb(255, 215, 0), Rgb(180, 130, 0))})},
+        {"player.qpx",
+         lb::SpriteSpec(SpriteType, Lucid(File::Player), {Figure(12, 16, Rgb(230, 60, 60), Rgb(120, 20, 20), true)})},
+        {"coin.qpx",
+         lb::SpriteSpec(SpriteType, Lucid(File::Coin), {Figure(8, 8, Rgb(255, 215, 0), Rgb(180, 130, 0), false)})},
         {"melody.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Melody), Melody())},
         {"blip.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Blip), Wav(Tone(BlipHz, BlipFrames, 12000)))},
     };
     std::vector<DemoFile> files = {
-        {"music.qms", GroupFile(audiogroup::MusicType, File::Music, File::Melody, AudioFileLoop | AudioFileMusic, "Melody")},
+        {"music.qms",
+         GroupFile(audiogroup::MusicType, File::Music, File::Melody, AudioFileLoop | AudioFileMusic, "Melody")},
         {"sounds.qss", GroupFile(audiogroup::SfxType, File::Sounds, File::Blip, 0, "Blip")}};
     for (const auto& [name, spec] : containers)
         files.push_back({name, WriteContainerFile(spec)});
