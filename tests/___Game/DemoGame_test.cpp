@@ -8,6 +8,8 @@
 #include "ContainerWriter/PngWriter.h"
 #include "Fwk/Config/CConfigManager.h"
 #include "Main/Engine/Audio/CAudio.h"
+#include "Main/Engine/Audio/CAudioLocal.h"
+#include "_InstanceClasses/Audio/CAudioBuffer.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/UList.h"
@@ -63,6 +65,7 @@ protected:
     {
         std::vector<U64> frames;        // after every tenth tick
         S32 levelChange = -1;           // the tick that made level 2 current
+        std::size_t coinFrame = 0;      // the frames the sink held at the end of that tick
         std::vector<F64> playerX;
         std::vector<std::int16_t> played;
         U32 rate = 0;
@@ -90,6 +93,7 @@ protected:
         CAudio::Init();
         CRender::Init();
         EXPECT_TRUE(demogame::WriteDemo(program.Text()));
+        const U32 reports = Reports();
         CFileInfoManager::ScanAll(program.Text());
         for (const auto& [file, index, lucid] :
              {std::tuple{"_base.qlo", 0, "QUILM_DefaultObjectEngine_000000"},
@@ -123,7 +127,13 @@ protected:
             CGameEngine::Update();
             const Sx<BLevel> level = CGameEngine::CurrentLevel();
             if (run.levelChange < 0 && CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2))
+            {
+                // The blip started in this tick: the next mix puts it after what the sink holds
+                // and what the mixer holds mixed ahead of it.
                 run.levelChange = S32(tick);
+                const CAudio::Local::State& audio = CAudio::Local::S();
+                run.coinFrame = sink->played.size() / 2 + (audio.master->GetCount() + audio.musicBus->GetCount()) / 2;
+            }
             if (run.levelChange < 0 && level)
                 if (auto* player = dynamic_cast<BLevelObject*>(level->GetLayer(demogame::PlayerId).Get()))
                     run.playerX.push_back(player->GetX());
@@ -133,6 +143,8 @@ protected:
                 run.frames.push_back(FrameHash());
             }
         }
+        // The demo's files load without a report.
+        EXPECT_EQ(Reports(), reports);
         sink->CompleteAll();
         run.played = sink->played;
         run.rate = sink->openedRate;
@@ -174,11 +186,14 @@ TEST_F(DemoGame, TheCoinTakesThePlayerToLevel2WhichSavesAndEveryRunIsTheSame)
     const std::size_t perTick = run.rate / 60;
     const F64 melody = Power(run.played, perTick * 5, perTick * 5, demogame::MelodyHz[0], run.rate);
     EXPECT_GT(melody, 100 * Power(run.played, perTick * 5, perTick * 5, demogame::BlipHz, run.rate));
-    S32 blip = -1;
-    for (U32 tick = 0; blip < 0 && tick < Ticks; ++tick)
-        if (Power(run.played, tick * perTick, perTick, demogame::BlipHz, run.rate) > 0.01)
-            blip = S32(tick);
-    EXPECT_LE(std::abs(blip - run.levelChange), 1) << "blip at tick " << blip << ", coin at " << run.levelChange;
+    // The blip's onset in the stream: the first quarter-tick window that holds its frequency.
+    std::size_t blip = 0;
+    const std::size_t from = run.coinFrame > 2 * perTick ? run.coinFrame - 2 * perTick : 0;
+    for (std::size_t at = from; blip == 0 && 2 * at < run.played.size(); at += perTick / 8)
+        if (Power(run.played, at, perTick / 4, demogame::BlipHz, run.rate) > 0.005)
+            blip = at;
+    EXPECT_LE(std::max(blip, run.coinFrame) - std::min(blip, run.coinFrame), perTick)
+        << "blip at frame " << blip << ", coin at frame " << run.coinFrame;
 
     // A second run from fresh files: the same frames, level change and sound.
     const fixtures::ScratchFolder second;

@@ -30,6 +30,7 @@ constexpr U32 LevelCols = 40, LevelRows = 12;
 constexpr U32 Empty = 0, Grass = 1, Earth = 2, Slope = 3, Brick = 4, Stone = 5;
 constexpr U32 FloorShape = 1, SlopeShape = 2, WallShape = 3;
 constexpr U32 FloorRow = 10, SlopeColumn = 30, WallColumn = 37;
+constexpr const char* DefaultEngine = "QUILM_DefaultObjectEngine_000001";
 constexpr const char* PhysicsEngine = "QUILM_DefaultObjectEngine_000002";
 
 LUCID FromText(const std::string& text)
@@ -172,6 +173,8 @@ lb::Object Object(U32 orderKey, const std::string& name, File sprite, F64 x, F64
     o.flos[BLevelObject::YIndex] = y;
     o.ints[BLevelObject::PathIndexIndex] = -1;
     o.ints[BLevelObject::PropertyIndex] = S64(BLevelObject::VisibleBit);
+    // Every engine slot names an engine: the built-in default one does nothing of its own.
+    o.engines.fill(FromText(DefaultEngine));
     return o;
 }
 
@@ -314,7 +317,7 @@ SContainerSpec Settings(const EasyScriptFunctions& functions)
 {
     lb::Game game;
     game.width = ScreenW, game.height = ScreenH;
-    game.defaultEngine = FromText("QUILM_DefaultObjectEngine_000001");
+    game.defaultEngine = FromText(DefaultEngine);
     game.physicsEngine = FromText(PhysicsEngine);
     game.startLevel = Lucid(File::Level1);
     game.music = Lucid(File::Music);
