@@ -5,6 +5,7 @@
 // every row), beside a memcpy of the 1920 x 1080 frame in the same run. Peer: the memcpy; target:
 // Update + Draw + composition <= 25 % of the frame.
 #include "ContainerWriter/PngWriter.h"
+#include "Fwk/CErrorLog.h"
 #include "Fwk/CanThrow.h"
 #include "Main/Engine/CVideoLocal.h"
 #include "Main/Engine/Render/CPhazon.h"
@@ -21,6 +22,7 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +53,7 @@ struct Demo
         InitEngineFunctionTable();
         BuildEngineFunctionRegistry();
         char pattern[] = "/tmp/quilm-demo-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
+        folder = std::string(mkdtemp(pattern) ? pattern : "/tmp") + "/";
         if (!demogame::WriteDemo(folder))
             std::abort();
         CGameDataMaster::Init();
@@ -65,6 +67,11 @@ struct Demo
         CRender::Init();
         CGameEngine::SetGameSettings(settings.Get());
         CGameEngine::Init(folder);
+        if (CGameEngine::GamesList()->CountEntries() != 1) {
+            for (const std::string& t : CErrorLog::Kept())
+                std::fprintf(stderr, "%s\n", t.c_str());
+            std::abort();
+        }
         Start();
         back = create_bitmap_ex(32, ScreenW, ScreenH);
         clear_to_color(back, S32(0xFF000000));

@@ -2,6 +2,7 @@
 // shows its row, a double-click starts it and level 2 saves the game; the first SIGTERM stops the
 // game and brings the list back, the second ends the program in order.
 #include "Support/ScreenCapture.h"
+#include "Support/ScreenshotPng.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,9 @@ TEST_F(DemoProgram, ListedStartedSavedThenTwoSignalsStopTheGameAndTheProgram)
         saved = ReadText(slot);
     EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
     EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
+    fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
+    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
+                      "The demo game's second level in the program");
 
     // The first SIGTERM stops the game: the list comes back and the program goes on.
     kill(pid, SIGTERM);
