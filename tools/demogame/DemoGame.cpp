@@ -201,6 +201,9 @@ std::vector<SChunkSpec> LevelHead(const lb::Header& header, const lb::Settings& 
     return {lb::Chunk(1, lb::HeaderPayload(header)), lb::Chunk(16, lb::SettingsPayload(settings))};
 }
 
+// The base backing under the level's layers: the level's size in cells.
+lb::Grid Backing() { return {Fields(0, "Base"), 0, 0, {LevelCols * Cell, LevelRows * Cell, LevelCols, LevelRows}}; }
+
 lb::Header Size()
 {
     lb::Header header;
@@ -216,11 +219,11 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
     settings.events = {CoinEvent};
 
     lb::Background sky;
-    sky.fields = Fields(0, "Sky");
+    sky.fields = Fields(1, "Sky");
     sky.image = Lucid(File::Sky);
     sky.rateX = 0.5, sky.rateY = 0.5;
     lb::TileMap tiles;
-    tiles.fields = Fields(1, "Tiles");
+    tiles.fields = Fields(2, "Tiles");
     tiles.tileSet = Lucid(File::Tiles);
     tiles.w = LevelCols, tiles.h = LevelRows;
     tiles.cells = Grid([](U32 x, U32 y) {
@@ -235,7 +238,7 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
         return y > FloorRow ? Earth : Empty;
     });
     lb::PhysMap ground;
-    ground.fields = Fields(2, "Ground");
+    ground.fields = Fields(3, "Ground");
     ground.physics = Lucid(File::Ground);
     ground.w = LevelCols, ground.h = LevelRows;
     ground.cells = Grid([](U32 x, U32 y) {
@@ -249,7 +252,7 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
     });
 
     // The player falls to the floor and walks right; the camera follows it.
-    lb::Object player = Object(3, "Player", File::Player, 40, 100);
+    lb::Object player = Object(PlayerId, "Player", File::Player, 40, 100);
     player.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::PhysicsBit);
     SetScript(player,
               "(program_sequential"
@@ -259,7 +262,7 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
               " (object_set_flo (object_get_id) 88 2.0))",
               functions);
     // The coin waits for the player to come within 12 pixels.
-    lb::Object coin = Object(4, "Coin", File::Coin, 240, 154);
+    lb::Object coin = Object(CoinId, "Coin", File::Coin, 240, 154);
     SetScript(coin,
               Fill("(program_sequential"
                    " (program_wait_until_condition (program_compare_flo (object_get_distance_to $PLAYER) 12.0 1))"
@@ -274,8 +277,9 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
               functions);
     player.engines[0] = FromText(PhysicsEngine);
     return lb::LevelSpec(LevelType, Lucid(File::Level1), LevelHead(Size(), settings),
-                         {{lb::Chunk(10, lb::BackgroundPayload(sky)), lb::Chunk(9, lb::TileMapPayload(tiles)),
-                           lb::Chunk(12, lb::PhysMapPayload(ground)), lb::Chunk(8, lb::ObjectPayload(player)),
+                         {{lb::Chunk(11, lb::GridPayload(Backing())), lb::Chunk(10, lb::BackgroundPayload(sky)),
+                           lb::Chunk(9, lb::TileMapPayload(tiles)), lb::Chunk(12, lb::PhysMapPayload(ground)),
+                           lb::Chunk(8, lb::ObjectPayload(player)),
                            lb::Chunk(8, lb::ObjectPayload(coin))}});
 }
 
@@ -290,10 +294,10 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     settings.entryData = entry.literals;
 
     lb::Background sky;
-    sky.fields = Fields(0, "Sky");
+    sky.fields = Fields(1, "Sky");
     sky.image = Lucid(File::Sky);
     lb::TileMap tiles;
-    tiles.fields = Fields(1, "Tiles");
+    tiles.fields = Fields(2, "Tiles");
     tiles.tileSet = Lucid(File::Tiles);
     tiles.w = LevelCols, tiles.h = LevelRows;
     tiles.cells = Grid([](U32 x, U32 y) {
@@ -301,16 +305,17 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
             return Stone;
         return (x + y) % 9 == 0 && y > 1 && y < 8 ? Brick : Empty;
     });
-    lb::Object follower = Object(2, "Follower", File::Player, 80, 60);
+    lb::Object follower = Object(FollowerId, "Follower", File::Player, 80, 60);
     follower.ints[BLevelObject::PathIndexIndex] = 0;
-    lb::Object orbiter = Object(3, "Orbiter", File::Coin, 110, 60);
+    lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 110, 60);
     SetScript(orbiter,
               Fill("(program_sequential (path_orbit (object_get_id) $FOLLOWER)"
                    " (path_movement_set_speed (object_get_id) 0.1))"),
               functions);
     return lb::LevelSpec(LevelType, Lucid(File::Level2), LevelHead(header, settings),
-                         {{lb::Chunk(10, lb::BackgroundPayload(sky)), lb::Chunk(9, lb::TileMapPayload(tiles)),
-                           lb::Chunk(8, lb::ObjectPayload(follower)), lb::Chunk(8, lb::ObjectPayload(orbiter))}});
+                         {{lb::Chunk(11, lb::GridPayload(Backing())), lb::Chunk(10, lb::BackgroundPayload(sky)),
+                           lb::Chunk(9, lb::TileMapPayload(tiles)), lb::Chunk(8, lb::ObjectPayload(follower)),
+                           lb::Chunk(8, lb::ObjectPayload(orbiter))}});
 }
 
 SContainerSpec Settings(const EasyScriptFunctions& functions)

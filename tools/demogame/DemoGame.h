@@ -19,9 +19,9 @@ namespace demogame
 inline constexpr const char* Folder = "Games/Demo";
 inline constexpr const char* Title = "QUILM Demo";
 inline constexpr S32 ScreenW = 320, ScreenH = 180;
-// Layer ids of level 1 and level 2, in file order.
-inline constexpr U32 PlayerId = 3, CoinId = 4;
-inline constexpr U32 FollowerId = 2, OrbiterId = 3;
+// Layer ids of level 1 and level 2, in file order; an object's order key is its id.
+inline constexpr U32 PlayerId = 4, CoinId = 5;
+inline constexpr U32 FollowerId = 3, OrbiterId = 4;
 // The coin's flag word for its level, and the game's and the global variables.
 inline constexpr S64 CoinLevelFlags = 5;
 inline constexpr const char* CoinsVariable = "Coins";
