@@ -29,7 +29,6 @@ namespace
 {
 constexpr U32 EngineType = 9;
 constexpr U32 Ticks = 240;
-constexpr const char* SaveBase = "Saves/00000000000000000000000000000000";
 
 // The power of one frequency in the left channel of frames [from, from + n) (Goertzel).
 F64 Power(const std::vector<std::int16_t>& stereo, std::size_t from, std::size_t n, F64 hz, F64 rate)
@@ -66,6 +65,7 @@ protected:
         std::vector<U64> frames;        // after every tenth tick
         S32 levelChange = -1;           // the tick that made level 2 current
         std::size_t coinFrame = 0;      // the frames the sink held at the end of that tick
+        std::string globalFile, slotFile;
         std::vector<F64> playerX;
         std::vector<std::int16_t> played;
         U32 rate = 0;
@@ -82,6 +82,9 @@ protected:
     void TearDown() override
     {
         CGameEngine::SetGameSettings(nullptr);
+        // The next suites count audio handles from 1 again.
+        CAudio::Local::S().nextMusic = 1;
+        CAudio::Local::S().nextSound = 1;
         CatalogueTest::TearDown();
     }
 
@@ -143,6 +146,10 @@ protected:
                 run.frames.push_back(FrameHash());
             }
         }
+        // The save files are named by the game first chosen in the process (in a fresh one by the
+        // all-zero LUCID, which the program test sees).
+        run.globalFile = CGameEngine::GlobalSaveFile();
+        run.slotFile = CGameEngine::SlotSaveFile(0);
         // The demo's files load without a report.
         EXPECT_EQ(Reports(), reports);
         sink->CompleteAll();
@@ -173,8 +180,9 @@ TEST_F(DemoGame, TheCoinTakesThePlayerToLevel2WhichSavesAndEveryRunIsTheSame)
     // coin in the game variable, and level 1's section with its flags and the coin (object 4) as
     // a phantom.
     CConfigManager global, slot;
-    global.Load(first.Text() + "/" + SaveBase + ".sav");
-    slot.Load(first.Text() + "/" + SaveBase + "_00.sav");
+    ASSERT_EQ(run.globalFile.rfind(first.Text(), 0), 0u) << run.globalFile;
+    (void)global.Load(run.globalFile);
+    (void)slot.Load(run.slotFile);
     EXPECT_EQ(global.GetS64("GLOBAL", demogame::StartsVariable, -1, 0), 1);
     EXPECT_EQ(slot.GetS64("SLOT", demogame::CoinsVariable, -1, 0), 1);
     const std::string level1 = LUCIDToText(demogame::Lucid(demogame::File::Level1));
