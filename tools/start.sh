@@ -27,11 +27,10 @@ echo "QUILM runs on the virtual display $DISPLAY; stop it with Ctrl+C (its log: 
 ./build/bin/QUILM "$@" &
 engine=$!
 trap 'kill -TERM "$engine" 2>/dev/null || true' INT TERM
-# The first signal stops a running game, the next ends the engine: wait until it has ended.
 status=0
-while :; do
+wait "$engine" || status=$?
+if kill -0 "$engine" 2>/dev/null; then
   status=0
   wait "$engine" || status=$?
-  kill -0 "$engine" 2>/dev/null || break
-done
+fi
 exit "$status"

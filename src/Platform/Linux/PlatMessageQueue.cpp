@@ -64,11 +64,9 @@ void PostQuit(INT code) { Post(PlatMsg::Quit, U64(S64(code))); }
 
 BIT Peek(PlatMessage& message)
 {
-    // SIGTERM and SIGINT ask as the window's close box does: a running game stops first, and
-    // without one the program ends.
     if (CloseSignalled) {
         CloseSignalled = 0;
-        message = {PlatMsg::SysCommand, U64(PlatSysCommand::Close), 0};
+        message = {PlatMsg::Close, 0, 0};
         return true;
     }
     std::lock_guard lock(QueueLock);

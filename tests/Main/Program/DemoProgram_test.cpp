@@ -1,6 +1,6 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
-// shows its row, a double-click starts it and level 2 saves the game; the first SIGTERM stops the
-// game and brings the list back, the second ends the program in order.
+// shows its row, a double-click starts it and level 2 saves the game; the close box stops the
+// game and brings the list back, and SIGTERM ends the program in order.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
@@ -90,7 +90,7 @@ protected:
     int sw = 0, sh = 0;
 };
 
-TEST_F(DemoProgram, ListedStartedSavedThenTwoSignalsStopTheGameAndTheProgram)
+TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermTheProgram)
 {
     const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + folder.string() + " > /dev/null";
     ASSERT_EQ(std::system(tool.c_str()), 0);
@@ -120,13 +120,16 @@ TEST_F(DemoProgram, ListedStartedSavedThenTwoSignalsStopTheGameAndTheProgram)
     SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
                       "The demo game's second level in the program");
 
-    // The first SIGTERM stops the game: the list comes back and the program goes on.
-    kill(pid, SIGTERM);
+    // The main window's close box stops the game: the list comes back and the program goes on.
+    XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(60ms);
+    Click();
     EXPECT_GE(WaitForIcon(true).first, 0) << Log();
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Running()) << Log();
 
-    // The second ends the program in order.
+    // SIGTERM ends the program in order.
     kill(pid, SIGTERM);
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();

@@ -120,8 +120,6 @@ TEST(PlatMessageBoxX11, ACloseSignalEndsTheBoxAndStaysQueued)
     EXPECT_TRUE(PlatCreateX11MessageBox()->show("Already closing.", Caption));
     PlatMessage message;
     ASSERT_TRUE(PlatWindow::Peek(message));
-    // The signal asks as the close box does.
-    EXPECT_EQ(message.id, PlatMsg::SysCommand);
-    EXPECT_EQ(message.wParam, U64(PlatSysCommand::Close));
+    EXPECT_EQ(message.id, PlatMsg::Close);
     EXPECT_FALSE(PlatWindow::CloseRequested());
 }
