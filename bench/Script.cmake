@@ -1,3 +1,2 @@
-# The script assembler of the tests builds the benchmark's scripts.
-target_sources(bench_Script PRIVATE "${CMAKE_SOURCE_DIR}/tests/Support/ScriptAssembler.cpp")
-target_include_directories(bench_Script PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+# The script assembler of the game-file writers builds the benchmark's scripts.
+target_link_libraries(bench_Script PRIVATE quilm_container_writer quilm_engine)

@@ -7,7 +7,7 @@
 //   for each node's label (what every node's search costs without the exact-name index), target:
 //   Load at least 5x faster; DecodeOnly, decoding the words into a flat array with no labels, no
 //   descriptors and no tree, for scale.
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,9 @@ set(QUILM_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the 
 
 # The container writer: the engine never saves game files; the resource maker and the tests
 # write them with it. Its users link the engine's code themselves.
-add_library(quilm_container_writer STATIC tools/ContainerWriter/ContainerWriter.cpp)
+add_library(quilm_container_writer STATIC tools/ContainerWriter/ContainerWriter.cpp
+  tools/ContainerWriter/AudioGroupBuilder.cpp tools/ContainerWriter/GameSettingsBuilder.cpp
+  tools/ContainerWriter/LevelBuilder.cpp tools/ContainerWriter/PngWriter.cpp tools/ContainerWriter/ScriptAssembler.cpp)
 target_include_directories(quilm_container_writer PUBLIC tools src)
 target_link_libraries(quilm_container_writer PUBLIC quilm_deps)
 

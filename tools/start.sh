@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILM_BUILD_TESTS=OFF -DQUILM_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target quilm
+cmake --build build -j"$(nproc)" --target quilm quilm_demogame
+# The demo game beside the program, unless it is there already.
+./build/bin/quilm_demogame build/bin
 
 if [ -n "${DISPLAY:-}" ]; then
   exec ./build/bin/QUILM "$@"

@@ -13,7 +13,7 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Main/Types/CValuePacket.h"
 #include "Support/AllegroTest.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"

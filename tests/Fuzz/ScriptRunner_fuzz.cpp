@@ -2,7 +2,7 @@
 // interpreter against the recording test table. An input that starts with '(' is a readable
 // script for the assembler; any other input is byte 0 flags (bit 0: map every function id onto
 // the test table), byte 1 the number of node words, those words, then the literal words.
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 

@@ -1,20 +1,11 @@
 #include "Support/AllegroTest.h"
 
+#include "ContainerWriter/PngWriter.h"
+
 #include <allegro.h>
 
-#include <cerrno>
-#include <cstdlib>
-
-void EnsureAllegro()
-{
-    static const bool ready = [] {
-        install_allegro(SYSTEM_NONE, &errno, std::atexit);
-        set_color_depth(32);
-        set_color_conversion(COLORCONV_TOTAL);
-        return true;
-    }();
-    (void)ready;
-}
+// One set-up of the graphics library for the tests and the game-file writers.
+void EnsureAllegro() { levelbuilder::EnsureBitmapLibrary(); }
 
 void BitmapDeleter::operator()(BITMAP* bitmap) const { destroy_bitmap(bitmap); }
 

@@ -1,10 +1,9 @@
 #pragma once
-// Music (qms) and sound-effect (qss) group files for the handler, audio-file and fuzz tests.
-// Their chunk lists are lists of lists without heading chunks, so the group builder writes the
-// id stream itself: through CFileIO's own chunk writes, checked against plain byte pushing
-// over the independent container builder's pieces.
+// Music (qms) and sound-effect (qss) group files for the handler, audio-file and fuzz tests: the
+// group builder's files, checked against plain byte pushing over the independent container
+// builder's pieces.
 
-#include "Fwk/CFileIO.h"
+#include "ContainerWriter/AudioGroupBuilder.h"
 #include "Fwk/Container.h"
 #include "Fwk/ContainerBytes.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
@@ -15,118 +14,17 @@
 
 namespace fixtures
 {
-constexpr U32 MusicType = 5;
-constexpr U32 SfxType = 6;
-
-// One item of a group's chunk stream: a chunk, or with id 0 the end of a list.
-struct GroupItem
-{
-    U32 id = 0;
-    Bytes payload;
-};
-
-struct DynamicSpec
-{
-    std::string name = "layer";
-    U32 flags = 0;
-    U32 format = 0;
-    U32 loopStart = 0;
-    U32 loopEnd = 0;
-    U32 crossfade = 0;
-    LUCID data{};
-    std::string file = "a.wav";
-    std::string extension;
-    std::vector<std::pair<LUCID, std::string>> parts;
-    BIT hasChunk = true;   // false: a dynamic list holding only an unknown chunk
-};
-
-struct TrackSpec
-{
-    BIT hasHeader = true;   // false: a track list holding only an unknown chunk
-    std::string name = "track";
-    std::string author = "author";
-    U32 flags = 0;
-    std::vector<DynamicSpec> dynamics;
-};
-
-struct GroupSpec
-{
-    U32 type = MusicType;
-    BIT hasHeader = true;
-    U32 word = 0;
-    std::vector<TrackSpec> tracks;
-};
-
-inline void AppendText(Bytes& out, const std::string& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
-}
-
-inline void AppendLucid(Bytes& out, const LUCID& id) { out.insert(out.end(), id.bytes.begin(), id.bytes.end()); }
-
-inline void AppendU32(Bytes& out, U32 v) { containerbytes::Be(out, v, 4); }
-
-inline Bytes DynamicPayload(const DynamicSpec& d, BIT music)
-{
-    Bytes out;
-    if (music)
-        AppendText(out, d.name);
-    for (U32 v : {d.flags, d.format, d.loopStart, d.loopEnd, d.crossfade})
-        AppendU32(out, v);
-    if (d.flags & 1)
-        AppendLucid(out, d.data);
-    else
-        AppendText(out, d.file);
-    if (music && (d.flags & 8)) {
-        AppendText(out, d.extension);
-        AppendU32(out, U32(d.parts.size()));
-        for (const auto& [id, name] : d.parts) {
-            AppendLucid(out, id);
-            AppendText(out, name);
-        }
-    }
-    return out;
-}
-
-// The id stream of a group: group list, then (with a group header) the track sequence.
-inline std::vector<GroupItem> GroupItems(const GroupSpec& g)
-{
-    const BIT music = g.type == MusicType;
-    std::vector<GroupItem> items;
-    if (g.hasHeader) {
-        Bytes word;
-        AppendU32(word, g.word);
-        items.push_back({1, word});
-    }
-    items.push_back({});
-    if (!g.hasHeader)
-        return items;
-    BIT seenHeader = false;
-    for (const TrackSpec& t : g.tracks) {
-        if (t.hasHeader) {
-            Bytes header;
-            AppendText(header, t.name);
-            AppendText(header, t.author);
-            AppendU32(header, t.flags);
-            items.push_back({2, header});
-            seenHeader = true;
-        } else {
-            // An empty list would end the sequence instead.
-            items.push_back({8, {0xEE}});
-        }
-        items.push_back({});
-        if (!seenHeader)
-            continue;
-        for (const DynamicSpec& d : t.dynamics) {
-            items.push_back(d.hasChunk ? GroupItem{3, DynamicPayload(d, music)} : GroupItem{7, {0xEE, 0xEE}});
-            items.push_back({});
-        }
-        items.push_back({});
-    }
-    items.push_back({});
-    return items;
-}
+using audiogroup::AppendLucid;
+using audiogroup::AppendText;
+using audiogroup::AppendU32;
+using audiogroup::DynamicPayload;
+using audiogroup::DynamicSpec;
+using audiogroup::GroupItem;
+using audiogroup::GroupItems;
+using audiogroup::GroupSpec;
+using audiogroup::MusicType;
+using audiogroup::SfxType;
+using audiogroup::TrackSpec;
 
 // The same stream, byte by byte, with the length table and digest of the container format.
 inline Bytes GroupFileBytes(U32 type, const LUCID& id, const std::vector<GroupItem>& items)
@@ -154,30 +52,10 @@ inline Bytes GroupFileBytes(U32 type, const LUCID& id, const std::vector<GroupIt
     return out;
 }
 
-// The group file written with CFileIO's chunk writes, checked against the byte builder.
+// The group file written by the builder, checked against the byte builder.
 inline Bytes GroupFile(U32 type, const LUCID& id, const std::vector<GroupItem>& items)
 {
-    CFileIO io;
-    {
-        CanThrowScope scope;
-        (void)io.WriteHeader(ContainerMagic, type, 0, ContainerHeaderSize);
-        io.WriteLUCID(id);
-        io.WriteStamps(Stamp(1));
-        for (U32 i = 0; i < 4; ++i)
-            io.WriteFixedString("NULL", InfoTextWidths[i]);
-        (void)io.WriteRawBitmap(nullptr, InfoSmallIcon, InfoSmallIcon);
-        (void)io.WriteRawBitmap(nullptr, InfoLargeIcon, InfoLargeIcon);
-    }
-    for (const GroupItem& item : items) {
-        if (item.id == 0) {
-            io.EndChunkList();
-            continue;
-        }
-        io.BeginChunk(item.id);
-        io.AppendBytes(item.payload);
-    }
-    io.FinishChunks();
-    const Bytes bytes = io.GetBuffer();
+    const Bytes bytes = audiogroup::WriteGroupFile(type, id, items, Stamp(1));
     EXPECT_EQ(bytes, GroupFileBytes(type, id, items));
     return bytes;
 }

@@ -1,6 +1,6 @@
 // The script interpreter pass by pass: control operations, waits, simultaneous threads, object
 // loops, dialogs, constants, and hostile scripts that must neither hang nor overrun.
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"

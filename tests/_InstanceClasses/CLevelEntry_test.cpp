@@ -5,7 +5,7 @@
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Support/AllegroTest.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_InstanceClasses/CLevelObject.h"

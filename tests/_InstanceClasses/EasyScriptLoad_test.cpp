@@ -2,7 +2,7 @@
 // labels and the descriptor search, malformed lists and trees too deep to hold.
 #include "Fwk/Format/Format.h"
 #include "Fwk/StringUtils.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 

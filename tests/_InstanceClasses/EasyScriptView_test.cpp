@@ -1,7 +1,7 @@
 // The script editor's model: slot captions, styles, argument look-ups, editing a node's text,
 // and writing trees back to node and literal words that load into the same trees.
 #include "Fwk/Format/Format.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 

@@ -6,7 +6,7 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Main/Engine/CMain.h"
 #include "RGUI/UList.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "Support/TestSprites.h"
 #include "TestLayer.h"
 #include "_FileTypeClasses/CGameDataMaster.h"

@@ -4,7 +4,7 @@
 #include "EngineCall.h"
 
 #include "Fwk/Config/CConfigManager.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "Support/TempFolder.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "___Game/CGameEngine.h"

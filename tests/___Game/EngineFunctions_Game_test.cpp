@@ -8,7 +8,7 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
 #include "Main/Engine/Render/CRender.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "Support/TempFolder.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/GameFileFixtures.h"

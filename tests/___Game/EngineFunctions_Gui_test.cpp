@@ -4,7 +4,7 @@
 // order within a tick, a script that waits for its answer, and the text messages of objects.
 #include "EngineCall.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBoxMarkup.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Program.h"

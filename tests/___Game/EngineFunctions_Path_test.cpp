@@ -2,7 +2,7 @@
 // the orbit set-up with its three directions, ids that name no object, and scripts of a level
 // that start a path and an orbit which its ticks then follow.
 #include "EngineCall.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctions_Path.h"
 #include "_InstanceClasses/CLevelBackground.h"

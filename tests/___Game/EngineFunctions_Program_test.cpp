@@ -2,7 +2,7 @@
 // bit operations, conversions and variables in one table, the neutral entries of the runner's
 // own operations, and a compiled script that computes program variables through the real table.
 #include "Main/Types/CValuePacket.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctions_Program.h"

@@ -17,3 +17,6 @@ quilm_add_asan_test(EngineObjects)
 
 # The save files' fuzz target.
 quilm_add_fuzz_test(saves)
+
+# The demo game's headless run writes the game with the demo's own writer.
+target_link_libraries(${name} PRIVATE quilm_demogame_writer)

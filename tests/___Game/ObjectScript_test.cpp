@@ -3,7 +3,7 @@
 // camera and makes a copy of its payload template, all through the library's own dispatcher
 // with the object current.
 #include "EngineCall.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "___Game/EngineFunctionRegistry.h"
 
 using namespace EngineTest;

@@ -20,3 +20,7 @@ target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 # The input tests probe the built-in GUI with the images of the built archive.
 target_sources(${name} PRIVATE "${dir}/BuiltInArchive.cpp")
 target_compile_definitions(${name} PRIVATE QUILM_GUI_ARCHIVE="${QUILM_RESGEN_DIR}/rgui.archive")
+# The demo program test writes the demo game with the demo tool.
+add_dependencies(${name} quilm_demogame)
+target_compile_definitions(${name} PRIVATE QUILM_DEMOGAME_PATH="$<TARGET_FILE:quilm_demogame>"
+                                           QUILM_DEMO_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/demo-game.png")

@@ -3,10 +3,10 @@
 // tooltip and close box, the File menu's Exit, and a game's message box answered by a click.
 #include "BuiltInArchive.h"
 #include "GuiShowcase.h"
-#include "Support/GameSettingsBuilder.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/GameSettingsBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "Support/ScreenCapture.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"

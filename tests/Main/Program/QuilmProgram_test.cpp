@@ -3,7 +3,7 @@
 #include "Fwk/PngImages.h"
 #include "Support/AllegroTest.h"
 #include "Support/Failure.h"
-#include "Support/GameSettingsBuilder.h"
+#include "ContainerWriter/GameSettingsBuilder.h"
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenPixel.h"
 #include "_FileTypeClasses/GameFileFixtures.h"

@@ -3,7 +3,7 @@
 // event bits, the table the layers load into, and files cut at every byte.
 #include "_FileTypeClasses/FileTypes/ChunkPayload.h"
 
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "_FileTypeClasses/FileTypes/CQlvHandler.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 #include "_InstanceClasses/CLevel.h"

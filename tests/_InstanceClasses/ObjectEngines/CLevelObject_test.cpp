@@ -5,7 +5,7 @@
 #include "Fwk/CFileIO.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevelObject.h"

@@ -5,7 +5,7 @@
 #include "ObjectEngineTest.h"
 
 #include "Support/AllegroTest.h"
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "Support/TestPhysics.h"
 #include "Support/TestSprites.h"

@@ -1,11 +1,7 @@
-#include "Support/LevelBuilder.h"
-#include "Support/PayloadWriter.h"
+#include "ContainerWriter/LevelBuilder.h"
+#include "ContainerWriter/PayloadWriter.h"
 
 #include "Fwk/CFileIO.h"
-#include "Fwk/PngImages.h"
-#include "Support/AllegroTest.h"
-
-#include <allegro.h>
 
 namespace levelbuilder
 {
@@ -13,23 +9,9 @@ namespace
 {
 constexpr U32 LevelHeaderChunk = 1, LevelSettingsChunk = 16;
 constexpr U32 SpriteHeaderChunk = 1, AnimationHeaderChunk = 2, FrameImageChunk = 3, PaletteVariantsChunk = 8;
-constexpr U32 EngineImageChunk = 1;
+constexpr U32 ByteImageChunk = 1;
 constexpr U32 PhysicsHeaderChunk = 1, ShapeHeaderChunk = 2, ShapeItemChunk = 3;
 } // namespace
-
-Bytes PngBlob(S32 w, S32 h, U32 colour)
-{
-    EnsureAllegro();
-    BITMAP* bitmap = create_bitmap_ex(32, w, h);
-    clear_to_color(bitmap, S32(colour));
-    CFileIO io;
-    {
-        CanThrowScope scope;
-        (void)WritePNG(io, bitmap);
-    }
-    destroy_bitmap(bitmap);
-    return io.GetBuffer();
-}
 
 Bytes HeaderPayload(const Header& header)
 {
@@ -145,7 +127,7 @@ SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec
     return spec;
 }
 
-SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour, U32 frames)
+SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<std::vector<Image>>& animations)
 {
     SContainerSpec spec;
     spec.type = type;
@@ -154,16 +136,16 @@ SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 
     spec.keepStamps = true;
     Writer header;
     spec.chunks = {Chunk(SpriteHeaderChunk, header.U32s({0, 0}).Text("sprite").Done()), EndOfList()};
-    for (U32 a = 0; a < animations; ++a) {
+    for (std::size_t a = 0; a < animations.size(); ++a) {
         Writer animation;
         spec.chunks.push_back(Chunk(AnimationHeaderChunk, animation.U32s({0, 0}).Text("a" + std::to_string(a)).Done()));
         spec.chunks.push_back(EndOfList());
-        for (U32 f = 0; f < frames; ++f) {
+        for (const Image& picture : animations[a]) {
             Writer image, variants;
-            Bytes frame = PngBlob(w, h, colour + a + (f << 8));
+            Bytes frame = PngImage(picture.w, picture.h, picture.pixels);
             image.File().AppendBytes(frame);
             image.File().SetWritePos(U32(frame.size()));
-            image.U32s({U32(w / 2), U32(h / 2), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
+            image.U32s({U32(picture.hotX), U32(picture.hotY), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
             spec.chunks.push_back(Chunk(FrameImageChunk, image.Done()));
             spec.chunks.push_back(Chunk(PaletteVariantsChunk, variants.U32s({0}).Done()));
             spec.chunks.push_back(EndOfList()); // the frame's list
@@ -173,7 +155,24 @@ SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 
     return spec;
 }
 
-SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes)
+SContainerSpec SpriteSpec(U32 type, const LUCID& id, const std::vector<Image>& images)
+{
+    std::vector<std::vector<Image>> animations;
+    for (const Image& picture : images)
+        animations.push_back({picture});
+    return AnimatedSpriteSpec(type, id, animations);
+}
+
+SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour, U32 frames)
+{
+    std::vector<std::vector<Image>> pictures(animations);
+    for (U32 a = 0; a < animations; ++a)
+        for (U32 f = 0; f < frames; ++f)
+            pictures[a].push_back({w, h, std::vector<U32>(std::size_t(w) * std::size_t(h), colour + a + (f << 8)), w / 2, h / 2});
+    return AnimatedSpriteSpec(type, id, pictures);
+}
+
+SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, const std::vector<std::vector<ShapeLine>>& shapes)
 {
     SContainerSpec spec;
     spec.type = 8;
@@ -182,28 +181,41 @@ SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes)
     spec.keepStamps = true;
     Writer header;
     spec.chunks = {Chunk(PhysicsHeaderChunk, header.U32s({cw, ch}).Done()), EndOfList()};
-    for (U32 n = 0; n < shapes; ++n) {
-        Writer shape, item;
+    for (const std::vector<ShapeLine>& lines : shapes) {
+        Writer shape;
         spec.chunks.push_back(Chunk(ShapeHeaderChunk, shape.U32s({cw, ch}).Done()));
         spec.chunks.push_back(EndOfList());
-        item.F64s({0, F64(n), F64(cw), F64(n)}).Word(0, 8).U32s({1, 2, 3, 4});
-        spec.chunks.push_back(Chunk(ShapeItemChunk, item.Done()));
-        spec.chunks.push_back(EndOfList()); // the item's list
+        for (const ShapeLine& l : lines) {
+            Writer item;
+            item.F64s({l.x1, l.y1, l.x2, l.y2}).Word(l.value, 8).U32s({l.props[0], l.props[1], l.props[2], l.props[3]});
+            spec.chunks.push_back(Chunk(ShapeItemChunk, item.Done()));
+            spec.chunks.push_back(EndOfList()); // the item's list
+        }
         spec.chunks.push_back(EndOfList()); // the shape's items
     }
     return spec;
 }
 
-SContainerSpec EngineSpec(const LUCID& id, const Bytes& image)
+SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes)
+{
+    std::vector<std::vector<ShapeLine>> lines;
+    for (U32 n = 0; n < shapes; ++n)
+        lines.push_back({{0, F64(n), F64(cw), F64(n)}});
+    return PhysicsSpec(id, cw, ch, lines);
+}
+
+SContainerSpec EngineSpec(const LUCID& id, const Bytes& image) { return ByteImageSpec(9, id, image); }
+
+SContainerSpec ByteImageSpec(U32 type, const LUCID& id, const Bytes& image)
 {
     SContainerSpec spec;
-    spec.type = 9;
+    spec.type = type;
     spec.id = id;
     spec.stamps.bytes[4] = 1;
     spec.keepStamps = true;
     Writer blob;
     blob.File().WriteBlob(image);
-    spec.chunks = {Chunk(EngineImageChunk, blob.Done())};
+    spec.chunks = {Chunk(ByteImageChunk, blob.Done())};
     return spec;
 }
 } // namespace levelbuilder

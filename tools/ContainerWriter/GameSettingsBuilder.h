@@ -3,7 +3,7 @@
 // with the scripts, screen, engines, levels, sets, events, variables and texts, and chunk 10 with
 // the icon, author and name. Fixtures of the game runtime's and the games list's tests.
 
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 
 namespace levelbuilder
 {

@@ -1,10 +1,10 @@
 #pragma once
 // The field writer of the test builders: big-endian words, F64, NUL-ended texts, LUCIDs and
-// counted lists through CFileIO's own writes, as the engine's writers lay them out; and PNG
-// blobs of one colour.
+// counted lists through CFileIO's own writes, as the engine's writers lay them out.
 
 #include "Fwk/CFileIO.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
+#include "ContainerWriter/PngWriter.h"
 
 #include <initializer_list>
 #include <string>
@@ -86,7 +86,4 @@ public:
 private:
     CFileIO io_;
 };
-
-// A w x h 32-bit PNG of one colour.
-Bytes PngBlob(S32 w, S32 h, U32 colour);
 } // namespace levelbuilder

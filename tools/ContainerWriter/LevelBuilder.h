@@ -153,12 +153,36 @@ SChunkSpec EndOfList();
 SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec>& first,
                          const std::vector<std::vector<SChunkSpec>>& layerLists);
 
-// A sprite-family file (qpx 4, qts 12, qbg 13): `animations` animations of `frames` w x h frames
-// of one tick each, frame f of animation a filled with colour + a + (f << 8).
+// One picture of a sprite-family file: w x h pixels (0xAARRGGBB, row by row) and its hotspot.
+struct Image
+{
+    S32 w = 0, h = 0;
+    std::vector<U32> pixels;
+    S32 hotX = 0, hotY = 0;
+};
+
+// A sprite-family file (qpx 4, qts 12, qbg 13): one animation per list of frames, each frame
+// shown for one tick.
+SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<std::vector<Image>>& animations);
+// The same with one animation of one frame per image.
+SContainerSpec SpriteSpec(U32 type, const LUCID& id, const std::vector<Image>& images);
+// The same with `animations` animations of `frames` w x h frames each, frame f of animation a
+// filled with colour + a + (f << 8) and its hotspot in the middle.
 SContainerSpec SpriteSpec(U32 type, const LUCID& id, U32 animations, S32 w, S32 h, U32 colour, U32 frames = 1);
-// A physics set file (qpt 8) of cw x ch cells and `shapes` shapes of that size, shape n holding
-// one floor segment n pixels below the cell's top.
+
+// One template segment of a physics shape; bit 0 of `value` declares it vertical.
+struct ShapeLine
+{
+    F64 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    U64 value = 0;
+    std::array<U32, 4> props{1, 2, 3, 4};
+};
+// A physics set file (qpt 8) of cw x ch cells and one shape of that size per list of lines.
+SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, const std::vector<std::vector<ShapeLine>>& shapes);
+// The same with `shapes` shapes, shape n holding one floor segment n pixels below the cell's top.
 SContainerSpec PhysicsSpec(const LUCID& id, U32 cw, U32 ch, U32 shapes);
+// A byte-image file (an object engine, qlo 9; embedded audio, qas 10) holding the bytes.
+SContainerSpec ByteImageSpec(U32 type, const LUCID& id, const Bytes& image);
 // An object-engine file (qlo 9) holding the image bytes.
 SContainerSpec EngineSpec(const LUCID& id, const Bytes& image);
 } // namespace levelbuilder

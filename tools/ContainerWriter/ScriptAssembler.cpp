@@ -1,4 +1,4 @@
-#include "Support/ScriptAssembler.h"
+#include "ContainerWriter/ScriptAssembler.h"
 
 #include "Fwk/Format/Format.h"
 

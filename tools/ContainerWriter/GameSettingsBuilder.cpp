@@ -1,6 +1,6 @@
-#include "Support/GameSettingsBuilder.h"
+#include "ContainerWriter/GameSettingsBuilder.h"
 
-#include "Support/PayloadWriter.h"
+#include "ContainerWriter/PayloadWriter.h"
 
 namespace levelbuilder
 {

@@ -1,0 +1,141 @@
+// The demo game in the real program: the demo tool writes it beside the program, the games list
+// shows its row, a double-click starts it and level 2 saves the game; the close box stops the
+// game and brings the list back, and SIGTERM ends the program in order.
+#include "Support/ScreenCapture.h"
+#include "Support/ScreenshotPng.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+// After the test framework: the X headers define macros it must not see.
+#include "ProgramHarness.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace programtest;
+
+// The demo's icon colour; the list's image box may blend it one step darker.
+constexpr std::uint32_t IconColour = 0xFAC828;
+
+bool ShowsIcon(std::uint32_t pixel)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int want = int(IconColour >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
+        if (got > want || got < want - 1)
+            return false;
+    }
+    return true;
+}
+
+class DemoProgram : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        if (IsSkipped())
+            return;
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        sw = DisplayWidth(display, DefaultScreen(display));
+        sh = DisplayHeight(display, DefaultScreen(display));
+    }
+    void TearDown() override
+    {
+        if (display)
+            XCloseDisplay(display);
+        ProgramFolderTest::TearDown();
+    }
+
+    // The icon's top-left corner on the screen, or (-1, -1).
+    std::pair<int, int> Icon() const
+    {
+        return FindPixelRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, ShowsIcon);
+    }
+    // Waits until the icon shows (or has gone); its place, or (-1, -1).
+    std::pair<int, int> WaitForIcon(bool shown, std::chrono::milliseconds limit = 20s) const
+    {
+        std::pair<int, int> at{-1, -1};
+        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(20ms)) {
+            at = Icon();
+            if ((at.first >= 0) == shown)
+                return at;
+        }
+        return at;
+    }
+    void Click()
+    {
+        for (bool down : {true, false}) {
+            XTestFakeButtonEvent(display, 1, down, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    bool Running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    Display* display = nullptr;
+    int sw = 0, sh = 0;
+};
+
+TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermTheProgram)
+{
+    const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + folder.string() + " > /dev/null";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    ASSERT_TRUE(fs::exists(folder / "Games/Demo/demo.qgs"));
+    StartFocusedOn(display);
+
+    const std::pair<int, int> icon = WaitForIcon(true);
+    ASSERT_GE(icon.first, 0) << Log();
+    XTestFakeMotionEvent(display, DefaultScreen(display), icon.first + 32, icon.second + 32, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(60ms);
+    Click();
+    Click();
+    // The game's view replaces the list within 2 s.
+    EXPECT_LT(WaitForIcon(false, 2s).first, 0) << Log();
+
+    // Level 2's entry saves the game: the slot file holds the game variable and level 1's section.
+    const fs::path slot = folder / "Saves/00000000000000000000000000000000_00.sav";
+    std::string saved;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         saved.find("[SLOT]") == std::string::npos && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms))
+        saved = ReadText(slot);
+    EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
+    EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
+    fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
+    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
+                      "The demo game's second level in the program");
+
+    // The main window's close box stops the game: the list comes back and the program goes on.
+    XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(60ms);
+    Click();
+    EXPECT_GE(WaitForIcon(true).first, 0) << Log();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Running()) << Log();
+
+    // SIGTERM ends the program in order.
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("CEngine::RunLoop() END\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("EXITING\n"), std::string::npos) << log;
+}
+} // namespace

@@ -1,0 +1,213 @@
+// The demo game run headless by the game runtime, with the library's own engine functions, the
+// built-in engines and audio on a test sink: chosen from the games list, the player falls and
+// walks to the coin, which plays the blip, sets the level's flags, counts in the saved game
+// variable and takes the game to level 2, whose entry script saves both files. Two runs in fresh
+// folders give the same frames and the same sound.
+#include "___Game/CGameEngine.h"
+
+#include "ContainerWriter/PngWriter.h"
+#include "Fwk/Config/CConfigManager.h"
+#include "Main/Engine/Audio/CAudio.h"
+#include "Main/Engine/Audio/CAudioLocal.h"
+#include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "Main/Engine/CMain.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/UList.h"
+#include "Support/TestWaveSink.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "___Game/EngineFunctionRegistry.h"
+#include "___Game/EngineFunctionTable.h"
+#include "demogame/DemoGame.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr U32 EngineType = 9;
+constexpr U32 Ticks = 240;
+
+// The power of one frequency in the left channel of frames [from, from + n) (Goertzel).
+F64 Power(const std::vector<std::int16_t>& stereo, std::size_t from, std::size_t n, F64 hz, F64 rate)
+{
+    const F64 k = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+    F64 s1 = 0, s2 = 0;
+    for (std::size_t i = from; i < from + n && 2 * i < stereo.size(); ++i) {
+        const F64 s = stereo[2 * i] / 32768.0 + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / F64(n * n);
+}
+
+// The request stream of one frame, hashed without the bitmaps' addresses.
+U64 FrameHash()
+{
+    U64 h = 0xcbf29ce484222325u;
+    const auto mix = [&](U64 v) { h = (h ^ v) * 0x100000001b3u; };
+    for (U32 i = 0; i < CRender::RequestCount(); ++i) {
+        const RenderRequest& r = CRender::Requests()[i];
+        for (U64 v : {U64(r.kind), U64(r.bitmap != nullptr), U64(r.colour), U64(r.op), U64(U32(r.x1)), U64(U32(r.y1)),
+                      U64(U32(r.x2)), U64(U32(r.y2))})
+            mix(v);
+    }
+    return h;
+}
+
+class DemoGame : public fixtures::CatalogueTest
+{
+protected:
+    struct Run
+    {
+        std::vector<U64> frames;        // after every tenth tick
+        S32 levelChange = -1;           // the tick that made level 2 current
+        std::size_t coinFrame = 0;      // the frames the sink held at the end of that tick
+        std::string globalFile, slotFile;
+        std::vector<F64> playerX;
+        std::vector<std::int16_t> played;
+        U32 rate = 0;
+    };
+
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        CAudio::Exit();
+        CMain::Settings().Clear();
+        InitEngineFunctionTable();
+        BuildEngineFunctionRegistry();
+    }
+    void TearDown() override
+    {
+        CGameEngine::SetGameSettings(nullptr);
+        // The next suites count audio handles from 1 again.
+        CAudio::Local::S().nextMusic = 1;
+        CAudio::Local::S().nextSound = 1;
+        CatalogueTest::TearDown();
+    }
+
+    // One run from a fresh program folder: write the demo, list it, choose its row, tick.
+    Run Play(const fixtures::ScratchFolder& program)
+    {
+        Run run;
+        const std::shared_ptr<TestWaveState> sink = UseTestWaveSink();
+        CAudio::Init();
+        CRender::Init();
+        EXPECT_TRUE(demogame::WriteDemo(program.Text()));
+        const U32 reports = Reports();
+        CFileInfoManager::ScanAll(program.Text());
+        for (const auto& [file, index, lucid] :
+             {std::tuple{"_base.qlo", 0, "QUILM_DefaultObjectEngine_000000"},
+              std::tuple{"_default.qlo", 1, "QUILM_DefaultObjectEngine_000001"},
+              std::tuple{"_physics.qlo", 2, "QUILM_DefaultObjectEngine_000002"}}) {
+            CanThrowScope scope;
+            (void)CGameDataMaster::Make(checked_string(file), EngineType, 0, index, LUCIDFromText(lucid).Value());
+        }
+        Sx<DGameSettings> settings(SITE_NEW DGameSettings());
+        CGameEngine::SetGameSettings(settings.Get());
+        CGameEngine::Init(program.Text());
+
+        // One row, the demo's, with its icon.
+        const Sx<UList> list = CGameEngine::GamesList();
+        EXPECT_EQ(list->CountEntries(), 1u);
+        if (list->CountEntries() == 1) {
+            Sx<UList> row = list->GetEntry(0);
+            EXPECT_EQ(row->GetCells(), std::vector<std::string>{demogame::Title});
+            EXPECT_EQ(row->GetImages().size(), 1u);
+            CGameEngine::OnGameChosen(row, 0);
+        }
+        EXPECT_TRUE(CGameEngine::IsRunning());
+        EXPECT_EQ(CGameEngine::CurrentLevelRef().lucid, demogame::Lucid(demogame::File::Level1));
+        const S32 w = settings->gameWidth, h = settings->gameHeight;
+        EXPECT_EQ(w, demogame::ScreenW);
+        EXPECT_EQ(h, demogame::ScreenH);
+
+        for (U32 tick = 1; tick <= Ticks; ++tick) {
+            sink->CompleteAll();
+            CAudio::Update();
+            CGameEngine::Update();
+            const Sx<BLevel> level = CGameEngine::CurrentLevel();
+            if (run.levelChange < 0 && CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2))
+            {
+                // The blip started in this tick: the next mix puts it after what the sink holds
+                // and what the mixer holds mixed ahead of it.
+                run.levelChange = S32(tick);
+                const CAudio::Local::State& audio = CAudio::Local::S();
+                run.coinFrame = sink->played.size() / 2 + (audio.master->GetCount() + audio.musicBus->GetCount()) / 2;
+            }
+            if (run.levelChange < 0 && level)
+                if (auto* player = dynamic_cast<BLevelObject*>(level->GetLayer(demogame::PlayerId).Get()))
+                    run.playerX.push_back(player->GetX());
+            if (tick % 10 == 0) {
+                CRender::BeginFrame();
+                CGameEngine::Draw(1.0);
+                run.frames.push_back(FrameHash());
+            }
+        }
+        // The save files are named by the game first chosen in the process (in a fresh one by the
+        // all-zero LUCID, which the program test sees).
+        run.globalFile = CGameEngine::GlobalSaveFile();
+        run.slotFile = CGameEngine::SlotSaveFile(0);
+        // The demo's files load without a report.
+        EXPECT_EQ(Reports(), reports);
+        sink->CompleteAll();
+        run.played = sink->played;
+        run.rate = sink->openedRate;
+        CGameEngine::Shutdown();
+        EXPECT_FALSE(CGameEngine::IsRunning());
+        CGameEngine::SetGameSettings(nullptr);
+        CRender::Exit();
+        CAudio::Exit();
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        return run;
+    }
+};
+
+TEST_F(DemoGame, TheCoinTakesThePlayerToLevel2WhichSavesAndEveryRunIsTheSame)
+{
+    const fixtures::ScratchFolder first;
+    const Run run = Play(first);
+
+    // The player walked right until it reached the coin, which asked for level 2.
+    ASSERT_GT(run.levelChange, 0) << "level 2 never came";
+    ASSERT_GE(run.playerX.size(), 2u);
+    EXPECT_GT(run.playerX.back(), run.playerX.front() + 100);
+
+    // Both save files, written by level 2's entry: the start counted in the global variable, the
+    // coin in the game variable, and level 1's section with its flags and the coin (object 4) as
+    // a phantom.
+    CConfigManager global, slot;
+    ASSERT_EQ(run.globalFile.rfind(first.Text(), 0), 0u) << run.globalFile;
+    (void)global.Load(run.globalFile);
+    (void)slot.Load(run.slotFile);
+    EXPECT_EQ(global.GetS64("GLOBAL", demogame::StartsVariable, -1, 0), 1);
+    EXPECT_EQ(slot.GetS64("SLOT", demogame::CoinsVariable, -1, 0), 1);
+    const std::string level1 = LUCIDToText(demogame::Lucid(demogame::File::Level1));
+    EXPECT_EQ(slot.GetS64(level1, "FLAGS!", -1, 0), demogame::CoinLevelFlags);
+    EXPECT_EQ(slot.GetS64(level1, "PHANTOM", -1, 0), S64(1) << demogame::CoinId);
+
+    // The melody sounded from the start; the blip began within a tick of the coin.
+    ASSERT_GT(run.rate, 0u);
+    const std::size_t perTick = run.rate / 60;
+    const F64 melody = Power(run.played, perTick * 5, perTick * 5, demogame::MelodyHz[0], run.rate);
+    EXPECT_GT(melody, 100 * Power(run.played, perTick * 5, perTick * 5, demogame::BlipHz, run.rate));
+    // The blip's onset in the stream: the first quarter-tick window that holds its frequency.
+    std::size_t blip = 0;
+    const std::size_t from = run.coinFrame > 2 * perTick ? run.coinFrame - 2 * perTick : 0;
+    for (std::size_t at = from; blip == 0 && 2 * at < run.played.size(); at += perTick / 8)
+        if (Power(run.played, at, perTick / 4, demogame::BlipHz, run.rate) > 0.005)
+            blip = at;
+    EXPECT_LE(std::max(blip, run.coinFrame) - std::min(blip, run.coinFrame), perTick)
+        << "blip at frame " << blip << ", coin at frame " << run.coinFrame;
+
+    // A second run from fresh files: the same frames, level change and sound.
+    const fixtures::ScratchFolder second;
+    const Run again = Play(second);
+    EXPECT_EQ(again.frames, run.frames);
+    EXPECT_EQ(again.levelChange, run.levelChange);
+    EXPECT_EQ(again.played, run.played);
+}
+} // namespace

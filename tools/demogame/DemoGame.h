@@ -1,0 +1,55 @@
+#pragma once
+// The demo game: a small game of two levels that shows a new user what the engine runs, written
+// as files into "Games/Demo" beside the program. Level 1 has a sky, a tile map, a physics map of
+// floor, slope and wall, a player on the built-in physics engine walking right under its script
+// with the camera following it, and a coin: touched, it raises a level event, plays the blip,
+// sets the level's flags, adds to the saved game variable "Coins" and asks for level 2. Level 2
+// has a second tile map, a path follower and an orbiter, and its entry script saves the game. The
+// start script creates and loads the save files and counts the starts in the saved global
+// variable "Starts". Nothing random: every run is the same.
+
+#include "Fwk/LUCID.h"
+#include "Main/Types/QTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace demogame
+{
+inline constexpr const char* Folder = "Games/Demo";
+inline constexpr const char* Title = "QUILM Demo";
+inline constexpr S32 ScreenW = 320, ScreenH = 180;
+// Layer ids of level 1 and level 2, in file order; an object's order key is its id.
+inline constexpr U32 PlayerId = 4, CoinId = 5;
+inline constexpr U32 FollowerId = 3, OrbiterId = 4;
+// The coin's flag word for its level, and the game's and the global variables.
+inline constexpr S64 CoinLevelFlags = 5;
+inline constexpr const char* CoinsVariable = "Coins";
+inline constexpr const char* StartsVariable = "Starts";
+inline constexpr const char* CoinEvent = "Coin";
+// The melody (one note after another, each NoteFrames long, looped) and the blip.
+inline constexpr U32 SampleRate = 22050;
+inline constexpr U32 NoteFrames = SampleRate / 4;
+inline constexpr F64 MelodyHz[] = {440.0, 554.37, 659.25, 554.37};
+inline constexpr F64 BlipHz = 1760.0;
+inline constexpr U32 BlipFrames = SampleRate / 10;
+
+// The LUCID of each file: the settings, the levels, and the files they name.
+enum class File : U32
+{
+    Settings, Level1, Level2, Sky, Tiles, Ground, Player, Coin, Music, Sounds, Melody, Blip
+};
+LUCID Lucid(File file);
+
+struct DemoFile
+{
+    std::string name;   // within the demo's folder
+    std::vector<U08> bytes;
+};
+
+// Every file of the demo. The graphics library must be usable (EnsureBitmapLibrary) and the
+// engine function table built, whose names the scripts are assembled with.
+std::vector<DemoFile> DemoFiles();
+// Writes the files into programFolder/Games/Demo; false with a message on stderr on failure.
+BIT WriteDemo(const std::string& programFolder);
+} // namespace demogame
