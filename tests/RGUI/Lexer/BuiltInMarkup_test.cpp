@@ -706,7 +706,7 @@ TEST_F(BuiltInMarkup, InputConfigurationWindow)
         {"app.config.input.msg7", "Load State:"}};
     for (const auto& [key, text] : texts)
         EXPECT_EQ(GetLangStringByKey(key), text) << key;
-    EXPECT_EQ(Entry("inputclickbox.text")->backColours,
+    EXPECT_EQ(Entry("inputclickbox.text")->foreColours,
               (std::vector<U32>{0xFF009E4E, 0xFF00B5FE, 0xFF003C68, 0xFFFFD800}));
-    EXPECT_EQ(Entry("inputlabel.text")->backColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
+    EXPECT_EQ(Entry("inputlabel.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
 }
