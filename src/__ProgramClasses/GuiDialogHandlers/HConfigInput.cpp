@@ -138,7 +138,14 @@ void Close()
     StopButtonCapture();
 }
 
-BIT Clicked(const std::string& path, const char* event = "click") { return CRavenGUI::IsGuiEvent(path, event); }
+// Whether the GUI held an event at the start of the tick: without one, none of the tick's many
+// event tests can succeed.
+BIT EventPending = false;
+
+BIT Clicked(const std::string& path, const char* event = "click")
+{
+    return EventPending && CRavenGUI::IsGuiEvent(path, event);
+}
 
 void Prepare_()
 {
@@ -456,6 +463,7 @@ void OnEvent()
 {
     if (!IsOpen)
         return;
+    EventPending = bool(CRavenGUI::GetPendingEvent());
     if (TabsListTag)
         (void)CRavenGUI::SetGuiState(PageRegister, TabsListTag->GetState());
 
