@@ -86,6 +86,23 @@ protected:
         Tick(path, event);
     }
 
+    // Keys first, first + 1, ... on the player's 32 buttons; whether the player has them, or none.
+    static void GiveKeys(U32 player, U32 first)
+    {
+        for (U32 b = 0; b < H::ButtonCount; ++b)
+            CInput::SetButtonKey(player, b, first + b);
+    }
+    static void ExpectKeys(U32 player, U32 first)
+    {
+        for (U32 b = 0; b < H::ButtonCount; ++b)
+            EXPECT_EQ(CInput::ButtonKey(b, player), first + b) << "player " << player << ", button " << b;
+    }
+    static void ExpectNoKeys(U32 player)
+    {
+        for (U32 b = 0; b < H::ButtonCount; ++b)
+            EXPECT_EQ(CInput::ButtonKey(b, player), 255u) << "player " << player << ", button " << b;
+    }
+
     U32 kb = 0;
 };
 } // namespace ConfigInputTest

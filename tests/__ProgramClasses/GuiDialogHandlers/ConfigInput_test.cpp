@@ -322,10 +322,8 @@ TEST_F(ConfigInput, CancelOkApplyAndClearAllStopConfigureAll)
 
 TEST_F(ConfigInput, ClearAllClearsThePageAndEndsAnyButtonCapture)
 {
-    for (U32 b = 0; b < 32; ++b) {
-        CInput::SetButtonKey(2, b, 100 + b);
-        CInput::SetButtonKey(3, b, 100 + b);
-    }
+    GiveKeys(2, 100);
+    GiveKeys(3, 100);
     Open();
     Page(3);
     Tick(Box(".P3.in04"));
@@ -333,18 +331,15 @@ TEST_F(ConfigInput, ClearAllClearsThePageAndEndsAnyButtonCapture)
     Tick(Box(".P2.clearall"));
     EXPECT_FALSE(H::ButtonCaptureTag);
     EXPECT_EQ(CInput::CaptureTarget(), 0);
-    for (U32 b = 0; b < 32; ++b) {
-        EXPECT_EQ(CInput::ButtonKey(b, 2), 255u) << b;
-        EXPECT_EQ(CInput::ButtonKey(b, 3), 100 + b) << b;
-    }
+    ExpectNoKeys(2);
+    ExpectKeys(3, 100);
     Tick();
     EXPECT_EQ(TextOf(BoxText(".P2.in1F")), "(Click to Set)");
 }
 
 TEST_F(ConfigInput, CopyOnePlayerAndPasteOntoAnotherThroughTheClipboard)
 {
-    for (U32 b = 0; b < 32; ++b)
-        CInput::SetButtonKey(1, b, 60 + b);
+    GiveKeys(1, 60);
     Open();
     Page(1);
     Tick(Box(".P1.copy"));
@@ -355,8 +350,7 @@ TEST_F(ConfigInput, CopyOnePlayerAndPasteOntoAnotherThroughTheClipboard)
     EXPECT_TRUE(H::ClipboardFile.GetBuffer().empty());
     Page(3);
     Tick(Box(".P3.paste"));
-    for (U32 b = 0; b < 32; ++b)
-        EXPECT_EQ(CInput::ButtonKey(b, 3), 60 + b) << b;
+    ExpectKeys(3, 60);
     EXPECT_TRUE(H::ClipboardFile.GetBuffer().empty());
 
     // Text, another kind, or a block too short for its tag: nothing changes, nothing is shown.
@@ -374,8 +368,7 @@ TEST_F(ConfigInput, CopyOnePlayerAndPasteOntoAnotherThroughTheClipboard)
         Page(4);
         Tick(Box(".P4.paste"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        for (U32 b = 0; b < 32; ++b)
-            EXPECT_EQ(CInput::ButtonKey(b, 4), 255u) << b;
+        ExpectNoKeys(4);
     }
 }
 
@@ -464,8 +457,7 @@ TEST_F(ConfigInput, ResetToDefaultsLeavesTheCheckBoxesWhichOkThenWrites)
 
 TEST_F(ConfigInput, SaveProfileWritesThePagesPlayerThroughTheSaveDialog)
 {
-    for (U32 b = 0; b < 32; ++b)
-        CInput::SetButtonKey(4, b, 100 + b);
+    GiveKeys(4, 100);
     Open();
     Page(4);
     Tick(Box(".P4.save"));
@@ -482,8 +474,7 @@ TEST_F(ConfigInput, SaveProfileWritesThePagesPlayerThroughTheSaveDialog)
     ASSERT_TRUE(fs::exists(root + "/p4.xbp"));
     EXPECT_EQ(fs::file_size(root + "/p4.xbp"), 288u);
     CInput::LoadButtonProfileFile(root + "/p4.xbp", 5);
-    for (U32 b = 0; b < 32; ++b)
-        EXPECT_EQ(CInput::ButtonKey(b, 5), 100 + b) << b;
+    ExpectKeys(5, 100);
 }
 
 // Writes the whole map, then fails with half of it in the image.

@@ -47,8 +47,7 @@ protected:
 
 TEST_F(ConfigClipboard, CopyPutsTheProfileWithItsKindOnTheSelection)
 {
-    for (U32 b = 0; b < 32; ++b)
-        CInput::SetButtonKey(1, b, 60 + b);
+    GiveKeys(1, 60);
     Open();
     Page(1);
     Tick(Box(".P1.copy"));
@@ -63,14 +62,12 @@ TEST_F(ConfigClipboard, CopyPutsTheProfileWithItsKindOnTheSelection)
         CanThrowScope scope;
         (void)CInput::LoadButtonProfile_(image, 6, true);
     }
-    for (U32 b = 0; b < 32; ++b)
-        EXPECT_EQ(CInput::ButtonKey(b, 6), 60 + b) << b;
+    ExpectKeys(6, 60);
 
     // Pasted back from the selection onto P3.
     Page(3);
     Tick(Box(".P3.paste"));
-    for (U32 b = 0; b < 32; ++b)
-        EXPECT_EQ(CInput::ButtonKey(b, 3), 60 + b) << b;
+    ExpectKeys(3, 60);
 }
 
 TEST_F(ConfigClipboard, APasteOfAnotherProgramsTextOrAShortBlockChangesNothing)
@@ -86,8 +83,7 @@ TEST_F(ConfigClipboard, APasteOfAnotherProgramsTextOrAShortBlockChangesNothing)
         testing::internal::CaptureStderr();
         Tick(Box(".P3.paste"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        for (U32 b = 0; b < 32; ++b)
-            EXPECT_EQ(CInput::ButtonKey(b, 3), 255u) << b;
+        ExpectNoKeys(3);
     }
 }
 } // namespace
