@@ -723,11 +723,13 @@ TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
 
     Click(70, 33);  // Config
     Click(90, 56);  // Input
-    std::this_thread::sleep_for(300ms);
+    std::vector<std::uint32_t> shown;
+    // It opens on the Global page, the system keys' texts in their colours.
+    EXPECT_TRUE(waitFor(130, 48, 400, 224, LightBlue, shown)) << "no Global page";
+    keep(shown, "input-config-global.png");
     clickIn(4 + 59 * 2 + 29, 14); // the tab "P2"
     std::this_thread::sleep_for(200ms);
     clickIn(300, 55);             // the keyboard box
-    std::vector<std::uint32_t> shown;
     EXPECT_TRUE(waitFor(KbL, KbT, KbR, KbB, Yellow, shown)) << "no prompt";
     keep(shown, "input-config-capture.png");
     Key(XK_a, true);
