@@ -1,5 +1,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
 
+#include "__ProgramClasses/GuiDialogHandlers/HConfigInput.h"
+
 #include "Fwk/CanThrow.h"
 #include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "Fwk/SystemUtils.h"
@@ -131,6 +133,10 @@ void SetupDialogHandlers()
     (void)HOpenFile::Setup();
     (void)HSaveFile::Setup();
     (void)HPickFolder::Setup();
+
+    HConfigInput::HConfigInput();
+    SetMenuOpener_(MenuOpener::ConfigInput, &HConfigInput::Show);
+
     GameDialogOpeners& openers = GameDialogOpenerTable();
     openers.showOpenFile = [](U32 id, BIT openNow, const std::string& title, const std::string& filter,
                               BIT multiSelect) { return HOpenFile::Show(id, openNow, title, filter, multiSelect); };
@@ -164,6 +170,8 @@ void RouteDialogEvents()
     HSaveFile::OnEvent();
     HPickFolder::OnEvent();
 
+    HConfigInput::OnEvent();
+
     (void)CFileTypeManager::Poll();
     PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)]);
 }
@@ -185,6 +193,8 @@ void ShutdownDialogHandlers()
     HOpenFile::Shutdown();
     HSaveFile::Shutdown();
     HPickFolder::Shutdown();
+
+    HConfigInput::Shutdown();
 }
 
 void SetGameRunningQuery(GameRunningQuery query) { GameRunning = query; }

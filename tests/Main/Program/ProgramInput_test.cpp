@@ -2,6 +2,9 @@
 // drives it: tools dragged to the sides of a dock area, the built-in GUI's menus, games list,
 // tooltip and close box, the File menu's Exit, and a game's message box answered by a click.
 #include "BuiltInArchive.h"
+#include "Fwk/CFileIO.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Platform/PlatRawInput.h"
 #include "GuiShowcase.h"
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
@@ -673,5 +676,96 @@ TEST_F(ProgramInput, TheListShowsItsInsertionMarkerDuringADrag)
     Move(250, 200); // outside the press's place: no longer a drag
     Button(false);
     EXPECT_EQ(Stop(), 0) << Log();
+}
+// Config → Input in the real program: the window opens; clicks pick P2, its keyboard box (a
+// yellow prompt) and its "A" box; XTest keys link the XTEST keyboard (its name in green) and assign
+// the key (its name in light blue); OK; the device map the program saves at exit holds both.
+TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
+{
+    StartFocused();
+    std::this_thread::sleep_for(500ms);
+    // The window, 555 x 444, centred on the screen; its client area below the caption and inside
+    // the frame.
+    const int WX = (sw - 555) / 2 + 4, WY = (sh - 444) / 2 + 24;
+    // Keeps the whole window.
+    const auto keep = [&](const std::vector<std::uint32_t>& screen, const char* name) {
+        std::vector<std::uint32_t> part;
+        for (int y = WY - 24; y < WY - 24 + 444; ++y)
+            for (int x = WX - 4; x < WX - 4 + 555; ++x)
+                part.push_back(screen[std::size_t(y) * std::size_t(sw) + std::size_t(x)]);
+        Keep(part, 555, 444, name);
+    };
+    const auto clickIn = [&](int x, int y) {
+        MoveOnScreen(WX + x, WY + y);
+        Button(true);
+        Button(false);
+    };
+    // Pixels near the colour in a client rectangle (the texts' glyphs are drawn in it, their
+    // edges blended).
+    const auto count = [&](const std::vector<std::uint32_t>& screen, int l, int t, int r, int b, std::uint32_t rgb) {
+        int n = 0;
+        for (int y = WY + t; y < WY + b; ++y)
+            for (int x = WX + l; x < WX + r; ++x)
+                n += Near(screen[std::size_t(y) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF, rgb);
+        return n;
+    };
+    const auto screen = [&] { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); };
+    // Waits until the rectangle shows the colour, keeping the last look.
+    const auto waitFor = [&](int l, int t, int r, int b, std::uint32_t rgb, std::vector<std::uint32_t>& shown) {
+        for (int look = 0; look < 40; ++look, std::this_thread::sleep_for(50ms))
+            if (count(shown = screen(), l, t, r, b, rgb) > 4)
+                return true;
+        return false;
+    };
+    constexpr std::uint32_t Yellow = 0xFFD800, Green = 0x009E4E, LightBlue = 0x00B5FE;
+    // The keyboard box of a player page and its "A" box (button 6), in client coordinates.
+    constexpr int KbL = 88, KbT = 47, KbR = 539, KbB = 64, AL = 58, AT = 184, AR = 266, AB = 199;
+
+    Click(70, 33);  // Config
+    Click(90, 56);  // Input
+    std::vector<std::uint32_t> shown;
+    // It opens on the Global page, the system keys' texts in their colours.
+    EXPECT_TRUE(waitFor(130, 48, 400, 224, LightBlue, shown)) << "no Global page";
+    keep(shown, "input-config-global.png");
+    clickIn(4 + 59 * 2 + 29, 14); // the tab "P2"
+    std::this_thread::sleep_for(200ms);
+    clickIn(300, 55);             // the keyboard box
+    EXPECT_TRUE(waitFor(KbL, KbT, KbR, KbB, Yellow, shown)) << "no prompt";
+    keep(shown, "input-config-capture.png");
+    Key(XK_a, true);
+    Key(XK_a, false);
+    EXPECT_TRUE(waitFor(KbL, KbT, KbR, KbB, Green, shown)) << "no device name";
+    clickIn(160, 191);            // the "A" box
+    std::this_thread::sleep_for(200ms);
+    Key(XK_a, true);
+    Key(XK_a, false);
+    EXPECT_TRUE(waitFor(AL, AT, AR, AB, LightBlue, shown)) << "no key name";
+    keep(shown, "input-config-linked.png");
+    EXPECT_GT(count(shown, KbL, KbT, KbR, KbB, Green), 4);
+    EXPECT_EQ(count(shown, AL, AT, AR, AB, Yellow), 0);
+    clickIn(327, 400);            // OK
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Stop(), 0) << Log();
+
+    // The saved map, read back by the input manager of this process over a scripted source.
+    const std::string map = (folder / "QUILM.xdq").string();
+    ASSERT_TRUE(fs::exists(map));
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    PlatRawInput::ScriptedSource source;
+    PlatRawInput::SetSource(&source);
+    ASSERT_EQ(CInput::Init(1), 0);
+    CFileIO image;
+    {
+        CanThrowScope scope;
+        (void)image.Load(map);
+        (void)CInput::LoadDeviceMap_(image, true);
+    }
+    EXPECT_EQ(CInput::KeyName(CInput::ButtonKey(6, 2)), "A Key");
+    EXPECT_NE(CInput::LinkedDeviceName(2, 1), "NULL");
+    EXPECT_NE(CInput::LinkedDeviceName(2, 1).find("XTEST"), std::string::npos) << CInput::LinkedDeviceName(2, 1);
+    CInput::Exit();
+    fs::remove(CInput::DeviceMapFileName());
+    PlatRawInput::SetSource(nullptr);
+    unsetenv("XDG_CONFIG_HOME");
 }
 } // namespace

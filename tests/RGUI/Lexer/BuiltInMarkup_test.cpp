@@ -164,7 +164,8 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
-    EXPECT_EQ(QtmlRootTags().size(), 6u); // main, the message box, the three file dialogs and tooltip
+    EXPECT_EQ(QtmlRootTags().size(), 7u); // main, the message box, the three file dialogs, tooltip and
+                                         // the input configuration
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -175,7 +176,7 @@ TEST_F(BuiltInMarkup, EveryFileIsCrLfWithAFinalLineFeed)
     const std::vector<std::string> files = {
         "rgui2", "lang", "theme", "components", "components2", "dialog", "dialog2", "dialog3", "window",
         "appmain2", "opendialog", "savedialog", "folderdialog", "textdialog", "color_picker", "config_audio",
-        "lucid_dialog"};
+        "lucid_dialog", "config_input", "config_input_page"};
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         ASSERT_GE(CResDataArchive::Find("RavenGUI\\" + name + ".qtml"), 0);
@@ -630,4 +631,82 @@ TEST_F(BuiltInMarkup, FileDialogWindows)
         ASSERT_NE(bitmap, nullptr) << image;
         EXPECT_EQ(bitmap->w, 16);
     }
+}
+
+// The input configuration window: its size, the tab strip's list, the pages as regions on state
+// register 3, every box and label of every page as a text, the 24 check boxes on bit register 3,
+// and the texts and colours the dialog writes.
+TEST_F(BuiltInMarkup, InputConfigurationWindow)
+{
+    const auto at = [](const std::string& path) { return FindTag(path).Get(); };
+    const auto* window = dynamic_cast<const Twin*>(at("config_input"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->dw, 555);
+    EXPECT_EQ(window->dh, 444);
+    const auto* tabs = dynamic_cast<const Tmulti*>(at("config_input.tabs.list"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->itemTemplates.size(), 1u);
+    EXPECT_EQ(static_cast<const Titem&>(*tabs->itemTemplates[0]).mode, 4); // "tabs"
+    for (S32 page = 0; page <= 8; ++page) {
+        const std::string name = page == 0 ? "GL" : "P" + std::to_string(page);
+        SCOPED_TRACE(name);
+        const auto* region = dynamic_cast<const Tif*>(at("config_input." + name));
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->stateRegister, 3);
+        EXPECT_EQ(region->stateValue, page);
+        const std::string base = "config_input." + name;
+        const auto text = [&](const std::string& suffix) {
+            const IQtmlTag* tag = at(base + suffix + ".text");
+            return tag && tag->IsTtext() && at(base + suffix) != nullptr;
+        };
+        if (page == 0) {
+            for (const char* suffix : {".in00", ".in07"})
+                EXPECT_TRUE(text(suffix)) << suffix;
+            for (const char* button : {".save", ".load", ".reset"})
+                EXPECT_NE(at(base + button), nullptr) << button;
+            continue;
+        }
+        for (const char* suffix : {".dev_mouse", ".dev_keyboard", ".dev_gamepad"})
+            EXPECT_TRUE(text(suffix)) << suffix;
+        for (int b = 0; b < 32; ++b) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", b);
+            EXPECT_TRUE(text(std::string(".in") + digits)) << b;
+            EXPECT_TRUE(at(base + ".lb" + digits + ".text") && at(base + ".lb" + digits + ".text")->IsTtext()) << b;
+        }
+        for (const char* button : {".configall", ".clearall", ".save", ".load", ".copy", ".paste"})
+            EXPECT_NE(at(base + button), nullptr) << button;
+    }
+    std::set<S32> bits;
+    for (int k = 0; k < 8; ++k)
+        for (const char* column : {"s", "c", "a"}) {
+            char name[8];
+            std::snprintf(name, sizeof name, "%s%02X", column, k);
+            // The use of the component registers the path; its check box shares it.
+            const IQtmlTag* use = at(std::string("config_input.GL.") + name);
+            ASSERT_TRUE(use && use->children.Size() > 0) << name;
+            const auto* box = dynamic_cast<const Tcheck*>(use->children.At(0).Get());
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_EQ(box->actRegister, 3) << name;
+            bits.insert(box->actBit);
+        }
+    EXPECT_EQ(bits.size(), 24u);
+    EXPECT_EQ(*bits.begin(), 0);
+    EXPECT_EQ(*bits.rbegin(), 23);
+    for (const char* button : {".ok", ".cancel", ".apply", ".caption.close"})
+        EXPECT_NE(at(std::string("config_input") + button), nullptr) << button;
+
+    const std::map<std::string, std::string> texts = {
+        {"app.config.input.global", "Global"},
+        {"app.config.input.note", "NOTE: Right-click to clear a setting."},
+        {"app.config.input.tab.dyn0", "(Click Here to Configure)"},
+        {"app.config.input.tab.dyn3", "Press any key on your Keyboard..."},
+        {"app.config.input.tab.dyn9", "Load Configuration"},
+        {"app.config.input.msg0", "Exit QUILM:"},
+        {"app.config.input.msg7", "Load State:"}};
+    for (const auto& [key, text] : texts)
+        EXPECT_EQ(GetLangStringByKey(key), text) << key;
+    EXPECT_EQ(Entry("inputclickbox.text")->foreColours,
+              (std::vector<U32>{0xFF009E4E, 0xFF00B5FE, 0xFF003C68, 0xFFFFD800}));
+    EXPECT_EQ(Entry("inputlabel.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
 }

@@ -1,0 +1,108 @@
+// The input configuration window per logic tick while it is open on the built-in GUI
+// (HConfigInput::OnEvent with nothing pending: every device box, button box and system key box
+// text written with its colour, every name label coloured, the prompts and the four file dialogs
+// polled; not set up, they refuse as they would at rest), players 1 to 4 with a keyboard linked and keys on half their buttons. Peer: as many
+// IQtmlTag::SetTextProperty calls of one literal on one tag as the tick writes texts (288).
+// Target: ratio <= 1.5; the tick's share of a 16.7 ms frame is reported.
+
+#include "Fwk/CResDataArchive.h"
+#include "Fwk/CanThrow.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/InternalResources.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Platform/PlatRawInput.h"
+#include "RGUI/CRavenGUI.h"
+#include "RGUI/QtmlText.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigInput.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr int TextsPerTick = 24 + 256 + 8;
+
+GuiScreen Screen() { return {1920, 1080, 0, false}; }
+
+void Start()
+{
+    static const bool started = [] {
+        (void)install_allegro(SYSTEM_NONE, &errno, nullptr);
+        set_color_depth(32);
+        CRavenGUI::SetGuiScreenQuery(&Screen);
+        CRender::Init();
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("quilm-bench-configinput-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        // The device map and its LUCID stay out of the user's files.
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        CFileInfoManager::ScanAll(folder.string() + "/");
+        static PlatRawInput::ScriptedSource source;
+        PlatRawInput::SetSource(&source);
+        if (CInput::Init(1) != 0)
+            return false;
+        CanThrowScope scope;
+        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER").Value();
+        CResDataArchive::Init(archive.data, archive.size);
+        if (CRavenGUI::LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml"))
+            return false;
+        (void)CRavenGUI::InitGuiWindowing(0, 0, 1920, 1080);
+        CRavenGUI::BindWindowTag(CRavenGUI::FindTag("main"), 0);
+        HConfigInput::HConfigInput();
+        for (U32 p = 1; p <= 4; ++p) {
+            PlatRawInput::ScriptedSource::Device d;
+            d.type = 1;
+            d.name = "\\\\?\\HID#VID_0001&PID_000" + std::to_string(p) + "#1#{bench}";
+            const U32 keyboard = source.AddDevice(d);
+            CInput::SetCaptureTarget(S32(p), 1);
+            (void)source.PushKey(keyboard, 'A', 0x1E, false, true);
+            CInput::Update();
+            for (U32 b = 0; b < 32; b += 2)
+                CInput::SetButtonKey(p, b, 40 + b);
+        }
+        CInput::ClearCaptureTarget();
+        CInput::SetEnabled(true);
+        (void)HConfigInput::Show(0xD1F3A980, true);
+        // The window's tags, the loaded fonts and the catalogue go while the renderer still runs.
+        std::atexit([] {
+            HConfigInput::Shutdown();
+            CRavenGUI::ExitGui();
+            CGameDataMaster::Exit();
+            CFileInfoManager::Clear();
+        });
+        std::filesystem::remove_all(folder);
+        return HConfigInput::IsOpen;
+    }();
+    if (!started)
+        std::abort();
+}
+
+void ConfigInputTick(benchmark::State& state)
+{
+    Start();
+    for (auto _ : state)
+        HConfigInput::OnEvent();
+    state.counters["frame_share_%"] =
+        benchmark::Counter(16.7e-3 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ConfigInputTick);
+
+void PeerSetTextProperty(benchmark::State& state)
+{
+    Start();
+    const Sx<IQtmlTag> tag = CRavenGUI::FindTag("config_input.P1.in00.text");
+    const std::string literal = "(Click to Set)";
+    for (auto _ : state)
+        for (int k = 0; k < TextsPerTick; ++k)
+            benchmark::DoNotOptimize(tag->SetTextProperty("text", QtmlText(literal)));
+}
+BENCHMARK(PeerSetTextProperty);
+} // namespace
