@@ -20,3 +20,7 @@ target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 # The input tests probe the built-in GUI with the images of the built archive.
 target_sources(${name} PRIVATE "${dir}/BuiltInArchive.cpp")
 target_compile_definitions(${name} PRIVATE QUILM_GUI_ARCHIVE="${QUILM_RESGEN_DIR}/rgui.archive")
+# The dialog tests add a display mode through XRandR and read the built-in markup's sources.
+pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
+target_link_libraries(${name} PRIVATE PkgConfig::XRANDR)
+target_compile_definitions(${name} PRIVATE QUILM_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
