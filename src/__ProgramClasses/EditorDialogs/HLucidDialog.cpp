@@ -49,11 +49,11 @@ std::string StampText(U64 packed)
 }
 
 // Kibibytes rounded up, in the dialog's fixed width: a size of more than four digits shows its
-// last four.
+// last four. The formatter writes no digit for a zero, which shows as "0 KB".
 std::string SizeText(const std::string& path)
 {
-    const U64 bytes = U64(GetFileSize(path));
-    return Format("%4iq KB", (bytes + 1023) >> 10);
+    const U64 kib = (U64(GetFileSize(path)) + 1023) >> 10;
+    return kib == 0 ? "0 KB" : Format("%4iq KB", kib);
 }
 
 std::vector<std::string> RowTexts(const CFileInfo& entry, const std::string& folder)
