@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 using namespace programtest;
 
 // The main window's top-left corner on the screen (512 x 512, centred on the 800 x 600 screen
-// the windowed mode keeps), and its client area inside the frame.
+// assumed before the video mode is set), and its client area inside the frame. Dialogs opened
+// later are centred on the whole screen.
 constexpr int MainX = 144, MainY = 44, ClientX = MainX + 4, ClientY = MainY + 24;
 
 int Brightness(std::uint32_t p) { return std::max({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}); }
@@ -177,7 +178,7 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
     Click(ClientX + 70, ClientY + 20 + 2 + 2 * 20 + 10);
     std::this_thread::sleep_for(300ms);
     // The dialog (400 x 250) centred on the screen, its client area inside the frame.
-    const int dx = 200 + 4, dy = 175 + 24;
+    const int dx = (sw - 400) / 2 + 4, dy = (sh - 250) / 2 + 24;
     const std::vector<std::uint32_t> opened = Shown();
     EXPECT_EQ(At(opened, dx + 100, dy + 200), 0x2B2B2Bu) << std::hex << At(opened, dx + 100, dy + 200);
     // Full-screen mode: the box's arrow, then the added mode's row of the list below the box.
@@ -194,8 +195,10 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
     // last box.
     for (const int boxY : {6, 58, 110, 136, 162})
         EXPECT_GT(BrightIn(picked, dx + 196, dy + boxY + 3, dx + 372, dy + boxY + 17), 10) << boxY;
-    EXPECT_EQ(BrightIn(picked, dx + 196, dy + 32 + 3, dx + 372, dy + 32 + 17), 0) << "N/A is right-aligned";
-    EXPECT_GT(BrightIn(picked, dx + 372, dy + 32 + 3, dx + 386, dy + 32 + 17), 5) << "N/A";
+    for (const int boxY : {32, 84}) {
+        EXPECT_EQ(BrightIn(picked, dx + 196, dy + boxY + 3, dx + 330, dy + boxY + 17), 0) << "N/A is right-aligned";
+        EXPECT_GT(BrightIn(picked, dx + 350, dy + boxY + 3, dx + 386, dy + boxY + 17), 5) << "N/A";
+    }
     EXPECT_EQ(At(picked, dx + 300, dy + 190), 0x2B2B2Bu) << std::hex << At(picked, dx + 300, dy + 190);
     // OK: applied and closed; the desktop mode is the one before.
     Click(dx + 304 + 40, dy + 194 + 10);
@@ -238,7 +241,7 @@ TEST_F(ConfigDialogs, TheDebugMenuOfEditorMarkupShowsTheFilesList)
                       "files list");
     // The window (780 x 480) centred on the screen; its list one pixel inside the edge, 32 pixels
     // below the client's top. Two rows show their texts in every column; the third row is empty.
-    const int lx = 10 + 4 + 1, ly = 60 + 24 + 32 + 1;
+    const int lx = (sw - 780) / 2 + 4 + 1, ly = (sh - 480) / 2 + 24 + 32 + 1;
     for (const int rowY : {ly, ly + 20})
         for (const auto& [l, r] : {std::pair{0, 300}, {300, 372}, {372, 522}, {522, 672}, {672, 772}})
             EXPECT_GT(BrightIn(shown, lx + l + 4, rowY + 4, lx + r - 4, rowY + 18, 0xF0), 3) << l << ", " << rowY;

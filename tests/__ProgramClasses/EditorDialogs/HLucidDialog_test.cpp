@@ -140,6 +140,15 @@ TEST_F(FilesList, RowsShowPathFormatDatesAndSizeOfEveryDiskFile)
     }
     EXPECT_EQ(Rows(HLucidDialog::filesListTag), 13u);
     EXPECT_TRUE(HLucidDialog::filesList->IsExpanded());
+    // Laid out, a row shows its five texts in the markup's five read-only fields.
+    Pass();
+    UList& first = *HLucidDialog::filesList->GetChildren().front();
+    ASSERT_EQ(first.cellTags.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        ASSERT_NE(first.cellTags[k], nullptr) << k;
+        EXPECT_EQ(first.cellTags[k]->tagId, "t" + std::to_string(k));
+        EXPECT_EQ(first.cellTags[k]->GetStringProperty("text"), first.GetCells()[k]);
+    }
 
     for (const SizedFile& file : Sizes) {
         SCOPED_TRACE(file.name);
