@@ -211,6 +211,8 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
                             "SkipLevel *= *-1"})
         EXPECT_TRUE(std::regex_search(settings, std::regex(std::string("\\[Video\\][^[]*\\n") + key + "\r?\n")))
             << key << "\n" << settings;
+    // The window's placement is kept under the menu's request id.
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[\\$Windows\\][^[]*\\nD1F3A982 *= *"))) << settings;
 }
 
 TEST_F(ConfigDialogs, TheDebugMenuOfEditorMarkupShowsTheFilesList)
@@ -248,5 +250,6 @@ TEST_F(ConfigDialogs, TheDebugMenuOfEditorMarkupShowsTheFilesList)
     EXPECT_EQ(BrightIn(shown, lx + 4, ly + 44, lx + 760, ly + 58, 0xF0), 0);
     End();
     EXPECT_EQ(Log().find("Message box"), std::string::npos) << Log();
+    EXPECT_TRUE(std::regex_search(Settings(), std::regex("\\[\\$Windows\\][^[]*\\nD1F3A983 *= *"))) << Settings();
 }
 } // namespace

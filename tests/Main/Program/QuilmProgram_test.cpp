@@ -739,26 +739,9 @@ std::pair<int, int> Find(const std::vector<std::uint32_t>& shown, int sw, std::u
     return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Shows(p, colour); });
 }
 
-class GamesList : public Program
+class GamesList : public ProgramOnScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        Program::SetUp();
-        if (IsSkipped())
-            return;
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        sw = DisplayWidth(display, DefaultScreen(display));
-        sh = DisplayHeight(display, DefaultScreen(display));
-    }
-    void TearDown() override
-    {
-        if (display)
-            XCloseDisplay(display);
-        Program::TearDown();
-    }
-
     void Write(const std::string& name, const SContainerSpec& spec)
     {
         const std::vector<U08> bytes = fixtures::GameFile(spec);
@@ -784,7 +767,6 @@ protected:
                                          {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
                                          {{lb::Chunk(10, lb::BackgroundPayload(sky))}}));
     }
-    std::vector<std::uint32_t> Shown() const { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); }
     // A kept screenshot's path, beside the other suites' screenshots.
     static std::string Artifact(const char* name)
     {
@@ -839,9 +821,6 @@ protected:
         const int status = Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Log();
     }
-
-    Display* display = nullptr;
-    int sw = 0, sh = 0;
 };
 
 TEST_F(GamesList, ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
