@@ -26,3 +26,9 @@ struct PlatWindowBackend
 
 extern const PlatWindowBackend X11WindowBackend;
 extern const PlatWindowBackend HeadlessWindowBackend;
+
+namespace PlatWindow
+{
+// Tests: the window queries go to `backend` from now on (null: back to the one OpenDisplay chose).
+void UseBackend_(const PlatWindowBackend* backend);
+} // namespace PlatWindow

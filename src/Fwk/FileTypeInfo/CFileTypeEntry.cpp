@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <type_traits>
 
 namespace {
 
@@ -35,10 +36,23 @@ constexpr const char* SystemFolder = "C:\\WINDOWS\\System32\\";
 constexpr U32 LongPathLimit = 259;
 constexpr U32 HueBins = 32;
 
-// Kept for the whole process: nothing destroys them, and the lists themselves outlive static
-// destruction so the images stay reachable to the end.
-std::vector<BITMAP*>& placeholders = *(SITE_NEW std::vector<BITMAP*>);
-std::vector<BITMAP*>& defaults = *(SITE_NEW std::vector<BITMAP*>);
+// Kept for the whole process: nothing destroys the images, and the lists are plain arrays that
+// static destruction leaves alone, so they stay reachable to the end and hold no heap block.
+template <std::size_t N>
+struct BuiltInImages
+{
+    std::array<BITMAP*, N> images{};
+    U32 count = 0; // loaded, from the first
+    BIT Empty() const { return count == 0; }
+    void Add(BITMAP* image)
+    {
+        if (count < N)
+            images[count++] = image;
+    }
+};
+BuiltInImages<PlaceholderFiles.size()> placeholders;
+BuiltInImages<DefaultFiles.size()> defaults;
+static_assert(std::is_trivially_destructible_v<BuiltInImages<1>>);
 
 CFileTypeEntry::ClassesRootReader readClassesRoot = PlatClassesRootValue;
 
@@ -48,15 +62,19 @@ void LoadBuiltInImages()
     try {
         CanThrowScope scope;
         for (const char* file : PlaceholderFiles)
-            placeholders.push_back(LoadPNG(file).Value());
+            placeholders.Add(LoadPNG(file).Value());
         for (const char* file : DefaultFiles)
-            defaults.push_back(LoadPNG(file).Value());
+            defaults.Add(LoadPNG(file).Value());
     } catch (const exception&) {
         // An entry shows no image where a built-in one is missing.
     }
 }
 
-BITMAP* At(const std::vector<BITMAP*>& list, U32 i) { return i < list.size() ? list[i] : nullptr; }
+template <std::size_t N>
+BITMAP* At(const BuiltInImages<N>& list, U32 i)
+{
+    return i < list.count ? list.images[i] : nullptr;
+}
 
 std::string ExtensionStem(const std::string& extension)
 {
@@ -90,7 +108,7 @@ CFileTypeEntry::CFileTypeEntry(const std::string& extension, const std::string& 
     typeKey = ToLower(extension);
     const std::string upperStem = ToUpper(stem);
     description = upperStem.empty() ? "File" : upperStem == "*" ? "All Files" : upperStem + " File";
-    if (placeholders.empty())
+    if (placeholders.Empty())
         LoadBuiltInImages();
     perFile = (typeKey == "exe" || typeKey == "ico" || typeKey == "icl") && !path.empty();
     if (keyOnly)

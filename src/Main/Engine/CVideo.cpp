@@ -240,6 +240,8 @@ void SetSkipLevel(INT level)
     CMain::Settings().SetValue(Video, "SkipLevel", level);
 }
 
+INT GetCpuSaving() { return 0; }
+
 void SaveModeSize(INT w, INT h, INT hz)
 {
     CConfigManager& settings = CMain::Settings();

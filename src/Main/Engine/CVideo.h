@@ -62,6 +62,8 @@ void StopRetraceThread_();
 
 INT GetSkipLevel();
 void SetSkipLevel(INT level);
+// The CPU saving in force: there is none (0) in this edition.
+INT GetCpuSaving();
 INT GetEffectiveSkipLevel();
 
 // The start-up splash: the splash image centred on `colour` (0xAARRGGBB), shown at once.

@@ -11,6 +11,7 @@ namespace
 constexpr const PlatWindowBackend* Backends[] = {&X11WindowBackend, &HeadlessWindowBackend};
 
 const PlatWindowBackend* Current = &HeadlessWindowBackend;
+const PlatWindowBackend* Chosen = &HeadlessWindowBackend;
 BIT Placed = false;
 PlatRect Placement;
 std::vector<PlatRect> Region;
@@ -23,12 +24,14 @@ BIT OpenDisplay()
         if (backend == &X11WindowBackend && !(display && *display))
             continue;
         if (backend->open()) {
-            Current = backend;
+            Current = Chosen = backend;
             return backend != &HeadlessWindowBackend;
         }
     }
     return false;
 }
+
+void UseBackend_(const PlatWindowBackend* backend) { Current = backend ? backend : Chosen; }
 
 BIT HasTrueColour() { return Current->hasTrueColour(); }
 BIT Attach(const char* title) { return Current->attach(title); }

@@ -11,6 +11,8 @@
 #include "Main/Engine/Input/KeyCodes.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
+#include "__ProgramClasses/EditorDialogs/HLucidDialog.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigVideo.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
@@ -71,8 +73,8 @@ struct MenuRow
 std::array<MenuRow, 4> MenuRows = {{
     {"main.menu.config.input", 0xD1F3A980, nullptr},
     {"main.menu.config.audio", 0xD1F3A981, nullptr},
-    {"main.menu.config.video", 0xD1F3A982, nullptr},
-    {"main.menu.debug.lucids", 0xD1F3A983, nullptr},
+    {"main.menu.config.video", 0xD1F3A982, &HConfigVideo::Show},
+    {"main.menu.debug.lucids", 0xD1F3A983, &HLucidDialog::Show},
 }};
 
 constexpr std::string_view ExitItem = "main.menu.file.exit";
@@ -146,6 +148,8 @@ void SetupDialogHandlers()
     openers.showPickFolder = [](U32 id, BIT openNow, const std::string& title) {
         return HPickFolder::Show(id, openNow, title);
     };
+    HConfigVideo::Setup();
+    HLucidDialog::Setup();
 }
 
 void RouteDialogEvents()
@@ -169,6 +173,8 @@ void RouteDialogEvents()
     HOpenFile::OnEvent();
     HSaveFile::OnEvent();
     HPickFolder::OnEvent();
+    HConfigVideo::OnEvent();
+    HLucidDialog::OnEvent();
 
     HConfigInput::OnEvent();
 
@@ -193,6 +199,7 @@ void ShutdownDialogHandlers()
     HOpenFile::Shutdown();
     HSaveFile::Shutdown();
     HPickFolder::Shutdown();
+    HConfigVideo::Shutdown();
 
     HConfigInput::Shutdown();
 }

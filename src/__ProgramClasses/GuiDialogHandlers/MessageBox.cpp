@@ -6,9 +6,10 @@
 
 #include <array>
 
+const std::string MessageBoxWindowName = "textmessagedialog";
+
 namespace
 {
-const std::string MessageBoxWindowName = "textmessagedialog";
 // The answer waiting for MessageBoxRequestId: 0 none, 1 to 3 a button, -1 the close box.
 S32 MessageBoxResult = 0;
 BIT MessageBoxIsOpen = false;

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The box's window, the prefix of its tag paths.
+extern const std::string MessageBoxWindowName;
+
 // Start-up and shut-down of the dialog layer; both do nothing.
 void InitMessageBox();
 void ShutdownMessageBox();

@@ -24,3 +24,7 @@ target_compile_definitions(${name} PRIVATE QUILM_GUI_ARCHIVE="${QUILM_RESGEN_DIR
 add_dependencies(${name} quilm_demogame)
 target_compile_definitions(${name} PRIVATE QUILM_DEMOGAME_PATH="$<TARGET_FILE:quilm_demogame>"
                                            QUILM_DEMO_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/demo-game.png")
+# The dialog tests add a display mode through XRandR and read the built-in markup's sources.
+pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
+target_link_libraries(${name} PRIVATE PkgConfig::XRANDR)
+target_compile_definitions(${name} PRIVATE QUILM_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")

@@ -193,4 +193,33 @@ protected:
     std::filesystem::path folder;
     pid_t pid = -1;
 };
+
+// The program with the test's own connection to the X server, to drive its input and read the
+// screen back.
+class ProgramOnScreenTest : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        sw = DisplayWidth(display, DefaultScreen(display));
+        sh = DisplayHeight(display, DefaultScreen(display));
+    }
+    void TearDown() override
+    {
+        ProgramFolderTest::TearDown();
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    // The whole screen, row after row.
+    std::vector<std::uint32_t> Shown() const { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); }
+
+    Display* display = nullptr;
+    int sw = 0, sh = 0;
+};
 } // namespace programtest

@@ -49,26 +49,9 @@ using namespace programtest;
 // The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
 constexpr int OX = showcase::Left, OY = showcase::Top;
 
-class ProgramInput : public ProgramFolderTest
+class ProgramInput : public ProgramOnScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        sw = DisplayWidth(display, DefaultScreen(display));
-        sh = DisplayHeight(display, DefaultScreen(display));
-    }
-    void TearDown() override
-    {
-        ProgramFolderTest::TearDown();
-        if (display)
-            XCloseDisplay(display);
-    }
-
     void StartFocused() { StartFocusedOn(display); }
     int Stop()
     {
@@ -176,8 +159,6 @@ protected:
         Keep(part, w, h, name);
     }
 
-    Display* display = nullptr;
-    int sw = 0, sh = 0;
 };
 
 // A dock area filling the main window (its tag on line 13) with two undocked tools and a view.

@@ -700,9 +700,9 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
-    // The test's markup has no file dialogs, whose set-ups report their missing tags; no other box.
+    // The test's markup has no dialog windows, whose set-ups report their missing tags; no other box.
     std::string log = Log();
-    for (const char* dialog : {"HOpenFile", "HSaveFile", "HPickFolder"}) {
+    for (const char* dialog : {"HOpenFile", "HSaveFile", "HPickFolder", "HConfigVideo"}) {
         const std::string box = std::string("Message box: GUI Handler Error!!\n") + dialog + " failed to load tag pointers.\n";
         if (const std::size_t at = log.find(box); at != std::string::npos)
             log.erase(at, box.size());
@@ -739,26 +739,9 @@ std::pair<int, int> Find(const std::vector<std::uint32_t>& shown, int sw, std::u
     return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Shows(p, colour); });
 }
 
-class GamesList : public Program
+class GamesList : public ProgramOnScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        Program::SetUp();
-        if (IsSkipped())
-            return;
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        sw = DisplayWidth(display, DefaultScreen(display));
-        sh = DisplayHeight(display, DefaultScreen(display));
-    }
-    void TearDown() override
-    {
-        if (display)
-            XCloseDisplay(display);
-        Program::TearDown();
-    }
-
     void Write(const std::string& name, const SContainerSpec& spec)
     {
         const std::vector<U08> bytes = fixtures::GameFile(spec);
@@ -784,7 +767,6 @@ protected:
                                          {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
                                          {{lb::Chunk(10, lb::BackgroundPayload(sky))}}));
     }
-    std::vector<std::uint32_t> Shown() const { return CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh); }
     // A kept screenshot's path, beside the other suites' screenshots.
     static std::string Artifact(const char* name)
     {
@@ -839,9 +821,6 @@ protected:
         const int status = Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Log();
     }
-
-    Display* display = nullptr;
-    int sw = 0, sh = 0;
 };
 
 TEST_F(GamesList, ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)

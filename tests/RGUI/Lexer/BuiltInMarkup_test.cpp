@@ -164,8 +164,9 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
-    EXPECT_EQ(QtmlRootTags().size(), 7u); // main, the message box, the three file dialogs, tooltip and
-                                         // the input configuration
+    // main, the message box, the three file dialogs, tooltip, the input configuration, the files
+    // list and the video dialog
+    EXPECT_EQ(QtmlRootTags().size(), 9u);
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -176,7 +177,7 @@ TEST_F(BuiltInMarkup, EveryFileIsCrLfWithAFinalLineFeed)
     const std::vector<std::string> files = {
         "rgui2", "lang", "theme", "components", "components2", "dialog", "dialog2", "dialog3", "window",
         "appmain2", "opendialog", "savedialog", "folderdialog", "textdialog", "color_picker", "config_audio",
-        "lucid_dialog", "config_input", "config_input_page"};
+        "lucid_dialog", "config_input", "config_input_page", "config_video"};
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         ASSERT_GE(CResDataArchive::Find("RavenGUI\\" + name + ".qtml"), 0);
@@ -317,7 +318,8 @@ TEST_F(BuiltInMarkup, EnglishTexts)
     const std::map<std::string, std::string> texts = {
         {"app.ok", "OK"},         {"app.cancel", "Cancel"},     {"app.yes", "Yes"},
         {"app.no", "No"},         {"app.tossit", "Toss It"},    {"app.saveit", "Save It"},
-        {"app.menu.config.audio", "Audio"}, {"app.apply", "Apply"}};
+        {"app.menu.config.audio", "Audio"}, {"app.apply", "Apply"},
+        {"app.config.video.msg0", "Automatic"}, {"app.config.video.msg8", "Cover GUI Elements"}};
     for (const auto& [key, text] : texts)
         EXPECT_EQ(GetLangStringByKey(key), text) << key;
     EXPECT_NE(FindLangKey("app.title"), -1);

@@ -1,0 +1,81 @@
+// The dialog handlers' statics as the entry point finds them, and the exit of a run that never
+// starts a handler: every start value is checked, then the counted allocator's check after the
+// last unit's counter must find no block left (its report goes to the standard error stream).
+#include "Libs/Nvwa/debug_new.h"
+#include "__ProgramClasses/EditorDialogs/HLucidDialog.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigVideo.h"
+#include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
+#include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
+#include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
+#include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace
+{
+// An Sx at its start: no object, no counter, uncounted.
+template <class T>
+BIT Empty(const Sx<T>& handle)
+{
+    return !handle && !handle.IsCounted();
+}
+template <class T>
+BIT AllEmpty(std::initializer_list<const Sx<T>*> handles)
+{
+    for (const Sx<T>* handle : handles)
+        if (!Empty(*handle))
+            return false;
+    return true;
+}
+
+// One row per handler object or group of them, in the handlers' order.
+struct StartValue
+{
+    const char* what;
+    BIT (*holds)();
+};
+const StartValue StartValues[] = {
+    {"HLucidDialog window name", [] { return HLucidDialog::windowName == "lucid_dialog"; }},
+    {"HLucidDialog list model and list tag",
+     [] { return Empty(HLucidDialog::filesList) && Empty(HLucidDialog::filesListTag); }},
+    {"HLucidDialog flags", [] { return !HLucidDialog::showing && HLucidDialog::okPending == 0 && HLucidDialog::openerId == 0; }},
+    {"HConfigVideo window name", [] { return HConfigVideo::WindowName == "config_video"; }},
+    {"HConfigVideo tag handles",
+     [] {
+         return AllEmpty<IQtmlTag>({&HConfigVideo::DskipListTag, &HConfigVideo::FskthTextTag, &HConfigVideo::DcpusListTag,
+                                    &HConfigVideo::NcpumTextTag, &HConfigVideo::DfsmdListTag, &HConfigVideo::DvstrListTag,
+                                    &HConfigVideo::DcovrListTag});
+     }},
+    {"HConfigVideo list models",
+     [] {
+         return AllEmpty<UList>({&HConfigVideo::DskipItems, &HConfigVideo::DcpusItems, &HConfigVideo::DfsmdItems,
+                                 &HConfigVideo::DvstrItems, &HConfigVideo::DcovrItems});
+     }},
+    {"HConfigVideo video modes and open flag", [] { return HConfigVideo::FullscreenModes.empty() && !HConfigVideo::IsOpen; }},
+    {"message box window name", [] { return MessageBoxWindowName == "textmessagedialog"; }},
+    {"file dialog window names",
+     [] {
+         return HOpenFile::WindowName == "openfiledialog" && HSaveFile::WindowName == "savefiledialog" &&
+                HPickFolder::WindowName == "pickfolderdialog";
+     }},
+    {"file dialog lists and models",
+     [] {
+         return HOpenFile::History.empty() && HOpenFile::FileTypes.empty() && HPickFolder::DriveRoots.empty() &&
+                AllEmpty<UList>({&HOpenFile::FileItems, &HSaveFile::FolderItems, &HPickFolder::SortItems}) &&
+                AllEmpty<IQtmlTag>({&HOpenFile::FileList, &HSaveFile::TypeText, &HPickFolder::CaptionText});
+     }},
+};
+} // namespace
+
+int main()
+{
+    DebugNewSetOutput(true);
+    int wrong = 0;
+    for (const StartValue& row : StartValues)
+        if (!row.holds()) {
+            std::fprintf(stderr, "not at its start value: %s\n", row.what);
+            ++wrong;
+        }
+    return wrong == 0 ? 0 : 1;
+}
