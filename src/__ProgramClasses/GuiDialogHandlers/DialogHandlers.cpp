@@ -9,6 +9,8 @@
 #include "Main/Engine/Input/KeyCodes.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
+#include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigAudio.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
@@ -140,6 +142,12 @@ void SetupDialogHandlers()
     openers.showPickFolder = [](U32 id, BIT openNow, const std::string& title) {
         return HPickFolder::Show(id, openNow, title);
     };
+
+    CreateColorPicker();
+    openers.showColorPicker = &ShowColorPicker;
+
+    (void)HConfigAudio::Setup();
+    SetMenuOpener_(MenuOpener::ConfigAudio, &HConfigAudio::Show);
 }
 
 void RouteDialogEvents()
@@ -164,14 +172,18 @@ void RouteDialogEvents()
     HSaveFile::OnEvent();
     HPickFolder::OnEvent();
 
+    HandleColorPickerEvents();
+
+    HConfigAudio::OnEvent();
+
     (void)CFileTypeManager::Poll();
     PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)]);
 }
 
 void DialogDrawHook1(F64) {}
 
-// TODO: hands over to the colour picker's strip drawing once the colour picker exists.
-void DialogDrawHook2(F64) {}
+// The colour picker's strips follow its colour in every frame, open or not.
+void DialogDrawHook2(F64) { DrawColorPickerBars(); }
 
 void DialogDrawHook3(F64) {}
 
@@ -185,6 +197,10 @@ void ShutdownDialogHandlers()
     HOpenFile::Shutdown();
     HSaveFile::Shutdown();
     HPickFolder::Shutdown();
+
+    ShutdownColorPicker();
+
+    HConfigAudio::Shutdown();
 }
 
 void SetGameRunningQuery(GameRunningQuery query) { GameRunning = query; }

@@ -700,9 +700,10 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
-    // The test's markup has no file dialogs, whose set-ups report their missing tags; no other box.
+    // The test's markup has no file dialogs and no audio dialog, whose set-ups report their missing
+    // tags; no other box.
     std::string log = Log();
-    for (const char* dialog : {"HOpenFile", "HSaveFile", "HPickFolder"}) {
+    for (const char* dialog : {"HOpenFile", "HSaveFile", "HPickFolder", "HConfigAudio"}) {
         const std::string box = std::string("Message box: GUI Handler Error!!\n") + dialog + " failed to load tag pointers.\n";
         if (const std::size_t at = log.find(box); at != std::string::npos)
             log.erase(at, box.size());
