@@ -319,8 +319,8 @@ std::map<std::string, ResBytes> GuiImages()
         c.Fill(2, y0 + 13, 4, y0 + 13, StateInk[s]);
         c.Fill(3, y0 + 14, 3, y0 + 14, StateInk[s]);
     }));
-    // The volume bars: a groove down the middle and a wide thumb.
-    Canvas volumeGroove(24, 8, Clear);
+    // The volume bars: a groove down the middle of the form's background and a wide thumb.
+    Canvas volumeGroove(24, 8, 0xFF2B2B2B);
     volumeGroove.Fill(10, 0, 13, 7, 0xFF111111);
     add("trackbar_y.png", volumeGroove);
     add("trackbar_y_thumb.png", StateButton(24, 10, [](Canvas& c, S32 y0, U32 ink) { c.Fill(5, y0 + 4, 18, y0 + 5, ink); }));

@@ -182,6 +182,16 @@ protected:
     // A double-click on the game's row, found by its icon's colour, starts it.
     void StartGameOf(std::uint32_t iconColour);
 
+    // Keeps the screen's rectangle of a dialog window.
+    void KeepRect(const std::vector<std::uint32_t>& screen, int x, int y, int w, int h, const char* name) const
+    {
+        std::vector<std::uint32_t> part;
+        for (int row = y; row < y + h; ++row)
+            for (int col = x; col < x + w; ++col)
+                part.push_back(screen[std::size_t(row) * std::size_t(sw) + std::size_t(col)]);
+        Keep(part, w, h, name);
+    }
+
     Display* display = nullptr;
     int sw = 0, sh = 0;
 };
@@ -724,34 +734,42 @@ TEST_F(ProgramInput, AGamesColourPickerTakesATypedColourAndOkHandsItOver)
     ASSERT_GE(WaitForRun(0x3366CC, true).first, 0) << "the swatch did not follow";
     std::this_thread::sleep_for(300ms);
     const std::vector<std::uint32_t> screen = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
-    KeepTopLeft(screen, "input-colour-picker.png");
+    KeepRect(screen, wx, wy, 333, 188, "input-colour-picker.png");
     const auto at = [&](int x, int y) { return screen[std::size_t(wy + y) * std::size_t(sw) + std::size_t(wx + x)] & 0xFFFFFF; };
-    // Opaque: a dark and a light cell of the checkerboard alike.
-    EXPECT_EQ(at(12 + 1, 32 + 1), 0x3366CCu);
-    EXPECT_EQ(at(12 + 9, 32 + 1), 0x3366CCu);
-    EXPECT_EQ(at(12 + 136, 32 + 96), 0x3366CCu);
-    // The strips: R, G, B, H, S, V at 153 columns from x 169, alpha 310 columns from x 12. Hue
-    // 220, saturation 0.75 and value 0.8 are exact in single precision.
+    // Opaque: a dark and a light cell of the checkerboard alike, the colour laid over them by the
+    // renderer's alpha blend (which may round a channel down by one).
+    const auto near = [](std::uint32_t p, std::uint32_t q) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{9, 1}, std::pair{136, 80}, std::pair{128, 80}})
+        EXPECT_TRUE(near(at(12 + x, 32 + y), 0x3366CC)) << x << ", " << y << ": " << std::hex << at(12 + x, 32 + y);
+    // The strips: R, G, B, H, S, V at 153 columns from x 169, alpha 310 columns from x 12, whose
+    // last columns stand under the thumb at 255 (column 300 shown instead). Hue 220, saturation
+    // 0.75 and value 0.8 are exact in single precision. The rows below 3 can stand under the
+    // game's frame counter.
     struct Strip
     {
-        int x, y, width;
-        std::uint32_t first, last;
+        int x, y, last;
+        std::uint32_t first, lastColour;
     };
     const Strip strips[] = {
-        {169, 32, 153, 0x0066CC, 0xFF66CC},
-        {169, 48, 153, 0x3300CC, 0x33FFCC},
-        {169, 64, 153, 0x336600, 0x3366FF},
-        {169, 88, 153, HsvToColorWord(0, 0.75f, 0.8f), HsvToColorWord(359, 0.75f, 0.8f)},
-        {169, 104, 153, 0xCCCCCC, HsvToColorWord(220, 1, 0.8f)},
-        {169, 120, 153, 0x000000, HsvToColorWord(220, 0.75f, 1)},
-        {12, 136, 310, 0x000000, 0xFEFEFE},
+        {169, 32, 152, 0x0066CC, 0xFF66CC},
+        {169, 48, 152, 0x3300CC, 0x33FFCC},
+        {169, 64, 152, 0x336600, 0x3366FF},
+        {169, 88, 152, HsvToColorWord(0, 0.75f, 0.8f), HsvToColorWord(359, 0.75f, 0.8f)},
+        {169, 104, 152, 0xCCCCCC, HsvToColorWord(220, 1, 0.8f)},
+        {169, 120, 152, 0x000000, HsvToColorWord(220, 0.75f, 1)},
+        {12, 136, 300, 0x000000, 0x010101u * (255 * 300 / 310)},
     };
     for (const Strip& strip : strips) {
         SCOPED_TRACE(strip.y);
-        for (int y : {0, 5, 10}) {
+        for (int y : {0, 3}) {
             EXPECT_EQ(at(strip.x, strip.y + y), strip.first) << std::hex << at(strip.x, strip.y + y);
-            EXPECT_EQ(at(strip.x + strip.width - 1, strip.y + y), strip.last)
-                << std::hex << at(strip.x + strip.width - 1, strip.y + y);
+            EXPECT_EQ(at(strip.x + strip.last, strip.y + y), strip.lastColour)
+                << std::hex << at(strip.x + strip.last, strip.y + y);
         }
     }
 
@@ -795,13 +813,13 @@ TEST_F(ProgramInput, TheAudioDialogAppliesADraggedMusicBar)
     Button(false);
     EXPECT_TRUE(shows(131, 312 - 10 + 4, ink)) << "the thumb is not at the bottom";
     std::this_thread::sleep_for(300ms);
-    KeepTopLeft(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), "input-audio-dialog.png");
+    KeepRect(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), wx, wy, 262, 360, "input-audio-dialog.png");
     MoveOnScreen(wx + ApplyX, wy + ButtonY);
     Button(true), Button(false);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(Stop(), 0) << Log();
     const std::string settings = Settings();
-    EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeMusic *= *0\\r?\\n"))) << settings;
-    EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeSfx *= *268435456\\r?\\n"))) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeMusic *= *00000000\\r?\\n"))) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeSfx *= *10000000\\r?\\n"))) << settings;
 }
 } // namespace

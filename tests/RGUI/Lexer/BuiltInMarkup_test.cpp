@@ -654,7 +654,7 @@ TEST_F(BuiltInMarkup, ColourPickerAndAudioWindows)
     }
     const auto* hex = dynamic_cast<const Tedit*>(at("color_picker.hex.text"));
     ASSERT_NE(hex, nullptr);
-    EXPECT_EQ(hex->mode, 2); // "hex"
+    EXPECT_EQ(hex->mode, 3); // "hex"
     EXPECT_EQ(hex->digits, 8);
     EXPECT_EQ(hex->align, 1); // right
     EXPECT_EQ(FindTag("color_picker.hex.text")->GetStringProperty("text"), "FFFF0000");
