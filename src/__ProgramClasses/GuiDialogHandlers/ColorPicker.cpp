@@ -84,7 +84,18 @@ void GiveBitmap(const char* suffix, BITMAP* bitmap)
         static_cast<Tbmp&>(*tag).SetBmp(bitmap);
 }
 
-void VerticalLine(BITMAP* strip, S32 x, U32 colour) { line(strip, x, 0, x, StripHeight - 1, S32(colour)); }
+// Column x of the strip's whole height in colours[x], for the first `count` columns: the pixels
+// one-pixel lines down each column would draw, written a row at a time.
+void FillColumns(BITMAP* strip, const U32* colours, S32 count)
+{
+    const S32 n = std::min(count, strip->w), rows = std::min(StripHeight, strip->h);
+    for (S32 y = 0; y < rows; ++y) {
+        const uintptr_t row = bmp_write_line(strip, y);
+        for (S32 x = 0; x < n; ++x)
+            bmp_write32(row + uintptr_t(x) * 4, colours[x]);
+    }
+    bmp_unwrite_line(strip);
+}
 
 void Close(S64 outcome)
 {
@@ -217,24 +228,27 @@ void DrawColorPickerBars()
     const U32 r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
     const Hsv hsv = ToHsv(c);
     constexpr S32 Last = StripWidth - 1;
+    std::array<std::array<U32, StripWidth>, 6> columns;
     for (S32 x = 0; x < StripWidth; ++x) {
         const U32 n = U32(255 * x / Last);
         const float hue = float(x * 359.0 / Last), fraction = float(double(x) / Last);
-        VerticalLine(pickerBarBitmaps[0], x, Opaque | (n << 16 | g << 8 | b));
-        VerticalLine(pickerBarBitmaps[1], x, Opaque | (r << 16 | n << 8 | b));
-        VerticalLine(pickerBarBitmaps[2], x, Opaque | (r << 16 | g << 8 | n));
-        VerticalLine(pickerBarBitmaps[3], x, Opaque | HsvToColorWord(hue, hsv.s, hsv.v));
-        VerticalLine(pickerBarBitmaps[4], x, Opaque | HsvToColorWord(hsv.h, fraction, hsv.v));
-        VerticalLine(pickerBarBitmaps[5], x, Opaque | HsvToColorWord(hsv.h, hsv.s, fraction));
+        columns[0][x] = Opaque | n << 16 | g << 8 | b;
+        columns[1][x] = Opaque | r << 16 | n << 8 | b;
+        columns[2][x] = Opaque | r << 16 | g << 8 | n;
+        columns[3][x] = Opaque | HsvToColorWord(hue, hsv.s, hsv.v);
+        columns[4][x] = Opaque | HsvToColorWord(hsv.h, fraction, hsv.v);
+        columns[5][x] = Opaque | HsvToColorWord(hsv.h, hsv.s, fraction);
     }
+    for (U32 k = 0; k < columns.size(); ++k)
+        FillColumns(pickerBarBitmaps[k], columns[k].data(), StripWidth);
     // The alpha strip follows its tag's laid-out width; the bitmap's columns beyond are unused.
     const Sx<IQtmlTag> alpha = PickerTag(".A.bmp");
     const S64 width = alpha ? S64(alpha->rect.right) - alpha->rect.left : 0;
-    BITMAP* strip = pickerBarBitmaps[U32(PickerBar::A)];
-    for (S64 x = 0; x < std::min<S64>(width, strip->w); ++x) {
-        const U32 grey = U32(255 * x / width);
-        VerticalLine(strip, S32(x), Opaque | grey << 16 | grey << 8 | grey);
-    }
+    std::array<U32, AlphaStripWidth> greys;
+    const S32 shown = S32(std::clamp<S64>(width, 0, AlphaStripWidth));
+    for (S32 x = 0; x < shown; ++x)
+        greys[x] = Opaque | 0x010101u * U32(255 * S64(x) / width);
+    FillColumns(pickerBarBitmaps[U32(PickerBar::A)], greys.data(), shown);
 }
 
 void HandleColorPickerEvents()
