@@ -65,6 +65,15 @@ protected:
         CRavenGUI::BindWindowTag(CRavenGUI::FindTag("main"), 0);
     }
 
+    // The tag's event as its input raises it, for the next input pass to take.
+    static void RaiseOn(const std::string& path, const char* event = "click")
+    {
+        const Sx<IQtmlTag> tag = CRavenGUI::FindTag(path);
+        ASSERT_TRUE(tag) << path;
+        tag->lastEvent = event;
+        tag->eventRaised = 1;
+    }
+
     static inline std::string games_;
     static inline SResData archive_{};
 };

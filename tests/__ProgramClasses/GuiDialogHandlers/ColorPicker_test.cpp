@@ -75,12 +75,8 @@ protected:
     // One tick: the GUI's pass with the tag's event raised (when one is given), then the picker's.
     static void Tick(const std::string& suffix = "", const char* event = "click")
     {
-        if (!suffix.empty()) {
-            const Sx<IQtmlTag> tag = At(suffix);
-            ASSERT_TRUE(tag) << suffix;
-            tag->lastEvent = event;
-            tag->eventRaised = 1;
-        }
+        if (!suffix.empty())
+            RaiseOn(ColorPickerTagPath(suffix), event);
         Pass();
         HandleColorPickerEvents();
     }
@@ -270,9 +266,7 @@ TEST_F(Picker, TheOutcomeGoesOnceToTheRequestThatOpened)
         EXPECT_EQ(ShowColorPicker(Owner, false, "", 0), -1);
     }
     // A closed picker takes no event.
-    const Sx<IQtmlTag> exit = FindTag("main.caption.close");
-    exit->lastEvent = "click";
-    exit->eventRaised = 1;
+    RaiseOn("main.caption.close");
     Tick();
     EXPECT_TRUE(IsGuiEvent("main.caption.close", "click"));
 }

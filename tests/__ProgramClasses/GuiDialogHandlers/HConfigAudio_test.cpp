@@ -87,12 +87,8 @@ protected:
     // One tick as the router runs the dialog: its opener, then its events.
     static void Tick(const char* clicked = nullptr, BIT menuClicked = false)
     {
-        if (clicked) {
-            const Sx<IQtmlTag> tag = FindTag(std::string("config_audio.") + clicked);
-            ASSERT_TRUE(tag) << clicked;
-            tag->lastEvent = "click";
-            tag->eventRaised = 1;
-        }
+        if (clicked)
+            RaiseOn(std::string("config_audio.") + clicked);
         Pass();
         EXPECT_FALSE(HConfigAudio::Show(MenuId, menuClicked));
         HConfigAudio::OnEvent();
@@ -189,9 +185,7 @@ TEST_F(AudioDialog, OkWritesAllThreeAndCloses)
     EXPECT_EQ(Stored(), (std::array<S32, 3>{268435456, 134217728, 0}));
     EXPECT_EQ(Volumes(), (std::array<F64, 3>{1.0, 0.5, 0.0}));
     // A closed dialog takes no event.
-    const Sx<IQtmlTag> exit = FindTag("main.caption.close");
-    exit->lastEvent = "click";
-    exit->eventRaised = 1;
+    RaiseOn("main.caption.close");
     Tick();
     EXPECT_TRUE(IsGuiEvent("main.caption.close", "click"));
 }
