@@ -262,6 +262,15 @@ std::map<std::string, ResBytes> GuiImages()
     app.Frame(4, 4, 11, 11, Ink);
     app.Line(9, 9, 12, 12, Ink);
     add("app_icon.png", app);
+    Canvas speaker(16, 16);
+    speaker.Fill(2, 6, 4, 9, Ink);
+    for (S32 k = 0; k < 4; ++k)
+        speaker.Fill(5 + k, 5 - k, 5 + k, 10 + k, Ink);
+    speaker.Line(11, 5, 12, 7, Ink);
+    speaker.Line(12, 8, 11, 10, Ink);
+    speaker.Line(13, 3, 15, 7, Ink);
+    speaker.Line(15, 8, 13, 12, Ink);
+    add("audio.png", speaker);
     Canvas menuIcon(16, 16);
     menuIcon.Fill(6, 6, 9, 9, 0xFF808080);
     add("menu_default.png", menuIcon);
@@ -297,6 +306,25 @@ std::map<std::string, ResBytes> GuiImages()
     add("track_y.png", grooveY);
     add("track_thumb_x.png", StateButton(10, 16, [](Canvas&, S32, U32) {}));
     add("track_thumb_y.png", StateButton(16, 10, [](Canvas&, S32, U32) {}));
+
+    // The colour picker's bars: the ramp stands in the top 11 rows, clear in the groove; the
+    // thumb outlines the ramp's column and points at it from below.
+    Canvas rampGroove(8, 15, Clear);
+    rampGroove.Fill(0, 12, 7, 13, 0xFF111111);
+    add("colorbar_bg.png", rampGroove);
+    add("colorbar_thumb.png", Strips(7, 15, 4, [](Canvas& c, S32 y0, U32 s) {
+        c.Frame(1, y0, 5, y0 + 10, Edge);
+        c.Frame(2, y0 + 1, 4, y0 + 9, StateInk[s]);
+        c.Fill(1, y0 + 11, 5, y0 + 12, StateInk[s]);
+        c.Fill(2, y0 + 13, 4, y0 + 13, StateInk[s]);
+        c.Fill(3, y0 + 14, 3, y0 + 14, StateInk[s]);
+    }));
+    // The volume bars: a groove down the middle of the form's background and a wide thumb.
+    Canvas volumeGroove(24, 8, 0xFF2B2B2B);
+    volumeGroove.Fill(10, 0, 13, 7, 0xFF111111);
+    add("trackbar_y.png", volumeGroove);
+    add("trackbar_y_thumb.png", StateButton(24, 10, [](Canvas& c, S32 y0, U32 ink) { c.Fill(5, y0 + 4, 18, y0 + 5, ink); }));
+
     Canvas progress(8, 16);
     progress.VGradient(0, 0, 7, 15, 0xFF6A9AD0, 0xFF2A5A90);
     add("progress.png", progress);

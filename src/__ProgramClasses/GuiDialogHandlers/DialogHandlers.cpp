@@ -12,6 +12,8 @@
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
 #include "__ProgramClasses/EditorDialogs/HLucidDialog.h"
+#include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigAudio.h"
 #include "__ProgramClasses/GuiDialogHandlers/HConfigVideo.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
@@ -68,11 +70,11 @@ struct MenuRow
 {
     std::string_view path;
     U32 requestId;
-    DialogOpener open; // null until the dialog exists
+    DialogOpener open; // polled in every tick
 };
 std::array<MenuRow, 4> MenuRows = {{
-    {"main.menu.config.input", 0xD1F3A980, nullptr},
-    {"main.menu.config.audio", 0xD1F3A981, nullptr},
+    {"main.menu.config.input", 0xD1F3A980, &HConfigInput::Show},
+    {"main.menu.config.audio", 0xD1F3A981, &HConfigAudio::Show},
     {"main.menu.config.video", 0xD1F3A982, &HConfigVideo::Show},
     {"main.menu.debug.lucids", 0xD1F3A983, &HLucidDialog::Show},
 }};
@@ -135,9 +137,11 @@ void SetupDialogHandlers()
     (void)HOpenFile::Setup();
     (void)HSaveFile::Setup();
     (void)HPickFolder::Setup();
-
+    CreateColorPicker();
     HConfigInput::HConfigInput();
-    SetMenuOpener_(MenuOpener::ConfigInput, &HConfigInput::Show);
+    HConfigVideo::Setup();
+    (void)HConfigAudio::Setup();
+    HLucidDialog::Setup();
 
     GameDialogOpeners& openers = GameDialogOpenerTable();
     openers.showOpenFile = [](U32 id, BIT openNow, const std::string& title, const std::string& filter,
@@ -148,8 +152,7 @@ void SetupDialogHandlers()
     openers.showPickFolder = [](U32 id, BIT openNow, const std::string& title) {
         return HPickFolder::Show(id, openNow, title);
     };
-    HConfigVideo::Setup();
-    HLucidDialog::Setup();
+    openers.showColorPicker = &ShowColorPicker;
 }
 
 void RouteDialogEvents()
@@ -173,10 +176,11 @@ void RouteDialogEvents()
     HOpenFile::OnEvent();
     HSaveFile::OnEvent();
     HPickFolder::OnEvent();
-    HConfigVideo::OnEvent();
-    HLucidDialog::OnEvent();
-
+    HandleColorPickerEvents();
     HConfigInput::OnEvent();
+    HConfigVideo::OnEvent();
+    HConfigAudio::OnEvent();
+    HLucidDialog::OnEvent();
 
     (void)CFileTypeManager::Poll();
     PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)]);
@@ -184,8 +188,8 @@ void RouteDialogEvents()
 
 void DialogDrawHook1(F64) {}
 
-// TODO: hands over to the colour picker's strip drawing once the colour picker exists.
-void DialogDrawHook2(F64) {}
+// The colour picker's strips follow its colour in every frame, open or not.
+void DialogDrawHook2(F64) { DrawColorPickerBars(); }
 
 void DialogDrawHook3(F64) {}
 
@@ -199,9 +203,10 @@ void ShutdownDialogHandlers()
     HOpenFile::Shutdown();
     HSaveFile::Shutdown();
     HPickFolder::Shutdown();
-    HConfigVideo::Shutdown();
-
+    ShutdownColorPicker();
     HConfigInput::Shutdown();
+    HConfigVideo::Shutdown();
+    HConfigAudio::Shutdown();
 }
 
 void SetGameRunningQuery(GameRunningQuery query) { GameRunning = query; }

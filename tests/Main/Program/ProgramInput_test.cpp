@@ -13,6 +13,7 @@
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
+#include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,23 @@ protected:
         Keep(part, w, h, name);
     }
 
+    // A game "Ask" of one level whose one object runs the script; its row shows the icon colour.
+    void WriteScriptGame(const std::string& source, std::uint32_t iconColour) const;
+    // The first run of 16 pixels of about the colour on the screen once it shows (or once it is
+    // gone), or (-1, -1) after 20 s.
+    std::pair<int, int> WaitForRun(std::uint32_t colour, bool shown) const;
+    // A double-click on the game's row, found by its icon's colour, starts it.
+    void StartGameOf(std::uint32_t iconColour);
+
+    // Keeps the screen's rectangle of a dialog window.
+    void KeepRect(const std::vector<std::uint32_t>& screen, int x, int y, int w, int h, const char* name) const
+    {
+        std::vector<std::uint32_t> part;
+        for (int row = y; row < y + h; ++row)
+            for (int col = x; col < x + w; ++col)
+                part.push_back(screen[std::size_t(row) * std::size_t(sw) + std::size_t(col)]);
+        Keep(part, w, h, name);
+    }
 };
 
 // A dock area filling the main window (its tag on line 13) with two undocked tools and a view.
@@ -274,25 +292,17 @@ std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std
     return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Near(p, colour); });
 }
 
-// A game whose level holds one object with a script: it asks with gui_show_message_ex (buttons
-// 2: Cancel, No, Yes; icon 3) and, when the answer is 3, says so with a second box of one
-// button. A double-click on the game's row starts it; the box opens centred with its caption,
-// its three buttons where the markup puts them and its icon's frame 3; a pointer click on "Yes"
-// closes it, and only the answer 3 opens the second box, whose "OK" closes it for good.
-TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
+void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t iconColour) const
 {
     namespace lb = levelbuilder;
     InitEngineFunctionTable();
     BuildEngineFunctionRegistry();
     const EasyScriptFunctions* functions = GetEasyScriptFunctions();
     ASSERT_NE(functions, nullptr);
-    const AssembledScript script = AssembleScript(
-        "(program_if (program_are_equal (gui_show_message_ex \"Question\" \"Shall we go on?\" 2 3) 3) "
-        "(gui_show_message \"Answered\" \"Yes it was.\"))",
-        *functions);
-    constexpr std::uint32_t IconColour = 0x30C0E0, SkyColour = 0x2040C0, IconFrame3 = 0xE0C020;
+    const AssembledScript script = AssembleScript(source, *functions);
+    constexpr std::uint32_t SkyColour = 0x2040C0;
     lb::Game game;
-    game.hasIcon = true, game.iconColour = 0xFF000000 | IconColour, game.name = "Ask";
+    game.hasIcon = true, game.iconColour = 0xFF000000 | iconColour, game.name = "Ask";
     game.startLevel = fixtures::Lucid(62);
     lb::Background sky;
     sky.image = fixtures::Lucid(63);
@@ -308,20 +318,40 @@ TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
     write("level.qlv", lb::LevelSpec(3, game.startLevel,
                                      {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
                                      {{lb::Chunk(10, lb::BackgroundPayload(sky))}, {lb::Chunk(8, lb::ObjectPayload(asker))}}));
+}
 
-    StartFocused();
-    const auto waitFor = [&](std::uint32_t colour, bool shown) {
-        std::pair<int, int> at{-1, -1};
-        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(50ms))
-            if (at = FindRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, colour); (at.first >= 0) == shown)
-                break;
-        return at;
-    };
-    const std::pair<int, int> row = waitFor(IconColour, true);
+std::pair<int, int> ProgramInput::WaitForRun(std::uint32_t colour, bool shown) const
+{
+    std::pair<int, int> at{-1, -1};
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms))
+        if (at = FindRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, colour); (at.first >= 0) == shown)
+            break;
+    return at;
+}
+
+void ProgramInput::StartGameOf(std::uint32_t iconColour)
+{
+    const std::pair<int, int> row = WaitForRun(iconColour, true);
     ASSERT_GE(row.first, 0) << Log();
     MoveOnScreen(row.first + 32, row.second + 20);
     Button(true), Button(false), Button(true), Button(false);
+}
+
+// A game whose level holds one object with a script: it asks with gui_show_message_ex (buttons
+// 2: Cancel, No, Yes; icon 3) and, when the answer is 3, says so with a second box of one
+// button. A double-click on the game's row starts it; the box opens centred with its caption,
+// its three buttons where the markup puts them and its icon's frame 3; a pointer click on "Yes"
+// closes it, and only the answer 3 opens the second box, whose "OK" closes it for good.
+TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
+{
+    constexpr std::uint32_t IconColour = 0x30C0E0, IconFrame3 = 0xE0C020;
+    WriteScriptGame("(program_if (program_are_equal (gui_show_message_ex \"Question\" \"Shall we go on?\" 2 3) 3) "
+                    "(gui_show_message \"Answered\" \"Yes it was.\"))",
+                    IconColour);
+    StartFocused();
+    const auto waitFor = [&](std::uint32_t colour, bool shown) { return WaitForRun(colour, shown); };
+    StartGameOf(IconColour);
 
     // The box: 280 x 140, centred on the screen; the icon 8 pixels inside its content.
     const std::pair<int, int> icon = waitFor(IconFrame3, true);
@@ -748,5 +778,122 @@ TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
     fs::remove(CInput::DeviceMapFileName());
     PlatRawInput::SetSource(nullptr);
     unsetenv("XDG_CONFIG_HOME");
+
+
+// A game asks for a colour: the picker opens centred with the request's opaque red in its swatch;
+// the hexadecimal box typed over with ff3366cc and Enter makes it the colour, which the swatch
+// shows over both kinds of checkerboard cell and every strip follows in its first and last
+// columns; OK hands it to the script, which says so with a message box only for 0xFF3366CC.
+TEST_F(ProgramInput, AGamesColourPickerTakesATypedColourAndOkHandsItOver)
+{
+    constexpr std::uint32_t IconColour = 0xC03090, InfoIcon = 0x3070D0;
+    WriteScriptGame("(program_if (program_are_equal (gui_show_color_picker \"Colour\") 4281558732) "
+                    "(gui_show_message \"Colour\" \"Got it.\"))",
+                    IconColour);
+    StartFocused();
+    StartGameOf(IconColour);
+    const std::pair<int, int> swatch = WaitForRun(0xFF0000, true);
+    ASSERT_GE(swatch.first, 0) << Log();
+    // The window, 333 x 188 centred, holds the swatch 8 pixels inside its content.
+    const int wx = swatch.first - 12, wy = swatch.second - 32;
+    EXPECT_EQ(wx, (sw - 333) / 2);
+    EXPECT_EQ(wy, (sh - 188) / 2);
+
+    MoveOnScreen(wx + 80, wy + 166);
+    Button(true), Button(false);
+    Key(XK_Control_L, true), Key(XK_a, true), Key(XK_a, false), Key(XK_Control_L, false);
+    for (unsigned long key : {XK_f, XK_f, XK_3, XK_3, XK_6, XK_6, XK_c, XK_c})
+        Key(key, true), Key(key, false);
+    Key(XK_Return, true), Key(XK_Return, false);
+    ASSERT_GE(WaitForRun(0x3366CC, true).first, 0) << "the swatch did not follow";
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::uint32_t> screen = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+    KeepRect(screen, wx, wy, 333, 188, "input-colour-picker.png");
+    const auto at = [&](int x, int y) { return screen[std::size_t(wy + y) * std::size_t(sw) + std::size_t(wx + x)] & 0xFFFFFF; };
+    // Opaque: a dark and a light cell of the checkerboard alike, the colour laid over them by the
+    // renderer's alpha blend (which may round a channel down by one).
+    const auto near = [](std::uint32_t p, std::uint32_t q) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{9, 1}, std::pair{136, 80}, std::pair{128, 80}})
+        EXPECT_TRUE(near(at(12 + x, 32 + y), 0x3366CC)) << x << ", " << y << ": " << std::hex << at(12 + x, 32 + y);
+    // The strips: R, G, B, H, S, V at 153 columns from x 169, alpha 310 columns from x 12, whose
+    // last columns stand under the thumb at 255 (column 300 shown instead). Hue 220, saturation
+    // 0.75 and value 0.8 are exact in single precision. The rows below 3 can stand under the
+    // game's frame counter.
+    struct Strip
+    {
+        int x, y, last;
+        std::uint32_t first, lastColour;
+    };
+    const Strip strips[] = {
+        {169, 32, 152, 0x0066CC, 0xFF66CC},
+        {169, 48, 152, 0x3300CC, 0x33FFCC},
+        {169, 64, 152, 0x336600, 0x3366FF},
+        {169, 88, 152, HsvToColorWord(0, 0.75f, 0.8f), HsvToColorWord(359, 0.75f, 0.8f)},
+        {169, 104, 152, 0xCCCCCC, HsvToColorWord(220, 1, 0.8f)},
+        {169, 120, 152, 0x000000, HsvToColorWord(220, 0.75f, 1)},
+        {12, 136, 300, 0x000000, 0x010101u * (255 * 300 / 310)},
+    };
+    for (const Strip& strip : strips) {
+        SCOPED_TRACE(strip.y);
+        for (int y : {0, 3}) {
+            EXPECT_EQ(at(strip.x, strip.y + y), strip.first) << std::hex << at(strip.x, strip.y + y);
+            EXPECT_EQ(at(strip.x + strip.last, strip.y + y), strip.lastColour)
+                << std::hex << at(strip.x + strip.last, strip.y + y);
+        }
+    }
+
+    MoveOnScreen(wx + 281, wy + 166);
+    Button(true), Button(false);
+    EXPECT_GE(WaitForRun(InfoIcon, true).first, 0) << "the script did not get 0xFF3366CC";
+    EXPECT_LT(WaitForRun(0x3366CC, false).first, 0) << "the picker stayed open";
+    EXPECT_EQ(Stop(), 0) << Log();
+}
+
+// Config, Audio: the dialog opens centred with its bars at full volume; a drag takes the music
+// bar's thumb to the bottom, Apply sets the music volume to silence, and the settings file the
+// program writes at exit keeps it.
+TEST_F(ProgramInput, TheAudioDialogAppliesADraggedMusicBar)
+{
+    std::ofstream(folder / "QUILM.ini") << "[Audio]\nDevice=null\n";
+    StartFocused();
+    std::this_thread::sleep_for(500ms);
+    Click(70, 33);
+    std::this_thread::sleep_for(300ms);
+    Click(90, 76);
+    // The music bar's thumb, 24 x 10, at the top of its 256-pixel track; its ink line 4 rows down.
+    // Apply is the right-most of the three buttons 8 pixels above the bottom frame.
+    const int wx = (sw - 262) / 2, wy = (sh - 360) / 2;
+    constexpr int ApplyX = 262 - 4 - 8 - 36, ButtonY = 360 - 4 - 8 - 10;
+    const auto shows = [&](int x, int y, auto test) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms)) {
+            const std::vector<std::uint32_t> s = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
+            if (test(s[std::size_t(wy + y) * std::size_t(sw) + std::size_t(wx + x)] & 0xFFFFFF))
+                return true;
+        }
+        return false;
+    };
+    const auto ink = [](std::uint32_t p) { return p == 0xE0E0E0 || p == 0xFFFFFF || p == 0xC8C8C8; };
+    ASSERT_TRUE(shows(131, 56 + 4, ink)) << "no music bar at full volume";
+    MoveOnScreen(wx + 131, wy + 60);
+    Button(true);
+    for (int k = 1; k <= 8; ++k)
+        MoveOnScreen(wx + 131, wy + 60 + 35 * k);
+    Button(false);
+    EXPECT_TRUE(shows(131, 312 - 10 + 4, ink)) << "the thumb is not at the bottom";
+    std::this_thread::sleep_for(300ms);
+    KeepRect(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), wx, wy, 262, 360, "input-audio-dialog.png");
+    MoveOnScreen(wx + ApplyX, wy + ButtonY);
+    Button(true), Button(false);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Stop(), 0) << Log();
+    const std::string settings = Settings();
+    EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeMusic *= *00000000\\r?\\n"))) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeSfx *= *10000000\\r?\\n"))) << settings;
 }
 } // namespace

@@ -702,7 +702,7 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
     EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
     // The test's markup has no dialog windows, whose set-ups report their missing tags; no other box.
     std::string log = Log();
-    for (const char* dialog : {"HOpenFile", "HSaveFile", "HPickFolder", "HConfigVideo"}) {
+    for (const char* dialog : {"HOpenFile", "HSaveFile", "HPickFolder", "HConfigVideo", "HConfigAudio"}) {
         const std::string box = std::string("Message box: GUI Handler Error!!\n") + dialog + " failed to load tag pointers.\n";
         if (const std::size_t at = log.find(box); at != std::string::npos)
             log.erase(at, box.size());

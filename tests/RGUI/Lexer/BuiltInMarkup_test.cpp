@@ -164,9 +164,9 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
-    // main, the message box, the three file dialogs, tooltip, the input configuration, the files
-    // list and the video dialog
-    EXPECT_EQ(QtmlRootTags().size(), 9u);
+    // main, the message box, the three file dialogs, the colour picker, the audio dialog, tooltip,
+    // the input configuration, the files list and the video dialog
+    EXPECT_EQ(QtmlRootTags().size(), 11u);
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -711,4 +711,63 @@ TEST_F(BuiltInMarkup, InputConfigurationWindow)
     EXPECT_EQ(Entry("inputclickbox.text")->foreColours,
               (std::vector<U32>{0xFF009E4E, 0xFF00B5FE, 0xFF003C68, 0xFFFFD800}));
     EXPECT_EQ(Entry("inputlabel.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
+
+// The colour picker and the audio configuration: their windows, every path their handlers bind
+// and poll, of its class, and the theme values, images and texts they use.
+TEST_F(BuiltInMarkup, ColourPickerAndAudioWindows)
+{
+    const auto at = [](const std::string& path) { return FindTag(path).Get(); };
+    const auto* picker = dynamic_cast<const Twin*>(at("color_picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->dw, 333);
+    EXPECT_EQ(picker->dh, 188);
+    EXPECT_TRUE(at("color_picker.caption.text") && at("color_picker.caption.text")->IsTtext());
+    EXPECT_TRUE(at("color_picker.caption.close") && at("color_picker.caption.close")->IsTstate());
+    EXPECT_TRUE(at("color_picker.bmp") && at("color_picker.bmp")->IsTbmp());
+    for (const char* bar : {"R", "G", "B", "H", "S", "V", "A"}) {
+        SCOPED_TRACE(bar);
+        const auto* track = dynamic_cast<const Ttrack*>(at(std::string("color_picker.") + bar + ".bar"));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->mode, 1);
+        EXPECT_TRUE(at(std::string("color_picker.") + bar + ".bmp")->IsTbmp());
+    }
+    const auto* hex = dynamic_cast<const Tedit*>(at("color_picker.hex.text"));
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(hex->mode, 3); // "hex"
+    EXPECT_EQ(hex->digits, 8);
+    EXPECT_EQ(hex->align, 1); // right
+    EXPECT_EQ(FindTag("color_picker.hex.text")->GetStringProperty("text"), "FFFF0000");
+    for (const char* button : {"color_picker.ok", "color_picker.cancel"})
+        EXPECT_TRUE(at(button) && at(button)->tagName == "button") << button;
+
+    const auto* audio = dynamic_cast<const Twin*>(at("config_audio"));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->dw, 262);
+    EXPECT_EQ(audio->dh, 360);
+    for (const char* bar : {"config_audio.volume_global.bar", "config_audio.volume_music.bar", "config_audio.volume_sfx.bar"}) {
+        const auto* track = dynamic_cast<const Ttrack*>(at(bar));
+        ASSERT_NE(track, nullptr) << bar;
+        EXPECT_EQ(track->mode, 2) << bar;
+    }
+    for (const char* button : {"config_audio.ok", "config_audio.cancel", "config_audio.apply"})
+        EXPECT_TRUE(at(button) && at(button)->tagName == "button") << button;
+    EXPECT_TRUE(at("config_audio.caption.close") && at("config_audio.caption.close")->IsTstate());
+
+    const std::map<std::string, S32> values = {
+        {"colorbar.xw", 153}, {"colorbar.yh", 11}, {"colorbar.xp", 3}, {"colorbar.h", 15}, {"trackbar.y.w", 24}};
+    for (const auto& [name, number] : values) {
+        const QtmlThemeEntry* entry = Entry(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->number, number) << name;
+    }
+    for (const char* name : {"colorbar.bg", "colorbar.fg", "trackbar.y.bg", "trackbar.y.fg", "app.config.audio.icon"}) {
+        const QtmlThemeEntry* entry = Entry(name);
+        ASSERT_TRUE(entry && entry->kind == QtmlEntryImage && entry->image) << name;
+    }
+    const std::map<std::string, std::string> texts = {{"app.config.audio.title", "Configure Audio"},
+                                                      {"app.config.audio.global", "Global"},
+                                                      {"app.config.audio.music", "Music"},
+                                                      {"app.config.audio.sfx", "SFX"}};
+    for (const auto& [key, text] : texts)
+        EXPECT_EQ(GetLangStringByKey(key), text) << key;
 }

@@ -13,7 +13,10 @@
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/TempFolder.h"
+#include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
 #include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigAudio.h"
+#include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -198,6 +201,36 @@ TEST_F(SetUpRun, AFailedFontLoadIsReportedOnceAndTheRestStillRuns)
     EXPECT_NE(fontN12, NoQGEID);
     EXPECT_EQ(Calls.size(), 10u);
     EXPECT_EQ(BLevelComposition::GetPreviewFont(), NoQGEID);
+}
+
+// The colour picker and the audio dialog join the layer: the runtime's colour opener is the real
+// picker, the second draw hook redraws its strips in every frame, the Config menu's Audio item
+// opens the audio dialog, and the shut-down destroys the strips.
+TEST_F(SetUpRun, TheColourPickerAndTheAudioDialogJoinTheLayer)
+{
+    StartMain();
+    SetupDialogHandlers();
+    EXPECT_EQ(GameDialogOpenerTable().showColorPicker, &ShowColorPicker);
+    BITMAP* red = pickerBarBitmaps[0];
+    ASSERT_NE(red, nullptr);
+    const U32 kept = pickerColor;
+    for (U32 colour : {0xFF000000u, 0x000000FFu}) {
+        pickerColor = colour;
+        DialogDrawHook2(0.5);
+        EXPECT_EQ(U32(getpixel(red, 152, 5)), 0xFFFF0000u | colour);
+    }
+    pickerColor = kept;
+
+    // Without its window the dialog binds no bar, and still takes the item's click.
+    RouteTick("main.menu.config.audio");
+    EXPECT_TRUE(HConfigAudio::Showing);
+    EXPECT_EQ(HConfigAudio::OpenerId, 0xD1F3A981u);
+    EXPECT_FALSE(GetPendingEvent());
+    HConfigAudio::Showing = false;
+
+    ShutdownDialogHandlers();
+    EXPECT_EQ(pickerBarBitmaps[0], nullptr);
+    EXPECT_EQ(swatchBitmap, nullptr);
 }
 
 TEST_F(DialogLayer, TheFullScreenKeySwitchesOnceForTwoQuickPresses)

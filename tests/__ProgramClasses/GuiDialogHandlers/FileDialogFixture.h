@@ -4,7 +4,7 @@
 // folder link, a FIFO, a name that is not UTF-8 and one of 255 bytes. Beeps are counted; events
 // are raised on tags as their input raises them.
 
-#include "RGUI/Gui/GuiFixture.h"
+#include "__ProgramClasses/GuiDialogHandlers/BuiltInGuiFixture.h"
 
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CResDataArchive.h"
@@ -45,36 +45,12 @@ inline S32 Beeps() { return S32(PlatBellCount() - BellsAtStart); }
 inline const std::string LongName = std::string(251, 'n') + ".txt";
 inline const std::string BadUtf8 = std::string("bad\xFF\xFE\xC3") + ".txt";
 
-class Dialogs : public GuiTest::Gui
+class Dialogs : public BuiltInGui
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureAllegro();
-        CRender::Init();
-        CErrorLog::SetModes(false, 0);
-        CGameDataMaster::Exit();
-        CFileInfoManager::Clear();
-        char pattern[] = "/tmp/quilm-dialog-games-XXXXXX";
-        games_ = mkdtemp(pattern);
-        CFileInfoManager::ScanAll(games_ + "/");
-        CanThrowScope scope;
-        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER").Value();
-        archive_ = archive;
-        CResDataArchive::Init(archive.data, archive.size);
-    }
-    static void TearDownTestSuite()
-    {
-        CResDataArchive::Release();
-        CGameDataMaster::Exit();
-        CFileInfoManager::Clear();
-        CRender::Exit();
-        fs::remove_all(games_);
-    }
-
     void SetUp() override
     {
-        GuiTest::Gui::SetUp();
+        BuiltInGui::SetUp();
         char pattern[] = "/tmp/quilm-dialog-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
@@ -105,18 +81,7 @@ protected:
         SetFolderTreeDeleter_(nullptr);
         CMain::Settings().DeleteSection("$DialogSortMode");
         fs::remove_all(root);
-        GuiTest::Gui::TearDown();
-    }
-
-    static BIT LoadBuiltInMarkup()
-    {
-        RegisterQtmlTagClasses();
-        const std::string base = GetModuleFolder() + "RavenGUI\\";
-        QtmlFileRun run = LoadQtmlFile(base, base + "rgui2.qtml", 0);
-        if (run.Failed())
-            return false;
-        (void)SpliceQtmlIncludes();
-        return !RunQtmlPass2(run);
+        BuiltInGui::TearDown();
     }
 
     void Put(const std::string& name, const std::string& bytes = "x") const
@@ -174,7 +139,5 @@ public:
 
 protected:
     std::string root;
-    static inline std::string games_;
-    static inline SResData archive_{};
 };
 } // namespace DialogTest
