@@ -70,13 +70,14 @@ struct MenuRow
 {
     std::string_view path;
     U32 requestId;
-    DialogOpener open; // polled in every tick
+    DialogOpener own; // the row's dialog
+    DialogOpener open; // polled in every tick: the row's dialog from set-up on, or a test's stand-in
 };
 std::array<MenuRow, 4> MenuRows = {{
-    {"main.menu.config.input", 0xD1F3A980, &HConfigInput::Show},
-    {"main.menu.config.audio", 0xD1F3A981, &HConfigAudio::Show},
-    {"main.menu.config.video", 0xD1F3A982, &HConfigVideo::Show},
-    {"main.menu.debug.lucids", 0xD1F3A983, &HLucidDialog::Show},
+    {"main.menu.config.input", 0xD1F3A980, &HConfigInput::Show, nullptr},
+    {"main.menu.config.audio", 0xD1F3A981, &HConfigAudio::Show, nullptr},
+    {"main.menu.config.video", 0xD1F3A982, &HConfigVideo::Show, nullptr},
+    {"main.menu.debug.lucids", 0xD1F3A983, &HLucidDialog::Show, nullptr},
 }};
 
 constexpr std::string_view ExitItem = "main.menu.file.exit";
@@ -142,6 +143,8 @@ void SetupDialogHandlers()
     HConfigVideo::Setup();
     (void)HConfigAudio::Setup();
     HLucidDialog::Setup();
+    for (MenuRow& row : MenuRows)
+        row.open = row.own;
 
     GameDialogOpeners& openers = GameDialogOpenerTable();
     openers.showOpenFile = [](U32 id, BIT openNow, const std::string& title, const std::string& filter,
