@@ -157,6 +157,17 @@ protected:
         ASSERT_NE(window, 0ul);
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
+        // The dialog set-up runs after the begin line: input sent before the first frame would all
+        // reach the program's first tick at once (a press and its release in one tick are no
+        // drag). The first frame replaces what the window showed at the begin line.
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, window, &a))
+            return;
+        const std::vector<std::uint32_t> before = CaptureWindow(window, 0, 0, a.width, a.height);
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < until && CaptureWindow(window, 0, 0, a.width, a.height) == before;
+             std::this_thread::sleep_for(20ms)) {
+        }
     }
 
     std::string Log() const { return ReadText(folder / "QUILM.log"); }
