@@ -5,8 +5,34 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
+
+// Zeroed storage: the operating system maps its pages when they are first written.
+void SourceSlots::Resize(U64 count)
+{
+    data_.reset();
+    size_ = 0;
+    if (count == 0)
+        return;
+    auto* slots = static_cast<DrawSource*>(std::calloc(count, sizeof(DrawSource)));
+    if (!slots)
+        throw std::bad_alloc();
+    data_.reset(slots);
+    size_ = count;
+}
+
+const DrawSource& SourceSlots::at(U64 slot) const
+{
+    if (slot >= size_)
+        throw std::out_of_range("no such source slot");
+    return data_.get()[slot];
+}
+
+void SourceSlots::Free::operator()(DrawSource* p) const { std::free(p); }
 
 CPhazon::CPhazon()
     : interpreter_(SITE_NEW DrawOpInterpreter()), blitter_(SITE_NEW ScanlineBlitter())
@@ -39,7 +65,7 @@ void CPhazon::Reset()
     spanBlocks_ = {};
     visibleSpans_ = {};
     spansCut_ = true;
-    sources_ = {};
+    sources_.Clear();
     palettes_ = {};
     ForgetComposedRows();
 }
@@ -61,11 +87,10 @@ void CPhazon::BeginFrame()
         wholeSpan_ = whole;
         spansCut_ = false;
     }
-    occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
+    SizeOccluders_();
     windowCursor_ = 0;
     clipWindow_ = -1;
     rowVolatile_.assign(rows_, 0);
-    sources_.clear();
     palettes_.clear();
 }
 
@@ -116,10 +141,12 @@ void CPhazon::SizeContainers_()
     // a frame writes and reads every row's list at once.
     rowStride_ = S64(listStride_) * layers_ + RowPadding;
     commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
+    if (sources_.size() != commands_.size())
+        sources_.Resize(commands_.size());
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
-    occluders_.resize(U64(rows_) * OccluderRecordsPerRow);
+    SizeOccluders_();
     windowCursor_ = 0;
     BeginFrame(); // sizes the visible spans
 }
@@ -185,14 +212,19 @@ void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror
         overflowed_ = true;
         return;
     }
+    const U64 at = U64(row) * rowStride_ + U64(layer) * layerStride_ + count;
     U32 sourceWord = SolidSource;
     if (piece.source) {
+        if (at >= MaxSourceSlots) {
+            overflowed_ = true;
+            return;
+        }
         if (!spriteSource_)
             rowVolatile_[row] = 1;
-        sourceWord = SourceWord(U32(sources_.size()));
-        sources_.push_back({const_cast<U32*>(piece.source), piece.sourceCount});
+        sourceWord = SourceWord(U32(at));
+        sources_[at] = {const_cast<U32*>(piece.source), piece.sourceCount};
     }
-    DrawCommand* slot = &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + count];
+    DrawCommand* slot = &commands_[at];
     slot[0] = DrawCommand{sourceWord, SpanWord(piece.x, U32(piece.length), mirror & 1), opWord, param};
     ++count;
     if (CarriesExtension(opWord & OpNumberMask)) {
@@ -298,7 +330,26 @@ BIT CPhazon::CutToScreen_(S32& x, S32& length, BIT mirrored, S64& advance) const
 
 const OccluderRecord* CPhazon::OccluderBlock(S32 row, S32 window) const
 {
-    return &occluders_[U64(row) * OccluderRecordsPerRow + U64(window) * BlockRecords];
+    return &occluders_[(U64(window) * U64(occluderRows_) + U64(row)) * BlockRecords];
+}
+
+OccluderRecord* CPhazon::OccluderBlock_(S32 row, S32 window)
+{
+    return &occluders_[(U64(window) * U64(occluderRows_) + U64(row)) * BlockRecords];
+}
+
+void CPhazon::SizeOccluders_()
+{
+    if (occluderRows_ == rows_ && occluders_.size() == U64(rows_) * OccluderRecordsPerRow)
+        return;
+    std::vector<OccluderRecord> sized(U64(rows_) * OccluderRecordsPerRow);
+    const U64 kept = U64(std::min(occluderRows_, rows_)) * BlockRecords;
+    if (occluders_.size() == U64(occluderRows_) * OccluderRecordsPerRow)
+        for (U64 b = 0; b < WindowBlocks; ++b)
+            std::copy_n(&occluders_[b * U64(occluderRows_) * BlockRecords], kept, &sized[b * U64(rows_) * BlockRecords]);
+    occluders_ = std::move(sized);
+    occluderRows_ = rows_;
+    blockCleared_.fill(kept == 0);
 }
 
 void CPhazon::PackVisibleSpans_()
@@ -459,10 +510,10 @@ BIT CPhazon::RowRepeats_(S32 row) const
                 if (a.source != b.source)
                     return false;
             } else {
-                // Source words index each frame's own table: compare what they name.
+                // Source words name this frame's slots and the kept sources: compare what they name.
                 const U64 i = U64(a.source) - 1, j = U64(b.source) - 1;
-                if (i >= sources_.size() || j >= lastSources_.size() || sources_[i].pixels != lastSources_[j].pixels ||
-                    sources_[i].count != lastSources_[j].count)
+                if (i >= sources_.size() || j >= lastRecordSources_.size() ||
+                    sources_[i].pixels != lastRecordSources_[j].pixels || sources_[i].count != lastRecordSources_[j].count)
                     return false;
             }
             // The extension behind a tone command is data: compared word for word.
@@ -495,8 +546,8 @@ void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)
     // Kept are the lists of the rows that the next frame may leave alone; the others never match.
     const U64 lists = U64(rows_) * layers_;
     constexpr U32 NeverMatches = ~U32(0);
-    BIT kept = false;
     lastRecords_.clear();
+    lastRecordSources_.clear();
     lastStart_.resize(lists);
     lastCounts_.resize(lists);
     for (U64 list = 0; list < lists; ++list) {
@@ -507,17 +558,25 @@ void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)
             continue;
         }
         const DrawCommand* first = &commands_[row * U64(rowStride_) + layer * U64(layerStride_)];
-        lastCounts_[list] = listCounts_[list];
-        lastRecords_.insert(lastRecords_.end(), first, first + listCounts_[list]);
-        kept |= std::any_of(first, first + listCounts_[list], [](const DrawCommand& c) {
-            return c.source != SolidSource && c.source != ControlSource;
-        });
+        const U32 count = listCounts_[list];
+        lastCounts_[list] = count;
+        const U64 at = lastRecords_.size();
+        lastRecords_.insert(lastRecords_.end(), first, first + count);
+        // A kept record names its source among the kept ones, as RowRepeats_ reads it; the slots
+        // are this frame's and are written again by the next.
+        for (U32 k = 0; k < count; ++k) {
+            DrawCommand& c = lastRecords_[at + k];
+            if (c.source == ControlSource)
+                continue;
+            if (c.source != SolidSource) {
+                const U64 slot = U64(c.source) - 1;
+                c.source = SourceWord(U32(lastRecordSources_.size()));
+                lastRecordSources_.push_back(slot < sources_.size() ? sources_[slot] : DrawSource{});
+            }
+            if (CarriesExtension(c.opWord & OpNumberMask))
+                ++k; // the extension behind it is data
+        }
     }
-    // The sources are looked up only through kept records that name one.
-    if (kept)
-        lastSources_ = sources_;
-    else
-        lastSources_.clear();
     lastTarget_ = targetRow;
     lastPitch_ = pitch;
     lastRowStride_ = U64(rowStride_);

@@ -24,6 +24,29 @@ struct OccluderRecord
 };
 static_assert(sizeof(OccluderRecord) == 16);
 
+// The source of each command slot, kept at the slot's own index: the interpreter reads it in the
+// order of the commands, not in drawing order. Pages stay untouched until a span writes them.
+class SourceSlots
+{
+public:
+    // `count` empty entries.
+    void Resize(U64 count);
+    void Clear() { Resize(0); }
+    DrawSource& operator[](U64 slot) { return data_.get()[slot]; }
+    const DrawSource& operator[](U64 slot) const { return data_.get()[slot]; }
+    const DrawSource& at(U64 slot) const;
+    const DrawSource* data() const { return data_.get(); }
+    U64 size() const { return size_; }
+
+private:
+    struct Free
+    {
+        void operator()(DrawSource* p) const;
+    };
+    std::unique_ptr<DrawSource, Free> data_;
+    U64 size_ = 0;
+};
+
 class CPhazon : public IRenderMode
 {
 public:
@@ -39,6 +62,8 @@ public:
     static constexpr S32 MaxVisibleSpansPerRow = 64;
     static constexpr U32 NoColourWord = 0x01FF00FF;
     static constexpr S32 RowPadding = 4; // records after each row's lists, never used
+    // Source words are 1 + the slot's index and must stay below the control word.
+    static constexpr U64 MaxSourceSlots = U64(0xFFFFFFFE);
 
     // Replaces a source bitmap by its prepared copy for operations 152 to 162.
     using HdSourcePreparer = BITMAP* (*)(BITMAP* source);
@@ -119,7 +144,7 @@ public:
     const RowParameterBlock& SpanBlock(S32 row) const { return spanBlocks_[row]; }
     const std::vector<std::array<S32, 2>>& VisibleSpans(S32 row) const { return visibleSpans_[row]; }
     const OccluderRecord* OccluderBlock(S32 row, S32 window) const;
-    const std::vector<DrawSource>& Sources() const { return sources_; }
+    const SourceSlots& Sources() const { return sources_; }
     // Per row of the last Compose: 1 where it wrote into the target. Rows whose records and
     // sources repeat the frame before (and which nobody else drew into) are not composed again.
     const std::vector<U08>& ComposedRows() const { return composedRows_; }
@@ -162,6 +187,9 @@ private:
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
+    // Gives every row its 1024 occluder records, keeping those of the rows that stay.
+    void SizeOccluders_();
+    OccluderRecord* OccluderBlock_(S32 row, S32 window);
     // The scaled game picture is copied into the screen rows this frame.
     BIT PictureShown_() const;
     // Marks the rows whose lists repeat the last Compose's; after the run, keeps the lists that
@@ -202,15 +230,19 @@ private:
     std::vector<std::vector<std::array<S32, 2>>> visibleSpans_;
     std::array<S32, 2> wholeSpan_{0, 0}; // every row's span while no window cut one
     BIT spansCut_ = true;
-    std::vector<OccluderRecord> occluders_; // rows x 1024
+    // Each row's 32 blocks of 32 records, laid out block by block (block, row, record): a window's
+    // pass over every row walks one block's rows in order, not one record 16 KiB apart per row.
+    std::vector<OccluderRecord> occluders_;
+    S32 occluderRows_ = 0; // rows the layout was made for
+    std::array<BIT, WindowBlocks> blockCleared_{}; // no row of the block holds an interval
     S32 windowCursor_ = 0;
     S32 clipWindow_ = -1;
     std::array<U32, 4> extraParams_{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     BIT extraParamsSet_ = false;
     S32 scaleVariant_ = 0;
 
-    // Per-frame tables that the command words index.
-    std::vector<DrawSource> sources_;
+    // Per-frame tables that the command words index; a source word names its own slot.
+    SourceSlots sources_;
     std::vector<const PaletteTable*> palettes_;
 
     // Rows drawing from a caller's bitmap, whose pixels may change under the same address: never
@@ -221,7 +253,7 @@ private:
     std::vector<DrawCommand> lastRecords_;
     std::vector<U64> lastStart_; // per list: first record in lastRecords_
     std::vector<U32> lastCounts_;
-    std::vector<DrawSource> lastSources_;
+    std::vector<DrawSource> lastRecordSources_; // what the kept records' source words name
     const U32* lastTarget_ = nullptr;
     S64 lastPitch_ = 0;
     U64 lastRowStride_ = 0;

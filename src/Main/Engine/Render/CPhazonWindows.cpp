@@ -44,8 +44,11 @@ void CPhazon::SelectLayer(U32 value)
         if (n == 0)
             return;
         const S32 block = std::min(n, WindowBlocks) - 1;
-        for (S32 r = 0; r < rows_; ++r)
-            occluders_[U64(r) * OccluderRecordsPerRow + U64(block) * BlockRecords] = OccluderRecord{};
+        // The window on top has nothing in front of it; a block cleared before is left alone.
+        if (!blockCleared_[block])
+            for (S32 r = 0; r < rows_; ++r)
+                *OccluderBlock_(r, block) = OccluderRecord{};
+        blockCleared_[block] = true;
         return;
     }
     // A window beyond the blocks has nothing registered in front of it.
@@ -62,10 +65,10 @@ void CPhazon::MarkWindowRect(S32 x1, S32 y1, S32 x2, S32 y2)
     y1 = std::max(y1, 0);
     x2 = std::min(x2, screenWidth_);
     y2 = std::min(y2, screenHeight_);
+    blockCleared_[t] = false;
     for (S32 r = 0; r < rows_; ++r) {
-        OccluderRecord* row = &occluders_[U64(r) * OccluderRecordsPerRow];
-        OccluderRecord* block = row + U64(t) * BlockRecords;
-        const OccluderRecord* above = block + BlockRecords;
+        OccluderRecord* block = OccluderBlock_(r, t);
+        const OccluderRecord* above = OccluderBlock_(r, t + 1);
         S32 used = 0;
         const auto put = [&](S32 a, S32 b) {
             // A 32nd interval joins the one before it: the block over-covers rather than overflows.

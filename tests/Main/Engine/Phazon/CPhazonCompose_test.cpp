@@ -4,6 +4,15 @@
 
 namespace
 {
+// The intervals of a row's occluder block, up to the record that ends it.
+std::vector<std::array<S32, 2>> Intervals(const CPhazon& mode, S32 row, S32 window)
+{
+    std::vector<std::array<S32, 2>> out;
+    for (const OccluderRecord* r = mode.OccluderBlock(row, window); r->x1 < r->x2; ++r)
+        out.push_back({r->x1, r->x2});
+    return out;
+}
+
 TEST(CPhazonCompose, ScreenDrawingMatchesADirectDrawing)
 {
     constexpr S32 W = 32, H = 12;
@@ -121,12 +130,7 @@ TEST(CPhazonCompose, OccluderBlocksMergeAndStayBounded)
     mode.MarkWindowRect(10, 0, 20, 2); // window 3 in front of 2
     mode.MarkWindowRect(20, 1, 30, 3); // window 2 touches it on row 1
     mode.MarkWindowRect(50, 0, 40, 3); // window 1: empty, block 0 copies block 1
-    const auto intervals = [&](S32 row, S32 window) {
-        std::vector<std::array<S32, 2>> out;
-        for (const OccluderRecord* r = mode.OccluderBlock(row, window); r->x1 < r->x2; ++r)
-            out.push_back({r->x1, r->x2});
-        return out;
-    };
+    const auto intervals = [&](S32 row, S32 window) { return Intervals(mode, row, window); };
     using Spans = std::vector<std::array<S32, 2>>;
     EXPECT_EQ(intervals(0, 2), (Spans{{10, 20}}));
     EXPECT_EQ(intervals(1, 1), (Spans{{10, 30}}));
@@ -145,6 +149,48 @@ TEST(CPhazonCompose, OccluderBlocksMergeAndStayBounded)
     mode.SelectLayer(77);
     mode.PutPixel(FullPlane, 1, 6, 0, 1, 1, 0);
     EXPECT_EQ(mode.ListCount(0, 0), 1u);
+}
+
+// Occluders are kept from frame to frame: the window on top always starts with an empty block,
+// even where an earlier frame's windows filled it, and a new screen height keeps the records of
+// the rows that stay.
+TEST(CPhazonCompose, OccluderBlocksLastAcrossFramesAndHeights)
+{
+    CPhazon mode;
+    SetUpMode(mode, 100, 4);
+    const auto intervals = [&](S32 row, S32 window) { return Intervals(mode, row, window); };
+    using Spans = std::vector<std::array<S32, 2>>;
+    for (S32 frame = 0; frame < 3; ++frame) {
+        mode.BeginFrame();
+        mode.SelectLayer(0x8000 | 3);
+        mode.MarkWindowRect(30, 0, 40, 4); // window 2 in front of 1
+        mode.MarkWindowRect(10, 1, 20, 3); // window 1 in front of 0
+        EXPECT_EQ(intervals(1, 0), (Spans{{10, 20}, {30, 40}}));
+        EXPECT_EQ(intervals(0, 0), (Spans{{30, 40}}));
+        EXPECT_TRUE(intervals(2, 2).empty());
+    }
+    // One window now: block 0, filled above, is its empty top block again, on every frame.
+    for (S32 frame = 0; frame < 2; ++frame) {
+        mode.BeginFrame();
+        mode.SelectLayer(0x8000 | 1);
+        for (S32 r = 0; r < 4; ++r)
+            EXPECT_TRUE(intervals(r, 0).empty()) << "row " << r;
+        mode.SelectLayer(0);
+        mode.RectFill(FullPlane, 1, 0, 1, 99, 1, 0xFF000000, 1, 0);
+        EXPECT_EQ(mode.ListCount(0, 1), 1u);
+    }
+    // Windows registered again, then a taller and a shorter screen: each row keeps its records.
+    mode.BeginFrame();
+    mode.SelectLayer(0x8000 | 2);
+    mode.MarkWindowRect(50, 0, 60, 4);
+    SetUpMode(mode, 100, 7);
+    for (S32 r = 0; r < 4; ++r)
+        EXPECT_EQ(intervals(r, 0), (Spans{{50, 60}})) << "row " << r;
+    EXPECT_TRUE(intervals(5, 0).empty());
+    SetUpMode(mode, 100, 2);
+    EXPECT_EQ(intervals(1, 0), (Spans{{50, 60}}));
+    mode.SelectLayer(0x8000 | 1);
+    EXPECT_TRUE(intervals(1, 0).empty());
 }
 
 TEST(CPhazonCompose, ExcludedRectanglesSplitTheVisibleSpans)
