@@ -1,5 +1,5 @@
-// The cost of reading a game variable by name through the dispatcher: the packet's text copied
-// out, the binary search over the game's declared variables, the result packet written.
+// The cost of reading a game variable by name through the dispatcher: the packet's text read in
+// place, the binary search over the game's declared variables, the result packet written.
 //
 // Peer: PeerLowerBound, std::lower_bound over the same 1000 names with the same name at hand.
 // Target: GameGetVariableIntDispatched <= 2x the peer's time. Beside them, without target:

@@ -213,6 +213,9 @@ void HandleWindowInput();
 BIT IsGuiEvent(std::string_view path, std::string_view event);
 BIT IsGuiEvent(std::string_view path, std::string_view event, Sx<IQtmlTag>& tag);
 Sx<IQtmlTag> GetPendingEvent();
+// Whether an event waits to be taken: while none does, every IsGuiEvent answers false, and only
+// the next input pass can make one.
+BIT IsGuiEventWaiting();
 void RequestGuiRefresh();
 // The live copy of the tag registered under the path, or an empty handle.
 Sx<IQtmlTag> FindTag(std::string_view path);

@@ -185,6 +185,8 @@ BIT IsGuiEvent(std::string_view path, std::string_view event, Sx<IQtmlTag>& tag)
 
 Sx<IQtmlTag> GetPendingEvent() { return W().pending; }
 
+BIT IsGuiEventWaiting() { return Live(W().pending); }
+
 void RequestGuiRefresh() { SetRefreshCountdown(3); }
 
 Sx<IQtmlTag> FindTag(std::string_view path)

@@ -3,6 +3,7 @@
 #include "Fwk/Config/CConfigManager.h"
 
 #include <bit>
+#include <cstring>
 
 std::string VariableDeclaration::Key_(const std::string& suffix) const
 {
@@ -49,14 +50,35 @@ void VariableDeclaration::Read(const CConfigManager& store, const std::string& s
     }
 }
 
+namespace
+{
+// The first eight bytes of a name as a big-endian number, short names padded with zero bytes:
+// two names whose numbers differ are in the order of their numbers.
+U64 NamePrefix(std::string_view name)
+{
+    U64 bytes = 0;
+    if (name.size() >= sizeof bytes) {
+        std::memcpy(&bytes, name.data(), sizeof bytes);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i)
+        bytes |= U64(U08(name[i])) << (56 - 8 * i);
+    return bytes;
+}
+} // namespace
+
 VariableDeclaration* FindDeclaredVariable(std::vector<VariableDeclaration>& list, std::string_view name)
 {
+    // The probes' order is mostly settled by the first eight bytes, without a call to compare.
+    const U64 prefix = NamePrefix(name);
     S64 low = 0;
     S64 high = S64(list.size()) - 1;
     while (low <= high) {
         const S64 middle = (low + high) / 2;
         VariableDeclaration& probe = list[std::size_t(middle)];
-        const S32 order = name.compare(probe.name); // char traits compare chars as unsigned bytes
+        const U64 probePrefix = NamePrefix(probe.name);
+        // char traits compare chars as unsigned bytes, as the prefixes do
+        const S32 order = prefix != probePrefix ? (prefix < probePrefix ? -1 : 1) : name.compare(probe.name);
         if (order == 0)
             return &probe;
         if (order < 0)

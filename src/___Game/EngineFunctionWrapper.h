@@ -9,6 +9,8 @@
 //   integer types     the 64-bit value at the position, narrowed by the usual conversion
 //   F64               the double at the position
 //   std::string       a copy of the text at the position
+//   std::string_view  the text at the position in the argument packet, for an implementation
+//                     that only looks at it during the call (a name to look up)
 //   LUCID             the identity whose text stands at the position
 //   std::vector<S64>  the integers from the position to the last value (integer array)
 //   std::vector<F64>  the same as doubles (float array)
@@ -38,6 +40,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -72,7 +75,7 @@ constexpr U08 ArgumentTypeOf()
         return ValueType::Integer;
     else if constexpr (std::is_same_v<T, F64>)
         return ValueType::Float;
-    else if constexpr (std::is_same_v<T, std::string>)
+    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>)
         return ValueType::Text;
     else if constexpr (std::is_same_v<T, LUCID>)
         return ValueType::Lucid;
@@ -121,6 +124,8 @@ T ReadArgument(const CValuePacket& packet, U32 position)
         return packet.GetFlo(position);
     else if constexpr (std::is_same_v<T, std::string>)
         return std::string(packet.GetText(position));
+    else if constexpr (std::is_same_v<T, std::string_view>)
+        return packet.GetTextView(position);
     else if constexpr (std::is_same_v<T, LUCID>)
         return packet.GetLucid(position);
     else if constexpr (std::is_same_v<T, std::vector<S64>> || std::is_same_v<T, std::vector<F64>>) {

@@ -18,15 +18,15 @@ constexpr S32 EndGameRequest = -2;
 
 DGameSettings* Game() { return CGameEngine::GameSettings(); }
 
-VariableDeclaration* GlobalVariable(const std::string& name)
+VariableDeclaration* GlobalVariable(std::string_view name)
 {
     return CGameEngine::FindGlobalVariable(name).Get();
 }
 
-VariableDeclaration* GameVariable(const std::string& name) { return CGameEngine::FindGameVariable(name).Get(); }
+VariableDeclaration* GameVariable(std::string_view name) { return CGameEngine::FindGameVariable(name).Get(); }
 
 // An event of the game's set (global or not) raised, cleared or read by name.
-void SetGameEvent(BIT global, const std::string& name, BIT raised)
+void SetGameEvent(BIT global, std::string_view name, BIT raised)
 {
     if (DGameSettings* game = Game()) {
         const std::vector<std::string>& names = global ? game->globalEventNames : game->eventNames;
@@ -34,7 +34,7 @@ void SetGameEvent(BIT global, const std::string& name, BIT raised)
     }
 }
 
-S64 IsGameEventRaised(BIT global, const std::string& name)
+S64 IsGameEventRaised(BIT global, std::string_view name)
 {
     const DGameSettings* game = Game();
     if (!game)
@@ -176,28 +176,28 @@ void game_set_loading_screen(S64 qgeid)
 }
 
 void game_preload_level(S64) {}
-void game_raise_event(std::string event_name) { SetGameEvent(false, event_name, true); }
-S64 game_respond_to_event(std::string event_name) { return IsGameEventRaised(false, event_name); }
-void game_unraise_event(std::string event_name) { SetGameEvent(false, event_name, false); }
-void game_raise_global_event(std::string event_name) { SetGameEvent(true, event_name, true); }
-S64 game_respond_to_global_event(std::string event_name) { return IsGameEventRaised(true, event_name); }
-void game_unraise_global_event(std::string event_name) { SetGameEvent(true, event_name, false); }
+void game_raise_event(std::string_view event_name) { SetGameEvent(false, event_name, true); }
+S64 game_respond_to_event(std::string_view event_name) { return IsGameEventRaised(false, event_name); }
+void game_unraise_event(std::string_view event_name) { SetGameEvent(false, event_name, false); }
+void game_raise_global_event(std::string_view event_name) { SetGameEvent(true, event_name, true); }
+S64 game_respond_to_global_event(std::string_view event_name) { return IsGameEventRaised(true, event_name); }
+void game_unraise_global_event(std::string_view event_name) { SetGameEvent(true, event_name, false); }
 
 void game_set_global_flags(S64 flags) { EngineState::SetFlagWord(CGameEngine::GlobalSaveStore(), GlobalSection, flags); }
 S64 game_get_global_flags() { return EngineState::GetFlagWord(CGameEngine::GlobalSaveStore(), GlobalSection); }
 void game_set_flags(S64 flags) { EngineState::SetFlagWord(CGameEngine::SlotSaveStore(), SlotSection, flags); }
 S64 game_get_flags() { return EngineState::GetFlagWord(CGameEngine::SlotSaveStore(), SlotSection); }
 
-void game_set_global_variable_int(std::string name, S64 value) { EngineState::SetInt(GlobalVariable(name), value); }
-S64 game_get_global_variable_int(std::string name) { return EngineState::GetInt(GlobalVariable(name)); }
-void game_set_global_variable_flo(std::string name, F64 value) { EngineState::SetFlo(GlobalVariable(name), value); }
-F64 game_get_global_variable_flo(std::string name) { return EngineState::GetFlo(GlobalVariable(name)); }
-void game_set_global_variable_txt(std::string name, std::string value) { EngineState::SetTxt(GlobalVariable(name), value); }
-std::string game_get_global_variable_txt(std::string name) { return EngineState::GetTxt(GlobalVariable(name)); }
+void game_set_global_variable_int(std::string_view name, S64 value) { EngineState::SetInt(GlobalVariable(name), value); }
+S64 game_get_global_variable_int(std::string_view name) { return EngineState::GetInt(GlobalVariable(name)); }
+void game_set_global_variable_flo(std::string_view name, F64 value) { EngineState::SetFlo(GlobalVariable(name), value); }
+F64 game_get_global_variable_flo(std::string_view name) { return EngineState::GetFlo(GlobalVariable(name)); }
+void game_set_global_variable_txt(std::string_view name, std::string value) { EngineState::SetTxt(GlobalVariable(name), value); }
+std::string game_get_global_variable_txt(std::string_view name) { return EngineState::GetTxt(GlobalVariable(name)); }
 
-void game_set_variable_int(std::string name, S64 value) { EngineState::SetInt(GameVariable(name), value); }
-S64 game_get_variable_int(std::string name) { return EngineState::GetInt(GameVariable(name)); }
-void game_set_variable_flo(std::string name, F64 value) { EngineState::SetFlo(GameVariable(name), value); }
-F64 game_get_variable_flo(std::string name) { return EngineState::GetFlo(GameVariable(name)); }
-void game_set_variable_txt(std::string name, std::string value) { EngineState::SetTxt(GameVariable(name), value); }
-std::string game_get_variable_txt(std::string name) { return EngineState::GetTxt(GameVariable(name)); }
+void game_set_variable_int(std::string_view name, S64 value) { EngineState::SetInt(GameVariable(name), value); }
+S64 game_get_variable_int(std::string_view name) { return EngineState::GetInt(GameVariable(name)); }
+void game_set_variable_flo(std::string_view name, F64 value) { EngineState::SetFlo(GameVariable(name), value); }
+F64 game_get_variable_flo(std::string_view name) { return EngineState::GetFlo(GameVariable(name)); }
+void game_set_variable_txt(std::string_view name, std::string value) { EngineState::SetTxt(GameVariable(name), value); }
+std::string game_get_variable_txt(std::string_view name) { return EngineState::GetTxt(GameVariable(name)); }

@@ -8,7 +8,7 @@
 
 namespace {
 
-VariableDeclaration* Variable(const std::string& name)
+VariableDeclaration* Variable(std::string_view name)
 {
     BLevel* level = EngineLevel::Level();
     return level ? level->FindVariable(name) : nullptr;
@@ -62,13 +62,13 @@ void level_fade(S64 duration)
 void level_enter(S64, S64) {}
 void level_exit(S64) {}
 
-void level_raise_event(std::string event_name)
+void level_raise_event(std::string_view event_name)
 {
     if (BLevel* level = EngineLevel::Level())
         EngineState::SetEvent(level->flagBits, level->FindFlagIndex(event_name), true);
 }
 
-S64 level_respond_to_event(std::string event_name)
+S64 level_respond_to_event(std::string_view event_name)
 {
     const BLevel* level = EngineLevel::Level();
     return level ? EngineState::IsEventRaised(level->flagBits, level->FindFlagIndex(event_name)) : 0;
@@ -77,12 +77,12 @@ S64 level_respond_to_event(std::string event_name)
 void level_set_flags(S64 flags) { EngineState::SetFlagWord(CGameEngine::SlotSaveStore(), FlagSection(), flags); }
 S64 level_get_flags() { return EngineState::GetFlagWord(CGameEngine::SlotSaveStore(), FlagSection()); }
 
-void level_set_variable_int(std::string name, S64 value) { EngineState::SetInt(Variable(name), value); }
-S64 level_get_variable_int(std::string name) { return EngineState::GetInt(Variable(name)); }
-void level_set_variable_flo(std::string name, F64 value) { EngineState::SetFlo(Variable(name), value); }
-F64 level_get_variable_flo(std::string name) { return EngineState::GetFlo(Variable(name)); }
-void level_set_variable_txt(std::string name, std::string value) { EngineState::SetTxt(Variable(name), value); }
-std::string level_get_variable_txt(std::string name) { return EngineState::GetTxt(Variable(name)); }
+void level_set_variable_int(std::string_view name, S64 value) { EngineState::SetInt(Variable(name), value); }
+S64 level_get_variable_int(std::string_view name) { return EngineState::GetInt(Variable(name)); }
+void level_set_variable_flo(std::string_view name, F64 value) { EngineState::SetFlo(Variable(name), value); }
+F64 level_get_variable_flo(std::string_view name) { return EngineState::GetFlo(Variable(name)); }
+void level_set_variable_txt(std::string_view name, std::string value) { EngineState::SetTxt(Variable(name), value); }
+std::string level_get_variable_txt(std::string_view name) { return EngineState::GetTxt(Variable(name)); }
 
 void level_pause()
 {

@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 std::span<const EngineFunctionBinding> LevelEngineFunctions();
 
@@ -19,14 +20,14 @@ void level_reset();
 void level_fade(S64 duration);
 void level_enter(S64 type, S64 where);
 void level_exit(S64 type);
-void level_raise_event(std::string event_name);
-S64 level_respond_to_event(std::string event_name);
+void level_raise_event(std::string_view event_name);
+S64 level_respond_to_event(std::string_view event_name);
 void level_set_flags(S64 flags);
 S64 level_get_flags();
-void level_set_variable_int(std::string name, S64 value);
-S64 level_get_variable_int(std::string name);
-void level_set_variable_flo(std::string name, F64 value);
-F64 level_get_variable_flo(std::string name);
-void level_set_variable_txt(std::string name, std::string value);
-std::string level_get_variable_txt(std::string name);
+void level_set_variable_int(std::string_view name, S64 value);
+S64 level_get_variable_int(std::string_view name);
+void level_set_variable_flo(std::string_view name, F64 value);
+F64 level_get_variable_flo(std::string_view name);
+void level_set_variable_txt(std::string_view name, std::string value);
+std::string level_get_variable_txt(std::string_view name);
 void level_pause();

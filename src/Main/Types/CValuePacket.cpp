@@ -81,6 +81,16 @@ const char* CValuePacket::GetText(U64 i) const
     return std::memchr(text, 0, ValueEnd - begin) ? reinterpret_cast<const char*>(text) : "";
 }
 
+std::string_view CValuePacket::GetTextView(U64 i) const
+{
+    U32 begin = 0, end = 0;
+    if (!ValueSpan_(i, begin, end))
+        return {};
+    const char* text = reinterpret_cast<const char*>(GetBytes() + begin);
+    const void* nul = std::memchr(text, 0, ValueEnd - begin);
+    return nul ? std::string_view(text, std::size_t(static_cast<const char*>(nul) - text)) : std::string_view();
+}
+
 std::vector<S64> CValuePacket::GetIntArray() const
 {
     std::vector<S64> values;

@@ -56,6 +56,8 @@ public:
     // Points into the packet, valid while the packet is; "" when value i holds no NUL before
     // byte 4095.
     const char* GetText(U64 i) const;
+    // The same text with its length, valid while the packet is and its bytes are unchanged.
+    std::string_view GetTextView(U64 i) const;
     // Every value byte, offsets[0] to offsets[count], as 8-byte elements whatever the values'
     // boundaries: a list written element by element and an id list read alike.
     std::vector<S64> GetIntArray() const;

@@ -102,10 +102,11 @@ BIT SysKeyWentDown(U32 sysKey)
 }
 
 // The opener is called in every tick, with whether its item was clicked; its answer is unused.
-void PollMenuRow(const MenuRow& row)
+// While no event waits (most ticks) the item's test is skipped: it could only answer false.
+void PollMenuRow(const MenuRow& row, BIT eventWaiting)
 {
     if (row.open)
-        (void)row.open(row.requestId, CRavenGUI::IsGuiEvent(row.path, "click"));
+        (void)row.open(row.requestId, eventWaiting && CRavenGUI::IsGuiEvent(row.path, "click"));
 }
 } // namespace
 
@@ -165,9 +166,11 @@ void RouteDialogEvents()
         (void)(SwitchScreenMode ? SwitchScreenMode : &CVideo::SetScreenMode)(mode);
         CRavenGUI::RequestGuiRefresh();
     }
+    // Only the input pass makes an event wait, so one look serves every test up to the handlers.
+    const BIT eventWaiting = CRavenGUI::IsGuiEventWaiting();
     for (std::size_t row = 0; row < 3; ++row)
-        PollMenuRow(MenuRows[row]);
-    if (CRavenGUI::IsGuiEvent(ExitItem, "click"))
+        PollMenuRow(MenuRows[row], eventWaiting);
+    if (eventWaiting && CRavenGUI::IsGuiEvent(ExitItem, "click"))
         SetQuitFlag();
     if (SysKeyWentDown(ExitKey))
         SetQuitFlag();
@@ -186,7 +189,7 @@ void RouteDialogEvents()
     HLucidDialog::OnEvent();
 
     (void)CFileTypeManager::Poll();
-    PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)]);
+    PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)], CRavenGUI::IsGuiEventWaiting());
 }
 
 void DialogDrawHook1(F64) {}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <tuple>
@@ -111,6 +112,25 @@ TEST(VariableDeclaration, FindsByExactNameInByteOrder)
     for (S64 i = 0; i < S64(list.size()); ++i)
         EXPECT_EQ(FindDeclaredVariable(list, list[std::size_t(i)].name), &list[std::size_t(i)]) << i;
     for (const char* name : {"", "aa", "B", "abc", "\xE9\xE9"})
+        EXPECT_EQ(FindDeclaredVariable(list, name), nullptr) << name;
+}
+
+// Probes are ordered by the first eight bytes when those differ: names that agree in them, that
+// end before them or hold a NUL byte there still meet in byte order.
+TEST(VariableDeclaration, FindsNamesAroundTheirEighthByte)
+{
+    using namespace std::string_literals;
+    const std::vector<std::string> names = {"vari"s,      "vari\0"s,     "vari\0\0x"s,   "variabl"s,  "variable"s,
+                                            "variable1"s, "variable1x"s, "variable2"s, "variable\xFF"s, "variablf"s};
+    std::vector<VariableDeclaration> list;
+    for (const std::string& name : names)
+        list.push_back({name, 0, 0, S64(list.size()), 0, ""});
+    std::vector<VariableDeclaration> sorted = list;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    ASSERT_TRUE(std::equal(list.begin(), list.end(), sorted.begin(), [](const auto& a, const auto& b) { return a.name == b.name; }));
+    for (VariableDeclaration& v : list)
+        EXPECT_EQ(FindDeclaredVariable(list, v.name), &v) << v.name;
+    for (const std::string& name : {"var"s, "vari\0\0"s, "variab"s, "variable0"s, "variable1y"s, "variable3"s, "variablg"s})
         EXPECT_EQ(FindDeclaredVariable(list, name), nullptr) << name;
 }
 
