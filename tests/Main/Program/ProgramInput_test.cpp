@@ -778,7 +778,7 @@ TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
     fs::remove(CInput::DeviceMapFileName());
     PlatRawInput::SetSource(nullptr);
     unsetenv("XDG_CONFIG_HOME");
-
+}
 
 // A game asks for a colour: the picker opens centred with the request's opaque red in its swatch;
 // the hexadecimal box typed over with ff3366cc and Enter makes it the colour, which the swatch

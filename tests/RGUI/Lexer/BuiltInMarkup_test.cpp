@@ -711,6 +711,7 @@ TEST_F(BuiltInMarkup, InputConfigurationWindow)
     EXPECT_EQ(Entry("inputclickbox.text")->foreColours,
               (std::vector<U32>{0xFF009E4E, 0xFF00B5FE, 0xFF003C68, 0xFFFFD800}));
     EXPECT_EQ(Entry("inputlabel.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
+}
 
 // The colour picker and the audio configuration: their windows, every path their handlers bind
 // and poll, of its class, and the theme values, images and texts they use.
