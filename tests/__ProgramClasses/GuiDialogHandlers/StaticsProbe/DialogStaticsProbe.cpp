@@ -3,6 +3,9 @@
 // last unit's counter must find no block left (its report goes to the standard error stream).
 #include "Libs/Nvwa/debug_new.h"
 #include "__ProgramClasses/EditorDialogs/HLucidDialog.h"
+#include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigAudio.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigInput.h"
 #include "__ProgramClasses/GuiDialogHandlers/HConfigVideo.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
@@ -40,6 +43,29 @@ const StartValue StartValues[] = {
     {"HLucidDialog list model and list tag",
      [] { return Empty(HLucidDialog::filesList) && Empty(HLucidDialog::filesListTag); }},
     {"HLucidDialog flags", [] { return !HLucidDialog::showing && HLucidDialog::okPending == 0 && HLucidDialog::openerId == 0; }},
+    {"colour picker window name and images",
+     [] {
+         for (const BITMAP* bar : pickerBarBitmaps)
+             if (bar)
+                 return false;
+         return pickerWindowName == "color_picker" && !swatchBitmap && !colorLayerBitmap && !pickerOpen;
+     }},
+    {"HConfigAudio window name and bars",
+     [] {
+         return HConfigAudio::WindowName == "config_audio" &&
+                AllEmpty<IQtmlTag>({&HConfigAudio::BarGlobal, &HConfigAudio::BarMusic, &HConfigAudio::BarSfx});
+     }},
+    {"HConfigInput window name and images",
+     [] { return HConfigInput::WindowName == "config_input" && HConfigInput::SavedConfig.Size() == 0 && HConfigInput::ClipboardFile.Size() == 0; }},
+    {"HConfigInput paths and tags",
+     [] {
+         using namespace HConfigInput;
+         return DevicePaths.empty() && DeviceTextTags.empty() && ButtonPaths.empty() && ButtonTextTags.empty() &&
+                ButtonLabelTags.empty() && TabCommandPaths.empty() && SysKeyPaths.empty() && SysKeyTextTags.empty() &&
+                GlobalCommandPaths.empty() && ResetPath.empty() &&
+                AllEmpty<IQtmlTag>({&DeviceCaptureTag, &ButtonCaptureTag, &SysKeyCaptureTag, &TabsListTag}) &&
+                Empty(TabItems);
+     }},
     {"HConfigVideo window name", [] { return HConfigVideo::WindowName == "config_video"; }},
     {"HConfigVideo tag handles",
      [] {
