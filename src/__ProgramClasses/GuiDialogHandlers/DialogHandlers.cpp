@@ -13,6 +13,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
+#include "__ProgramClasses/HGameDebugger.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctions_Gui.h"
@@ -140,6 +141,9 @@ void SetupDialogHandlers()
     openers.showPickFolder = [](U32 id, BIT openNow, const std::string& title) {
         return HPickFolder::Show(id, openNow, title);
     };
+
+    // The in-game debugger comes last.
+    HGameDebugger::Setup();
 }
 
 void RouteDialogEvents()
@@ -164,6 +168,8 @@ void RouteDialogEvents()
     HSaveFile::OnEvent();
     HPickFolder::OnEvent();
 
+    HGameDebugger::OnEvent();
+
     (void)CFileTypeManager::Poll();
     PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)]);
 }
@@ -185,6 +191,8 @@ void ShutdownDialogHandlers()
     HOpenFile::Shutdown();
     HSaveFile::Shutdown();
     HPickFolder::Shutdown();
+
+    HGameDebugger::Shutdown();
 }
 
 void SetGameRunningQuery(GameRunningQuery query) { GameRunning = query; }

@@ -488,6 +488,53 @@ TEST_F(BuiltInMarkup, WindowsAndPaths)
         EXPECT_TRUE(is(std::string("main.scroll.") + button, "state", &IQtmlTag::IsTstate)) << button;
 }
 
+// The Test menu of the main window and the in-game debugger's window: its size, every path it
+// polls, the View items' bits of register 8, the watch tree's row templates and the icon cells.
+TEST_F(BuiltInMarkup, TestMenuAndGameDebugger)
+{
+    const auto at = [&](const std::string& path) -> const IQtmlTag* { return FindTag(path).Get(); };
+    for (const char* item : {"main.menu.test.game", "main.menu.test.debug"})
+        EXPECT_TRUE(at(item) && at(item)->tagName == "m_item") << item;
+    EXPECT_TRUE(at("main.menu.test") && at("main.menu.test")->tagName == "ms_menu");
+
+    const auto* window = dynamic_cast<const Twin*>(at("gamedebug"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->dw, 471);
+    EXPECT_EQ(window->dh, 663);
+    EXPECT_TRUE(at("gamedebug.caption.text"));
+    for (const char* menu : {"file", "run", "view", "watch", "debug"})
+        EXPECT_TRUE(at(std::string("gamedebug.menu.") + menu) && at(std::string("gamedebug.menu.") + menu)->tagName == "ms_menu") << menu;
+    for (const char* item : {"menu.file.exit", "menu.file.restartlevel", "menu.file.restartgame", "menu.run.play",
+                             "menu.run.pause", "menu.run.stop", "menu.run.frame", "menu.run.advance",
+                             "menu.watch.save", "menu.watch.load", "menu.watch.clearall", "menu.debug.goto",
+                             "tool.play", "tool.pause", "tool.stop", "tool.frame", "tool.advance", "add"})
+        EXPECT_TRUE(at(std::string("gamedebug.") + item)) << item;
+    const char* views[] = {"origin", "halfway", "objids", "hitboxes", "physics"};
+    for (S32 bit = 0; bit < 5; ++bit) {
+        const IQtmlTag* use = at(std::string("gamedebug.menu.view.") + views[bit]);
+        ASSERT_TRUE(use && use->tagName == "m_check") << views[bit];
+        const auto* check = use->children.Size() > 0 ? dynamic_cast<const Tcheck*>(use->children.At(0).Get()) : nullptr;
+        ASSERT_NE(check, nullptr) << views[bit];
+        EXPECT_EQ(check->actRegister, 8);
+        EXPECT_EQ(check->actBit, bit);
+    }
+    const auto* tree = dynamic_cast<const Ttree*>(at("gamedebug.list"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->folderTemplate);
+    ASSERT_EQ(tree->rowTemplates.size(), 1u);
+    // The details row: the watch text and the value, two edits in their cells.
+    const Sx<IQtmlTag>& details = tree->rowTemplates[0];
+    U32 edits = 0;
+    for (std::size_t i = 0; i < details->children.Size(); ++i)
+        if (const Sx<IQtmlTag> cell = details->children.At(i); cell && cell->IsTdiv() && cell->children.Size() > 0)
+            edits += cell->children.At(0)->IsTedit() ? 1 : 0;
+    EXPECT_EQ(edits, 2u);
+    const QtmlThemeEntry* icons = Entry("app.dbg.icons");
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->number, 5);
+    EXPECT_EQ(icons->stateImages.size(), 20u);
+}
+
 // Every component in use, as the dialogs will use them: the uses expand without a box, the
 // parameters reach the body tags, and the paths the dialogs poll are there.
 TEST_F(BuiltInMarkup, ComponentsExpand)
