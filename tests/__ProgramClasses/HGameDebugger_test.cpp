@@ -137,15 +137,7 @@ protected:
     {
         return folder.Path("Watches/" + LUCIDToText(level) + ".qbw");
     }
-    static void Raise(const std::string& path)
-    {
-        const Sx<IQtmlTag> tag = CRavenGUI::FindTag(path);
-        ASSERT_TRUE(tag) << path;
-        tag->lastEvent = "click";
-        tag->eventRaised = 1;
-        Pass();
-    }
-    static void Click(const std::string& suffix) { Raise(HGameDebugger::WindowName + "." + suffix); }
+    static void Click(const std::string& suffix) { PendEvent(HGameDebugger::WindowName + "." + suffix); }
     // One logic tick as the main loop runs it: the debugger's events, then the runtime's update.
     static void LogicTick()
     {
@@ -163,7 +155,7 @@ protected:
     }
     static void DebuggerStart()
     {
-        Raise("main.menu.test.debug");
+        PendEvent("main.menu.test.debug");
         LogicTick();
     }
     template <class H>
@@ -190,7 +182,7 @@ TEST_F(Debugger, TheDebugEntryOpensItAndStopClosesItWritingTheLevelsWatchFile)
     // Polled without open-now nothing happens; the game alone opens nothing either.
     EXPECT_EQ(HGameDebugger::Show(0xFF690000, false, 7), 0u);
     EXPECT_FALSE(HGameDebugger::IsOpen());
-    Raise("main.menu.test.game");
+    PendEvent("main.menu.test.game");
     LogicTick();
     EXPECT_TRUE(CGameEngine::IsRunning());
     EXPECT_FALSE(HGameDebugger::IsOpen());
@@ -268,7 +260,7 @@ TEST_F(Debugger, APauseOutlivesTheGameAndTheDebuggersPlayResumesTheNext)
     EXPECT_FALSE(CGameEngine::IsRunning());
     EXPECT_FALSE(HGameDebugger::IsOpen());
     // "Run Game" alone: the new game holds.
-    Raise("main.menu.test.game");
+    PendEvent("main.menu.test.game");
     LogicTick();
     ASSERT_TRUE(CGameEngine::IsRunning());
     EXPECT_EQ(StepsOver3(), 0u);

@@ -164,7 +164,7 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     EXPECT_EQ(boxes_, "");
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
-    EXPECT_EQ(QtmlRootTags().size(), 6u); // main, the message box, the three file dialogs and tooltip
+    EXPECT_EQ(QtmlRootTags().size(), 7u); // main, the message box, the three file dialogs, tooltip, gamedebug
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
