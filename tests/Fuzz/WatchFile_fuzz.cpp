@@ -9,6 +9,9 @@
 #include "__ProgramClasses/HGameDebugger.h"
 #include "___Game/CGameEngine.h"
 
+#include <allegro.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,11 +31,14 @@ VariableDeclaration Variable(const char* name, U32 type)
 
 BIT Prepare()
 {
+    // The objects' previews are bitmaps of the graphics library.
+    install_allegro(SYSTEM_NONE, &errno, std::atexit);
+    set_color_depth(32);
     static DGameSettings settings;
     settings.globalVariables = {Variable("a", 0), Variable("name", 2)};
     settings.variables = {Variable("f", 1), Variable("speed", 1)};
     CGameEngine::SetGameSettings(&settings);
-    static Sx<BLevel> level(SITE_NEW BLevel());
+    const Sx<BLevel> level(SITE_NEW BLevel());
     level->variables = {Variable("other", 0), Variable("score", 0), Variable("x", 2)};
     level->AddLayer(Sx<ILevelLayer>(SITE_NEW BLevelBaseBacking()));
     for (const char* name : {"Player", "1", "level"}) {
@@ -40,6 +46,11 @@ BIT Prepare()
         level->GetLayer(level->GetLayerCount() - 1)->SetName(name);
     }
     currentLevel = level;
+    // Before the graphics library's own exit, which the level's bitmaps must not outlive.
+    std::atexit([] {
+        currentLevel.Release();
+        currentObject.Release();
+    });
     return true;
 }
 } // namespace
