@@ -23,6 +23,7 @@
 #include "___Game/EngineFunctionLevel.h"
 
 #include <cstring>
+#include <unordered_map>
 
 const std::string HGameDebugger::WindowName = "gamedebug";
 
@@ -82,13 +83,35 @@ HGameDebugger::Watch VariableWatch(VariableDeclaration* variable, INT kind)
     return {at, kind};
 }
 
-// The id of the level's first object of that name, in the level's order; -1 for none.
+// The id of the level's first object of that name, in the level's order; -1 for none. The
+// layer list is walked in place: a counted handle per layer would cost more than the compare.
+// While the watches refresh, the first object layer of each name, gathered at the first row
+// that names one: a refresh then costs one pass over the layers, not one a row.
+struct ObjectIndex
+{
+    BIT active = false;
+    const BLevel* level = nullptr;
+    std::unordered_map<std::string, S64> ids;
+} objectIndex;
+
 S64 FirstObjectNamed(const BLevel& level, const std::string& name)
 {
-    for (U32 id = 0; id < level.GetLayerCount(); ++id) {
-        const Sx<ILevelLayer> layer = level.GetLayer(id);
-        if (layer && layer->GetLayerType() == LayerTypeObject && layer->GetName() == name)
-            return id;
+    const LayerList& layers = level.layers;
+    if (objectIndex.active) {
+        if (objectIndex.level != &level) {
+            objectIndex.level = &level;
+            objectIndex.ids.clear();
+            for (std::size_t id = 0; id < layers.size(); ++id)
+                if (const ILevelLayer* layer = layers[id].Get(); layer != nullptr && layer->GetLayerType() == LayerTypeObject)
+                    objectIndex.ids.emplace(layer->GetName(), S64(id));
+        }
+        const auto found = objectIndex.ids.find(name);
+        return found == objectIndex.ids.end() ? -1 : found->second;
+    }
+    for (std::size_t id = 0; id < layers.size(); ++id) {
+        const ILevelLayer* layer = layers[id].Get();
+        if (layer != nullptr && layer->GetName() == name && layer->GetLayerType() == LayerTypeObject)
+            return S64(id);
     }
     return -1;
 }
@@ -329,9 +352,12 @@ void HGameDebugger::RefreshWatches()
         return;
     S32 x = -1, y = -1;
     (void)CInput::Position(&x, &y, 0);
+    objectIndex.active = true;
+    objectIndex.level = nullptr;
     for (U32 i = 0; i < watchList->CountEntries(); ++i)
         if (const Sx<UList> row = watchList->GetEntry(i))
             RefreshRow(*row, x, y);
+    objectIndex = {};
 }
 
 void HGameDebugger::AddWatch()

@@ -9,6 +9,7 @@
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
+#include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/CRavenGUI.h"
@@ -240,6 +241,7 @@ TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
     CMain::Exit(0);
     FakeInput::Close();
     fs::remove(settings);
+    (void)DeleteFileAt(CInput::DeviceMapFileName());
     fs::remove(watchFile);
     std::error_code ignored;
     fs::remove(fs::path(watchFile).parent_path(), ignored); // the folder, when nothing else is in it
