@@ -224,24 +224,15 @@ TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
     Current.level = spec.id;
     Script();
 
-    const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
-    std::ofstream(settings) << "[Video]\nMode=0\n";
-    const INT started = CMain::Init({GetModuleFilePath()});
+    const INT started = FrameScript::RunProgram(Frame);
     if (started == CMain::OtherInstanceRunning) {
-        fs::remove(settings);
         fs::remove_all(pattern);
         FakeInput::Close();
         GTEST_SKIP() << "another instance of the program is running";
     }
     ASSERT_EQ(started, 0);
-    CEngine::SetFrameDrawHook_(Frame);
-    CEngine::RunLoop();
-    CEngine::SetFrameDrawHook_(nullptr);
     const std::string watchFile = WatchFile();
-    CMain::Exit(0);
-    FakeInput::Close();
-    fs::remove(settings);
-    (void)DeleteFileAt(CInput::DeviceMapFileName());
+    FrameScript::Finish();
     fs::remove(watchFile);
     std::error_code ignored;
     fs::remove(fs::path(watchFile).parent_path(), ignored); // the folder, when nothing else is in it

@@ -5,8 +5,15 @@
 
 #include "DialogScreenshot.h"
 #include "FileEvents/FakeInput.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/SystemUtils.h"
+#include "Main/Engine/CEngine.h"
+#include "Main/Engine/CMain.h"
+#include "Main/Engine/Input/CInput.h"
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -66,5 +73,34 @@ inline void ClickAt(std::function<DialogShot::Rect()> where, S32 clicks = 1)
         Do([] { FakeInput::Button(true); });
         Do([] { FakeInput::Button(false); });
     }
+}
+
+// The program's settings file beside the test.
+inline std::string SettingsPath() { return GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini"; }
+
+// Starts the program in this process in the windowed video mode and runs its loop with the hook
+// until it ends; returns CMain::Init's status. On any status but 0 the loop did not run and the
+// settings file is gone again.
+inline INT RunProgram(void (*hook)(F64))
+{
+    std::ofstream(SettingsPath()) << "[Video]\nMode=0\n";
+    const INT started = CMain::Init({GetModuleFilePath()});
+    if (started != 0) {
+        std::filesystem::remove(SettingsPath());
+        return started;
+    }
+    CEngine::SetFrameDrawHook_(hook);
+    CEngine::RunLoop();
+    CEngine::SetFrameDrawHook_(nullptr);
+    return 0;
+}
+
+// Ends the program RunProgram ran and takes away the XTest input, the settings and device map.
+inline void Finish()
+{
+    CMain::Exit(0);
+    FakeInput::Close();
+    std::filesystem::remove(SettingsPath());
+    (void)DeleteFileAt(CInput::DeviceMapFileName());
 }
 } // namespace FrameScript

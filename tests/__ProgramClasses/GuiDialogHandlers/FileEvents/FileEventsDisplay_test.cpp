@@ -218,22 +218,14 @@ TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirm
     SetDialogStartFolder_(Current.start);
     Script();
 
-    const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
-    std::ofstream(settings) << "[Video]\nMode=0\n";
-    const INT started = CMain::Init({GetModuleFilePath()});
+    const INT started = FrameScript::RunProgram(Frame);
     if (started == CMain::OtherInstanceRunning) {
-        fs::remove(settings);
         fs::remove_all(pattern);
         FakeInput::Close();
         GTEST_SKIP() << "another instance of the program is running";
     }
     ASSERT_EQ(started, 0);
-    CEngine::SetFrameDrawHook_(Frame);
-    CEngine::RunLoop();
-    CEngine::SetFrameDrawHook_(nullptr);
-    CMain::Exit(0);
-    FakeInput::Close();
-    fs::remove(settings);
+    FrameScript::Finish();
     SetDialogStartFolder_("");
 
     const EventsRun& r = Current;
