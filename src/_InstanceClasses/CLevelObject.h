@@ -74,6 +74,10 @@ public:
     void SetInt(S64 value, U32 i) { if (i < ValueCount) intValues_[i] = value; }
     F64 GetFlo(U32 i) const { return i < ValueCount ? floValues_[i] : 0.0; }
     void SetFlo(F64 value, U32 i) { if (i < ValueCount) floValues_[i] = value; }
+    // The cells themselves, for the debugger's watches, which read and write them within a tick;
+    // null past 255.
+    S64* IntCell(U32 i) { return i < ValueCount ? &intValues_[i] : nullptr; }
+    F64* FloCell(U32 i) { return i < ValueCount ? &floValues_[i] : nullptr; }
     S64 GetStartInt(U32 i) const { return i < ValueCount ? startIntValues_[i] : 0; }
     void SetStartInt(S64 value, U32 i) { if (i < ValueCount) startIntValues_[i] = value; }
     F64 GetStartFlo(U32 i) const { return i < ValueCount ? startFloValues_[i] : 0.0; }

@@ -21,6 +21,7 @@
 #include "_InstanceClasses/CLevelObject.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Surface.h"
+#include "__ProgramClasses/HGameDebugger.h"
 
 #include <allegro.h>
 
@@ -34,6 +35,7 @@ constexpr U32 QuitSysKey = 2;
 constexpr S32 RunningRegister = 2;
 constexpr S32 IconSide = 64;
 constexpr S32 NoRequest = -1, EndGameRequest = -2;
+constexpr U32 DebuggerRequest = 0xFF690000;
 // The row's data cells: the settings file's LUCID and the row's icon.
 constexpr U32 LucidCell = 0, IconCell = 1;
 
@@ -202,7 +204,7 @@ void CGameEngine::Update()
         StartGame(settings->startLevel);
         debuggerRequested = true;
     }
-    // The debugger's polled show takes the request here.
+    (void)HGameDebugger::Show(DebuggerRequest, debuggerRequested, 0);
     debuggerRequested = false;
     ServiceGameDialogs();
     if (gameRunning == 0) {
@@ -299,7 +301,7 @@ void CGameEngine::StopGame()
     LeaveCurrent();
     if (settings)
         RunGameScript(settings->stopScriptA, settings->stopScriptB, endRunner);
-    // The debugger closes here, writing its watch file.
+    HGameDebugger::Close();
     CRender::SetViewportActive(0);
     (void)CRavenGUI::SetGuiState(RunningRegister, 0);
     CRavenGUI::CloseTransientWindows();
@@ -335,6 +337,8 @@ void CGameEngine::ChangeLevel(S32 target, S32 kind)
 }
 
 void CGameEngine::TogglePause() { paused = !paused; }
+
+void CGameEngine::RequestDebugger() { debuggerRequested = true; }
 
 void CGameEngine::FillGamesList(BIT firstFill)
 {

@@ -72,6 +72,9 @@ public:
     // The transition a script asked for: the level of the data object, recorded with the kind.
     static void ChangeLevel(S32 target, S32 kind);
     static void TogglePause();
+    // The debugger opens in the next update (the debug menu entry's start and the debugger's
+    // restart of the game).
+    static void RequestDebugger();
 
     // (Re)builds a row per game-settings file of the catalogue; the first fill binds the list
     // to its view, a later one frees the old icons first and refreshes the view.

@@ -397,6 +397,28 @@ std::map<std::string, ResBytes> GuiImages()
         c.Line(13, 3, 4, 12, 0xFFE04030);
     });
 
+    // The debugger's run controls, five 16 x 16 cells side by side: play, stop, pause, frame by
+    // frame (a bar and a step) and advance (a step and a bar).
+    {
+        constexpr U32 Go = 0xFF40C040, Halt = 0xFFD04030, Hold = 0xFFE0C040, Step = 0xFF60A0E0;
+        Canvas icons(80, 16);
+        const auto triangle = [&](S32 x0, S32 x1, U32 c) { // pointing right, rows 3 to 12
+            for (S32 x = x0; x <= x1; ++x) {
+                const S32 half = (x1 - x) * 5 / std::max(1, x1 - x0);
+                icons.Fill(x, 8 - half - 1, x, 7 + half + 1, c);
+            }
+        };
+        triangle(4, 12, Go);
+        icons.Fill(16 + 3, 3, 16 + 12, 12, Halt);
+        icons.Fill(32 + 3, 3, 32 + 6, 12, Hold);
+        icons.Fill(32 + 9, 3, 32 + 12, 12, Hold);
+        icons.Fill(48 + 2, 3, 48 + 4, 12, Step);
+        triangle(48 + 7, 48 + 13, Step);
+        triangle(64 + 2, 64 + 9, Step);
+        icons.Fill(64 + 11, 3, 64 + 13, 12, Step);
+        add("dbg_icons.png", icons);
+    }
+
     std::map<std::string, ResBytes> out;
     for (const auto& [name, canvas] : images)
         out.emplace(name, canvas.Png());

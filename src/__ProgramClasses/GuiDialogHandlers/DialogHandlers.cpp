@@ -19,6 +19,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
+#include "__ProgramClasses/HGameDebugger.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "___Game/EngineFunctions_Gui.h"
@@ -144,6 +145,7 @@ void SetupDialogHandlers()
     HConfigVideo::Setup();
     (void)HConfigAudio::Setup();
     HLucidDialog::Setup();
+    HGameDebugger::Setup();
     for (MenuRow& row : MenuRows)
         row.open = row.own;
 
@@ -187,6 +189,7 @@ void RouteDialogEvents()
     HConfigVideo::OnEvent();
     HConfigAudio::OnEvent();
     HLucidDialog::OnEvent();
+    HGameDebugger::OnEvent();
 
     (void)CFileTypeManager::Poll();
     PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)], CRavenGUI::IsGuiEventWaiting());
@@ -213,6 +216,7 @@ void ShutdownDialogHandlers()
     HConfigInput::Shutdown();
     HConfigVideo::Shutdown();
     HConfigAudio::Shutdown();
+    HGameDebugger::Shutdown();
 }
 
 void SetGameRunningQuery(GameRunningQuery query) { GameRunning = query; }

@@ -488,7 +488,8 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
     EXPECT_EQ(win(300, 34), 0x333333u) << std::hex << win(300, 34);
     EXPECT_TRUE(label(8, 26, 40, 42)) << "no File label";
     EXPECT_TRUE(label(48, 26, 92, 42)) << "no Config label";
-    EXPECT_FALSE(label(100, 26, 200, 42)) << "a third label";
+    EXPECT_TRUE(label(96, 26, 128, 42)) << "no Test label";
+    EXPECT_FALSE(label(140, 26, 240, 42)) << "a fourth label";
     // One row a game, rows of 66 pixels and a one-pixel gap, each with its 64 x 64 icon.
     std::vector<int> tops;
     for (int k = 0; k < 3; ++k) {

@@ -100,6 +100,15 @@ protected:
         CRavenGUI::HandleGuiInput();
     }
     void Release() { Tick(CInput::Key(128, 0), CInput::Key(129, 0), 0x2); }
+    // The tag of the path raises the event and a pass makes it the pending one.
+    static void PendEvent(const std::string& path, const std::string& event = "click")
+    {
+        const Sx<IQtmlTag> tag = CRavenGUI::FindTag(path);
+        ASSERT_TRUE(tag) << path;
+        tag->lastEvent = event;
+        tag->eventRaised = 1;
+        Pass();
+    }
 
     static QtmlRect RectOf(U32 index)
     {

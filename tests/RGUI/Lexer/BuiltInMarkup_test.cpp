@@ -165,8 +165,8 @@ TEST_F(BuiltInMarkup, LoadsWithoutABox)
     ASSERT_FALSE(run_.Failed());
     EXPECT_FALSE(pass2Failed_);
     // main, the message box, the three file dialogs, the colour picker, the audio dialog, tooltip,
-    // the input configuration, the files list and the video dialog
-    EXPECT_EQ(QtmlRootTags().size(), 11u);
+    // the input configuration, the files list, the video dialog and the debugger
+    EXPECT_EQ(QtmlRootTags().size(), 12u);
     EXPECT_EQ(GetThemeName(0), "Carbon");
     EXPECT_EQ(GetThemeName(1), "ERROR");
     EXPECT_EQ(GetLanguageNames(), std::vector<std::string>{"English"});
@@ -177,7 +177,7 @@ TEST_F(BuiltInMarkup, EveryFileIsCrLfWithAFinalLineFeed)
     const std::vector<std::string> files = {
         "rgui2", "lang", "theme", "components", "components2", "dialog", "dialog2", "dialog3", "window",
         "appmain2", "opendialog", "savedialog", "folderdialog", "textdialog", "color_picker", "config_audio",
-        "lucid_dialog", "config_input", "config_input_page", "config_video"};
+        "lucid_dialog", "config_input", "config_input_page", "config_video", "gamedebug"};
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         ASSERT_GE(CResDataArchive::Find("RavenGUI\\" + name + ".qtml"), 0);
@@ -489,6 +489,53 @@ TEST_F(BuiltInMarkup, WindowsAndPaths)
     EXPECT_TRUE(is("main.scroll.xs", "bar", &IQtmlTag::IsTbar));
     for (const char* button : {"up", "dn", "lt", "rt", "cr"})
         EXPECT_TRUE(is(std::string("main.scroll.") + button, "state", &IQtmlTag::IsTstate)) << button;
+}
+
+// The Test menu of the main window and the in-game debugger's window: its size, every path it
+// polls, the View items' bits of register 8, the watch tree's row templates and the icon cells.
+TEST_F(BuiltInMarkup, TestMenuAndGameDebugger)
+{
+    const auto at = [&](const std::string& path) -> const IQtmlTag* { return FindTag(path).Get(); };
+    for (const char* item : {"main.menu.test.game", "main.menu.test.debug"})
+        EXPECT_TRUE(at(item) && at(item)->tagName == "m_item") << item;
+    EXPECT_TRUE(at("main.menu.test") && at("main.menu.test")->tagName == "ms_menu");
+
+    const auto* window = dynamic_cast<const Twin*>(at("gamedebug"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->dw, 471);
+    EXPECT_EQ(window->dh, 663);
+    EXPECT_TRUE(at("gamedebug.caption.text"));
+    for (const char* menu : {"file", "run", "view", "watch", "debug"})
+        EXPECT_TRUE(at(std::string("gamedebug.menu.") + menu) && at(std::string("gamedebug.menu.") + menu)->tagName == "ms_menu") << menu;
+    for (const char* item : {"menu.file.exit", "menu.file.restartlevel", "menu.file.restartgame", "menu.run.play",
+                             "menu.run.pause", "menu.run.stop", "menu.run.frame", "menu.run.advance",
+                             "menu.watch.save", "menu.watch.load", "menu.watch.clearall", "menu.debug.goto",
+                             "tool.play", "tool.pause", "tool.stop", "tool.frame", "tool.advance", "add"})
+        EXPECT_TRUE(at(std::string("gamedebug.") + item)) << item;
+    const char* views[] = {"origin", "halfway", "objids", "hitboxes", "physics"};
+    for (S32 bit = 0; bit < 5; ++bit) {
+        const IQtmlTag* use = at(std::string("gamedebug.menu.view.") + views[bit]);
+        ASSERT_TRUE(use && use->tagName == "m_check") << views[bit];
+        const auto* check = use->children.Size() > 0 ? dynamic_cast<const Tcheck*>(use->children.At(0).Get()) : nullptr;
+        ASSERT_NE(check, nullptr) << views[bit];
+        EXPECT_EQ(check->actRegister, 8);
+        EXPECT_EQ(check->actBit, bit);
+    }
+    const auto* tree = dynamic_cast<const Ttree*>(at("gamedebug.list"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->folderTemplate);
+    ASSERT_EQ(tree->rowTemplates.size(), 1u);
+    // The details row: the watch text and the value, two edits in their cells.
+    const Sx<IQtmlTag>& details = tree->rowTemplates[0];
+    U32 edits = 0;
+    for (std::size_t i = 0; i < details->children.Size(); ++i)
+        if (const Sx<IQtmlTag> cell = details->children.At(i); cell && cell->IsTdiv() && cell->children.Size() > 0)
+            edits += cell->children.At(0)->IsTedit() ? 1 : 0;
+    EXPECT_EQ(edits, 2u);
+    const QtmlThemeEntry* icons = Entry("app.dbg.icons");
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->number, 5);
+    EXPECT_EQ(icons->stateImages.size(), 20u);
 }
 
 // Every component in use, as the dialogs will use them: the uses expand without a box, the

@@ -40,14 +40,6 @@ protected:
         CFileInfoManager::Clear();
         Gui::TearDown();
     }
-    static void Raise(const std::string& path)
-    {
-        const Sx<IQtmlTag> tag = CRavenGUI::FindTag(path);
-        ASSERT_TRUE(tag) << path;
-        tag->lastEvent = "click";
-        tag->eventRaised = 1;
-        Pass();
-    }
 
     Sx<DGameSettings> settings{SITE_NEW DGameSettings()};
 };
@@ -57,7 +49,7 @@ TEST_F(RuntimeInGui, TheTestMenuStartsTheGameOfTheSettings)
     // No game: the clicks go by unanswered until one of the entries is chosen.
     CGameEngine::Update();
     EXPECT_FALSE(CGameEngine::IsRunning());
-    Raise("main.menu.test.game");
+    PendEvent("main.menu.test.game");
     CGameEngine::Update();
     // The fresh settings name no start level: the game runs without one.
     EXPECT_TRUE(CGameEngine::IsRunning());
@@ -65,13 +57,13 @@ TEST_F(RuntimeInGui, TheTestMenuStartsTheGameOfTheSettings)
     EXPECT_EQ(CRavenGUI::GetGuiState(2), 1);
     EXPECT_FALSE(CRavenGUI::IsGuiEvent("main.menu.test.game", "click")); // consumed
     // While it runs the debug entry starts nothing more.
-    Raise("main.menu.test.debug");
+    PendEvent("main.menu.test.debug");
     CGameEngine::Update();
     EXPECT_TRUE(CGameEngine::IsRunning());
     EXPECT_FALSE(CRavenGUI::IsGuiEvent("main.menu.test.debug", "click"));
     CGameEngine::StopGame();
     EXPECT_EQ(CRavenGUI::GetGuiState(2), 0);
-    Raise("main.menu.test.debug");
+    PendEvent("main.menu.test.debug");
     CGameEngine::Update();
     EXPECT_TRUE(CGameEngine::IsRunning());
 }

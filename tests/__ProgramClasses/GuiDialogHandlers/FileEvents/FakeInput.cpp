@@ -25,7 +25,7 @@ void Close()
 
 void Focus(unsigned long window)
 {
-    XSetInputFocus(Server, window, RevertToNone, CurrentTime);
+    XSetInputFocus(Server, window, RevertToPointerRoot, CurrentTime);
     XSync(Server, False);
 }
 

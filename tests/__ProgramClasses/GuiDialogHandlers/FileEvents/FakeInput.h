@@ -7,7 +7,8 @@ namespace FakeInput
 {
 bool Open();
 void Close();
-// Gives the keyboard focus to the window.
+// Gives the keyboard focus to the window; it returns to the pointer when the window goes, so
+// that no later program is left without one.
 void Focus(unsigned long window);
 void Move(int x, int y);
 void Button(bool down);

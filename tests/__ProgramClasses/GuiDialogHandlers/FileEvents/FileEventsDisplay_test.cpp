@@ -4,8 +4,7 @@
 // gets that path once. In the picker: up, a folder row and "Use This Folder" give the folder; a
 // cancel gives an empty answer; ".btn_delete" shows the confirmation box over the dialog, "No"
 // keeps the folder and "Yes" removes it. Skipped without a display.
-#include "../DialogScreenshot.h"
-#include "FakeInput.h"
+#include "../FrameScript.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/CEngine.h"
@@ -48,10 +47,8 @@ enum class Asking
 
 struct EventsRun
 {
-    S32 frame = 0, gapUntil = 0;
     Asking asking = Asking::None;
     std::vector<std::string> answers;
-    std::deque<std::function<BIT()>> items;
     std::string start, root;
     DialogShot::Shot shot;
     Rect boxIcon, boxCaption, dialogCaption;
@@ -74,36 +71,11 @@ std::string Ask(Asking kind)
 
 BIT Open(const char* window) { return DialogShot::WindowOpen(window); }
 
-// The script of the user: each item runs once per frame until it says it is done; 3 frames go
-// between items.
-void Then(std::function<BIT()> item) { Current.items.push_back(std::move(item)); }
-void Do(std::function<void()> action)
-{
-    Then([action] {
-        action();
-        return true;
-    });
-}
-void Wait(std::function<BIT()> condition) { Then(std::move(condition)); }
-void Settle(S32 frames)
-{
-    Then([frames, until = S32(-1)]() mutable {
-        if (until < 0)
-            until = Current.frame + frames;
-        return Current.frame >= until;
-    });
-}
-void ClickAt(std::function<Rect()> where, S32 clicks = 1)
-{
-    Do([where] {
-        const Rect r = where();
-        FakeInput::Move(r.Cx(), r.Cy());
-    });
-    for (S32 k = 0; k < clicks; ++k) {
-        Do([] { FakeInput::Button(true); });
-        Do([] { FakeInput::Button(false); });
-    }
-}
+using FrameScript::ClickAt;
+using FrameScript::Do;
+using FrameScript::Settle;
+using FrameScript::Wait;
+
 void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
 void Type(const std::string& text)
 {
@@ -210,18 +182,14 @@ void Script()
 void Frame(F64)
 {
     EventsRun& r = Current;
-    ++r.frame;
     if (r.asking != Asking::None)
         if (std::string answer = Ask(r.asking); !answer.empty()) {
             r.answers.push_back(answer);
             r.asking = Asking::None;
         }
-    if (!r.items.empty() && r.frame >= r.gapUntil && r.items.front()()) {
-        r.items.pop_front();
-        r.gapUntil = r.frame + 3;
-    }
-    if (r.frame == FrameLimit) {
-        r.stuck = std::to_string(r.items.size()) + " items left; save dialog " +
+    FrameScript::RunFrame();
+    if (FrameScript::Frame() == FrameLimit) {
+        r.stuck = std::to_string(FrameScript::Pending()) + " items left; save dialog " +
                   (Open("savefiledialog") ? "open at " + HSaveFile::CurrentFolder : std::string("closed")) +
                   ", folder name \"" + (HSaveFile::FolderName ? HSaveFile::FolderName->GetStringProperty("text") : "") +
                   "\", file name \"" + (HSaveFile::FileBox ? HSaveFile::FileBox->GetStringProperty("text") : "") + "\"" +
@@ -241,6 +209,7 @@ TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirm
     char pattern[] = "/tmp/quilm-dialog-events-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     Current = {};
+    FrameScript::Reset();
     Current.root = std::string(pattern) + "/";
     Current.start = Current.root + "start/";
     fs::create_directories(Current.start + "victim/inner");
@@ -249,22 +218,14 @@ TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirm
     SetDialogStartFolder_(Current.start);
     Script();
 
-    const fs::path settings = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini";
-    std::ofstream(settings) << "[Video]\nMode=0\n";
-    const INT started = CMain::Init({GetModuleFilePath()});
+    const INT started = FrameScript::RunProgram(Frame);
     if (started == CMain::OtherInstanceRunning) {
-        fs::remove(settings);
         fs::remove_all(pattern);
         FakeInput::Close();
         GTEST_SKIP() << "another instance of the program is running";
     }
     ASSERT_EQ(started, 0);
-    CEngine::SetFrameDrawHook_(Frame);
-    CEngine::RunLoop();
-    CEngine::SetFrameDrawHook_(nullptr);
-    CMain::Exit(0);
-    FakeInput::Close();
-    fs::remove(settings);
+    FrameScript::Finish();
     SetDialogStartFolder_("");
 
     const EventsRun& r = Current;

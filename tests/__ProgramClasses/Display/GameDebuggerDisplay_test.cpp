@@ -1,0 +1,257 @@
+// The debugger in the program's own main loop on the X server, with a generated game, worked
+// through XTest as a user does: "Run Game w/Debugger" in the main window's Test menu opens the
+// window "gamedebug"; its tool buttons pause the level, turn frame-by-frame on and advance it by
+// exactly one step; View > Level Origin sets bit 0 of bit register 8 and the level draws its
+// origin cross; File > Restart Game writes the watch file and the window is open again in every
+// frame; Stop ends the game and closes it. Skipped without a display.
+#include "../GuiDialogHandlers/FrameScript.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/SystemUtils.h"
+#include "Main/Engine/CEngine.h"
+#include "Main/Engine/CMain.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Platform/PlatWindow.h"
+#include "RGUI/CRavenGUI.h"
+#include "RGUI/UList.h"
+#include "Support/LevelBuilder.h"
+#include "__ProgramClasses/HGameDebugger.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
+#include "_InstanceClasses/CLevel.h"
+#include "___Game/CGameEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace
+{
+namespace fs = std::filesystem;
+namespace lb = levelbuilder;
+
+constexpr S32 FrameLimit = 6000;
+// The level's debug markers.
+constexpr U32 MarkerColour = 0x0094FF;
+
+using DialogShot::Rect;
+using DialogShot::RectOf;
+
+struct DebugRun
+{
+    S32 dragX = 0, dragY = 0;
+    std::string games;
+    LUCID level{};
+    U64 pausedAt = 0, heldAt = 0, advanced = 0, pausedLater = 0, heldLater = 0;
+    BIT sawFrameMode = false, originBit = false, crossBefore = true, crossAfter = false;
+    BIT restarted = false, closedDuringRestart = false, watchFileWritten = false, stopped = false, done = false;
+    const BLevel* before = nullptr;
+    DialogShot::Shot shot;
+    std::string stuck;
+};
+DebugRun Current;
+
+// The current level's watch file as the file system spells it.
+std::string WatchFile()
+{
+    std::string path = HGameDebugger::LevelWatchFile();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+U64 Steps() { return CGameEngine::CurrentLevel() ? CGameEngine::CurrentLevel()->frameCounter : 0; }
+
+using FrameScript::ClickAt;
+using FrameScript::Do;
+using FrameScript::Settle;
+using FrameScript::Wait;
+
+void Click(const char* path)
+{
+    Wait([path] { return RectOf(path).right > 0; });
+    ClickAt([path] { return RectOf(path); });
+}
+// A menu of a strip, then one of its entries.
+void Choose(const char* menu, const char* item)
+{
+    Click(menu);
+    Settle(8);
+    Click(item);
+}
+BIT DebuggerShown() { return HGameDebugger::IsOpen() && DialogShot::WindowOpen("gamedebug"); }
+// Whether the picture shows the marker colour anywhere on the game's side of the screen.
+BIT ShowsCross(const DialogShot::Shot& shot)
+{
+    const Rect main = RectOf("main");
+    return shot.HasPixel(main, [](U32 r, U32 g, U32 b) {
+        return r <= 0x10 && g >= 0x84 && g <= 0xA4 && b >= 0xEF;
+    });
+}
+
+void Script()
+{
+    DebugRun& r = Current;
+    // The window takes the keyboard and the first press links the mouse to player 0.
+    Settle(10);
+    Do([] { FakeInput::Focus(CMain::MainWindow()); });
+    ClickAt([] {
+        const Rect main = RectOf("main");
+        return Rect{main.Cx(), main.Cy() + 100, main.Cx() + 1, main.Cy() + 101};
+    });
+    Settle(6);
+    // The generated game's level becomes the working settings' start; the debug entry starts it.
+    Do([&r] {
+        CFileInfoManager::ScanAll(r.games);
+        CEngine::GameSettings()->startLevel = r.level;
+    });
+    Choose("main.menu.test", "main.menu.test.debug");
+    Wait(DebuggerShown);
+    Settle(6);
+    // Drag the debugger aside by its caption, 400 pixels to the right, off the top left of the
+    // game's picture.
+    Do([&r] {
+        const Rect caption = RectOf("gamedebug.caption.text");
+        r.dragX = caption.left + 40, r.dragY = caption.Cy();
+        FakeInput::Move(r.dragX, r.dragY);
+    });
+    Do([] { FakeInput::Button(true); });
+    for (S32 step = 1; step <= 8; ++step)
+        Do([&r, step] { FakeInput::Move(r.dragX + 50 * step, r.dragY); });
+    Do([] { FakeInput::Button(false); });
+    Settle(10);
+
+    // Pause: the level stands still.
+    Click("gamedebug.tool.pause");
+    Settle(6);
+    Do([&r] { r.pausedAt = Steps(); });
+    Settle(20);
+    Do([&r] { r.pausedLater = Steps(); });
+    // Frame by frame: on, and the game holds.
+    Click("gamedebug.tool.frame");
+    Settle(6);
+    Do([&r] {
+        r.sawFrameMode = Pacetrue::SingleStep() == 1;
+        r.heldAt = Steps();
+    });
+    Settle(20);
+    Do([&r] { r.heldLater = Steps(); });
+    // Advance: exactly one step.
+    Click("gamedebug.tool.advance");
+    Settle(20);
+    Do([&r] { r.advanced = Steps() - r.heldLater; });
+
+    // The origin cross, before and after View > Level Origin.
+    Do([&r] {
+        DialogShot::Shot before;
+        before.Take();
+        r.crossBefore = ShowsCross(before);
+    });
+    Choose("gamedebug.menu.view", "gamedebug.menu.view.origin");
+    Wait([] { return CRavenGUI::GetGuiBit(8, 0) == 1; });
+    Settle(10);
+    Do([&r] {
+        r.originBit = CRavenGUI::GetGuiBit(8, 0) == 1;
+        r.shot.Take();
+        r.crossAfter = ShowsCross(r.shot);
+    });
+
+    // Restart Game: a watch row, then the restart; the window is open in every frame after it.
+    Click("gamedebug.add");
+    Wait([] { return HGameDebugger::WatchList()->CountEntries() == 1; });
+    Do([&r] {
+        HGameDebugger::WatchList()->GetEntry(0)->GetCells()[0] = "level.num.score";
+        r.before = CGameEngine::CurrentLevel().Get();
+        fs::remove(WatchFile());
+    });
+    Choose("gamedebug.menu.file", "gamedebug.menu.file.restartgame");
+    Wait([&r] {
+        if (!DebuggerShown())
+            r.closedDuringRestart = true;
+        return CGameEngine::CurrentLevel().Get() != r.before;
+    });
+    Settle(6);
+    Do([&r] {
+        r.restarted = DebuggerShown() && CGameEngine::IsRunning();
+        r.watchFileWritten = fs::exists(WatchFile()) &&
+                             HGameDebugger::WatchList()->CountEntries() == 1 &&
+                             HGameDebugger::WatchList()->GetEntry(0)->GetCells()[0] == "level.num.score";
+    });
+
+    // Stop.
+    Click("gamedebug.tool.stop");
+    Wait([] { return !CGameEngine::IsRunning(); });
+    Settle(6);
+    Do([&r] {
+        r.stopped = !HGameDebugger::IsOpen() && !DialogShot::WindowOpen("gamedebug");
+        r.done = true;
+        SetQuitFlag();
+    });
+}
+
+void Frame(F64)
+{
+    DebugRun& r = Current;
+    FrameScript::RunFrame();
+    if (FrameScript::Frame() == FrameLimit) {
+        r.stuck = std::to_string(FrameScript::Pending()) + " steps left; debugger " +
+                  (HGameDebugger::IsOpen() ? "open" : "closed") + ", game " +
+                  (CGameEngine::IsRunning() ? "running" : "stopped");
+        PlatWindow::Post(PlatMsg::Close);
+    }
+}
+
+TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(FakeInput::Open());
+    char pattern[] = "/tmp/quilm-debugger-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Current = {};
+    FrameScript::Reset();
+    Current.games = std::string(pattern) + "/";
+    lb::Settings s;
+    VariableDeclaration score;
+    score.name = "score";
+    s.variables = {score};
+    const SContainerSpec spec = lb::LevelSpec(3, fixtures::Lucid(91), {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload(s))}, {});
+    const fixtures::Bytes bytes = fixtures::GameFile(spec);
+    std::ofstream(Current.games + "start.qlv", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Current.level = spec.id;
+    Script();
+
+    const INT started = FrameScript::RunProgram(Frame);
+    if (started == CMain::OtherInstanceRunning) {
+        fs::remove_all(pattern);
+        FakeInput::Close();
+        GTEST_SKIP() << "another instance of the program is running";
+    }
+    ASSERT_EQ(started, 0);
+    const std::string watchFile = WatchFile();
+    FrameScript::Finish();
+    fs::remove(watchFile);
+    std::error_code ignored;
+    fs::remove(fs::path(watchFile).parent_path(), ignored); // the folder, when nothing else is in it
+    fs::remove_all(pattern);
+
+    const DebugRun& r = Current;
+    EXPECT_TRUE(r.done) << r.stuck;
+    EXPECT_EQ(r.pausedLater, r.pausedAt);
+    EXPECT_TRUE(r.sawFrameMode);
+    EXPECT_EQ(r.heldLater, r.heldAt);
+    EXPECT_EQ(r.advanced, 1u);
+    EXPECT_TRUE(r.originBit);
+    EXPECT_FALSE(r.crossBefore);
+    EXPECT_TRUE(r.crossAfter);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_FALSE(r.closedDuringRestart);
+    EXPECT_TRUE(r.watchFileWritten);
+    EXPECT_TRUE(r.stopped);
+    ASSERT_FALSE(r.shot.Empty());
+    r.shot.Save(QUILM_DEBUGGER_SCREENSHOT, "the debugger beside its game with the origin cross");
+}
+} // namespace
