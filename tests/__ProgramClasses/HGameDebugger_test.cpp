@@ -9,7 +9,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/UList.h"
-#include "Support/GameSettingsBuilder.h"
+#include "ContainerWriter/GameSettingsBuilder.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
 #include "__ProgramClasses/HGameDebugger.h"

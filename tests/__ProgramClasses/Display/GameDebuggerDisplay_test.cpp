@@ -14,7 +14,7 @@
 #include "Platform/PlatWindow.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/UList.h"
-#include "Support/LevelBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "__ProgramClasses/HGameDebugger.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
