@@ -410,6 +410,12 @@ protected:
         }
         currentLevel = level;
     }
+    // The objects go while the graphics library they draw with is still there.
+    void TearDown() override
+    {
+        level.Release();
+        Debugger::TearDown();
+    }
     BLevelObject& Object(U32 id) { return static_cast<BLevelObject&>(*level->GetLayer(id)); }
     VariableDeclaration& LevelVariable(const char* name) { return *level->FindVariable(name); }
 
