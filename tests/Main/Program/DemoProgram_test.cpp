@@ -39,30 +39,13 @@ bool ShowsIcon(std::uint32_t pixel)
     return true;
 }
 
-class DemoProgram : public ProgramFolderTest
+class DemoProgram : public ProgramOnScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        if (IsSkipped())
-            return;
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        sw = DisplayWidth(display, DefaultScreen(display));
-        sh = DisplayHeight(display, DefaultScreen(display));
-    }
-    void TearDown() override
-    {
-        if (display)
-            XCloseDisplay(display);
-        ProgramFolderTest::TearDown();
-    }
-
     // The icon's top-left corner on the screen, or (-1, -1).
     std::pair<int, int> Icon() const
     {
-        return FindPixelRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, ShowsIcon);
+        return FindPixelRun(Shown(), sw, ShowsIcon);
     }
     // Waits until the icon shows (or has gone); its place, or (-1, -1).
     std::pair<int, int> WaitForIcon(bool shown, std::chrono::milliseconds limit = 20s) const
@@ -85,9 +68,6 @@ protected:
         }
     }
     bool Running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    Display* display = nullptr;
-    int sw = 0, sh = 0;
 };
 
 TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermTheProgram)
