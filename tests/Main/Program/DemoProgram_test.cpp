@@ -106,6 +106,11 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermThePr
     Click();
     // The game's view replaces the list within 2 s.
     EXPECT_LT(WaitForIcon(false, 2s).first, 0) << Log();
+    // Level 1 a moment later, the camera following the player.
+    std::this_thread::sleep_for(700ms);
+    fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
+    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
+                      "The demo game's first level in the program");
 
     // Level 2's entry saves the game: the slot file holds the game variable and level 1's section.
     const fs::path slot = folder / "Saves/00000000000000000000000000000000_00.sav";
@@ -116,9 +121,6 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermThePr
         saved = ReadText(slot);
     EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
     EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
-    fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
-    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
-                      "The demo game's second level in the program");
 
     // The main window's close box stops the game: the list comes back and the program goes on.
     XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);
