@@ -1,6 +1,7 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
 // shows its row, a double-click starts it and level 2 saves the game; the close box stops the
-// game and brings the list back, and SIGTERM ends the program in order.
+// game and brings the list back; a SIGTERM stops a game started again, and a second one ends the
+// program in order.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
@@ -90,7 +91,7 @@ protected:
     int sw = 0, sh = 0;
 };
 
-TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermTheProgram)
+TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndASecondSigtermTheProgram)
 {
     const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + folder.string() + " > /dev/null";
     ASSERT_EQ(std::system(tool.c_str()), 0);
@@ -131,7 +132,21 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermThePr
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Running()) << Log();
 
-    // SIGTERM ends the program in order.
+    // Started again, the game stops at a first SIGTERM and the list comes back; the program goes on.
+    const std::pair<int, int> again = WaitForIcon(true);
+    ASSERT_GE(again.first, 0) << Log();
+    XTestFakeMotionEvent(display, DefaultScreen(display), again.first + 32, again.second + 32, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(60ms);
+    Click();
+    Click();
+    ASSERT_LT(WaitForIcon(false, 2s).first, 0) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_GE(WaitForIcon(true).first, 0) << Log();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Running()) << Log();
+
+    // A second SIGTERM, with no game running, ends the program in order.
     kill(pid, SIGTERM);
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
