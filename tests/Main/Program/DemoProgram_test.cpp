@@ -85,6 +85,19 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
     }
+    // Double-clicks the demo's row; whether the game's view replaced the list within 2 s.
+    bool StartTheGame()
+    {
+        const std::pair<int, int> icon = WaitForIcon(true);
+        if (icon.first < 0)
+            return false;
+        XTestFakeMotionEvent(display, DefaultScreen(display), icon.first + 32, icon.second + 32, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(60ms);
+        Click();
+        Click();
+        return WaitForIcon(false, 2s).first < 0;
+    }
     bool Running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
     Display* display = nullptr;
@@ -98,15 +111,8 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndAS
     ASSERT_TRUE(fs::exists(folder / "Games/Demo/demo.qgs"));
     StartFocusedOn(display);
 
-    const std::pair<int, int> icon = WaitForIcon(true);
-    ASSERT_GE(icon.first, 0) << Log();
-    XTestFakeMotionEvent(display, DefaultScreen(display), icon.first + 32, icon.second + 32, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(60ms);
-    Click();
-    Click();
     // The game's view replaces the list within 2 s.
-    EXPECT_LT(WaitForIcon(false, 2s).first, 0) << Log();
+    ASSERT_TRUE(StartTheGame()) << Log();
     // Level 1 a moment later, the camera following the player.
     std::this_thread::sleep_for(700ms);
     fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
@@ -133,14 +139,7 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndAS
     ASSERT_TRUE(Running()) << Log();
 
     // Started again, the game stops at a first SIGTERM and the list comes back; the program goes on.
-    const std::pair<int, int> again = WaitForIcon(true);
-    ASSERT_GE(again.first, 0) << Log();
-    XTestFakeMotionEvent(display, DefaultScreen(display), again.first + 32, again.second + 32, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(60ms);
-    Click();
-    Click();
-    ASSERT_LT(WaitForIcon(false, 2s).first, 0) << Log();
+    ASSERT_TRUE(StartTheGame()) << Log();
     kill(pid, SIGTERM);
     EXPECT_GE(WaitForIcon(true).first, 0) << Log();
     std::this_thread::sleep_for(300ms);
