@@ -22,15 +22,16 @@ fi
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 # Message boxes go to the log: nobody can answer them on a virtual display.
 export QUILM_HEADLESS=1
-echo "QUILM runs on the virtual display $DISPLAY; stop it with Ctrl+C (its log: build/bin/QUILM.log)."
-# The engine shuts down on SIGINT or SIGTERM; its display goes only after it has.
+echo "QUILM runs on the virtual display $DISPLAY; Ctrl+C stops a running game, and pressed again (or with no game running) the engine (its log: build/bin/QUILM.log)."
+# SIGINT or SIGTERM stops a running game, and with none running shuts the engine down; its
+# display goes only after it has.
 ./build/bin/QUILM "$@" &
 engine=$!
 trap 'kill -TERM "$engine" 2>/dev/null || true' INT TERM
+# A first signal may only stop a running game: wait until the engine has really ended.
 status=0
-wait "$engine" || status=$?
-if kill -0 "$engine" 2>/dev/null; then
+while kill -0 "$engine" 2>/dev/null; do
   status=0
   wait "$engine" || status=$?
-fi
+done
 exit "$status"

@@ -21,6 +21,8 @@
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 #include "demogame/DemoGame.h"
+#include "Main/Engine/Render/CPhazon.h"
+#include "Support/AllegroTest.h"
 
 #include <cmath>
 #include <numbers>
@@ -29,6 +31,8 @@ namespace
 {
 constexpr U32 EngineType = 9;
 constexpr U32 Ticks = 240;
+// A frame of level 1 with the camera away from the level's origin, the player walking.
+constexpr U32 ProbeTick = 60;
 
 // The power of one frequency in the left channel of frames [from, from + n) (Goertzel).
 F64 Power(const std::vector<std::int16_t>& stereo, std::size_t from, std::size_t n, F64 hz, F64 rate)
@@ -67,6 +71,10 @@ protected:
         std::size_t coinFrame = 0;      // the frames the sink held at the end of that tick
         std::string globalFile, slotFile;
         std::vector<F64> playerX;
+        // Level 1 composed at ProbeTick, 1:1 into a game-sized buffer, with the camera and the
+        // player's position of that tick.
+        std::vector<U32> picture;
+        F64 cameraX = 0, cameraY = 0, probeX = 0, probeY = 0;
         std::vector<std::int16_t> played;
         U32 rate = 0;
     };
@@ -86,6 +94,22 @@ protected:
         CAudio::Local::S().nextMusic = 1;
         CAudio::Local::S().nextSound = 1;
         CatalogueTest::TearDown();
+    }
+
+    // The frame's requests composed into a w x h buffer, the game view filling it unscaled.
+    static void Compose(Run& run, const BLevel& level, S32 w, S32 h)
+    {
+        CPhazon& mode = *CRender::CurrentMode();
+        mode.SetViewport(w, h, 0, 0, w, h, w, h, 0);
+        mode.SetViewportActive(true);
+        BitmapPtr target = MakeBitmap32(w, h);
+        CRender::Flush(target.get());
+        for (S32 y = 0; y < h; ++y)
+            for (S32 x = 0; x < w; ++x)
+                run.picture.push_back(Pixel32(target.get(), x, y) | 0xFF000000u);
+        run.cameraX = level.cameraX, run.cameraY = level.cameraY;
+        if (auto* player = dynamic_cast<BLevelObject*>(level.GetLayer(demogame::PlayerId).Get()))
+            run.probeX = player->GetX(), run.probeY = player->GetY();
     }
 
     // One run from a fresh program folder: write the demo, list it, choose its row, tick.
@@ -142,8 +166,12 @@ protected:
                     run.playerX.push_back(player->GetX());
             if (tick % 10 == 0) {
                 CRender::BeginFrame();
+                CRender::SetScreenSpace(0);
+                CRender::ResetClip();
                 CGameEngine::Draw(1.0);
                 run.frames.push_back(FrameHash());
+                if (tick == ProbeTick && level)
+                    Compose(run, *level, w, h);
             }
         }
         // The save files are named by the game first chosen in the process (in a fresh one by the
@@ -202,6 +230,27 @@ TEST_F(DemoGame, TheCoinTakesThePlayerToLevel2WhichSavesAndEveryRunIsTheSame)
             blip = at;
     EXPECT_LE(std::max(blip, run.coinFrame) - std::min(blip, run.coinFrame), perTick)
         << "blip at frame " << blip << ", coin at frame " << run.coinFrame;
+
+    // Level 1 drawn where the camera looks: the player's body a few pixels above its feet, the
+    // grass just below them, the floor's top edge at its level height, and the sky (not the
+    // white base backing) above the player's head.
+    ASSERT_EQ(run.picture.size(), std::size_t(demogame::ScreenW * demogame::ScreenH));
+    EXPECT_GT(std::abs(run.cameraX), 16.0);
+    EXPECT_GT(std::abs(run.cameraY), 16.0);
+    const auto at = [&](F64 levelX, F64 levelY) {
+        const S32 x = S32(std::floor(levelX - run.cameraX + 0.5)), y = S32(std::floor(levelY - run.cameraY + 0.5));
+        if (x < 0 || y < 0 || x >= demogame::ScreenW || y >= demogame::ScreenH)
+            return 0u;
+        return run.picture[std::size_t(y * demogame::ScreenW + x)];
+    };
+    EXPECT_NEAR(run.probeY, demogame::FloorY, 0.5) << "the player stands on the floor";
+    EXPECT_EQ(at(run.probeX, run.probeY - 6), demogame::PlayerColour);
+    EXPECT_EQ(at(std::floor(run.probeX / demogame::Cell) * demogame::Cell + 1, demogame::FloorY + 2),
+              demogame::GrassColour);
+    EXPECT_NE(at(run.probeX + 20, demogame::FloorY - 1), demogame::GrassColour);
+    const U32 sky = at(run.probeX, run.probeY - 40);
+    EXPECT_EQ(sky >> 16 & 0xFF, (sky >> 8 & 0xFF) - 50) << std::hex << sky;
+    EXPECT_EQ(sky & 0xFF, 220u) << std::hex << sky;
 
     // A second run from fresh files: the same frames, level change and sound.
     const fixtures::ScratchFolder second;

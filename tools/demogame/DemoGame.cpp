@@ -24,12 +24,12 @@ namespace lb = levelbuilder;
 using Bytes = std::vector<U08>;
 
 constexpr U32 LevelType = 3, TileSetType = 12, BackgroundType = 13, SpriteType = 4, EmbeddedAudioType = 10;
-constexpr S32 Cell = 16;
-constexpr U32 LevelCols = 40, LevelRows = 12;
+constexpr U32 LevelCols = 40, LevelRows = 16;
 // Tiles and physics shapes by number.
 constexpr U32 Empty = 0, Grass = 1, Earth = 2, Slope = 3, Brick = 4, Stone = 5;
 constexpr U32 FloorShape = 1, SlopeShape = 2, WallShape = 3;
 constexpr U32 FloorRow = 10, SlopeColumn = 30, WallColumn = 37;
+static_assert(FloorY == S32(FloorRow) * Cell);
 constexpr const char* DefaultEngine = "QUILM_DefaultObjectEngine_000001";
 constexpr const char* PhysicsEngine = "QUILM_DefaultObjectEngine_000002";
 
@@ -59,11 +59,12 @@ std::string Fill(std::string script)
 
 U32 Rgb(U32 r, U32 g, U32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
-// A 16 x 16 tile drawn by the function of (x, y).
+// A 16 x 16 tile drawn by the function of (x, y). Tiles and backgrounds are drawn with their
+// hotspot at the middle of their cell, so a picture's hotspot is its middle.
 template <class Paint>
 lb::Image Tile(Paint paint)
 {
-    lb::Image image{Cell, Cell, {}, 0, 0};
+    lb::Image image{Cell, Cell, {}, Cell / 2, Cell / 2};
     for (S32 y = 0; y < Cell; ++y)
         for (S32 x = 0; x < Cell; ++x)
             image.pixels.push_back(paint(x, y));
@@ -76,7 +77,7 @@ std::vector<lb::Image> TileImages()
     return {
         Tile([](S32, S32) { return 0u; }),
         Tile([&](S32 x, S32 y) {
-            return y < 4 ? (x % 4 == 0 && y == 0 ? Rgb(60, 200, 70) : Rgb(40, 170, 50)) : earth(x, y);
+            return y < 4 ? (x % 4 == 0 && y == 0 ? Rgb(60, 200, 70) : GrassColour) : earth(x, y);
         }),
         Tile(earth),
         Tile([&](S32 x, S32 y) {
@@ -92,7 +93,7 @@ std::vector<lb::Image> TileImages()
 
 lb::Image SkyImage()
 {
-    lb::Image sky{ScreenW, ScreenH, {}, 0, 0};
+    lb::Image sky{ScreenW, ScreenH, {}, ScreenW / 2, ScreenH / 2};
     for (S32 y = 0; y < ScreenH; ++y)
         for (S32 x = 0; x < ScreenW; ++x) {
             const U32 k = U32(y * 120 / ScreenH);
@@ -172,7 +173,11 @@ lb::Object Object(U32 orderKey, const std::string& name, File sprite, F64 x, F64
     o.flos[BLevelObject::XIndex] = x;
     o.flos[BLevelObject::YIndex] = y;
     o.ints[BLevelObject::PathIndexIndex] = -1;
-    o.ints[BLevelObject::PropertyIndex] = S64(BLevelObject::VisibleBit);
+    // The value bank carries the object's draw settings: magic pink mode in white, the layers'
+    // draw targets.
+    o.ints[BLevelObject::DrawParam1Index] = S64(o.fields.op);
+    o.ints[BLevelObject::DrawColourIndex] = S64(o.fields.colour);
+    o.ints[BLevelObject::PropertyIndex] = S64(BLevelObject::VisibleBit) | S64(o.fields.high) << 23;
     // Every engine slot names an engine: the built-in default one does nothing of its own.
     o.engines.fill(FromText(DefaultEngine));
     return o;
@@ -204,6 +209,28 @@ std::vector<SChunkSpec> LevelHead(const lb::Header& header, const lb::Settings& 
 // The base backing under the level's layers: the level's size in cells.
 lb::Grid Backing() { return {Fields(0, "Base"), 0, 0, {LevelCols * Cell, LevelRows * Cell, LevelCols, LevelRows}}; }
 
+// The sky: a layer's scroll rate adds to the camera's, so -0.5 moves it at half the level's pace
+// and -1 holds it still on the screen.
+lb::Background Sky()
+{
+    lb::Background sky;
+    sky.fields = Fields(1, "Sky");
+    sky.image = Lucid(File::Sky);
+    sky.rateX = -0.5, sky.rateY = -1;
+    return sky;
+}
+
+// A tile map of the level's size that scrolls with the level (its factor adds to the camera's).
+lb::TileMap Tiles()
+{
+    lb::TileMap tiles;
+    tiles.fields = Fields(2, "Tiles");
+    tiles.tileSet = Lucid(File::Tiles);
+    tiles.factorX = tiles.factorY = 0;
+    tiles.w = LevelCols, tiles.h = LevelRows;
+    return tiles;
+}
+
 lb::Header Size()
 {
     lb::Header header;
@@ -218,14 +245,8 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
     settings.music = 0;
     settings.events = {CoinEvent};
 
-    lb::Background sky;
-    sky.fields = Fields(1, "Sky");
-    sky.image = Lucid(File::Sky);
-    sky.rateX = 0.5, sky.rateY = 0.5;
-    lb::TileMap tiles;
-    tiles.fields = Fields(2, "Tiles");
-    tiles.tileSet = Lucid(File::Tiles);
-    tiles.w = LevelCols, tiles.h = LevelRows;
+    const lb::Background sky = Sky();
+    lb::TileMap tiles = Tiles();
     tiles.cells = Grid([](U32 x, U32 y) {
         if (x >= WallColumn && y >= FloorRow - 4)
             return Brick;
@@ -251,8 +272,10 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
         return Empty;
     });
 
-    // The player falls to the floor and walks right; the camera follows it.
-    lb::Object player = Object(PlayerId, "Player", File::Player, 40, 100);
+    // The player falls to the floor and walks right; the camera follows it, nowhere outside the
+    // level: the player starts half a screen from the left edge, and the level reaches a screen's
+    // height below its feet.
+    lb::Object player = Object(PlayerId, "Player", File::Player, PlayerStartX, 100);
     player.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::PhysicsBit);
     SetScript(player,
               "(program_sequential"
@@ -262,7 +285,7 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
               " (object_set_flo (object_get_id) 88 2.0))",
               functions);
     // The coin waits for the player to come within 12 pixels.
-    lb::Object coin = Object(CoinId, "Coin", File::Coin, 240, 154);
+    lb::Object coin = Object(CoinId, "Coin", File::Coin, PlayerStartX + 200, 154);
     SetScript(coin,
               Fill("(program_sequential"
                    " (program_wait_until_condition (program_compare_flo (object_get_distance_to $PLAYER) 12.0 1))"
@@ -293,13 +316,8 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     settings.entryWords = entry.words;
     settings.entryData = entry.literals;
 
-    lb::Background sky;
-    sky.fields = Fields(1, "Sky");
-    sky.image = Lucid(File::Sky);
-    lb::TileMap tiles;
-    tiles.fields = Fields(2, "Tiles");
-    tiles.tileSet = Lucid(File::Tiles);
-    tiles.w = LevelCols, tiles.h = LevelRows;
+    const lb::Background sky = Sky();
+    lb::TileMap tiles = Tiles();
     tiles.cells = Grid([](U32 x, U32 y) {
         if (y >= FloorRow || x == 0 || (x == 19 && y >= 3))
             return Stone;
@@ -392,7 +410,7 @@ std::vector<DemoFile> DemoFiles()
                                         {{0, 16, 16, 0, 0, {1, 2, 3, 0xFFFFFFFF}}},
                                         {{0, 16, 0, 0, 1, {5, 6, 7, 0xFFFFFFFF}}}})},
         {"player.qpx",
-         lb::SpriteSpec(SpriteType, Lucid(File::Player), {Figure(12, 16, Rgb(230, 60, 60), Rgb(120, 20, 20), true)})},
+         lb::SpriteSpec(SpriteType, Lucid(File::Player), {Figure(12, 16, PlayerColour, Rgb(120, 20, 20), true)})},
         {"coin.qpx",
          lb::SpriteSpec(SpriteType, Lucid(File::Coin), {Figure(8, 8, Rgb(255, 215, 0), Rgb(180, 130, 0), false)})},
         {"melody.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Melody), Melody())},

@@ -22,6 +22,12 @@ inline constexpr S32 ScreenW = 320, ScreenH = 180;
 // Layer ids of level 1 and level 2, in file order; an object's order key is its id.
 inline constexpr U32 PlayerId = 4, CoinId = 5;
 inline constexpr U32 FollowerId = 3, OrbiterId = 4;
+// Level 1: 16-pixel cells, the floor's top edge at FloorY (grass above earth), the player standing
+// at PlayerStartX at the start; the colours of a grass tile below its bright top row and of the
+// player's body inside its rim.
+inline constexpr S32 Cell = 16, FloorY = 160;
+inline constexpr F64 PlayerStartX = 170;
+inline constexpr U32 GrassColour = 0xFF28AA32, PlayerColour = 0xFFE63C3C;
 // The coin's flag word for its level, and the game's and the global variables.
 inline constexpr S64 CoinLevelFlags = 5;
 inline constexpr const char* CoinsVariable = "Coins";

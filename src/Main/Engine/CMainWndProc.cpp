@@ -6,6 +6,7 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Input/CKeyState.h"
+#include "___Game/CGameEngine.h"
 
 namespace
 {
@@ -51,6 +52,12 @@ S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64 lParam)
         return 0;
     case PlatMsg::Close:
         LogMisc("WM_CLOSE");
+        // A close signal (SIGTERM, SIGINT) while a game runs stops the game as the close box
+        // does; the next one, or one with no game running, closes the window.
+        if (CGameEngine::IsRunning()) {
+            SetQuitFlag();
+            return 0;
+        }
         PlatWindow::Post(PlatMsg::Destroy);
         return 0;
     case PlatMsg::Destroy:

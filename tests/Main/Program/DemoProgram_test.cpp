@@ -1,6 +1,7 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
 // shows its row, a double-click starts it and level 2 saves the game; the close box stops the
-// game and brings the list back, and SIGTERM ends the program in order.
+// game and brings the list back; a SIGTERM stops a game started again, and a second one ends the
+// program in order.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
@@ -67,25 +68,36 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
     }
+    // Double-clicks the demo's row; whether the game's view replaced the list within 2 s.
+    bool StartTheGame()
+    {
+        const std::pair<int, int> icon = WaitForIcon(true);
+        if (icon.first < 0)
+            return false;
+        XTestFakeMotionEvent(display, DefaultScreen(display), icon.first + 32, icon.second + 32, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(60ms);
+        Click();
+        Click();
+        return WaitForIcon(false, 2s).first < 0;
+    }
     bool Running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
 };
 
-TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermTheProgram)
+TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndASecondSigtermTheProgram)
 {
     const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + folder.string() + " > /dev/null";
     ASSERT_EQ(std::system(tool.c_str()), 0);
     ASSERT_TRUE(fs::exists(folder / "Games/Demo/demo.qgs"));
     StartFocusedOn(display);
 
-    const std::pair<int, int> icon = WaitForIcon(true);
-    ASSERT_GE(icon.first, 0) << Log();
-    XTestFakeMotionEvent(display, DefaultScreen(display), icon.first + 32, icon.second + 32, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(60ms);
-    Click();
-    Click();
     // The game's view replaces the list within 2 s.
-    EXPECT_LT(WaitForIcon(false, 2s).first, 0) << Log();
+    ASSERT_TRUE(StartTheGame()) << Log();
+    // Level 1 a moment later, the camera following the player.
+    std::this_thread::sleep_for(700ms);
+    fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
+    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
+                      "The demo game's first level in the program");
 
     // Level 2's entry saves the game: the slot file holds the game variable and level 1's section.
     const fs::path slot = folder / "Saves/00000000000000000000000000000000_00.sav";
@@ -96,9 +108,6 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermThePr
         saved = ReadText(slot);
     EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
     EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
-    fs::create_directories(fs::path(QUILM_DEMO_SCREENSHOT).parent_path());
-    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
-                      "The demo game's second level in the program");
 
     // The main window's close box stops the game: the list comes back and the program goes on.
     XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);
@@ -109,7 +118,14 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndSigtermThePr
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Running()) << Log();
 
-    // SIGTERM ends the program in order.
+    // Started again, the game stops at a first SIGTERM and the list comes back; the program goes on.
+    ASSERT_TRUE(StartTheGame()) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_GE(WaitForIcon(true).first, 0) << Log();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Running()) << Log();
+
+    // A second SIGTERM, with no game running, ends the program in order.
     kill(pid, SIGTERM);
     const int status = Wait();
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();

@@ -54,9 +54,18 @@ class ProgramInput : public ProgramOnScreenTest
 {
 protected:
     void StartFocused() { StartFocusedOn(display); }
+    // A first SIGTERM only stops a running game; a second then ends the program.
     int Stop()
     {
         kill(pid, SIGTERM);
+        const auto running = [&] {
+            siginfo_t info{};
+            return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        };
+        for (int i = 0; i < 60 && running(); ++i)
+            std::this_thread::sleep_for(50ms);
+        if (running())
+            kill(pid, SIGTERM);
         return Wait();
     }
 
