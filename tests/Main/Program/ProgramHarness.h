@@ -23,24 +23,32 @@ namespace programtest
 // the test's.
 inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The mapped top-level window of the process, or 0.
-inline unsigned long FindProgramWindow(Display* display, pid_t pid)
+// The first top-level window the test accepts, or 0.
+template <class Accept>
+unsigned long FindTopLevelWhere(Display* display, Accept accept)
 {
     XSetErrorHandler(IgnoreXError);
     ::Window root, parent, *children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
-            XWindowAttributes a;
-            if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
-                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+        for (unsigned i = 0; i < count && !found; ++i)
+            if (accept(children[i]))
                 found = children[i];
-        }
         XFree(children);
     }
     return found;
+}
+
+// The mapped top-level window of the process, or 0.
+inline unsigned long FindProgramWindow(Display* display, pid_t pid)
+{
+    return FindTopLevelWhere(display, [&](::Window window) {
+        const WindowProperty owner = ReadWindowProperty(window, "_NET_WM_PID");
+        XWindowAttributes a;
+        return !owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
+               XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+    });
 }
 
 inline std::string ReadText(const std::filesystem::path& path)

@@ -45,22 +45,13 @@ using namespace programtest;
 // The top-level window of that name, or 0.
 unsigned long FindTopLevel(Display* display, const char* name)
 {
-    XSetErrorHandler(IgnoreXError);
-    ::Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    unsigned long found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* text = nullptr;
-            if (XFetchName(display, children[i], &text) && text) {
-                if (std::string(text) == name)
-                    found = children[i];
-                XFree(text);
-            }
-        }
-        XFree(children);
-    }
-    return found;
+    return FindTopLevelWhere(display, [&](::Window window) {
+        char* text = nullptr;
+        const bool named = XFetchName(display, window, &text) && text && std::string(text) == name;
+        if (text)
+            XFree(text);
+        return named;
+    });
 }
 
 // Kept beside the program for a look afterwards.
