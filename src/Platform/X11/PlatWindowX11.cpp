@@ -5,6 +5,7 @@
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
 #include "Platform/X11/PlatX11Background.h"
+#include "Platform/X11/PlatX11Errors.h"
 #include "Platform/X11/PlatX11Icon.h"
 
 #include <allegro.h>
@@ -176,6 +177,7 @@ BIT Open()
     Query = XOpenDisplay(nullptr);
     if (!Query)
         return false;
+    PlatX11IgnoreErrorsOn(Query);
     PlatX11InstallBackgroundThread();
     QueryWatch = PlatX11Watch(ConnectionNumber(Query));
     Root = DefaultRootWindow(Query);
@@ -212,6 +214,7 @@ void Detach()
         PlatX11Unwatch(QueryWatch);
         QueryWatch = -1;
         XCloseDisplay(Query);
+        PlatX11StopIgnoringErrorsOn(Query);
         Query = nullptr;
     }
 }
@@ -286,9 +289,11 @@ void Minimise()
 
 void LowerToBottom()
 {
+    // Synced: the library destroys the window on its own connection next, and the server may
+    // take that request first.
     if (const Window window = TopWindow()) {
         XLowerWindow(Query, window);
-        XFlush(Query);
+        XSync(Query, False);
     }
 }
 

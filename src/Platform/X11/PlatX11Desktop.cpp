@@ -5,6 +5,7 @@
 #include "Platform/PlatClock.h"
 #include "Platform/PlatDesktopBackend.h"
 #include "Platform/PlatEnvironment.h"
+#include "Platform/X11/PlatX11Errors.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,18 +32,6 @@ constexpr S64 ClipboardTimeoutMs = 2000;
 // Names that other programs use for our UTF-8 text.
 constexpr std::array<std::string_view, 3> TextAliases = {"TEXT", "text/plain;charset=utf-8", "text/plain"};
 
-Display* OurDisplay = nullptr;
-XErrorHandler PreviousHandler = nullptr;
-
-// Failures on our connection (a requestor window gone, a main window already destroyed) are
-// expected and must not end the process; other connections keep their handler.
-int OnXError(Display* display, XErrorEvent* error)
-{
-    if (display == OurDisplay || !PreviousHandler)
-        return 0;
-    return PreviousHandler(display, error);
-}
-
 // An answer to another program that is too large for one request, sent piece by piece.
 struct IncrementalSend
 {
@@ -58,8 +47,7 @@ class X11Desktop final : public IPlatDesktopBackend
 public:
     explicit X11Desktop(Display* display) : display_(display)
     {
-        OurDisplay = display;
-        PreviousHandler = XSetErrorHandler(OnXError);
+        PlatX11IgnoreErrorsOn(display);
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
         helper_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, CopyFromParent,
@@ -86,9 +74,8 @@ public:
             if (c)
                 XFreeCursor(display_, c);
         XDestroyWindow(display_, helper_);
-        XCloseDisplay(display_);
-        XSetErrorHandler(PreviousHandler);
-        OurDisplay = nullptr;
+        XCloseDisplay(display_); // its last errors arrive while it closes
+        PlatX11StopIgnoringErrorsOn(display_);
     }
 
     void LoadCursors() override
