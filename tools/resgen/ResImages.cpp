@@ -70,6 +70,7 @@ constexpr U32 TopLight = 0xFF505050;
 constexpr U32 TopDark = 0xFF303030;
 constexpr U32 Side = 0xFF3A3A3A;
 constexpr U32 Ink = 0xFFE0E0E0;
+constexpr U32 Surface = 0xFF2B2B2B; // the dialogs' background (form.bg)
 
 // Frames 1 to 7 of the message box's icons: information, question, exclamation, error,
 // confirmation, deletion, cut or copy.
@@ -241,9 +242,13 @@ std::map<std::string, ResBytes> GuiImages()
 
     // Push buttons and tool-strip buttons: faces stretched across the middle.
     add("button.png", StateButton(16, 22, [](Canvas&, S32, U32) {}));
+    // The strip stretches its buttons without transparency: at rest and under the pointer a
+    // button shows the dialog's own colour, so it sits flat on the surface around it.
     add("toolstrip_button.png", Strips(16, 16, 4, [](Canvas& c, S32 y0, U32 s) {
         if (s >= 2)
             Face(c, y0, 16, 16, s);
+        else
+            c.Fill(0, y0, 15, y0 + 15, Surface);
     }));
     add("dropdown.png", StateButton(16, 16, [](Canvas& c, S32 y0, U32 ink) { Arrow(c, 8, y0 + 8, 0, 1, ink); }));
 

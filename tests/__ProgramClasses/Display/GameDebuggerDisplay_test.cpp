@@ -46,7 +46,7 @@ struct DebugRun
     std::string games;
     LUCID level{};
     U64 pausedAt = 0, heldAt = 0, advanced = 0, pausedLater = 0, heldLater = 0;
-    BIT sawFrameMode = false, originBit = false, crossBefore = true, crossAfter = false;
+    BIT sawFrameMode = false, originBit = false, crossBefore = true, crossAfter = false, magenta = true;
     BIT restarted = false, closedDuringRestart = false, watchFileWritten = false, stopped = false, done = false;
     const BLevel* before = nullptr;
     DialogShot::Shot shot;
@@ -83,12 +83,35 @@ void Choose(const char* menu, const char* item)
 }
 BIT DebuggerShown() { return HGameDebugger::IsOpen() && DialogShot::WindowOpen("gamedebug"); }
 // Whether the picture shows the marker colour anywhere on the game's side of the screen.
+// Whether the game view shows the origin cross and nothing else in the marker colour. The level
+// origin is the view's top-left corner, so what shows are the two arms' right and lower halves:
+// a row and a column of 17 game pixels from the corner, each as thick as the view's scale.
 BIT ShowsCross(const DialogShot::Shot& shot)
 {
     const Rect main = RectOf("main");
-    return shot.HasPixel(main, [](U32 r, U32 g, U32 b) {
-        return r <= 0x10 && g >= 0x84 && g <= 0xA4 && b >= 0xEF;
-    });
+    const auto marker = [&](S32 x, S32 y) {
+        const U32 p = shot.At(x, y);
+        const U32 r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        return p != 0xFFFFFFFF && r <= 0x10 && g >= 0x84 && g <= 0xA4 && b >= 0xEF;
+    };
+    S32 left = main.right, top = main.bottom, right = main.left - 1, bottom = main.top - 1;
+    for (S32 y = main.top; y < main.bottom; ++y)
+        for (S32 x = main.left; x < main.right; ++x)
+            if (marker(x, y))
+                left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    if (right < left)
+        return false;
+    const S32 width = right - left + 1, height = bottom - top + 1;
+    S32 thickness = 0;
+    while (thickness < height && marker(right, top + thickness))
+        ++thickness;
+    if (width != height || width < 17 || thickness < 1 || thickness * 17 != width)
+        return false;
+    for (S32 y = top; y <= bottom; ++y)
+        for (S32 x = left; x <= right; ++x)
+            if (marker(x, y) != (y < top + thickness || x < left + thickness))
+                return false;
+    return true;
 }
 
 void Script()
@@ -156,6 +179,8 @@ void Script()
         r.originBit = CRavenGUI::GetGuiBit(8, 0) == 1;
         r.shot.Take();
         r.crossAfter = ShowsCross(r.shot);
+        // Transparent pixels drawn as they are would show magenta.
+        r.magenta = r.shot.HasPixel(RectOf("gamedebug"), [](U32 red, U32 g, U32 b) { return red == 0xFF && g == 0 && b == 0xFF; });
     });
 
     // Restart Game: a watch row, then the restart; the window is open in every frame after it.
@@ -218,7 +243,11 @@ TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
     VariableDeclaration score;
     score.name = "score";
     s.variables = {score};
-    const SContainerSpec spec = lb::LevelSpec(3, fixtures::Lucid(91), {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload(s))}, {});
+    // A grey backing fills the game view every frame, as a game's does.
+    lb::Grid backing;
+    backing.fields.colour = 0xFF303030;
+    const SContainerSpec spec = lb::LevelSpec(3, fixtures::Lucid(91), {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload(s))},
+                                              {{lb::Chunk(11, lb::GridPayload(backing))}});
     const fixtures::Bytes bytes = fixtures::GameFile(spec);
     std::ofstream(Current.games + "start.qlv", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     Current.level = spec.id;
@@ -247,6 +276,7 @@ TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
     EXPECT_TRUE(r.originBit);
     EXPECT_FALSE(r.crossBefore);
     EXPECT_TRUE(r.crossAfter);
+    EXPECT_FALSE(r.magenta);
     EXPECT_TRUE(r.restarted);
     EXPECT_FALSE(r.closedDuringRestart);
     EXPECT_TRUE(r.watchFileWritten);

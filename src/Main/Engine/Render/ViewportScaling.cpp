@@ -106,7 +106,9 @@ void BoxColumns(S32 gw, S32 tw, Tables& tables)
 }
 
 // One entry per picture row with two blend weights of scale m, the repeat and new bits; a
-// game row is drawn into the list of the picture row at which the next one first needs it.
+// game row is drawn into the list of the picture row at which the next one first needs it, but
+// never into the list of the game row before it: a list draws into one destination row, so at a
+// scale of 1, where picture row 0 already needs game row 1, each game row is drawn in its own.
 void CoverageRows(S32 gh, S32 th, U32 m, Tables& tables)
 {
     tables.rowTable.resize(U64(th));
@@ -126,8 +128,10 @@ void CoverageRows(S32 gh, S32 th, U32 m, Tables& tables)
         if (changed) {
             u = 0;
             parity ^= 1;
-            if (next < gh)
-                tables.gameRowMap[next++] = U32(i);
+            if (next < gh) {
+                tables.gameRowMap[next] = std::max(U32(i), tables.gameRowMap[next - 1] + 1);
+                ++next;
+            }
         }
         ++u;
         q = s1;

@@ -270,3 +270,25 @@ TEST(CPhazonCompose, EmptyFramesComposeNothingAndKeepTheirLists)
     EXPECT_EQ(mode.CommandCount(), U64(H));
 }
 } // namespace
+
+// A rectangle one pixel wide or high is a line over both corners, also where it starts above or
+// left of the game view: the level's origin cross at the view's corner shows 17 pixels an arm.
+TEST(CPhazonCompose, ThinRectanglesReachBothEnds)
+{
+    constexpr S32 W = 40, H = 30, GW = 40, GH = 30;
+    constexpr U32 Grey = 0xFF303030, Marker = 0xFF0094FF;
+    BitmapPtr target = MakeBitmap32(W, H);
+    CPhazon mode;
+    SetUpMode(mode, W, H, GW, GH, 1, 0, 0, true);
+    mode.RectFill(FullPlane, 0, 0, 0, GW - 1, GH - 1, Grey, 1, 0);
+    mode.Rect(FullPlane, 0, -16, 0, 16, 0, Marker, 1, 0);
+    mode.Rect(FullPlane, 0, 0, -16, 0, 16, Marker, 1, 0);
+    mode.Rect(FullPlane, 0, 30, 5, 30, 9, Marker, 1, 0);
+    mode.Compose(target.get());
+
+    Reference expected(W, H, Grey);
+    expected.Fill(0, 0, 16, 0, Marker);
+    expected.Fill(0, 0, 0, 16, Marker);
+    expected.Fill(30, 5, 30, 9, Marker);
+    ExpectSame(target.get(), expected);
+}

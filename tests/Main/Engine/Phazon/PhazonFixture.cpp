@@ -66,7 +66,7 @@ ViewportScaling::Tables IntegerScaling(S32 gw, S32 gh, S32 k, S32 top)
         if (changed) {
             u = 0;
             parity ^= 1;
-            s.gameRowMap.push_back(U32(i));
+            s.gameRowMap.push_back(std::max(U32(i), s.gameRowMap.back() + 1)); // one game row a list
         }
         ++u;
         q = U32(s1);

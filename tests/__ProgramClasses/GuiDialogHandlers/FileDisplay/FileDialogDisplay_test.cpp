@@ -194,11 +194,18 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
     EXPECT_EQ(r.shownFiles, (std::set<std::string>{"picture.png", "second.png", badName, longName}));
     EXPECT_EQ(r.folders, (std::set<std::string>{"alpha", "beta"}));
     EXPECT_TRUE(r.typeCaption.ends_with(" (*.png)")) << r.typeCaption;
-    // The first folder row's icon: the folder's yellow body.
+    // The first folder row's icon: the folder's yellow body (alpha-blended, so within one step),
+    // and no magenta where the icon is transparent.
     EXPECT_GT(r.folderIcon.right, r.folderIcon.left);
-    EXPECT_TRUE(r.shot.HasPixel(r.folderIcon, [](U32 red, U32 green, U32 blue) {
-        return red == 0xE0 && green == 0xB0 && blue == 0x40;
+    const auto near = [](U32 value, U32 wanted) { return value + 1 >= wanted && value <= wanted + 1; };
+    EXPECT_TRUE(r.shot.HasPixel(r.folderIcon, [&](U32 red, U32 green, U32 blue) {
+        return near(red, 0xE0) && near(green, 0xB0) && near(blue, 0x40);
     })) << "no folder icon";
+    // Inside the window's rounded corners, which the main window's shape cuts off the screen.
+    const Rect inside{r.window.left + 4, r.window.top + 4, r.window.right - 4, r.window.bottom - 4};
+    EXPECT_FALSE(r.shot.HasPixel(inside, [](U32 red, U32 green, U32 blue) {
+        return red == 0xFF && green == 0 && blue == 0xFF;
+    })) << "magenta in the dialog";
     // Each tab is filled and edged in its type's colours.
     for (S32 k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
