@@ -76,12 +76,30 @@ protected:
         XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
+        NewFrames();
     }
     void Button(bool down)
     {
         XTestFakeButtonEvent(display, 1, down, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
+        NewFrames();
+    }
+    // The program samples the pointer once a tick, and a press and its release read in the same
+    // tick are no drag: after each event's pause, waits until the window has changed twice (the
+    // timing strip's counter changes every frame), at most 3 s, however loaded the machine is.
+    void NewFrames() const
+    {
+        std::vector<std::uint32_t> last = Window();
+        int seen = 0;
+        for (auto until = std::chrono::steady_clock::now() + 3s; seen < 2 && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(5ms)) {
+            std::vector<std::uint32_t> now = Window();
+            if (now != last) {
+                ++seen;
+                last = std::move(now);
+            }
+        }
     }
     void Click(int x, int y)
     {
