@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -191,26 +192,26 @@ TEST(DrawOpsVector, VectorScalingRecordsEqualTheScalarOnes)
 
 namespace
 {
-// The fused loop in its AVX2 form where the CPU has it (GTEST_SKIP elsewhere), or in its SSE2
-// form alone.
-class FusedForms : public ::testing::TestWithParam<BIT>
+// The fused loop in one of its forms, with the narrower ones for what it leaves (GTEST_SKIP where
+// the CPU lacks the form).
+class FusedForms : public ::testing::TestWithParam<SpanFused::Form>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() && !SpanFused::Avx2Supported())
-            GTEST_SKIP() << "no AVX2 on this CPU";
-        SpanFused::UseAvx2(GetParam());
+        if (!SpanFused::Supported(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the form";
+        SpanFused::UseForms(GetParam());
     }
-    void TearDown() override { SpanFused::UseAvx2(true); }
+    void TearDown() override { SpanFused::UseForms(SpanFused::Form::Avx512); }
 };
 } // namespace
 
-// The fused loop of the copies, ADD, AVD, MUL and OVL under every flag set it takes, and the
-// staged pipeline for those it leaves, equal the model.
+// The fused loop of the copies, ADD, AVD, MUL, OVL and the HD add under every flag set it takes,
+// and the staged pipeline for those it leaves, equal the model.
 TEST_P(FusedForms, FusedSpansMatchTheModel)
 {
-    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u})
+    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 153u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
@@ -254,7 +255,7 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
             tables.sourceCount = 1;
             pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
                       expected);
-            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u})
+            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 153u})
                 for (const U32 flags : flagSets) {
                     const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
                     ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
@@ -264,8 +265,18 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<BIT>& info) { return info.param ? "Avx2" : "Sse2"; });
+namespace
+{
+std::string FormName(const ::testing::TestParamInfo<SpanFused::Form>& info)
+{
+    const char* names[] = {"Sse2", "Avx2", "Avx512"};
+    return names[static_cast<int>(info.param)];
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms,
+                         ::testing::Values(SpanFused::Form::Sse2, SpanFused::Form::Avx2, SpanFused::Form::Avx512),
+                         FormName);
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
 // pink and of its look-alike, every block position and the tail, against its scalar form.
