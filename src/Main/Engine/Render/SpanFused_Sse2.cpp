@@ -4,11 +4,14 @@
 #include "Main/Engine/Render/DrawOpsBlendModes.h"
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
+#include "Main/Engine/Render/DrawOpsHd.h"
 #include "Main/Engine/Render/SpanFusedAvx2.h"
+#include "Main/Engine/Render/SpanFusedAvx512.h"
 
 #ifdef __SSE2__
 #include "Main/Engine/Render/PixelSse2.h"
 
+#include <algorithm>
 #include <type_traits>
 
 using namespace PixelSse2;
@@ -22,15 +25,19 @@ constexpr U32 FusedFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTe
 // The flags that change an operand or the result before the blend.
 constexpr U32 OperandFlags = FlagInvertA | FlagInvertB | FlagInvertResult | FlagTextColor;
 
-BIT CpuHasAvx2()
+Form WidestForm()
 {
     __builtin_cpu_init(); // may run before libgcc's own initialisation
-    return __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return Form::Avx512;
+    return __builtin_cpu_supports("avx2") ? Form::Avx2 : Form::Sse2;
 }
 
-// The AVX2 form runs where the CPU has it; tests may turn it off.
-const BIT Avx2Present = CpuHasAvx2();
-BIT avx2 = Avx2Present;
+// The widest form runs where the CPU has it; tests may choose a narrower one. Where AVX-512
+// runs, AVX2 runs too (for the spans the AVX-512 form leaves).
+const Form CpuForm = WidestForm();
+BIT avx2 = CpuForm >= Form::Avx2;
+BIT avx512 = CpuForm >= Form::Avx512;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
 
@@ -210,6 +217,9 @@ template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 {
     const FusedWords words = MakeWords(job.flags, context);
+    if (avx512)
+        if (const U32 done = SpanFusedAvx512::Run(job, words, context.parameter, SourceOf(job.a)))
+            return done;
     const U32 start = avx2 ? SpanFusedAvx2::Run(job, words, context.parameter) : 0;
     if (start == job.length)
         return start;
@@ -220,13 +230,22 @@ U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 }
 } // namespace
 
-BIT Avx2Supported() { return Avx2Present; }
+BIT Supported(Form form) { return form <= CpuForm; }
 
-void UseAvx2(BIT on) { avx2 = on && Avx2Present; }
+void UseForms(Form widest)
+{
+    const Form form = std::min(widest, CpuForm);
+    avx2 = form >= Form::Avx2;
+    avx512 = form >= Form::Avx512;
+}
 
 U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
+    if (job.op->kind == OpKind::Hd) {
+        const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
+        return avx512 && forward && core == DrawOpsHd::Vector::Add ? SpanFusedAvx512::RunHdAdd(job) : 0;
+    }
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
         return 0;
@@ -248,8 +267,8 @@ U32 Run(const SpanJob& job, const CoreContext& context)
 
 namespace SpanFused
 {
-BIT Avx2Supported() { return false; }
-void UseAvx2(BIT) {}
+BIT Supported(Form form) { return form == Form::Sse2; }
+void UseForms(Form) {}
 U32 Run(const SpanJob&, const CoreContext&) { return 0; }
 } // namespace SpanFused
 #endif

@@ -4,6 +4,7 @@
 #include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/ScalingRecords.h"
 #include "Main/Engine/Render/SpanFused.h"
+#include "Main/Engine/Render/SpanPipeline.h"
 #include "Main/Engine/Render/SpanStages.h"
 #include "Reference/ChannelOpChecks.h"
 #include "Reference/RenderFixtures.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -191,26 +193,26 @@ TEST(DrawOpsVector, VectorScalingRecordsEqualTheScalarOnes)
 
 namespace
 {
-// The fused loop in its AVX2 form where the CPU has it (GTEST_SKIP elsewhere), or in its SSE2
-// form alone.
-class FusedForms : public ::testing::TestWithParam<BIT>
+// The fused loop in one of its forms, with the narrower ones for what it leaves (GTEST_SKIP where
+// the CPU lacks the form).
+class FusedForms : public ::testing::TestWithParam<SpanFused::Form>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() && !SpanFused::Avx2Supported())
-            GTEST_SKIP() << "no AVX2 on this CPU";
-        SpanFused::UseAvx2(GetParam());
+        if (!SpanFused::Supported(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the form";
+        SpanFused::UseForms(GetParam());
     }
-    void TearDown() override { SpanFused::UseAvx2(true); }
+    void TearDown() override { SpanFused::UseForms(SpanFused::Form::Avx512); }
 };
 } // namespace
 
-// The fused loop of the copies, ADD, AVD, MUL and OVL under every flag set it takes, and the
-// staged pipeline for those it leaves, equal the model.
+// The fused loop of the copies, ADD, AVD, MUL, OVL and the HD add under every flag set it takes,
+// and the staged pipeline for those it leaves, equal the model.
 TEST_P(FusedForms, FusedSpansMatchTheModel)
 {
-    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u})
+    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 153u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
@@ -254,7 +256,7 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
             tables.sourceCount = 1;
             pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
                       expected);
-            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u})
+            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 153u})
                 for (const U32 flags : flagSets) {
                     const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
                     ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
@@ -264,8 +266,59 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<BIT>& info) { return info.param ? "Avx2" : "Sse2"; });
+namespace
+{
+std::string FormName(const ::testing::TestParamInfo<SpanFused::Form>& info)
+{
+    const char* names[] = {"Sse2", "Avx2", "Avx512"};
+    return names[static_cast<int>(info.param)];
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms,
+                         ::testing::Values(SpanFused::Form::Sse2, SpanFused::Form::Avx2, SpanFused::Form::Avx512),
+                         FormName);
+
+// A source that overlaps the row it is drawn into a few columns off, forwards or mirrored: the
+// AVX-512 form leaves such spans to the narrower forms (its wider step would read what an earlier
+// step wrote), so they draw as in the AVX2 form.
+TEST(DrawOpsVector, SourceOverlappingItsRowDrawsAsInTheAvx2Form)
+{
+    if (!SpanFused::Supported(SpanFused::Form::Avx512))
+        GTEST_SKIP() << "no AVX-512 on this CPU";
+    std::mt19937 random(44);
+    std::vector<U32> start(180);
+    for (U32& p : start)
+        p = random() % 9 == 0 ? random() & 0x00FFFFFF : random();
+    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
+    U32 cell[2] = {};
+    const auto draw = [&](SpanFused::Form form, U32 op, U32 length, S32 shift, BIT mirror) {
+        SpanFused::UseForms(form);
+        std::vector<U32> row = start;
+        const DrawSource source{row.data() + 20 + shift, length};
+        DrawTables tables;
+        tables.sources = &source;
+        tables.sourceCount = 1;
+        SpanPipeline::FrameRows rows;
+        rows.readRow = rows.writeRow = row.data();
+        for (U32 k = 0; k < 6; ++k)
+            rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
+        rows.clipWidth = S64(row.size());
+        const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
+        CoreContext context;
+        const DrawCommand command{SourceWord(0), SpanWord(20, length, mirror), op | OPF_DEST, 0x80C04020};
+        SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+        return row;
+    };
+    for (const U32 op : {1u, 3u, 18u, 153u})
+        for (const U32 length : {108u, 100u, 45u, 13u})
+            for (const S32 shift : {-17, -5, -1, 1, 3, 16, 40})
+                for (const BIT mirror : {false, true})
+                    EXPECT_EQ(draw(SpanFused::Form::Avx512, op, length, shift, mirror),
+                              draw(SpanFused::Form::Avx2, op, length, shift, mirror))
+                        << "op " << op << " length " << length << " shift " << shift << (mirror ? " mirrored" : "");
+    SpanFused::UseForms(SpanFused::Form::Avx512);
+}
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
 // pink and of its look-alike, every block position and the tail, against its scalar form.
