@@ -304,14 +304,11 @@ BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::
                                    fromX, fromY, toX, toY, out);
 }
 
-void BLevelObject::MakeCurrent()
+void BLevelObject::TakeCurrent_()
 {
-    if (currentObject.Get() != this) {
-        if (!self_.counter)
-            self_ = Sx<BLevelObject>::ShareOf(this);
-        currentObject = Sx<BLevelObject>(this, self_);
-    }
-    currentObjectId = orderKey_;
+    if (!self_.counter)
+        self_ = Sx<BLevelObject>::ShareOf(this);
+    currentObject = Sx<BLevelObject>(this, self_);
 }
 
 template <class Send>

@@ -247,6 +247,8 @@ private:
     // Stores the engine of slot i (0-2 fixed, 3-18 inherited) and keeps the slot's bit of
     // engineSlots_.
     void SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine);
+    // The part of MakeCurrent that replaces currentObject.
+    void TakeCurrent_();
     BIT HasAnimation_() const;
     U32 Flags_() const { return U32(GetMirror()); }
     U32 DrawParam2_() const { return U32(GetPropertyWord() >> 10); }
@@ -301,3 +303,11 @@ public:
 // functions that act on the calling object read them; they keep their value after a fan-out.
 extern Sx<BLevelObject> currentObject;
 extern S32 currentObjectId;
+
+// Inline: every fan-out starts here, and mostly finds the object current already.
+inline void BLevelObject::MakeCurrent()
+{
+    if (currentObject.Get() != this)
+        TakeCurrent_();
+    currentObjectId = orderKey_;
+}
