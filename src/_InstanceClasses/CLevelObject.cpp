@@ -84,7 +84,11 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
     engines_[2].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine3);
 }
 
-BLevelObject::~BLevelObject() = default;
+BLevelObject::~BLevelObject()
+{
+    if (currentObject.Get() == this)
+        currentObject.Release();
+}
 
 BLevelObject& BLevelObject::operator=(const BLevelObject& other)
 {
@@ -255,8 +259,9 @@ Sx<ILevelLayer> BLevelObject::Clone() const
         (void)clone->scriptRunner_->Load(scriptWords_, scriptData_);
     }
     // The copy is current while its blocks are made; whoever copies it, a script of the current
-    // object for one, finds that object current again afterwards.
-    const Sx<BLevelObject> caller = currentObject;
+    // object for one, finds that object current again afterwards. The caller is held meanwhile,
+    // since a handler of the copy's messages may let it go.
+    const Sx<BLevelObject> caller(currentObject.Get());
     const S32 callerId = currentObjectId;
     for (U32 i = 0; i < EngineCount + InheritedCount; ++i) {
         const EngineSlot& from = GetEngineSlot(i);
@@ -266,7 +271,7 @@ Sx<ILevelLayer> BLevelObject::Clone() const
             to.engine->SendCreated(to.data);
         }
     }
-    currentObject = caller;
+    currentObject = Sx<BLevelObject>::Borrowed(caller.Get());
     currentObjectId = callerId;
     return held;
 }
@@ -302,16 +307,6 @@ BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::
 {
     return CollectSegmentCrossings(segments_.data(), UsedSegments(), floValues_[PrevXIndex], floValues_[PrevYIndex],
                                    fromX, fromY, toX, toY, out);
-}
-
-void BLevelObject::MakeCurrent()
-{
-    if (currentObject.Get() != this) {
-        if (!self_.counter)
-            self_ = Sx<BLevelObject>::ShareOf(this);
-        currentObject = Sx<BLevelObject>(this, self_);
-    }
-    currentObjectId = orderKey_;
 }
 
 template <class Send>

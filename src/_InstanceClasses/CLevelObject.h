@@ -212,15 +212,10 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
-    // Step 0: the lines a fan-out reads (slot mask, share, fixed slots) and those of the clock and
-    // the position; step 1: the count node MakeCurrent changes, through the share.
-    void Prefetch(U32 step) const override
+    // The lines a fan-out reads (slot mask, tick count, fixed slots) and those of the clock and
+    // the position.
+    void Prefetch() const override
     {
-        if (step != 0) {
-            if (self_.counter)
-                __builtin_prefetch(self_.counter, 1);
-            return;
-        }
         const char* const first = reinterpret_cast<const char*>(&engineSlots_);
         const char* const last = reinterpret_cast<const char*>(&engines_ + 1) - 1;
         for (const char* at = first; at < last; at += 64)
@@ -256,8 +251,6 @@ private:
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
     U32 engineSlots_ = 0;
     U32 tickCount_ = 0;
-    // This object's own share of its handles, looked up on the first MakeCurrent.
-    Sx<BLevelObject>::Share self_;
     std::array<EngineSlot, EngineCount> engines_{};
     Sx<DirtPile> dirtPile_;
     std::array<EngineSlot, InheritedCount> inheritedEngines_{};
@@ -299,5 +292,16 @@ public:
 
 // The object whose message is being delivered, or whose last message was, and its id. Engine
 // functions that act on the calling object read them; they keep their value after a fan-out.
+// The handle is borrowed: whoever tells an object to send holds it for the fan-out (the level's
+// walks hold each layer they visit), so making an object current touches no count, and an
+// object that goes while current empties the handle.
 extern Sx<BLevelObject> currentObject;
 extern S32 currentObjectId;
+
+// Inline: every fan-out starts here.
+inline void BLevelObject::MakeCurrent()
+{
+    if (currentObject.Get() != this)
+        currentObject = Sx<BLevelObject>::Borrowed(this);
+    currentObjectId = orderKey_;
+}

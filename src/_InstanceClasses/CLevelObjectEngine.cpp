@@ -7,7 +7,6 @@
 #include "Z_qlo_physics/p_quilmplugin.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
-#include <cstdint>
 #include <string>
 
 Sx<BLevelObjectEngine> bindingEngine;
@@ -23,9 +22,10 @@ extern "C" void CallEngineFunction_(const CValuePacket* arguments, CValuePacket*
     if (engineFunctionDispatcher && arguments && result)
         engineFunctionDispatcher(arguments, result);
 }
-
-S64 AddressValue(const void* block) { return S64(reinterpret_cast<std::uintptr_t>(block)); }
 } // namespace
+
+BLevelObjectEngine::PacketPair BLevelObjectEngine::keptPackets_;
+BIT BLevelObjectEngine::keptBusy_ = false;
 
 BLevelObjectEngine::~BLevelObjectEngine()
 {
@@ -159,27 +159,15 @@ CValuePacket BLevelObjectEngine::SendMessage_(const CValuePacket& message)
 void BLevelObjectEngine::Select_(void* data)
 {
     CValuePacket message;
-    Send_(message.Init(EngineMessageCategory, EngineSelect).AppendInt64(AddressValue(data)));
+    Send_(message.Init(EngineMessageCategory, EngineSelect).AppendInt64(AddressValue_(data)));
 }
 
 void BLevelObjectEngine::SendSelect(void* data) { Select_(data); }
 
-void BLevelObjectEngine::SendPlain_(void* data, U08 number)
+void BLevelObjectEngine::SendFresh_(void* data, U08 number, BIT withValue, F64 value)
 {
-    if (!IsBound())
-        return;
-    CValuePacket message;
-    CValuePacket result;
-    handler_(&message.Init(EngineMessageCategory, EngineSelect).AppendInt64(AddressValue(data)), &result);
-    result.Clear();
-    handler_(&message.Init(EngineMessageCategory, number), &result);
-}
-
-void BLevelObjectEngine::SendFloat_(void* data, U08 number, F64 value)
-{
-    Select_(data);
-    CValuePacket message;
-    Send_(message.Init(EngineMessageCategory, number).AppendFlo(value));
+    PacketPair packets;
+    SendPair_(packets, data, number, withValue, value);
 }
 
 void BLevelObjectEngine::SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S64 e)
@@ -195,7 +183,7 @@ void BLevelObjectEngine::SendCopyData(void* data, const void* source)
         return;
     Select_(data);
     CValuePacket message;
-    Send_(message.Init(EngineMessageCategory, EngineCopyData).AppendInt64(AddressValue(source)));
+    Send_(message.Init(EngineMessageCategory, EngineCopyData).AppendInt64(AddressValue_(source)));
 }
 
 void BLevelObjectEngine::SendCreated(void*& slot)

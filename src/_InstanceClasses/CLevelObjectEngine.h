@@ -10,6 +10,7 @@
 #include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/ObjectEngineContract.h"
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -52,13 +53,13 @@ public:
     // is the object's engine slot holding the block's address.
     void SendCreated(void*& slot);
     void SendDestroyed(void*& slot);
-    void SendPass1(void* data) { SendPlain_(data, EnginePass1); }
-    void SendPass2(void* data) { SendPlain_(data, EnginePass2); }
-    void SendPass3(void* data) { SendPlain_(data, EnginePass3); }
-    void SendAdvance(void* data) { SendPlain_(data, EngineAdvance); }
-    void SendMessage14(void* data) { SendPlain_(data, EngineMessage14); }
-    void SendDraw(void* data, F64 fraction) { SendFloat_(data, EngineDraw, fraction); }
-    void SendMessage12(void* data, F64 value) { SendFloat_(data, EngineMessage12, value); }
+    void SendPass1(void* data) { SendKept_(data, EnginePass1, false, 0.0); }
+    void SendPass2(void* data) { SendKept_(data, EnginePass2, false, 0.0); }
+    void SendPass3(void* data) { SendKept_(data, EnginePass3, false, 0.0); }
+    void SendAdvance(void* data) { SendKept_(data, EngineAdvance, false, 0.0); }
+    void SendMessage14(void* data) { SendKept_(data, EngineMessage14, false, 0.0); }
+    void SendDraw(void* data, F64 fraction) { SendKept_(data, EngineDraw, true, fraction); }
+    void SendMessage12(void* data, F64 value) { SendKept_(data, EngineMessage12, true, value); }
     void SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S64 e);
     // Sends nothing unless both blocks are live blocks of this engine.
     void SendCopyData(void* data, const void* source);
@@ -76,6 +77,23 @@ public:
     static void SetEngineFunctionDispatcher(QuilmEngineCaller* dispatcher);
 
 private:
+    // The packets of one select and message pair: the message packet carries the select
+    // message, then the message itself; the handler writes into the result packet, which is
+    // cleared before each call.
+    struct alignas(64) PacketPair
+    {
+        CValuePacket message;
+        CValuePacket result;
+    };
+
+    static S64 AddressValue_(const void* block) { return S64(reinterpret_cast<std::uintptr_t>(block)); }
+    // Message 3 with the block's address, then the message numbered number, with the value when
+    // withValue. The messages sent every tick go through one kept pair, whose headers stay
+    // written and whose changing fields alone are rewritten; a pair sent while a handler of the
+    // kept one still runs (an engine function that makes an object send) gets fresh packets.
+    void SendKept_(void* data, U08 number, BIT withValue, F64 value);
+    void SendFresh_(void* data, U08 number, BIT withValue, F64 value);
+    void SendPair_(PacketPair& packets, void* data, U08 number, BIT withValue, F64 value);
     // Calls init with the register function and the caller, checks what it registered and sends
     // message 1.
     void Bind_(QuilmInitFn* init, QuilmExitFn* exit);
@@ -83,8 +101,6 @@ private:
     void Unbind_(const char* why);
     void Send_(const CValuePacket& message);
     void Select_(void* data);
-    void SendPlain_(void* data, U08 message);
-    void SendFloat_(void* data, U08 message, F64 value);
 
     std::vector<U08> image_;
     QGEID engineId_ = NoQGEID;
@@ -97,7 +113,43 @@ private:
     QuilmMessageHandler* handler_ = nullptr;
     // The blocks this engine handed out and has not freed.
     std::unordered_set<const void*> blocks_;
+
+    static PacketPair keptPackets_;
+    // True while a handler of the kept pair runs.
+    static BIT keptBusy_;
 };
+
+inline void BLevelObjectEngine::SendPair_(PacketPair& packets, void* data, U08 number, BIT withValue, F64 value)
+{
+    CValuePacket& message = packets.message;
+    CValuePacket& result = packets.result;
+    result.Clear();
+    handler_(&message.InitInt64(EngineMessageCategory, EngineSelect, AddressValue_(data)), &result);
+    result.Clear();
+    message.Init(EngineMessageCategory, number);
+    if (withValue)
+        message.AppendFlo(value);
+    handler_(&message, &result);
+}
+
+inline void BLevelObjectEngine::SendKept_(void* data, U08 number, BIT withValue, F64 value)
+{
+    if (!IsBound())
+        return;
+    if (keptBusy_) {
+        SendFresh_(data, number, withValue, value);
+        return;
+    }
+    // Given back however the handlers return.
+    struct Hold
+    {
+        Hold() { keptBusy_ = true; }
+        ~Hold() { keptBusy_ = false; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    } hold;
+    SendPair_(keptPackets_, data, number, withValue, value);
+}
 
 // The engine being bound; it keeps its reference until the next binding or program exit.
 extern Sx<BLevelObjectEngine> bindingEngine;

@@ -68,8 +68,11 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
         if (!haveObject && !haveOther)
             return;
         const BIT takeOther = haveOther && (!haveObject || IdKey(*activeById[i]) >= IdKey(*otherLayers[j]));
-        if (!takeOther)
+        if (!takeOther) {
             PrefetchLayersAhead(activeById, i);
+            if (i + 2 < activeById.size())
+                activeById[i + 2].PrefetchCount();
+        }
         // Held for the visit, which may take the entry out of its list.
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
         if (layer)

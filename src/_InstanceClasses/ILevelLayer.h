@@ -171,10 +171,9 @@ public:
     virtual F64 GetAnimationSpeed() const { return 0.0; }
     virtual void SetAnimationSpeed(F64) {}
 
-    // Cache hints for walks over many layers (PrefetchLayersAhead): step 0 the fields the passes
-    // read, step 1 what those fields point to, once they are in. They change nothing; the base
-    // hints nothing.
-    virtual void Prefetch(U32) const {}
+    // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
+    // It changes nothing; the base hints nothing.
+    virtual void Prefetch() const {}
 
     // The level marks a layer it has just appended and tests the mark later.
     void SetMark(BIT marked) { mark_ = marked; }

@@ -25,9 +25,9 @@ U32 LayerIndexFind(const LayerList& list, U32 keyIndex, U64 key);
 std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, U32 keyIndex, U64 low, U64 high);
 
 // Called by a walk over list before it visits entry k: hints to the cache what the passes will
-// read of the layers a few entries ahead, in three steps (the first line, the layer's fields,
-// then what they point to), so that their misses overlap the work on the entries before them.
-// Each step finds the lines of the one before in the cache. Nothing is changed.
+// read of the layers a few entries ahead, in two steps (the first line, then the layer's
+// fields, which the virtual call finds in the cache), so that their misses overlap the work on
+// the entries before them. Nothing is changed.
 inline void PrefetchLayersAhead(const LayerList& list, std::size_t k)
 {
     const std::size_t n = list.size();
@@ -35,10 +35,7 @@ inline void PrefetchLayersAhead(const LayerList& list, std::size_t k)
         __builtin_prefetch(list[k + 6].Get());
     if (k + 4 < n)
         if (const ILevelLayer* layer = list[k + 4].Get())
-            layer->Prefetch(0);
-    if (k + 2 < n)
-        if (const ILevelLayer* layer = list[k + 2].Get())
-            layer->Prefetch(1);
+            layer->Prefetch();
 }
 
 // The sorting record a level owns: a least-significant-byte-first radix sort over

@@ -181,7 +181,7 @@ TEST_F(LayerListsTest, CacheHintsAheadChangeNothing)
         objects.back()->SetOrderKey(40 + i);
         list.insert(list.begin() + 2 * i, Sx<ILevelLayer>(objects.back().Get()));
     }
-    objects[1]->MakeCurrent(); // one with its share looked up
+    objects[1]->MakeCurrent(); // one current
     const S32 counted = objects[1].Count();
     for (std::size_t k = 0; k < list.size() + 8; ++k)
         PrefetchLayersAhead(list, k);

@@ -37,6 +37,10 @@ public:
     void Clear();
     // No values, then the low byte of each argument as category and index.
     CValuePacket& Init(U32 category, U32 index);
+    // Init(category, index) then AppendInt64(value), written at once without the appender's
+    // checks: for a packet sent over and over, such as the select message before every object
+    // engine message.
+    CValuePacket& InitInt64(U32 category, U32 index, S64 value);
 
     U08 GetCategory() const { return category_; }
     U08 GetIndex() const { return index_; }
@@ -212,6 +216,16 @@ inline U32 CValuePacket::WriteInt64At_(U32 at, S64 value)
 inline U32 CValuePacket::WriteFloAt_(U32 at, F64 value)
 {
     return WriteInt64At_(at, std::bit_cast<S64>(value));
+}
+
+inline CValuePacket& CValuePacket::InitInt64(U32 category, U32 index, S64 value)
+{
+    category_ = static_cast<U08>(category);
+    index_ = static_cast<U08>(index);
+    SetOffset_(0, ValueStart);
+    SetOffset_(1, WriteInt64At_(ValueStart, value));
+    count_ = 1;
+    return *this;
 }
 
 inline CValuePacket& CValuePacket::AppendInt64(S64 value)

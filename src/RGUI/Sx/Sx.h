@@ -129,6 +129,12 @@ public:
     BIT IsCounted() const { return !uncounted_; }
     // The shared count, or 0 for an empty handle.
     S32 Count() const { return counter_ ? *counter_ : 0; }
+    // A cache hint for a walk that will copy this handle soon: the copy changes the count.
+    void PrefetchCount() const
+    {
+        if (counter_)
+            __builtin_prefetch(counter_, 1);
+    }
 
 private:
     void Attach(T* object)

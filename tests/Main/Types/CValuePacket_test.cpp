@@ -71,6 +71,30 @@ TEST(CValuePacket, HeaderOfClearedInitialisedAndResultPackets)
     }
 }
 
+TEST(CValuePacket, InitInt64WritesWhatInitAndAppendWrite)
+{
+    // Over a packet that held other values, and over one whose header a plug-in damaged.
+    for (const BIT damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        CValuePacket quick, slow;
+        for (CValuePacket* p : {&quick, &slow}) {
+            std::memset(p->GetBytes(), 0xAB, CValuePacket::PacketSize);
+            p->Init(9, 9).AppendInt(1).AppendFlo(2.0).AppendText("three");
+            if (damaged)
+                WriteLe32(*p, 4, 4000), p->GetBytes()[4095] = 200;
+        }
+        quick.InitInt64(0x101, 0x203, -2);
+        slow.Init(0x101, 0x203);
+        slow.AppendInt64(-2);
+        EXPECT_EQ(quick.GetCategory(), 1);
+        EXPECT_EQ(quick.GetIndex(), 3);
+        EXPECT_EQ(quick.GetCount(), 1);
+        EXPECT_EQ(quick.GetInt(0), -2);
+        EXPECT_EQ(Offset(quick, 1), 72u);
+        EXPECT_EQ(std::memcmp(quick.GetBytes(), slow.GetBytes(), CValuePacket::PacketSize), 0);
+    }
+}
+
 TEST(CValuePacket, IntegersAreLittleEndianAndExtendedByKind)
 {
     CValuePacket p;

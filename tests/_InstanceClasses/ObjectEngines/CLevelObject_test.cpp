@@ -568,6 +568,73 @@ TEST_F(LevelObjects, FanOutOrderBlocksAndCurrentObject)
     EXPECT_EQ(o->GetEngineSlot(10).data, nullptr);
 }
 
+TEST_F(LevelObjects, MessagesSentFromAHandlerLeaveItsPacketsAlone)
+{
+    // Message 7 of the outer object calls back, and the answer makes the inner object run pass 2
+    // and draw while the outer handler is still running.
+    const Sx<BLevelObjectEngine> engine = Plugin(3);
+    ASSERT_TRUE(engine && engine->IsBound());
+    const Sx<DirtPile> pile(SITE_NEW DirtPile());
+    const Sx<BLevelObject> outer = NewObject(), inner = NewObject();
+    outer->SetOrderKey(1);
+    inner->SetOrderKey(2);
+    for (const Sx<BLevelObject>& o : {outer, inner}) {
+        o->SetFirstEngine(engine);
+        o->SetThirdEngine(engine);
+        o->SetDirtPile(pile);
+    }
+    inner->SetVisible(true);
+    dispatcher.Answer(10, 1, [&](const CValuePacket&, CValuePacket& r) {
+        inner->UpdatePass2();
+        inner->Draw(nullptr, 0, 0, 0.25);
+        r.SetResultObjectId(U32(currentObjectId));
+    });
+    const U64 o0 = Address(outer->GetEngineSlot(0).data), o2 = Address(outer->GetEngineSlot(2).data);
+    const U64 i0 = Address(inner->GetEngineSlot(0).data), i2 = Address(inner->GetEngineSlot(2).data);
+    const U32 mark = pluginLog.count;
+    outer->UpdatePass1(0, 0);
+    const std::vector<std::pair<U08, U64>> nested{{8, i0}, {8, i2}, {9, i0}, {9, i2}};
+    std::vector<std::pair<U08, U64>> expected{{7, o0}};
+    expected.insert(expected.end(), nested.begin(), nested.end());
+    expected.push_back({7, o2});
+    expected.insert(expected.end(), nested.begin(), nested.end());
+    EXPECT_EQ(Delivered(mark), expected);
+
+    // Every message arrived whole with a cleared result, and after each call back the outer
+    // handler still reads its own message 7; the inner object stays current.
+    U32 callbacks = 0;
+    for (U32 i = mark; i < pluginLog.count; ++i) {
+        SCOPED_TRACE(i);
+        const PluginLogEntry& e = pluginLog.entries[i];
+        if (e.event == PluginCallback) {
+            ++callbacks;
+            EXPECT_EQ(e.words[0], 2u);
+            EXPECT_EQ((std::array<U64, 4>{e.words[1], e.words[2], e.words[3], e.words[4]}),
+                      (std::array<U64, 4>{1, 7, 0, 1}));
+            continue;
+        }
+        EXPECT_EQ(e.category, 1);
+        EXPECT_TRUE(e.resultCleared);
+        if (e.index == 3) {
+            EXPECT_EQ(e.count, 1);
+        } else if (e.index == 9) {
+            EXPECT_EQ(e.count, 1);
+            EXPECT_EQ(e.words[0], std::bit_cast<U64>(0.25));
+        } else {
+            EXPECT_EQ(e.count, 0);
+        }
+    }
+    EXPECT_EQ(callbacks, 2u);
+    EXPECT_EQ(currentObjectId, 2);
+
+    // Later fan-outs go out as before.
+    const U32 after = pluginLog.count;
+    outer->UpdatePass3();
+    EXPECT_EQ(Delivered(after), (std::vector<std::pair<U08, U64>>{{13, o0}, {13, o2}}));
+    outer->OnLevelClose();
+    inner->OnLevelClose();
+}
+
 TEST_F(LevelObjects, CloneGetsBlocksOfItsOwnAndEachIsFreedOnce)
 {
     const Sx<BLevelObjectEngine> engine = Plugin(2);

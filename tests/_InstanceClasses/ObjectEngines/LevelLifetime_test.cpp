@@ -103,6 +103,56 @@ TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
     }
 }
 
+TEST_F(LevelLifetime, AnObjectLetGoOrClonedByItsEngineLivesThroughTheVisit)
+{
+    const Sx<BLevelObjectEngine> engine = Plugin(2);
+    ASSERT_TRUE(engine && engine->IsBound());
+    Sx<BLevelObject> owner(SITE_NEW BLevelObject());
+    owner->SetOrderKey(3);
+    owner->SetFirstEngine(engine);
+    owner->SetThirdEngine(engine);
+    owner->SetDirtPile(Sx<DirtPile>(SITE_NEW DirtPile()));
+    // Each message 7 calls back: the answer clones the current object, as object_create_payload
+    // does, and the first one lets go of the only handle besides the visit's.
+    std::vector<Sx<ILevelLayer>> clones;
+    dispatcher.Answer(10, 1, [&](const CValuePacket&, CValuePacket& r) {
+        clones.push_back(currentObject->Clone());
+        owner.Release();
+        r.SetResultObjectId(U32(currentObjectId));
+    });
+    BLevelObject* const raw = owner.Get();
+    const U32 mark = pluginLog.count;
+    {
+        // The visit holds the object, as the level's walks hold every layer they visit.
+        const Sx<BLevelObject> visit = owner;
+        visit->UpdatePass1(0, 0);
+        EXPECT_EQ(currentObject.Get(), raw);
+        EXPECT_EQ(currentObjectId, 3);
+        visit->OnLevelClose();
+    }
+    // The object went with the visit, and the current object is empty, not left dangling.
+    EXPECT_FALSE(currentObject);
+    U32 passes = 0, answers = 0;
+    for (U32 i = mark; i < pluginLog.count; ++i) {
+        const PluginLogEntry& e = pluginLog.entries[i];
+        passes += e.event == PluginMessage && e.index == 7;
+        if (e.event == PluginCallback) {
+            ++answers;
+            EXPECT_EQ(e.words[0], 3u); // the caller current again after its clone was made
+        }
+    }
+    EXPECT_EQ(passes, 2u);
+    EXPECT_EQ(answers, 2u);
+    ASSERT_EQ(clones.size(), 2u);
+    for (const Sx<ILevelLayer>& clone : clones)
+        clone->OnLevelClose();
+    clones.clear();
+    EXPECT_FALSE(currentObject);
+    // Message 4 and message 6 once for each of the six blocks.
+    EXPECT_EQ(Messages(4), 6u);
+    EXPECT_EQ(Messages(6), 6u);
+}
+
 Sx<DSprite> Pending;
 
 // The sprite as an in-memory qpx record of the registry.

@@ -10,7 +10,9 @@ enum PluginEvent : U32
     PluginInit = 1,      // words[0]: 1 when both functions were handed over
     PluginExit = 2,
     PluginMessage = 3,   // category, index, count, words: the message's values
-    PluginCallback = 4,  // words[0]: the first value the engine function caller answered
+    PluginCallback = 4,  // words[0]: the first value the engine function caller answered;
+                         // words[1-4]: the message's category, index and count and whether
+                         // the result was still cleared, read after the call
     PluginLateHandler = 5,
 };
 

@@ -82,7 +82,14 @@ void InitPacket(U08* packet, U08 category, U08 index)
         InitPacket(arguments, 10, 1);
         InitPacket(answer, 0, 0);
         keptCaller(reinterpret_cast<const CValuePacket*>(arguments), reinterpret_cast<CValuePacket*>(answer));
-        Record(PluginCallback).words[0] = answer[4095] ? WordAt(answer, 0) : ~U64(0);
+        // The message and result as they read after the call, which may have made other objects
+        // send messages.
+        U64* after = Record(PluginCallback).words;
+        after[0] = answer[4095] ? WordAt(answer, 0) : ~U64(0);
+        after[1] = m[0];
+        after[2] = m[1];
+        after[3] = m[4095];
+        after[4] = r[0] == 0 && r[1] == 0 && r[4095] == 0 && OffsetAt(r, 0) == 64;
         break;
     }
     case PluginRegisterLate:
