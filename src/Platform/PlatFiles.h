@@ -25,6 +25,8 @@ BIT PlatStaysBelow(std::string_view relativePath);
 
 // The full path of the running program file.
 BIT PlatModuleFilePath(std::string& path);
+// Test seam: a program file path answered in place of the running one (empty: the running one).
+void PlatSetModuleFilePath_(const std::string& path);
 
 BIT PlatSetCurrentFolder(const std::string& path);
 

@@ -4,6 +4,7 @@
 // variable and takes the game to level 2, whose entry script saves both files. Two runs in fresh
 // folders give the same frames and the same sound.
 #include "___Game/CGameEngine.h"
+#include "___Game/DemoHeadless.h"
 
 #include "ContainerWriter/PngWriter.h"
 #include "Fwk/Config/CConfigManager.h"
@@ -29,23 +30,9 @@
 
 namespace
 {
-constexpr U32 EngineType = 9;
 constexpr U32 Ticks = 240;
 // A frame of level 1 with the camera away from the level's origin, the player walking.
 constexpr U32 ProbeTick = 60;
-
-// The power of one frequency in the left channel of frames [from, from + n) (Goertzel).
-F64 Power(const std::vector<std::int16_t>& stereo, std::size_t from, std::size_t n, F64 hz, F64 rate)
-{
-    const F64 k = 2 * std::cos(2 * std::numbers::pi * hz / rate);
-    F64 s1 = 0, s2 = 0;
-    for (std::size_t i = from; i < from + n && 2 * i < stereo.size(); ++i) {
-        const F64 s = stereo[2 * i] / 32768.0 + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return (s1 * s1 + s2 * s2 - k * s1 * s2) / F64(n * n);
-}
 
 // The request stream of one frame, hashed without the bitmaps' addresses.
 U64 FrameHash()
@@ -90,48 +77,17 @@ protected:
     void TearDown() override
     {
         CGameEngine::SetGameSettings(nullptr);
-        // The next suites count audio handles from 1 again.
-        CAudio::Local::S().nextMusic = 1;
-        CAudio::Local::S().nextSound = 1;
         CatalogueTest::TearDown();
-    }
-
-    // The frame's requests composed into a w x h buffer, the game view filling it unscaled.
-    static void Compose(Run& run, const BLevel& level, S32 w, S32 h)
-    {
-        CPhazon& mode = *CRender::CurrentMode();
-        mode.SetViewport(w, h, 0, 0, w, h, w, h, 0);
-        mode.SetViewportActive(true);
-        BitmapPtr target = MakeBitmap32(w, h);
-        CRender::Flush(target.get());
-        for (S32 y = 0; y < h; ++y)
-            for (S32 x = 0; x < w; ++x)
-                run.picture.push_back(Pixel32(target.get(), x, y) | 0xFF000000u);
-        run.cameraX = level.cameraX, run.cameraY = level.cameraY;
-        if (auto* player = dynamic_cast<BLevelObject*>(level.GetLayer(demogame::PlayerId).Get()))
-            run.probeX = player->GetX(), run.probeY = player->GetY();
     }
 
     // One run from a fresh program folder: write the demo, list it, choose its row, tick.
     Run Play(const fixtures::ScratchFolder& program)
     {
         Run run;
-        const std::shared_ptr<TestWaveState> sink = UseTestWaveSink();
-        CAudio::Init();
-        CRender::Init();
-        EXPECT_TRUE(demogame::WriteDemo(program.Text()));
+        demorun::Headless game;
         const U32 reports = Reports();
-        CFileInfoManager::ScanAll(program.Text());
-        for (const auto& [file, index, lucid] :
-             {std::tuple{"_base.qlo", 0, "QUILM_DefaultObjectEngine_000000"},
-              std::tuple{"_default.qlo", 1, "QUILM_DefaultObjectEngine_000001"},
-              std::tuple{"_physics.qlo", 2, "QUILM_DefaultObjectEngine_000002"}}) {
-            CanThrowScope scope;
-            (void)CGameDataMaster::Make(checked_string(file), EngineType, 0, index, LUCIDFromText(lucid).Value());
-        }
-        Sx<DGameSettings> settings(SITE_NEW DGameSettings());
-        CGameEngine::SetGameSettings(settings.Get());
-        CGameEngine::Init(program.Text());
+        game.Start(program.Text());
+        const std::shared_ptr<TestWaveState>& sink = game.sink;
 
         // One row, the demo's, with its icon.
         const Sx<UList> list = CGameEngine::GamesList();
@@ -140,18 +96,16 @@ protected:
             Sx<UList> row = list->GetEntry(0);
             EXPECT_EQ(row->GetCells(), std::vector<std::string>{demogame::Title});
             EXPECT_EQ(row->GetImages().size(), 1u);
-            CGameEngine::OnGameChosen(row, 0);
+            game.Choose();
         }
         EXPECT_TRUE(CGameEngine::IsRunning());
         EXPECT_EQ(CGameEngine::CurrentLevelRef().lucid, demogame::Lucid(demogame::File::Level1));
-        const S32 w = settings->gameWidth, h = settings->gameHeight;
+        const S32 w = game.settings->gameWidth, h = game.settings->gameHeight;
         EXPECT_EQ(w, demogame::ScreenW);
         EXPECT_EQ(h, demogame::ScreenH);
 
         for (U32 tick = 1; tick <= Ticks; ++tick) {
-            sink->CompleteAll();
-            CAudio::Update();
-            CGameEngine::Update();
+            game.Tick();
             const Sx<BLevel> level = CGameEngine::CurrentLevel();
             if (run.levelChange < 0 && CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2))
             {
@@ -165,13 +119,18 @@ protected:
                 if (auto* player = dynamic_cast<BLevelObject*>(level->GetLayer(demogame::PlayerId).Get()))
                     run.playerX.push_back(player->GetX());
             if (tick % 10 == 0) {
-                CRender::BeginFrame();
-                CRender::SetScreenSpace(0);
-                CRender::ResetClip();
-                CGameEngine::Draw(1.0);
+                demorun::Headless::Draw();
                 run.frames.push_back(FrameHash());
-                if (tick == ProbeTick && level)
-                    Compose(run, *level, w, h);
+                if (tick == ProbeTick && level) {
+                    // The game view filling the buffer unscaled.
+                    const BitmapPtr picture = demorun::Headless::Compose({w, h, 0, 0, w, h, w, h, 0});
+                    for (S32 y = 0; y < h; ++y)
+                        for (S32 x = 0; x < w; ++x)
+                            run.picture.push_back(Pixel32(picture.get(), x, y) | 0xFF000000u);
+                    run.cameraX = level->cameraX, run.cameraY = level->cameraY;
+                    if (auto* player = dynamic_cast<BLevelObject*>(level->GetLayer(demogame::PlayerId).Get()))
+                        run.probeX = player->GetX(), run.probeY = player->GetY();
+                }
             }
         }
         // The save files are named by the game first chosen in the process (in a fresh one by the
@@ -183,13 +142,7 @@ protected:
         sink->CompleteAll();
         run.played = sink->played;
         run.rate = sink->openedRate;
-        CGameEngine::Shutdown();
-        EXPECT_FALSE(CGameEngine::IsRunning());
-        CGameEngine::SetGameSettings(nullptr);
-        CRender::Exit();
-        CAudio::Exit();
-        CGameDataMaster::Exit();
-        CFileInfoManager::Clear();
+        game.Stop();
         return run;
     }
 };
@@ -204,32 +157,12 @@ TEST_F(DemoGame, TheCoinTakesThePlayerToLevel2WhichSavesAndEveryRunIsTheSame)
     ASSERT_GE(run.playerX.size(), 2u);
     EXPECT_GT(run.playerX.back(), run.playerX.front() + 100);
 
-    // Both save files, written by level 2's entry: the start counted in the global variable, the
-    // coin in the game variable, and level 1's section with its flags and the coin (object 4) as
-    // a phantom.
-    CConfigManager global, slot;
+    // Both save files, written by level 2's entry.
     ASSERT_EQ(run.globalFile.rfind(first.Text(), 0), 0u) << run.globalFile;
-    (void)global.Load(run.globalFile);
-    (void)slot.Load(run.slotFile);
-    EXPECT_EQ(global.GetS64("GLOBAL", demogame::StartsVariable, -1, 0), 1);
-    EXPECT_EQ(slot.GetS64("SLOT", demogame::CoinsVariable, -1, 0), 1);
-    const std::string level1 = LUCIDToText(demogame::Lucid(demogame::File::Level1));
-    EXPECT_EQ(slot.GetS64(level1, "FLAGS!", -1, 0), demogame::CoinLevelFlags);
-    EXPECT_EQ(slot.GetS64(level1, "PHANTOM", -1, 0), S64(1) << demogame::CoinId);
+    demorun::ExpectSaves(run.globalFile, run.slotFile);
 
     // The melody sounded from the start; the blip began within a tick of the coin.
-    ASSERT_GT(run.rate, 0u);
-    const std::size_t perTick = run.rate / 60;
-    const F64 melody = Power(run.played, perTick * 5, perTick * 5, demogame::MelodyHz[0], run.rate);
-    EXPECT_GT(melody, 100 * Power(run.played, perTick * 5, perTick * 5, demogame::BlipHz, run.rate));
-    // The blip's onset in the stream: the first quarter-tick window that holds its frequency.
-    std::size_t blip = 0;
-    const std::size_t from = run.coinFrame > 2 * perTick ? run.coinFrame - 2 * perTick : 0;
-    for (std::size_t at = from; blip == 0 && 2 * at < run.played.size(); at += perTick / 8)
-        if (Power(run.played, at, perTick / 4, demogame::BlipHz, run.rate) > 0.005)
-            blip = at;
-    EXPECT_LE(std::max(blip, run.coinFrame) - std::min(blip, run.coinFrame), perTick)
-        << "blip at frame " << blip << ", coin at frame " << run.coinFrame;
+    demorun::ExpectSound(run.played, run.rate, run.coinFrame);
 
     // Level 1 drawn where the camera looks: the player's body a few pixels above its feet, the
     // grass just below them, the floor's top edge at its level height, and the sky (not the

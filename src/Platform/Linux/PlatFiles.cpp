@@ -153,8 +153,19 @@ BIT PlatStaysBelow(std::string_view relativePath)
     return true;
 }
 
+namespace
+{
+std::string ModulePathOverride;
+} // namespace
+
+void PlatSetModuleFilePath_(const std::string& path) { ModulePathOverride = path; }
+
 BIT PlatModuleFilePath(std::string& path)
 {
+    if (!ModulePathOverride.empty()) {
+        path = ModulePathOverride;
+        return true;
+    }
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n < 0)

@@ -78,12 +78,12 @@ inline void ClickAt(std::function<DialogShot::Rect()> where, S32 clicks = 1)
 // The program's settings file beside the test.
 inline std::string SettingsPath() { return GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".ini"; }
 
-// Starts the program in this process in the windowed video mode and runs its loop with the hook
-// until it ends; returns CMain::Init's status. On any status but 0 the loop did not run and the
-// settings file is gone again.
-inline INT RunProgram(void (*hook)(F64))
+// Starts the program in this process in the windowed video mode, with any further settings, and
+// runs its loop with the hook until it ends; returns CMain::Init's status. On any status but 0
+// the loop did not run and the settings file is gone again.
+inline INT RunProgram(void (*hook)(F64), const std::string& settings = {})
 {
-    std::ofstream(SettingsPath()) << "[Video]\nMode=0\n";
+    std::ofstream(SettingsPath()) << "[Video]\nMode=0\n" << settings;
     const INT started = CMain::Init({GetModuleFilePath()});
     if (started != 0) {
         std::filesystem::remove(SettingsPath());

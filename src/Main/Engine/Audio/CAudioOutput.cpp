@@ -38,6 +38,7 @@ U32 RingIndex = 0;
 // Written by the device's thread on every completion.
 std::atomic<S32> FreeCount{0};
 S32 QueueDepth = 4;
+U64 QueuedFrames = 0;
 std::string Error;
 
 // Device thread: one buffer finished.
@@ -135,6 +136,7 @@ BIT Init()
     FreeCount.store(BufferCount);
     QueueDepth = 4;
     RingIndex = 0;
+    QueuedFrames = 0;
     if (Device->Open(rate, WaveOutDone, &FreeCount) != PlatWave::Ok)
         return Fail("Unable to open audio device.");
     Open = true;
@@ -189,8 +191,10 @@ BIT Write(const F32* ring, U32 size, U32& position, U32& available)
         else
             queued = true;
         // A buffer the device refused never comes back: it stays counted free.
-        if (queued)
+        if (queued) {
             FreeCount.fetch_sub(1);
+            QueuedFrames += FramesPerBuffer;
+        }
         RingIndex = (RingIndex + 1) % BufferCount;
     }
     return true;
@@ -235,4 +239,5 @@ S32 QueueDepth_() { return QueueDepth; }
 U32 RingIndex_() { return RingIndex; }
 U32 FramesPerBuffer_() { return FramesPerBuffer; }
 U32 FilledSamples_() { return Open ? U32(Headers[RingIndex].user) : 0; }
+U64 QueuedFrames_() { return QueuedFrames; }
 } // namespace CAudioOutput

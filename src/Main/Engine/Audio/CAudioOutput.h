@@ -57,4 +57,6 @@ U32 RingIndex_();
 U32 FramesPerBuffer_();
 // Samples already in the buffer at the ring index.
 U32 FilledSamples_();
+// Frames queued to the device since Init.
+U64 QueuedFrames_();
 } // namespace CAudioOutput

@@ -6,6 +6,7 @@
 #include "Platform/PlatClock.h"
 #include "Support/TempFolder.h"
 #include "Support/TestWaveSink.h"
+#include "Support/WavFile.h"
 #include "_InstanceClasses/Audio/AudioSignals.h"
 
 #include <gtest/gtest.h>
@@ -211,38 +212,6 @@ TEST(CAudioOutputRing, ReadRingNeverReadsMoreThanTheRingHolds)
 // Real ALSA devices. No sound card here: "null" and the "file" plugin take samples at once.
 namespace
 {
-struct WavFile
-{
-    U32 rate = 0, channels = 0, bits = 0;
-    std::vector<F32> samples; // scaled to ±1
-};
-
-WavFile ReadWav(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<U08> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    WavFile w;
-    auto u32 = [&](size_t at) { U32 v; std::memcpy(&v, &bytes[at], 4); return v; };
-    auto u16 = [&](size_t at) { U16 v; std::memcpy(&v, &bytes[at], 2); return U32(v); };
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
-        return w;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const U32 size = u32(at + 4);
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0) {
-            w.channels = u16(at + 10);
-            w.rate = u32(at + 12);
-            w.bits = u16(at + 22);
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-            for (size_t i = 0; i < n; ++i)
-                w.samples.push_back(std::int16_t(u16(at + 8 + 2 * i)) / 32768.0f);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return w;
-}
-
 // Feeds all of the sound, waiting for the device's thread to free buffers.
 void FeedAll(const std::vector<F32>& sound)
 {
@@ -271,13 +240,16 @@ TEST_F(CAudioOutputTest, TheFilePluginRecordsWhatFeedPlays)
     FeedAll(Sine(1000, 48000, 0, 48000, 0.5));
     CAudioOutput::Close();
     CMain::Settings().SetString("Audio", "Device", "default");
-    const WavFile w = ReadWav(wav);
-    EXPECT_EQ(w.rate, 48000u);
-    EXPECT_EQ(w.channels, 2u);
-    EXPECT_EQ(w.bits, 16u);
-    EXPECT_EQ(w.samples.size(), 96000u);
-    EXPECT_NEAR(Frequency(w.samples, 48000), 1000.0, 1.0);
-    EXPECT_NEAR(Level(w.samples), 0.5 / std::sqrt(2.0), 0.005);
+    const wavfile::SRead w = wavfile::Read(wav);
+    EXPECT_EQ(w.header.rate, 48000u);
+    EXPECT_EQ(w.header.channels, 2u);
+    EXPECT_EQ(w.header.bits, 16u);
+    std::vector<F32> samples;
+    for (const std::int16_t s : w.samples)
+        samples.push_back(s / 32768.0f);
+    EXPECT_EQ(samples.size(), 96000u);
+    EXPECT_NEAR(Frequency(samples, 48000), 1000.0, 1.0);
+    EXPECT_NEAR(Level(samples), 0.5 / std::sqrt(2.0), 0.005);
 }
 
 TEST_F(CAudioOutputTest, TheNullDeviceOpensAndPlays)

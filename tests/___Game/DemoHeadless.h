@@ -1,0 +1,162 @@
+#pragma once
+// The demo game run headless by the game runtime, as the program runs it: the demo written into
+// a program folder, its files catalogued, the built-in engines made, the games list filled and
+// its one row chosen; then the test ticks it, audio on a test sink, and composes its frames into
+// memory back buffers.
+
+#include "Fwk/Config/CConfigManager.h"
+#include "Main/Engine/Audio/CAudio.h"
+#include "Main/Engine/Audio/CAudioLocal.h"
+#include "Main/Engine/Render/CPhazon.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/UList.h"
+#include "Support/AllegroTest.h"
+#include "Support/TestWaveSink.h"
+#include "_DataClasses/DGameSettings.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
+#include "___Game/CGameEngine.h"
+#include "demogame/DemoGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+#include <string>
+#include <tuple>
+
+namespace demorun
+{
+// The power of one frequency in the left channel of frames [from, from + n) (Goertzel).
+inline F64 Power(const std::vector<std::int16_t>& stereo, std::size_t from, std::size_t n, F64 hz, F64 rate)
+{
+    const F64 k = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+    F64 s1 = 0, s2 = 0;
+    for (std::size_t i = from; i < from + n && 2 * i < stereo.size(); ++i) {
+        const F64 s = stereo[2 * i] / 32768.0 + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / F64(n * n);
+}
+
+// Both save files as level 2's entry writes them: the start counted in the global variable, the
+// coin in the game variable, and level 1's section with its flags and the coin as a phantom.
+inline void ExpectSaves(const std::string& globalFile, const std::string& slotFile)
+{
+    CConfigManager global, slot;
+    (void)global.Load(globalFile);
+    (void)slot.Load(slotFile);
+    EXPECT_EQ(global.GetS64("GLOBAL", demogame::StartsVariable, -1, 0), 1);
+    EXPECT_EQ(slot.GetS64("SLOT", demogame::CoinsVariable, -1, 0), 1);
+    const std::string level1 = LUCIDToText(demogame::Lucid(demogame::File::Level1));
+    EXPECT_EQ(slot.GetS64(level1, "FLAGS!", -1, 0), demogame::CoinLevelFlags);
+    EXPECT_EQ(slot.GetS64(level1, "PHANTOM", -1, 0), S64(1) << demogame::CoinId);
+}
+
+// The played stream (stereo, 16 bits): the melody from its start, and the blip's onset, the first
+// quarter-tick window that holds its frequency, within a tick of the coin's frame.
+inline void ExpectSound(const std::vector<std::int16_t>& played, U32 rate, std::size_t coinFrame)
+{
+    ASSERT_GT(rate, 0u);
+    const std::size_t perTick = rate / 60;
+    const F64 melody = Power(played, perTick * 5, perTick * 5, demogame::MelodyHz[0], rate);
+    EXPECT_GT(melody, 100 * Power(played, perTick * 5, perTick * 5, demogame::BlipHz, rate));
+    std::size_t blip = 0;
+    const std::size_t from = coinFrame > 2 * perTick ? coinFrame - 2 * perTick : 0;
+    for (std::size_t at = from; blip == 0 && 2 * at < played.size(); at += perTick / 8)
+        if (Power(played, at, perTick / 4, demogame::BlipHz, rate) > 0.005)
+            blip = at;
+    EXPECT_LE(std::max(blip, coinFrame) - std::min(blip, coinFrame), perTick)
+        << "blip at frame " << blip << ", coin at frame " << coinFrame;
+}
+
+// The game view's set-up: the game's size, the view, the screen and the scale mode.
+struct Viewport
+{
+    S32 gameW = 0, gameH = 0, viewX = 0, viewY = 0, viewW = 0, viewH = 0, screenW = 0, screenH = 0, scaleMode = 0;
+};
+
+class Headless
+{
+public:
+    // Writes the demo into the folder, catalogues it and lists it; the row is left unchosen.
+    void Start(const std::string& programFolder)
+    {
+        sink = UseTestWaveSink();
+        CAudio::Init();
+        CRender::Init();
+        EXPECT_TRUE(demogame::WriteDemo(programFolder));
+        CFileInfoManager::ScanAll(programFolder);
+        for (const auto& [file, index, lucid] :
+             {std::tuple{"_base.qlo", 0, "QUILM_DefaultObjectEngine_000000"},
+              std::tuple{"_default.qlo", 1, "QUILM_DefaultObjectEngine_000001"},
+              std::tuple{"_physics.qlo", 2, "QUILM_DefaultObjectEngine_000002"}}) {
+            CanThrowScope scope;
+            (void)CGameDataMaster::Make(checked_string(file), EngineType, 0, index, LUCIDFromText(lucid).Value());
+        }
+        settings = Sx<DGameSettings>(SITE_NEW DGameSettings());
+        CGameEngine::SetGameSettings(settings.Get());
+        CGameEngine::Init(programFolder);
+    }
+    // Chooses the list's first row, as a double-click on it does.
+    void Choose()
+    {
+        const Sx<UList> list = CGameEngine::GamesList();
+        if (list->CountEntries() > 0) {
+            Sx<UList> row = list->GetEntry(0);
+            CGameEngine::OnGameChosen(row, 0);
+        }
+    }
+    // One logic tick: the device has played everything queued.
+    void Tick() const
+    {
+        sink->CompleteAll();
+        CAudio::Update();
+        CGameEngine::Update();
+    }
+    // The frame's requests, as the program's game draw pass makes them.
+    static void Draw()
+    {
+        CRender::BeginFrame();
+        CRender::SetScreenSpace(0);
+        CRender::ResetClip();
+        CGameEngine::Draw(1.0);
+    }
+    // The frame's requests composed into a screen-sized buffer through the viewport.
+    static BitmapPtr Compose(const Viewport& v)
+    {
+        CPhazon& mode = *CRender::CurrentMode();
+        mode.SetViewport(v.gameW, v.gameH, v.viewX, v.viewY, v.viewW, v.viewH, v.screenW, v.screenH, v.scaleMode);
+        mode.SetViewportActive(true);
+        BitmapPtr target = MakeBitmap32(v.screenW, v.screenH);
+        CRender::Flush(target.get());
+        return target;
+    }
+    // Stops the game and everything Start began.
+    void Stop()
+    {
+        if (sink)
+            sink->CompleteAll();
+        CGameEngine::Shutdown();
+        EXPECT_FALSE(CGameEngine::IsRunning());
+        CGameEngine::SetGameSettings(nullptr);
+        CRender::Exit();
+        CAudio::Exit();
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        // The next runs count audio handles from 1 again.
+        CAudio::Local::S().nextMusic = 1;
+        CAudio::Local::S().nextSound = 1;
+    }
+
+    std::shared_ptr<TestWaveState> sink;
+    Sx<DGameSettings> settings;
+
+private:
+    static constexpr U32 EngineType = 9;
+};
+} // namespace demorun

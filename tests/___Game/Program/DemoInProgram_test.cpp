@@ -1,0 +1,390 @@
+// The demo game in the program's own main loop on the X server, in a temporary program folder
+// (settings, games, saves and the log), audio recorded by ALSA's file plugin. The games list shows
+// the demo's row with its icon; frame-by-frame mode is on before a double-click starts the game,
+// and the test grants single steps one by one: the game view of the composed back buffer after
+// step N equals the same game run headless to step N and composed through the same viewport;
+// level 2 comes at the step it comes headless and has saved both files; the recording holds the
+// melody and the blip at the coin. The close box stops the game and brings the list back, and a
+// close request ends the program in order. Skipped without a display.
+#include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
+#include "Fwk/CErrorLog.h"
+#include "Fwk/Hash/MurmurHash2A.h"
+#include "Fwk/Log.h"
+#include "Main/Engine/Audio/AudioSkipLevel.h"
+#include "Main/Engine/Audio/CAudioOutput.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Main/Engine/Render/GameView.h"
+#include "Platform/PlatFiles.h"
+#include "Platform/PlatWindow.h"
+#include "RGUI/CRavenGUI.h"
+#include "Support/WavFile.h"
+#include "_InstanceClasses/CLevel.h"
+#include "___Game/DemoHeadless.h"
+#include "___Game/EngineFunctionRegistry.h"
+#include "___Game/EngineFunctionTable.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using DialogShot::Rect;
+using DialogShot::RectOf;
+using FrameScript::ClickAt;
+using FrameScript::Do;
+using FrameScript::Settle;
+using FrameScript::Wait;
+
+constexpr S32 FrameLimit = 6000;
+// The step whose picture is compared: level 1 with the camera away from the level's origin.
+constexpr U64 HashStep = 60;
+// Steps granted at most while waiting for level 2.
+constexpr U64 StepLimit = 600;
+// The demo's icon colour; the list's image box may blend it one step darker.
+constexpr U32 IconColour = 0xFAC828;
+
+struct ProgramRun
+{
+    std::string folder;
+    std::vector<std::string> cells;
+    BIT iconListed = false, frameMode = false, startedHeld = false, listBack = false, stopped = false, done = false;
+    // Stepping: whether a granted step is still to be taken, and the tick count at the grant.
+    BIT granted = false, hashDue = false;
+    U64 grantTick = 0, steps = 0, level2Step = 0;
+    F64 lowestT = 2.0, highestT = -1.0;
+    // The game view's rectangle of the back buffer after step HashStep, and the view it came through.
+    U32 viewHash = 0;
+    ClipRect viewRect{};
+    demorun::Viewport viewport;
+    // Audio: the stream position the blip of the coin goes to.
+    BIT coinSeen = false;
+    std::size_t coinFrame = 0;
+    std::string globalFile, slotFile;
+    std::vector<std::string> saves;
+    DialogShot::Shot shot;
+    std::string stuck;
+};
+ProgramRun Current;
+
+BIT ShowsIcon(U32 pixel)
+{
+    for (S32 shift = 0; shift < 24; shift += 8) {
+        const S32 want = S32(IconColour >> shift & 0xFF), got = S32(pixel >> shift & 0xFF);
+        if (got > want || got < want - 1)
+            return false;
+    }
+    return true;
+}
+// The top-left corner of the icon's picture in the games list, or an empty rectangle.
+Rect IconRect(const DialogShot::Shot& shot)
+{
+    const Rect list = RectOf("main.list");
+    for (S32 y = list.top; y < list.bottom; ++y)
+        for (S32 x = list.left; x + 16 <= list.right; ++x) {
+            S32 run = 0;
+            while (run < 16 && ShowsIcon(shot.At(x + run, y)))
+                ++run;
+            if (run == 16)
+                return {x, y, x + 64, y + 64};
+        }
+    return {};
+}
+BIT IconShown()
+{
+    DialogShot::Shot shot;
+    shot.Take();
+    return IconRect(shot).right > 0;
+}
+
+// A path of the program as the file system spells it.
+std::string SystemPath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+BIT OnLevel2() { return CGameEngine::IsRunning() && CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2); }
+
+// Installed as audio's frame-skip source: the first mix after the coin's step made level 2
+// current puts the blip after everything mixed so far.
+S32 SkipLevelProbe()
+{
+    ProgramRun& r = Current;
+    if (!r.coinSeen && OnLevel2()) {
+        const CAudio::Local::State& audio = CAudio::Local::S();
+        r.coinFrame = std::size_t(CAudioOutput::QueuedFrames_()) + CAudioOutput::FilledSamples_() / 2 +
+                      (audio.master->GetCount() + audio.musicBus->GetCount()) / 2;
+        r.coinSeen = true;
+    }
+    return CVideo::GetEffectiveSkipLevel();
+}
+
+// The red, green and blue of a rectangle {x1, y1, x2, y2} of a 32-bit bitmap, hashed.
+U32 HashRect(BITMAP* bitmap, const ClipRect& rect)
+{
+    std::vector<U32> pixels;
+    for (S32 y = std::max(rect[1], 0); y < std::min(rect[3], bitmap->h); ++y)
+        for (S32 x = std::max(rect[0], 0); x < std::min(rect[2], bitmap->w); ++x)
+            pixels.push_back(reinterpret_cast<const U32*>(bitmap->line[y])[x] & 0xFFFFFF);
+    return MurmurHash2A(pixels.data(), S32(pixels.size() * sizeof(U32)), 0);
+}
+
+// The game view's rectangle of the back buffer and the view it came through, as the renderer
+// sets it up.
+void HashGameView(ProgramRun& r)
+{
+    r.viewRect = CRender::CurrentMode()->GetViewRect();
+    r.viewHash = HashRect(CVideo::BackBuffer(), r.viewRect);
+    const SGuiWindow& main = CRavenGUI::GetWindow(0);
+    const auto [x, y, w, h] = GameView::ViewFor({main.left, main.top, main.right, main.bottom}, main.maximised,
+                                                CVideo::IsFullscreen() != 0,
+                                                (CMain::Settings().GetValue("Video", "CoverMenu", 0) & 1) != 0);
+    r.viewport = {0, 0, x, y, w, h, S32(CVideo::ScreenWidth()), S32(CVideo::ScreenHeight()),
+                  S32(CMain::Settings().GetValue("Video", "ScaleMode", 0))};
+    CRender::GetGameResolution(&r.viewport.gameW, &r.viewport.gameH);
+}
+
+// One frame of the stepping: a granted step is taken by the next tick of the running game.
+BIT StepFrame(F64 t)
+{
+    ProgramRun& r = Current;
+    r.lowestT = std::min(r.lowestT, t), r.highestT = std::max(r.highestT, t);
+    if (r.hashDue) {
+        // The frame of step HashStep has been composed into the back buffer.
+        HashGameView(r);
+        r.hashDue = false;
+    }
+    if (r.granted) {
+        if (CEngine::TickCount() == r.grantTick)
+            return false;
+        r.granted = false;
+        ++r.steps;
+        if (OnLevel2()) {
+            r.level2Step = r.steps;
+            r.globalFile = SystemPath(CGameEngine::GlobalSaveFile());
+            r.slotFile = SystemPath(CGameEngine::SlotSaveFile(0));
+            for (const fs::directory_entry& e : fs::directory_iterator(r.folder + "/Saves"))
+                r.saves.push_back(e.path().filename().string());
+            std::sort(r.saves.begin(), r.saves.end());
+            return true;
+        }
+        if (r.steps == HashStep) {
+            r.hashDue = true;
+            return false;
+        }
+        if (r.steps >= StepLimit)
+            return true;
+    }
+    Pacetrue::AllowStep();
+    r.granted = true;
+    r.grantTick = CEngine::TickCount();
+    return false;
+}
+
+F64 FrameT = 0;
+
+void Script()
+{
+    ProgramRun& r = Current;
+    Settle(10);
+    Do([] {
+        FakeInput::Focus(CMain::MainWindow());
+        SetAudioSkipLevelSource_(SkipLevelProbe);
+    });
+    // One row, the demo's, with its icon.
+    Wait([] { return CGameEngine::GamesList()->CountEntries() > 0 && IconShown(); });
+    Settle(4);
+    Do([&r] {
+        const Sx<UList> list = CGameEngine::GamesList();
+        if (list->CountEntries() == 1)
+            r.cells = list->GetEntry(0)->GetCells();
+        r.shot.Take();
+        r.iconListed = list->CountEntries() == 1 && IconRect(r.shot).right > 0;
+        // Frame by frame before the game starts.
+        Pacetrue::SetSingleStep(1);
+    });
+    // A double-click on the icon, a press every other frame; again while the game has not
+    // started, in case a loaded machine stretched the pair beyond the double-press time.
+    Wait([&r, frame = 0]() mutable {
+        if (CGameEngine::IsRunning())
+            return true;
+        const S32 phase = frame++ % 60;
+        if (phase == 0) {
+            const Rect icon = IconRect(r.shot);
+            FakeInput::Move(icon.Cx(), icon.Cy());
+        } else if (phase <= 8 && phase % 2 == 0) {
+            FakeInput::Button(phase % 4 == 2);
+        }
+        return false;
+    });
+    Settle(10);
+    Do([&r] {
+        r.frameMode = Pacetrue::SingleStep() == 1;
+        // Nothing stepped yet: the level stands at its first frame.
+        r.startedHeld = CGameEngine::CurrentLevel() && CGameEngine::CurrentLevel()->frameCounter == 0;
+    });
+    Wait([] { return StepFrame(FrameT); });
+    Settle(6);
+    Do([&r] {
+        Pacetrue::SetSingleStep(0);
+        r.shot.Take();
+    });
+
+    // The close box stops the game; the list comes back.
+    Wait([] { return RectOf("main.caption.close").right > 0; });
+    ClickAt([] { return RectOf("main.caption.close"); });
+    Wait([] { return !CGameEngine::IsRunning(); });
+    Do([&r] { r.stopped = true; });
+    Wait(IconShown);
+    Do([&r] {
+        r.listBack = true;
+        r.done = true;
+        // A close request with no game running ends the program.
+        PlatWindow::Post(PlatMsg::Close);
+    });
+}
+
+void Frame(F64 t)
+{
+    ProgramRun& r = Current;
+    FrameT = t;
+    FrameScript::RunFrame();
+    if (FrameScript::Frame() == FrameLimit) {
+        r.stuck = std::to_string(FrameScript::Pending()) + " steps left after " + std::to_string(r.steps) +
+                  " game steps; game " + (CGameEngine::IsRunning() ? "running" : "stopped");
+        PlatWindow::Post(PlatMsg::Close);
+    }
+}
+
+// The headless run of the same game: the level-2 step and the picture after step HashStep
+// composed through the program's view.
+struct HeadlessRun
+{
+    U64 level2Step = 0;
+    U32 viewHash = 0, previousHash = 0;
+    ClipRect viewRect{};
+};
+
+HeadlessRun RunHeadless(const demorun::Viewport& viewport)
+{
+    HeadlessRun run;
+    // The program shut the graphics library down; the bitmap-only one starts here (the demo tool
+    // wrote the program's files, so nothing in this process started it before).
+    EnsureAllegro();
+    CErrorLog::SetModes(false, 0);
+    CGameDataMaster::Exit();
+    CFileInfoManager::Clear();
+    CMain::Settings().Clear();
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
+    const fixtures::ScratchFolder program;
+    demorun::Headless game;
+    game.Start(program.Text());
+    game.Choose();
+    for (U64 step = 1; step <= StepLimit && run.level2Step == 0; ++step) {
+        game.Tick();
+        if (step + 1 == HashStep || step == HashStep) {
+            demorun::Headless::Draw();
+            const BitmapPtr back = demorun::Headless::Compose(viewport);
+            run.viewRect = CRender::CurrentMode()->GetViewRect();
+            (step == HashStep ? run.viewHash : run.previousHash) = HashRect(back.get(), run.viewRect);
+        }
+        if (OnLevel2())
+            run.level2Step = step;
+    }
+    game.Stop();
+    return run;
+}
+
+TEST(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnded)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(FakeInput::Open());
+    char pattern[] = "/tmp/quilm-demorun-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const struct Removal
+    {
+        std::string folder;
+        ~Removal() { fs::remove_all(folder); }
+    } removal{pattern};
+    Current = {};
+    Current.folder = pattern;
+    FrameScript::Reset();
+    const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + Current.folder + " > /dev/null";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    const std::string wav = Current.folder + "/audio.wav";
+
+    // The program folder is the temporary one; its log takes the error stream until the end.
+    const fs::path workingFolder = fs::current_path();
+    const int errorStream = ::dup(STDERR_FILENO);
+    PlatSetModuleFilePath_(Current.folder + "/QUILM");
+    OpenLog();
+    Script();
+    const INT started = FrameScript::RunProgram(Frame, "[Audio]\nDevice=file:'" + wav + "',wav\n");
+    if (started == 0)
+        FrameScript::Finish();
+    else
+        FakeInput::Close();
+    SetAudioSkipLevelSource_(nullptr);
+    ::dup2(errorStream, STDERR_FILENO);
+    ::close(errorStream);
+    std::stringstream log;
+    log << std::ifstream(Current.folder + "/QUILM.log").rdbuf();
+    PlatSetModuleFilePath_("");
+    fs::current_path(workingFolder);
+    if (started == CMain::OtherInstanceRunning) {
+        GTEST_SKIP() << "another instance of the program is running";
+    }
+    ASSERT_EQ(started, 0) << log.str();
+    const wavfile::SRead recorded = wavfile::Read(wav);
+
+    const ProgramRun& r = Current;
+    EXPECT_TRUE(r.done) << r.stuck;
+    EXPECT_EQ(r.cells, std::vector<std::string>{demogame::Title});
+    EXPECT_TRUE(r.iconListed);
+    EXPECT_TRUE(r.frameMode);
+    EXPECT_TRUE(r.startedHeld);
+    EXPECT_EQ(r.lowestT, 1.0);
+    EXPECT_EQ(r.highestT, 1.0);
+
+    // Level 2 at its step, both save files beside the program.
+    ASSERT_GT(r.level2Step, HashStep) << r.stuck;
+    EXPECT_EQ(r.saves, (std::vector<std::string>{fs::path(r.globalFile).filename().string(),
+                                                 fs::path(r.slotFile).filename().string()}));
+    EXPECT_EQ(r.globalFile.rfind(r.folder + "/Saves/", 0), 0u) << r.globalFile;
+    demorun::ExpectSaves(r.globalFile, r.slotFile);
+
+    // The recording: the melody from the start and the blip at the coin.
+    EXPECT_EQ(recorded.header.channels, 2u);
+    EXPECT_TRUE(r.coinSeen);
+    demorun::ExpectSound(recorded.samples, recorded.header.rate, r.coinFrame);
+
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.listBack);
+    const std::string lines = log.str();
+    for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit()\n", "CMain::Exit() COMPLETED\n"})
+        EXPECT_NE(lines.find(line), std::string::npos) << line << lines;
+    ASSERT_FALSE(r.shot.Empty());
+    r.shot.Save(QUILM_DEMO_IN_PROGRAM_SCREENSHOT, "the demo's level 2 in the program's own loop");
+
+    // The same game headless, to the same step, composed through the same view.
+    const HeadlessRun headless = RunHeadless(r.viewport);
+    EXPECT_EQ(headless.level2Step, r.level2Step);
+    EXPECT_EQ(headless.viewRect, r.viewRect);
+    EXPECT_GT(r.viewRect[2] - r.viewRect[0], 0);
+    EXPECT_EQ(headless.viewHash, r.viewHash);
+    // The pictures of neighbouring steps differ: the comparison tells one step from the next.
+    EXPECT_NE(headless.previousHash, headless.viewHash);
+}
+} // namespace
