@@ -2,6 +2,7 @@
 // four cells and type icons, sorted by type and name, both views rebuilt) beside two peers: (a) a
 // bare readdir loop, as `ls -f` reads a folder; (b) readdir with one statx per entry, the least a
 // listing that shows dates needs. Target: ListFolder <= 2 x (b); the ratio to (a) is reported.
+// ListFolderThenUpdate adds the next frame's update pass, so that no cost moves there unseen.
 // And the open-file dialog's event pass with 1,000 rows in multiple selection, all of them
 // chosen (the cost of every tick while it is open), beside a loop of one FileExists and the same
 // tag reads; target <= 2 x that loop.
@@ -129,6 +130,20 @@ void BM_ListFolder(benchmark::State& state)
         state.SkipWithError("the listing lost files");
 }
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
+
+// The same, then the update pass of the frame that follows it, in which every new row of the
+// listing detects its change once: the part of a listing's cost that the frame pays.
+void BM_ListFolderThenUpdate(benchmark::State& state)
+{
+    Start();
+    for (auto _ : state) {
+        HPickFolder::CurrentFolder = Folder();
+        HPickFolder::ListFolder();
+        CRavenGUI::UpdateGuiWindows();
+        benchmark::DoNotOptimize(HPickFolder::FileItems->CountEntries());
+    }
+}
+BENCHMARK(BM_ListFolderThenUpdate)->Unit(benchmark::kMillisecond);
 
 // (a) readdir only.
 void BM_PeerReaddir(benchmark::State& state)

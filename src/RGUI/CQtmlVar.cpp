@@ -4,14 +4,16 @@
 #include "Fwk/Log.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace
 {
-// What the variable does with a value by its id alone.
+// What the variable does with a value by its id alone; an inline value is made in the
+// variable's own room and needs no release.
 struct ValueOps
 {
-    void* (*clone)(const void* value);
+    void* (*clone)(const void* value, void* room);
     void (*assign)(void* target, const void* source);
     void (*destroy)(void* value);
 };
@@ -19,11 +21,19 @@ struct ValueOps
 template <class T>
 constexpr ValueOps OpsOf()
 {
-    return {
-        [](const void* value) -> void* { return new T(*static_cast<const T*>(value)); },
-        [](void* target, const void* source) { *static_cast<T*>(target) = *static_cast<const T*>(source); },
-        [](void* value) { delete static_cast<T*>(value); },
-    };
+    if constexpr (CQtmlVar::IsInline<T>()) {
+        return {
+            [](const void* value, void* room) -> void* { return ::new (room) T(*static_cast<const T*>(value)); },
+            [](void* target, const void* source) { *static_cast<T*>(target) = *static_cast<const T*>(source); },
+            [](void*) {},
+        };
+    } else {
+        return {
+            [](const void* value, void*) -> void* { return new T(*static_cast<const T*>(value)); },
+            [](void* target, const void* source) { *static_cast<T*>(target) = *static_cast<const T*>(source); },
+            [](void* value) { delete static_cast<T*>(value); },
+        };
+    }
 }
 
 template <std::size_t... K>
@@ -42,6 +52,10 @@ CQtmlVar::CQtmlVar(CQtmlVar&& other) noexcept
     : value_(std::exchange(other.value_, nullptr)), type_(std::exchange(other.type_, QtmlTypeIdEmpty)),
       name_(std::move(other.name_))
 {
+    if (value_ == other.local_) {
+        std::memcpy(local_, other.local_, sizeof local_);
+        value_ = local_;
+    }
 }
 
 CQtmlVar& CQtmlVar::operator=(const CQtmlVar& other)
@@ -55,7 +69,7 @@ CQtmlVar& CQtmlVar::operator=(const CQtmlVar& other)
         return *this;
     const ValueOps& ops = OpsFor(other.type_);
     if (type_ == QtmlTypeIdEmpty) {
-        value_ = ops.clone(other.value_);
+        value_ = ops.clone(other.value_, local_);
         type_ = other.type_;
     } else {
         if (type_ != other.type_)

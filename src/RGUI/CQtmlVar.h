@@ -7,7 +7,9 @@
 
 #include "RGUI/QtmlTypeIds.h"
 
+#include <new>
 #include <string>
+#include <type_traits>
 
 class CQtmlVar
 {
@@ -38,6 +40,14 @@ public:
     // Releases the value; the variable is empty afterwards.
     void Free();
 
+    // Values of a word or less that copy as bytes (flags, numbers, handles) live inside the
+    // variable, so a tag copy makes no block for each of them.
+    template <class T>
+    static constexpr BIT IsInline()
+    {
+        return sizeof(T) <= sizeof(U64) && alignof(T) <= alignof(U64) && std::is_trivially_copyable_v<T>;
+    }
+
     U32 GetType() const { return type_; }
     BIT IsEmpty() const { return type_ == QtmlTypeIdEmpty; }
     std::string GetName() const { return name_; }
@@ -48,6 +58,7 @@ private:
 
     void* value_ = nullptr; // of the type that type_ names; null exactly while type_ is 0
     U32 type_ = QtmlTypeIdEmpty;
+    alignas(U64) unsigned char local_[sizeof(U64)] = {}; // the value of an inline type
     std::string name_ = "NOT SET";
 };
 
@@ -58,7 +69,11 @@ T& CQtmlVar::New()
     static_assert(id != QtmlTypeIdNone, "a typed variable holds only the types of QtmlValueTypes");
     if (value_ != nullptr)
         TypeError_("DOUBLE ALLOCATION!!");
-    T* value = new T();
+    T* value = nullptr;
+    if constexpr (IsInline<T>())
+        value = ::new (static_cast<void*>(local_)) T();
+    else
+        value = new T();
     value_ = value;
     type_ = id;
     return *value;

@@ -7,6 +7,7 @@
 #include "RGUI/UList.h"
 
 #include <algorithm>
+#include <utility>
 
 IQtmlTag::IQtmlTag() = default;
 
@@ -98,7 +99,7 @@ IQtmlTag::~IQtmlTag()
         listEntry->ForgetTag(this);
     if (rowNode && rowNode.Get() != listEntry.Get())
         rowNode->ForgetTag(this);
-    for (const Sx<IQtmlTag>& child : children.Items())
+    for (const Sx<IQtmlTag>& child : std::as_const(children).Items())
         if (child && child->parent == this)
             child->parent = nullptr;
     // Rows observe the list tag and the tag that holds them.
@@ -117,7 +118,7 @@ void IQtmlTag::ForgetListTag(const IQtmlTag* tag)
         rowSource1.Release();
     if (rowSource2.Get() == tag)
         rowSource2.Release();
-    for (const Sx<IQtmlTag>& child : children.Items())
+    for (const Sx<IQtmlTag>& child : std::as_const(children).Items())
         if (child)
             child->ForgetListTag(tag);
 }

@@ -2,7 +2,18 @@
 
 #include "RGUI/CRavenGUI.h"
 
-QtmlText::QtmlText(const std::string& text) : literal("NOT LOADED 1") { (void)Parse(text, true); }
+namespace
+{
+constexpr const char* Unloaded = "NOT LOADED 1";
+} // namespace
+
+QtmlText::QtmlText(const std::string& text) : literal(Unloaded) { (void)Parse(text, true); }
+
+BIT QtmlText::IsLiteral(const std::string& text) const
+{
+    return languageIndex == -1 && parsed == 1 && keyNumber == 0 && key.empty() &&
+           (text.empty() ? literal == Unloaded : literal == text);
+}
 
 U32 QtmlText::Parse(const std::string& text, BIT isLiteral)
 {

@@ -20,6 +20,9 @@ public:
     U32 Parse(const std::string& text, BIT isLiteral);
     // The literal, or the current language's string of the key.
     std::string GetString() const;
+    // Whether the value is exactly what QtmlText(text) makes, so that writing that would change
+    // nothing.
+    BIT IsLiteral(const std::string& text) const;
     U32 IsParsed() const { return parsed; }
 
     std::string literal;

@@ -140,6 +140,34 @@ TEST(CQtmlVar, AssignmentCopiesDeeplyAndKeepsTypes)
     EXPECT_EQ(target.GetName(), "count");
 }
 
+TEST(CQtmlVar, SmallValuesSurviveCopiesAndMovesOfTheirVariables)
+{
+    // A table that grows moves its variables; each keeps its value.
+    std::vector<CQtmlVar> table(2);
+    (void)table[0].Set(S32(-7));
+    (void)table[1].Set(F64(2.5));
+    for (int k = 0; k < 40; ++k)
+        (void)table.emplace_back().Set(BIT(k % 2 == 1));
+    EXPECT_EQ(table[0].Access<S32>(), -7);
+    EXPECT_EQ(table[1].Access<F64>(), 2.5);
+    EXPECT_TRUE(table[41].Access<BIT>());
+
+    // A copy is its own; a moved variable is empty and takes a new type.
+    CQtmlVar copy = table[0];
+    copy.Access<S32>() = 9;
+    EXPECT_EQ(table[0].Access<S32>(), -7);
+    CQtmlVar moved(std::move(copy));
+    EXPECT_EQ(moved.Access<S32>(), 9);
+    EXPECT_TRUE(copy.IsEmpty());
+    moved.Free();
+    moved = table[1];
+    EXPECT_EQ(moved.Access<F64>(), 2.5);
+    EXPECT_EQ(Fails([&] { (void)moved.Access<S32>(); }, "INVALID TYPE REQUESTED."), InvalidBox);
+    moved.Free();
+    (void)moved.Set(U64(1) << 40);
+    EXPECT_EQ(moved.Access<U64>(), U64(1) << 40);
+}
+
 TEST(CQtmlVar, RecordValuesCopyThroughTheirOwnCopies)
 {
     CQtmlVar expr;

@@ -11,6 +11,7 @@
 
 #include <allegro.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,51 @@ TEST_F(ListViewTest, LongListsFillOnlyTheRowsOnScreen)
     EXPECT_EQ(filled().size(), 41u);
     EXPECT_FALSE(list.children.At(100)->rowPending);
     EXPECT_TRUE(list.children.At(99)->rowPending);
+    list.yBar.Release();
+}
+
+TEST_F(ListViewTest, RowsOffTheScreenKeepTheirOwnStateUntilTheyShow)
+{
+    Show("<win=w>\n<multi=m mode=multi x=0 y=0 w=300 h=600>\n<item=r l=0 r=0 y=0 h=30>\n<div=d>\n<text=n/>\n"
+         "</div>\n</item>\n</multi>\n<track=ys/>\n</win>\n");
+    const Sx<UList> root = Node();
+    for (S32 k = 0; k < 100; ++k)
+        (void)Add(root, {std::to_string(k)});
+    root->GetEntry(60)->SetState(1);
+    Tmulti& list = As<Tmulti>(Find(*live, "m"));
+    const Sx<IQtmlTag> tag(&list);
+    RegisterListView(tag, root, {}, -1);
+    ASSERT_EQ(list.children.Size(), 100u);
+    IQtmlTag& shown = *list.children.At(0);
+    IQtmlTag& a = *list.children.At(50);
+    IQtmlTag& b = *list.children.At(51);
+    // A filled row's snapshot counts its cells; a waiting row has none and no popup rows.
+    ASSERT_FALSE(shown.rowPending);
+    ASSERT_TRUE(a.rowPending && b.rowPending);
+    EXPECT_EQ(shown.snapshotChildCount, 1);
+    EXPECT_EQ(a.snapshotChildCount, 0);
+    EXPECT_EQ(a.children.Size(), 0u);
+    EXPECT_EQ(a.popupChildren.Size(), 0u);
+    EXPECT_THROW((void)a.children.At(0), std::out_of_range);
+    EXPECT_TRUE(a.DiffersFromSnapshot()); // laid out since it was made
+    // Each row's change detection is its own.
+    a.Update(true);
+    EXPECT_FALSE(a.DiffersFromSnapshot());
+    EXPECT_TRUE(b.DiffersFromSnapshot());
+    b.Update(true);
+    a.Visible() = false;
+    EXPECT_TRUE(a.DiffersFromSnapshot());
+    EXPECT_FALSE(b.DiffersFromSnapshot());
+    a.Visible() = true;
+    // A row never filled keeps its entry's selection and shows its cells once scrolled to.
+    EXPECT_EQ(list.children.At(60)->selectionBits, std::vector<U32>{1});
+    list.yBar = Sx<IQtmlTag>(Find(*live, "ys"));
+    (void)list.yBar->SetIntProperty("pos", 60 * 30);
+    live->Layout(0, 0, 800, 600, 1, true, {0, 0, 800, 600});
+    ASSERT_FALSE(list.children.At(60)->rowPending);
+    EXPECT_EQ(TextOf(*Find(*list.children.At(60), "n")), "60");
+    EXPECT_EQ(list.children.At(60)->snapshotChildCount, 1);
+    EXPECT_EQ(list.children.At(60)->selectionBits, std::vector<U32>{1});
     list.yBar.Release();
 }
 

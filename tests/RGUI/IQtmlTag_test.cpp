@@ -160,6 +160,25 @@ TEST_F(TagTest, BorrowedChildListsShareTheOwnersStorage)
     EXPECT_EQ(alias.Size(), 0u);
 }
 
+TEST_F(TagTest, EmptyChildListsBehaveAsLists)
+{
+    TestTag tag("t");
+    EXPECT_EQ(tag.popupChildren.Size(), 0u);
+    EXPECT_THROW((void)tag.popupChildren.At(0), std::out_of_range);
+    // Copies of an empty list and of a filled one are lists of their own.
+    QtmlTagVec empty(tag.popupChildren);
+    (void)tag.Add("entry");
+    QtmlTagVec filled(tag.children);
+    filled.Append(Sx<IQtmlTag>(new TestTag("more")));
+    EXPECT_EQ(empty.Size(), 0u);
+    EXPECT_EQ(tag.children.Size(), 1u);
+    EXPECT_EQ(filled.Size(), 2u);
+    // Assigning an empty list empties an owned one.
+    filled = empty;
+    EXPECT_EQ(filled.Size(), 0u);
+    EXPECT_EQ(tag.children.Size(), 1u);
+}
+
 TEST_F(TagTest, TypedPropertiesByName)
 {
     TestTag tag("t");

@@ -87,6 +87,14 @@ TEST_F(MarkupValuesTest, ProgramStringsAndKeyConstructor)
     EXPECT_EQ(keyed.keyNumber, 7u);
     EXPECT_EQ(keyed.languageIndex, -1); // the key is carried, not looked up
     EXPECT_EQ(keyed.GetString(), "");
+
+    // IsLiteral: exactly what the program string constructor makes of the text.
+    EXPECT_TRUE(QtmlText(std::string("Open")).IsLiteral("Open"));
+    EXPECT_FALSE(QtmlText(std::string("Open")).IsLiteral("Opened"));
+    EXPECT_TRUE(unset.IsLiteral(""));
+    EXPECT_FALSE(keyed.IsLiteral(""));
+    EXPECT_FALSE(QtmlText().IsLiteral("")); // not parsed
+    EXPECT_FALSE(Attribute("app.cancel", false).IsLiteral("Cancel")); // a key, not a literal
 }
 
 TEST_F(MarkupValuesTest, ThemeReferencesResolveWithDefaults)

@@ -85,13 +85,34 @@ SnapshotWriter WriteSnapshot = &TakeSnapshot;
 
 std::string Lang(const char* key) { return CRavenGUI::GetLangStringByKey(key); }
 
-// A text written as a literal, then the forced display state that colours it.
+// The position of "text" in the tag's property table, looked up once per tag class: the boxes
+// are all of one class.
+CQtmlVar& TextOf(IQtmlTag& tag)
+{
+    static const QtmlNameList* names = nullptr;
+    static U32 at = QtmlPropertyIndex::NotFound;
+    if (&tag.PropertyNames() != names) {
+        at = FindPropertyIndex("text", tag.PropertyNames(), tag.PropertyIndex());
+        names = &tag.PropertyNames();
+    }
+    return tag.properties.at(at);
+}
+
+// A text written as a literal, then the forced display state that colours it. The same text and
+// state again change nothing, so an unchanged box is not marked for a redraw every tick.
 void Write(const Sx<IQtmlTag>& tag, const std::string& text, S32 shown)
 {
     if (!tag)
         return;
-    (void)tag->SetTextProperty("text", QtmlText(text));
-    tag->forcedVisualState = shown;
+    QtmlText& current = TextOf(*tag).Access<QtmlText>();
+    if (!current.IsLiteral(text)) {
+        tag->changed = true;
+        current = QtmlText(text);
+    }
+    if (tag->forcedVisualState != shown) {
+        tag->changed = true;
+        tag->forcedVisualState = shown;
+    }
 }
 
 // "(N) prompt", N the whole or part seconds left.
@@ -326,11 +347,9 @@ void SysKeyCapture_(const TickTexts& texts)
 
 void DeviceCapture_()
 {
-    std::array<std::string, SlotCount> prompts;
-    for (U32 s = 0; s < SlotCount; ++s)
-        prompts[s] = Lang(DevicePrompts[s]);
     if (DeviceCaptureTag && DeviceCaptureTicks > 0 && DeviceCaptureSlot >= 0 && DeviceCaptureSlot < S32(SlotCount))
-        Write(DeviceCaptureTag, Countdown(DeviceCaptureTicks, prompts[std::size_t(DeviceCaptureSlot)]), ShowPrompt);
+        Write(DeviceCaptureTag, Countdown(DeviceCaptureTicks, Lang(DevicePrompts[std::size_t(DeviceCaptureSlot)])),
+              ShowPrompt);
     if (DeviceCaptureTag && (CInput::IsCaptureIdle() || DeviceCaptureTicks == 0)) {
         DeviceCaptureTag.Release();
         CInput::ClearCaptureTarget();
@@ -467,7 +486,8 @@ void OnEvent()
     if (TabsListTag)
         (void)CRavenGUI::SetGuiState(PageRegister, TabsListTag->GetState());
 
-    if (Clicked(WindowName + ".cancel") || Clicked(WindowName + ".caption.close")) {
+    // The window's own buttons; their paths are made only when an event is there to test.
+    if (EventPending && (Clicked(WindowName + ".cancel") || Clicked(WindowName + ".caption.close"))) {
         {
             CanThrowScope scope;
             (void)CInput::LoadDeviceMap_(SavedConfig, false);
@@ -475,14 +495,14 @@ void OnEvent()
         CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
         Close();
     }
-    if (Clicked(WindowName + ".apply")) {
+    if (EventPending && Clicked(WindowName + ".apply")) {
         SavedConfig.Close();
         Snapshot();
         SavedSysKeyModifiers = ModifierBoxes();
         CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
         StopButtonCapture();
     }
-    if (Clicked(WindowName + ".ok")) {
+    if (EventPending && Clicked(WindowName + ".ok")) {
         SavedSysKeyModifiers = ModifierBoxes();
         CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
         Close();

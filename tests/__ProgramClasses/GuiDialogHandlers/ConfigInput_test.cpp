@@ -268,6 +268,32 @@ TEST_F(ConfigInput, AButtonTakesTheNextKeyPressedOnThePlayersDevices)
     EXPECT_EQ(a->forcedVisualState, 2);
 }
 
+TEST_F(ConfigInput, ATickRewritesOnlyTheBoxesWhoseTextOrStateChanged)
+{
+    Open();
+    Page(1);
+    const Sx<IQtmlTag> a = BoxText(".P1.in06"), device = BoxText(".P1.dev_keyboard");
+    for (const Sx<IQtmlTag>& box : {a, device})
+        box->changed = false;
+    Tick();
+    EXPECT_FALSE(a->changed);
+    EXPECT_FALSE(device->changed);
+    EXPECT_EQ(TextOf(a), "(Click to Set)");
+    // A new key: the next tick writes its name and state.
+    CInput::SetButtonKey(1, 6, 60);
+    Tick();
+    EXPECT_TRUE(a->changed);
+    EXPECT_EQ(TextOf(a), CInput::KeyName(60));
+    EXPECT_EQ(a->forcedVisualState, 1);
+    // A text written by another hand is put back.
+    a->changed = false;
+    (void)a->SetTextProperty("text", QtmlText(std::string("other")));
+    a->changed = false;
+    Tick();
+    EXPECT_TRUE(a->changed);
+    EXPECT_EQ(TextOf(a), CInput::KeyName(60));
+}
+
 TEST_F(ConfigInput, ConfigureAllAsksForTheButtonsInOrderAndNeverTimesOut)
 {
     Open();
