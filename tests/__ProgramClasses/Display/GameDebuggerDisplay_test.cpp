@@ -82,7 +82,6 @@ void Choose(const char* menu, const char* item)
     Click(item);
 }
 BIT DebuggerShown() { return HGameDebugger::IsOpen() && DialogShot::WindowOpen("gamedebug"); }
-// Whether the picture shows the marker colour anywhere on the game's side of the screen.
 // Whether the game view shows the origin cross and nothing else in the marker colour. The level
 // origin is the view's top-left corner, so what shows are the two arms' right and lower halves:
 // a row and a column of 17 game pixels from the corner, each as thick as the view's scale.
