@@ -2,6 +2,7 @@
 // What the program suites share: finding the program's window on the X server, reading its files
 
 #include "Support/ScreenCapture.h"
+#include "Support/TopLevelWindows.h"
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -19,25 +20,13 @@ extern char** environ;
 
 namespace programtest
 {
-// Windows of other clients may go between the listing and the look at them: such an error is not
-// the test's.
-inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The first top-level window the test accepts, or 0.
+// The first top-level window the test accepts, or 0. The program suites' later calls about the
+// windows found may meet them gone too: errors stay ignored from the first walk on.
 template <class Accept>
 unsigned long FindTopLevelWhere(Display* display, Accept accept)
 {
-    XSetErrorHandler(IgnoreXError);
-    ::Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    unsigned long found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i)
-            if (accept(children[i]))
-                found = children[i];
-        XFree(children);
-    }
-    return found;
+    XSetErrorHandler(toplevel::IgnoreError);
+    return toplevel::FindWhere(display, accept);
 }
 
 // The mapped top-level window of the process, or 0.

@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Support/TopLevelWindows.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,24 +29,7 @@ constexpr int TextLeft = 64;   // right of the icon
 // As the engine does, before any other X call: the boxes run on threads of their own.
 const Status ThreadsReady = XInitThreads();
 
-Window FindByCaption(Display* display, const char* caption)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::strcmp(name, caption) == 0)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        XFree(children);
-    }
-    return found;
-}
+Window FindByCaption(Display* display, const char* caption) { return toplevel::FindNamed(display, caption); }
 
 struct Shot
 {

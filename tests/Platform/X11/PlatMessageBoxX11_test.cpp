@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Support/TopLevelWindows.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,24 +20,7 @@ namespace
 constexpr const char* Caption = "QUILM box under test";
 
 // The top-level window whose name is the caption, or 0.
-Window FindBox(Display* display)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::strcmp(name, Caption) == 0)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        XFree(children);
-    }
-    return found;
-}
+Window FindBox(Display* display) { return toplevel::FindNamed(display, Caption); }
 
 // Waits for the next event of the connection, up to `seconds`.
 BIT WaitForEvent(Display* display, int seconds)

@@ -1,0 +1,44 @@
+#pragma once
+// Finding a top-level window on the X server. Other clients' windows may go between the listing
+// and the look at them (suites run side by side on one server): such an error is not the test's,
+// so the walk ignores protocol errors and restores the handler it found after it.
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+namespace toplevel
+{
+inline int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The first top-level window the test accepts, or 0.
+template <class Accept>
+unsigned long FindWhere(Display* display, Accept accept)
+{
+    const XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            if (accept(children[i]))
+                found = children[i];
+        XFree(children);
+    }
+    XSync(display, False); // the errors of the walk arrive before the handler goes back
+    XSetErrorHandler(previous);
+    return found;
+}
+
+// The first top-level window of that name, or 0.
+inline unsigned long FindNamed(Display* display, const char* name)
+{
+    return FindWhere(display, [&](::Window window) {
+        char* shown = nullptr;
+        const bool same = XFetchName(display, window, &shown) && shown && std::strcmp(shown, name) == 0;
+        if (shown)
+            XFree(shown);
+        return same;
+    });
+}
+} // namespace toplevel
