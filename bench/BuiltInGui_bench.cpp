@@ -5,29 +5,21 @@
 // RequestGuiRefresh (the first of the forced frames). No peer: the target is at most 1 ms
 // (median) a frame.
 
-#include "Fwk/CResDataArchive.h"
-#include "Fwk/CanThrow.h"
-#include "Fwk/FilePaths.h"
-#include "Fwk/InternalResources.h"
-#include "Main/Engine/Render/CRender.h"
+#include "BuiltInGuiStart.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/QtmlSources.h"
 #include "RGUI/TQtmlTags.h"
 #include "RGUI/UList.h"
-#include "_FileTypeClasses/CFileInfoManager.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-GuiScreen Screen() { return {1920, 1080, 0, false}; }
-
 // The three windows, each on the archive's dialog frame.
 std::string DialogMarkup()
 {
@@ -61,21 +53,12 @@ Sx<UList> Rows(const char* what)
 void Start()
 {
     static const bool started = [] {
-        (void)install_allegro(SYSTEM_NONE, &errno, nullptr);
-        set_color_depth(32);
-        CRavenGUI::SetGuiScreenQuery(&Screen);
-        CRender::Init();
+        benchgui::StartRenderer();
         // The fonts come from the catalogue's built-in records, the markup from the archive.
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("quilm-bench-gui-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        CFileInfoManager::ScanAll(folder.string() + "/");
-        std::filesystem::remove_all(folder);
-        CanThrowScope scope;
-        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER").Value();
-        CResDataArchive::Init(archive.data, archive.size);
-        if (CRavenGUI::LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml"))
+        std::filesystem::remove_all(benchgui::CatalogueEmptyFolder("gui"));
+        if (!benchgui::LoadBuiltInMarkup())
             return false;
+        CanThrowScope scope;
         QtmlFileRun run;
         if (CRavenGuiLexer1::RunPass1(DialogMarkup(), AddQtmlFileName("RavenGUI\\bench.qtml"), run) ||
             RunQtmlPass2(run))

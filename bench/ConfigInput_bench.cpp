@@ -5,17 +5,12 @@
 // IQtmlTag::SetTextProperty calls of one literal on one tag as the tick writes texts (288).
 // Target: ratio <= 1.5; the tick's share of a 16.7 ms frame is reported.
 
-#include "Fwk/CResDataArchive.h"
-#include "Fwk/CanThrow.h"
-#include "Fwk/FilePaths.h"
-#include "Fwk/InternalResources.h"
+#include "BuiltInGuiStart.h"
 #include "Main/Engine/Input/CInput.h"
-#include "Main/Engine/Render/CRender.h"
 #include "Platform/PlatRawInput.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/QtmlText.h"
 #include "__ProgramClasses/GuiDialogHandlers/HConfigInput.h"
-#include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
 #include <allegro.h>
@@ -24,36 +19,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
 constexpr int TextsPerTick = 24 + 256 + 8;
 
-GuiScreen Screen() { return {1920, 1080, 0, false}; }
-
 void Start()
 {
     static const bool started = [] {
-        (void)install_allegro(SYSTEM_NONE, &errno, nullptr);
-        set_color_depth(32);
-        CRavenGUI::SetGuiScreenQuery(&Screen);
-        CRender::Init();
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("quilm-bench-configinput-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
+        benchgui::StartRenderer();
+        const std::filesystem::path folder = benchgui::CatalogueEmptyFolder("configinput");
         // The device map and its LUCID stay out of the user's files.
         setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        CFileInfoManager::ScanAll(folder.string() + "/");
         static PlatRawInput::ScriptedSource source;
         PlatRawInput::SetSource(&source);
         if (CInput::Init(1) != 0)
             return false;
-        CanThrowScope scope;
-        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER").Value();
-        CResDataArchive::Init(archive.data, archive.size);
-        if (CRavenGUI::LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml"))
+        if (!benchgui::LoadBuiltInMarkup())
             return false;
+        CanThrowScope scope;
         (void)CRavenGUI::InitGuiWindowing(0, 0, 1920, 1080);
         CRavenGUI::BindWindowTag(CRavenGUI::FindTag("main"), 0);
         HConfigInput::HConfigInput();

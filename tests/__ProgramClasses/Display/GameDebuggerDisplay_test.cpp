@@ -227,17 +227,14 @@ void Frame(F64)
     }
 }
 
-TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
+class GameDebuggerDisplay : public FrameScript::ProgramLoopTest
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
-    ASSERT_TRUE(FakeInput::Open());
-    char pattern[] = "/tmp/quilm-debugger-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+};
+
+TEST_F(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
+{
     Current = {};
-    FrameScript::Reset();
-    Current.games = std::string(pattern) + "/";
+    Current.games = folder + "/";
     lb::Settings s;
     VariableDeclaration score;
     score.name = "score";
@@ -253,18 +250,14 @@ TEST(GameDebuggerDisplay, RunControlViewSwitchRestartAndStopThroughTheWindow)
     Script();
 
     const INT started = FrameScript::RunProgram(Frame);
-    if (started == CMain::OtherInstanceRunning) {
-        fs::remove_all(pattern);
-        FakeInput::Close();
+    if (started == CMain::OtherInstanceRunning)
         GTEST_SKIP() << "another instance of the program is running";
-    }
     ASSERT_EQ(started, 0);
     const std::string watchFile = WatchFile();
     FrameScript::Finish();
     fs::remove(watchFile);
     std::error_code ignored;
     fs::remove(fs::path(watchFile).parent_path(), ignored); // the folder, when nothing else is in it
-    fs::remove_all(pattern);
 
     const DebugRun& r = Current;
     EXPECT_TRUE(r.done) << r.stuck;

@@ -3,6 +3,9 @@
 // frame hook, each once per displayed frame until it says it is done, with 3 frames between
 // steps, and the XTest clicks the steps make. One script per process.
 
+#include <gtest/gtest.h>
+
+// After the test framework: the X headers define macros it must not see.
 #include "DialogScreenshot.h"
 #include "FileEvents/FakeInput.h"
 #include "Fwk/FilePaths.h"
@@ -11,10 +14,13 @@
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/Input/CInput.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace FrameScript
@@ -94,6 +100,33 @@ inline INT RunProgram(void (*hook)(F64), const std::string& settings = {})
     CEngine::SetFrameDrawHook_(nullptr);
     return 0;
 }
+
+// A test of a suite that runs the program's loop: skipped without an X server; otherwise with the
+// XTest input open, a fresh script and a temporary folder, which goes again after the test.
+class ProgramLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(FakeInput::Open());
+        std::string pattern = (std::filesystem::temp_directory_path() / "quilm-loop-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        Reset();
+    }
+    void TearDown() override
+    {
+        FakeInput::Close();
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string folder; // without a final separator
+};
 
 // Ends the program RunProgram ran and takes away the XTest input, the settings and device map.
 inline void Finish()

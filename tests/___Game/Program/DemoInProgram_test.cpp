@@ -305,22 +305,14 @@ HeadlessRun RunHeadless(const demorun::Viewport& viewport)
     return run;
 }
 
-TEST(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnded)
+class DemoInProgram : public FrameScript::ProgramLoopTest
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
-    ASSERT_TRUE(FakeInput::Open());
-    char pattern[] = "/tmp/quilm-demorun-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const struct Removal
-    {
-        std::string folder;
-        ~Removal() { fs::remove_all(folder); }
-    } removal{pattern};
+};
+
+TEST_F(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnded)
+{
     Current = {};
-    Current.folder = pattern;
-    FrameScript::Reset();
+    Current.folder = folder;
     const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + Current.folder + " > /dev/null";
     ASSERT_EQ(std::system(tool.c_str()), 0);
     const std::string wav = Current.folder + "/audio.wav";
@@ -334,8 +326,6 @@ TEST(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnded
     const INT started = FrameScript::RunProgram(Frame, "[Audio]\nDevice=file:'" + wav + "',wav\n");
     if (started == 0)
         FrameScript::Finish();
-    else
-        FakeInput::Close();
     SetAudioSkipLevelSource_(nullptr);
     ::dup2(errorStream, STDERR_FILENO);
     ::close(errorStream);

@@ -200,17 +200,14 @@ void Frame(F64)
     }
 }
 
-TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirmation)
+class FileEventsDisplay : public FrameScript::ProgramLoopTest
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
-    ASSERT_TRUE(FakeInput::Open());
-    char pattern[] = "/tmp/quilm-dialog-events-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+};
+
+TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirmation)
+{
     Current = {};
-    FrameScript::Reset();
-    Current.root = std::string(pattern) + "/";
+    Current.root = folder + "/";
     Current.start = Current.root + "start/";
     fs::create_directories(Current.start + "victim/inner");
     std::ofstream(Current.start + "victim/inner/file.txt") << "x";
@@ -220,8 +217,7 @@ TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirm
 
     const INT started = FrameScript::RunProgram(Frame);
     if (started == CMain::OtherInstanceRunning) {
-        fs::remove_all(pattern);
-        FakeInput::Close();
+        SetDialogStartFolder_("");
         GTEST_SKIP() << "another instance of the program is running";
     }
     ASSERT_EQ(started, 0);
@@ -239,7 +235,6 @@ TEST(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfirm
     }
     EXPECT_TRUE(r.keptAfterNo);
     EXPECT_TRUE(r.goneAfterYes);
-    fs::remove_all(r.root);
     ASSERT_FALSE(r.shot.Empty());
     r.shot.Save(QUILM_FILEDIALOG_DELETE_SCREENSHOT, "the delete confirmation");
     const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };
