@@ -52,6 +52,8 @@ struct GuiScreen
     BIT fullScreen = false;
 };
 
+struct QtmlRowEntry;
+
 namespace CRavenGUI
 {
 // Which default index a declaration may write.
@@ -254,6 +256,15 @@ void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries);
 // The rows of the entries below the node, in pre-order; the row index and number run on.
 void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node, S32 depth,
                   S32& rowIndex, S32& rowNumber, BIT shared);
+// One row for the entry of the node under the list tag, from the template its kind takes; empty
+// when there is none. `parent` is the tag whose rows will hold it.
+Sx<IQtmlTag> MakeListRow(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node,
+                         const Sx<UList>& entry, S32 depth, S32 itemIndex, S32 rowNumber);
+// How many shown entries below the root get a row, counting stopped at the limit.
+U32 CountShownEntries(IQtmlTag& list, const Sx<UList>& root, U32 limit);
+// The shown entries below the root that get a row, in row order; each entry's row number is its
+// position there.
+void CollectShownEntries(IQtmlTag& list, const Sx<UList>& root, S32 depth, std::vector<QtmlRowEntry>& into);
 // Fills the cells of a row made by MakeListRows from its entry, once its template's children are
 // cloned into it. The parent is passed on only.
 void FillListRowCells(Sx<IQtmlTag> row, Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> node, Sx<UList> entry,

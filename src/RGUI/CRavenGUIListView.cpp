@@ -15,6 +15,14 @@
 
 namespace
 {
+U32 RowLimit = 16384;
+} // namespace
+
+U32 WindowedRowLimit() { return RowLimit; }
+void SetWindowedRowLimit_(U32 limit) { RowLimit = limit; }
+
+namespace
+{
 BIT Live(const Sx<UList>& list) { return list && list.Count() != 0; }
 
 BIT IsListTag(const Sx<IQtmlTag>& tag) { return tag && (tag->IsTmulti() || tag->IsTtree()); }
@@ -49,6 +57,27 @@ Sx<IQtmlTag> TemplateFor(IQtmlTag& list, const UList& entry)
     if (entry.IsBranch())
         return tree.folderTemplate;
     return tree.rowTemplates.empty() ? Sx<IQtmlTag>() : tree.rowTemplates[0];
+}
+
+// Whether the entry's template makes a row: only item templates copy themselves.
+BIT MakesRow(IQtmlTag& list, const UList& entry)
+{
+    const Sx<IQtmlTag> source = TemplateFor(list, entry);
+    return source && source->IsTitem();
+}
+
+// The item mode of a multi tag's rows: its first row's, or while its rows are a window, its row
+// template's.
+S32 RowModeOf(const Tmulti& multi)
+{
+    const Sx<IQtmlTag>& first = multi.children.Size() > 0 ? multi.children.At(0) : Sx<IQtmlTag>();
+    if (first)
+        return first->IsTitem() ? static_cast<const Titem&>(*first).mode : 0;
+    const U32 at = U32(multi.templateIndex);
+    if (!multi.Windowed() || at >= multi.itemTemplates.size())
+        return 0;
+    const Sx<IQtmlTag>& source = multi.itemTemplates[at];
+    return source && source->IsTitem() ? static_cast<const Titem&>(*source).mode : 0;
 }
 
 void ClearSelection(IQtmlTag& list) { std::fill(list.selectionBits.begin(), list.selectionBits.end(), 0u); }
@@ -109,6 +138,8 @@ void ReleaseListView(Sx<IQtmlTag>& tag)
         return;
     tag->listBinding.Release();
     tag->children.ReleaseOwned();
+    if (tag->IsTmulti())
+        static_cast<Tmulti&>(*tag).ReleaseRowWindow();
 }
 
 void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
@@ -127,14 +158,25 @@ void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
             return;
         parent->children.ReleaseOwned();
     }
-    S32 rowIndex = 0, rowNumber = 0;
-    MakeListRows(list, parent, entries, 0, rowIndex, rowNumber, shared);
+    Tmulti* windowed = nullptr;
+    if (!shared && t.IsTmulti()) {
+        Tmulti& multi = static_cast<Tmulti&>(t);
+        multi.ReleaseRowWindow();
+        if (CountShownEntries(t, entries, WindowedRowLimit() + 1) > WindowedRowLimit())
+            windowed = &multi;
+    }
+    if (windowed != nullptr) {
+        // Rows come with the layout, for the entries in view.
+        CollectShownEntries(*windowed, entries, 0, windowed->windowEntries);
+        t.popupBuilt = false;
+    } else {
+        S32 rowIndex = 0, rowNumber = 0;
+        MakeListRows(list, parent, entries, 0, rowIndex, rowNumber, shared);
+    }
 
     if (!shared && t.IsTmulti()) {
         const Tmulti& multi = static_cast<const Tmulti&>(t);
-        const Sx<IQtmlTag> first = t.children.Size() > 0 ? t.children.At(0) : Sx<IQtmlTag>();
-        if (first && first->IsTitem() && static_cast<const Titem&>(*first).mode == ItemColumns &&
-            multi.headerTemplate) {
+        if (multi.headerTemplate && RowModeOf(multi) == ItemColumns) {
             const Sx<IQtmlTag> header = multi.headerTemplate->Clone(&t);
             if (header && header->IsTitem())
                 static_cast<Titem&>(*header).itemIndex = HeaderRow;
@@ -156,55 +198,108 @@ namespace
 thread_local std::vector<const UList*> WalkPath;
 } // namespace
 
-void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node, S32 depth,
-                  S32& rowIndex, S32& rowNumber, BIT shared)
+Sx<IQtmlTag> MakeListRow(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node,
+                         const Sx<UList>& entry, S32 depth, S32 itemIndex, S32 rowNumber)
+{
+    IQtmlTag& t = *list;
+    const Sx<IQtmlTag> source = TemplateFor(t, *entry);
+    Sx<IQtmlTag> made = source ? source->CopyItem(&t) : Sx<IQtmlTag>();
+    if (!made || !made->IsTitem())
+        return {};
+    Titem& row = static_cast<Titem&>(*made);
+    row.rowDepth = depth;
+    row.rowIndent = t.IsTtree() ? S32(S64(depth) * static_cast<const Ttree&>(t).indent) : 0;
+    row.itemIndex = itemIndex;
+    row.rowNumber = rowNumber;
+    row.listEntry = entry;
+    row.selectionBits.assign(1, entry->GetState());
+    row.popupWindow.Release();
+    entry->SetRowTag(made);
+    entry->SetRowNumber(rowNumber);
+    row.rowTemplate = source;
+    row.rowSource1 = Sx<IQtmlTag>::Borrowed(&t);
+    row.rowSource2 = Sx<IQtmlTag>::Borrowed(parent.Get());
+    row.rowRoot = node;
+    row.rowNode = entry;
+    return made;
+}
+
+// What a visit of the walk below answers.
+enum class Walk
+{
+    Skip,    // the entry made no row: its own entries are not visited
+    Descend, // its own entries follow it
+    Stop,
+};
+
+// Walks the shown entries below the node in row order, as the row builder does: an entry's own
+// entries follow it unless it is a folder that is not expanded. `visit` takes the node, the
+// entry, its depth and its index among the node's entries; false when a visit stopped the walk.
+template <class Visit>
+BIT WalkShownEntries(const Sx<UList>& node, S32 depth, Visit& visit)
 {
     if (!node || (node->IsBranch() && !node->IsExpanded()))
-        return;
+        return true;
     if (std::find(WalkPath.begin(), WalkPath.end(), node.Get()) != WalkPath.end())
-        return;
+        return true;
     WalkPath.push_back(node.Get());
     struct Leave
     {
         ~Leave() { WalkPath.pop_back(); }
     } leave;
-    IQtmlTag& t = *list;
-    const BIT tree = t.IsTtree();
-    const S32 step = tree ? static_cast<const Ttree&>(t).indent : 0;
     for (std::size_t i = 0; i < node->GetChildren().size(); ++i) {
         const Sx<UList> entry = node->GetChildren()[i];
         if (!entry || !entry->IsShown())
             continue;
-        const Sx<IQtmlTag> source = TemplateFor(t, *entry);
-        const Sx<IQtmlTag> made = source ? source->CopyItem(&t) : Sx<IQtmlTag>();
-        if (!made || !made->IsTitem())
-            continue;
-        Titem& row = static_cast<Titem&>(*made);
-        if (tree) {
-            row.rowDepth = depth;
-            row.rowIndent = S32(S64(depth) * step);
-            row.itemIndex = rowIndex++;
-        } else {
-            row.rowDepth = 0;
-            row.rowIndent = 0;
-            row.itemIndex = S32(i);
-        }
-        row.rowNumber = rowNumber;
-        row.listEntry = entry;
-        row.selectionBits.assign(1, entry->GetState());
-        row.popupWindow.Release();
+        const Walk next = visit(node, entry, depth, S32(i));
+        if (next == Walk::Stop || (next == Walk::Descend && !WalkShownEntries(entry, depth + 1, visit)))
+            return false;
+    }
+    return true;
+}
+
+void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node, S32 depth,
+                  S32& rowIndex, S32& rowNumber, BIT shared)
+{
+    IQtmlTag& t = *list;
+    const BIT tree = t.IsTtree();
+    auto make = [&](const Sx<UList>& owner, const Sx<UList>& entry, S32 at, S32 i) {
+        const Sx<IQtmlTag> made = MakeListRow(list, parent, owner, entry, tree ? at : 0, tree ? rowIndex : i, rowNumber);
+        if (!made)
+            return Walk::Skip;
+        if (tree)
+            ++rowIndex;
         t.popupBuilt = false;
-        entry->SetRowTag(made);
-        entry->SetRowNumber(rowNumber);
-        row.rowTemplate = source;
-        row.rowSource1 = Sx<IQtmlTag>::Borrowed(&t);
-        row.rowSource2 = Sx<IQtmlTag>::Borrowed(parent.Get());
-        row.rowRoot = node;
-        row.rowNode = entry;
         (shared ? parent->popupChildren : parent->children).Append(made);
         ++rowNumber;
-        MakeListRows(list, parent, entry, depth + 1, rowIndex, rowNumber, shared);
-    }
+        return Walk::Descend;
+    };
+    (void)WalkShownEntries(node, depth, make);
+}
+
+U32 CountShownEntries(IQtmlTag& list, const Sx<UList>& root, U32 limit)
+{
+    U32 count = 0;
+    auto counted = [&](const Sx<UList>&, const Sx<UList>& entry, S32, S32) {
+        if (!MakesRow(list, *entry))
+            return Walk::Skip;
+        return ++count < limit ? Walk::Descend : Walk::Stop;
+    };
+    (void)WalkShownEntries(root, 0, counted);
+    return count;
+}
+
+void CollectShownEntries(IQtmlTag& list, const Sx<UList>& root, S32 depth, std::vector<QtmlRowEntry>& into)
+{
+    into.clear();
+    auto collect = [&](const Sx<UList>& node, const Sx<UList>& entry, S32, S32 i) {
+        if (!MakesRow(list, *entry))
+            return Walk::Skip;
+        entry->SetRowNumber(S32(into.size()));
+        into.push_back({node, entry, i});
+        return Walk::Descend;
+    };
+    (void)WalkShownEntries(root, depth, collect);
 }
 
 void FillListRowCells(Sx<IQtmlTag> row, Sx<IQtmlTag> list, Sx<IQtmlTag>, Sx<UList> node, Sx<UList> entry,

@@ -1,5 +1,9 @@
 #include "RGUI/QtmlListItems.h"
 
+#include "RGUI/TQtmlTags.h"
+
+#include <algorithm>
+
 namespace {
 
 // Whether the node lies below the item.
@@ -15,6 +19,17 @@ BIT IsBelow(const UList& item, const UList* node)
 
 std::vector<Sx<UList>> SelectedListItems(IQtmlTag& list)
 {
+    if (list.IsTmulti() && static_cast<const Tmulti&>(list).Windowed()) {
+        // Rows of a multi tag have no depth: every selected entry is taken.
+        const Tmulti& multi = static_cast<const Tmulti&>(list);
+        const std::size_t n = multi.windowEntries.size();
+        const std::size_t bits = list.ResizeSelBits(S32(std::min<std::size_t>(n, 0x7FFFFFFF))).size() * 32;
+        std::vector<Sx<UList>> items;
+        for (std::size_t k = 0; k < n && k < bits; ++k)
+            if (list.TestSelBit(S32(k)))
+                items.push_back(multi.windowEntries[k].entry);
+        return items;
+    }
     const QtmlTagVec& rows = list.children;
     (void)list.ResizeSelBits(S32(rows.Size()));
     std::vector<Sx<UList>> items;

@@ -798,6 +798,20 @@ protected:
                                        BIT force, const QtmlRect& window);
 };
 
+// One shown entry of a list whose rows are made as they come into view: the node whose entry it
+// is, the entry and its index among the node's entries.
+struct QtmlRowEntry
+{
+    Sx<UList> node;
+    Sx<UList> entry;
+    S32 itemIndex = 0;
+};
+
+// Up to this many shown entries (16,384) a multi tag keeps one row per entry; beyond, rows only
+// for a window of entries around the view, made and dropped as it scrolls. Tests may set another.
+U32 WindowedRowLimit();
+void SetWindowedRowLimit_(U32 limit);
+
 // The tag "multi": rows of item copies as lines, columns under a pinned header, tiles or tabs,
 // with single, multiple or toggled selection.
 class Tmulti : public QtmlListTag<Tmulti, QtmlClassKind::Tmulti>
@@ -832,9 +846,32 @@ public:
     {
         itemTemplates.clear();
         headerTemplate.Release();
+        windowEntries.clear(); // neither does a snapshot keep the window's entries
     }
 
+    // Every shown entry in row order while the rows are a window (empty otherwise), and the
+    // position of the entry the first row stands for.
+    std::vector<QtmlRowEntry> windowEntries;
+    std::size_t windowFirst = 0;
+    BIT Windowed() const { return !windowEntries.empty(); }
+    // Back to one row per entry: the window's entries are dropped (the rows stay until rebuilt).
+    void ReleaseRowWindow()
+    {
+        windowEntries.clear();
+        windowFirst = 0;
+    }
+    // The number of rows, the column header (kept as the last child) not counted.
+    std::size_t RowCount() const;
+    // The entry of the row at a position among all shown entries; empty beyond them.
+    Sx<UList> EntryAt(std::size_t position) const;
+    std::size_t EntryCount() const { return Windowed() ? windowEntries.size() : RowCount(); }
+    // The position among all shown entries of the child row at k.
+    std::size_t PositionOf(std::size_t k) const { return Windowed() ? windowFirst + k : k; }
+
 private:
+    void LayWindow_(U32 flags, BIT force, const QtmlRect& window);
+    // Makes the rows of positions first to last (exclusive), keeping those that exist.
+    void MoveWindow_(std::size_t first, std::size_t last);
     void LayLines_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window, BIT header);
     void LayTiles_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window);
     void LayTabs_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlRect& window, BIT limited);

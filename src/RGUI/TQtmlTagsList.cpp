@@ -2,6 +2,7 @@
 
 #include "RGUI/TQtmlTags.h"
 
+#include "RGUI/CRavenGUI.h"
 #include "RGUI/QtmlThemeEntry.h"
 
 #include <algorithm>
@@ -49,6 +50,29 @@ constexpr S32 ItemTabs = 4;
 constexpr S32 ItemTabsEx = 5;
 constexpr S32 ItemVtabs = 6;
 constexpr S32 TabLimit = 222;
+constexpr S32 HeaderRow = -2;
+
+// The offset of the row at a position, as the rows' heights summed one by one (wrapping).
+S32 Offset(std::size_t position, S32 size) { return S32(U32(U64(position) * U32(size))); }
+
+// The tiles of one line as LayTiles_ places tiles of one size: how many before it breaks the line
+// (all of them when it never does), and whether it breaks after them.
+struct TileLine
+{
+    std::size_t tiles = 1;
+    BIT breaks = false;
+};
+TileLine TilesPerLine(S64 viewWidth, S32 w, S32 g, std::size_t count)
+{
+    TileLine line{0, false};
+    for (S64 c = 0; line.tiles < count && !line.breaks;) {
+        c += S64(g) + w;
+        ++line.tiles;
+        line.breaks = c + w + g >= viewWidth;
+    }
+    line.tiles = std::max<std::size_t>(line.tiles, 1);
+    return line;
+}
 } // namespace
 
 const QtmlTagVec& QtmlRowHolder(const IQtmlTag& list)
@@ -88,6 +112,10 @@ void Tmulti::Layout(S32 parentLeft, S32 parentTop, S32 parentRight, S32 parentBo
                     const QtmlRect& window)
 {
     const QtmlTagVec* rows = BeginListLayout_(parentLeft, parentTop, parentRight, parentBottom, flags, force, window);
+    if (rows != nullptr && Windowed()) {
+        LayWindow_(flags, force, window);
+        return;
+    }
     if (rows == nullptr || rows->Size() == 0)
         return;
     const Sx<IQtmlTag>& first = rows->At(0);
@@ -172,6 +200,116 @@ void Tmulti::LayTiles_(const QtmlTagVec& rows, U32 flags, BIT force, const QtmlR
     }
     contentWidth = m;
     contentHeight = QtmlPlus(r, rows.At(0) ? rows.At(0)->GetInnerHeight() : 0);
+}
+
+// ---- Windowed rows -----------------------------------------------------------------------------
+
+std::size_t Tmulti::RowCount() const
+{
+    const std::size_t n = children.Size();
+    const Sx<IQtmlTag>& last = n > 0 ? children.At(n - 1) : Sx<IQtmlTag>();
+    const BIT header = last && last->IsTitem() && static_cast<const Titem&>(*last).itemIndex == HeaderRow;
+    return header ? n - 1 : n;
+}
+
+Sx<UList> Tmulti::EntryAt(std::size_t position) const
+{
+    if (Windowed())
+        return position < windowEntries.size() ? windowEntries[position].entry : Sx<UList>();
+    return position < RowCount() && children.At(position) ? children.At(position)->listEntry : Sx<UList>();
+}
+
+void Tmulti::MoveWindow_(std::size_t first, std::size_t last)
+{
+    const std::size_t kept = RowCount();
+    std::vector<Sx<IQtmlTag>> rows;
+    rows.reserve(last - first + 1);
+    const Sx<IQtmlTag> self(this);
+    for (std::size_t at = first; at < last; ++at) {
+        if (at >= windowFirst && at - windowFirst < kept) {
+            rows.push_back(children.At(at - windowFirst));
+            continue;
+        }
+        const QtmlRowEntry& e = windowEntries[at];
+        if (Sx<IQtmlTag> row = CRavenGUI::MakeListRow(self, self, e.node, e.entry, 0, e.itemIndex, S32(at)))
+            rows.push_back(std::move(row));
+    }
+    if (kept < children.Size())
+        rows.push_back(children.At(kept));
+    children.ReleaseOwned();
+    for (Sx<IQtmlTag>& row : rows)
+        children.Append(row);
+    windowFirst = first;
+    changed = true;
+}
+
+void Tmulti::LayWindow_(U32 flags, BIT force, const QtmlRect& window)
+{
+    const std::size_t count = windowEntries.size();
+    if (RowCount() == 0)
+        MoveWindow_(std::min(windowFirst, count - 1), std::min(windowFirst, count - 1) + 1);
+    if (RowCount() == 0)
+        return;
+    // Every row has its template's size: the first one's stands for all. A row not laid out yet
+    // is laid out once on its own first, without its content.
+    const Sx<IQtmlTag> first = children.At(0);
+    if (first->rect.left == QtmlExprNotSet || first->rect.top == QtmlExprNotSet)
+        first->Layout(rect.left, rect.top, rect.right, rect.bottom, flags | 2, force, window);
+    const S32 itemMode = first->IsTitem() ? static_cast<const Titem&>(*first).mode : 0;
+    const BIT tiles = itemMode == ItemTiles;
+    const BIT header = itemMode == ItemColumns && headerTemplate && RowCount() < children.Size();
+    const Sx<IQtmlTag> last = header ? children.At(children.Size() - 1) : Sx<IQtmlTag>();
+    const S32 hHeader = header ? VisibleTimes(*last, last->GetInnerHeight()) : 0;
+    const S32 g = tiles && edit ? 1 : 0;
+    const S32 w = VisibleTimes(*first, first->GetInnerWidth());
+    const S32 h = VisibleTimes(*first, first->GetInnerHeight());
+    const S64 viewWidth = S64(rect.right) - rect.left;
+    const TileLine line = tiles ? TilesPerLine(viewWidth, w, g, count) : TileLine{1, true};
+    const std::size_t perLine = line.tiles;
+
+    // The lines in view, and a view's height more on each side before the window moves again.
+    const S64 step = std::max<S64>(h, 1);
+    const S64 viewHeight = std::max<S64>(S64(rect.bottom) - rect.top - hHeader, 0);
+    const S64 lines = S64((count + perLine - 1) / perLine);
+    const S64 top = std::clamp<S64>(S64(scrollY) / step, 0, lines);
+    const S64 shown = viewHeight / step + 2;
+    const std::size_t needFirst = std::size_t(top) * perLine;
+    const std::size_t needLast = std::min(count, std::size_t(std::min(lines, top + shown)) * perLine);
+    if (needFirst < windowFirst || needLast > windowFirst + RowCount()) {
+        const S64 margin = shown;
+        const std::size_t from = std::size_t(std::max<S64>(top - margin, 0)) * perLine;
+        const std::size_t to = std::min(count, std::size_t(std::min(lines, top + shown + margin)) * perLine);
+        MoveWindow_(from, std::max(to, from + 1));
+    }
+
+    const S32 left = QtmlMinus(rect.left, scrollX);
+    const S32 right = QtmlMinus(rect.right, scrollX);
+    const S32 rowsTop = QtmlPlus(QtmlMinus(rect.top, scrollY), hHeader);
+    for (std::size_t k = 0; k < RowCount(); ++k) {
+        const Sx<IQtmlTag> row = children.At(k);
+        if (!row)
+            continue;
+        const std::size_t at = windowFirst + k;
+        if (tiles) {
+            const S32 x = QtmlPlus(QtmlPlus(QtmlMinus(QtmlPlus(rect.left, Offset(at % perLine, QtmlPlus(g, w))),
+                                                      scrollX), row->rowIndent), g);
+            const S32 y = QtmlPlus(rowsTop, Offset(at / perLine, h));
+            row->Layout(x, y, QtmlPlus(x, QtmlMinus(w, row->rowIndent)), QtmlPlus(y, h), flags, force, window);
+        } else {
+            const S32 y = QtmlPlus(rowsTop, Offset(at, h));
+            row->Layout(QtmlPlus(left, row->rowIndent), y, right, QtmlPlus(y, h), flags, force, window);
+        }
+    }
+    if (tiles) {
+        contentWidth = Offset(perLine, QtmlPlus(g, w));
+        contentHeight = QtmlPlus(Offset(line.breaks ? count / perLine : 0, h), first->GetInnerHeight());
+    } else {
+        // The header's height counts as a row's, as in LayLines_.
+        contentWidth = first->GetInnerWidth();
+        contentHeight = QtmlPlus(Offset(count, h), hHeader);
+    }
+    if (header)
+        last->Layout(left, rect.top, right, QtmlPlus(rect.top, hHeader), flags, force, window);
 }
 
 // ---- Trees -------------------------------------------------------------------------------------

@@ -59,13 +59,18 @@ BIT Tmulti::FindDropPlace_(S32 cursorX, S32 cursorY)
     const S64 perLine = std::max<S64>((S64(rect.right) - rect.left) / cw, 1);
     S64 i = dx / cw + (dy / ch) * perLine;
     BIT after = false;
-    if (i >= S64(rows.Size())) {
-        i = S64(rows.Size()) - 1;
+    const S64 n = Windowed() ? S64(windowEntries.size()) : S64(rows.Size());
+    if (i >= n) {
+        i = n - 1;
         after = true;
     } else {
         after = dx % cw >= (w0 >> 1);
     }
-    const Sx<IQtmlTag>& row = rows.At(std::size_t(i));
+    // A place beyond the window's rows has no row to mark.
+    const std::size_t k = std::size_t(i) - (Windowed() ? windowFirst : 0);
+    if (std::size_t(i) < windowFirst || k >= rows.Size())
+        return false;
+    const Sx<IQtmlTag>& row = rows.At(k);
     if (!row || !row->listEntry)
         return false;
     markerX = after ? QtmlPlus(row->rect.left, w0) : QtmlMinus(row->rect.left, 1);
@@ -139,10 +144,11 @@ Sx<IQtmlTag> Tmulti::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32*
                 const S32 l = std::min(pressX, cursorX), t = std::min(pressY, cursorY);
                 const S32 r = std::max(pressX, cursorX), b = std::max(pressY, cursorY);
                 const std::size_t bits = selectionBits.size() * 32;
-                for (std::size_t k = 0; k < children.Size() && k < bits; ++k)
+                const std::size_t rows = Windowed() ? RowCount() : children.Size();
+                for (std::size_t k = 0; k < rows && PositionOf(k) < bits; ++k)
                     if (const Sx<IQtmlTag>& row = children.At(k);
                         row && RectsOverlap(row->rect.left, row->rect.top, row->rect.right, row->rect.bottom, l, t, r, b))
-                        SetSelBit(U32(k), 1);
+                        SetSelBit(U32(PositionOf(k)), 1);
             }
         } else if (button != Held) {
             dragArmed = 0;
@@ -214,11 +220,11 @@ void Tmulti::EditStep_(BIT pressInside, BIT rowDragged, S32 button, S32 cursorX,
 
     const UListCallback remove = listCallbacks[3];
     if (KeyPressed(KeyDelete) && pressInside && remove != nullptr) {
-        (void)ResizeSelBits(S32(children.Size()));
-        for (std::size_t k = children.Size(); k-- > 0;)
-            if (k < children.Size() && TestSelBit(S32(k)))
-                if (const Sx<IQtmlTag> row = children.At(k); row && row->listEntry)
-                    row->listEntry->Walk(remove);
+        (void)ResizeSelBits(S32(std::min<std::size_t>(EntryCount(), 0x7FFFFFFF)));
+        for (std::size_t k = EntryCount(); k-- > 0;)
+            if (k < EntryCount() && TestSelBit(S32(k)))
+                if (const Sx<UList> entry = EntryAt(k))
+                    entry->Walk(remove);
     }
 }
 

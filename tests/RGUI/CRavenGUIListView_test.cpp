@@ -478,6 +478,104 @@ TEST_F(ListViewTest, LongListsFillOnlyTheRowsOnScreen)
     list.yBar.Release();
 }
 
+// A list longer than the row limit makes rows only around its view. Two lists of the same
+// entries, one with a row per entry and one windowed, must agree on every row the window holds:
+// its place, its entry, its cell text, the header and the content size, wherever they scroll.
+TEST_F(ListViewTest, AWindowedListLaysOutItsRowsAsTheFullList)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* items;
+    };
+    const Case cases[] = {
+        {"lines", "<item=r mode=lines l=0 r=0 y=0 h=30>\n<div=d>\n<text=n/>\n</div>\n</item>\n"},
+        {"columns", "<item=$columns mode=columns l=0 r=0 y=0 h=24>\n<div=d>\n<text=n/>\n</div>\n</item>\n"
+                    "<item=r mode=columns l=0 r=0 y=0 h=30>\n<div=d>\n<text=n/>\n</div>\n</item>\n"},
+        {"tiles", "<item=r mode=tiles x=0 y=0 w=70 h=40>\n<div=d>\n<text=n/>\n</div>\n</item>\n"},
+    };
+    constexpr S32 Count = 2000;
+    for (const Case& c : cases) {
+        std::string markup = "<win=w>\n";
+        for (const char* id : {"full", "part"})
+            markup += std::string("<multi=") + id + " x=0 y=0 w=300 h=600 mode=multi>\n" + c.items + "</multi>\n<track=" +
+                      id + "bar/>\n";
+        Show(markup + "</win>\n");
+        const Sx<UList> root = Node();
+        for (S32 k = 0; k < Count; ++k)
+            (void)Add(root, {std::to_string(k)});
+        Tmulti& full = As<Tmulti>(Find(*live, "full"));
+        Tmulti& part = As<Tmulti>(Find(*live, "part"));
+        SetWindowedRowLimit_(1'000'000);
+        RegisterListView(Sx<IQtmlTag>(&full), root, {}, -1);
+        SetWindowedRowLimit_(100);
+        RegisterListView(Sx<IQtmlTag>(&part), root, {}, -1);
+        SetWindowedRowLimit_(16384);
+        ASSERT_FALSE(full.Windowed()) << c.mode;
+        ASSERT_TRUE(part.Windowed()) << c.mode;
+        full.yBar = Sx<IQtmlTag>(Find(*live, "fullbar"));
+        part.yBar = Sx<IQtmlTag>(Find(*live, "partbar"));
+
+        for (const S32 pos : {0, 15, 9000, 29000, 59000}) {
+            for (Tmulti* list : {&full, &part})
+                (void)list->yBar->SetIntProperty("pos", pos);
+            // Twice: a new row takes its size from its first layout.
+            for (int pass = 0; pass < 2; ++pass)
+                live->Layout(0, 0, 800, 600, 1, true, {0, 0, 800, 600});
+            const std::string at = std::string(c.mode) + " at " + std::to_string(pos);
+            EXPECT_EQ(part.contentHeight, full.contentHeight) << at;
+            EXPECT_EQ(part.contentWidth, full.contentWidth) << at;
+            ASSERT_EQ(full.children.Size() - full.RowCount(), part.children.Size() - part.RowCount()) << at;
+            EXPECT_LE(part.RowCount(), 400u) << at; // of 2,000
+
+            if (full.RowCount() < full.children.Size()) {
+                EXPECT_EQ(part.children.At(part.RowCount())->rect, full.children.At(full.RowCount())->rect) << at;
+            }
+            BIT inView = false;
+            for (std::size_t k = 0; k < part.RowCount(); ++k) {
+                IQtmlTag& row = *part.children.At(k);
+                IQtmlTag& same = *full.children.At(part.PositionOf(k));
+                ASSERT_EQ(row.listEntry.Get(), same.listEntry.Get()) << at << " row " << k;
+                EXPECT_EQ(row.rect, same.rect) << at << " row " << k;
+                EXPECT_EQ(row.rowPending, same.rowPending) << at << " row " << k;
+                if (!row.rowPending) {
+                    EXPECT_EQ(TextOf(*Find(row, "n")), TextOf(*Find(same, "n"))) << at << " row " << k;
+                }
+                inView = inView || (row.rect.bottom > part.rect.top && row.rect.top < part.rect.bottom);
+            }
+            if (pos + 600 <= full.contentHeight) {
+                EXPECT_TRUE(inView) << at;
+            }
+        }
+
+        // Selection by position: the same bits give the same entries.
+        for (Tmulti* list : {&full, &part}) {
+            list->SetSelBit(5, 1);
+            list->SetSelBit(1999, 1);
+        }
+        std::vector<Sx<UList>> picked = part.GetSelectedItems();
+        ASSERT_EQ(picked.size(), 2u) << c.mode;
+        EXPECT_EQ(picked[0]->GetCells()[0], "5") << c.mode;
+        EXPECT_EQ(picked[1]->GetCells()[0], "1999") << c.mode;
+        picked = full.GetSelectedItems();
+        ASSERT_EQ(picked.size(), 2u) << c.mode;
+        EXPECT_EQ(picked[1]->GetCells()[0], "1999") << c.mode;
+
+        // Released, it makes no rows; bound again to a short list, a row per entry again.
+        full.yBar.Release();
+        part.yBar.Release();
+        Sx<IQtmlTag> held(&part);
+        ReleaseListView(held);
+        live->Layout(0, 0, 800, 600, 1, true, {0, 0, 800, 600});
+        EXPECT_EQ(part.children.Size(), 0u) << c.mode;
+        root->Resize(10);
+        RegisterListView(held, root, {}, -1);
+        EXPECT_FALSE(part.Windowed()) << c.mode;
+        EXPECT_EQ(part.RowCount(), 10u) << c.mode;
+        live.Release();
+    }
+}
+
 TEST_F(ListViewTest, RowsOffTheScreenKeepTheirOwnStateUntilTheyShow)
 {
     Show("<win=w>\n<multi=m mode=multi x=0 y=0 w=300 h=600>\n<item=r l=0 r=0 y=0 h=30>\n<div=d>\n<text=n/>\n"
