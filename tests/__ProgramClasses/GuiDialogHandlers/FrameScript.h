@@ -13,6 +13,7 @@
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/Input/CInput.h"
+#include "__ProgramClasses/GuiDialogHandlers/FileDialogs.h"
 
 #include <cstdlib>
 #include <deque>
@@ -135,5 +136,17 @@ inline void Finish()
     FakeInput::Close();
     std::filesystem::remove(SettingsPath());
     (void)DeleteFileAt(CInput::DeviceMapFileName());
+}
+
+// RunProgram with the file dialogs starting in the folder, then Finish when the loop ran; the
+// dialogs start in the program's folder again afterwards. CMain::Init's status.
+inline INT RunProgramFrom(const std::string& dialogFolder, void (*hook)(F64))
+{
+    SetDialogStartFolder_(dialogFolder);
+    const INT started = RunProgram(hook);
+    if (started == 0)
+        Finish();
+    SetDialogStartFolder_("");
+    return started;
 }
 } // namespace FrameScript

@@ -212,17 +212,12 @@ TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfi
     fs::create_directories(Current.start + "victim/inner");
     std::ofstream(Current.start + "victim/inner/file.txt") << "x";
     fs::create_directory(Current.root + "alpha");
-    SetDialogStartFolder_(Current.start);
     Script();
 
-    const INT started = FrameScript::RunProgram(Frame);
-    if (started == CMain::OtherInstanceRunning) {
-        SetDialogStartFolder_("");
+    const INT started = FrameScript::RunProgramFrom(Current.start, Frame);
+    if (started == CMain::OtherInstanceRunning)
         GTEST_SKIP() << "another instance of the program is running";
-    }
     ASSERT_EQ(started, 0);
-    FrameScript::Finish();
-    SetDialogStartFolder_("");
 
     const EventsRun& r = Current;
     EXPECT_TRUE(r.done) << r.stuck;
