@@ -11,6 +11,10 @@
 
 namespace
 {
+// How far ahead a walk over a long list's children asks for what it will read: the nodes are
+// rarely in the cache.
+constexpr std::size_t PrefetchAhead = 24;
+
 // One child in a sort: its cells (general order) and its place before the sort.
 struct SortEntry
 {
@@ -138,9 +142,6 @@ private:
 };
 
 // Stable merge sort over runs made by insertion; bounded for any answer of the comparison.
-// How many children ahead a walk asks for the next node's cells (and twice as far for the node).
-constexpr std::size_t PrefetchAhead = 24;
-
 template <class Entry, class Less>
 void MergeSort(std::vector<Entry>& entries, Less less)
 {
@@ -232,10 +233,23 @@ void UList::Clear()
 {
     std::vector<Sx<UList>> gone;
     gone.swap(children);
-    for (const Sx<UList>& child : gone)
-        if (child && child->parent == this)
+    const std::size_t n = gone.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + PrefetchAhead < n)
+            __builtin_prefetch(gone[i + PrefetchAhead].Get(), 1);
+        if (const Sx<UList>& child = gone[i]; child && child->parent == this)
             child->parent = nullptr;
+    }
     parent = nullptr;
+    // Released in order, each child's count and cells asked for ahead: a long list's nodes are
+    // no longer in the cache.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * PrefetchAhead < n)
+            gone[i + 2 * PrefetchAhead].PrefetchCount();
+        if (i + PrefetchAhead < n && gone[i + PrefetchAhead])
+            __builtin_prefetch(gone[i + PrefetchAhead]->cells.data(), 1);
+        gone[i].Release();
+    }
 }
 
 void UList::Adopt_(const Sx<UList>& child, U32 position)
