@@ -179,6 +179,9 @@ void BM_ListFolderData(benchmark::State& state)
     }
     if (DataPath::FileItems->CountEntries() != FileCount)
         state.SkipWithError("the listing lost files");
+    // Every row's node is looked up in the count registry, which keeps a node for every address
+    // ever counted (the view's row tags included): its size tells how long the chains are.
+    state.counters["registry"] = SxRegistryNodeCount();
 }
 BENCHMARK(BM_ListFolderData)->Unit(benchmark::kMillisecond);
 
