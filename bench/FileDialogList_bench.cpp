@@ -3,6 +3,9 @@
 // bare readdir loop, as `ls -f` reads a folder; (b) readdir with one statx per entry, the least a
 // listing that shows dates needs. Target: ListFolder <= 2 x (b); the ratio to (a) is reported.
 // ListFolderThenUpdate adds the next frame's update pass, so that no cost moves there unseen.
+// The breakdown rows: ListFolderData is the listing without its views (the release of the
+// previous rows, the folder read, the rows, the sort by type and name), ListFolderRead the read
+// alone and ListFolderSort the sort alone; target for the data path <= 1.5 x (b).
 // And the open-file dialog's event pass with 1,000 rows in multiple selection, all of them
 // chosen (the cost of every tick while it is open), beside a loop of one FileExists and the same
 // tag reads; target <= 2 x that loop.
@@ -16,6 +19,7 @@
 #include "Fwk/FilePaths.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
+#include "__ProgramClasses/GuiDialogHandlers/FileDialogCore.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 namespace
@@ -144,6 +149,76 @@ void BM_ListFolderThenUpdate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ListFolderThenUpdate)->Unit(benchmark::kMillisecond);
+
+// The listing's data path as the dialogs run it, over a list of its own that no view shows.
+struct DataPath
+{
+    static std::string CurrentFolder;
+    static Sx<UList> FileItems;
+};
+std::string DataPath::CurrentFolder;
+Sx<UList> DataPath::FileItems;
+
+void ListData()
+{
+    if (!DataPath::FileItems)
+        DataPath::FileItems = Sx<UList>(new UList());
+    DataPath::CurrentFolder = Folder();
+    DataPath::FileItems->Clear();
+    std::vector<std::string> names;
+    FileDialog::ListFiles<DataPath>(names);
+    FileDialog::SortFiles<DataPath>(0);
+}
+
+void BM_ListFolderData(benchmark::State& state)
+{
+    Start();
+    for (auto _ : state) {
+        ListData();
+        benchmark::DoNotOptimize(DataPath::FileItems->CountEntries());
+    }
+    if (DataPath::FileItems->CountEntries() != FileCount)
+        state.SkipWithError("the listing lost files");
+    // Every row's node is looked up in the count registry, which keeps a node for every address
+    // ever counted (the view's row tags included): its size tells how long the chains are.
+    state.counters["registry"] = SxRegistryNodeCount();
+}
+BENCHMARK(BM_ListFolderData)->Unit(benchmark::kMillisecond);
+
+void BM_ListFolderRead(benchmark::State& state)
+{
+    Start();
+    std::vector<SDirEntry> files;
+    std::vector<std::string> folders;
+    for (auto _ : state) {
+        folders.clear();
+        ListFolderContents(Folder(), files, folders);
+        benchmark::DoNotOptimize(files.size());
+    }
+    if (files.size() != std::size_t(FileCount))
+        state.SkipWithError("the listing lost files");
+}
+BENCHMARK(BM_ListFolderRead)->Unit(benchmark::kMillisecond);
+
+// The sort by type and name of the rows in listing order.
+void BM_ListFolderSort(benchmark::State& state)
+{
+    Start();
+    ListData();
+    DataPath::FileItems->Clear();
+    std::vector<std::string> names;
+    FileDialog::ListFiles<DataPath>(names);
+    std::vector<Sx<UList>>& rows = DataPath::FileItems->GetChildren();
+    const std::vector<Sx<UList>> listed = rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows = listed;
+        state.ResumeTiming();
+        FileDialog::SortFiles<DataPath>(0);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ListFolderSort)->Unit(benchmark::kMillisecond);
 
 // (a) readdir only.
 void BM_PeerReaddir(benchmark::State& state)

@@ -1,9 +1,11 @@
 #include "Fwk/FileTree.h"
 
 #include "Platform/PlatFiles.h"
+#include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "Platform/PlatFolders.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace
@@ -149,32 +151,110 @@ std::string WithAnySeparator(std::string path)
 
 namespace
 {
-// One reading of a folder: its files as entries, and the names of the folders it may enter when
-// asked for them.
-void ReadFolder(const std::string& folder, std::vector<SDirEntry>& list, std::vector<std::string>* folders)
+// One reading of a folder: its files to the sink, and the names of the folders it may enter
+// when asked for them. The files of one extension share the type entry the first of them found,
+// as the file-type manager would give it to each; per-file types are looked up for every file.
+class FolderReader final : public PlatFolderSink
 {
-    list.clear();
-    std::vector<PlatFolderEntry> entries;
-    if (folder.empty() || !PlatListFolder(folder, entries))
-        return;
-    list.reserve(entries.size());
-    for (PlatFolderEntry& e : entries) {
+public:
+    FolderReader(const std::string& folder, FolderFileSink& files, std::vector<std::string>* folders)
+        : folder_(folder), files_(files), folders_(folders),
+          shareTypes_(folder.empty() || folder.back() == '\\' || folder.back() == '/')
+    {
+    }
+
+    void Expect(std::size_t count) override { files_.Expect(count); }
+
+    void Add(PlatFolderEntry& e) override
+    {
         if (IsFolder(e)) {
-            if (folders && IsEnterable(e))
-                folders->push_back(std::move(e.name));
-            continue;
+            if (folders_ && IsEnterable(e))
+                folders_->push_back(std::move(e.name));
+            return;
         }
         CTimeStamp created, modified;
         created.FromFileTime(e.createdLocal);
         modified.FromFileTime(e.modifiedLocal);
-        list.emplace_back(folder, std::move(e.name), e.size, e.attributes, created, modified);
+        Sx<CFileTypeEntry> type = TypeOf_(e.name);
+        files_.Add(e.name, e.size, e.attributes, created, modified, type);
     }
+
+private:
+    static constexpr std::size_t SharedTypesMax = 32;
+
+    // The name's extension as GetFileExtension gives it for the folder's path and the name.
+    static std::string_view ExtensionOf_(std::string_view name)
+    {
+        const std::size_t separator = name.find_last_of("\\/");
+        if (separator != std::string_view::npos)
+            name.remove_prefix(separator + 1);
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    }
+
+    Sx<CFileTypeEntry> TypeOf_(const std::string& name)
+    {
+        const std::string_view extension = ExtensionOf_(name);
+        if (shareTypes_)
+            for (const auto& [key, type] : types_)
+                if (key == extension)
+                    return type;
+        const std::string path = folder_ + name;
+        Sx<CFileTypeEntry> type = CFileTypeManager::Get(GetFileExtension(path), path, true);
+        if (shareTypes_ && !type->IsPerFile() && types_.size() < SharedTypesMax)
+            types_.emplace_back(std::string(extension), type);
+        return type;
+    }
+
+    const std::string& folder_;
+    FolderFileSink& files_;
+    std::vector<std::string>* folders_;
+    const BIT shareTypes_;
+    std::vector<std::pair<std::string, Sx<CFileTypeEntry>>> types_;
+};
+
+// The files as SDirEntry records.
+class EntrySink final : public FolderFileSink
+{
+public:
+    EntrySink(const std::string& folder, std::vector<SDirEntry>& list) : folder_(folder), list_(list) {}
+    void Expect(std::size_t count) override { list_.reserve(count); }
+    void Add(std::string& name, U64 size, U32 attributes, const CTimeStamp& created, const CTimeStamp& modified,
+             Sx<CFileTypeEntry>& fileType) override
+    {
+        list_.emplace_back(folder_, std::move(name), size, attributes, created, modified, std::move(fileType));
+    }
+
+private:
+    const std::string& folder_;
+    std::vector<SDirEntry>& list_;
+};
+
+// A folder that cannot be read gives the sink nothing.
+void ReadFolder(const std::string& folder, FolderFileSink& files, std::vector<std::string>* folders)
+{
+    if (folder.empty())
+        return;
+    FolderReader reader(folder, files, folders);
+    (void)PlatVisitFolder(folder, reader);
 }
 } // namespace
 
-void ListFolderEntries(const std::string& folder, std::vector<SDirEntry>& list) { ReadFolder(folder, list, nullptr); }
+void ListFolderEntries(const std::string& folder, std::vector<SDirEntry>& list)
+{
+    list.clear();
+    EntrySink sink(folder, list);
+    ReadFolder(folder, sink, nullptr);
+}
 
 void ListFolderContents(const std::string& folder, std::vector<SDirEntry>& files, std::vector<std::string>& folders)
+{
+    files.clear();
+    EntrySink sink(folder, files);
+    ReadFolder(folder, sink, &folders);
+}
+
+void VisitFolderContents(const std::string& folder, FolderFileSink& files, std::vector<std::string>& folders)
 {
     ReadFolder(folder, files, &folders);
 }

@@ -21,6 +21,20 @@ void ListFolderEntries(const std::string& folder, std::vector<SDirEntry>& list);
 // One reading of the folder for both: its files as ListFolderEntries gives them (the list is
 // emptied first), and the names of its sub-folders as ListFolders gives them (appended).
 void ListFolderContents(const std::string& folder, std::vector<SDirEntry>& files, std::vector<std::string>& folders);
+// The same reading with the files handed over one at a time, for a caller that keeps them in a
+// form of its own (a file view's rows) instead of SDirEntry: Expect receives the number of
+// names read, Add each file as its entry would hold it; Add may take the name and the type.
+class FolderFileSink
+{
+public:
+    virtual void Expect(std::size_t count) = 0;
+    virtual void Add(std::string& name, U64 size, U32 attributes, const CTimeStamp& created,
+                     const CTimeStamp& modified, Sx<CFileTypeEntry>& fileType) = 0;
+
+protected:
+    ~FolderFileSink() = default;
+};
+void VisitFolderContents(const std::string& folder, FolderFileSink& files, std::vector<std::string>& folders);
 
 // One level: names. Recursive: full paths, folders ending in '\', depth first in file-system
 // order; `includeStart` reports the start folder itself first.

@@ -13,6 +13,9 @@ class SDirEntry
 public:
     SDirEntry(std::string folder, std::string name, U64 size, U32 attributes, CTimeStamp created,
               CTimeStamp modified);
+    // The same with the file's type entry already looked up (a listing shares one per extension).
+    SDirEntry(std::string folder, std::string name, U64 size, U32 attributes, CTimeStamp created, CTimeStamp modified,
+              Sx<CFileTypeEntry> fileType);
 
     std::string folder;  // the listed folder as the caller gave it, with its trailing separator
     std::string name;

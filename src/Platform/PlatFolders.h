@@ -25,6 +25,20 @@ struct PlatFolderEntry
 // cannot be read.
 BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entries);
 
+// The same entries handed over one at a time, for callers that keep them in a form of their own:
+// Expect receives the number of names read (entries gone meanwhile are left out, so Add may be
+// called fewer times); Add may take the entry's name.
+class PlatFolderSink
+{
+public:
+    virtual void Expect(std::size_t count) = 0;
+    virtual void Add(PlatFolderEntry& entry) = 0;
+
+protected:
+    ~PlatFolderSink() = default;
+};
+BIT PlatVisitFolder(const std::string& folder, PlatFolderSink& sink);
+
 // The device and inode of a folder, links followed; false when it cannot be read.
 BIT PlatFolderIdentity(const std::string& folder, U64& device, U64& inode);
 

@@ -5,27 +5,23 @@
 #include "Main/Engine/CSpriteInstance.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace
 {
-// One child in a sort: the text it sorts by (or all its cells), a prefix of that text for quick
-// decisions, and its place before the sort.
+// How far ahead a walk over a long list's children asks for what it will read: the nodes are
+// rarely in the cache.
+constexpr std::size_t PrefetchAhead = 24;
+
+// One child in a sort: its cells (general order) and its place before the sort.
 struct SortEntry
 {
-    U64 prefix;             // the first eight bytes, big-endian, zero-padded
-    const std::string* key; // the cells (general order) or the sorted cell (uniform order)
+    const std::string* cells;
     U32 count;
     U32 position;
 };
-
-U64 PrefixOf(const std::string& text)
-{
-    U64 prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < text.size() ? U08(text[i]) : 0);
-    return prefix;
-}
 
 // Whether a comes before b on the column: items with fewer cells compare on the last cell both
 // have; an item without cells is equal to every other. Bytes compare unsigned.
@@ -38,34 +34,130 @@ BIT Before(const SortEntry& a, const SortEntry& b, U32 column)
         c = a.count - 1;
     if (c >= b.count)
         c = b.count - 1;
-    return a.key[c].compare(b.key[c]) < 0;
+    return a.cells[c].compare(b.cells[c]) < 0;
 }
 
-// The same order when every child has the column: the prefix decides most comparisons.
-BIT BeforeUniform(const SortEntry& a, const SortEntry& b)
+// One child in a sort where every child has the sorted columns: the first bytes of its one or
+// two texts, big-endian and zero-padded, which decide most comparisons without reading the texts
+// (24 bytes hold a date's text whole), and their lengths up to one past those bytes (Long).
+struct KeyedEntry
 {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
-    return a.key->compare(*b.key) < 0;
+    U64 first[3];
+    U64 second[2];
+    U32 position;
+    U08 firstSize;
+    U08 secondSize;
+};
+
+template <std::size_t Words>
+U08 PrefixOf(const std::string& text, U64* words)
+{
+    for (std::size_t w = 0; w < Words; ++w) {
+        U64 word = 0;
+        for (std::size_t i = w * 8; i < w * 8 + 8; ++i)
+            word = word << 8 | (i < text.size() ? U08(text[i]) : 0);
+        words[w] = word;
+    }
+    return U08(std::min(text.size(), Words * 8 + 1));
 }
+
+// -1, 0 or 1 by the prefixes in byte order (a text before every longer one it begins); 2 when
+// both texts go on past them, and only the texts can tell.
+template <std::size_t Words>
+int ComparePrefix(const U64* a, U08 aSize, const U64* b, U08 bSize)
+{
+    for (std::size_t w = 0; w < Words; ++w)
+        if (a[w] != b[w])
+            return a[w] < b[w] ? -1 : 1;
+    constexpr U08 Long = Words * 8 + 1;
+    if (aSize == Long && bSize == Long)
+        return 2;
+    return aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
+}
+
+// The order of two children on one column, by their keys and, past them, their texts.
+template <std::size_t Words>
+int CompareCell(const U64* a, U08 aSize, const U64* b, U08 bSize, const std::vector<Sx<UList>>& children, U32 aAt,
+                U32 bAt, U32 column)
+{
+    const int order = ComparePrefix<Words>(a, aSize, b, bSize);
+    if (order != 2)
+        return order;
+    const int full = children[aAt]->GetCells()[column].compare(children[bAt]->GetCells()[column]);
+    return full < 0 ? -1 : full > 0 ? 1 : 0;
+}
+
+// Few distinct texts in the first column (a file view's types): each is replaced by its rank
+// among them, so that rows of one text compare without reading it. Gives up past RanksMax.
+class FirstRanks
+{
+public:
+    static constexpr std::size_t RanksMax = 64;
+
+    FirstRanks() { slots_.fill(-1); }
+
+    // The text's index among the distinct ones, or -1 once there are too many.
+    S32 Add(const KeyedEntry& entry, const std::string& text)
+    {
+        if (failed_)
+            return -1;
+        U64 hash = entry.first[0] * 0x9E3779B97F4A7C15ull ^ entry.first[1] ^ entry.first[2] * 31 ^ entry.firstSize;
+        hash ^= hash >> 29;
+        for (std::size_t probe = 0;; ++probe) {
+            S32& slot = slots_[(hash + probe) & (SlotCount - 1)];
+            if (slot < 0) {
+                if (texts_.size() == RanksMax) {
+                    failed_ = true;
+                    return -1;
+                }
+                slot = S32(texts_.size());
+                texts_.push_back(&text);
+                return slot;
+            }
+            if (*texts_[std::size_t(slot)] == text)
+                return slot;
+        }
+    }
+
+    BIT Failed() const { return failed_; }
+
+    // The rank of each index, in byte order of the texts.
+    std::vector<U32> Ranks() const
+    {
+        std::vector<U32> order(texts_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = U32(i);
+        std::sort(order.begin(), order.end(), [this](U32 a, U32 b) { return texts_[a]->compare(*texts_[b]) < 0; });
+        std::vector<U32> ranks(texts_.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            ranks[order[r]] = U32(r);
+        return ranks;
+    }
+
+private:
+    static constexpr std::size_t SlotCount = 2 * RanksMax; // never full: the probe always ends
+    std::array<S32, SlotCount> slots_;
+    std::vector<const std::string*> texts_;
+    BIT failed_ = false;
+};
 
 // Stable merge sort over runs made by insertion; bounded for any answer of the comparison.
-template <class Less>
-void MergeSort(std::vector<SortEntry>& entries, Less less)
+template <class Entry, class Less>
+void MergeSort(std::vector<Entry>& entries, Less less)
 {
     constexpr std::size_t Run = 24;
     const std::size_t n = entries.size();
     for (std::size_t lo = 0; lo < n; lo += Run) {
         const std::size_t hi = std::min(lo + Run, n);
         for (std::size_t i = lo + 1; i < hi; ++i) {
-            const SortEntry moving = entries[i];
+            const Entry moving = entries[i];
             std::size_t j = i;
             for (; j > lo && less(moving, entries[j - 1]); --j)
                 entries[j] = entries[j - 1];
             entries[j] = moving;
         }
     }
-    std::vector<SortEntry> buffer(n);
+    std::vector<Entry> buffer(n);
     for (std::size_t width = Run; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, n);
@@ -141,10 +233,23 @@ void UList::Clear()
 {
     std::vector<Sx<UList>> gone;
     gone.swap(children);
-    for (const Sx<UList>& child : gone)
-        if (child && child->parent == this)
+    const std::size_t n = gone.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + PrefetchAhead < n)
+            __builtin_prefetch(gone[i + PrefetchAhead].Get(), 1);
+        if (const Sx<UList>& child = gone[i]; child && child->parent == this)
             child->parent = nullptr;
+    }
     parent = nullptr;
+    // Released in order, each child's count and cells asked for ahead: a long list's nodes are
+    // no longer in the cache.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * PrefetchAhead < n)
+            gone[i + 2 * PrefetchAhead].PrefetchCount();
+        if (i + PrefetchAhead < n && gone[i + PrefetchAhead])
+            __builtin_prefetch(gone[i + PrefetchAhead]->cells.data(), 1);
+        gone[i].Release();
+    }
 }
 
 void UList::Adopt_(const Sx<UList>& child, U32 position)
@@ -273,31 +378,90 @@ void UList::Walk(UListCallback callback)
         callback(self, index);
 }
 
-void UList::Sort(U32 column, S32)
+void UList::Sort(U32 column, S32) { SortBy_(column, nullptr); }
+
+void UList::Sort(U32 column, U32 thenColumn, S32 direction)
 {
-    std::vector<SortEntry> entries;
-    entries.reserve(children.size());
-    BIT uniform = true;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const UList* node = children[i].Get();
-        const U32 count = node ? U32(node->cells.size()) : 0;
-        uniform = uniform && count > column;
-        entries.push_back({0, node ? node->cells.data() : nullptr, count, U32(i)});
+    if (!SortBy_(column, &thenColumn)) {
+        Sort(thenColumn, direction);
+        Sort(column, direction);
     }
-    if (uniform) {
-        for (SortEntry& entry : entries) {
-            entry.key += column;
-            entry.prefix = PrefixOf(*entry.key);
-        }
-        MergeSort(entries, BeforeUniform);
-    } else {
-        MergeSort(entries, [column](const SortEntry& a, const SortEntry& b) { return Before(a, b, column); });
-    }
+}
+
+template <class Entry>
+void UList::Reorder_(const std::vector<Entry>& entries)
+{
     std::vector<Sx<UList>> sorted;
     sorted.reserve(children.size());
-    for (const SortEntry& entry : entries)
+    for (const Entry& entry : entries)
         sorted.push_back(std::move(children[entry.position]));
     children.swap(sorted);
+}
+
+BIT UList::SortBy_(U32 column, const U32* thenColumn)
+{
+    const U32 then = thenColumn ? *thenColumn : column;
+    const U32 needed = std::max(column, then) + 1;
+    const std::size_t n = children.size();
+    std::vector<KeyedEntry> keyed;
+    keyed.reserve(n);
+    FirstRanks ranks;
+    std::vector<U08> rankIndex;
+    rankIndex.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // The node, then its cells, are asked for ahead of their use: each is a miss of its own.
+        if (i + 2 * PrefetchAhead < n)
+            __builtin_prefetch(children[i + 2 * PrefetchAhead].Get());
+        if (i + PrefetchAhead < n && children[i + PrefetchAhead])
+            __builtin_prefetch(children[i + PrefetchAhead]->cells.data());
+        const UList* node = children[i].Get();
+        if (!node || node->cells.size() < needed)
+            break;
+        const std::vector<std::string>& cells = node->cells;
+        KeyedEntry entry{};
+        entry.position = U32(i);
+        entry.firstSize = PrefixOf<3>(cells[column], entry.first);
+        if (thenColumn)
+            entry.secondSize = PrefixOf<2>(cells[then], entry.second);
+        rankIndex.push_back(U08(std::max(ranks.Add(entry, cells[column]), 0)));
+        keyed.push_back(entry);
+    }
+    if (keyed.size() == n) {
+        if (!ranks.Failed()) {
+            const std::vector<U32> rankOf = ranks.Ranks();
+            for (std::size_t i = 0; i < n; ++i) {
+                KeyedEntry& entry = keyed[i];
+                entry.first[0] = rankOf[rankIndex[i]];
+                entry.first[1] = entry.first[2] = 0;
+                entry.firstSize = 0;
+            }
+        }
+        const auto firstOrder = [this, column](const KeyedEntry& a, const KeyedEntry& b) {
+            return CompareCell<3>(a.first, a.firstSize, b.first, b.firstSize, children, a.position, b.position, column);
+        };
+        if (thenColumn)
+            MergeSort(keyed, [&, then](const KeyedEntry& a, const KeyedEntry& b) {
+                const int order = firstOrder(a, b);
+                return order != 0 ? order < 0
+                                  : CompareCell<2>(a.second, a.secondSize, b.second, b.secondSize, children,
+                                                   a.position, b.position, then) < 0;
+            });
+        else
+            MergeSort(keyed, [&](const KeyedEntry& a, const KeyedEntry& b) { return firstOrder(a, b) < 0; });
+        Reorder_(keyed);
+        return true;
+    }
+    if (thenColumn)
+        return false;
+    std::vector<SortEntry> entries;
+    entries.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const UList* node = children[i].Get();
+        entries.push_back({node ? node->cells.data() : nullptr, node ? U32(node->cells.size()) : 0, U32(i)});
+    }
+    MergeSort(entries, [column](const SortEntry& a, const SortEntry& b) { return Before(a, b, column); });
+    Reorder_(entries);
+    return true;
 }
 
 void UList::SetSortOrder(U32 column, S32 direction)

@@ -64,6 +64,9 @@ public:
     // Stable ascending sort of the children by one cell column (bytes unsigned; the direction
     // does not change the order). Indexes are not renumbered.
     void Sort(U32 column, S32 direction);
+    // By one column, children equal on it by a second: the order of Sort(thenColumn) followed
+    // by Sort(column), in one pass when every child has both columns.
+    void Sort(U32 column, U32 thenColumn, S32 direction);
     void SetSortOrder(U32 column, S32 direction);
     BIT Resort();
 
@@ -142,6 +145,11 @@ private:
     [[noreturn]] static void SlotTypeError_();
     void Notify_();
     void Adopt_(const Sx<UList>& child, U32 position);
+    // The sort on one column, or two when `thenColumn` is given; false (nothing done) for two
+    // columns that some child lacks.
+    BIT SortBy_(U32 column, const U32* thenColumn);
+    template <class Entry>
+    void Reorder_(const std::vector<Entry>& entries);
 
     IQtmlTag* rowTag = nullptr; // observer
     S32 rowNumber = -1;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,6 +135,84 @@ TEST_F(UListTest, StableSortByUnsignedBytes)
     root->SetSortOrder(0, 1);
     root->AddChild(Node({"0"}));
     EXPECT_EQ(Firsts(*root), "0,a,b,c,d");
+}
+
+// A one-pass sort on keys gives exactly the order of its stable passes: ties, texts that begin
+// one another, bytes past the keys' first 16 and 24, bytes above 0x7F and zero bytes; with few
+// distinct texts in the first column (ranked) and with many.
+TEST_F(UListTest, OnePassSortsGiveTheOrderOfTheirPasses)
+{
+    const std::string longText(30, 'k');
+    const std::vector<std::string> pieces = {"",
+                                             "a",
+                                             std::string("a\0", 2),
+                                             "ab",
+                                             "B",
+                                             "\x80",
+                                             "\xFFz",
+                                             longText,
+                                             longText + "a",
+                                             longText.substr(0, 16),
+                                             longText.substr(0, 16) + "b",
+                                             longText.substr(0, 24) + "c",
+                                             longText.substr(0, 24) + "b",
+                                             "2026/12/17 20:05:09",
+                                             "2026/12/17 20:05:10"};
+    U32 seed = 12345;
+    const auto next = [&seed](U32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (const U32 distinctFirsts : {3u, 200u}) {
+        SCOPED_TRACE(distinctFirsts);
+        std::vector<std::vector<std::string>> rows;
+        for (U32 i = 0; i < 600; ++i) {
+            const U32 first = next(distinctFirsts);
+            std::string firstText = first < pieces.size() ? pieces[first] : pieces[first % pieces.size()] + std::to_string(first);
+            rows.push_back({pieces[next(U32(pieces.size()))], std::move(firstText), std::to_string(i)});
+        }
+        const auto build = [&rows] {
+            const Sx<UList> root = Node();
+            for (const auto& cells : rows)
+                root->AddChild(Node(cells));
+            return root;
+        };
+        const auto order = [](const Sx<UList>& root) {
+            std::vector<std::string> ids;
+            for (const Sx<UList>& child : root->GetChildren())
+                ids.push_back(child->GetCells()[2]);
+            return ids;
+        };
+
+        const Sx<UList> twoPasses = build(), onePass = build();
+        twoPasses->Sort(0, 1);
+        twoPasses->Sort(1, 1);
+        onePass->Sort(1, 0, 1);
+        EXPECT_EQ(order(onePass), order(twoPasses));
+
+        // One column against the standard library's stable sort.
+        const Sx<UList> single = build();
+        single->Sort(0, 1);
+        std::vector<std::vector<std::string>> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+        std::vector<std::string> expectedIds;
+        for (const auto& cells : expected)
+            expectedIds.push_back(cells[2]);
+        EXPECT_EQ(order(single), expectedIds);
+    }
+
+    // A child without the second column: the two passes as they are.
+    const auto uneven = [] {
+        const Sx<UList> root = Node();
+        for (const auto& cells : std::vector<std::vector<std::string>>{{"d", "2"}, {"c"}, {"b", "2"}, {"a", "1"}})
+            root->AddChild(Node(cells));
+        return root;
+    };
+    const Sx<UList> twoPasses = uneven(), onePass = uneven();
+    twoPasses->Sort(0, 1);
+    twoPasses->Sort(1, 1);
+    onePass->Sort(1, 0, 1);
+    EXPECT_EQ(Firsts(*onePass), Firsts(*twoPasses));
 }
 
 TEST_F(UListTest, RemovalByMarkWalksAndContains)

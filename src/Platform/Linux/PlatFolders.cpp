@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -21,16 +22,40 @@ constexpr U64 TicksPerSecond = 10'000'000;
 constexpr S64 SecondsFrom1601To1970 = 11'644'473'600;
 constexpr const char* LabelFolder = "/dev/disk/by-label";
 
-U64 LocalFileTime(S64 seconds, U32 nanoseconds)
+S64 LocalOffset(S64 seconds)
 {
     const time_t t = static_cast<time_t>(seconds);
     tm local{};
-    if (localtime_r(&t, &local))
-        seconds += local.tm_gmtoff;
+    return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
+U64 FileTimeOf(S64 seconds, U32 nanoseconds)
+{
     if (seconds < -SecondsFrom1601To1970)
         return 0;
     return static_cast<U64>(seconds + SecondsFrom1601To1970) * TicksPerSecond + nanoseconds / 100;
 }
+
+// Local file times of one listing. Files made or copied together share their second, so the
+// zone's offset of the last second asked for is kept for the next.
+class LocalTimes
+{
+public:
+    U64 Of(S64 seconds, U32 nanoseconds)
+    {
+        if (!known_ || seconds != seconds_) {
+            seconds_ = seconds;
+            offset_ = LocalOffset(seconds);
+            known_ = true;
+        }
+        return FileTimeOf(seconds + offset_, nanoseconds);
+    }
+
+private:
+    S64 seconds_ = 0;
+    S64 offset_ = 0;
+    BIT known_ = false;
+};
 
 // Closes a descriptor (or a directory stream made from it) on every path out.
 class Folder
@@ -50,9 +75,11 @@ public:
     int Fd() const { return fd_; }
     BIT Open() const { return fd_ >= 0; }
 
-    // The names in the folder, "." and ".." left out; read whole before anything changes it.
-    BIT Names(std::vector<std::string>& names)
+    // The names in the folder, "." and ".." left out, each ended by a zero byte; read whole
+    // before anything changes it. `count` receives how many there are.
+    BIT Names(std::string& names, std::size_t& count)
     {
+        count = 0;
         const int copy = dup(fd_);
         if (copy < 0)
             return false;
@@ -64,8 +91,10 @@ public:
         errno = 0;
         while (const dirent* entry = readdir(stream_)) {
             const std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
-                names.emplace_back(name);
+            if (name != "." && name != "..") {
+                names.append(name.data(), name.size() + 1);
+                ++count;
+            }
         }
         const BIT complete = errno == 0;
         closedir(stream_);
@@ -76,6 +105,25 @@ public:
 private:
     int fd_;
     DIR* stream_ = nullptr;
+};
+
+// The names of a Folder::Names text, one at a time; null after the last.
+class NameCursor
+{
+public:
+    explicit NameCursor(const std::string& names) : at_(names.data()), end_(names.data() + names.size()) {}
+    const char* Next()
+    {
+        if (at_ == end_)
+            return nullptr;
+        const char* name = at_;
+        at_ += std::strlen(name) + 1;
+        return name;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
 };
 
 BIT IsMountRoot(const struct statx& sx)
@@ -101,25 +149,27 @@ BIT DeleteContents(int fd, std::vector<Identity>& path)
     // does not stop the deletion.
     if (!(self.st_mode & S_IWUSR))
         fchmod(fd, (self.st_mode & 07777) | S_IWUSR);
-    std::vector<std::string> names;
+    std::string names;
+    std::size_t count = 0;
     Folder folder(dup(fd));
-    if (!folder.Open() || !folder.Names(names))
+    if (!folder.Open() || !folder.Names(names, count))
         return PlatFailWithErrno();
     path.push_back(id);
-    for (const std::string& name : names) {
+    NameCursor cursor(names);
+    while (const char* name = cursor.Next()) {
         struct statx sx{};
-        if (statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0)
+        if (statx(fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0)
             return PlatFailWithErrno();
         if (S_ISDIR(sx.stx_mode)) {
             // A mount inside the tree is never entered: removing it fails, and so does the walk.
             if (!IsMountRoot(sx)) {
-                Folder sub(openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                Folder sub(openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!sub.Open() || !DeleteContents(sub.Fd(), path))
                     return PlatFailWithErrno();
             }
-            if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+            if (unlinkat(fd, name, AT_REMOVEDIR) != 0)
                 return PlatFailWithErrno();
-        } else if (unlinkat(fd, name.c_str(), 0) != 0) {
+        } else if (unlinkat(fd, name, 0) != 0) {
             // Links go as links: their targets are never touched.
             return PlatFailWithErrno();
         }
@@ -149,15 +199,20 @@ std::string DecodeLabel(std::string_view escaped)
 }
 } // namespace
 
-BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entries)
+BIT PlatVisitFolder(const std::string& folder, PlatFolderSink& sink)
 {
     Folder dir(open(PlatNativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::vector<std::string> names;
-    if (!dir.Open() || !dir.Names(names))
+    std::string names;
+    std::size_t count = 0;
+    if (!dir.Open() || !dir.Names(names, count))
         return PlatFailWithErrno();
-    for (std::string& name : names) {
+    sink.Expect(count);
+    LocalTimes bornTimes, writeTimes;
+    NameCursor cursor(names);
+    while (const char* next = cursor.Next()) {
+        const std::string_view name(next);
         struct statx sx{};
-        if (statx(dir.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        if (statx(dir.Fd(), name.data(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
             continue;  // gone since it was listed
         const BIT isLink = S_ISLNK(sx.stx_mode);
         struct stat target{};
@@ -168,21 +223,33 @@ BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entr
             target.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
             target.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
             target.st_ino = static_cast<ino_t>(sx.stx_ino);
-        } else if (fstatat(dir.Fd(), name.c_str(), &target, 0) != 0) {
+        } else if (fstatat(dir.Fd(), name.data(), &target, 0) != 0) {
             target.st_mode = S_IFREG | 0644;  // a dangling link is listed as a file
         }
         PlatFolderEntry entry;
         entry.attributes = PlatAttributesOf(target, name, isLink || (S_ISDIR(sx.stx_mode) && IsMountRoot(sx)));
         entry.size = S_ISDIR(target.st_mode) ? 0 : static_cast<U64>(target.st_size);
         const statx_timestamp& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
-        entry.createdLocal = LocalFileTime(born.tv_sec, born.tv_nsec);
-        entry.modifiedLocal = LocalFileTime(target.st_mtim.tv_sec, static_cast<U32>(target.st_mtim.tv_nsec));
+        entry.createdLocal = bornTimes.Of(born.tv_sec, born.tv_nsec);
+        entry.modifiedLocal = writeTimes.Of(target.st_mtim.tv_sec, static_cast<U32>(target.st_mtim.tv_nsec));
         entry.device = target.st_dev;
         entry.inode = target.st_ino;
-        entry.name = std::move(name);
-        entries.push_back(std::move(entry));
+        entry.name = name;
+        sink.Add(entry);
     }
     return true;
+}
+
+BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entries)
+{
+    struct Append final : PlatFolderSink
+    {
+        std::vector<PlatFolderEntry>& list;
+        explicit Append(std::vector<PlatFolderEntry>& to) : list(to) {}
+        void Expect(std::size_t count) override { list.reserve(list.size() + count); }
+        void Add(PlatFolderEntry& entry) override { list.push_back(std::move(entry)); }
+    } append(entries);
+    return PlatVisitFolder(folder, append);
 }
 
 BIT PlatFolderIdentity(const std::string& folder, U64& device, U64& inode)
@@ -215,12 +282,14 @@ std::string PlatVolumeLabel(const std::string& path)
     if (stat(PlatNativePath(path).c_str(), &volume) != 0)
         return {};
     Folder labels(open(LabelFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::vector<std::string> names;
-    if (!labels.Open() || !labels.Names(names))
+    std::string names;
+    std::size_t count = 0;
+    if (!labels.Open() || !labels.Names(names, count))
         return {};
-    for (const std::string& name : names) {
+    NameCursor cursor(names);
+    while (const char* name = cursor.Next()) {
         struct stat device;
-        if (fstatat(labels.Fd(), name.c_str(), &device, 0) == 0 && S_ISBLK(device.st_mode) &&
+        if (fstatat(labels.Fd(), name, &device, 0) == 0 && S_ISBLK(device.st_mode) &&
             device.st_rdev == volume.st_dev)
             return DecodeLabel(name);
     }

@@ -6,7 +6,7 @@
 //   FixedTexts    the drop-downs' entries are fixed English texts (the folder picker);
 //   Name          the class name the set-up's error boxes begin with;
 //   DoubleClick   the file list's double-click callback, or null.
-// Included by the three handlers' source files only. Main thread only.
+// Included by the three handlers' source files (and the listing benchmark) only. Main thread only.
 
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/CanThrow.h"
@@ -218,10 +218,7 @@ void SortFiles(S32 mode)
 {
     UList& files = *H::FileItems;
     switch (mode) {
-    case 0:
-        files.Sort(0, 1);
-        files.Sort(1, 1);
-        break;
+    case 0: files.Sort(1, 0, 1); break; // by type, one type by name
     case 1: files.Sort(0, 1); break;
     case 2: files.Sort(2, 1); break;
     case 3: files.Sort(3, 1); break;
@@ -249,20 +246,35 @@ void ListVolumes()
     }
 }
 
+// The file rows of the current folder, appended to FileItems as the folder gives them; the
+// names of its sub-folders into `folders`.
 template <class H>
 void ListFiles(std::vector<std::string>& folders)
 {
-    std::vector<SDirEntry> entries;
-    ListFolderContents(H::CurrentFolder, entries, folders);
-    UList& files = *H::FileItems;
-    files.GetChildren().reserve(entries.size());
-    for (SDirEntry& entry : entries) {
-        const Sx<CFileTypeEntry>& type = entry.fileType;
-        Sx<UList> row = NewRow({std::move(entry.name), type->GetDescription(), entry.modified.ToText(),
-                                entry.created.ToText()});
-        row->SetBitmapSet(&type->GetIcons());
-        files.AddChild(row);
-    }
+    class Rows final : public FolderFileSink
+    {
+    public:
+        explicit Rows(UList& files) : files_(files) {}
+        void Expect(std::size_t count) override { files_.GetChildren().reserve(files_.CountEntries() + count); }
+        void Add(std::string& name, U64, U32, const CTimeStamp& created, const CTimeStamp& modified,
+                 Sx<CFileTypeEntry>& type) override
+        {
+            // Built in place: a braced list would copy each text once more.
+            std::vector<std::string> cells;
+            cells.reserve(4);
+            cells.push_back(std::move(name));
+            cells.push_back(type->GetDescription());
+            cells.push_back(modified.ToText());
+            cells.push_back(created.ToText());
+            Sx<UList> row = NewRow(std::move(cells));
+            row->SetBitmapSet(&type->GetIcons());
+            files_.AddChild(row);
+        }
+
+    private:
+        UList& files_;
+    } rows(*H::FileItems);
+    VisitFolderContents(H::CurrentFolder, rows, folders);
 }
 
 template <class H>

@@ -1,4 +1,5 @@
 #include "Fwk/FileTree.h"
+#include "Fwk/FileTypeInfo/CFileTypeManager.h"
 #include "Fwk/Shell.h"
 #include "Platform/PlatFiles.h"
 
@@ -102,6 +103,31 @@ TEST_F(FileTree, FolderEntriesAreTheFilesHiddenOnesIncluded)
     EXPECT_TRUE(list.empty());
     ListFolderEntries(T("sub/deep") + "/", list);
     EXPECT_EQ(list.size(), 1u);
+}
+
+// The type entry of each file is the one the file-type manager gives for its own path, however
+// many files of its extension come before it: one entry per extension, or per file for programs
+// and icon files.
+TEST_F(FileTree, EachListedFileHasTheTypeItsPathLooksUp)
+{
+    const std::vector<std::string> names = {"a.txt", "b.TXT", "c.txt", "p.exe", "q.exe", "plain", "x.y.txt", "d.Txt"};
+    for (const std::string& name : names)
+        Write(tree / "types" / name, "t");
+    const std::string folder = T("types") + "/";
+    std::vector<SDirEntry> list;
+    std::vector<std::string> folders;
+    ListFolderContents(folder, list, folders);
+    ASSERT_EQ(list.size(), names.size());
+    for (const SDirEntry& e : list) {
+        SCOPED_TRACE(e.name);
+        const std::string path = folder + e.name;
+        EXPECT_EQ(e.fileType.Get(), CFileTypeManager::Get(GetFileExtension(path), path, true).Get());
+    }
+    const auto named = [&](const char* name) {
+        return std::find_if(list.begin(), list.end(), [&](const SDirEntry& e) { return e.name == name; })->fileType.Get();
+    };
+    EXPECT_EQ(named("a.txt"), named("b.TXT"));
+    EXPECT_NE(named("p.exe"), named("q.exe"));
 }
 
 TEST_F(FileTree, OneLevelListingsAppendAndSkipLinkedFolders)

@@ -63,6 +63,14 @@ TEST(CTimeStamp, FromSystemTimeKeepsFieldsInRange)
     CTimeStamp zero;
     zero.Unpack(0, 0);
     EXPECT_EQ(zero.ToText(), "0000/01/01 00:00:00");
+
+    // Fields set by hand past their ranges are written whole, each padded to its width.
+    CTimeStamp wide = Stamp(9999, 12, 31, 23, 59, 59);
+    EXPECT_EQ(wide.ToText(), "9999/12/31 23:59:59");
+    wide.year = 10000;
+    wide.minute = 100;
+    wide.second = -3;
+    EXPECT_EQ(wide.ToText(), "10000/12/31 23:100:-03");
 }
 
 TEST(CTimeStamp, PackedValuesOrderChronologically)
