@@ -121,16 +121,19 @@ constexpr BIT CacheReleases = false;
 constexpr BIT CacheReleases = true;
 #endif
 constexpr std::size_t CachedSizeMax = 256;
-constexpr U32 CachedPerClass = 8;
+// What a thread keeps at most, headers included: enough for the blocks of a long list that is
+// released and made again (a folder of 100,000 files has about half a million).
+constexpr std::size_t CachedBytesMax = std::size_t(128) << 20;
 
 struct CachedBlocks
 {
     DebugNewBlock* head = nullptr;   // linked through `next`
-    U32 count = 0;
 };
 constinit thread_local CachedBlocks Cached[CachedSizeMax / 16 + 1];
+constinit thread_local std::size_t CachedBytes = 0;
 
 constexpr std::size_t SizeClass(std::size_t size) { return (size + 15) / 16; }
+constexpr std::size_t ClassBytes(std::size_t size) { return SizeClass(size) * 16 + sizeof(DebugNewBlock); }
 
 void FreeCached()
 {
@@ -139,8 +142,8 @@ void FreeCached()
             blocks.head = block->next;
             FreeBlock(block);
         }
-        blocks.count = 0;
     }
+    CachedBytes = 0;
 }
 
 // Unlinks and frees the blocks other threads released; by the owner, or under the lock.
@@ -325,10 +328,10 @@ void ReportAllocation(const DebugNewBlock* block, BIT array)
         CachedBlocks& blocks = Cached[SizeClass(size)];
         if (DebugNewBlock* block = blocks.head) {
             blocks.head = block->next;
-            --blocks.count;
+            CachedBytes -= ClassBytes(size);
             raw = reinterpret_cast<char*>(block);
         } else {
-            raw = static_cast<char*>(std::malloc(SizeClass(size) * 16 + sizeof(DebugNewBlock)));
+            raw = static_cast<char*>(std::malloc(ClassBytes(size)));
         }
     } else {
         raw = static_cast<char*>(std::malloc(size + sizeof(DebugNewBlock) + slack));
@@ -439,11 +442,11 @@ void ReportAllocation(const DebugNewBlock* block, BIT array)
     block->magic = 0;
     Unlink(*list, block);
     if (CacheReleases && block->size <= CachedSizeMax && block->offset == 0) {
-        CachedBlocks& blocks = Cached[SizeClass(block->size)];
-        if (blocks.count < CachedPerClass) {
+        if (CachedBytes < CachedBytesMax) {
+            CachedBlocks& blocks = Cached[SizeClass(block->size)];
             block->next = blocks.head;
             blocks.head = block;
-            ++blocks.count;
+            CachedBytes += ClassBytes(block->size);
             return;
         }
     }

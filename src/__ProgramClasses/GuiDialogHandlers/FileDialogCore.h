@@ -283,8 +283,10 @@ void ListFolder()
     H::CurrentFolder = DialogFolderText(H::CurrentFolder);
     while (H::CurrentFolder != MyComputer && !FolderExists(H::CurrentFolder))
         H::CurrentFolder = GetParentFolder(H::CurrentFolder);
+    // The old rows go before the folder is read, so that the new ones are made in their room.
     H::FileItems->Clear();
     H::FolderItems->Clear();
+    Rebuild(H::FileList);
     H::DriveRoots.clear();
     if (H::CurrentFolder == MyComputer) {
         ListVolumes<H>();
