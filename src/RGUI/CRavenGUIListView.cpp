@@ -247,8 +247,10 @@ BIT WalkShownEntries(const Sx<UList>& node, S32 depth, Visit& visit)
     {
         ~Leave() { WalkPath.pop_back(); }
     } leave;
-    for (std::size_t i = 0; i < node->GetChildren().size(); ++i) {
-        const Sx<UList> entry = node->GetChildren()[i];
+    const std::vector<Sx<UList>>& entries = node->GetChildren();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // Held by the node, which no visit changes: a reference spares a count per entry.
+        const Sx<UList>& entry = entries[i];
         if (!entry || !entry->IsShown())
             continue;
         const Walk next = visit(node, entry, depth, S32(i));

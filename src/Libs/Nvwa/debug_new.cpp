@@ -120,7 +120,7 @@ constexpr BIT CacheReleases = false;
 #else
 constexpr BIT CacheReleases = true;
 #endif
-constexpr std::size_t CachedSizeMax = 256;
+constexpr std::size_t CachedSizeMax = 512;
 // What a thread keeps at most, headers included: enough for the blocks of a long list that is
 // released and made again (a folder of 100,000 files has about half a million).
 constexpr std::size_t CachedBytesMax = std::size_t(128) << 20;
