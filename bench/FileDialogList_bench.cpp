@@ -164,9 +164,9 @@ void ListData()
     if (!DataPath::FileItems)
         DataPath::FileItems = Sx<UList>(new UList());
     DataPath::CurrentFolder = Folder();
-    DataPath::FileItems->Clear();
+    std::vector<Sx<UList>> spare = DataPath::FileItems->TakeChildren();
     std::vector<std::string> names;
-    FileDialog::ListFiles<DataPath>(names);
+    FileDialog::ListFiles<DataPath>(names, spare);
     FileDialog::SortFiles<DataPath>(0);
 }
 
@@ -207,7 +207,8 @@ void BM_ListFolderSort(benchmark::State& state)
     ListData();
     DataPath::FileItems->Clear();
     std::vector<std::string> names;
-    FileDialog::ListFiles<DataPath>(names);
+    std::vector<Sx<UList>> spare;
+    FileDialog::ListFiles<DataPath>(names, spare);
     std::vector<Sx<UList>>& rows = DataPath::FileItems->GetChildren();
     const std::vector<Sx<UList>> listed = rows;
     for (auto _ : state) {

@@ -70,19 +70,27 @@ U64 CTimeStamp::ToFileTime() const
 
 std::string CTimeStamp::ToText() const
 {
+    std::string text;
+    ToText(text);
+    return text;
+}
+
+void CTimeStamp::ToText(std::string& into) const
+{
     const S32 fields[6] = {year, month + 1, day + 1, hour, minute, second};
     const BIT plain = year >= 0 && year <= 9999 && std::all_of(fields + 1, fields + 6, [](S32 f) { return f >= 0 && f <= 99; });
     if (plain) {
-        // One block for the whole text: a listing makes two of these per file.
+        // Written whole: a listing makes two of these per file.
         char text[19] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
                          char('0' + year % 10), '/', 0, 0, '/', 0, 0, ' ', 0, 0, ':', 0, 0, ':', 0, 0};
         for (std::size_t i = 1; i < 6; ++i) {
             text[2 + 3 * i] = char('0' + fields[i] / 10);
             text[3 + 3 * i] = char('0' + fields[i] % 10);
         }
-        return std::string(text, sizeof text);
+        into.assign(text, sizeof text);
+        return;
     }
-    return IntToText(year, 4, true) + "/" + IntToText(month + 1, 2, true) + "/" + IntToText(day + 1, 2, true) +
+    into = IntToText(year, 4, true) + "/" + IntToText(month + 1, 2, true) + "/" + IntToText(day + 1, 2, true) +
            " " + IntToText(hour, 2, true) + ":" + IntToText(minute, 2, true) + ":" + IntToText(second, 2, true);
 }
 

@@ -36,6 +36,8 @@ public:
     U64 ToFileTime() const;
     // "YYYY/MM/DD hh:mm:ss".
     std::string ToText() const;
+    // The same text into `into`, in its storage where it has room.
+    void ToText(std::string& into) const;
 
     constexpr U64 Packed() const { return U64(high) << 32 | low; }
 

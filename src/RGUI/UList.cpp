@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace
@@ -227,6 +228,25 @@ UList::~UList()
         if (slot.value)
             slot.ops->destroy(slot.value);
     Clear();
+}
+
+std::vector<Sx<UList>> UList::TakeChildren()
+{
+    std::vector<Sx<UList>> taken;
+    taken.swap(children);
+    for (const Sx<UList>& child : taken)
+        if (child && child->parent == this)
+            child->parent = nullptr;
+    Clear();
+    return taken;
+}
+
+void UList::Renew()
+{
+    std::vector<std::string> kept = std::move(cells);
+    this->~UList();
+    new (this) UList();
+    cells = std::move(kept);
 }
 
 void UList::Clear()

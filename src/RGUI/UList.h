@@ -32,6 +32,11 @@ public:
 
     // Releases every child and the parent link; nothing else changes.
     void Clear();
+    // Clear, handing the children over instead of releasing them (their parent links cleared).
+    std::vector<Sx<UList>> TakeChildren();
+    // Makes the node anew in place, every field as a new node has it, but keeps its cell texts'
+    // storage for the texts that follow: a list that is made again reuses its nodes.
+    void Renew();
     void Reset() { Clear(); }
 
     U32 CountEntries() const { return U32(children.size()); }

@@ -311,6 +311,66 @@ TEST_F(UListTest, NotificationDataSlotsAndDeepCopy)
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// A list made again in its old nodes: TakeChildren hands them over unlinked; Renew leaves a node
+// as a new one (every value, no children or slots, nothing leaked) but for its cells' storage.
+TEST_F(UListTest, NodesTakenAndRenewedAreAsNew)
+{
+    const S32 blocks = LiveBlocks();
+    {
+        const Sx<UList> list = Node({"list"});
+        const Sx<UList> used = Node({"a long text of more than fifteen bytes", "b"});
+        list->AddChild(used);
+        used->AddChild(Node({"child"}));
+        used->SetState(7);
+        used->SetChoice(3);
+        used->SetFillColor(0x123456);
+        used->SetLineColor(0x654321);
+        used->SetColorValue(0xABCDEF);
+        used->SetExpanded(false);
+        used->SetShown(false);
+        used->MarkForRemoval();
+        used->SetRowNumber(9);
+        used->SetChangeCallback(Record);
+        used->SetSortOrder(1, 1);
+        used->SetImages({nullptr});
+        used->Set(2, Sx<UList>(new UList()));
+
+        std::vector<Sx<UList>> taken = list->TakeChildren();
+        EXPECT_EQ(list->CountEntries(), 0u);
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].Get(), used.Get());
+        EXPECT_FALSE(used->GetParent());
+
+        const char* storage = used->GetCells()[0].data();
+        used->Renew();
+        const UList fresh;
+        EXPECT_EQ(used->CountEntries(), 0u);
+        EXPECT_EQ(used->CountSlots(), 0u);
+        EXPECT_EQ(used->GetState(), fresh.GetState());
+        EXPECT_EQ(used->GetChoice(), fresh.GetChoice());
+        EXPECT_EQ(used->GetFillColor(), fresh.GetFillColor());
+        EXPECT_EQ(used->GetLineColor(), fresh.GetLineColor());
+        EXPECT_EQ(used->GetColorValue(), fresh.GetColorValue());
+        EXPECT_EQ(used->IsBranch(), fresh.IsBranch());
+        EXPECT_EQ(used->IsExpanded(), fresh.IsExpanded());
+        EXPECT_EQ(used->IsShown(), fresh.IsShown());
+        EXPECT_EQ(used->IsMarkedForRemoval(), fresh.IsMarkedForRemoval());
+        EXPECT_EQ(used->GetRowNumber(), fresh.GetRowNumber());
+        EXPECT_EQ(used->GetIndex(), fresh.GetIndex());
+        EXPECT_TRUE(used->GetImages().empty());
+        EXPECT_EQ(used->changeCallback, nullptr);
+        EXPECT_FALSE(used->Resort());
+        // The cells keep their texts' storage: a text written there needs no new block.
+        ASSERT_EQ(used->GetCells().size(), 2u);
+        used->GetCells()[0].assign("another text of over fifteen");
+        EXPECT_EQ(used->GetCells()[0].data(), storage);
+        // The renewed node is a child like any other.
+        list->AddChild(used);
+        EXPECT_EQ(used->GetParent().Get(), list.Get());
+    }
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
 TEST_F(UListTest, CellTagsAndRowsAreReleasedWithTheTree)
 {
     EnsureAllegro();

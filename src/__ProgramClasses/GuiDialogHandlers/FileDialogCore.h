@@ -246,34 +246,49 @@ void ListVolumes()
     }
 }
 
-// The file rows of the current folder, appended to FileItems as the folder gives them; the
-// names of its sub-folders into `folders`.
+// The file rows of the current folder, appended to FileItems as the folder gives them, in the
+// nodes of `spare` that nothing else holds while they last; the names of its sub-folders into
+// `folders`.
 template <class H>
-void ListFiles(std::vector<std::string>& folders)
+void ListFiles(std::vector<std::string>& folders, std::vector<Sx<UList>>& spare)
 {
     class Rows final : public FolderFileSink
     {
     public:
-        explicit Rows(UList& files) : files_(files) {}
+        Rows(UList& files, std::vector<Sx<UList>>& spare) : files_(files), spare_(spare) {}
         void Expect(std::size_t count) override { files_.GetChildren().reserve(files_.CountEntries() + count); }
         void Add(std::string& name, U64, U32, const CTimeStamp& created, const CTimeStamp& modified,
                  Sx<CFileTypeEntry>& type) override
         {
-            // Built in place: a braced list would copy each text once more.
-            std::vector<std::string> cells;
-            cells.reserve(4);
-            cells.push_back(std::move(name));
-            cells.push_back(type->GetDescription());
-            cells.push_back(modified.ToText());
-            cells.push_back(created.ToText());
-            Sx<UList> row = NewRow(std::move(cells));
+            Sx<UList> row = Node_();
+            // The texts written into the cells' own storage where they have it.
+            std::vector<std::string>& cells = row->GetCells();
+            cells.resize(4);
+            cells[0].assign(name);
+            cells[1] = type->GetDescription();
+            modified.ToText(cells[2]);
+            created.ToText(cells[3]);
             row->SetBitmapSet(&type->GetIcons());
             files_.AddChild(row);
         }
 
     private:
+        Sx<UList> Node_()
+        {
+            while (!spare_.empty()) {
+                Sx<UList> node = std::move(spare_.back());
+                spare_.pop_back();
+                if (node && node.Count() == 1) {
+                    node->Renew();
+                    return node;
+                }
+            }
+            return Sx<UList>(new UList());
+        }
+
         UList& files_;
-    } rows(*H::FileItems);
+        std::vector<Sx<UList>>& spare_;
+    } rows(*H::FileItems, spare);
     VisitFolderContents(H::CurrentFolder, rows, folders);
 }
 
@@ -283,8 +298,9 @@ void ListFolder()
     H::CurrentFolder = DialogFolderText(H::CurrentFolder);
     while (H::CurrentFolder != MyComputer && !FolderExists(H::CurrentFolder))
         H::CurrentFolder = GetParentFolder(H::CurrentFolder);
-    // The old rows go before the folder is read, so that the new ones are made in their room.
-    H::FileItems->Clear();
+    // The old file rows leave the view before the folder is read, so that the new ones are made
+    // in their nodes.
+    std::vector<Sx<UList>> spare = H::FileItems->TakeChildren();
     H::FolderItems->Clear();
     Rebuild(H::FileList);
     H::DriveRoots.clear();
@@ -292,7 +308,7 @@ void ListFolder()
         ListVolumes<H>();
     } else {
         std::vector<std::string> names;
-        ListFiles<H>(names);
+        ListFiles<H>(names, spare);
         SortFiles<H>(H::SortMode);
         for (std::string& name : names) {
             Sx<UList> row = NewRow({std::move(name)});

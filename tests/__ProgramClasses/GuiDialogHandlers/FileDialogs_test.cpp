@@ -159,6 +159,31 @@ TEST_F(FileDialogs, TheFirstListingShowsTheStartFolderWithEveryFileAndFolder)
     EXPECT_EQ(HPickFolder::SortList->GetState(), -1);
 }
 
+// A listing again makes its rows in the old rows' nodes, but never in one that something else
+// still holds: that one keeps its texts.
+TEST_F(FileDialogs, AListingAgainReusesOnlyTheRowsNothingElseHolds)
+{
+    (void)HPickFolder::Show(0xFF690005, true, "Pick");
+    const std::vector<std::string> first = Names(HPickFolder::FileItems);
+    const Sx<UList> held = HPickFolder::FileItems->GetEntry(0);
+    const std::vector<std::string> heldCells = held->GetCells();
+    const UList* reusable = HPickFolder::FileItems->GetEntry(1).Get();
+    HPickFolder::ListFolder();
+    EXPECT_EQ(Names(HPickFolder::FileItems), first);
+    EXPECT_EQ(held->GetCells(), heldCells);
+    BIT heldListed = false, reused = false;
+    for (const Sx<UList>& row : HPickFolder::FileItems->GetChildren()) {
+        heldListed = heldListed || row.Get() == held.Get();
+        reused = reused || row.Get() == reusable;
+        EXPECT_EQ(row->GetCells().size(), 4u);
+        EXPECT_EQ(row->GetParent().Get(), HPickFolder::FileItems.Get());
+        EXPECT_NE(row->GetBitmapSet(), nullptr);
+    }
+    EXPECT_FALSE(heldListed);
+    EXPECT_TRUE(reused);
+    EXPECT_FALSE(held->GetParent());
+}
+
 TEST_F(FileDialogs, ClimbUpToTheComputerLevelAndTheHistory)
 {
     (void)HPickFolder::Show(0xFF690005, true, "Pick");
