@@ -135,6 +135,7 @@ void DrawStrip(INT x, INT y, INT w)
 }
 
 std::vector<PlatRect> Rects; // reused from frame to frame
+DirtyRows Sent;               // the same
 
 void SwapPages()
 {
@@ -350,17 +351,16 @@ INT ShowChanges(BITMAP* page)
 {
     Local::State& s = S();
     BITMAP* displayed = s.displayedPage;
-    DirtyRows sent;
     const DirtyRows* send = &s.pageStale[PageIndex(page)];
     // The window shows `displayed`: it lacks what either page lacks of the back buffer.
     if (!displayed || displayed == page || !s.pageStale[0].Rows()) {
-        sent.Resize(s.width, s.height);
-        sent.AddAll();
-        send = &sent;
+        Sent.Resize(s.width, s.height);
+        Sent.AddAll();
+        send = &Sent;
     } else if (!s.pageStale[PageIndex(displayed)].Empty()) {
-        sent = s.pageStale[PageIndex(page)];
-        sent.Add(s.pageStale[PageIndex(displayed)]);
-        send = &sent;
+        Sent = s.pageStale[PageIndex(page)];
+        Sent.Add(s.pageStale[PageIndex(displayed)]);
+        send = &Sent;
     }
     s.counts.rowsShown = send->DirtyRowCount();
     s.counts.bytesShown = send->DirtyPixelCount() * sizeof(U32);

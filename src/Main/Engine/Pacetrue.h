@@ -101,4 +101,9 @@ INT ConsumeRetraces();
 void CountRetrace();
 // Waits until the next retrace has been counted, or `timeout` counts of the clock passed.
 void WaitForCount(U64 timeout);
+// While on, the retraces are the emulated grid's points (PlatRetrace::Emulated), counted from the
+// clock whenever the count is read, as if each had been counted the moment it passed. Turning it
+// off keeps what was counted up to then.
+void CountFromGrid(BIT on);
+BIT CountingFromGrid();
 } // namespace Pacetrue
