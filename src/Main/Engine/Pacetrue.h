@@ -89,6 +89,15 @@ std::string FrameCounterText();
 std::string FrameRateText();
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w);
 void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h);
+// Where DrawFrameRate puts its parts across a strip `w` wide: the counter text at 0, the graph
+// from StripGraphLeft, StripGraphWidth(w) wide, and the rate text from StripRateLeft(w).
+constexpr INT StripGraphLeft = 104;
+constexpr INT StripGraphWidth(INT w) { return w - 200; }
+constexpr INT StripRateLeft(INT w) { return StripGraphLeft + StripGraphWidth(w) + 8; }
+// The graph's bars, `w` wide: bar k covers the columns from ends[k - 1] (0 for the first) up to
+// ends[k]; black lies beyond the last. All 0 while no frame was measured.
+constexpr INT TimingBarCount = 7;
+void TimingGraphEnds(INT w, INT (&ends)[TimingBarCount]);
 
 // Retrace count, shared with the retrace thread -----------------------------------------------
 
