@@ -8,7 +8,6 @@
 #include "RGUI/TQtmlTags.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace
 {
@@ -76,12 +75,6 @@ BIT IQtmlTag::BeginInput(BIT& visible, QtmlRect& clip, S32& inputCode)
 Sx<IQtmlTag> IQtmlTag::DispatchChildInput(BIT& visible, QtmlRect& clip, S32& inputCode, U32& flags)
 {
     Sx<IQtmlTag> best;
-    // The children and their counts are fetched together, not one after the other's subtree: an
-    // idle tick finds them out of the cache.
-    for (const Sx<IQtmlTag>& child : std::as_const(children).Items()) {
-        __builtin_prefetch(child.Get());
-        child.PrefetchCount();
-    }
     // The count is read again before every child: a child's input may change the list.
     for (std::size_t i = 0; i < children.Size(); ++i) {
         const Sx<IQtmlTag> child = children.At(i);

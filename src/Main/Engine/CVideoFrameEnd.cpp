@@ -155,7 +155,7 @@ void DrawStrip(INT x, INT y, INT w)
             whole = whole || composed[U64(r)];
     }
     if (whole) {
-        Pacetrue::DrawFrameRate(s.strip, 0, 0, w);
+        Pacetrue::DrawFrameRate(s.strip, 0, 0, w, now.counter.c_str(), now.rate.c_str());
         blit(s.strip, s.backBuffer, 0, 0, x, y, w, StripHeight);
         MarkChanged(x, y, x + w, y + StripHeight);
     } else {
@@ -166,7 +166,7 @@ void DrawStrip(INT x, INT y, INT w)
             if (x1 >= x2)
                 continue;
             set_clip_rect(s.strip, x1, 0, x2 - 1, StripHeight - 1);
-            Pacetrue::DrawFrameRate(s.strip, 0, 0, w);
+            Pacetrue::DrawFrameRate(s.strip, 0, 0, w, now.counter.c_str(), now.rate.c_str());
             blit(s.strip, s.backBuffer, x1, 0, x + x1, y, x2 - x1, StripHeight);
             MarkChanged(x + x1, y, x + x2, y + StripHeight);
         }
@@ -400,7 +400,13 @@ INT ShowChanges(BITMAP* page)
         Sent.AddAll();
         send = &Sent;
     } else if (!s.pageStale[PageIndex(displayed)].Empty()) {
-        Sent = s.pageStale[PageIndex(page)];
+        const DirtyRows& lacks = s.pageStale[PageIndex(page)];
+        // Only the rows the pages lack are walked, not whole copies of their tables.
+        if (Sent.Width() != lacks.Width() || Sent.Rows() != lacks.Rows())
+            Sent.Resize(lacks.Width(), lacks.Rows());
+        else
+            Sent.Clear();
+        Sent.Add(lacks);
         Sent.Add(s.pageStale[PageIndex(displayed)]);
         send = &Sent;
     }

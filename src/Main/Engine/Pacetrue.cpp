@@ -294,11 +294,16 @@ std::string FrameRateText()
 
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w)
 {
+    DrawFrameRate(bmp, x, y, w, FrameCounterText().c_str(), FrameRateText().c_str());
+}
+
+void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate)
+{
     const int fore = Argb(255, 255, 255, 255), back = Argb(255, 34, 34, 34);
     rectfill(bmp, x, y, x + w - 1, y + 7, Argb(255, 48, 48, 48));
-    textout_ex(bmp, font, FrameCounterText().c_str(), x, y, fore, back);
+    textout_ex(bmp, font, counter, x, y, fore, back);
     DrawTimingGraph(bmp, x + StripGraphLeft, y, StripGraphWidth(w), 8);
-    textout_ex(bmp, font, FrameRateText().c_str(), x + StripRateLeft(w), y, fore, back);
+    textout_ex(bmp, font, rate, x + StripRateLeft(w), y, fore, back);
 }
 
 namespace

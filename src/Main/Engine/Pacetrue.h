@@ -88,6 +88,8 @@ std::string FrameCounterText();
 // " 20/ 60 FPS": frames shown during the last L periods and L.
 std::string FrameRateText();
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w);
+// The same with the two texts made already.
+void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate);
 void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h);
 // Where DrawFrameRate puts its parts across a strip `w` wide: the counter text at 0, the graph
 // from StripGraphLeft, StripGraphWidth(w) wide, and the rate text from StripRateLeft(w).
