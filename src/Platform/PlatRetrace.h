@@ -24,4 +24,7 @@ U64 Period();
 
 // Installs a replacement source (nullptr restores the emulated grid).
 void SetSource(Source* source);
+// True while the emulated grid is the source: its retraces are the multiples of Period() on
+// PlatClock's time, so they can be counted from the clock without anyone waiting for them.
+BIT Emulated();
 } // namespace PlatRetrace

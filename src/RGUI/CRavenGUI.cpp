@@ -231,10 +231,12 @@ void ReleaseDefaultEntryBitmap()
     DestroyThemeBitmap(bitmap);
 }
 
-S32 GetNamedNumber(const std::string& name)
+S32 GetNamedNumber(const std::string& name) { return Local::ThemeValue(name); }
+
+S32 Local::ThemeValue(std::string_view name)
 {
     // An undeclared name reads the default entry's number, 0, without making that entry.
-    const S32 index = GetNamedValue(name);
+    const S32 index = State().entryNames.Find(name);
     return index < 0 ? 0 : GetThemeEntry(U32(index)).number;
 }
 

@@ -17,6 +17,18 @@ using Local::W;
 
 BIT Live(const Sx<IQtmlTag>& tag) { return tag && tag.Count() != 0; }
 
+// The windows open at the start of a pass, and the window tag they showed.
+struct Open
+{
+    SGuiWindow* entry;
+    Sx<IQtmlTag> tag;
+};
+// The pass's list, kept empty between passes so that a tick allocates nothing (a nested pass
+// makes its own).
+std::vector<Open> SpareOpen;
+// The path of a tag looked up in a window, built in place from call to call.
+std::string WindowPath;
+
 // Edges less theme values: in 64 bits, as both come from outside.
 BIT Inside(S64 x, S64 y, S64 l, S64 t, S64 r, S64 b) { return x >= l && x < r && y >= t && y < b; }
 
@@ -64,12 +76,8 @@ void HandleGuiInput()
     // A window's input may open or close windows (menus, dialogs): the pass walks the windows
     // open at its start and finds each again by identity, with the active window re-read after
     // every change of the list.
-    struct Open
-    {
-        SGuiWindow* entry;
-        Sx<IQtmlTag> tag;
-    };
     std::vector<Open> open;
+    open.swap(SpareOpen);
     open.reserve(w.entries.size());
     for (const auto& e : w.entries)
         if (Live(e->tag))
@@ -113,6 +121,8 @@ void HandleGuiInput()
     if (w.closeCooldown > 0)
         --w.closeCooldown;
     CInput::SetEnabled(true);
+    open.clear();
+    SpareOpen.swap(open);
 }
 
 void HandleWindowInput()
@@ -203,10 +213,10 @@ Sx<IQtmlTag> FindTagInWindow(S32 index, std::string_view path)
     const auto& entries = W().entries;
     if (index < 0 || std::size_t(index) >= entries.size() || !entries[std::size_t(index)]->tag)
         return {};
-    std::string full = entries[std::size_t(index)]->tag->path;
-    full += '.';
-    full += path;
-    return FindTag(std::string_view(full));
+    WindowPath.assign(entries[std::size_t(index)]->tag->path);
+    WindowPath += '.';
+    WindowPath += path;
+    return FindTag(std::string_view(WindowPath));
 }
 
 void BindWindowTag(const Sx<IQtmlTag>& tag, U32 index)

@@ -7,6 +7,7 @@
 #include "RGUI/CRavenGUI.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace CRavenGUI
@@ -36,8 +37,8 @@ struct Windows
 Windows& W();
 // Called before the list changes: a running drag of a window ends.
 void ListChanging();
-// A named theme value's number.
-S32 ThemeValue(const char* name);
+// A named theme value's number (0 for an undeclared name).
+S32 ThemeValue(std::string_view name);
 
 // Runs one window's part of a pass. A type error raised inside it (its box already shown) ends
 // that window's part only: it is logged and the pass goes on with the next window.

@@ -33,8 +33,6 @@ void ListChanging()
         w.tracker->End();
     w.dragged = nullptr;
 }
-
-S32 ThemeValue(const char* name) { return GetNamedNumber(name); }
 } // namespace Local
 
 namespace

@@ -210,7 +210,6 @@ void DestroyBuffers_()
     DestroyBitmapRef(s.pages[1]);
     DestroyBitmapRef(s.backBuffer);
     DestroyBitmapRef(s.strip);
-    DestroyBitmapRef(s.stripShown);
     s.currentPage = s.shownPage = s.displayedPage = nullptr;
 }
 

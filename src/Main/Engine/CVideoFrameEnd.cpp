@@ -17,8 +17,11 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace CVideo
@@ -28,7 +31,6 @@ using Local::S;
 namespace
 {
 constexpr INT StripHeight = 8;
-constexpr INT StripCell = 8;
 
 INT PageIndex(const BITMAP* page) { return page == S().pages[1] ? 1 : 0; }
 
@@ -65,26 +67,67 @@ void MarkComposedRows()
     s.counts.commands = mode->CommandCount();
 }
 
-// Compared in the loop rather than by a call per cell row: the cells are 32 bytes.
-BIT StripCellDiffers(const BITMAP* a, const BITMAP* b, INT x, INT w)
+// What the strip shows, part by part.
+struct StripContent
 {
-    U32 differ = 0;
-    for (INT r = 0; r < StripHeight; ++r) {
-        const U32* p = reinterpret_cast<const U32*>(a->line[r]) + x;
-        const U32* q = reinterpret_cast<const U32*>(b->line[r]) + x;
-        if (w == StripCell) {
-            for (INT k = 0; k < StripCell; ++k)
-                differ |= p[k] ^ q[k];
-        } else {
-            for (INT k = 0; k < w; ++k)
-                differ |= p[k] ^ q[k];
-        }
-    }
-    return differ != 0;
+    std::string counter;
+    std::string rate;
+    INT ends[Pacetrue::TimingBarCount] = {};
+};
+
+StripContent StripNow(INT w)
+{
+    StripContent now;
+    now.counter = Pacetrue::FrameCounterText();
+    now.rate = Pacetrue::FrameRateText();
+    Pacetrue::TimingGraphEnds(Pacetrue::StripGraphWidth(w), now.ends);
+    return now;
 }
 
-// The timing strip at (x, y), `w` wide: drawn aside, then only its changed cells go into the back
-// buffer, unless the compose wrote its rows, which takes the whole strip again.
+// Below this width the strip's parts overlap: it is drawn whole.
+constexpr INT PartialStripWidth = 208;
+
+// Columns [x1, x2) of the strip that may differ between two contents.
+struct Columns
+{
+    INT x1 = 0;
+    INT x2 = 0;
+};
+
+// A text at `left`: its glyphs up to the first that differs stay, the rest may move.
+Columns TextChange(const std::string& was, const std::string& now, INT left)
+{
+    std::size_t same = 0;
+    while (same < was.size() && same < now.size() && was[same] == now[same])
+        ++same;
+    if (same == was.size() && same == now.size())
+        return {};
+    char prefix[64];
+    const std::size_t n = std::min(same, sizeof prefix - 1);
+    std::memcpy(prefix, now.data(), n);
+    prefix[n] = 0;
+    return {left + text_length(font, prefix), left + std::max(text_length(font, was.c_str()), text_length(font, now.c_str()))};
+}
+
+// A column's bar is the number of ends at or left of it: only columns between an old and a new
+// end change.
+Columns GraphChange(const INT (&was)[Pacetrue::TimingBarCount], const INT (&now)[Pacetrue::TimingBarCount])
+{
+    Columns c{INT32_MAX, INT32_MIN};
+    for (INT k = 0; k < Pacetrue::TimingBarCount; ++k)
+        if (was[k] != now[k]) {
+            c.x1 = std::min({c.x1, was[k], now[k]});
+            c.x2 = std::max({c.x2, was[k], now[k]});
+        }
+    if (c.x1 >= c.x2)
+        return {};
+    return {Pacetrue::StripGraphLeft + c.x1, Pacetrue::StripGraphLeft + c.x2};
+}
+
+// The timing strip at (x, y), `w` wide: kept aside as last drawn; the columns of the parts that
+// changed are drawn again there (the whole strip under a clip, so they come out as a whole
+// drawing would) and only they go into the back buffer, unless the compose wrote the strip's
+// rows, which takes the whole strip again.
 void DrawStrip(INT x, INT y, INT w)
 {
     Local::State& s = S();
@@ -95,46 +138,46 @@ void DrawStrip(INT x, INT y, INT w)
     }
     if (!s.strip || s.strip->w != w) {
         DestroyBitmapRef(s.strip);
-        DestroyBitmapRef(s.stripShown);
         s.strip = create_bitmap_ex(32, w, StripHeight);
-        s.stripShown = s.strip ? create_bitmap_ex(32, w, StripHeight) : nullptr;
         s.stripValid = false;
     }
-    if (!s.strip || !s.stripShown) {
+    if (!s.strip) {
         Pacetrue::DrawFrameRate(s.backBuffer, x, y, w);
         MarkChanged(0, y, s.width, y + StripHeight);
         return;
     }
-    Pacetrue::DrawFrameRate(s.strip, 0, 0, w);
-    BIT whole = !s.stripValid;
+    static StripContent shown; // what s.strip holds while the strip is valid
+    StripContent now = StripNow(w);
+    BIT whole = !s.stripValid || w < PartialStripWidth;
     if (const CPhazon* mode = CRender::CurrentMode()) {
         const std::vector<U08>& composed = mode->ComposedRows();
         for (INT r = std::max(y, 0); r < y + StripHeight && U64(r) < composed.size(); ++r)
             whole = whole || composed[U64(r)];
     }
     if (whole) {
+        Pacetrue::DrawFrameRate(s.strip, 0, 0, w, now.counter.c_str(), now.rate.c_str());
         blit(s.strip, s.backBuffer, 0, 0, x, y, w, StripHeight);
         MarkChanged(x, y, x + w, y + StripHeight);
     } else {
-        for (INT c = 0; c < w;) {
-            const INT cw = std::min(StripCell, w - c);
-            if (!StripCellDiffers(s.strip, s.stripShown, c, cw)) {
-                c += cw;
+        const Columns parts[] = {TextChange(shown.counter, now.counter, 0), GraphChange(shown.ends, now.ends),
+                                 TextChange(shown.rate, now.rate, Pacetrue::StripRateLeft(w))};
+        for (const Columns& part : parts) {
+            const INT x1 = std::max(part.x1, 0), x2 = std::min(part.x2, w);
+            if (x1 >= x2)
                 continue;
-            }
-            INT end = c + cw;
-            while (end < w && StripCellDiffers(s.strip, s.stripShown, end, std::min(StripCell, w - end)))
-                end += std::min(StripCell, w - end);
-            blit(s.strip, s.backBuffer, c, 0, x + c, y, end - c, StripHeight);
-            MarkChanged(x + c, y, x + end, y + StripHeight);
-            c = end;
+            set_clip_rect(s.strip, x1, 0, x2 - 1, StripHeight - 1);
+            Pacetrue::DrawFrameRate(s.strip, 0, 0, w, now.counter.c_str(), now.rate.c_str());
+            blit(s.strip, s.backBuffer, x1, 0, x + x1, y, x2 - x1, StripHeight);
+            MarkChanged(x + x1, y, x + x2, y + StripHeight);
         }
+        set_clip_rect(s.strip, 0, 0, w - 1, StripHeight - 1);
     }
-    std::swap(s.strip, s.stripShown);
+    shown = std::move(now);
     s.stripValid = true;
 }
 
 std::vector<PlatRect> Rects; // reused from frame to frame
+DirtyRows Sent;               // the same
 
 void SwapPages()
 {
@@ -350,17 +393,22 @@ INT ShowChanges(BITMAP* page)
 {
     Local::State& s = S();
     BITMAP* displayed = s.displayedPage;
-    DirtyRows sent;
     const DirtyRows* send = &s.pageStale[PageIndex(page)];
     // The window shows `displayed`: it lacks what either page lacks of the back buffer.
     if (!displayed || displayed == page || !s.pageStale[0].Rows()) {
-        sent.Resize(s.width, s.height);
-        sent.AddAll();
-        send = &sent;
+        Sent.Resize(s.width, s.height);
+        Sent.AddAll();
+        send = &Sent;
     } else if (!s.pageStale[PageIndex(displayed)].Empty()) {
-        sent = s.pageStale[PageIndex(page)];
-        sent.Add(s.pageStale[PageIndex(displayed)]);
-        send = &sent;
+        const DirtyRows& lacks = s.pageStale[PageIndex(page)];
+        // Only the rows the pages lack are walked, not whole copies of their tables.
+        if (Sent.Width() != lacks.Width() || Sent.Rows() != lacks.Rows())
+            Sent.Resize(lacks.Width(), lacks.Rows());
+        else
+            Sent.Clear();
+        Sent.Add(lacks);
+        Sent.Add(s.pageStale[PageIndex(displayed)]);
+        send = &Sent;
     }
     s.counts.rowsShown = send->DirtyRowCount();
     s.counts.bytesShown = send->DirtyPixelCount() * sizeof(U32);

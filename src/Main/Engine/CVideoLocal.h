@@ -39,9 +39,8 @@ struct State
     // What each page lacks of the back buffer, and the page the window shows.
     DirtyRows pageStale[2];
     BITMAP* displayedPage = nullptr;
-    // The timing strip is drawn aside and compared with the last one: only changed cells go on.
+    // The timing strip as last drawn, aside: only the columns of its changed parts go on.
     BITMAP* strip = nullptr;
-    BITMAP* stripShown = nullptr;
     BIT stripValid = false;
     FrameCounts counts;
 };

@@ -294,34 +294,54 @@ std::string FrameRateText()
 
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w)
 {
-    const int fore = Argb(255, 255, 255, 255), back = Argb(255, 34, 34, 34);
-    rectfill(bmp, x, y, x + w - 1, y + 7, Argb(255, 48, 48, 48));
-    textout_ex(bmp, font, FrameCounterText().c_str(), x, y, fore, back);
-    DrawTimingGraph(bmp, x + 104, y, w - 200, 8);
-    textout_ex(bmp, font, FrameRateText().c_str(), x + 104 + (w - 200) + 8, y, fore, back);
+    DrawFrameRate(bmp, x, y, w, FrameCounterText().c_str(), FrameRateText().c_str());
 }
 
-void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h)
+void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate)
 {
-    struct Bar
-    {
-        INT slot;
-        U32 r, g, b;
-    };
-    static constexpr Bar Bars[] = {{1, 0, 0, 255},   {2, 0, 127, 0},   {7, 255, 255, 0}, {3, 255, 0, 0},
-                                   {8, 255, 255, 0}, {9, 120, 0, 255}, {4, 255, 0, 110}};
-    rectfill(bmp, x, y, x + w - 1, y + h - 1, Argb(255, 0, 0, 0));
+    const int fore = Argb(255, 255, 255, 255), back = Argb(255, 34, 34, 34);
+    rectfill(bmp, x, y, x + w - 1, y + 7, Argb(255, 48, 48, 48));
+    textout_ex(bmp, font, counter, x, y, fore, back);
+    DrawTimingGraph(bmp, x + StripGraphLeft, y, StripGraphWidth(w), 8);
+    textout_ex(bmp, font, rate, x + StripRateLeft(w), y, fore, back);
+}
+
+namespace
+{
+struct Bar
+{
+    INT slot;
+    U32 r, g, b;
+};
+constexpr Bar Bars[TimingBarCount] = {{1, 0, 0, 255},   {2, 0, 127, 0},   {7, 255, 255, 0}, {3, 255, 0, 0},
+                                      {8, 255, 255, 0}, {9, 120, 0, 255}, {4, 255, 0, 110}};
+} // namespace
+
+void TimingGraphEnds(INT w, INT (&ends)[TimingBarCount])
+{
+    std::fill(std::begin(ends), std::end(ends), 0);
     // The whole graph is slot 0, the whole frame: without a measured frame there is no scale.
     const F64 scale = UsageAverage[0] / 100.0;
     if (!(scale > 0.0))
         return;
     INT a = 0;
-    for (const Bar& bar : Bars) {
-        const F64 width = (F64(w) * UsageAverage[bar.slot] / 100.0) / scale;
-        const INT b = a + INT(std::clamp(width, 0.0, F64(w)));
-        if (std::min(b, w) > a)
-            rectfill(bmp, x + a, y, x + std::min(b, w) - 1, y + h - 1, Argb(255, bar.r, bar.g, bar.b));
-        a = b;
+    for (INT k = 0; k < TimingBarCount; ++k) {
+        const F64 width = (F64(w) * UsageAverage[Bars[k].slot] / 100.0) / scale;
+        a += INT(std::clamp(width, 0.0, F64(w)));
+        ends[k] = std::min(a, w);
+    }
+}
+
+void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h)
+{
+    rectfill(bmp, x, y, x + w - 1, y + h - 1, Argb(255, 0, 0, 0));
+    INT ends[TimingBarCount];
+    TimingGraphEnds(w, ends);
+    INT a = 0;
+    for (INT k = 0; k < TimingBarCount; ++k) {
+        if (ends[k] > a)
+            rectfill(bmp, x + a, y, x + ends[k] - 1, y + h - 1, Argb(255, Bars[k].r, Bars[k].g, Bars[k].b));
+        a = std::max(a, ends[k]);
     }
 }
 } // namespace Pacetrue

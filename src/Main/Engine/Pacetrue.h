@@ -88,7 +88,18 @@ std::string FrameCounterText();
 // " 20/ 60 FPS": frames shown during the last L periods and L.
 std::string FrameRateText();
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w);
+// The same with the two texts made already.
+void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate);
 void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h);
+// Where DrawFrameRate puts its parts across a strip `w` wide: the counter text at 0, the graph
+// from StripGraphLeft, StripGraphWidth(w) wide, and the rate text from StripRateLeft(w).
+constexpr INT StripGraphLeft = 104;
+constexpr INT StripGraphWidth(INT w) { return w - 200; }
+constexpr INT StripRateLeft(INT w) { return StripGraphLeft + StripGraphWidth(w) + 8; }
+// The graph's bars, `w` wide: bar k covers the columns from ends[k - 1] (0 for the first) up to
+// ends[k]; black lies beyond the last. All 0 while no frame was measured.
+constexpr INT TimingBarCount = 7;
+void TimingGraphEnds(INT w, INT (&ends)[TimingBarCount]);
 
 // Retrace count, shared with the retrace thread -----------------------------------------------
 
@@ -101,4 +112,9 @@ INT ConsumeRetraces();
 void CountRetrace();
 // Waits until the next retrace has been counted, or `timeout` counts of the clock passed.
 void WaitForCount(U64 timeout);
+// While on, the retraces are the emulated grid's points (PlatRetrace::Emulated), counted from the
+// clock whenever the count is read, as if each had been counted the moment it passed. Turning it
+// off keeps what was counted up to then.
+void CountFromGrid(BIT on);
+BIT CountingFromGrid();
 } // namespace Pacetrue

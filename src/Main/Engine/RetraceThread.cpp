@@ -1,5 +1,7 @@
 // The retrace thread: counts the display's retraces for the frame end. It sleeps between
-// retraces instead of spinning, and is parked while a screen mode changes.
+// retraces instead of spinning, and is parked while a screen mode changes. The emulated retrace
+// is a grid on the clock that the count reads by itself: then the thread only stands by for a
+// park, a stop or another retrace source, and nobody wakes at every retrace.
 #include "Main/Engine/CVideoLocal.h"
 
 #include "Main/Engine/CVideo.h"
@@ -7,6 +9,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Platform/PlatRetrace.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,6 +29,17 @@ BIT Stop = false;
 std::mutex RetraceWaitLock;
 std::thread Thread;
 std::atomic<BIT> ThreadRunning{false};
+// How often a thread standing by looks at the running flag and the retrace source.
+constexpr std::chrono::milliseconds StandByCheck{250};
+
+// Counts from the grid while the emulated retrace is the source; true while it does.
+BIT CountGridWhileEmulated()
+{
+    const BIT emulated = PlatRetrace::Emulated();
+    if (emulated != Pacetrue::CountingFromGrid())
+        Pacetrue::CountFromGrid(emulated);
+    return emulated;
+}
 
 void RetraceThread()
 {
@@ -40,20 +54,27 @@ void RetraceThread()
         {
             // The count is taken inside the wait's lock: once a mode change holds the lock, no
             // retrace of the old mode is counted any more.
-            std::lock_guard lock(RetraceWaitLock);
+            std::unique_lock lock(RetraceWaitLock);
             // A park that came between the check above and this lock has already returned to
             // its caller: this retrace must not be counted.
             if (Parked.load())
                 continue;
-            PlatRetrace::Wait();
-            Pacetrue::CountRetrace();
+            if (CountGridWhileEmulated()) {
+                lock.unlock();
+                std::unique_lock park(ParkLock);
+                Unparked.wait_for(park, StandByCheck, [] { return Parked.load() || Stop; });
+            } else {
+                PlatRetrace::Wait();
+                Pacetrue::CountRetrace();
+            }
         }
         // No rest of 15/16 of a period follows: the emulated retrace never reports the same
         // retrace twice, and a rest measured from a late wake-up would skip the next one.
         if (!s.running.load())
             break;
     }
-    // From here on the frame end waits for the retrace source itself.
+    // From here on the frame end waits for the retrace source itself, and nothing counts.
+    Pacetrue::CountFromGrid(false);
     ThreadRunning = false;
 }
 } // namespace
@@ -64,7 +85,10 @@ void ParkRetraceThread()
         std::lock_guard lock(ParkLock);
         Parked = true;
     }
+    Unparked.notify_all();
     std::lock_guard wait(RetraceWaitLock);
+    // No retrace of the old mode is counted from here on.
+    Pacetrue::CountFromGrid(false);
 }
 
 void ResumeRetraceThread()
@@ -81,13 +105,18 @@ void ResumeRetraceThread()
         ThreadRunning = true;
         Thread = std::thread(RetraceThread);
     }
+    // Counted from the moment the mode is back, not from when the thread gets round to it.
+    std::lock_guard wait(RetraceWaitLock);
+    if (ThreadRunning.load())
+        (void)CountGridWhileEmulated();
 }
 
 BIT RetraceThreadRunning() { return ThreadRunning.load(); }
 
 void Vsync()
 {
-    if (ThreadRunning.load())
+    // The grid's next point is counted by the first look after it.
+    if (ThreadRunning.load() && !Pacetrue::CountingFromGrid())
         // Bounded: a parked thread counts nothing, and the frame end must not wait for ever.
         Pacetrue::WaitForCount(2 * S().framePeriod.load());
     else
@@ -105,5 +134,6 @@ void CVideo::StopRetraceThread_()
     Unparked.notify_all();
     if (Thread.joinable())
         Thread.join();
+    Pacetrue::CountFromGrid(false);
     ThreadRunning = false;
 }

@@ -24,8 +24,8 @@ public:
     }
 };
 
-EmulatedRetrace Emulated;
-std::atomic<Source*> Current{&Emulated};
+EmulatedRetrace Grid;
+std::atomic<Source*> Current{&Grid};
 } // namespace
 
 void SetRate(INT hz)
@@ -38,5 +38,7 @@ void Wait() { Current.load(std::memory_order_acquire)->Wait(); }
 
 U64 Period() { return GridPeriod.load(std::memory_order_relaxed); }
 
-void SetSource(Source* source) { Current.store(source ? source : &Emulated, std::memory_order_release); }
+void SetSource(Source* source) { Current.store(source ? source : &Grid, std::memory_order_release); }
+
+BIT Emulated() { return Current.load(std::memory_order_acquire) == &Grid; }
 } // namespace PlatRetrace

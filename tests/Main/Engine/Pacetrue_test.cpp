@@ -1,5 +1,6 @@
 #include "Main/Engine/Pacetrue.h"
 
+#include "Platform/PlatRetrace.h"
 #include "Support/FakeClock.h"
 
 #include <allegro.h>
@@ -180,6 +181,43 @@ TEST(Pacetrue, RetraceCountPublishesTheCounterBeforeEachRetrace)
     EXPECT_EQ(Pacetrue::TakeRetraces(5), 0);
     Pacetrue::CountRetrace();
     EXPECT_EQ(Pacetrue::TakeRetraces(0), 5);
+}
+
+// The emulated grid counted from the clock gives the counts of a thread that counted each point as
+// it passed; switched off, the count stands still.
+TEST(Pacetrue, GridRetracesAreCountedFromTheClockAsTheyPass)
+{
+    FakeClock clock;
+    PlatRetrace::SetRate(60);
+    const U64 period = PlatRetrace::Period();
+    const auto toNextPoint = [&] { clock.Advance(period - clock.Now() % period); };
+    toNextPoint();
+    clock.Advance(period / 2); // half-way between two points
+    Pacetrue::CountFromGrid(true);
+    ASSERT_TRUE(Pacetrue::CountingFromGrid());
+    (void)Pacetrue::TakeRetraces(0);
+    const INT before = Pacetrue::PeekRetraces();
+    clock.Advance(period / 4);
+    EXPECT_EQ(Pacetrue::PeekRetraces(), before); // no point passed yet
+    toNextPoint();
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 0);
+    clock.Advance(2 * period);
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 2);
+    EXPECT_EQ(Pacetrue::ConsumeRetraces(), 2);
+    clock.Advance(period);
+    EXPECT_EQ(Pacetrue::ConsumeRetraces(), 0);
+    EXPECT_EQ(Pacetrue::TakeRetraces(5), 0);
+    clock.Advance(period);
+    EXPECT_EQ(Pacetrue::TakeRetraces(0), 5);
+    // A sleep to the grid's next point is one more retrace.
+    PlatRetrace::Wait();
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 0);
+    PlatRetrace::Wait();
+    Pacetrue::CountFromGrid(false);
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 1);
+    clock.Advance(10 * period);
+    EXPECT_EQ(Pacetrue::PeekRetraces(), 1);
+    EXPECT_FALSE(Pacetrue::CountingFromGrid());
 }
 
 TEST(Pacetrue, TimingStripDrawsIntoTheBitmap)

@@ -154,6 +154,37 @@ TEST_F(Display, UnchangedFrameComposesAndShowsOnlyTheStrip)
     CRender::Exit();
 }
 
+// The strip goes into the back buffer in parts, only where its texts or bars changed: each frame
+// it must still equal a whole drawing of the same numbers, across a change of the second too.
+TEST_F(Display, TimingStripInPartsEqualsAWholeDrawing)
+{
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    CRender::Init();
+    const S32 w = S32(CVideo::ScreenWidth()) - 8, top = S32(CVideo::ScreenHeight()) - 12;
+    BITMAP* whole = create_bitmap_ex(32, w, 8);
+    ASSERT_NE(whole, nullptr);
+    S32 misses = 0, partial = 0;
+    for (INT f = 0; f < 75; ++f) {
+        Pacetrue::BeginFrame();
+        for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
+            Pacetrue::TicksDue();
+        Pacetrue::EndTicks();
+        // The numbers the frame end draws: the frame is recorded and measured only after it.
+        Pacetrue::DrawFrameRate(whole, 0, 0, w);
+        CVideo::EndFrame();
+        partial += CVideo::LastFrameCounts().rowsCopied <= 16;
+        BITMAP* back = CVideo::BackBuffer();
+        for (S32 y = 0; y < 8; ++y)
+            for (S32 x = 0; x < w; ++x)
+                misses += reinterpret_cast<U32*>(back->line[top + y])[4 + x] != reinterpret_cast<U32*>(whole->line[y])[x];
+        Pacetrue::EndFrame();
+    }
+    EXPECT_EQ(misses, 0);
+    EXPECT_GT(partial, 60);
+    destroy_bitmap(whole);
+    CRender::Exit();
+}
+
 // With the library's background thread watching them, the folder watch and the device folder's
 // watch read their notification files only after something arrived: idle pumps make no read,
 // and what arrives is still reported.
