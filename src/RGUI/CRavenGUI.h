@@ -260,8 +260,6 @@ void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx
 // when there is none. `parent` is the tag whose rows will hold it.
 Sx<IQtmlTag> MakeListRow(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx<UList>& node,
                          const Sx<UList>& entry, S32 depth, S32 itemIndex, S32 rowNumber);
-// How many shown entries below the root get a row, counting stopped at the limit.
-U32 CountShownEntries(IQtmlTag& list, const Sx<UList>& root, U32 limit);
 // The shown entries below the root that get a row, in row order; each entry's row number is its
 // position there.
 void CollectShownEntries(IQtmlTag& list, const Sx<UList>& root, S32 depth, std::vector<QtmlRowEntry>& into);

@@ -158,30 +158,32 @@ void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
             return;
         parent->children.ReleaseOwned();
     }
-    Tmulti* windowed = nullptr;
     if (!shared && t.IsTmulti()) {
+        // The shown entries once: a row for each, or for a long list the entries, whose rows
+        // come with the layout for those in view.
         Tmulti& multi = static_cast<Tmulti&>(t);
         multi.ReleaseRowWindow();
-        if (CountShownEntries(t, entries, WindowedRowLimit() + 1) > WindowedRowLimit())
-            windowed = &multi;
-    }
-    if (windowed != nullptr) {
-        // Rows come with the layout, for the entries in view.
-        CollectShownEntries(*windowed, entries, 0, windowed->windowEntries);
-        t.popupBuilt = false;
-    } else {
-        S32 rowIndex = 0, rowNumber = 0;
-        MakeListRows(list, parent, entries, 0, rowIndex, rowNumber, shared);
-    }
-
-    if (!shared && t.IsTmulti()) {
-        const Tmulti& multi = static_cast<const Tmulti&>(t);
+        std::vector<QtmlRowEntry> shown;
+        CollectShownEntries(t, entries, 0, shown);
+        if (!shown.empty())
+            t.popupBuilt = false;
+        if (shown.size() > WindowedRowLimit() && parent.Get() == list.Get()) {
+            multi.windowEntries = std::move(shown);
+        } else {
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                if (Sx<IQtmlTag> made = MakeListRow(list, parent, shown[k].node, shown[k].entry, 0, shown[k].itemIndex,
+                                                    S32(k)))
+                    parent->children.Append(made);
+        }
         if (multi.headerTemplate && RowModeOf(multi) == ItemColumns) {
             const Sx<IQtmlTag> header = multi.headerTemplate->Clone(&t);
             if (header && header->IsTitem())
                 static_cast<Titem&>(*header).itemIndex = HeaderRow;
             t.children.Append(header);
         }
+    } else {
+        S32 rowIndex = 0, rowNumber = 0;
+        MakeListRows(list, parent, entries, 0, rowIndex, rowNumber, shared);
     }
 
     if (t.IsTmulti() && static_cast<const Tmulti&>(t).mode == 0)
@@ -277,18 +279,6 @@ void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx
         return Walk::Descend;
     };
     (void)WalkShownEntries(node, depth, make);
-}
-
-U32 CountShownEntries(IQtmlTag& list, const Sx<UList>& root, U32 limit)
-{
-    U32 count = 0;
-    auto counted = [&](const Sx<UList>&, const Sx<UList>& entry, S32, S32) {
-        if (!MakesRow(list, *entry))
-            return Walk::Skip;
-        return ++count < limit ? Walk::Descend : Walk::Stop;
-    };
-    (void)WalkShownEntries(root, 0, counted);
-    return count;
 }
 
 void CollectShownEntries(IQtmlTag& list, const Sx<UList>& root, S32 depth, std::vector<QtmlRowEntry>& into)

@@ -283,7 +283,7 @@ void ListFiles(std::vector<std::string>& folders, std::vector<Sx<UList>>& spare)
                     return node;
                 }
             }
-            return Sx<UList>(new UList());
+            return NewRow({});
         }
 
         UList& files_;
