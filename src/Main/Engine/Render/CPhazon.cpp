@@ -18,10 +18,12 @@ void SourceSlots::Resize(U64 count)
     size_ = 0;
     if (count == 0)
         return;
-    auto* slots = static_cast<DrawSource*>(std::calloc(count, sizeof(DrawSource)));
+    if (count > ~U64(0) / sizeof(DrawSource))
+        throw std::bad_alloc();
+    auto* slots = static_cast<DrawSource*>(PlatAllocLargePages(count * sizeof(DrawSource)));
     if (!slots)
         throw std::bad_alloc();
-    data_.reset(slots);
+    data_ = std::unique_ptr<DrawSource, SourceSlotsFree>(slots, SourceSlotsFree{count});
     size_ = count;
 }
 
@@ -32,7 +34,7 @@ const DrawSource& SourceSlots::at(U64 slot) const
     return data_.get()[slot];
 }
 
-void SourceSlots::Free::operator()(DrawSource* p) const { std::free(p); }
+void SourceSlotsFree::operator()(DrawSource* p) const { PlatFreeLargePages(p, count * sizeof(DrawSource)); }
 
 CPhazon::CPhazon()
     : interpreter_(SITE_NEW DrawOpInterpreter()), blitter_(SITE_NEW ScanlineBlitter())

@@ -8,6 +8,7 @@
 #include "Main/Engine/Render/IRenderMode.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
 #include "Main/Engine/Render/ViewportScaling.h"
+#include "Platform/PlatLargePages.h"
 #include "Main/Types/QTypes.h"
 
 #include <array>
@@ -24,6 +25,13 @@ struct OccluderRecord
 };
 static_assert(sizeof(OccluderRecord) == 16);
 
+// Frees a table of source slots.
+struct SourceSlotsFree
+{
+    U64 count = 0;
+    void operator()(DrawSource* p) const;
+};
+
 // The source of each command slot, kept at the slot's own index: the interpreter reads it in the
 // order of the commands, not in drawing order. Pages stay untouched until a span writes them.
 class SourceSlots
@@ -39,11 +47,7 @@ public:
     U64 size() const { return size_; }
 
 private:
-    struct Free
-    {
-        void operator()(DrawSource* p) const;
-    };
-    std::unique_ptr<DrawSource, Free> data_;
+    std::unique_ptr<DrawSource, SourceSlotsFree> data_;
     U64 size_ = 0;
 };
 
@@ -208,7 +212,7 @@ private:
     BIT overflowed_ = false;
     S32 listStride_ = InitialListStride;
     S32 listCap_ = InitialListCap;
-    std::vector<DrawCommand> commands_;
+    std::vector<DrawCommand, LargePageAllocator<DrawCommand>> commands_;
     std::vector<U32> listCounts_;
     S64 rowStride_ = 0;
     S32 rows_ = 0;

@@ -1,6 +1,7 @@
 #include "Main/Engine/Render/DrawOpInterpreter.h"
 
 #include "Main/Engine/Render/ScalingRecords.h"
+#include "Main/Engine/Render/TargetSpans.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +38,7 @@ struct DrawOpInterpreter::ReplayCheck
 {
     BIT replayable = true;
     BIT wrote = false;
+    U32 draws = 0;
     S64 coveredStart = 0;
     S64 coveredEnd = 0;
 
@@ -51,11 +53,17 @@ struct DrawOpInterpreter::ReplayCheck
 
     void Draw(const DrawCommand& record, BIT toTarget)
     {
+        const U32 op = record.opWord & OpNumberMask;
+        Draw(record, toTarget, record.opWord | (op < DrawOpCount ? DrawOpDescriptor(op).forcedFlags : 0));
+    }
+
+    // `flags`: the op word with the operation's forced flags.
+    void Draw(const DrawCommand& record, BIT toTarget, U32 flags)
+    {
+        ++draws;
         wrote |= toTarget;
         if (!replayable)
             return;
-        const U32 op = record.opWord & OpNumberMask;
-        const U32 flags = record.opWord | (op < DrawOpCount ? DrawOpDescriptor(op).forcedFlags : 0);
         const U32 routing = record.opWord & SelectorBitsMask;
         if (!toTarget || (flags & FlagPalette) || (routing != 0 && routing != DefaultRouting)) {
             replayable = false;
@@ -89,6 +97,9 @@ BIT LayoutHolds(const InterpreterCall& call)
 
 // Rows ahead whose target pixels are fetched while a row runs.
 constexpr U64 PrefetchDistance = 2;
+// A row that ran this many draw records last time is fetched whole: its spans cover most of it,
+// and one pass of fetches over the row costs less than reading its records ahead of time.
+constexpr U32 BusyRowRecords = 16;
 
 // Fetches the target pixels that a row's draw records write and their source-table entries,
 // while an earlier row runs: the spans of a row lie anywhere in it, out of reach of the
@@ -126,6 +137,14 @@ void PrefetchRow(const InterpreterCall& call, const U08* buffer, U64 row)
     }
 }
 
+void PrefetchWholeRow(const InterpreterCall& call, U64 row)
+{
+    constexpr U32 LinePixels = 16;
+    const U32* target = call.targetRow + static_cast<S64>(row) * call.targetPitch;
+    for (U32 at = 0; at < call.targetWidth; at += LinePixels)
+        __builtin_prefetch(target + at, 1);
+}
+
 CommandExtension ReadExtension(const U08* at)
 {
     CommandExtension extension;
@@ -150,12 +169,22 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
         rows.scratch[k] = scratch_[k];
     const SpanPipeline::FrameRegisters registers{0, &random_, solidCell_};
 
+    targetSpans_.DropIfStale();
     const U64 rowCount = call.bufferSize / call.rowStride;
     if (history_.size() != rowCount)
         history_.assign(rowCount, RowHistory{});
+    if (rowDraws_.size() != rowCount)
+        rowDraws_.assign(rowCount, 0);
     for (U64 row = 0; row < rowCount; ++row) {
-        if (row + PrefetchDistance < rowCount && !(call.unchangedRows && call.unchangedRows[row + PrefetchDistance]))
-            PrefetchRow(call, walk.buffer, row + PrefetchDistance);
+        // Rows that will run again: not those left as they are (unchanged and replayable).
+        if (const U64 ahead = row + PrefetchDistance; ahead < rowCount) {
+            if (!(call.unchangedRows && call.unchangedRows[ahead] && history_[ahead].replayable)) {
+                if (rowDraws_[ahead] >= BusyRowRecords)
+                    PrefetchWholeRow(call, ahead);
+                else
+                    PrefetchRow(call, walk.buffer, ahead);
+            }
+        }
         RowHistory& history = history_[row];
         if (call.unchangedRows && call.unchangedRows[row] && history.replayable &&
             history.secondParameter == secondParameter_ && history.backdrop == backdrop_) {
@@ -199,6 +228,21 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
             }
 
             const BIT toTarget = (record.opWord & FlagTargetRow) != 0;
+            if (toTarget && (targetSpans_.Holds(record, secondParameter_) ||
+                             targetSpans_.Prepare(record, secondParameter_))) {
+                // This command and the ones after it that share its operation.
+                for (DrawCommand next = record;;) {
+                    check.Draw(next, true, targetSpans_.Flags());
+                    targetSpans_.Draw(next, walk.target, walk.targetClip, call.tables);
+                    if (walk.position + sizeof(DrawCommand) > rowEnd)
+                        break;
+                    next = walk.Read(walk.position);
+                    if (!targetSpans_.Holds(next, secondParameter_))
+                        break;
+                    walk.position += sizeof(DrawCommand);
+                }
+                continue;
+            }
             check.Draw(record, toTarget);
             if (toTarget) {
                 rows.readConstant = (record.opWord & FlagReadTarget) == 0;
@@ -216,6 +260,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
         }
         // A row that drew noise moved the random state: its pixels differ from frame to frame.
         history.replayable = check.replayable && random_ == randomBefore;
+        rowDraws_[row] = check.draws;
         history.secondParameterAfter = secondParameter_;
         history.backdropAfter = backdrop_;
         if (call.composedRows)

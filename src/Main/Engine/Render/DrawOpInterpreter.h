@@ -8,6 +8,7 @@
 #include "Main/Engine/Render/DrawCommand.h"
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Engine/Render/SpanPipeline.h"
+#include "Main/Engine/Render/TargetSpans.h"
 #include "Main/Types/QTypes.h"
 
 #include <vector>
@@ -80,5 +81,9 @@ private:
     U32 solidCell_[2]{};
     DissolveState random_;
     CoreContext context_;
+    TargetSpans targetSpans_;
     std::vector<RowHistory> history_;
+    // Draw records each row ran the last time it ran: a hint for fetching rows ahead, kept when the
+    // history is forgotten.
+    std::vector<U32> rowDraws_;
 };

@@ -8,6 +8,7 @@
 // staged way.
 
 #include "Main/Engine/Render/DrawOpDesc.h"
+#include "Main/Engine/Render/SpanFusedAvx2.h"
 #include "Main/Engine/Render/SpanPipeline.h"
 
 namespace SpanFused
@@ -29,4 +30,29 @@ void UseForms(Form widest);
 // or one colour; B and the output forward rows); returns how many pixels it ran: all or none.
 // The HD add runs here only in the AVX-512 form.
 U32 Run(const SpanJob& job, const CoreContext& context);
+
+// The fused loops chosen once for the spans of one operation, flags, parameter and substitute
+// (A forward, mirrored or one colour; B and the output forward rows): each such span then runs
+// straight through them, exactly as Run would run it.
+struct Kernel
+{
+    FusedLoops wide;   // the AVX2 form, where it runs and takes the operation
+    FusedLoops narrow; // the SSE2 form: what the wide one leaves
+    BIT hasWide = false;
+    U32 forms = 0;     // the forms in use when chosen
+};
+
+// Chooses the kernel for spans like `job` under `context`'s parameter and substitute; false where
+// Run must take them (the operation or its flags are not fused, or the AVX-512 form is in use).
+BIT Choose(const SpanJob& job, const CoreContext& context, Kernel& kernel);
+// Whether a chosen kernel still gives the forms in use (tests change them).
+BIT Current(const Kernel& kernel);
+
+// Runs a span like the one the kernel was chosen for, A read as `source`.
+inline void RunChosen(const Kernel& kernel, const SpanJob& job, FusedSource source)
+{
+    const U32 start = kernel.hasWide ? kernel.wide.For(source)(job, kernel.wide.constants, 0) : 0;
+    if (start < job.length)
+        kernel.narrow.For(source)(job, kernel.narrow.constants, start);
+}
 } // namespace SpanFused

@@ -30,9 +30,25 @@ inline FusedSource SourceOf(const StreamSlot& slot)
     return slot.direction == 1 ? FusedSource::Forward : slot.direction == -1 ? FusedSource::Mirrored : FusedSource::None;
 }
 
+// A fused loop chosen once for the spans of one operation and its words: one entry for each way of
+// reading A (Forward, Mirrored, Solid), each running what its form runs of a span.
+struct FusedLoops
+{
+    using Entry = U32 (*)(const SpanJob& job, const void* constants, U32 start);
+    Entry entries[3]{};
+    alignas(32) U08 constants[256]{};
+
+    // The entry for `source` (Forward, Mirrored or Solid).
+    Entry For(FusedSource source) const { return entries[static_cast<int>(source) - 1]; }
+};
+
 namespace SpanFusedAvx2
 {
 // Runs the first pixels of the span (a multiple of eight) where the core and flags are its
 // own; returns how many it ran (0 when none). `parameter` holds the opacity in its top byte.
 U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter);
+
+// Chooses the loops that Run would run for spans of `core` under `flags`; false where Run takes
+// none of them. An entry runs from pixel 0 (its `start` is not read) and returns what Run does.
+BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops);
 } // namespace SpanFusedAvx2

@@ -10,6 +10,7 @@
 #ifdef __AVX2__
 #include <immintrin.h>
 
+#include <new>
 #include <type_traits>
 
 namespace SpanFusedAvx2
@@ -236,6 +237,47 @@ U32 Dispatch(const SpanJob& job, const FusedWords& words, U32 parameter, Core co
     const Constants k = MakeConstants(words, parameter);
     return (job.flags & OperandFlags) ? DispatchBlend<true>(job, k, core) : DispatchBlend<false>(job, k, core);
 }
+
+struct AddCore
+{
+    __m256i operator()(__m256i a, __m256i b) const { return _mm256_adds_epu8(a, b); }
+};
+
+struct DifferenceCore
+{
+    __m256i operator()(__m256i a, __m256i b) const { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
+};
+
+template <BIT Modify, Blend B, FusedSource S, class Core>
+U32 Entry(const SpanJob& job, const void* constants, U32)
+{
+    return Loop<Modify, B, S>(job, *static_cast<const Constants*>(constants), Core{});
+}
+
+template <BIT Modify, Blend B, class Core>
+void ChooseSources(FusedLoops& loops)
+{
+    loops.entries[0] = Entry<Modify, B, FusedSource::Forward, Core>;
+    loops.entries[1] = Entry<Modify, B, FusedSource::Mirrored, Core>;
+    loops.entries[2] = Entry<Modify, B, FusedSource::Solid, Core>;
+}
+
+template <BIT Modify, class Core>
+void ChooseBlend(U32 flags, FusedLoops& loops)
+{
+    if (!(flags & FlagAlphaBlend))
+        ChooseSources<Modify, Blend::None, Core>(loops);
+    else if (flags & FlagOpacity)
+        ChooseSources<Modify, Blend::Scaled, Core>(loops);
+    else
+        ChooseSources<Modify, Blend::Alpha, Core>(loops);
+}
+
+template <class Core>
+void ChooseFor(U32 flags, FusedLoops& loops)
+{
+    (flags & OperandFlags) ? ChooseBlend<true, Core>(flags, loops) : ChooseBlend<false, Core>(flags, loops);
+}
 } // namespace
 
 U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
@@ -246,12 +288,27 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
     if (core == DrawOpsPlain::Copy)
         return Dispatch(job, words, parameter, CopyCore{});
     if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Dispatch(job, words, parameter, [](__m256i a, __m256i b) { return _mm256_adds_epu8(a, b); });
+        return Dispatch(job, words, parameter, AddCore{});
     if (core == DrawOpsAdditive::Vector::Difference)
-        return Dispatch(job, words, parameter, [](__m256i a, __m256i b) {
-            return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
-        });
+        return Dispatch(job, words, parameter, DifferenceCore{});
     return 0;
+}
+
+BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops)
+{
+    static_assert(sizeof(Constants) <= sizeof(loops.constants) && alignof(Constants) <= alignof(FusedLoops));
+    if (flags & PipelineFlagsMask & ~FusedFlags)
+        return false;
+    if (core == DrawOpsPlain::Copy)
+        ChooseFor<CopyCore>(flags, loops);
+    else if (core == DrawOpsAdditive::Vector::AddSaturated)
+        ChooseFor<AddCore>(flags, loops);
+    else if (core == DrawOpsAdditive::Vector::Difference)
+        ChooseFor<DifferenceCore>(flags, loops);
+    else
+        return false;
+    new (loops.constants) Constants(MakeConstants(words, parameter));
+    return true;
 }
 } // namespace SpanFusedAvx2
 
@@ -260,5 +317,6 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
 namespace SpanFusedAvx2
 {
 U32 Run(const SpanJob&, const FusedWords&, U32) { return 0; }
+BIT Choose(OpCore, U32, const FusedWords&, U32, FusedLoops&) { return false; }
 } // namespace SpanFusedAvx2
 #endif

@@ -12,6 +12,7 @@
 #include "Main/Engine/Render/PixelSse2.h"
 
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 using namespace PixelSse2;
@@ -212,6 +213,60 @@ U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
                                      : DispatchMirror<Modify, Blend::Alpha>(job, k, core, start);
 }
 
+struct AddCore
+{
+    __m128i operator()(__m128i a, __m128i b) const { return _mm_adds_epu8(a, b); }
+};
+
+struct DifferenceCore
+{
+    __m128i operator()(__m128i a, __m128i b) const { return AbsoluteDifference(a, b); }
+};
+
+struct MultiplyCore
+{
+    __m128i operator()(__m128i a, __m128i b) const { return ScaledProduct(b, a); }
+};
+
+struct OverlayCore
+{
+    __m128i operator()(__m128i a, __m128i b) const { return Overlay(a, b); }
+};
+
+template <BIT Modify, Blend B, FusedSource S, class Core>
+U32 Entry(const SpanJob& job, const void* constants, U32 start)
+{
+    return Loop<Modify, B, S>(job, *static_cast<const Constants*>(constants), Core{}, start);
+}
+
+template <BIT Modify, Blend B, class Core>
+void ChooseSources(FusedLoops& loops)
+{
+    loops.entries[0] = Entry<Modify, B, FusedSource::Forward, Core>;
+    loops.entries[1] = Entry<Modify, B, FusedSource::Mirrored, Core>;
+    loops.entries[2] = Entry<Modify, B, FusedSource::Solid, Core>;
+}
+
+template <class Core>
+void ChooseFor(U32 flags, FusedLoops& loops)
+{
+    const BIT modify = (flags & OperandFlags) != 0;
+    const Blend blend = !(flags & FlagAlphaBlend) ? Blend::None : (flags & FlagOpacity) ? Blend::Scaled : Blend::Alpha;
+    switch (blend) {
+    case Blend::None:
+        modify ? ChooseSources<true, Blend::None, Core>(loops) : ChooseSources<false, Blend::None, Core>(loops);
+        break;
+    case Blend::Alpha:
+        modify ? ChooseSources<true, Blend::Alpha, Core>(loops) : ChooseSources<false, Blend::Alpha, Core>(loops);
+        break;
+    case Blend::Scaled:
+        modify ? ChooseSources<true, Blend::Scaled, Core>(loops) : ChooseSources<false, Blend::Scaled, Core>(loops);
+        break;
+    }
+}
+
+U32 FormsInUse() { return (avx2 ? 1u : 0u) | (avx512 ? 2u : 0u); }
+
 // The AVX2 form first where it runs and takes the span, this one for the rest.
 template <class Core>
 U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
@@ -252,15 +307,43 @@ U32 Run(const SpanJob& job, const CoreContext& context)
     if (core == DrawOpsPlain::Copy)
         return Dispatch(job, context, CopyCore{});
     if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Dispatch(job, context, [](__m128i a, __m128i b) { return _mm_adds_epu8(a, b); });
+        return Dispatch(job, context, AddCore{});
     if (core == DrawOpsAdditive::Vector::Difference)
-        return Dispatch(job, context, [](__m128i a, __m128i b) { return AbsoluteDifference(a, b); });
+        return Dispatch(job, context, DifferenceCore{});
     if (core == DrawOpsMultiplicative::Vector::Multiply)
-        return Dispatch(job, context, [](__m128i a, __m128i b) { return ScaledProduct(b, a); });
+        return Dispatch(job, context, MultiplyCore{});
     if (core == DrawOpsBlendModes::Vector::Overlay)
-        return Dispatch(job, context, [](__m128i a, __m128i b) { return Overlay(a, b); });
+        return Dispatch(job, context, OverlayCore{});
     return 0;
 }
+
+BIT Choose(const SpanJob& job, const CoreContext& context, Kernel& kernel)
+{
+    static_assert(sizeof(Constants) <= sizeof(kernel.narrow.constants));
+    if (avx512 || job.op->kind != OpKind::Pipeline || job.op->noTransparency ||
+        (job.flags & PipelineFlagsMask & ~FusedFlags))
+        return false;
+    const OpCore core = job.op->core;
+    if (core == DrawOpsPlain::Copy)
+        ChooseFor<CopyCore>(job.flags, kernel.narrow);
+    else if (core == DrawOpsAdditive::Vector::AddSaturated)
+        ChooseFor<AddCore>(job.flags, kernel.narrow);
+    else if (core == DrawOpsAdditive::Vector::Difference)
+        ChooseFor<DifferenceCore>(job.flags, kernel.narrow);
+    else if (core == DrawOpsMultiplicative::Vector::Multiply)
+        ChooseFor<MultiplyCore>(job.flags, kernel.narrow);
+    else if (core == DrawOpsBlendModes::Vector::Overlay)
+        ChooseFor<OverlayCore>(job.flags, kernel.narrow);
+    else
+        return false;
+    const FusedWords words = MakeWords(job.flags, context);
+    new (kernel.narrow.constants) Constants(MakeConstants(words, context));
+    kernel.hasWide = avx2 && SpanFusedAvx2::Choose(core, job.flags, words, context.parameter, kernel.wide);
+    kernel.forms = FormsInUse();
+    return true;
+}
+
+BIT Current(const Kernel& kernel) { return kernel.forms == FormsInUse(); }
 } // namespace SpanFused
 
 #else
@@ -270,5 +353,7 @@ namespace SpanFused
 BIT Supported(Form form) { return form == Form::Sse2; }
 void UseForms(Form) {}
 U32 Run(const SpanJob&, const CoreContext&) { return 0; }
+BIT Choose(const SpanJob&, const CoreContext&, Kernel&) { return false; }
+BIT Current(const Kernel&) { return true; }
 } // namespace SpanFused
 #endif

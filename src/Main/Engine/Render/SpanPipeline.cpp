@@ -12,6 +12,11 @@ using namespace PixelMath;
 
 namespace SpanPipeline
 {
+U32 Substitute(U32 secondParameter, U32 identity)
+{
+    return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
+}
+
 namespace
 {
 // Pixels per chunk: every stage runs over a whole chunk before the next one starts.
@@ -187,16 +192,6 @@ void HdChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
         Store(job.out, start, count, context.oddFirst, result);
 }
 
-// The geometry of a span after clipping to columns 0 .. clipWidth - 1.
-struct ClippedSpan
-{
-    S32 x = 0;           // first target column
-    U32 length = 0;      // pixels in the row
-    U32 fullLength = 0;  // the span's unclipped length: pixels the source must hold
-    U64 sourceIndex = 0; // source pixel of the first column
-    BIT mirror = false;
-};
-
 // The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
 struct Routing
 {
@@ -204,26 +199,6 @@ struct Routing
     U32 b;
     U32 out;
 };
-
-// Decodes a span word and clips it; false when no pixel of it lies in the row.
-BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
-{
-    const S64 x = static_cast<std::int16_t>(spanWord & 0xFFFF);
-    const S64 length = (spanWord >> 16) & 0x7FFF;
-    if (length == 0 || x + length <= 0 || x >= clipWidth)
-        return false;
-    const S64 first = std::max<S64>(x, 0);
-    const S64 last = std::min<S64>(x + length, clipWidth); // exclusive
-    if (last <= first)
-        return false; // a row of width 0 or less
-    span.x = static_cast<S32>(first);
-    span.length = static_cast<U32>(last - first);
-    span.fullLength = static_cast<U32>(length);
-    span.mirror = (spanWord & 0x80000000u) != 0;
-    const S64 skipped = first - x;
-    span.sourceIndex = static_cast<U64>(span.mirror ? length - 1 - skipped : skipped);
-    return true;
-}
 
 Routing Route(U32 opWord)
 {
@@ -249,12 +224,6 @@ U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span)
     if (!stream0.cell && span.mirror && span.length % 2 == 0)
         first -= 1;
     return static_cast<U32>(reinterpret_cast<std::uintptr_t>(first));
-}
-
-// The substitute of a transparent B: the second parameter unless its rgb is magic pink.
-U32 Substitute(U32 secondParameter, U32 identity)
-{
-    return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
 }
 
 // The plain copy without modifier flags into a forward row: one move (one fill for a solid span),
@@ -384,4 +353,5 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     Run(job, context);
     return true;
 }
+
 } // namespace SpanPipeline

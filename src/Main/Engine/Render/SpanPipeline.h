@@ -9,6 +9,9 @@
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Types/QTypes.h"
 
+#include <algorithm>
+#include <cstdint>
+
 // Where a stream is read or written for pixel i (in span order) of the span.
 struct StreamSlot
 {
@@ -52,6 +55,39 @@ struct FrameRegisters
     DissolveState* random = nullptr;
     U32* solidCell = nullptr; // two pixels: stream 0 of a solid span
 };
+
+// The geometry of a span after clipping to columns 0 .. clipWidth - 1.
+struct ClippedSpan
+{
+    S32 x = 0;           // first target column
+    U32 length = 0;      // pixels in the row
+    U32 fullLength = 0;  // the span's unclipped length: pixels the source must hold
+    U64 sourceIndex = 0; // source pixel of the first column
+    BIT mirror = false;
+};
+
+// Decodes a span word and clips it; false when no pixel of it lies in the row.
+inline BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
+{
+    const S64 x = static_cast<std::int16_t>(spanWord & 0xFFFF);
+    const S64 length = (spanWord >> 16) & 0x7FFF;
+    if (length == 0 || x + length <= 0 || x >= clipWidth)
+        return false;
+    const S64 first = std::max<S64>(x, 0);
+    const S64 last = std::min<S64>(x + length, clipWidth); // exclusive
+    if (last <= first)
+        return false; // a row of width 0 or less
+    span.x = static_cast<S32>(first);
+    span.length = static_cast<U32>(last - first);
+    span.fullLength = static_cast<U32>(length);
+    span.mirror = (spanWord & 0x80000000u) != 0;
+    const S64 skipped = first - x;
+    span.sourceIndex = static_cast<U64>(span.mirror ? length - 1 - skipped : skipped);
+    return true;
+}
+
+// The substitute of a transparent B: the second parameter unless its rgb is magic pink.
+U32 Substitute(U32 secondParameter, U32 identity);
 
 // Decodes, clips, checks and runs one draw command (operations 0..162). A command that names
 // a source, palette or extension it cannot have, or whose operation is not built, draws

@@ -1,5 +1,6 @@
 #include "Main/Engine/Render/DrawOpInterpreter.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
+#include "Main/Engine/Render/SpanFused.h"
 #include "Reference/RefDrawOps.h"
 #include "Reference/RenderFixtures.h"
 
@@ -286,4 +287,93 @@ TEST(DrawOpFrames, InterpreterAndBlitterAgree)
                                         << command.opWord;
         ASSERT_EQ(interpretedSources, pools.sources);
     }
+}
+
+// Rows of target commands that repeat one op word and parameter (the fused operations under
+// each flag set they take and some it leaves, A forward, mirrored and solid, clipped at both
+// ends), broken by a new second parameter and by other commands, in every loop form, give what
+// the blitter gives drawing the same commands one by one: the operation resolved once for a run
+// draws what each command would. Such runs whose source is missing or too short draw nothing.
+TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
+{
+    const U32 ops[] = {1, 2, 3, 4, 5, 6, 7, 18, 27, 34, 35, 48, 60, 110, 153};
+    const U32 flagSets[] = {0, FlagInvertA | FlagInvertB | FlagInvertResult, FlagAlphaBlend,
+                            FlagAlphaBlend | FlagOpacity | FlagInvertA, FlagTextColor | FlagAlphaBlend, FlagGreyResult,
+                            FlagPalette};
+    constexpr U32 Slots = 64;
+    std::mt19937 random(5);
+    Pools pools = MakePools(random);
+    const DrawSource shortEntry{pools.sources[0].data(), 20};
+    pools.entries.push_back(shortEntry);
+    DrawTables tables;
+    tables.sources = pools.entries.data();
+    tables.sourceCount = pools.entries.size();
+    tables.palettes = pools.palettePointers.data();
+    tables.paletteCount = pools.palettePointers.size();
+    for (const SpanFused::Form form : {SpanFused::Form::Sse2, SpanFused::Form::Avx2, SpanFused::Form::Avx512}) {
+        if (!SpanFused::Supported(form))
+            continue;
+        SpanFused::UseForms(form);
+        auto interpreter = std::make_unique<DrawOpInterpreter>();
+        auto blitter = std::make_unique<ScanlineBlitter>();
+        for (U32 round = 0; round < 200; ++round) {
+            SCOPED_TRACE(testing::Message() << "form " << int(form) << " round " << round);
+            const U32 op = ops[random() % std::size(ops)];
+            const U32 word = op | FlagTargetRow | FlagReadTarget | flagSets[random() % std::size(flagSets)];
+            const U32 parameter = (word & FlagPalette) ? random() % 2 : random();
+            // The interpreter keeps the second parameter from call to call.
+            std::vector<DrawCommand> commands{ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF, 0x00FF00FF)};
+            for (U32 k = 0; k < 40; ++k) {
+                if (random() % 13 == 0)
+                    commands.push_back(ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF,
+                                                     random() % 2 ? RandomPixel(random) : 0x00FF00FF));
+                if (random() % 17 == 0) {
+                    DrawCommand other = RandomCommand(random, false);
+                    other.opWord = (other.opWord & ~SelectorBitsMask) | FlagReadTarget;
+                    if (!CarriesExtension(other.opWord & OpNumberMask))
+                        commands.push_back(other);
+                }
+                const U32 kind = random() % 12;
+                const U32 source = kind == 0   ? SolidSource
+                                   : kind == 1 ? SourceWord(U32(pools.entries.size()))
+                                   : kind == 2 ? SourceWord(U32(pools.entries.size() - 1))
+                                               : SourceWord(random() % 8);
+                const S32 x = S32(random() % 90) - 16;
+                if (!CarriesExtension(op))
+                    commands.push_back(DrawCommand{source, SpanWord(x, 1 + random() % 40, random() % 2), word, parameter});
+            }
+            std::vector<U32> row(Width);
+            for (U32& p : row)
+                p = RandomPixel(random);
+            const std::vector<std::vector<U32>> sourcesBefore = pools.sources;
+
+            fixtures::CommandBufferBuilder builder(1, 1, Slots);
+            for (const DrawCommand& command : commands)
+                builder.Add(0, 0, command);
+            std::vector<U32> interpreted = row;
+            InterpreterCall call;
+            call.commandBuffer = builder.Finish().data();
+            call.rowStride = call.layerStride = builder.RowStride();
+            call.bufferSize = builder.Size();
+            call.targetRow = interpreted.data();
+            call.targetPitch = call.targetWidth = Width;
+            call.targetRows = 1;
+            call.tables = tables;
+            interpreter->Run(call);
+            const auto interpretedSources = pools.sources;
+
+            pools.sources = sourcesBefore;
+            std::vector<U32> blitted = row;
+            for (const DrawCommand& command : commands) {
+                if (command.source == ControlSource)
+                    blitter->Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, command.parameter), nullptr,
+                                  0, {});
+                else
+                    blitter->Draw(command, blitted.data(), Width, {}, tables);
+            }
+            ASSERT_EQ(interpreted, blitted) << "word 0x" << std::hex << word;
+            ASSERT_EQ(interpretedSources, pools.sources);
+        }
+    }
+    SpanFused::UseForms(SpanFused::Form::Avx512);
 }

@@ -1,0 +1,69 @@
+#include "Main/Engine/Render/TargetSpans.h"
+
+BIT TargetSpans::Prepare(const DrawCommand& command, U32 secondParameter)
+{
+    valid_ = false;
+    const U32 op = command.opWord & OpNumberMask;
+    const U32 routing = command.opWord & SelectorBitsMask;
+    if (command.source == ControlSource || op >= DrawOpCount || CarriesExtension(op) ||
+        !(command.opWord & FlagTargetRow) || !(command.opWord & FlagReadTarget) ||
+        (routing != 0 && routing != DefaultRouting))
+        return false;
+    const OpDesc& desc = DrawOpDescriptor(op);
+    const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
+    if (desc.kind != OpKind::Pipeline || !desc.core || desc.setup || (flags & FlagPalette))
+        return false;
+    job_ = SpanJob{&desc, flags, {}, {}, {}, {}, 0, false, nullptr};
+    CoreContext context;
+    context.parameter = command.parameter;
+    context.substitute = SpanPipeline::Substitute(secondParameter, desc.identity);
+    context.flags = flags;
+    if (!SpanFused::Choose(job_, context, kernel_))
+        return false;
+    valid_ = true;
+    opWord_ = command.opWord;
+    parameter_ = command.parameter;
+    secondParameter_ = secondParameter;
+    solidCell_[0] = solidCell_[1] = command.parameter;
+    return true;
+}
+
+namespace
+{
+// Field by field: a slot copied whole from the one just written is read back across two stores,
+// which the processor cannot forward.
+void SetSlot(StreamSlot& slot, U32* base, S32 direction, BIT cell)
+{
+    slot.base = base;
+    slot.direction = direction;
+    slot.cell = cell;
+}
+} // namespace
+
+void TargetSpans::Draw(const DrawCommand& command, U32* row, S64 clipWidth, const DrawTables& tables)
+{
+    SpanPipeline::ClippedSpan span;
+    if (!SpanPipeline::Clip(command.span, clipWidth, span))
+        return;
+    U32* a = solidCell_;
+    S32 direction = 0;
+    FusedSource source = FusedSource::Solid;
+    if (command.source != SolidSource) {
+        const U64 index = U64(command.source) - 1;
+        if (!tables.sources || index >= tables.sourceCount)
+            return;
+        const DrawSource& entry = tables.sources[index];
+        if (!entry.pixels || span.fullLength > entry.count)
+            return;
+        a = entry.pixels + span.sourceIndex;
+        direction = span.mirror ? -1 : 1;
+        source = span.mirror ? FusedSource::Mirrored : FusedSource::Forward;
+    }
+    const BIT cell = source == FusedSource::Solid;
+    SetSlot(job_.a, a, direction, cell);
+    SetSlot(job_.mask, a, direction, cell);
+    SetSlot(job_.b, row + span.x, 1, false);
+    SetSlot(job_.out, row + span.x, 1, false);
+    job_.length = span.length;
+    SpanFused::RunChosen(kernel_, job_, source);
+}

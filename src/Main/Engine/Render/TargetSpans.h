@@ -1,0 +1,42 @@
+#pragma once
+// The draw commands of a row aimed at the target row through the plain streams (A stream 0, B
+// the target row read, the output the target row) without a palette or an extension, for which
+// the fused loop is chosen once for each run of commands that share an op word, a parameter and
+// a second parameter: each span then costs its clip, its source and the loop. Every command
+// draws exactly what SpanPipeline::DrawSpan draws.
+
+#include "Main/Engine/Render/DrawCommand.h"
+#include "Main/Engine/Render/DrawOpDesc.h"
+#include "Main/Engine/Render/SpanFused.h"
+#include "Main/Engine/Render/SpanPipeline.h"
+
+class TargetSpans
+{
+public:
+    // Chooses the loop for the command and those like it; false where DrawSpan must run them.
+    BIT Prepare(const DrawCommand& command, U32 secondParameter);
+    BIT Holds(const DrawCommand& command, U32 secondParameter) const
+    {
+        return valid_ && command.opWord == opWord_ && command.parameter == parameter_ &&
+               secondParameter == secondParameter_ && command.source != ControlSource;
+    }
+    // Forgets the chosen loop where the loop forms in use changed since (tests change them).
+    void DropIfStale()
+    {
+        if (valid_ && !SpanFused::Current(kernel_))
+            valid_ = false;
+    }
+    // The op word with the operation's forced flags.
+    U32 Flags() const { return job_.flags; }
+    // Draws one command that Holds into `row` (clipWidth columns).
+    void Draw(const DrawCommand& command, U32* row, S64 clipWidth, const DrawTables& tables);
+
+private:
+    BIT valid_ = false;
+    U32 opWord_ = 0;
+    U32 parameter_ = 0;
+    U32 secondParameter_ = 0;
+    U32 solidCell_[2]{};
+    SpanJob job_; // kept: only the streams and the length change from span to span
+    SpanFused::Kernel kernel_;
+};

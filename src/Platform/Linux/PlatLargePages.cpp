@@ -1,0 +1,57 @@
+#include "Platform/PlatLargePages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr U64 LargePage = U64(2) << 20;
+
+// Tables below one large page come from the heap: a page of their own would waste the rest.
+BIT FromHeap(U64 bytes) { return bytes < LargePage; }
+
+U64 RoundUp(U64 bytes) { return (bytes + LargePage - 1) & ~(LargePage - 1); }
+} // namespace
+
+void* PlatAllocLargePages(U64 bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    if (FromHeap(bytes)) {
+        void* memory = std::aligned_alloc(64, (bytes + 63) & ~U64(63));
+        if (memory)
+            std::memset(memory, 0, bytes);
+        return memory;
+    }
+    if (bytes > ~U64(0) - 2 * LargePage)
+        return nullptr;
+    // Mapped with a page's slack, then trimmed to a start on a page boundary.
+    const U64 size = RoundUp(bytes);
+    void* mapped = mmap(nullptr, size + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (at + LargePage - 1) & ~std::uintptr_t(LargePage - 1);
+    if (start > at)
+        munmap(mapped, start - at);
+    if (start + size < at + size + LargePage)
+        munmap(reinterpret_cast<void*>(start + size), at + size + LargePage - (start + size));
+    // Advice only: without large pages the memory works as well.
+    madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+void PlatFreeLargePages(void* memory, U64 bytes)
+{
+    if (!memory)
+        return;
+    if (bytes == 0)
+        bytes = 1;
+    if (FromHeap(bytes))
+        std::free(memory);
+    else
+        munmap(memory, RoundUp(bytes));
+}
