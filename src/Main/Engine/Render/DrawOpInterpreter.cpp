@@ -233,7 +233,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
                 // This command and the ones after it that share its operation.
                 for (DrawCommand next = record;;) {
                     check.Draw(next, true, targetSpans_.Flags());
-                    targetSpans_.Draw(next, walk.target, walk.targetClip, call.tables);
+                    targetSpans_.Draw(next, walk.target, walk.targetClip, call.tables, &random_);
                     if (walk.position + sizeof(DrawCommand) > rowEnd)
                         break;
                     next = walk.Read(walk.position);

@@ -81,7 +81,7 @@ private:
     U32 solidCell_[2]{};
     DissolveState random_;
     CoreContext context_;
-    TargetSpans targetSpans_;
+    TargetSpans targetSpans_{solidCell_, &backdrop_};
     std::vector<RowHistory> history_;
     // Draw records each row ran the last time it ran: a hint for fetching rows ahead, kept when the
     // history is forgotten.

@@ -8,10 +8,23 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace PixelMath;
 
 namespace SpanPipeline
 {
+U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span)
+{
+    // A mirrored pair step reads the pixel before the span's first one as well.
+    const U32* first = stream0.base;
+    if (!stream0.cell && span.mirror && span.length % 2 == 0)
+        first -= 1;
+    return static_cast<U32>(reinterpret_cast<std::uintptr_t>(first));
+}
+
 U32 Substitute(U32 secondParameter, U32 identity)
 {
     return (secondParameter & RgbMask) != MagicPink ? secondParameter : identity;
@@ -216,14 +229,18 @@ StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
     return StreamSlot{source + span.sourceIndex, span.mirror ? -1 : 1, false};
 }
 
-// The stable 32-bit value of the address at which stream 0 first reads.
-U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span)
+// `count` pixels read backwards from `last` into `out`, four a step; the two do not overlap.
+void ReverseCopy(const U32* last, U32 count, U32* out)
 {
-    // A mirrored pair step reads the pixel before the span's first one as well.
-    const U32* first = stream0.base;
-    if (!stream0.cell && span.mirror && span.length % 2 == 0)
-        first -= 1;
-    return static_cast<U32>(reinterpret_cast<std::uintptr_t>(first));
+    U32 i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - i - 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi32(v, 0x1B));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = last[-static_cast<S64>(i)];
 }
 
 // The plain copy without modifier flags into a forward row: one move (one fill for a solid span),
@@ -245,7 +262,7 @@ BIT RunDirectCopy(const SpanJob& job)
         const U32* first = job.a.base - (job.length - 1);
         const U32* end = job.a.base + 1;
         if (end <= job.out.base || first >= job.out.base + job.length) {
-            std::reverse_copy(first, end, job.out.base);
+            ReverseCopy(job.a.base, job.length, job.out.base);
             return true;
         }
         return false;
@@ -256,9 +273,9 @@ BIT RunDirectCopy(const SpanJob& job)
     return true;
 }
 
-// Runs the span through the operation (pipeline or HD loop). `context` is set up by the frame
-// and the operation's setup; the pipeline keeps its span position current.
-void Run(const SpanJob& job, CoreContext& context)
+} // namespace
+
+void RunJob(const SpanJob& job, CoreContext& context)
 {
     if (job.op->kind == OpKind::Pipeline && RunDirectCopy(job))
         return;
@@ -278,7 +295,6 @@ void Run(const SpanJob& job, CoreContext& context)
         start += count;
     }
 }
-} // namespace
 
 BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables& tables,
              const CommandExtension* extension, const FrameRegisters& registers, CoreContext& context)
@@ -350,7 +366,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     context.oddFirst = (span.length & 1) != 0;
     if (desc.setup)
         desc.setup(context);
-    Run(job, context);
+    RunJob(job, context);
     return true;
 }
 

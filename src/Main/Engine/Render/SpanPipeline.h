@@ -86,8 +86,16 @@ inline BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
     return true;
 }
 
+// The stable 32-bit value of the address at which stream 0 first reads.
+U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span);
+
 // The substitute of a transparent B: the second parameter unless its rgb is magic pink.
 U32 Substitute(U32 secondParameter, U32 identity);
+
+// Runs a built span through its operation (pipeline or HD loop). `context` is set up for the
+// command (its parameter, substitute, flags, seed, and the operation's setup); the pipeline
+// keeps its span position current.
+void RunJob(const SpanJob& job, CoreContext& context);
 
 // Decodes, clips, checks and runs one draw command (operations 0..162). A command that names
 // a source, palette or extension it cannot have, or whose operation is not built, draws

@@ -6,25 +6,23 @@ BIT TargetSpans::Prepare(const DrawCommand& command, U32 secondParameter)
     const U32 op = command.opWord & OpNumberMask;
     const U32 routing = command.opWord & SelectorBitsMask;
     if (command.source == ControlSource || op >= DrawOpCount || CarriesExtension(op) ||
-        !(command.opWord & FlagTargetRow) || !(command.opWord & FlagReadTarget) ||
-        (routing != 0 && routing != DefaultRouting))
+        !(command.opWord & FlagTargetRow) || (routing != 0 && routing != DefaultRouting))
         return false;
     const OpDesc& desc = DrawOpDescriptor(op);
     const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
-    if (desc.kind != OpKind::Pipeline || !desc.core || desc.setup || (flags & FlagPalette))
+    if (desc.kind == OpKind::Nop || !desc.core || ((flags & FlagPalette) && desc.kind == OpKind::Pipeline))
         return false;
     job_ = SpanJob{&desc, flags, {}, {}, {}, {}, 0, false, nullptr};
-    CoreContext context;
-    context.parameter = command.parameter;
-    context.substitute = SpanPipeline::Substitute(secondParameter, desc.identity);
-    context.flags = flags;
-    if (!SpanFused::Choose(job_, context, kernel_))
-        return false;
+    context_.parameter = command.parameter;
+    context_.substitute = SpanPipeline::Substitute(secondParameter, desc.identity);
+    context_.flags = flags;
+    context_.extension = nullptr;
+    // The fused loop reads B from a row, not from the backdrop colour.
+    fused_ = (command.opWord & FlagReadTarget) && !desc.setup && SpanFused::Choose(job_, context_, kernel_);
     valid_ = true;
     opWord_ = command.opWord;
     parameter_ = command.parameter;
     secondParameter_ = secondParameter;
-    solidCell_[0] = solidCell_[1] = command.parameter;
     return true;
 }
 
@@ -40,7 +38,8 @@ void SetSlot(StreamSlot& slot, U32* base, S32 direction, BIT cell)
 }
 } // namespace
 
-void TargetSpans::Draw(const DrawCommand& command, U32* row, S64 clipWidth, const DrawTables& tables)
+void TargetSpans::Draw(const DrawCommand& command, U32* row, S64 clipWidth, const DrawTables& tables,
+                       DissolveState* random)
 {
     SpanPipeline::ClippedSpan span;
     if (!SpanPipeline::Clip(command.span, clipWidth, span))
@@ -48,7 +47,9 @@ void TargetSpans::Draw(const DrawCommand& command, U32* row, S64 clipWidth, cons
     U32* a = solidCell_;
     S32 direction = 0;
     FusedSource source = FusedSource::Solid;
-    if (command.source != SolidSource) {
+    if (command.source == SolidSource) {
+        solidCell_[0] = solidCell_[1] = command.parameter;
+    } else {
         const U64 index = U64(command.source) - 1;
         if (!tables.sources || index >= tables.sourceCount)
             return;
@@ -62,8 +63,21 @@ void TargetSpans::Draw(const DrawCommand& command, U32* row, S64 clipWidth, cons
     const BIT cell = source == FusedSource::Solid;
     SetSlot(job_.a, a, direction, cell);
     SetSlot(job_.mask, a, direction, cell);
-    SetSlot(job_.b, row + span.x, 1, false);
+    if (opWord_ & FlagReadTarget)
+        SetSlot(job_.b, row + span.x, 1, false);
+    else
+        SetSlot(job_.b, backdrop_, 0, false);
     SetSlot(job_.out, row + span.x, 1, false);
     job_.length = span.length;
-    SpanFused::RunChosen(kernel_, job_, source);
+    if (fused_) {
+        SpanFused::RunChosen(kernel_, job_, source);
+        return;
+    }
+    context_.random = random;
+    context_.seedValue = SpanPipeline::SeedValue(job_.a, span);
+    context_.spanIndex = 0;
+    context_.oddFirst = (span.length & 1) != 0;
+    if (job_.op->setup)
+        job_.op->setup(context_);
+    SpanPipeline::RunJob(job_, context_);
 }

@@ -291,7 +291,8 @@ TEST(DrawOpFrames, InterpreterAndBlitterAgree)
 
 // Rows of target commands that repeat one op word and parameter (the fused operations under
 // each flag set they take and some it leaves, A forward, mirrored and solid, clipped at both
-// ends), broken by a new second parameter and by other commands, in every loop form, give what
+// ends, B the target row or the backdrop colour), broken by a new second parameter and by other
+// commands, in every loop form, give what
 // the blitter gives drawing the same commands one by one: the operation resolved once for a run
 // draws what each command would. Such runs whose source is missing or too short draw nothing.
 TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
@@ -319,10 +320,12 @@ TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
         for (U32 round = 0; round < 200; ++round) {
             SCOPED_TRACE(testing::Message() << "form " << int(form) << " round " << round);
             const U32 op = ops[random() % std::size(ops)];
-            const U32 word = op | FlagTargetRow | FlagReadTarget | flagSets[random() % std::size(flagSets)];
+            const U32 word =
+                op | FlagTargetRow | (random() % 3 ? FlagReadTarget : 0) | flagSets[random() % std::size(flagSets)];
             const U32 parameter = (word & FlagPalette) ? random() % 2 : random();
-            // The interpreter keeps the second parameter from call to call.
-            std::vector<DrawCommand> commands{ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF, 0x00FF00FF)};
+            // The interpreter keeps the second parameter and the backdrop from call to call.
+            std::vector<DrawCommand> commands{ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF, 0x00FF00FF),
+                                              ControlRecord(ControlOp::SetBackdropColor, RandomPixel(random), 0)};
             for (U32 k = 0; k < 40; ++k) {
                 if (random() % 13 == 0)
                     commands.push_back(ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF,
@@ -366,8 +369,7 @@ TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
             std::vector<U32> blitted = row;
             for (const DrawCommand& command : commands) {
                 if (command.source == ControlSource)
-                    blitter->Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, command.parameter), nullptr,
-                                  0, {});
+                    blitter->Draw(command, nullptr, 0, {});
                 else
                     blitter->Draw(command, blitted.data(), Width, {}, tables);
             }
