@@ -11,7 +11,16 @@ namespace
 constexpr U64 LargePage = U64(2) << 20;
 
 // Tables below one large page come from the heap: a page of their own would waste the rest.
-BIT FromHeap(U64 bytes) { return bytes < LargePage; }
+// Under the address sanitizer every table does, so that its bounds stay checked.
+BIT FromHeap(U64 bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+    return true;
+#else
+    return bytes < LargePage;
+#endif
+}
 
 U64 RoundUp(U64 bytes) { return (bytes + LargePage - 1) & ~(LargePage - 1); }
 } // namespace
