@@ -22,6 +22,28 @@ struct DrawOpInterpreter::Walk
     U32 copyLimit = 0;   // target columns that 510 may write
     U32 scaledCount = 0; // scaled width rounded up to even
     BIT rowEnded = false;
+    const U08* fetchAt = nullptr;  // the next line of a row ahead to fetch, a few with each record:
+    const U08* fetchEnd = nullptr; // a row's worth at once is more than the processor keeps in flight
+
+    static constexpr U32 LineBytes = 64;
+    static constexpr U32 LinesPerRecord = 3;
+
+    void FetchWholeRow(const U32* row, U32 width)
+    {
+        FetchRest();
+        fetchAt = reinterpret_cast<const U08*>(row);
+        fetchEnd = fetchAt + U64(width) * sizeof(U32);
+    }
+    void FetchSome()
+    {
+        for (U32 k = 0; k < LinesPerRecord && fetchAt < fetchEnd; ++k, fetchAt += LineBytes)
+            __builtin_prefetch(fetchAt, 1);
+    }
+    void FetchRest()
+    {
+        for (; fetchAt < fetchEnd; fetchAt += LineBytes)
+            __builtin_prefetch(fetchAt, 1);
+    }
 
     DrawCommand Read(U64 offset) const
     {
@@ -97,8 +119,9 @@ BIT LayoutHolds(const InterpreterCall& call)
 
 // Rows ahead whose target pixels are fetched while a row runs.
 constexpr U64 PrefetchDistance = 2;
-// A row that ran this many draw records last time is fetched whole: its spans cover most of it,
-// and one pass of fetches over the row costs less than reading its records ahead of time.
+// A row that ran this many draw records last time is fetched whole, a few lines with each record
+// of the row before it: its spans cover most of it, and one pass over the row costs less than
+// reading its records ahead of time.
 constexpr U32 BusyRowRecords = 16;
 
 // Fetches the target pixels that a row's draw records write and their source-table entries,
@@ -137,14 +160,6 @@ void PrefetchRow(const InterpreterCall& call, const U08* buffer, U64 row)
     }
 }
 
-void PrefetchWholeRow(const InterpreterCall& call, U64 row)
-{
-    constexpr U32 LinePixels = 16;
-    const U32* target = call.targetRow + static_cast<S64>(row) * call.targetPitch;
-    for (U32 at = 0; at < call.targetWidth; at += LinePixels)
-        __builtin_prefetch(target + at, 1);
-}
-
 CommandExtension ReadExtension(const U08* at)
 {
     CommandExtension extension;
@@ -180,7 +195,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
         if (const U64 ahead = row + PrefetchDistance; ahead < rowCount) {
             if (!(call.unchangedRows && call.unchangedRows[ahead] && history_[ahead].replayable)) {
                 if (rowDraws_[ahead] >= BusyRowRecords)
-                    PrefetchWholeRow(call, ahead);
+                    walk.FetchWholeRow(call.targetRow + S64(ahead) * call.targetPitch, call.targetWidth);
                 else
                     PrefetchRow(call, walk.buffer, ahead);
             }
@@ -205,6 +220,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
         const U64 rowEnd = walk.rowStart + call.rowStride;
 
         while (!walk.rowEnded && walk.position + sizeof(DrawCommand) <= rowEnd) {
+            walk.FetchSome();
             const DrawCommand record = walk.Read(walk.position);
             walk.position += sizeof(DrawCommand);
             if (record.source == ControlSource) {
@@ -232,6 +248,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
                              targetSpans_.Prepare(record, secondParameter_))) {
                 // This command and the ones after it that share its operation.
                 for (DrawCommand next = record;;) {
+                    walk.FetchSome();
                     check.Draw(next, true, targetSpans_.Flags());
                     targetSpans_.Draw(next, walk.target, walk.targetClip, call.tables, &random_);
                     if (walk.position + sizeof(DrawCommand) > rowEnd)
@@ -258,6 +275,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
             current.secondParameter = secondParameter_;
             SpanPipeline::DrawSpan(record, rows, call.tables, extension, current, context_);
         }
+        walk.FetchRest();
         // A row that drew noise moved the random state: its pixels differ from frame to frame.
         history.replayable = check.replayable && random_ == randomBefore;
         rowDraws_[row] = check.draws;
