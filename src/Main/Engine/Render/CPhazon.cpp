@@ -348,7 +348,8 @@ void CPhazon::SizeOccluders_()
     const U64 kept = U64(std::min(occluderRows_, rows_)) * BlockRecords;
     if (occluders_.size() == U64(occluderRows_) * OccluderRecordsPerRow)
         for (U64 b = 0; b < WindowBlocks; ++b)
-            std::copy_n(&occluders_[b * U64(occluderRows_) * BlockRecords], kept, &sized[b * U64(rows_) * BlockRecords]);
+            std::copy_n(occluders_.data() + b * U64(occluderRows_) * BlockRecords, kept,
+                        sized.data() + b * U64(rows_) * BlockRecords);
     occluders_ = std::move(sized);
     occluderRows_ = rows_;
     blockCleared_.fill(kept == 0);
