@@ -177,8 +177,9 @@ private:
     DrawCommand* NextSlot_(S32 layer, S32 row);
     BIT HasRoom_(S32 layer, S32 row) const;
     void PutControl_(S32 layer, S32 row, const DrawCommand& record);
-    void AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
-                     const std::array<U32, 4>* extra);
+    // Defined in CPhazonLocal.h, inline where spans are made.
+    inline void AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
+                            const std::array<U32, 4>* extra);
     BIT MapGameRow_(S32 y, S32& layer, S32& row) const;
     // Screen spans of one geometry on many rows are checked and cut to the screen once, then
     // appended row by row, as EmitSpan_ would each: true when no window clips them and the op
