@@ -248,7 +248,6 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
                              targetSpans_.Prepare(record, secondParameter_))) {
                 // This command and the ones after it that share its operation.
                 for (DrawCommand next = record;;) {
-                    walk.FetchSome();
                     check.Draw(next, true, targetSpans_.Flags());
                     targetSpans_.Draw(next, walk.target, walk.targetClip, call.tables, &random_);
                     if (walk.position + sizeof(DrawCommand) > rowEnd)
@@ -257,6 +256,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
                     if (!targetSpans_.Holds(next, secondParameter_))
                         break;
                     walk.position += sizeof(DrawCommand);
+                    walk.FetchSome();
                 }
                 continue;
             }

@@ -248,6 +248,21 @@ struct DifferenceCore
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
 };
 
+// Calls f with the fused core of `core`; false where this form has none.
+template <class F>
+BIT WithCore(OpCore core, F f)
+{
+    if (core == DrawOpsPlain::Copy)
+        f(CopyCore{});
+    else if (core == DrawOpsAdditive::Vector::AddSaturated)
+        f(AddCore{});
+    else if (core == DrawOpsAdditive::Vector::Difference)
+        f(DifferenceCore{});
+    else
+        return false;
+    return true;
+}
+
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Entry(const SpanJob& job, const void* constants, U32)
 {
@@ -284,14 +299,9 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
 {
     if (job.flags & PipelineFlagsMask & ~FusedFlags)
         return 0;
-    const OpCore core = job.op->core;
-    if (core == DrawOpsPlain::Copy)
-        return Dispatch(job, words, parameter, CopyCore{});
-    if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Dispatch(job, words, parameter, AddCore{});
-    if (core == DrawOpsAdditive::Vector::Difference)
-        return Dispatch(job, words, parameter, DifferenceCore{});
-    return 0;
+    U32 done = 0;
+    WithCore(job.op->core, [&](auto fused) { done = Dispatch(job, words, parameter, fused); });
+    return done;
 }
 
 BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops)
@@ -299,13 +309,7 @@ BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, Fused
     static_assert(sizeof(Constants) <= sizeof(loops.constants) && alignof(Constants) <= alignof(FusedLoops));
     if (flags & PipelineFlagsMask & ~FusedFlags)
         return false;
-    if (core == DrawOpsPlain::Copy)
-        ChooseFor<CopyCore>(flags, loops);
-    else if (core == DrawOpsAdditive::Vector::AddSaturated)
-        ChooseFor<AddCore>(flags, loops);
-    else if (core == DrawOpsAdditive::Vector::Difference)
-        ChooseFor<DifferenceCore>(flags, loops);
-    else
+    if (!WithCore(core, [&](auto fused) { ChooseFor<decltype(fused)>(flags, loops); }))
         return false;
     new (loops.constants) Constants(MakeConstants(words, parameter));
     return true;

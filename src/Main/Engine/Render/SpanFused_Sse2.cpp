@@ -233,6 +233,25 @@ struct OverlayCore
     __m128i operator()(__m128i a, __m128i b) const { return Overlay(a, b); }
 };
 
+// Calls f with the fused core of `core`; false where none is fused.
+template <class F>
+BIT WithCore(OpCore core, F f)
+{
+    if (core == DrawOpsPlain::Copy)
+        f(CopyCore{});
+    else if (core == DrawOpsAdditive::Vector::AddSaturated)
+        f(AddCore{});
+    else if (core == DrawOpsAdditive::Vector::Difference)
+        f(DifferenceCore{});
+    else if (core == DrawOpsMultiplicative::Vector::Multiply)
+        f(MultiplyCore{});
+    else if (core == DrawOpsBlendModes::Vector::Overlay)
+        f(OverlayCore{});
+    else
+        return false;
+    return true;
+}
+
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Entry(const SpanJob& job, const void* constants, U32 start)
 {
@@ -304,17 +323,9 @@ U32 Run(const SpanJob& job, const CoreContext& context)
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
         return 0;
-    if (core == DrawOpsPlain::Copy)
-        return Dispatch(job, context, CopyCore{});
-    if (core == DrawOpsAdditive::Vector::AddSaturated)
-        return Dispatch(job, context, AddCore{});
-    if (core == DrawOpsAdditive::Vector::Difference)
-        return Dispatch(job, context, DifferenceCore{});
-    if (core == DrawOpsMultiplicative::Vector::Multiply)
-        return Dispatch(job, context, MultiplyCore{});
-    if (core == DrawOpsBlendModes::Vector::Overlay)
-        return Dispatch(job, context, OverlayCore{});
-    return 0;
+    U32 done = 0;
+    WithCore(core, [&](auto fused) { done = Dispatch(job, context, fused); });
+    return done;
 }
 
 BIT Choose(const SpanJob& job, const CoreContext& context, Kernel& kernel)
@@ -324,17 +335,7 @@ BIT Choose(const SpanJob& job, const CoreContext& context, Kernel& kernel)
         (job.flags & PipelineFlagsMask & ~FusedFlags))
         return false;
     const OpCore core = job.op->core;
-    if (core == DrawOpsPlain::Copy)
-        ChooseFor<CopyCore>(job.flags, kernel.narrow);
-    else if (core == DrawOpsAdditive::Vector::AddSaturated)
-        ChooseFor<AddCore>(job.flags, kernel.narrow);
-    else if (core == DrawOpsAdditive::Vector::Difference)
-        ChooseFor<DifferenceCore>(job.flags, kernel.narrow);
-    else if (core == DrawOpsMultiplicative::Vector::Multiply)
-        ChooseFor<MultiplyCore>(job.flags, kernel.narrow);
-    else if (core == DrawOpsBlendModes::Vector::Overlay)
-        ChooseFor<OverlayCore>(job.flags, kernel.narrow);
-    else
+    if (!WithCore(core, [&](auto fused) { ChooseFor<decltype(fused)>(job.flags, kernel.narrow); }))
         return false;
     const FusedWords words = MakeWords(job.flags, context);
     new (kernel.narrow.constants) Constants(MakeConstants(words, context));
