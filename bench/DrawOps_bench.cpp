@@ -163,12 +163,15 @@ BENCHMARK(ShortSpan)->ArgNames({"op", "px"})->Args({1, 1})->Args({2, 1})->Args({
 // pixman on the same rows: range(0) the pixman operator, range(1) as for Span; range(2) 0 one
 // row per call, 1 a block of rows per call: 16 rows of 1024 in cache (128 KiB of source and
 // destination), the whole frame from memory. The block spreads pixman's set-up per call, which the
-// one-row form pays for every row.
+// one-row form pays for every row. From memory the frame is restored, untimed, after each pass
+// over its rows, as for Span: both start every pass with the destination where that copy left it.
 void Pixman(benchmark::State& state)
 {
     const auto op = static_cast<pixman_op_t>(state.range(0));
+    const BIT memory = state.range(1) != 0;
     const BIT block = state.range(2) != 0;
-    Surface surface(state.range(1) != 0, block ? 16 : 1);
+    Surface surface(memory, block ? 16 : 1);
+    const std::vector<U32> generated(surface.target.data(), surface.target.data() + surface.target.size());
     const int stride = int(surface.width * 4);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(surface.width), int(surface.rows),
                                                    surface.source.data(), stride);
@@ -180,6 +183,11 @@ void Pixman(benchmark::State& state)
         pixman_image_composite32(op, src, nullptr, dst, 0, row, 0, 0, 0, row, int(surface.width), rows);
         row = block || row + 1 == int(surface.rows) ? 0 : row + 1;
         benchmark::ClobberMemory();
+        if (memory && row == 0) {
+            state.PauseTiming();
+            std::copy(generated.begin(), generated.end(), surface.target.data());
+            state.ResumeTiming();
+        }
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);

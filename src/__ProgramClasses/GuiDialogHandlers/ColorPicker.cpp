@@ -97,6 +97,18 @@ void FillColumns(BITMAP* strip, const U32* colours, S32 count)
     bmp_unwrite_line(strip);
 }
 
+// What the strips were last drawn from: they follow the colour (the six short ones) and the
+// alpha tag's width (the alpha strip) alone, so a frame that changed neither leaves them as they
+// are instead of writing the same pixels again.
+struct DrawnStrips
+{
+    std::array<BITMAP*, PickerBarCount> bitmaps{};
+    U32 colour = 0;
+    S64 alphaWidth = 0;
+    BIT valid = false;
+};
+DrawnStrips drawn;
+
 void Close(S64 outcome)
 {
     CRavenGUI::CloseWindow(pickerWindowName);
@@ -125,6 +137,7 @@ void CreateColorPicker()
 
 void ShutdownColorPicker()
 {
+    drawn = {};
     for (BITMAP*& strip : pickerBarBitmaps)
         DestroyBitmapRef(strip);
     DestroyBitmapRef(swatchBitmap);
@@ -225,30 +238,36 @@ void DrawColorPickerBars()
     if (!Ready())
         return;
     const U32 c = pickerColor;
-    const U32 r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-    const Hsv hsv = ToHsv(c);
-    constexpr S32 Last = StripWidth - 1;
-    std::array<std::array<U32, StripWidth>, 6> columns;
-    for (S32 x = 0; x < StripWidth; ++x) {
-        const U32 n = U32(255 * x / Last);
-        const float hue = float(x * 359.0 / Last), fraction = float(double(x) / Last);
-        columns[0][x] = Opaque | n << 16 | g << 8 | b;
-        columns[1][x] = Opaque | r << 16 | n << 8 | b;
-        columns[2][x] = Opaque | r << 16 | g << 8 | n;
-        columns[3][x] = Opaque | HsvToColorWord(hue, hsv.s, hsv.v);
-        columns[4][x] = Opaque | HsvToColorWord(hsv.h, fraction, hsv.v);
-        columns[5][x] = Opaque | HsvToColorWord(hsv.h, hsv.s, fraction);
+    const BIT same = drawn.valid && drawn.bitmaps == pickerBarBitmaps;
+    if (!same || drawn.colour != c) {
+        const U32 r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+        const Hsv hsv = ToHsv(c);
+        constexpr S32 Last = StripWidth - 1;
+        std::array<std::array<U32, StripWidth>, 6> columns;
+        for (S32 x = 0; x < StripWidth; ++x) {
+            const U32 n = U32(255 * x / Last);
+            const float hue = float(x * 359.0 / Last), fraction = float(double(x) / Last);
+            columns[0][x] = Opaque | n << 16 | g << 8 | b;
+            columns[1][x] = Opaque | r << 16 | n << 8 | b;
+            columns[2][x] = Opaque | r << 16 | g << 8 | n;
+            columns[3][x] = Opaque | HsvToColorWord(hue, hsv.s, hsv.v);
+            columns[4][x] = Opaque | HsvToColorWord(hsv.h, fraction, hsv.v);
+            columns[5][x] = Opaque | HsvToColorWord(hsv.h, hsv.s, fraction);
+        }
+        for (U32 k = 0; k < columns.size(); ++k)
+            FillColumns(pickerBarBitmaps[k], columns[k].data(), StripWidth);
     }
-    for (U32 k = 0; k < columns.size(); ++k)
-        FillColumns(pickerBarBitmaps[k], columns[k].data(), StripWidth);
     // The alpha strip follows its tag's laid-out width; the bitmap's columns beyond are unused.
     const Sx<IQtmlTag> alpha = PickerTag(".A.bmp");
     const S64 width = alpha ? S64(alpha->rect.right) - alpha->rect.left : 0;
-    std::array<U32, AlphaStripWidth> greys;
-    const S32 shown = S32(std::clamp<S64>(width, 0, AlphaStripWidth));
-    for (S32 x = 0; x < shown; ++x)
-        greys[x] = Opaque | 0x010101u * U32(255 * S64(x) / width);
-    FillColumns(pickerBarBitmaps[U32(PickerBar::A)], greys.data(), shown);
+    if (!same || drawn.alphaWidth != width) {
+        std::array<U32, AlphaStripWidth> greys;
+        const S32 shown = S32(std::clamp<S64>(width, 0, AlphaStripWidth));
+        for (S32 x = 0; x < shown; ++x)
+            greys[x] = Opaque | 0x010101u * U32(255 * S64(x) / width);
+        FillColumns(pickerBarBitmaps[U32(PickerBar::A)], greys.data(), shown);
+    }
+    drawn = {pickerBarBitmaps, c, width, true};
 }
 
 void HandleColorPickerEvents()

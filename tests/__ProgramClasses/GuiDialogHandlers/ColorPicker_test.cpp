@@ -233,6 +233,30 @@ TEST_F(Picker, TheAlphaStripFollowsItsTagsWidth)
     }
 }
 
+// Frame after frame the strips follow the colour and the alpha tag's width, also back to an
+// earlier one, and a second start-up's fresh bitmaps are drawn although neither changed.
+TEST_F(Picker, StripsFollowEveryChangeOfColourWidthAndBitmaps)
+{
+    const Sx<IQtmlTag> tag = At(".A.bmp");
+    tag->rect = {0, 0, 100, 11};
+    const auto red = [] { return Pixel(pickerBarBitmaps[U32(PickerBar::R)], 0, 5); };
+    const auto alphaEnd = [] { return Pixel(pickerBarBitmaps[U32(PickerBar::A)], 99, 5); };
+    for (const U32 colour : {0xFF123456u, 0xFF123456u, 0xFF654321u, 0xFF123456u}) {
+        pickerColor = colour;
+        DrawColorPickerBars();
+        EXPECT_EQ(red(), 0xFF000000u | (colour & 0xFFFF)) << std::hex << colour;
+    }
+    EXPECT_EQ(alphaEnd(), 0xFF000000u | 0x010101u * (255 * 99 / 100));
+    tag->rect = {0, 0, 200, 11};
+    DrawColorPickerBars();
+    EXPECT_EQ(alphaEnd(), 0xFF000000u | 0x010101u * (255 * 99 / 200));
+    CreateColorPicker();
+    ASSERT_EQ(red(), 0xFF00FF00u); // as made
+    DrawColorPickerBars();
+    EXPECT_EQ(red(), 0xFF003456u);
+    EXPECT_EQ(alphaEnd(), 0xFF000000u | 0x010101u * (255 * 99 / 200));
+}
+
 TEST_F(Picker, TheOutcomeGoesOnceToTheRequestThatOpened)
 {
     EXPECT_EQ(ShowColorPicker(Owner, false, "T", Red), -1);

@@ -51,4 +51,8 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter);
 // Chooses the loops that Run would run for spans of `core` under `flags`; false where Run takes
 // none of them. An entry runs from pixel 0 (its `start` is not read) and returns what Run does.
 BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops);
+
+// The HD add of a span whose A, B and output are forward rows: all of it, or 0 where A or B
+// overlaps the output other than in place.
+U32 RunHdAdd(const SpanJob& job);
 } // namespace SpanFusedAvx2

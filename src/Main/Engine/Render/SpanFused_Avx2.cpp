@@ -1,5 +1,6 @@
 // The AVX2 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
-// inversion, text-colour, blend and opacity flags, A forward or mirrored): eight pixels a step.
+// inversion, text-colour, blend and opacity flags, A forward or mirrored) and the HD add: eight
+// pixels a step.
 // Built with -mavx2 for this file alone and run only where the CPU has AVX2; it includes no
 // header with inline code that another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx2.h"
@@ -304,6 +305,35 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
     return done;
 }
 
+U32 RunHdAdd(const SpanJob& job)
+{
+    const U32* a = job.a.base;
+    const U32* b = job.b.base;
+    U32* out = job.out.base;
+    const U32 length = job.length;
+    // A source that the output overlaps a few pixels off would be read after a wider step
+    // wrote it; such spans stay with the narrower form.
+    const auto overlaps = [&](const U32* from) { return from != out && from < out + length && out < from + length; };
+    if (overlaps(a) || overlaps(b))
+        return 0;
+    U32 i = 0;
+    for (; i + 32 <= length; i += 32) {
+        const __m256i s0 = _mm256_adds_epu8(Load(a + i), Load(b + i));
+        const __m256i s1 = _mm256_adds_epu8(Load(a + i + 8), Load(b + i + 8));
+        const __m256i s2 = _mm256_adds_epu8(Load(a + i + 16), Load(b + i + 16));
+        const __m256i s3 = _mm256_adds_epu8(Load(a + i + 24), Load(b + i + 24));
+        Store(out + i, s0);
+        Store(out + i + 8, s1);
+        Store(out + i + 16, s2);
+        Store(out + i + 24, s3);
+    }
+    for (; i + 8 <= length; i += 8)
+        Store(out + i, _mm256_adds_epu8(Load(a + i), Load(b + i)));
+    for (; i < length; ++i)
+        out[i] = U32(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(a[i])), _mm_cvtsi32_si128(int(b[i])))));
+    return length;
+}
+
 BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops)
 {
     static_assert(sizeof(Constants) <= sizeof(loops.constants) && alignof(Constants) <= alignof(FusedLoops));
@@ -322,5 +352,6 @@ namespace SpanFusedAvx2
 {
 U32 Run(const SpanJob&, const FusedWords&, U32) { return 0; }
 BIT Choose(OpCore, U32, const FusedWords&, U32, FusedLoops&) { return false; }
+U32 RunHdAdd(const SpanJob&) { return 0; }
 } // namespace SpanFusedAvx2
 #endif

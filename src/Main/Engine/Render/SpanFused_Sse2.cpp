@@ -318,7 +318,12 @@ U32 Run(const SpanJob& job, const CoreContext& context)
     const OpCore core = job.op->core;
     if (job.op->kind == OpKind::Hd) {
         const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
-        return avx512 && forward && core == DrawOpsHd::Vector::Add ? SpanFusedAvx512::RunHdAdd(job) : 0;
+        if (!forward || core != DrawOpsHd::Vector::Add)
+            return 0;
+        if (avx512)
+            if (const U32 done = SpanFusedAvx512::RunHdAdd(job))
+                return done;
+        return avx2 ? SpanFusedAvx2::RunHdAdd(job) : 0;
     }
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))

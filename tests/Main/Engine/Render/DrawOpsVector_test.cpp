@@ -279,6 +279,59 @@ INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms,
                          ::testing::Values(SpanFused::Form::Sse2, SpanFused::Form::Avx2, SpanFused::Form::Avx512),
                          FormName);
 
+namespace
+{
+// Draws one span of `op` whose source starts `shift` columns from where it is drawn in the same
+// row, forwards or mirrored, in the given form; returns the row.
+std::vector<U32> DrawOverlapping(SpanFused::Form form, const std::vector<U32>& start, U32 op, U32 length, S32 shift,
+                                 BIT mirror)
+{
+    SpanFused::UseForms(form);
+    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
+    U32 cell[2] = {};
+    std::vector<U32> row = start;
+    const DrawSource source{row.data() + 20 + shift, length};
+    DrawTables tables;
+    tables.sources = &source;
+    tables.sourceCount = 1;
+    SpanPipeline::FrameRows rows;
+    rows.readRow = rows.writeRow = row.data();
+    for (U32 k = 0; k < 6; ++k)
+        rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
+    rows.clipWidth = S64(row.size());
+    const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
+    CoreContext context;
+    const DrawCommand command{SourceWord(0), SpanWord(20, length, mirror), op | OPF_DEST, 0x80C04020};
+    SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+    SpanFused::UseForms(SpanFused::Form::Avx512);
+    return row;
+}
+
+// A row of random pixels, one in nine transparent.
+std::vector<U32> OverlapRow(U32 seed)
+{
+    std::mt19937 random(seed);
+    std::vector<U32> row(180);
+    for (U32& p : row)
+        p = random() % 9 == 0 ? random() & 0x00FFFFFF : random();
+    return row;
+}
+
+// Every op, length, shift and direction of the overlap tests: the row in `wide` equals the row in
+// `narrow`.
+void ExpectOverlapsDrawAlike(SpanFused::Form wide, SpanFused::Form narrow, U32 seed)
+{
+    const std::vector<U32> start = OverlapRow(seed);
+    for (const U32 op : {1u, 3u, 18u, 153u})
+        for (const U32 length : {108u, 100u, 45u, 13u})
+            for (const S32 shift : {-17, -5, -1, 1, 3, 16, 40})
+                for (const BIT mirror : {false, true})
+                    EXPECT_EQ(DrawOverlapping(wide, start, op, length, shift, mirror),
+                              DrawOverlapping(narrow, start, op, length, shift, mirror))
+                        << "op " << op << " length " << length << " shift " << shift << (mirror ? " mirrored" : "");
+}
+} // namespace
+
 // A source that overlaps the row it is drawn into a few columns off, forwards or mirrored: the
 // AVX-512 form leaves such spans to the narrower forms (its wider step would read what an earlier
 // step wrote), so they draw as in the AVX2 form.
@@ -286,38 +339,15 @@ TEST(DrawOpsVector, SourceOverlappingItsRowDrawsAsInTheAvx2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx512))
         GTEST_SKIP() << "no AVX-512 on this CPU";
-    std::mt19937 random(44);
-    std::vector<U32> start(180);
-    for (U32& p : start)
-        p = random() % 9 == 0 ? random() & 0x00FFFFFF : random();
-    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
-    U32 cell[2] = {};
-    const auto draw = [&](SpanFused::Form form, U32 op, U32 length, S32 shift, BIT mirror) {
-        SpanFused::UseForms(form);
-        std::vector<U32> row = start;
-        const DrawSource source{row.data() + 20 + shift, length};
-        DrawTables tables;
-        tables.sources = &source;
-        tables.sourceCount = 1;
-        SpanPipeline::FrameRows rows;
-        rows.readRow = rows.writeRow = row.data();
-        for (U32 k = 0; k < 6; ++k)
-            rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
-        rows.clipWidth = S64(row.size());
-        const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
-        CoreContext context;
-        const DrawCommand command{SourceWord(0), SpanWord(20, length, mirror), op | OPF_DEST, 0x80C04020};
-        SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
-        return row;
-    };
-    for (const U32 op : {1u, 3u, 18u, 153u})
-        for (const U32 length : {108u, 100u, 45u, 13u})
-            for (const S32 shift : {-17, -5, -1, 1, 3, 16, 40})
-                for (const BIT mirror : {false, true})
-                    EXPECT_EQ(draw(SpanFused::Form::Avx512, op, length, shift, mirror),
-                              draw(SpanFused::Form::Avx2, op, length, shift, mirror))
-                        << "op " << op << " length " << length << " shift " << shift << (mirror ? " mirrored" : "");
-    SpanFused::UseForms(SpanFused::Form::Avx512);
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44);
+}
+
+// The same between the AVX2 form and the SSE2 one (the HD add's eight-pixel step among them).
+TEST(DrawOpsVector, SourceOverlappingItsRowDrawsInTheAvx2FormAsInTheSse2Form)
+{
+    if (!SpanFused::Supported(SpanFused::Form::Avx2))
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45);
 }
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
