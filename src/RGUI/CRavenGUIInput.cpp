@@ -7,6 +7,7 @@
 #include "Main/Engine/Input/CInput.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
+#include "RGUI/QtmlWalkHints.h"
 
 namespace CRavenGUI
 {
@@ -70,6 +71,7 @@ void ShowCaptionButtons()
 void HandleGuiInput()
 {
     Local::Windows& w = W();
+    QtmlWalkHints::Warm();
     CInput::SetEnabled(true);
     HandleWindowInput();
 
@@ -93,6 +95,7 @@ void HandleGuiInput()
         if (FindWindowIndex(o.entry) < 0 || o.entry->tag.Get() != o.tag.Get() || !Live(o.tag))
             continue;
         QtmlRect clip{o.entry->left, o.entry->top, o.entry->right, o.entry->bottom};
+        QtmlWalkHints::Note(*o.tag);
         U32 flags = 0;
         Local::Guarded(*o.tag, [&] {
             Sx<IQtmlTag> got = o.tag->HandleInput(o.tag->windowIndex == active, clip, -1, &flags);

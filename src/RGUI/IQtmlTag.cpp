@@ -4,6 +4,7 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlTagRegistry.h"
+#include "RGUI/QtmlWalkHints.h"
 #include "RGUI/UList.h"
 
 #include <algorithm>
@@ -328,6 +329,7 @@ BIT IQtmlTag::DiffersFromSnapshot()
     if (changed || !snapshot)
         return true;
     IQtmlTag& was = *snapshot;
+    QtmlWalkHints::NoteSnapshot(was);
     return Enabled() != was.Enabled() || Visible() != was.Visible() || visualState != was.visualState ||
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
 }

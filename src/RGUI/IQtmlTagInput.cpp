@@ -5,6 +5,7 @@
 
 #include "Main/Engine/Input/CInput.h"
 #include "RGUI/CRavenGUI.h"
+#include "RGUI/QtmlWalkHints.h"
 #include "RGUI/TQtmlTags.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ Sx<IQtmlTag> IQtmlTag::DispatchChildInput(BIT& visible, QtmlRect& clip, S32& inp
         const Sx<IQtmlTag> child = children.At(i);
         if (!child)
             continue;
+        QtmlWalkHints::Note(*child);
         if (!child->IsTwin()) {
             QtmlRect childClip = clip;
             Sx<IQtmlTag> answer = child->HandleInput(visible && Visible(), childClip, inputCode, &flags);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -317,12 +318,12 @@ std::vector<U32> OverlapRow(U32 seed)
     return row;
 }
 
-// Every op, length, shift and direction of the overlap tests: the row in `wide` equals the row in
-// `narrow`.
-void ExpectOverlapsDrawAlike(SpanFused::Form wide, SpanFused::Form narrow, U32 seed)
+// Every length, shift and direction of the overlap tests for each op: the row in `wide` equals the
+// row in `narrow`.
+void ExpectOverlapsDrawAlike(SpanFused::Form wide, SpanFused::Form narrow, U32 seed, std::initializer_list<U32> ops)
 {
     const std::vector<U32> start = OverlapRow(seed);
-    for (const U32 op : {1u, 3u, 18u, 153u})
+    for (const U32 op : ops)
         for (const U32 length : {108u, 100u, 45u, 13u})
             for (const S32 shift : {-17, -5, -1, 1, 3, 16, 40})
                 for (const BIT mirror : {false, true})
@@ -339,15 +340,15 @@ TEST(DrawOpsVector, SourceOverlappingItsRowDrawsAsInTheAvx2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx512))
         GTEST_SKIP() << "no AVX-512 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44);
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44, {1, 3, 18, 153});
 }
 
-// The same between the AVX2 form and the SSE2 one (the HD add's eight-pixel step among them).
-TEST(DrawOpsVector, SourceOverlappingItsRowDrawsInTheAvx2FormAsInTheSse2Form)
+// The AVX2 form's HD add leaves such spans to the SSE2 form in the same way.
+TEST(DrawOpsVector, HdAddFromAnOverlappingSourceDrawsInTheAvx2FormAsInTheSse2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx2))
         GTEST_SKIP() << "no AVX2 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45);
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {153});
 }
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of

@@ -1,0 +1,53 @@
+#include "RGUI/QtmlWalkHints.h"
+
+#include "RGUI/IQtmlTag.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace
+{
+// A walk over more than this (long lists) is hinted in part.
+constexpr std::size_t MaxNoted = 16384;
+
+std::vector<const void*> Last, Current;
+
+void Add(std::initializer_list<const void*> lines)
+{
+    if (Current.size() + lines.size() > MaxNoted)
+        return;
+    for (const void* line : lines)
+        if (line)
+            Current.push_back(line);
+}
+
+template <class T>
+const void* DataOf(const std::vector<T>& v)
+{
+    return v.empty() ? nullptr : v.data();
+}
+} // namespace
+
+namespace QtmlWalkHints
+{
+void Note(const IQtmlTag& tag)
+{
+    Add({&tag, &tag.rect, &tag.children, &tag.visualState, &tag.passive, DataOf(tag.children.Items()),
+         DataOf(tag.properties), tag.snapshot.Get()});
+}
+
+void NoteSnapshot(const IQtmlTag& snapshot)
+{
+    Add({&snapshot.rect, &snapshot.visualState, &snapshot.properties, DataOf(snapshot.properties)});
+}
+
+void Warm()
+{
+    for (const void* line : Last)
+        __builtin_prefetch(line);
+    Last.swap(Current);
+    Current.clear();
+    if (Current.capacity() < Last.size())
+        Current.reserve(Last.size());
+}
+} // namespace QtmlWalkHints

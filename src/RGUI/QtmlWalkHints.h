@@ -1,0 +1,19 @@
+#pragma once
+// Cache hints for the GUI's per-tick walk over the tag tree. The walk reaches its tags one after
+// another, each behind the last, from caches that the frame's sleep left cold: a few misses per
+// tag in a row. The addresses the last walk read are noted as it goes and asked for all at once
+// before the next one, so that they arrive together. Hints only: nothing is ever read through a
+// noted address, so a tag released since costs nothing. Main thread only.
+
+class IQtmlTag;
+
+namespace QtmlWalkHints
+{
+// Notes the lines of the tag that the walk reads: its hot fields, its child list, its property
+// table and its snapshot.
+void Note(const IQtmlTag& tag);
+// Notes the lines of a snapshot that change detection reads.
+void NoteSnapshot(const IQtmlTag& snapshot);
+// Asks for the lines the last walk noted and starts a new record.
+void Warm();
+} // namespace QtmlWalkHints
