@@ -95,7 +95,7 @@ void HandleGuiInput()
         if (FindWindowIndex(o.entry) < 0 || o.entry->tag.Get() != o.tag.Get() || !Live(o.tag))
             continue;
         QtmlRect clip{o.entry->left, o.entry->top, o.entry->right, o.entry->bottom};
-        QtmlWalkHints::Note(*o.tag);
+        QtmlWalkHints::Note(o.tag);
         U32 flags = 0;
         Local::Guarded(*o.tag, [&] {
             Sx<IQtmlTag> got = o.tag->HandleInput(o.tag->windowIndex == active, clip, -1, &flags);

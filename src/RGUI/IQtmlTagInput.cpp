@@ -81,7 +81,7 @@ Sx<IQtmlTag> IQtmlTag::DispatchChildInput(BIT& visible, QtmlRect& clip, S32& inp
         const Sx<IQtmlTag> child = children.At(i);
         if (!child)
             continue;
-        QtmlWalkHints::Note(*child);
+        QtmlWalkHints::Note(child);
         if (!child->IsTwin()) {
             QtmlRect childClip = clip;
             Sx<IQtmlTag> answer = child->HandleInput(visible && Visible(), childClip, inputCode, &flags);

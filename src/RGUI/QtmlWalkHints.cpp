@@ -22,23 +22,28 @@ void Add(std::initializer_list<const void*> lines)
 }
 
 template <class T>
-const void* DataOf(const std::vector<T>& v)
+const void* DataOf(const std::vector<T>& v, std::size_t index = 0)
 {
-    return v.empty() ? nullptr : v.data();
+    return index < v.size() ? v.data() + index : nullptr;
 }
 } // namespace
 
 namespace QtmlWalkHints
 {
-void Note(const IQtmlTag& tag)
+void Note(const Sx<IQtmlTag>& handle)
 {
-    Add({&tag, &tag.rect, &tag.children, &tag.visualState, &tag.passive, DataOf(tag.children.Items()),
-         DataOf(tag.properties), tag.snapshot.Get()});
+    if (!handle)
+        return;
+    const IQtmlTag& tag = *handle;
+    // The first two properties are the enabled and visible flags that every pass reads.
+    Add({handle.CountAddress(), &tag, &tag.rect, &tag.children, &tag.visualState, &tag.passive, DataOf(tag.children.Items()),
+         DataOf(tag.properties), DataOf(tag.properties, 1), tag.snapshot.Get()});
 }
 
 void NoteSnapshot(const IQtmlTag& snapshot)
 {
-    Add({&snapshot.rect, &snapshot.visualState, &snapshot.properties, DataOf(snapshot.properties)});
+    Add({&snapshot.rect, &snapshot.visualState, &snapshot.properties, DataOf(snapshot.properties),
+         DataOf(snapshot.properties, 1)});
 }
 
 void Warm()

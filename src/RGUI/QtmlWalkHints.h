@@ -5,13 +5,15 @@
 // before the next one, so that they arrive together. Hints only: nothing is ever read through a
 // noted address, so a tag released since costs nothing. Main thread only.
 
+#include "RGUI/Sx/Sx.h"
+
 class IQtmlTag;
 
 namespace QtmlWalkHints
 {
-// Notes the lines of the tag that the walk reads: its hot fields, its child list, its property
-// table and its snapshot.
-void Note(const IQtmlTag& tag);
+// Notes the lines of the handle's tag that the walk reads: the handle's count, the tag's hot
+// fields, its child list, its property table and its snapshot. An empty handle notes nothing.
+void Note(const Sx<IQtmlTag>& handle);
 // Notes the lines of a snapshot that change detection reads.
 void NoteSnapshot(const IQtmlTag& snapshot);
 // Asks for the lines the last walk noted and starts a new record.

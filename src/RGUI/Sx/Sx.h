@@ -129,6 +129,8 @@ public:
     BIT IsCounted() const { return !uncounted_; }
     // The shared count, or 0 for an empty handle.
     S32 Count() const { return counter_ ? *counter_ : 0; }
+    // Where the shared count lives (null for an empty handle): for cache hints.
+    const void* CountAddress() const { return counter_; }
     // A cache hint for a walk that will copy this handle soon: the copy changes the count.
     void PrefetchCount() const
     {
