@@ -2,8 +2,8 @@
 // rows in its games list, and three windows on the archive's dialog frame (a list of 20 rows,
 // six edit boxes, eight check boxes) open above it. One frame is the update pass, the window
 // rectangles and the draw pass (the input tick between frames is not timed), idle and after
-// RequestGuiRefresh (the first of the forced frames). No peer: the target is at most 1 ms
-// (median) a frame.
+// RequestGuiRefresh (the first of the forced frames), and the tick with the frame from cold
+// caches. No peer: the target is at most 1 ms (median) a frame.
 
 #include "BuiltInGuiStart.h"
 #include "RGUI/CRavenGUI.h"
@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -108,6 +109,28 @@ void IdleFrame(benchmark::State& state)
     state.counters["requests"] = double(CRender::RequestCount());
 }
 BENCHMARK(IdleFrame);
+
+// The input tick and the frame from cold caches, as the program meets them after each frame's
+// sleep on a busy machine: 64 MiB written between iterations (untimed) evict every level.
+void ColdTickAndFrame(benchmark::State& state)
+{
+    Start();
+    for (int i = 0; i < 8; ++i)
+        Tick(), Frame();
+    std::vector<U64> evict(U64(64) << 17);
+    U64 round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (U64& word : evict)
+            word += round;
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        Tick();
+        Frame();
+    }
+}
+BENCHMARK(ColdTickAndFrame)->Unit(benchmark::kMicrosecond);
 
 void FrameAfterRefresh(benchmark::State& state)
 {
