@@ -7,8 +7,9 @@
 class PrivateXServer
 {
 public:
-    // Starts Xvfb on a free display; Running() is false when it could not be started.
-    PrivateXServer();
+    // Starts Xvfb on a free display with one screen of the given size and depth ("WxHxD");
+    // Running() is false when it could not be started.
+    explicit PrivateXServer(const char* screen = "640x480x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -1,7 +1,8 @@
-// The main window's shape on a real X server (the test command starts Xvfb): the region the
-// window registry builds is the shape the server keeps, and the desktop shows through outside it.
-// Skipped without a display.
+// The main window's shape on a real X server (an Xvfb of the suite's own): the region the window
+// registry builds is the shape the server keeps, and the desktop shows through outside it.
+// Skipped where no server can be started.
 #include "Support/DisplaySuite.h"
+#include "Support/PrivateXServer.h"
 #include "ShapeQuery.h"
 
 #include "Fwk/PngStoredWriter.h"
@@ -30,9 +31,17 @@ namespace
 constexpr unsigned long Desktop = 0x3366CC;
 constexpr U32 Inside = 0x20C040;
 
+// On a server of its own: the suite paints the root window, which suites running beside it on
+// a shared server would see through and around their windows.
 class GuiRegionX11 : public DisplaySuite
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        server = new PrivateXServer("1280x1024x24");
+        if (server->Running())
+            DisplaySuite::SetUpTestSuite();
+    }
     static void TearDownTestSuite()
     {
         if (available) {
@@ -41,7 +50,10 @@ protected:
             CRavenGUI::ReleaseThemeTables();
         }
         DisplaySuite::TearDownTestSuite();
+        delete server;
+        server = nullptr;
     }
+    static inline PrivateXServer* server = nullptr;
 };
 
 std::vector<std::array<int, 4>> Plain(const std::vector<PlatRect>& rects)
