@@ -336,24 +336,30 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     }
 
     registers.solidCell[0] = registers.solidCell[1] = command.parameter;
-    const StreamSlot stream0 = SourceSlot(source, span, registers.solidCell);
+    // Stream 0 is kept as its fields and each slot made from them: a slot copied whole from one
+    // built field by field reads the narrower stores back with one wide load, which stalls.
+    const StreamSlot made0 = SourceSlot(source, span, registers.solidCell);
+    U32* const base0 = made0.base;
+    const S32 direction0 = made0.direction;
+    const BIT cell0 = made0.cell;
+    const auto slot0 = [&] { return StreamSlot{base0, direction0, cell0}; };
     const auto readSlot = [&](U32 stream) {
         if (stream == 0)
-            return stream0;
+            return slot0();
         if (stream == 1)
             return rows.readConstant ? StreamSlot{rows.readRow, 0, false} : StreamSlot{rows.readRow + span.x, 1, false};
         return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
     };
     const auto writeSlot = [&](U32 stream) {
         if (stream == 0)
-            return stream0;
+            return slot0();
         if (stream == 1)
             return StreamSlot{rows.writeRow + span.x, 1, false};
         return StreamSlot{rows.scratch[stream - 2] + span.x, 1, false};
     };
 
     // Built in place: slots assigned piecewise after construction stall on their own stores.
-    const SpanJob job{&desc,         flags, readSlot(routing.a), readSlot(routing.b), stream0, writeSlot(routing.out),
+    const SpanJob job{&desc,         flags, readSlot(routing.a), readSlot(routing.b), slot0(), writeSlot(routing.out),
                       span.length, !source && routing.out == 0, palette};
 
     context.parameter = command.parameter;
@@ -361,7 +367,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     context.flags = flags;
     context.extension = CarriesExtension(op) ? extension : nullptr;
     context.random = registers.random;
-    context.seedValue = SeedValue(stream0, span);
+    context.seedValue = SeedValue(slot0(), span);
     context.spanIndex = 0;
     context.oddFirst = (span.length & 1) != 0;
     if (desc.setup)
