@@ -36,8 +36,8 @@ void Note(const Sx<IQtmlTag>& handle)
         return;
     const IQtmlTag& tag = *handle;
     // The first two properties are the enabled and visible flags that every pass reads.
-    Add({handle.CountAddress(), &tag, &tag.rect, &tag.children, &tag.visualState, &tag.passive, DataOf(tag.children.Items()),
-         DataOf(tag.properties), DataOf(tag.properties, 1), tag.snapshot.Get()});
+    Add({handle.CountAddress(), &tag, &tag.rect, &tag.children, &tag.visualState, &tag.passive,
+         DataOf(tag.children.Items()), DataOf(tag.properties), DataOf(tag.properties, 1), tag.snapshot.Get()});
 }
 
 void NoteSnapshot(const IQtmlTag& snapshot)

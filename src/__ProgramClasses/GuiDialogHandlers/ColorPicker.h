@@ -54,7 +54,8 @@ void SyncColorPickerControls();
 void RefreshColorSwatch();
 // hsv_to_rgb's bytes as 0x00RRGGBB.
 U32 HsvToColorWord(float h, float s, float v);
-// The seven gradient strips from pickerColor, every frame, open or not.
+// The seven gradient strips from pickerColor, every frame, open or not; pixels are written only
+// where the colour, the alpha tag's width or the bitmaps changed since the last call.
 void DrawColorPickerBars();
 // Once per logic tick: the first change of a bar or of the typed value, then OK, cancel or close.
 void HandleColorPickerEvents();
