@@ -10,7 +10,10 @@
 
 namespace
 {
-// Retraces on the fake clock's grid; each one is counted at once, as the retrace thread would.
+// Retraces on the fake clock's grid; each one is counted at once, as the retrace thread would,
+// unless `counted` is cleared (nothing counts them: the thread parked or stopped). Uncounted, every
+// hundredth is counted all the same, so that a frame end that waits for a count fails instead of
+// hanging.
 class FakeRetrace final : public PlatRetrace::Source
 {
 public:
@@ -20,10 +23,12 @@ public:
     void Wait() override
     {
         clock_.SleepUntil((clock_.Now() / period_ + 1) * period_);
-        Pacetrue::CountRetrace();
         ++count_;
+        if (counted || count_ % 100 == 0)
+            Pacetrue::CountRetrace();
     }
     U64 Count() const { return count_; }
+    BIT counted = true;
 
 private:
     FakeClock& clock_;
@@ -109,6 +114,23 @@ TEST_F(FrameEnd, SkipLevelTwoShowsTwentyFramesPerSecond)
     EXPECT_EQ(Pacetrue::FrameRate(), 20);
     EXPECT_EQ(Pacetrue::FrameRateText(), " 20/ 60 FPS");
     EXPECT_EQ(CVideo::GetEffectiveSkipLevel(), 2);
+}
+
+// A frame planned for three periods while nothing counts the retraces: it waits out its periods
+// and is shown, instead of waiting for ever for a count.
+TEST_F(FrameEnd, AFrameOfSeveralPeriodsIsShownWhenNothingCountsTheRetraces)
+{
+    Start(60);
+    Pacetrue::SetConfiguredSkipLevel(2);
+    Frame();
+    ASSERT_EQ(Pacetrue::PlanEntry(0), 3);
+    retrace.counted = false;
+    const U64 before = retrace.Count();
+    const INT shown = Shown;
+    CVideo::PaceFrame_();
+    EXPECT_EQ(Shown, shown + 1);
+    EXPECT_GE(retrace.Count() - before, 2u);
+    EXPECT_LE(retrace.Count() - before, 3u);
 }
 
 TEST_F(FrameEnd, OverrunFrameIsDroppedAndReplanned)
