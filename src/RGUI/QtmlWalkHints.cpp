@@ -7,8 +7,9 @@
 
 namespace
 {
-// A walk over more than this (long lists) is hinted in part.
-constexpr std::size_t MaxNoted = 16384;
+// Lines noted at the most (256 KiB of them, half a common L2): a walk over more (long lists) is
+// hinted in part rather than pushing its own first lines out again.
+constexpr std::size_t MaxNoted = 4096;
 
 std::vector<const void*> Last, Current;
 
