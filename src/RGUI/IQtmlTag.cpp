@@ -329,7 +329,6 @@ BIT IQtmlTag::DiffersFromSnapshot()
     if (changed || !snapshot)
         return true;
     IQtmlTag& was = *snapshot;
-    QtmlWalkHints::NoteSnapshot(was);
     return Enabled() != was.Enabled() || Visible() != was.Visible() || visualState != was.visualState ||
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
 }
@@ -356,6 +355,8 @@ void IQtmlTag::Update(BIT force)
 {
     if (passive)
         return;
+    if (snapshot)
+        QtmlWalkHints::NoteSnapshot(*snapshot);
     const BIT redo = force || DiffersFromSnapshot();
     if (redo)
         redrawCountdown = 3;

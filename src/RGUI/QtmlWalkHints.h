@@ -14,7 +14,7 @@ namespace QtmlWalkHints
 // Notes the lines of the handle's tag that the walk reads: the handle's count, the tag's hot
 // fields, its child list, its property table and its snapshot. An empty handle notes nothing.
 void Note(const Sx<IQtmlTag>& handle);
-// Notes the lines of a snapshot that change detection reads.
+// Notes the lines of a snapshot that change detection reads (once a tag, from its update).
 void NoteSnapshot(const IQtmlTag& snapshot);
 // Asks for the lines the last walk noted and starts a new record.
 void Warm();

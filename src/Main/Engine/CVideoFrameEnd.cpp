@@ -264,14 +264,13 @@ void PaceFrame_()
     // A frame planned for several periods flips at the last of them. Each wait lasts a period
     // or more, so after as many waits as periods are left the frame flips even where nothing
     // counts the retraces (the retrace thread parked or stopped).
-    if ((Pacetrue::PlanEntry(1) != 0 || level > 0) && cur - 1 > r) {
+    if (Pacetrue::PlanEntry(1) != 0 || level > 0)
         for (INT waits = cur - 1 - r; waits > 0 && cur - 1 > r; --waits) {
             (void)Pacetrue::TakeRetraces(r + 1);
             WaitRetrace_();
             PlatClock::SleepFor(s.framePeriod.load() / 2);
             r = Pacetrue::TakeRetraces(0);
         }
-    }
     Pacetrue::StopSlot(9);
 
     INT excess = r - cur + 1;

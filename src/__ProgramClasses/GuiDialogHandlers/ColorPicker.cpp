@@ -99,13 +99,13 @@ void FillColumns(BITMAP* strip, const U32* colours, S32 count)
 
 // What the strips were last drawn from: they follow the colour (the six short ones) and the
 // alpha tag's width (the alpha strip) alone, so a frame that changed neither leaves them as they
-// are instead of writing the same pixels again.
+// are instead of writing the same pixels again. No bitmaps: nothing drawn yet (the start-up's
+// strips may lie where the last ones did).
 struct DrawnStrips
 {
     std::array<BITMAP*, PickerBarCount> bitmaps{};
     U32 colour = 0;
     S64 alphaWidth = 0;
-    BIT valid = false;
 };
 DrawnStrips drawn;
 
@@ -238,7 +238,7 @@ void DrawColorPickerBars()
     if (!Ready())
         return;
     const U32 c = pickerColor;
-    const BIT same = drawn.valid && drawn.bitmaps == pickerBarBitmaps;
+    const BIT same = drawn.bitmaps == pickerBarBitmaps;
     if (!same || drawn.colour != c) {
         const U32 r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
         const Hsv hsv = ToHsv(c);
@@ -267,7 +267,7 @@ void DrawColorPickerBars()
             greys[x] = Opaque | 0x010101u * U32(255 * S64(x) / width);
         FillColumns(pickerBarBitmaps[U32(PickerBar::A)], greys.data(), shown);
     }
-    drawn = {pickerBarBitmaps, c, width, true};
+    drawn = {pickerBarBitmaps, c, width};
 }
 
 void HandleColorPickerEvents()
