@@ -1,6 +1,8 @@
 # The suite starts the real program: it needs the program built and its path.
 add_dependencies(${name} quilm)
 target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:quilm>")
+# On an X server of its own (OwnXServer.cpp): its presses and captures meet no other suite's windows.
+target_sources(${name} PRIVATE "${dir}/OwnXServer.cpp")
 # Its windows cover the whole screen: never beside another suite that draws on it.
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
 # The GUI start-up test keeps its screenshot of the shaped main window here.
