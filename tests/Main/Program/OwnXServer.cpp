@@ -1,6 +1,6 @@
-// The program suites run on an X server of their own: they drive the pointer through XTest and
-// read the screen, and a window of a suite running beside them on a shared server (or a root
-// it painted) would take their presses or show in their captures.
+// A program suite runs on an X server of its own: it drives the pointer through XTest and reads
+// the screen, and a window of a suite running beside it on a shared server (or a root it
+// painted) would take its presses or show in its captures.
 #include "Support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
