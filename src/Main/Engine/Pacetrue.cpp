@@ -6,7 +6,6 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace Pacetrue
@@ -276,19 +275,42 @@ INT TakeStep()
     return StepAllowance--;
 }
 
+namespace
+{
+// v in decimal, padded on the left with `pad` to `width` characters (printf's "%0*llu" or
+// "%*llu"): the strip's texts are made every frame.
+void AppendNumber(std::string& out, U64 v, std::size_t width, char pad)
+{
+    char digits[20];
+    std::size_t n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (n < width)
+        out.append(width - n, pad);
+    while (n > 0)
+        out.push_back(digits[--n]);
+}
+} // namespace
+
 std::string FrameCounterText()
 {
     const U64 L = RingLength > 0 ? U64(RingLength) : 1;
-    char text[48];
-    std::snprintf(text, sizeof text, "%08llu:%03llu", (unsigned long long)(Periods / L),
-                  (unsigned long long)(Periods % L));
+    std::string text;
+    AppendNumber(text, Periods / L, 8, '0');
+    text.push_back(':');
+    AppendNumber(text, Periods % L, 3, '0');
     return text;
 }
 
 std::string FrameRateText()
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "%3u/%3u FPS", unsigned(ShownCount), unsigned(RingLength));
+    std::string text;
+    AppendNumber(text, unsigned(ShownCount), 3, ' ');
+    text.push_back('/');
+    AppendNumber(text, unsigned(RingLength), 3, ' ');
+    text.append(" FPS");
     return text;
 }
 

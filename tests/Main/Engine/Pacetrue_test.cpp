@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -92,6 +93,31 @@ TEST(Pacetrue, FrameRateRingCountsShownFrames)
         Pacetrue::RecordFrame(1);
     EXPECT_EQ(Pacetrue::FrameCounterText(), "00001500:000");
     EXPECT_EQ(Pacetrue::TotalPeriods(), 90000u);
+}
+
+// The strip's texts are made by hand every frame: they must read as printf's formats would.
+TEST(Pacetrue, StripTextsReadAsTheirFormats)
+{
+    const auto printed = [](const char* format, unsigned long long a, unsigned long long b) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, a, b);
+        return std::string(text);
+    };
+    for (const INT rate : {1, 7, 60, 144, 1000})
+        for (const INT frames : {0, 1, 59, 1234}) {
+            Pacetrue::SetFrameRate(rate);
+            for (INT i = 0; i < frames; ++i)
+                Pacetrue::RecordFrame(i % 3 + 1);
+            const U64 n = Pacetrue::TotalPeriods();
+            EXPECT_EQ(Pacetrue::FrameCounterText(), printed("%08llu:%03llu", n / U64(rate), n % U64(rate)))
+                << rate << " " << frames;
+            EXPECT_EQ(Pacetrue::FrameRateText(),
+                      printed("%3llu/%3llu FPS", unsigned(Pacetrue::FrameRate()), unsigned(rate)));
+        }
+    // Nine digits of seconds widen the counter.
+    Pacetrue::SetFrameRate(1);
+    Pacetrue::RecordFrame(123456789);
+    EXPECT_EQ(Pacetrue::FrameCounterText(), "123456789:000");
 }
 
 TEST(Pacetrue, UsageIsPercentOfAFramePeriodAveragedOverTheRing)
