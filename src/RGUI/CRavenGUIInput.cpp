@@ -132,10 +132,6 @@ void HandleWindowInput()
 {
     Local::Windows& w = W();
     CInput::SetEnabled(true);
-    const S32 L = ThemeValue("form.left.w"), R = ThemeValue("form.right.w");
-    const S32 T = ThemeValue("form.top.h"), B = ThemeValue("form.bottom.h");
-    const S32 BW = ThemeValue("form.caption.button.w"), BP = ThemeValue("form.caption.button.p");
-    const S32 BRP = ThemeValue("form.caption.button.rp");
     const S32 x = CInput::Key(128, 0), y = CInput::Key(129, 0);
     CDragTracker& tracker = GetDragTracker();
 
@@ -155,6 +151,10 @@ void HandleWindowInput()
             continue;
         if (e.maximised)
             break;
+        const S32 L = ThemeValue("form.left.w"), R = ThemeValue("form.right.w");
+        const S32 T = ThemeValue("form.top.h"), B = ThemeValue("form.bottom.h");
+        const S32 BW = ThemeValue("form.caption.button.w"), BP = ThemeValue("form.caption.button.p");
+        const S32 BRP = ThemeValue("form.caption.button.rp");
         const BIT debug = e.tag && e.tag->tagId == "gamedebug";
         const S64 buttons = debug ? 0 : 3 * S64(BW) + 2 * S64(BP) + BRP + R;
         U32 flags = 0;

@@ -122,10 +122,10 @@ void IQtmlTag::CloseSubWindows()
 
 void IQtmlTag::UpdateTooltip(const QtmlRect& clip, BIT visible)
 {
-    InputOn on;
-    const S32 x = CInput::Key(128, 0), y = CInput::Key(129, 0);
     if (!hasTooltip || !visible)
         return;
+    InputOn on;
+    const S32 x = CInput::Key(128, 0), y = CInput::Key(129, 0);
     if (tooltipHoverFrames == 0) {
         tooltipMouseX = x, tooltipMouseY = y;
         tooltipHoverFrames = 1;
