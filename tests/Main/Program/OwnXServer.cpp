@@ -5,20 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 class OwnXServer final : public ::testing::Environment
 {
 public:
-    void SetUp() override { server_ = new PrivateXServer("1280x1024x24"); }
-    void TearDown() override
-    {
-        delete server_;
-        server_ = nullptr;
-    }
+    void SetUp() override { server_ = std::make_unique<PrivateXServer>("1280x1024x24"); }
+    void TearDown() override { server_.reset(); }
 
 private:
-    PrivateXServer* server_ = nullptr;
+    std::unique_ptr<PrivateXServer> server_;
 };
 
 [[maybe_unused]] ::testing::Environment* const Registered = ::testing::AddGlobalTestEnvironment(new OwnXServer);

@@ -19,7 +19,7 @@ inline U32* RowPixels(BITMAP* bitmap, S32 y) { return reinterpret_cast<U32*>(bit
 } // namespace CPhazonLocal
 
 inline void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
-                          const std::array<U32, 4>* extra)
+                                 const std::array<U32, 4>* extra)
 {
     // Room for the record and its extension: the cap lies below the list stride.
     U32& count = listCounts_[U64(row) * layers_ + layer];

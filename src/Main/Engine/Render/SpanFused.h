@@ -3,8 +3,8 @@
 // AVD and SMX, MUL, OVL) under the inversion, text-colour, blend and opacity flags: every stage
 // of the pipeline in registers, one pass over the rows, the transparency stages skipped in
 // blocks without a transparent pixel, the last pixels of a span in the lanes of one register;
-// the copies, ADD, AVD and the HD add in an AVX-512 or AVX2 form where the CPU has it. Equal to the staged pipeline byte for byte; spans it does not cover go the
-// staged way.
+// the copies, ADD, AVD and the HD add in an AVX-512 or AVX2 form where the CPU has it. Equal to
+// the staged pipeline byte for byte; spans it does not cover go the staged way.
 
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Engine/Render/SpanFusedAvx2.h"
