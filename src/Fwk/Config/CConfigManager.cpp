@@ -274,14 +274,14 @@ void CConfigManager::MoveSection(const std::string& from, const std::string& to)
 
 void CConfigManager::RemoveOrigin(S32 origin)
 {
-    for (const Sx<CConfigSection>& section : sections_.ByName())
+    for (const Sx<CConfigSection>& section : sections_.ByCreation())
         section->RemoveOrigin(origin);
     sections_.RemoveIf([origin](const CConfigSection& s) { return s.GetOrigin() == origin; });
 }
 
 void CConfigManager::Clear()
 {
-    for (const Sx<CConfigSection>& section : sections_.ByName())
+    for (const Sx<CConfigSection>& section : sections_.ByCreation())
         section->ClearKeys();
     sections_.Clear();
 }

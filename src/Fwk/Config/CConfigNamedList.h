@@ -1,13 +1,16 @@
 #pragma once
 // The bookkeeping shared by a store's sections and a section's keys: elements held through Sx
-// in name order (bytewise, unsigned, a prefix first) and in creation order, with the creation
-// index linking each name position to its creation position. Lookups are binary searches.
+// in creation order, with a hash index from each name to its creation position. Lookups and
+// additions take constant time, so a file's worth of names is read in time proportional to its
+// size; the list in name order (bytewise, unsigned, a prefix first) is sorted when asked for
+// after a change.
 
+#include "Fwk/Config/ConfigNameHash.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
 
 #include <algorithm>
-#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -17,68 +20,68 @@ class CConfigNamedList
 public:
     Sx<T> Find(std::string_view name) const
     {
-        const std::size_t i = LowerBound_(name);
-        if (i < byName_.size() && byName_[i]->GetName() == name)
-            return byName_[i];
-        return {};
+        const auto it = index_.find(name);
+        return it == index_.end() ? Sx<T>() : byCreation_[it->second];
     }
 
     // The element of that name; `make` builds a new one, appended to the creation order.
     template <class Make>
     Sx<T> FindOrAdd(std::string_view name, Make make)
     {
-        const std::size_t i = LowerBound_(name);
-        if (i < byName_.size() && byName_[i]->GetName() == name)
-            return byName_[i];
+        if (const auto it = index_.find(name); it != index_.end())
+            return byCreation_[it->second];
         Sx<T> element = make();
         byCreation_.push_back(element);
-        byName_.insert(byName_.begin() + static_cast<std::ptrdiff_t>(i), element);
-        creationIndex_.insert(creationIndex_.begin() + static_cast<std::ptrdiff_t>(i),
-                              static_cast<U32>(byCreation_.size() - 1));
+        // The key views the element's own name, which lives as long as the element.
+        index_.emplace(std::string_view(element->GetName()), static_cast<U32>(byCreation_.size() - 1));
+        byNameStale_ = true;
         return element;
     }
 
-    // Removes every element the predicate holds for.
+    // Removes every element the predicate holds for, in one pass.
     template <class Predicate>
     void RemoveIf(Predicate remove)
     {
-        for (std::size_t i = byName_.size(); i-- > 0;)
-            if (remove(*byName_[i]))
-                RemoveAt_(i);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < byCreation_.size(); ++i)
+            if (!remove(*byCreation_[i]))
+                byCreation_[kept++] = byCreation_[i];
+        if (kept == byCreation_.size())
+            return;
+        byCreation_.resize(kept);
+        index_.clear();
+        for (std::size_t i = 0; i < byCreation_.size(); ++i)
+            index_.emplace(std::string_view(byCreation_[i]->GetName()), static_cast<U32>(i));
+        byNameStale_ = true;
     }
 
     void Clear()
     {
+        index_.clear();
         byName_.clear();
-        creationIndex_.clear();
         byCreation_.clear();
+        byNameStale_ = false;
     }
 
     std::size_t Size() const { return byCreation_.size(); }
     BIT Empty() const { return byCreation_.empty(); }
-    const std::vector<Sx<T>>& ByName() const { return byName_; }
+    // Valid until the list changes.
+    const std::vector<Sx<T>>& ByName() const
+    {
+        if (byNameStale_) {
+            byName_ = byCreation_;
+            std::sort(byName_.begin(), byName_.end(), [](const Sx<T>& a, const Sx<T>& b) {
+                return std::string_view(a->GetName()) < std::string_view(b->GetName());
+            });
+            byNameStale_ = false;
+        }
+        return byName_;
+    }
     const std::vector<Sx<T>>& ByCreation() const { return byCreation_; }
 
 private:
-    std::size_t LowerBound_(std::string_view name) const
-    {
-        const auto it = std::lower_bound(byName_.begin(), byName_.end(), name,
-                                         [](const Sx<T>& e, std::string_view n) { return std::string_view(e->GetName()) < n; });
-        return static_cast<std::size_t>(it - byName_.begin());
-    }
-
-    void RemoveAt_(std::size_t i)
-    {
-        const U32 c = creationIndex_[i];
-        byCreation_.erase(byCreation_.begin() + c);
-        creationIndex_.erase(creationIndex_.begin() + static_cast<std::ptrdiff_t>(i));
-        byName_.erase(byName_.begin() + static_cast<std::ptrdiff_t>(i));
-        for (U32& index : creationIndex_)
-            if (index >= c)
-                --index;
-    }
-
-    std::vector<Sx<T>> byName_;
-    std::vector<U32> creationIndex_;
+    std::unordered_map<std::string_view, U32, ConfigNameHash> index_;
     std::vector<Sx<T>> byCreation_;
+    mutable std::vector<Sx<T>> byName_;
+    mutable BIT byNameStale_ = false;
 };
