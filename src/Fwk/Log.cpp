@@ -4,6 +4,7 @@
 #include "Fwk/StringUtils.h"
 #include "Platform/PlatFiles.h"
 #include "Platform/PlatLastError.h"
+#include "Platform/PlatLog.h"
 #include "Platform/PlatMessageBox.h"
 
 #include <cstdio>
@@ -18,6 +19,9 @@ std::string Hex(S32 value) { return "0x" + IntToHexText(U32(value), 8); }
 namespace
 {
 BIT LogOpened = false;   // OpenLog ran: the log is the program's, not a host's stream
+
+// The platform layer's lines go through LogLine like every other line of the system.
+const BIT PlatformLogInstalled = (PlatSetLogSink(&LogLine), true);
 } // namespace
 
 void OpenLog()

@@ -1,5 +1,7 @@
 #include "Fwk/StringUtils.h"
 
+#include "Platform/PlatUtf8.h"
+
 #include <algorithm>
 #include <array>
 
@@ -30,46 +32,6 @@ constexpr U32 HexValue(char c)
 }
 
 constexpr char16_t Replacement = 0xFFFD;
-
-// The next code point of UTF-8 text at `pos`, advancing it; a malformed sequence yields U+FFFD
-// and consumes its maximal valid prefix (at least one byte).
-char32_t DecodeUtf8(std::string_view text, size_t& pos)
-{
-    const U08 lead = U08(text[pos++]);
-    if (lead < 0x80)
-        return lead;
-    S32 more;
-    char32_t cp;
-    U08 low = 0x80, high = 0xBF; // range of the first continuation byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2, cp = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3, cp = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return Replacement;
-    }
-    for (S32 i = 0; i < more; ++i) {
-        if (pos >= text.size())
-            return Replacement;
-        const U08 c = U08(text[pos]);
-        if (c < low || c > high)
-            return Replacement;
-        low = 0x80, high = 0xBF;
-        cp = (cp << 6) | (c & 0x3F);
-        ++pos;
-    }
-    return cp;
-}
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -273,7 +235,7 @@ WideText Utf8ToWide(std::string_view text)
     wide.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        const char32_t cp = DecodeUtf8(text, pos);
+        const char32_t cp = PlatDecodeUtf8(text, pos);
         if (cp == 0)
             break;
         if (cp >= 0x10000) {

@@ -1,7 +1,7 @@
 #include "Platform/PlatWaveOut.h"
 #include "Platform/PlatWaveQueue.h"
 
-#include "Fwk/Log.h"
+#include "Platform/PlatLog.h"
 
 #include <alsa/asoundlib.h>
 
@@ -153,6 +153,6 @@ std::unique_ptr<PlatWaveDevice> PlatWaveOutCreate(const std::string& deviceName)
     }
     if (ResultOf(e) != PlatWave::BadDevice)
         return std::make_unique<AlsaWaveOut>(deviceName); // busy or refused: Init reports it
-    LogLine("Audio device \"" + deviceName + "\" not found: playing into a silent sink.");
+    PlatLogLine("Audio device \"" + deviceName + "\" not found: playing into a silent sink.");
     return PlatWaveOutNullSink();
 }

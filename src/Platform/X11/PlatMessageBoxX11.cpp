@@ -5,9 +5,9 @@
 // with Xft, each character from the first font that holds it; the core "fixed" font serves only
 // when no Xft font opens. The box belongs to the main window once there is one.
 
-#include "Fwk/StringUtils.h"
 #include "Platform/PlatEnvironment.h"
 #include "Platform/PlatMessageBoxBackend.h"
+#include "Platform/PlatUtf8.h"
 #include "Platform/PlatWindow.h"
 
 #include <X11/Xatom.h>
@@ -35,12 +35,11 @@ constexpr int TabWidth = 4;
 // Lines of the text as code points; tabs become blanks.
 std::vector<std::u32string> Lines(const std::string& text)
 {
-    const std::u16string wide = Utf8ToWide(text);
     std::vector<std::u32string> lines(1);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = PlatDecodeUtf8(text, pos);
+        if (c == 0)
+            break; // the text ends at its first NUL, as the framework's conversions do
         if (c == U'\r')
             continue;
         if (c == U'\n') {
