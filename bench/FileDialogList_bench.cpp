@@ -19,6 +19,7 @@
 #include "Fwk/FilePaths.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
+#include "Fwk/FileTree.h"
 #include "__ProgramClasses/GuiDialogHandlers/FileDialogCore.h"
 
 #include <allegro.h>
@@ -151,23 +152,16 @@ void BM_ListFolderThenUpdate(benchmark::State& state)
 BENCHMARK(BM_ListFolderThenUpdate)->Unit(benchmark::kMillisecond);
 
 // The listing's data path as the dialogs run it, over a list of its own that no view shows.
-struct DataPath
-{
-    static std::string CurrentFolder;
-    static Sx<UList> FileItems;
-};
-std::string DataPath::CurrentFolder;
-Sx<UList> DataPath::FileItems;
+Sx<UList> DataItems;
 
 void ListData()
 {
-    if (!DataPath::FileItems)
-        DataPath::FileItems = Sx<UList>(new UList());
-    DataPath::CurrentFolder = Folder();
-    std::vector<Sx<UList>> spare = DataPath::FileItems->TakeChildren();
+    if (!DataItems)
+        DataItems = Sx<UList>(new UList());
+    std::vector<Sx<UList>> spare = DataItems->TakeChildren();
     std::vector<std::string> names;
-    FileDialog::ListFiles<DataPath>(names, spare);
-    FileDialog::SortFiles<DataPath>(0);
+    FileDialog::ListFiles(Folder(), *DataItems, names, spare);
+    FileDialog::SortFiles(*DataItems, 0);
 }
 
 void BM_ListFolderData(benchmark::State& state)
@@ -175,9 +169,9 @@ void BM_ListFolderData(benchmark::State& state)
     Start();
     for (auto _ : state) {
         ListData();
-        benchmark::DoNotOptimize(DataPath::FileItems->CountEntries());
+        benchmark::DoNotOptimize(DataItems->CountEntries());
     }
-    if (DataPath::FileItems->CountEntries() != FileCount)
+    if (DataItems->CountEntries() != FileCount)
         state.SkipWithError("the listing lost files");
     // Every row's node is looked up in the count registry, which keeps a node for every address
     // ever counted (the view's row tags included): its size tells how long the chains are.
@@ -205,17 +199,17 @@ void BM_ListFolderSort(benchmark::State& state)
 {
     Start();
     ListData();
-    DataPath::FileItems->Clear();
+    DataItems->Clear();
     std::vector<std::string> names;
     std::vector<Sx<UList>> spare;
-    FileDialog::ListFiles<DataPath>(names, spare);
-    std::vector<Sx<UList>>& rows = DataPath::FileItems->GetChildren();
+    FileDialog::ListFiles(Folder(), *DataItems, names, spare);
+    std::vector<Sx<UList>>& rows = DataItems->GetChildren();
     const std::vector<Sx<UList>> listed = rows;
     for (auto _ : state) {
         state.PauseTiming();
         rows = listed;
         state.ResumeTiming();
-        FileDialog::SortFiles<DataPath>(0);
+        FileDialog::SortFiles(*DataItems, 0);
         benchmark::DoNotOptimize(rows.data());
     }
 }

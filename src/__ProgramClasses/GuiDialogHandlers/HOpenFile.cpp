@@ -1,22 +1,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 
-#include "__ProgramClasses/GuiDialogHandlers/FileDialogCore.h"
-
-namespace
-{
-// The handler as the shared dialog code sees it.
-struct Dialog : HOpenFile
-{
-    static constexpr BIT HasTypeBox = true;
-    static constexpr BIT FixedTexts = false;
-    static constexpr const char* Name = "HOpenFile";
-    static constexpr BIT SaveColours = false;
-    static constexpr UListCallback DoubleClick = &HOpenFile::OnFileDoubleClick;
-    static BIT MultiSelection() { return MultiSelect; }
-    static constexpr U32 ConfirmBox = 0xE62BF800, ErrorBox = 0xE62BF801;
-    static constexpr const char* AcceptSuffix = ".open";
-};
-} // namespace
+#include "Fwk/FileTypeInfo/CFileTypeEntry.h"
+#include "RGUI/UList.h"
 
 std::string HOpenFile::WindowName = "openfiledialog";
 std::string HOpenFile::CurrentFolder = "/";
@@ -45,15 +30,3 @@ S32 HOpenFile::SelectedFileRow = -1;
 BITMAP* HOpenFile::FolderIcon = nullptr;
 BITMAP* HOpenFile::DriveIcon = nullptr;
 BIT HOpenFile::Ready = false;
-
-FileDialogResult HOpenFile::Show(U32 requestId, BIT openNow, std::string title, std::string filter, BIT multiSelect)
-{
-    return FileDialog::Show<Dialog>(requestId, openNow, title, filter, multiSelect);
-}
-void HOpenFile::BeginRequest(const std::string& title, const std::string& filter, BIT multiSelect)
-{
-    FileDialog::BeginRequest<Dialog>(title, filter, multiSelect);
-}
-
-QUILM_FILE_DIALOG_OPERATIONS(HOpenFile)
-QUILM_FILE_DIALOG_TYPE_OPERATIONS(HOpenFile)

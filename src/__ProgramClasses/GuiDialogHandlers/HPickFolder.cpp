@@ -1,19 +1,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
 
-#include "__ProgramClasses/GuiDialogHandlers/FileDialogCore.h"
-
-namespace
-{
-// The handler as the shared dialog code sees it.
-struct Dialog : HPickFolder
-{
-    static constexpr BIT HasTypeBox = false;
-    static constexpr BIT FixedTexts = true;
-    static constexpr const char* Name = "HPickFolder";
-    static constexpr UListCallback DoubleClick = nullptr;
-    static constexpr U32 ConfirmBox = 0x330B1A00, ErrorBox = 0x330B1A01;
-};
-} // namespace
+#include "Fwk/FileTypeInfo/CFileTypeEntry.h"
+#include "RGUI/UList.h"
 
 std::string HPickFolder::WindowName = "pickfolderdialog";
 std::string HPickFolder::CurrentFolder = "/";
@@ -35,16 +23,3 @@ S32 HPickFolder::ViewMode = 0;
 BITMAP* HPickFolder::FolderIcon = nullptr;
 BITMAP* HPickFolder::DriveIcon = nullptr;
 BIT HPickFolder::Ready = false;
-
-FileDialogResult HPickFolder::Show(U32 requestId, BIT openNow, std::string title)
-{
-    return FileDialog::Show<Dialog>(requestId, openNow, title, std::string(), false);
-}
-void HPickFolder::BeginRequest(const std::string& title)
-{
-    FileDialog::BeginRequest<Dialog>(title, std::string(), false);
-}
-
-void HPickFolder::OnEvent() { FileDialog::PickerPass<Dialog>(); }
-
-QUILM_FILE_DIALOG_OPERATIONS(HPickFolder)

@@ -1,22 +1,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
 
-#include "__ProgramClasses/GuiDialogHandlers/FileDialogCore.h"
-
-namespace
-{
-// The handler as the shared dialog code sees it.
-struct Dialog : HSaveFile
-{
-    static constexpr BIT HasTypeBox = true;
-    static constexpr BIT FixedTexts = false;
-    static constexpr const char* Name = "HSaveFile";
-    static constexpr BIT SaveColours = true;
-    static constexpr UListCallback DoubleClick = &HSaveFile::OnFileDoubleClick;
-    static BIT MultiSelection() { return false; }
-    static constexpr U32 ConfirmBox = 0x55DFFE00, ErrorBox = 0x55DFFE01;
-    static constexpr const char* AcceptSuffix = ".save";
-};
-} // namespace
+#include "Fwk/FileTypeInfo/CFileTypeEntry.h"
+#include "RGUI/UList.h"
 
 std::string HSaveFile::WindowName = "savefiledialog";
 std::string HSaveFile::CurrentFolder = "/";
@@ -44,15 +29,3 @@ S32 HSaveFile::SelectedFileRow = -1;
 BITMAP* HSaveFile::FolderIcon = nullptr;
 BITMAP* HSaveFile::DriveIcon = nullptr;
 BIT HSaveFile::Ready = false;
-
-FileDialogResult HSaveFile::Show(U32 requestId, BIT openNow, std::string title, std::string filter)
-{
-    return FileDialog::Show<Dialog>(requestId, openNow, title, filter, false);
-}
-void HSaveFile::BeginRequest(const std::string& title, const std::string& filter)
-{
-    FileDialog::BeginRequest<Dialog>(title, filter, false);
-}
-
-QUILM_FILE_DIALOG_OPERATIONS(HSaveFile)
-QUILM_FILE_DIALOG_TYPE_OPERATIONS(HSaveFile)
