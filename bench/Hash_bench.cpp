@@ -1,8 +1,11 @@
-// MurmurHash2A throughput, one-shot and incremental, over short names and large blocks.
+// MurmurHash2A throughput, one-shot and incremental, over short names and large blocks, beside
+// its peer xxHash's XXH32 (a tuned library hash of the same 32-bit class) on the same bytes.
+// Target: at least half the peer's throughput.
 #include "Fwk/Hash/CMurmurHash2A.h"
 #include "Fwk/Hash/MurmurHash2A.h"
 
 #include <benchmark/benchmark.h>
+#include <xxhash.h>
 
 #include <vector>
 
@@ -39,5 +42,30 @@ void Incremental(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<S64>(bytes.size()));
 }
 BENCHMARK(Incremental)->Arg(7)->Arg(4096);
+
+void PeerXxh32OneShot(benchmark::State& state)
+{
+    const auto bytes = Bytes(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(XXH32(bytes.data(), bytes.size(), 0xbeab00da));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PeerXxh32OneShot)->Arg(8)->Arg(64)->Arg(4096)->Arg(1 << 20);
+
+void PeerXxh32Incremental(benchmark::State& state)
+{
+    const auto bytes = Bytes(1 << 20);
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    XXH32_state_t* h = XXH32_createState();
+    for (auto _ : state) {
+        XXH32_reset(h, 0);
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            XXH32_update(h, bytes.data() + at, piece);
+        benchmark::DoNotOptimize(XXH32_digest(h));
+    }
+    XXH32_freeState(h);
+    state.SetBytesProcessed(state.iterations() * static_cast<S64>(bytes.size()));
+}
+BENCHMARK(PeerXxh32Incremental)->Arg(7)->Arg(4096);
 
 } // namespace

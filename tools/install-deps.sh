@@ -13,6 +13,7 @@ packages=(
   libpng-tools    # pngfix checks the stored-deflate PNG writer
   clang           # libFuzzer targets
   libxml2-dev     # markup lexer benchmark peer
+  libxxhash-dev   # hash benchmark peer
   xvfb xauth
   libxft-dev fonts-dejavu-core fonts-ipafont-gothic   # message box text: Xft, Latin and CJK glyphs
   xclip  # clipboard tests cross-check the selection with another program
