@@ -21,7 +21,6 @@ constexpr U32 KeyBackspace = 57, KeyDelete = 59, KeyLeft = 9, KeyRight = 10, Key
 constexpr U32 KeyA = 74, KeyC = 76, KeyV = 95, KeyX = 97, KeyY = 98, KeyZ = 99;
 
 constexpr S32 Placeholder = 76; // blanks drawn after a text that is not right-aligned
-constexpr U32 SelectedGlyphColour = 0xFFFFFFFF, SelectionColour = 0xFF808080;
 constexpr U32 CaretLitColour = 0xFFFFFFFF, CaretDarkColour = 0xFF000000;
 
 BIT Down(U32 key) { return CInput::Key(key, 0) != 0; }

@@ -20,6 +20,8 @@ public:
     // Edit modes as the tag passes them.
     static constexpr S32 ModeNone = 0, ModeString = 1, ModeInt = 2, ModeHex = 3, ModeFloat = 4, ModeFile = 5,
                          ModeFolder = 6, ModeReadOnly = 7;
+    // Selected glyphs and the box behind them: white on the theme's highlight blue.
+    static constexpr U32 SelectedGlyphColour = 0xFFFFFFFF, SelectionColour = 0xFF3D5A80;
     // What HandleInput reports.
     static constexpr S32 ResultNone = 0, ResultEnter = 1, ResultLeave = 2;
     static constexpr S32 MaxLength = 32767;

@@ -9,6 +9,7 @@
 #include "Main/Engine/CMain.h"
 #include "Platform/PlatRawInput.h"
 #include "Platform/PlatWindow.h"
+#include "RGUI/CEditText.h"
 #include "RGUI/CRavenGUI.h"
 #include "Support/ScreenCapture.h"
 
@@ -24,7 +25,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr U32 FieldBack = 0x102030, Ink = 0xF0C000;
-constexpr U32 SelectionBack = 0x808080, SelectedInk = 0xFFFFFF;
+constexpr U32 SelectionBack = CEditText::SelectionColour & 0xFFFFFF, SelectedInk = CEditText::SelectedGlyphColour & 0xFFFFFF;
 // The box in the window, and the glyphs of the text it starts with.
 constexpr S32 BoxX = 40, BoxY = 60, BoxW = 300, BoxH = 14;
 constexpr S32 Glyphs = 8;

@@ -67,6 +67,11 @@ struct Shot
     {
         return HasPixel(rect, [](U32 r, U32 g, U32 b) { return r < 0x18 && g < 0x18 && b < 0x18; });
     }
+    // Light ink: the theme's texts on its dark grounds.
+    BIT HasLightPixel(const Rect& rect) const
+    {
+        return HasPixel(rect, [](U32 r, U32 g, U32 b) { return r > 0xC8 && g > 0xC8 && b > 0xC8; });
+    }
     void Save(const std::string& path, const std::string& what) const
     {
         std::vector<U32> opaque(pixels);

@@ -200,8 +200,8 @@ TEST(MessageBoxDisplay, AScriptStepsBoxIsShownAnsweredOnceAndAnExitRequestEndsTh
     EXPECT_EQ(r.box.bottom - r.box.top, 140);
     EXPECT_EQ(r.box.left, (r.sw - 280) / 2);
     EXPECT_EQ(r.box.top, (r.sh - 140) / 2);
-    // The caption's title in its black text; the icon's frame 3 in its flat colour.
-    EXPECT_TRUE(HasPixel(r.caption, [](U32 c) { return c < 0x18; }));
+    // The caption's title in its light text; the icon's frame 3 in its flat colour.
+    EXPECT_TRUE(HasPixel(r.caption, [](U32 c) { return c > 0xC8; }));
     EXPECT_EQ(At(r.icon.Cx(), r.icon.Cy()), 0xE0C020u) << std::hex << At(r.icon.Cx(), r.icon.Cy());
     // Three buttons in one row where the markup puts them, 80 x 20, 8 apart, btn1 8 from the
     // right edge, each drawn with its dark edge and its light label.

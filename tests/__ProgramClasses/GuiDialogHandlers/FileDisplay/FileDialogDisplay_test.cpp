@@ -219,6 +219,16 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
     EXPECT_TRUE(r.shot.HasPixel(r.fileBox, [](U32 red, U32 green, U32 blue) {
         return red > 0xC0 && green < 0x40 && blue < 0x40;
     })) << "no red name";
+    // The name is red glyphs on the box's dark ground, not a red bar: most of the box stays dark.
+    S32 red = 0, dark = 0, all = 0;
+    for (S32 y = r.fileBox.top; y < r.fileBox.bottom; ++y)
+        for (S32 x = r.fileBox.left; x < r.fileBox.right; ++x, ++all) {
+            const U32 p = At(x, y);
+            red += (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x40;
+            dark += (p >> 16 & 0xFF) < 0x30 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(dark, all / 2) << red << " red and " << dark << " dark pixels of " << all;
     // The cancel answered the step once with an empty path, and closed the window.
     EXPECT_EQ(r.answers, std::vector<std::string>{"[EMPTY]"});
     EXPECT_FALSE(r.openAfterAnswer);

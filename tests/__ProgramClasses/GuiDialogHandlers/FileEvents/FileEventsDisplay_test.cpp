@@ -233,10 +233,10 @@ TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfi
     ASSERT_FALSE(r.shot.Empty());
     r.shot.Save(QUILM_FILEDIALOG_DELETE_SCREENSHOT, "the delete confirmation");
     const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };
-    // The box over the dialog: its icon's frame 6 in its flat colour and its dark title; the
+    // The box over the dialog: its icon's frame 6 in its flat colour and its light title; the
     // dialog's title beside it.
     EXPECT_EQ(At(r.boxIcon.Cx(), r.boxIcon.Cy()), 0xA040C0u) << std::hex << At(r.boxIcon.Cx(), r.boxIcon.Cy());
-    EXPECT_TRUE(r.shot.HasDarkPixel(r.boxCaption));
-    EXPECT_TRUE(r.shot.HasDarkPixel(r.dialogCaption));
+    EXPECT_TRUE(r.shot.HasLightPixel(r.boxCaption));
+    EXPECT_TRUE(r.shot.HasLightPixel(r.dialogCaption));
 }
 } // namespace

@@ -164,8 +164,8 @@ TEST_F(FileLongDisplay, ALongFolderScrollsToItsLastFileWhichAClickOpens)
     EXPECT_EQ(r.answers[0], r.folder + LongName(LongFolderFiles - 1));
     ASSERT_FALSE(r.shot.Empty());
     r.shot.Save(QUILM_FILEDIALOG_LONG_SCREENSHOT, "the end of a long folder");
-    // The last row's name is drawn: dark ink in its name cell.
-    EXPECT_TRUE(r.shot.HasDarkPixel(Rect{r.lastRow.left + 24, r.lastRow.top, r.lastRow.left + 276, r.lastRow.bottom}));
+    // The last row's name is drawn: light ink in its name cell.
+    EXPECT_TRUE(r.shot.HasLightPixel(Rect{r.lastRow.left + 24, r.lastRow.top, r.lastRow.left + 276, r.lastRow.bottom}));
 }
 
 } // namespace
