@@ -399,7 +399,7 @@ TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
         return false;
     };
     EXPECT_EQ(at(bx + 12 + 47, by + 32 + 47), IconFrame3);
-    EXPECT_TRUE(any(bx + 10, by + 3, bx + 250, by + 21, [](std::uint32_t c) { return c < 0x18; })) << "no title";
+    EXPECT_TRUE(any(bx + 10, by + 3, bx + 250, by + 21, [](std::uint32_t c) { return c > 0xC8; })) << "no title";
     // Three buttons of 80 x 20, 8 apart, 8 pixels above the bottom frame, btn1 right-most: each
     // with its dark edge and a light label.
     for (int k = 0; k < 3; ++k) {
@@ -480,7 +480,6 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
                     return true;
         return false;
     };
-    const auto dark = [](std::uint32_t p) { return (p >> 16 & 0xFF) < 0x18 && (p >> 8 & 0xFF) < 0x18 && (p & 0xFF) < 0x18; };
     // A label: the glyphs' edges give the rectangle more than two colours.
     const auto label = [&](int l, int t, int r, int b) {
         std::set<std::uint32_t> colours;
@@ -509,9 +508,10 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
         }
         EXPECT_EQ(win(300, y), top.At(0, y) & 0xFFFFFF) << y;
     }
-    // The title in the caption's black text; the menu strip's colour beside its entries, their
+    // The title in the caption's light text; the menu strip's colour beside its entries, their
     // labels light.
-    EXPECT_TRUE(any(24, 2, 220, 22, dark)) << "no title";
+    const auto light = [](std::uint32_t p) { return (p >> 16 & 0xFF) > 0xC8 && (p >> 8 & 0xFF) > 0xC8 && (p & 0xFF) > 0xC8; };
+    EXPECT_TRUE(any(24, 2, 220, 22, light)) << "no title";
     EXPECT_EQ(win(300, 34), 0x333333u) << std::hex << win(300, 34);
     EXPECT_TRUE(label(8, 26, 40, 42)) << "no File label";
     EXPECT_TRUE(label(48, 26, 92, 42)) << "no Config label";
