@@ -3,10 +3,12 @@
 // no peer; and the activation step of a level of 10 000 objects of which 10 % are awake, against
 // its three sorts done by std::stable_sort on precomputed keys.
 // The running level: the tick of 10 000 objects with three engines each, 10 % and 50 % awake
-// (target at most 2 ms of the 16.7 ms frame); the pair tests of the collision stage at 500 and
-// 2 000 objects; the floor query and the physics move of 200 objects against a linear scan over
-// every segment of the map; the area and radius queries against a linear scan of the awake
-// objects.
+// (target at most 2 ms and 4 ms of the 16.7 ms frame); the collision stage at 500, 2 000 and
+// 20 000 objects against Box2D's dynamic tree finding the meeting pairs of the same boxes
+// (target at most 2x) and against the walk over every pair that it replaces; the floor query and
+// the physics move of 200 objects against a linear scan over every segment of the map; the area
+// and radius queries against a linear scan of the awake objects.
+#include "Support/CollisionReference.h"
 #include "Support/TestPhysics.h"
 #include "_DataClasses/DAnimation.h"
 #include "_DataClasses/DGraphic.h"
@@ -16,6 +18,7 @@
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
+#include <box2d/b2_dynamic_tree.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -202,19 +205,83 @@ Sx<BLevel> CollisionLevel(U32 n)
     return level;
 }
 
+void CloseCollisionLevel(Sx<BLevel>& level, benchmark::State& state, U32 n)
+{
+    state.counters["objects"] = F64(n);
+    CloseLevel(level);
+}
+
+// The stage as the tick runs it: boxes once per object, the pairs that can meet from a sweep.
 void CollisionStage(benchmark::State& state)
 {
     EnsureGraphics();
     const U32 n = U32(state.range(0));
     Sx<BLevel> level = CollisionLevel(n);
     for (auto _ : state)
-        for (U32 k = 0; k < n; ++k)
-            level->TestObjectCollisions(Sx<BLevelObject>(static_cast<BLevelObject*>(level->activeById[k].Get())));
-    // Every object against every other.
-    state.counters["pairs"] = benchmark::Counter(F64(state.iterations()) * n * (n - 1), benchmark::Counter::kIsRate);
-    CloseLevel(level);
+        level->RunCollisionStage();
+    CloseCollisionLevel(level, state, n);
 }
-BENCHMARK(CollisionStage)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionStage)->Arg(500)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The reference: every object against every other, both boxes fetched through the animation
+// for each pair.
+void CollisionAllPairs(benchmark::State& state)
+{
+    EnsureGraphics();
+    const U32 n = U32(state.range(0));
+    Sx<BLevel> level = CollisionLevel(n);
+    for (auto _ : state)
+        collisionreference::RunStage(level->activeById, [](const BLevelObject&, const BLevelObject&) {});
+    state.counters["pairs"] = benchmark::Counter(F64(state.iterations()) * n * (n - 1), benchmark::Counter::kIsRate);
+    CloseCollisionLevel(level, state, n);
+}
+BENCHMARK(CollisionAllPairs)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The peer: Box2D's dynamic AABB tree holding the same swept boxes, kept from tick to tick as
+// Box2D keeps it; each tick every box is moved (a no-op inside its fat box) and queried for
+// the boxes it meets.
+void CollisionBox2DTree(benchmark::State& state)
+{
+    EnsureGraphics();
+    const U32 n = U32(state.range(0));
+    Sx<BLevel> level = CollisionLevel(n);
+    const auto sweptBox = [](const BLevelObject& o) {
+        FrameBox b;
+        (void)collisionreference::BoxOf(o, b);
+        const auto at = [&](F64 x, F64 y) { return collisionreference::Box::At(x, y, b); };
+        const collisionreference::Box s =
+            at(o.GetFlo(BLevelObject::PrevXIndex), o.GetFlo(BLevelObject::PrevYIndex)).Union(at(o.GetX(), o.GetY()));
+        b2AABB box;
+        box.lowerBound.Set(float(s.minX), float(s.minY));
+        box.upperBound.Set(float(s.maxX), float(s.maxY));
+        return box;
+    };
+    b2DynamicTree tree;
+    std::vector<int32> proxies;
+    for (const Sx<ILevelLayer>& layer : level->activeById)
+        proxies.push_back(tree.CreateProxy(sweptBox(static_cast<const BLevelObject&>(*layer)), layer.Get()));
+    struct Counter
+    {
+        int32 self = 0;
+        U64 found = 0;
+        bool QueryCallback(int32 proxy)
+        {
+            found += proxy != self;
+            return true;
+        }
+    } counter;
+    for (auto _ : state) {
+        for (U32 k = 0; k < n; ++k) {
+            const b2AABB box = sweptBox(static_cast<const BLevelObject&>(*level->activeById[k]));
+            tree.MoveProxy(proxies[k], box, b2Vec2(3.0f, 0.0f));
+            counter.self = proxies[k];
+            tree.Query(&counter, box);
+        }
+    }
+    benchmark::DoNotOptimize(counter.found);
+    CloseCollisionLevel(level, state, n);
+}
+BENCHMARK(CollisionBox2DTree)->Arg(500)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // A 64 x 64 map of floor-and-wall cells with its graph built, and 200 objects over it.
 struct PhysicsScene

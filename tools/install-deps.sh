@@ -14,6 +14,7 @@ packages=(
   clang           # libFuzzer targets
   libxml2-dev     # markup lexer benchmark peer
   libxxhash-dev   # hash benchmark peer
+  libbox2d-dev    # collision stage benchmark peer (b2DynamicTree)
   xvfb xauth
   libxft-dev fonts-dejavu-core fonts-ipafont-gothic   # message box text: Xft, Latin and CJK glyphs
   xclip  # clipboard tests cross-check the selection with another program

@@ -19,6 +19,7 @@
 #include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
 #include "_InstanceClasses/CollisionSegment.h"
+#include "_InstanceClasses/CollisionStage.h"
 #include "_InstanceClasses/LayerLists.h"
 
 #include <array>
@@ -175,6 +176,9 @@ public:
     // Tests one awake object against every other awake object whose collisions are enabled,
     // with their boxes swept over this tick, and notifies it of each one it runs into.
     void TestObjectCollisions(Sx<BLevelObject> object);
+    // The tick's collision stage: every awake object whose collisions are enabled, in id order,
+    // tested as TestObjectCollisions does, with the pairs that can meet found once for all.
+    void RunCollisionStage();
 
     // Object queries over the awake objects. An object's id is its place in the layer list.
     // The awake object nearest to a point among the neighbours of the point in the x and y
@@ -339,6 +343,8 @@ private:
     template <class Visit>
     void VisitInIdOrder_(Visit&& visit);
     void UpdateCameraTarget_();
+    template <class Use>
+    void WithCollisionStage_(Use&& use);
     // The area and radius queries: the objects of both key ranges that pass the test and filters.
     // The current object through its id, checked against the layer list; null for none.
     BLevelObject* CurrentObject_() const;
@@ -357,6 +363,10 @@ private:
     std::array<BIT, EditorImageCount> editorImageTried_{};
     BIT entered_ = false;
     BIT enteredOnce_ = false;
+    // The collision stage's state, kept between ticks; a stage run from inside one (a message
+    // that ticks the level) uses its own.
+    CollisionStage collisionStage_;
+    BIT collisionStageBusy_ = false;
 };
 
 // The runtime's current level, through which the engine functions and the debugger reach the

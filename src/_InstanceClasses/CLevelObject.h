@@ -91,6 +91,7 @@ public:
     Sx<DSprite> GetSprite() const { return sprite_; }
     void SetSprite(const Sx<DSprite>& sprite) { sprite_ = sprite; }
     Sx<DAnimation> GetAnimation() const { return animation_; }
+    const Sx<DAnimation>& AnimationRef() const { return animation_; }
     void SetAnimation(const Sx<DAnimation>& animation) { animation_ = animation; }
     U32 GetAnimationNumber() const { return animationNumber_; }
     void SetAnimationNumber(U32 n) { animationNumber_ = n; }
@@ -137,6 +138,8 @@ public:
     void SetScriptRunner(const Sx<CEasyScriptRunner>& runner) { scriptRunner_ = runner; }
 
     U32 GetTickCount() const { return tickCount_; }
+    // True while any engine slot is filled: only then can a message run anything.
+    BIT HasEngines() const { return engineSlots_ != 0; }
     std::vector<ObjectMessage>& Messages() { return messages_; }
     const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
     const Sx<BLevelObject>& GetStartState() const { return startState_; }

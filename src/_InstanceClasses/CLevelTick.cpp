@@ -6,8 +6,6 @@
 #include "RGUI/CRavenGUI.h"
 #include "_InstanceClasses/CLevelObject.h"
 
-#include <algorithm>
-#include <limits>
 
 namespace
 {
@@ -18,41 +16,6 @@ constexpr S32 OriginBit = 0, HalfwayBit = 1;
 constexpr U32 MarkerColour = 0xFF0094FFu;
 constexpr U32 OpNormal = 1, OpMagicPink = 2, OpAlphaOpacity = 4;
 constexpr S32 OriginArm = 16;
-
-struct Box
-{
-    F64 minX, minY, maxX, maxY;
-
-    static Box At(F64 x, F64 y, const FrameBox& b)
-    {
-        return {std::min(x + b.x1, x + b.x2), std::min(y + b.y1, y + b.y2), std::max(x + b.x1, x + b.x2),
-                std::max(y + b.y1, y + b.y2)};
-    }
-    Box Union(const Box& o) const
-    {
-        return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
-    }
-    // Closed boxes: sharing an edge counts.
-    BIT Meets(const Box& o) const
-    {
-        return std::max(minX, o.minX) <= std::min(maxX, o.maxX) && std::max(minY, o.minY) <= std::min(maxY, o.maxY);
-    }
-};
-
-// Box 0 of the frame the object showed at its previous animation time; false without one.
-BIT CollisionBoxOf(const BLevelObject& object, FrameBox& box)
-{
-    const Sx<DAnimation> animation = object.GetAnimation();
-    if (!animation)
-        return false;
-    const Sx<DGraphic> frame = animation->GetFrame(animation->GetFrameAt(object.GetFlo(BLevelObject::PrevAnimTimeIndex)));
-    if (!frame)
-        return false;
-    box = frame->GetBox(0);
-    return true;
-}
-
-BLevelObject* AsObject(ILevelLayer* layer) { return dynamic_cast<BLevelObject*>(layer); }
 
 // The other layer's id as the unsigned comparison of the merged walk sees it: -1 is the largest.
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
@@ -118,11 +81,7 @@ void BLevel::Update()
 
     // The camera is read at every visit: a visit that moves it hands the new position on.
     VisitInIdOrder_([this](ILevelLayer& layer) { layer.UpdatePass1(cameraX, cameraY); });
-    for (std::size_t k = 0; k < activeById.size(); ++k) {
-        BLevelObject* object = AsObject(activeById[k].Get());
-        if (object && object->GetCollisionsEnabled())
-            TestObjectCollisions(Sx<BLevelObject>(object));
-    }
+    RunCollisionStage();
     VisitInIdOrder_([](ILevelLayer& layer) { layer.UpdatePass2(); });
     VisitInIdOrder_([](ILevelLayer& layer) { layer.UpdatePass3(); });
 
@@ -172,63 +131,35 @@ void BLevel::Draw(F64 t)
     }
 }
 
+// The stage state is in use while a stage or a test runs: one started by a message inside it
+// gets a state of its own.
+template <class Use>
+void BLevel::WithCollisionStage_(Use&& use)
+{
+    if (collisionStageBusy_) {
+        CollisionStage own;
+        use(own);
+        return;
+    }
+    struct Busy
+    {
+        BIT& flag;
+        explicit Busy(BIT& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    } busy(collisionStageBusy_);
+    use(collisionStage_);
+}
+
+void BLevel::RunCollisionStage()
+{
+    WithCollisionStage_([this](CollisionStage& stage) { stage.Run(activeById); });
+}
+
 void BLevel::TestObjectCollisions(Sx<BLevelObject> object)
 {
-    BLevelObject& a = *object;
-    FrameBox boxA;
-    if (!CollisionBoxOf(a, boxA))
+    if (!object)
         return;
-    const F64 ax = a.GetX(), ay = a.GetY();
-    const F64 apx = a.GetFlo(BLevelObject::PrevXIndex), apy = a.GetFlo(BLevelObject::PrevYIndex);
-    const Box p = Box::At(apx, apy, boxA), c = Box::At(ax, ay, boxA);
-    const Box s = p.Union(c);
-
-    for (std::size_t k = 0; k < activeById.size(); ++k) {
-        BLevelObject* b = AsObject(activeById[k].Get());
-        if (b == nullptr || b == &a || !b->GetCollisionsEnabled())
-            continue;
-        FrameBox boxB;
-        if (!CollisionBoxOf(*b, boxB))
-            continue;
-        const F64 bx = b->GetX(), by = b->GetY();
-        const F64 bpx = b->GetFlo(BLevelObject::PrevXIndex), bpy = b->GetFlo(BLevelObject::PrevYIndex);
-        const Box q = Box::At(bpx, bpy, boxB), d = Box::At(bx, by, boxB);
-        if (!s.Meets(q.Union(d)))
-            continue;
-        const BIT overlap = p.Meets(q) || p.Meets(d) || c.Meets(q) || c.Meets(d);
-
-        const F64 rx = (ax - apx) - (bx - bpx), ry = (ay - apy) - (by - bpy);
-        if (rx == 0.0 && ry == 0.0)
-            continue;
-        // The offsets of A's previous box at which it meets B's previous box.
-        const Box m{q.minX - p.maxX, q.minY - p.maxY, q.maxX - p.minX, q.maxY - p.minY};
-        const CSegment motion{0.0, 0.0, rx, ry, 0, 0};
-        const CSegment edges[4] = {{m.minX, m.minY, m.minX, m.maxY, 0, 0},
-                                   {m.minX, m.minY, m.maxX, m.minY, 0, 0},
-                                   {m.maxX, m.minY, m.maxX, m.maxY, 0, 0},
-                                   {m.minX, m.maxY, m.maxX, m.maxY, 0, 0}};
-        F64 best = std::numeric_limits<F64>::infinity();
-        BIT found = false;
-        SSegmentHit nearest;
-        for (const CSegment& edge : edges) {
-            SSegmentHit hit;
-            if (!motion.Intersect(hit, edge, true))
-                continue;
-            const F64 distance = hit.x * hit.x + hit.y * hit.y;
-            if (distance < best) {
-                best = distance;
-                nearest = hit;
-                found = true;
-            }
-        }
-
-        const U64 otherId = U64(U32(b->GetOrderKey()));
-        if (found) {
-            const F64 fx = nearest.x / (rx != 0.0 ? rx : 1.0);
-            const F64 fy = nearest.y / (ry != 0.0 ? ry : 1.0);
-            a.NotifyCollision(otherId, apx + (ax - apx) * fx, apy + (ay - apy) * fy, 0, 0);
-        } else if (overlap) {
-            a.NotifyCollision(otherId, ax, ay, 0, 0);
-        }
-    }
+    WithCollisionStage_([&](CollisionStage& stage) { stage.TestOne(activeById, *object); });
 }

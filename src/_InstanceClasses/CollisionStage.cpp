@@ -1,0 +1,326 @@
+// The swept collision stage: boxes taken once, the meeting pairs found by a sweep, and every
+// object's test visiting its partners in list order, checked again after each message.
+#include "_InstanceClasses/CollisionStage.h"
+
+#include "_DataClasses/DAnimation.h"
+#include "_DataClasses/DGraphic.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CollisionSegment.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Beyond this many directed pairs (a crowd in which most boxes meet most others) the stage walks
+// the whole list for each object instead of keeping every pair.
+constexpr std::size_t PairLimit = std::size_t(1) << 22;
+
+BIT SameBits(F64 a, F64 b) { return std::bit_cast<U64>(a) == std::bit_cast<U64>(b); }
+
+BIT HasNan(const CollisionBox& b)
+{
+    return std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY);
+}
+
+// The axis to sweep along: the one on which the boxes cover the occupied range fewer times over.
+// Along the other, each candidate of the sweep is checked.
+BIT SweepAlongY(const std::vector<const CollisionBox*>& boxes)
+{
+    F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
+    for (const CollisionBox* b : boxes) {
+        loX = std::min(loX, b->minX), hiX = std::max(hiX, b->maxX), spanX += b->maxX - b->minX;
+        loY = std::min(loY, b->minY), hiY = std::max(hiY, b->maxY), spanY += b->maxY - b->minY;
+    }
+    const F64 coverX = spanX / (hiX - loX), coverY = spanY / (hiY - loY);
+    return std::isfinite(coverX) && std::isfinite(coverY) && coverY < coverX;
+}
+} // namespace
+
+CollisionStage::PairObserver CollisionStage::pairObserver = nullptr;
+
+CollisionBox CollisionBox::At(F64 x, F64 y, const FrameBox& b)
+{
+    return {std::min(x + b.x1, x + b.x2), std::min(y + b.y1, y + b.y2), std::max(x + b.x1, x + b.x2),
+            std::max(y + b.y1, y + b.y2)};
+}
+
+CollisionBox CollisionBox::Union(const CollisionBox& o) const
+{
+    return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
+}
+
+BIT CollisionBoxOf(const BLevelObject& object, FrameBox& box)
+{
+    const Sx<DAnimation>& animation = object.AnimationRef();
+    if (!animation)
+        return false;
+    const Sx<DGraphic> frame = animation->GetFrame(animation->GetFrameAt(object.GetFlo(BLevelObject::PrevAnimTimeIndex)));
+    if (!frame)
+        return false;
+    box = frame->GetBox(0);
+    return true;
+}
+
+void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object)
+{
+    e.layer = layer;
+    e.object = object;
+    e.boxed = false;
+    if (!object) {
+        e.enabled = false;
+        return;
+    }
+    e.animation = object->AnimationRef().Get();
+    e.enabled = object->GetCollisionsEnabled();
+    e.x = object->GetFlo(BLevelObject::XIndex), e.y = object->GetFlo(BLevelObject::YIndex);
+    e.px = object->GetFlo(BLevelObject::PrevXIndex), e.py = object->GetFlo(BLevelObject::PrevYIndex);
+    e.animTime = object->GetFlo(BLevelObject::PrevAnimTimeIndex);
+    FrameBox box;
+    if (!e.enabled || !CollisionBoxOf(*object, box))
+        return;
+    e.boxed = true;
+    e.previous = CollisionBox::At(e.px, e.py, box);
+    e.current = CollisionBox::At(e.x, e.y, box);
+    e.swept = e.previous.Union(e.current);
+}
+
+BIT CollisionStage::Same_(const Entry& e)
+{
+    const BLevelObject* o = e.object;
+    if (!o)
+        return true;
+    return o->AnimationRef().Get() == e.animation && o->GetCollisionsEnabled() == e.enabled &&
+           SameBits(o->GetFlo(BLevelObject::XIndex), e.x) && SameBits(o->GetFlo(BLevelObject::YIndex), e.y) &&
+           SameBits(o->GetFlo(BLevelObject::PrevXIndex), e.px) && SameBits(o->GetFlo(BLevelObject::PrevYIndex), e.py) &&
+           SameBits(o->GetFlo(BLevelObject::PrevAnimTimeIndex), e.animTime);
+}
+
+void CollisionStage::Snapshot_(const LayerList& list)
+{
+    entries_.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ILevelLayer* layer = list[i].Get();
+        Take_(entries_[i], layer, layer ? dynamic_cast<BLevelObject*>(layer) : nullptr);
+    }
+    dirty_.clear();
+    dirtyMark_.assign(list.size(), 0);
+    pairsValid_ = false;
+}
+
+BIT CollisionStage::BuildPairs_()
+{
+    const std::size_t n = entries_.size();
+    pairs_.clear();
+    odd_.clear();
+    std::vector<const CollisionBox*>& boxes = sweptBoxes_;
+    boxes.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!entries_[i].boxed)
+            continue;
+        if (HasNan(entries_[i].swept))
+            odd_.push_back(U32(i));
+        else
+            boxes.push_back(&entries_[i].swept);
+    }
+    const BIT alongY = SweepAlongY(boxes);
+    const auto lo = [alongY](const CollisionBox& b) { return alongY ? b.minY : b.minX; };
+    const auto hi = [alongY](const CollisionBox& b) { return alongY ? b.maxY : b.maxX; };
+    const auto crossLo = [alongY](const CollisionBox& b) { return alongY ? b.minX : b.minY; };
+    const auto crossHi = [alongY](const CollisionBox& b) { return alongY ? b.maxX : b.maxY; };
+
+    order_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        if (entries_[i].boxed && !HasNan(entries_[i].swept))
+            order_.push_back({lo(entries_[i].swept), U32(i)});
+    std::sort(order_.begin(), order_.end());
+
+    // Boxes without NaN have min <= max on both axes, so meeting is symmetric: the sweep along
+    // one axis with a check of the other finds every meeting pair once.
+    for (std::size_t s = 0; s < order_.size(); ++s) {
+        const Entry& a = entries_[order_[s].second];
+        const F64 end = hi(a.swept), cLo = crossLo(a.swept), cHi = crossHi(a.swept);
+        for (std::size_t t = s + 1; t < order_.size() && order_[t].first <= end; ++t) {
+            const Entry& b = entries_[order_[t].second];
+            if (crossLo(b.swept) > cHi || cLo > crossHi(b.swept) || a.object == b.object)
+                continue;
+            pairs_.push_back({order_[s].second, order_[t].second});
+            pairs_.push_back({order_[t].second, order_[s].second});
+        }
+        if (pairs_.size() > PairLimit)
+            return false;
+    }
+    // A box with NaN in it meets what the test itself says, in each direction on its own.
+    for (std::size_t k = 0; k < odd_.size(); ++k) {
+        const U32 o = odd_[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry& e = entries_[i];
+            if (!e.boxed || e.object == entries_[o].object || (HasNan(e.swept) && i < o))
+                continue;
+            if (entries_[o].swept.Meets(e.swept))
+                pairs_.push_back({o, U32(i)});
+            if (e.swept.Meets(entries_[o].swept))
+                pairs_.push_back({U32(i), o});
+        }
+        if (pairs_.size() > PairLimit)
+            return false;
+    }
+
+    // Grouped by the first entry with the partners ascending: a counting sort by partner, then a
+    // stable one by first.
+    counts_.assign(n + 1, 0);
+    for (const auto& p : pairs_)
+        ++counts_[p.second + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        counts_[i + 1] += counts_[i];
+    byPartner_.resize(pairs_.size());
+    for (U32 k = 0; k < pairs_.size(); ++k)
+        byPartner_[counts_[pairs_[k].second]++] = k;
+    first_.assign(n + 1, 0);
+    for (const auto& p : pairs_)
+        ++first_[p.first + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        first_[i + 1] += first_[i];
+    counts_.assign(first_.begin(), first_.end() - 1);
+    partners_.resize(pairs_.size());
+    for (const U32 k : byPartner_)
+        partners_[counts_[pairs_[k].first]++] = pairs_[k].second;
+    dirty_.clear();
+    std::fill(dirtyMark_.begin(), dirtyMark_.end(), U08(0));
+    return true;
+}
+
+CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
+{
+    BIT changed = list.size() != entries_.size();
+    for (std::size_t i = 0; i < list.size() && !changed; ++i)
+        changed = list[i].Get() != entries_[i].layer;
+    if (changed) {
+        Snapshot_(list);
+        return Change::List;
+    }
+    Change result = Change::None;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (Same_(e))
+            continue;
+        Take_(e, e.layer, e.object);
+        result = Change::Values;
+        if (!dirtyMark_[i]) {
+            dirtyMark_[i] = 1;
+            dirty_.insert(std::upper_bound(dirty_.begin(), dirty_.end(), U32(i)), U32(i));
+        }
+    }
+    return result;
+}
+
+void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t index)
+{
+    // Partners of the sweep while they hold for this object, else every entry.
+    BIT linear = index < 0 || !pairsValid_;
+    std::size_t at = linear ? 0 : first_[std::size_t(index)];
+    const std::size_t end = linear ? 0 : first_[std::size_t(index) + 1];
+    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+
+    for (std::size_t next = 0;;) {
+        std::size_t k = next;
+        if (!linear) {
+            while (at < end && partners_[at] < next)
+                ++at;
+            k = at < end ? partners_[at] : None;
+            // Entries a message changed since the sweep are asked again, wherever they stand now.
+            if (const auto d = std::lower_bound(dirty_.begin(), dirty_.end(), U32(next));
+                d != dirty_.end())
+                k = std::min<std::size_t>(k, *d);
+        }
+        if (k >= list.size())
+            return;
+        next = k + 1;
+        const Entry& b = entries_[k];
+        if (!b.boxed || b.object == a.object || !a.swept.Meets(b.swept))
+            continue;
+        if (pairObserver)
+            pairObserver(*a.object, *b.object);
+        const BIT overlap = a.previous.Meets(b.previous) || a.previous.Meets(b.current) || a.current.Meets(b.previous) ||
+                            a.current.Meets(b.current);
+        const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
+        if (rx == 0.0 && ry == 0.0)
+            continue;
+        // The offsets of A's previous box at which it meets B's previous box.
+        const CollisionBox m{b.previous.minX - a.previous.maxX, b.previous.minY - a.previous.maxY,
+                             b.previous.maxX - a.previous.minX, b.previous.maxY - a.previous.minY};
+        const CSegment motion{0.0, 0.0, rx, ry, 0, 0};
+        const CSegment edges[4] = {{m.minX, m.minY, m.minX, m.maxY, 0, 0},
+                                   {m.minX, m.minY, m.maxX, m.minY, 0, 0},
+                                   {m.maxX, m.minY, m.maxX, m.maxY, 0, 0},
+                                   {m.minX, m.maxY, m.maxX, m.maxY, 0, 0}};
+        F64 best = std::numeric_limits<F64>::infinity();
+        BIT found = false;
+        SSegmentHit nearest;
+        for (const CSegment& edge : edges) {
+            SSegmentHit hit;
+            if (!motion.Intersect(hit, edge, true))
+                continue;
+            const F64 distance = hit.x * hit.x + hit.y * hit.y;
+            if (distance < best) {
+                best = distance;
+                nearest = hit;
+                found = true;
+            }
+        }
+        if (!found && !overlap)
+            continue;
+        const U64 otherId = U64(U32(b.layer->GetOrderKey()));
+        F64 x = a.x, y = a.y;
+        if (found) {
+            x = a.px + (a.x - a.px) * (nearest.x / (rx != 0.0 ? rx : 1.0));
+            y = a.py + (a.y - a.py) * (nearest.y / (ry != 0.0 ? ry : 1.0));
+        }
+        // Only a message that reaches an engine can change anything.
+        const BIT heard = a.object->HasEngines();
+        a.object->NotifyCollision(otherId, x, y, 0, 0);
+        if (heard && Revalidate_(list) == Change::List) {
+            linear = true;
+            pairsStale_ = true;
+        }
+    }
+}
+
+void CollisionStage::Run(LayerList& list)
+{
+    Snapshot_(list);
+    pairsValid_ = BuildPairs_();
+    pairsStale_ = false;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const Entry& e = entries_[k];
+        if (!e.boxed)
+            continue;
+        // Many messages changed many objects, or the list changed: the sweep is done again.
+        if (pairsStale_ || (pairsValid_ && dirty_.size() > 64 + entries_.size() / 16)) {
+            pairsValid_ = BuildPairs_();
+            pairsStale_ = false;
+        }
+        // Held for its test, whose messages may take it out of the list.
+        const Sx<BLevelObject> held(e.object);
+        const Tester a{e.object, e.x, e.y, e.px, e.py, e.previous, e.current, e.swept};
+        Test_(list, a, dirtyMark_[k] ? -1 : std::ptrdiff_t(k));
+    }
+}
+
+void CollisionStage::TestOne(LayerList& list, BLevelObject& object)
+{
+    Entry self;
+    Take_(self, &object, &object);
+    FrameBox box;
+    // The object's own enabled flag is the caller's business.
+    if (!CollisionBoxOf(object, box))
+        return;
+    self.previous = CollisionBox::At(self.px, self.py, box);
+    self.current = CollisionBox::At(self.x, self.y, box);
+    self.swept = self.previous.Union(self.current);
+    Snapshot_(list);
+    const Tester a{&object, self.x, self.y, self.px, self.py, self.previous, self.current, self.swept};
+    Test_(list, a, -1);
+}

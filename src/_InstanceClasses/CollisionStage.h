@@ -1,0 +1,108 @@
+#pragma once
+// The level's swept collision stage. Each awake object's boxes (at the start of the tick, now,
+// and their union, the swept box) are taken once per stage; a sweep along one axis finds the
+// pairs whose swept boxes meet, and each object's partners are kept in list order, so an object
+// is tested only against those, in the order a walk over the whole list would meet them. An
+// object engine told of a collision may change anything; after every such message the kept
+// state is checked against the objects and the changed entries are taken again, so every test
+// sees what a walk over the live list would see. Main thread only.
+
+#include "Main/Types/QTypes.h"
+#include "_InstanceClasses/LayerLists.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+class BLevelObject;
+class DAnimation;
+class ILevelLayer;
+struct FrameBox;
+
+// An axis-aligned box in level coordinates, closed on every side.
+struct CollisionBox
+{
+    F64 minX, minY, maxX, maxY;
+
+    // The frame box b placed at (x, y), its corners in any order.
+    static CollisionBox At(F64 x, F64 y, const FrameBox& b);
+    CollisionBox Union(const CollisionBox& o) const;
+    // Sharing an edge counts.
+    BIT Meets(const CollisionBox& o) const
+    {
+        return std::max(minX, o.minX) <= std::min(maxX, o.maxX) && std::max(minY, o.minY) <= std::min(maxY, o.maxY);
+    }
+};
+
+// Box 0 of the frame the object showed at its previous animation time; false without one.
+BIT CollisionBoxOf(const BLevelObject& object, FrameBox& box);
+
+class CollisionStage
+{
+public:
+    // Every entry of the list whose collisions are enabled, in list order, tested against the
+    // others; the list's length is read anew before every entry.
+    void Run(LayerList& list);
+    // One object, which need not be in the list, against every entry of the list.
+    void TestOne(LayerList& list, BLevelObject& object);
+
+    // Told of every pair that passes the test of the swept boxes, before its closer test: a seam
+    // for the tests, null in the program.
+    using PairObserver = void (*)(const BLevelObject& a, const BLevelObject& b);
+    static PairObserver pairObserver;
+
+private:
+    struct Entry
+    {
+        ILevelLayer* layer = nullptr;
+        BLevelObject* object = nullptr;
+        // What the boxes are made of, compared bit for bit with the object after a message.
+        const DAnimation* animation = nullptr;
+        F64 x = 0, y = 0, px = 0, py = 0, animTime = 0;
+        BIT enabled = false;
+        // Enabled and boxed: a partner for others and, with a box, a tester itself.
+        BIT boxed = false;
+        CollisionBox previous{}, current{}, swept{};
+    };
+    // What an object's test keeps of itself from its start.
+    struct Tester
+    {
+        BLevelObject* object;
+        F64 x, y, px, py;
+        CollisionBox previous, current, swept;
+    };
+    enum class Change
+    {
+        None,
+        Values,
+        List,
+    };
+
+    static void Take_(Entry& e, ILevelLayer* layer, BLevelObject* object);
+    // The entry still holds what its object holds.
+    static BIT Same_(const Entry& e);
+    void Snapshot_(const LayerList& list);
+    // The directed pairs of the entries whose swept boxes meet, grouped by the first entry and
+    // in list order of the second; false, with none kept, when there are too many to keep.
+    BIT BuildPairs_();
+    Change Revalidate_(const LayerList& list);
+    void Test_(LayerList& list, const Tester& a, std::ptrdiff_t index);
+
+    std::vector<Entry> entries_;
+    // Partners of entry i: partners_[first_[i]] up to partners_[first_[i + 1]].
+    std::vector<U32> first_;
+    std::vector<U32> partners_;
+    BIT pairsValid_ = false;
+    // The list changed under a message: the sweep is done again before the next object's test.
+    BIT pairsStale_ = false;
+    // Entries changed by a message since the pairs were built, in list order, with their marks.
+    std::vector<U32> dirty_;
+    std::vector<U08> dirtyMark_;
+    // Work space of the sweep, kept between stages.
+    std::vector<std::pair<F64, U32>> order_;
+    std::vector<U32> odd_;
+    std::vector<const CollisionBox*> sweptBoxes_;
+    std::vector<std::pair<U32, U32>> pairs_;
+    std::vector<U32> counts_;
+    std::vector<U32> byPartner_;
+};
