@@ -216,6 +216,63 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
     return result;
 }
 
+BIT CollisionStage::Pair_(const Tester& a, const Entry& b)
+{
+    if (!b.boxed || b.object == a.object || !a.swept.Meets(b.swept))
+        return false;
+    if (pairObserver)
+        pairObserver(*a.object, *b.object);
+    const BIT overlap = a.previous.Meets(b.previous) || a.previous.Meets(b.current) || a.current.Meets(b.previous) ||
+                        a.current.Meets(b.current);
+    const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
+    if (rx == 0.0 && ry == 0.0)
+        return false;
+    // The offsets of A's previous box at which it meets B's previous box.
+    const CollisionBox m{b.previous.minX - a.previous.maxX, b.previous.minY - a.previous.maxY,
+                         b.previous.maxX - a.previous.minX, b.previous.maxY - a.previous.minY};
+    const CSegment motion{0.0, 0.0, rx, ry, 0, 0};
+    const CSegment edges[4] = {{m.minX, m.minY, m.minX, m.maxY, 0, 0},
+                               {m.minX, m.minY, m.maxX, m.minY, 0, 0},
+                               {m.maxX, m.minY, m.maxX, m.maxY, 0, 0},
+                               {m.minX, m.maxY, m.maxX, m.maxY, 0, 0}};
+    F64 best = std::numeric_limits<F64>::infinity();
+    BIT found = false;
+    SSegmentHit nearest;
+    for (const CSegment& edge : edges) {
+        SSegmentHit hit;
+        if (!motion.Intersect(hit, edge, true))
+            continue;
+        const F64 distance = hit.x * hit.x + hit.y * hit.y;
+        if (distance < best) {
+            best = distance;
+            nearest = hit;
+            found = true;
+        }
+    }
+    if (!found && !overlap)
+        return false;
+    const U64 otherId = U64(U32(b.layer->GetOrderKey()));
+    F64 x = a.x, y = a.y;
+    if (found) {
+        x = a.px + (a.x - a.px) * (nearest.x / (rx != 0.0 ? rx : 1.0));
+        y = a.py + (a.y - a.py) * (nearest.y / (ry != 0.0 ? ry : 1.0));
+    }
+    // Only a message that reaches an engine can change anything.
+    const BIT heard = a.object->HasEngines();
+    a.object->NotifyCollision(otherId, x, y, 0, 0);
+    return heard;
+}
+
+void CollisionStage::TestLive_(LayerList& list, const Tester& a, std::size_t from)
+{
+    for (std::size_t k = from; k < list.size(); ++k) {
+        ILevelLayer* layer = list[k].Get();
+        Entry b;
+        Take_(b, layer, layer ? dynamic_cast<BLevelObject*>(layer) : nullptr);
+        (void)Pair_(a, b);
+    }
+}
+
 void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t index)
 {
     // Partners of the sweep while they hold for this object, else every entry.
@@ -231,57 +288,23 @@ void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t inde
                 ++at;
             k = at < end ? partners_[at] : None;
             // Entries a message changed since the sweep are asked again, wherever they stand now.
-            if (const auto d = std::lower_bound(dirty_.begin(), dirty_.end(), U32(next));
-                d != dirty_.end())
+            if (const auto d = std::lower_bound(dirty_.begin(), dirty_.end(), U32(next)); d != dirty_.end())
                 k = std::min<std::size_t>(k, *d);
         }
         if (k >= list.size())
             return;
         next = k + 1;
-        const Entry& b = entries_[k];
-        if (!b.boxed || b.object == a.object || !a.swept.Meets(b.swept))
+        if (!Pair_(a, entries_[k]))
             continue;
-        if (pairObserver)
-            pairObserver(*a.object, *b.object);
-        const BIT overlap = a.previous.Meets(b.previous) || a.previous.Meets(b.current) || a.current.Meets(b.previous) ||
-                            a.current.Meets(b.current);
-        const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
-        if (rx == 0.0 && ry == 0.0)
-            continue;
-        // The offsets of A's previous box at which it meets B's previous box.
-        const CollisionBox m{b.previous.minX - a.previous.maxX, b.previous.minY - a.previous.maxY,
-                             b.previous.maxX - a.previous.minX, b.previous.maxY - a.previous.minY};
-        const CSegment motion{0.0, 0.0, rx, ry, 0, 0};
-        const CSegment edges[4] = {{m.minX, m.minY, m.minX, m.maxY, 0, 0},
-                                   {m.minX, m.minY, m.maxX, m.minY, 0, 0},
-                                   {m.maxX, m.minY, m.maxX, m.maxY, 0, 0},
-                                   {m.minX, m.maxY, m.maxX, m.maxY, 0, 0}};
-        F64 best = std::numeric_limits<F64>::infinity();
-        BIT found = false;
-        SSegmentHit nearest;
-        for (const CSegment& edge : edges) {
-            SSegmentHit hit;
-            if (!motion.Intersect(hit, edge, true))
-                continue;
-            const F64 distance = hit.x * hit.x + hit.y * hit.y;
-            if (distance < best) {
-                best = distance;
-                nearest = hit;
-                found = true;
-            }
+        // Checking every entry after each message costs a pass over the entries, some times
+        // cheaper than a walk that reads every object afresh: once the checks have cost about
+        // as much as walking the list for every object, the rest of the stage walks.
+        if (++heard_ > 4 * entries_.size() + 64) {
+            live_ = true;
+            TestLive_(list, a, next);
+            return;
         }
-        if (!found && !overlap)
-            continue;
-        const U64 otherId = U64(U32(b.layer->GetOrderKey()));
-        F64 x = a.x, y = a.y;
-        if (found) {
-            x = a.px + (a.x - a.px) * (nearest.x / (rx != 0.0 ? rx : 1.0));
-            y = a.py + (a.y - a.py) * (nearest.y / (ry != 0.0 ? ry : 1.0));
-        }
-        // Only a message that reaches an engine can change anything.
-        const BIT heard = a.object->HasEngines();
-        a.object->NotifyCollision(otherId, x, y, 0, 0);
-        if (heard && Revalidate_(list) == Change::List) {
+        if (Revalidate_(list) == Change::List) {
             linear = true;
             pairsStale_ = true;
         }
@@ -293,7 +316,15 @@ void CollisionStage::Run(LayerList& list)
     Snapshot_(list);
     pairsValid_ = BuildPairs_();
     pairsStale_ = false;
+    live_ = false;
+    heard_ = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
+        if (live_) {
+            BLevelObject* object = list[k] ? dynamic_cast<BLevelObject*>(list[k].Get()) : nullptr;
+            if (object && object->GetCollisionsEnabled())
+                TestOne_(list, *object);
+            continue;
+        }
         const Entry& e = entries_[k];
         if (!e.boxed)
             continue;
@@ -309,8 +340,9 @@ void CollisionStage::Run(LayerList& list)
     }
 }
 
-void CollisionStage::TestOne(LayerList& list, BLevelObject& object)
+void CollisionStage::TestOne_(LayerList& list, BLevelObject& object)
 {
+    const Sx<BLevelObject> held(&object);
     Entry self;
     Take_(self, &object, &object);
     FrameBox box;
@@ -320,7 +352,7 @@ void CollisionStage::TestOne(LayerList& list, BLevelObject& object)
     self.previous = CollisionBox::At(self.px, self.py, box);
     self.current = CollisionBox::At(self.x, self.y, box);
     self.swept = self.previous.Union(self.current);
-    Snapshot_(list);
-    const Tester a{&object, self.x, self.y, self.px, self.py, self.previous, self.current, self.swept};
-    Test_(list, a, -1);
+    TestLive_(list, {&object, self.x, self.y, self.px, self.py, self.previous, self.current, self.swept}, 0);
 }
+
+void CollisionStage::TestOne(LayerList& list, BLevelObject& object) { TestOne_(list, object); }

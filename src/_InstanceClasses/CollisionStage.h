@@ -86,7 +86,14 @@ private:
     // in list order of the second; false, with none kept, when there are too many to keep.
     BIT BuildPairs_();
     Change Revalidate_(const LayerList& list);
+    // One pair, B taken from the entry; true when a message went to an engine.
+    BIT Pair_(const Tester& a, const Entry& b);
+    // A's test over the partners the sweep found for entry index (every entry for -1), checking
+    // the entries after each message an engine heard.
     void Test_(LayerList& list, const Tester& a, std::ptrdiff_t index);
+    // A's test over the entries from `from` on, each read from its object as it is reached.
+    void TestLive_(LayerList& list, const Tester& a, std::size_t from);
+    void TestOne_(LayerList& list, BLevelObject& object);
 
     std::vector<Entry> entries_;
     // Partners of entry i: partners_[first_[i]] up to partners_[first_[i + 1]].
@@ -95,6 +102,10 @@ private:
     BIT pairsValid_ = false;
     // The list changed under a message: the sweep is done again before the next object's test.
     BIT pairsStale_ = false;
+    // Messages engines heard in this stage, and whether the rest of it reads every entry as it
+    // is reached instead of checking them all after each message.
+    std::size_t heard_ = 0;
+    BIT live_ = false;
     // Entries changed by a message since the pairs were built, in list order, with their marks.
     std::vector<U32> dirty_;
     std::vector<U08> dirtyMark_;

@@ -1,6 +1,6 @@
 include("${CMAKE_CURRENT_LIST_DIR}/PluginImages.cmake")
 quilm_embed_test_plugins(${name} "${CMAKE_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/tests/fixtures/object_engines"
-                         full lower noinit huge silent)
+                         full lower noinit huge silent collide)
 # The games' containers are sealed with SHA-256 by the independent byte builder.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)

@@ -17,6 +17,7 @@ std::vector<U08> PluginImage_lower();
 std::vector<U08> PluginImage_noinit();
 std::vector<U08> PluginImage_huge();
 std::vector<U08> PluginImage_silent();
+std::vector<U08> PluginImage_collide();
 
 namespace objectengines
 {
@@ -45,9 +46,9 @@ protected:
     }
 
     // The test plug-in in a catalogued qlo, loaded into table 0.
-    Sx<BLevelObjectEngine> Plugin(U08 seed)
+    Sx<BLevelObjectEngine> Plugin(U08 seed, const std::vector<U08>& image = PluginImage_full())
     {
-        const SContainerSpec spec = fixtures::Spec(9, fixtures::Lucid(seed), {fixtures::Chunk(1, fixtures::Blob(PluginImage_full()))});
+        const SContainerSpec spec = fixtures::Spec(9, fixtures::Lucid(seed), {fixtures::Chunk(1, fixtures::Blob(image))});
         folder.Write("engine" + std::to_string(seed) + ".qlo", fixtures::GameFile(spec));
         Scan();
         return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(spec.id, 9, 0));

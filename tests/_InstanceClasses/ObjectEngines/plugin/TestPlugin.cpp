@@ -2,7 +2,8 @@
 // library written apart from the engine would, and records each call in the test program's log.
 // Variants (compile definitions): PLUGIN_LOWER_CASE exports its entries in lower case,
 // PLUGIN_NO_INIT has no init export, PLUGIN_HUGE registers 2 MiB per object, PLUGIN_SILENT never
-// registers.
+// registers, PLUGIN_FORWARD_COLLISIONS hands every collision message to the engine function
+// caller.
 
 #include "_InstanceClasses/ObjectEngineContract.h"
 #include "plugin/PluginLog.h"
@@ -92,6 +93,14 @@ void InitPacket(U08* packet, U08 category, U08 index)
         after[4] = r[0] == 0 && r[1] == 0 && r[4095] == 0 && OffsetAt(r, 0) == 64;
         break;
     }
+#if defined(PLUGIN_FORWARD_COLLISIONS)
+    case 10: { // to the engine function library, as an engine acting on the collision would
+        alignas(8) U08 answer[4096];
+        InitPacket(answer, 0, 0);
+        keptCaller(message, reinterpret_cast<CValuePacket*>(answer));
+        break;
+    }
+#endif
     case PluginRegisterLate:
         keptRegister("LATE", "Late", 64, [](const CValuePacket*, CValuePacket*) { Record(PluginLateHandler); });
         break;

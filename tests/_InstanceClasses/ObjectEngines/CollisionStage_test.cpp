@@ -1,0 +1,340 @@
+// The level's collision stage against the walk over every pair it replaces, on two copies of the
+// same randomised level: thousands of objects with boxes of every size moving, sleeping and
+// waking, made and taken away between ticks, half of them with an engine that acts on its
+// collision messages (moving objects, switching their collisions and animations, taking entries
+// out of the awake list and putting new ones in). Tick by tick, the pairs that pass the test of
+// the swept boxes and the messages must come out the same, in the same order.
+#include "ObjectEngineTest.h"
+
+#include "Support/CollisionReference.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CollisionStage.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace objectengines;
+
+namespace
+{
+struct Event
+{
+    char kind; // p a pair passing the swept-box test, m a message
+    S64 a, b;
+    U64 x = 0, y = 0;
+    BIT operator==(const Event&) const = default;
+};
+
+std::string Describe(const Event& e)
+{
+    return std::string(1, e.kind) + " " + std::to_string(e.a) + " " + std::to_string(e.b) + " " +
+           std::to_string(std::bit_cast<F64>(e.x)) + " " + std::to_string(std::bit_cast<F64>(e.y));
+}
+
+// One copy of the level. Both copies are driven by generators seeded alike, so they stay equal
+// for as long as their stages behave alike.
+struct World
+{
+    Sx<BLevel> level{SITE_NEW BLevel()};
+    std::vector<Sx<BLevelObject>> objects;  // every object made, by id
+    std::vector<Sx<ILevelLayer>> sleeping; // taken out of the awake list, to wake later
+    std::vector<Event> log;
+    // Instead of the log, when set: the events' count and a running hash of them.
+    BIT hashOnly = false;
+    U64 count = 0, hash = 14695981039346656037u;
+    std::mt19937_64 random;
+    U64 listChanges = 0;
+
+    explicit World(U64 seed) : random(seed) {}
+    ~World()
+    {
+        for (const Sx<BLevelObject>& o : objects)
+            o->OnLevelClose();
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+};
+
+World* active = nullptr;
+std::vector<Sx<DAnimation>> animations;
+Sx<BLevelObjectEngine> collideEngine;
+
+U64 Draw(U64 n) { return n ? active->random() % n : 0; }
+F64 Uniform(F64 lo, F64 hi) { return lo + (hi - lo) * F64(active->random() >> 11) / F64(U64(1) << 53); }
+
+Sx<DAnimation> Animation(std::initializer_list<FrameBox> boxes)
+{
+    const Sx<DAnimation> animation(SITE_NEW DAnimation());
+    for (const FrameBox& box : boxes) {
+        const Sx<DGraphic> frame(SITE_NEW DGraphic());
+        frame->SetBox(box, 0);
+        frame->SetBoxCount(1);
+        frame->SetDuration(1.0);
+        animation->PushFrame(frame);
+        animation->AddFrame(frame);
+    }
+    return animation;
+}
+
+// Boxes of every size and shape: points, slivers, squares, corners given either way round, one
+// far bigger than the rest, one with a NaN corner, one whose second frame lies far away; and an
+// animation with no frame.
+void MakeAnimations()
+{
+    const F64 nan = std::numeric_limits<F64>::quiet_NaN();
+    animations = {
+        Animation({{0, 0, 0, 0, 0}}),
+        Animation({{0, 0, 0, 1, 1}}),
+        Animation({{0, 0, 0, 16, 16}}),
+        Animation({{0, 16, 16, 0, 0}}),
+        Animation({{0, -8, -8, 8, 8}}),
+        Animation({{0, 0, 0, 120, 3}}),
+        Animation({{0, 0, 0, 3, 120}}),
+        Animation({{0, -600, -600, 600, 600}}),
+        Animation({{0, 0, 0, 16, 16}, {0, 400, 400, 416, 416}}),
+        Animation({{0, 0, nan, 16, 16}}),
+        Sx<DAnimation>(SITE_NEW DAnimation()),
+    };
+}
+
+void SetAnimation(BLevelObject& o)
+{
+    // Mostly ordinary boxes, the odd ones now and then, the huge one rarely.
+    const U64 k = Draw(400);
+    o.SetAnimation(k < 200 ? animations[2] : k < 380 ? animations[k % 7] : k < 395 ? animations[8 + k % 3] : k == 395 ? animations[7] : Sx<DAnimation>());
+    o.SetFlo(Uniform(0.0, 2.0), BLevelObject::PrevAnimTimeIndex);
+}
+
+void Place(BLevelObject& o, F64 side)
+{
+    const F64 x = Uniform(0, side), y = Uniform(0, side);
+    o.SetFlo(x, BLevelObject::PrevXIndex), o.SetFlo(y, BLevelObject::PrevYIndex);
+    o.SetX(x), o.SetY(y);
+}
+
+Sx<BLevelObject> Make(World& w, F64 side)
+{
+    const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+    o->SetOrderKey(S32(w.objects.size()));
+    if (Draw(3) == 0) {
+        o->SetFirstEngine(collideEngine);
+        o->SetDirtPile(Sx<DirtPile>(SITE_NEW DirtPile()));
+    }
+    SetAnimation(*o);
+    Place(*o, side);
+    o->SetCollisionsEnabled(Draw(10) != 0);
+    w.objects.push_back(o);
+    w.level->AddLayer(Sx<ILevelLayer>(o.Get()));
+    return o;
+}
+
+BLevelObject& AnyObject() { return *active->objects[Draw(active->objects.size())]; }
+
+// What an engine acting on a message may do to the level, now and then.
+void React()
+{
+    LayerList& list = active->level->activeById;
+    switch (Draw(40)) {
+    case 0:
+    case 1:
+    case 2: { // pushes an object a little, or far
+        BLevelObject& o = AnyObject();
+        const F64 reach = Draw(8) == 0 ? 500.0 : 6.0;
+        o.SetX(o.GetX() + Uniform(-reach, reach));
+        o.SetY(o.GetY() + Uniform(-reach, reach));
+        break;
+    }
+    case 3:
+        AnyObject().SetCollisionsEnabled(Draw(2) == 0);
+        break;
+    case 4:
+        SetAnimation(AnyObject());
+        break;
+    case 5: // the list loses an entry
+        if (!list.empty()) {
+            const U64 at = Draw(list.size());
+            active->sleeping.push_back(list[at]);
+            list.erase(list.begin() + S64(at));
+            ++active->listChanges;
+        }
+        break;
+    case 6: // and gains one
+        if (!active->sleeping.empty()) {
+            const U64 from = Draw(active->sleeping.size());
+            list.insert(list.begin() + S64(Draw(list.size() + 1)), active->sleeping[from]);
+            active->sleeping.erase(active->sleeping.begin() + S64(from));
+            ++active->listChanges;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Record(const Event& e)
+{
+    World& w = *active;
+    if (!w.hashOnly) {
+        w.log.push_back(e);
+        return;
+    }
+    ++w.count;
+    for (const U64 v : {U64(U08(e.kind)), U64(e.a), U64(e.b), e.x, e.y})
+        w.hash = (w.hash ^ v) * 1099511628211u;
+}
+
+void Dispatch(const CValuePacket* message, CValuePacket*)
+{
+    if (!active || message->GetCategory() != EngineMessageCategory || message->GetIndex() != EngineCollision)
+        return;
+    Record({'m', currentObjectId, message->GetInt(0), std::bit_cast<U64>(message->GetFlo(1)),
+            std::bit_cast<U64>(message->GetFlo(2))});
+    React();
+}
+
+void ObservePair(const BLevelObject& a, const BLevelObject& b)
+{
+    Record({'p', a.GetOrderKey(), b.GetOrderKey()});
+}
+
+// Between ticks: every awake object's position becomes its previous one and most move; some fall
+// asleep, some wake, some are made and some go for good.
+void Advance(World& w, F64 side)
+{
+    active = &w;
+    LayerList& list = w.level->activeById;
+    for (const Sx<ILevelLayer>& layer : list) {
+        BLevelObject& o = static_cast<BLevelObject&>(*layer);
+        o.SavePrevious();
+        const U64 how = Draw(10);
+        if (how < 6) {
+            o.SetX(o.GetX() + Uniform(-4, 4));
+            o.SetY(o.GetY() + Uniform(-4, 4));
+        } else if (how == 6) {
+            o.SetX(o.GetX() + Uniform(-200, 200));
+        } else if (how == 7 && Draw(20) == 0) {
+            SetAnimation(o);
+        }
+    }
+    for (U64 n = Draw(list.size() / 20 + 1); n > 0 && !list.empty(); --n) {
+        const U64 at = Draw(list.size());
+        w.sleeping.push_back(list[at]);
+        list.erase(list.begin() + S64(at));
+    }
+    for (U64 n = Draw(w.sleeping.size() / 4 + 1); n > 0 && !w.sleeping.empty(); --n) {
+        const U64 from = Draw(w.sleeping.size());
+        list.insert(list.begin() + S64(Draw(list.size() + 1)), w.sleeping[from]);
+        w.sleeping.erase(w.sleeping.begin() + S64(from));
+    }
+    for (U64 n = Draw(40); n > 0; --n)
+        list.push_back(Sx<ILevelLayer>(Make(w, side).Get()));
+    for (U64 n = Draw(20); n > 0 && !list.empty(); --n)
+        list.erase(list.begin() + S64(Draw(list.size())));
+    active = nullptr;
+}
+
+class CollisionStageTest : public ObjectEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectEngineTest::SetUp();
+        collideEngine = Plugin(3, PluginImage_collide());
+        ASSERT_TRUE(collideEngine && collideEngine->IsBound());
+        BLevelObjectEngine::SetEngineFunctionDispatcher(&Dispatch);
+        MakeAnimations();
+    }
+    void TearDown() override
+    {
+        CollisionStage::pairObserver = nullptr;
+        active = nullptr;
+        animations.clear();
+        collideEngine = {};
+        currentObject = {};
+        dispatcher.Install();
+        ObjectEngineTest::TearDown();
+    }
+};
+
+TEST_F(CollisionStageTest, PairsAndMessagesMatchTheWalkOverEveryPairTickByTick)
+{
+    constexpr U32 Objects = 2500, Ticks = 8;
+    const F64 side = 1800.0;
+    World reference(99), stage(99);
+    for (World* w : {&reference, &stage}) {
+        active = w;
+        for (U32 i = 0; i < Objects; ++i)
+            w->level->activeById.push_back(Sx<ILevelLayer>(Make(*w, side).Get()));
+        // A first tick's worth of movement.
+        active = nullptr;
+        Advance(*w, side);
+    }
+
+    U64 pairs = 0, messages = 0, quietTicks = 0;
+    for (U32 tick = 0; tick < Ticks; ++tick) {
+        active = &reference;
+        collisionreference::RunStage(reference.level->activeById, ObservePair);
+        active = &stage;
+        CollisionStage::pairObserver = &ObservePair;
+        stage.level->RunCollisionStage();
+        CollisionStage::pairObserver = nullptr;
+        active = nullptr;
+
+        ASSERT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
+        for (std::size_t i = 0; i < reference.log.size(); ++i)
+            ASSERT_EQ(reference.log[i], stage.log[i])
+                << "tick " << tick << " event " << i << ": " << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
+        U64 tickMessages = 0;
+        for (const Event& e : reference.log)
+            (e.kind == 'p' ? pairs : tickMessages) += 1;
+        messages += tickMessages;
+        // Every message reached an engine; with fewer than four per awake object the stage keeps
+        // to the sweep's pairs all through.
+        quietTicks += tickMessages < 4 * reference.level->activeById.size();
+        reference.log.clear();
+        stage.log.clear();
+        Advance(reference, side);
+        Advance(stage, side);
+    }
+    // The run exercised what it is meant to: many pairs and messages, and messages that changed
+    // the list under the stage.
+    EXPECT_GT(pairs, 20000u);
+    EXPECT_GT(messages, 5000u);
+    EXPECT_GT(quietTicks, 2u);
+    EXPECT_GT(stage.listChanges, 50u);
+    EXPECT_EQ(reference.listChanges, stage.listChanges);
+}
+
+// A crowd in which every box meets every other: too many pairs to keep, and so many messages that
+// the stage ends up reading each entry as it reaches it; the same results.
+TEST_F(CollisionStageTest, ACrowdOfOverlappingBoxesGivesTheSameMessages)
+{
+    World reference(5), stage(5);
+    for (World* w : {&reference, &stage}) {
+        w->hashOnly = true;
+        active = w;
+        for (U32 i = 0; i < 2100; ++i) {
+            const Sx<BLevelObject> o = Make(*w, 10.0);
+            o->SetAnimation(animations[7]);
+            o->SetCollisionsEnabled(true);
+            o->SetX(o->GetX() + Uniform(-3, 3));
+            w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+        }
+    }
+    active = &reference;
+    collisionreference::RunStage(reference.level->activeById, ObservePair);
+    active = &stage;
+    CollisionStage::pairObserver = &ObservePair;
+    stage.level->RunCollisionStage();
+    CollisionStage::pairObserver = nullptr;
+    active = nullptr;
+    EXPECT_GT(reference.count, 1000000u);
+    EXPECT_EQ(reference.count, stage.count);
+    EXPECT_EQ(reference.hash, stage.hash);
+}
+} // namespace
