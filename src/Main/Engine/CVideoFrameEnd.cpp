@@ -185,23 +185,52 @@ void SwapPages()
     s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 
-// Periods the next frame should stand for after a dropped one (the frame overran by `excess`).
-INT Replan(INT excess, INT cur)
+// Refresh periods of logic a frame planned to catch up may take: a few, so that a frame whose
+// ticks cost more than a period never asks for more ticks than it can run in that time, and the
+// loop keeps answering.
+constexpr F64 CatchUpBudget = 4.0;
+
+// The most periods a catch-up frame may stand for: those whose projected ticks the measured
+// logic gets through within the budget, at least one, and never more than the half second the
+// re-plan's search allows. Unmeasured logic (f1 not above 0) is bounded by that half second
+// alone.
+INT CatchUpCap(F64 f1, INT kmax)
+{
+    const INT most = std::max(kmax, 1);
+    if (!(f1 > 0.0))
+        return most;
+    INT k = 1;
+    while (k < most && F64(Pacetrue::ProjectedTicks(k + 1)) * f1 <= CatchUpBudget)
+        ++k;
+    return k;
+}
+
+// The two plan entries after a dropped frame (the frame overran by `excess`): the periods the
+// next frame should stand for, and the one after it.
+std::pair<INT, INT> Replan(INT excess, INT cur, INT level)
 {
     const F64 f1 = Pacetrue::SlotFraction(1) / F64(Pacetrue::TicksThisFrame());
     const F64 f2 = Pacetrue::SlotFraction(2), f3 = Pacetrue::SlotFraction(3);
     const INT need = excess + cur;
-    if (std::isnan(f1) || f1 <= 0.0)
-        return 1;
-    if (f1 >= 1.0)
-        return need;
     const INT kmax = (GetRefreshRate() + 1) / 2;
-    if (kmax < 2)
-        return 1;
-    for (INT k = 1; k < kmax; ++k)
-        if (Pacetrue::ProjectedTicks(k) * f1 + f2 + f3 + 0.05 + need < k + cur)
-            return k;
-    return kmax;
+    const INT cap = CatchUpCap(f1, kmax);
+    // The one after asks for the periods this one lacked, within the cap but never below the
+    // configured floor.
+    const INT k2 = std::min(need > level ? need : level + 1, std::max(cap, level + 1));
+    INT k = kmax;
+    if (std::isnan(f1) || f1 <= 0.0)
+        k = 1;
+    else if (f1 >= 1.0)
+        k = std::min(need, cap);
+    else if (kmax < 2)
+        k = 1;
+    else
+        for (INT t = 1; t < kmax; ++t)
+            if (Pacetrue::ProjectedTicks(t) * f1 + f2 + f3 + 0.05 + need < t + cur) {
+                k = t;
+                break;
+            }
+    return {k, k2};
 }
 
 // Leaves the retrace count just after a retrace: counter 1, published 0.
@@ -285,9 +314,7 @@ void PaceFrame_()
         Pacetrue::StartSlot(4);
         WaitRetrace_();
         Pacetrue::StopSlot(4);
-        const INT need = excess + cur;
-        const INT k = Replan(excess, cur);
-        const INT k2 = need > level ? need : level + 1;
+        const auto [k, k2] = Replan(excess, cur, level);
         Pacetrue::AdvancePlan();
         Pacetrue::SetPlanEntry(0, k);
         Pacetrue::SetPlanEntry(1, k2);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 // Retraces on the fake clock's grid; each one is counted at once, as the retrace thread would,
@@ -228,4 +230,59 @@ TEST_F(FrameEnd, ARunningGuiRefreshShowsSlowFramesInsteadOfDroppingThem)
     Frame(1);
     EXPECT_EQ(Shown, shown + 1);
     CRavenGUI::SetRefreshCountdown(0);
+}
+
+// Ticks that cost three periods each: an overrun asks for as many periods as were lost, and a
+// plan that followed it would run more ticks, overrun further and ask for more again. The
+// catch-up is bounded to the ticks that fit in a few periods, so every frame runs one tick and
+// the loop keeps coming round.
+TEST_F(FrameEnd, CatchUpAfterSlowTicksStaysWithinAFewPeriods)
+{
+    for (const INT level : {-1, 2}) {
+        SCOPED_TRACE(level);
+        Start(60);
+        Pacetrue::SetConfiguredSkipLevel(level);
+        Pacetrue::UpdateUsage();
+        INT most = 0;
+        for (INT f = 0; f < 30; ++f) {
+            const INT k = Pacetrue::FramesPerStep();
+            INT ticks = 0;
+            for (INT i = 0; i < k; ++i)
+                ticks += Pacetrue::TicksDue();
+            Pacetrue::BeginFrame();
+            clock.Advance(PlatClock::Frequency / 60 * 3 * U64(ticks));
+            Pacetrue::EndTicks();
+            // The retraces the ticks took: the next one publishes the count.
+            (void)Pacetrue::TakeRetraces(3 * ticks - 1);
+            retrace.Wait();
+            CVideo::PaceFrame_();
+            most = std::max(most, ticks);
+            // Never more than the configured floor asks for, or one tick of three periods.
+            EXPECT_LE(Pacetrue::PlanEntry(0), std::max(level + 1, 1)) << f;
+            EXPECT_LE(Pacetrue::PlanEntry(1), std::max(level + 1, 1)) << f;
+        }
+        EXPECT_LE(most, std::max(level + 1, 1));
+    }
+}
+
+// Logic of a tenth of a period per tick after a long stall: the frame after next catches up as
+// many periods as fit in the budget, not the whole stall.
+TEST_F(FrameEnd, CatchUpAfterAStallIsBoundedByTheBudget)
+{
+    Start(60);
+    Pacetrue::UpdateUsage();
+    Frame();
+    const INT k = Pacetrue::FramesPerStep();
+    for (INT i = 0; i < k; ++i)
+        Pacetrue::TicksDue();
+    Pacetrue::BeginFrame();
+    clock.Advance(PlatClock::Frequency / 600);
+    Pacetrue::EndTicks();
+    // A stall of two seconds: 120 retraces went by.
+    (void)Pacetrue::TakeRetraces(119);
+    retrace.Wait();
+    CVideo::PaceFrame_();
+    // T(k) x 0.1 <= 4 holds up to 30 periods, the search's own limit at 60 Hz.
+    EXPECT_EQ(Pacetrue::PlanEntry(0), 30);
+    EXPECT_EQ(Pacetrue::PlanEntry(1), 30);
 }
