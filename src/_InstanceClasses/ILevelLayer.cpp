@@ -17,7 +17,8 @@ ILevelLayer::~ILevelLayer() { DestroyBitmapRef(preview_); }
 ILevelLayer::ILevelLayer(const ILevelLayer& other)
 {
     *this = other;
-    MakePreview_(other.preview_);
+    if (other.preview_)
+        MakePreview_(other.preview_);
 }
 
 ILevelLayer& ILevelLayer::operator=(const ILevelLayer& other)
@@ -67,8 +68,6 @@ void ILevelLayer::Init()
     SetUserFlags(0);
     if (preview_)
         clear_to_color(preview_, static_cast<int>(PreviewClear));
-    else
-        MakePreview_(nullptr);
     clipRect_ = {0, 0, 0, 0, 0};
     keptWords_.fill(-1);
     activationMark_ = ~U64{0};
@@ -95,7 +94,7 @@ LayerDrawWords ILevelLayer::GetDrawWords(F64* clock, F64* frameTime) const
     return words;
 }
 
-void ILevelLayer::MakePreview_(const BITMAP* from)
+void ILevelLayer::MakePreview_(const BITMAP* from) const
 {
     preview_ = create_bitmap_ex(32, PreviewWidth, PreviewHeight);
     if (!preview_)

@@ -116,8 +116,8 @@ public:
     virtual U64 GetSortKey(U32 key) const = 0;
     virtual S32 GetLayerType() const = 0;
 
-    // 25: the defaults, each through its virtual setter, and a fresh preview. Every class
-    // constructor calls it.
+    // 25: the defaults, each through its virtual setter, and a fresh preview (cleared, or left to
+    // be made cleared on first use). Every class constructor calls it.
     virtual void Init();
     // 26: a new layer of the same class, made by the counted allocator, every field copied.
     virtual Sx<ILevelLayer> Clone() const = 0;
@@ -205,8 +205,14 @@ public:
     void SetOwnerLevel(BLevel* level) { level_ = level; }
     BLevel* GetOwnerLevel() const { return level_; }
 
-    // The 128 x 96 picture RenderPreview(null) draws into; null when it could not be made.
-    BITMAP* GetPreview() const { return preview_; }
+    // The 128 x 96 picture RenderPreview(null) draws into, made on first use (only the editing
+    // views ask for it); null when it could not be made.
+    BITMAP* GetPreview() const
+    {
+        if (!preview_)
+            MakePreview_(nullptr);
+        return preview_;
+    }
 
     // Draw parameter 2 of every request: the high part above the 13 bits of the low part.
     S32 GetDrawParam2() const { return static_cast<S32>((static_cast<U32>(drawParamHigh_) << 13) | static_cast<U32>(drawParamLow_)); }
@@ -215,7 +221,8 @@ public:
 
 protected:
     ILevelLayer() = default;
-    // Copies every base field; the copy gets a preview of its own with the same pixels.
+    // Copies every base field; the copy gets a preview of its own with the same pixels (made on
+    // first use when the source has none yet).
     ILevelLayer(const ILevelLayer& other);
     // Copies every base field but the preview, which stays this layer's own.
     ILevelLayer& operator=(const ILevelLayer& other);
@@ -233,12 +240,13 @@ protected:
     U64 activationMark_ = ~U64{0};
     U64 queryMark_ = ~U64{0};
     U08 thirdMark_ = 0;
-    BITMAP* preview_ = nullptr;
+    // Made by the first GetPreview; a layer nobody previews never has one.
+    mutable BITMAP* preview_ = nullptr;
     std::array<S32, 5> clipRect_{};
     std::array<S32, 6> keptWords_{-1, -1, -1, -1, -1, -1};
     BIT changed_ = false;
     BLevel* level_ = nullptr;
 
 private:
-    void MakePreview_(const BITMAP* from);
+    void MakePreview_(const BITMAP* from) const;
 };
