@@ -410,8 +410,10 @@ void UpdateWindowFrames(BIT force)
                 return;
             QtmlRect parent = frame;
             if (refresh || e->transient || e->tooltip) {
-                const S32 needW = tag->AutoSizeX();
-                const S32 needH = tag->AutoSizeY();
+                // Grown to its content, but never beyond the screen.
+                const GuiScreen screen = GetGuiScreen();
+                const S32 needW = std::min(tag->AutoSizeX(), screen.width);
+                const S32 needH = std::min(tag->AutoSizeY(), screen.height);
                 if (!spread) {
                     // The entry may have moved in the list meanwhile: found again by identity.
                     S32 at = FindWindowIndex(e);

@@ -43,7 +43,7 @@ inline constexpr std::array<std::string_view, 14> QtmlCommonAttrNames = {
 struct QtmlCreationList
 {
     std::string_view className;
-    std::array<std::string_view, 9> names;
+    std::array<std::string_view, 10> names;
     U32 count;
 };
 
@@ -68,7 +68,7 @@ inline constexpr std::array<QtmlCreationList, 30> QtmlCreationLists = {{
     {"Trect", {"color"}, 1},
     {"Trectfill", {"color"}, 1},
     {"Tdock", {"left", "top", "right", "bottom", "xtabs", "ytabs", "max"}, 7},
-    {"Ttext", {"text", "font", "color", "colors", "align", "key", "keycolor", "ellipsis", "contrast"}, 9},
+    {"Ttext", {"text", "font", "color", "colors", "align", "key", "keycolor", "ellipsis", "contrast", "wrap"}, 10},
     {"Tbar", {"mode", "bg", "fg"}, 3},
     {"Ttrack", {"mode", "bg", "fg"}, 3},
     {"Tsub", {""}, 1},

@@ -451,6 +451,8 @@ public:
     Sx<IQtmlTag> HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* inputFlags) override;
     S32 ContentWidth() override;
     S32 ContentHeight() override;
+    // The text as drawn: with "wrap", broken into lines that fit the tag's width.
+    std::string ShownText();
     // Always a literal, whatever the text looks like; requests no redraw.
     void SetText(const std::string& text);
     // The colour the "contrast" rule measures (the list view's colour cells set it).
@@ -465,6 +467,7 @@ public:
     BIT hasKey = false;
     BIT ellipsis = false;
     BIT contrast = false;
+    BIT wrap = false; // broken into lines at spaces to the tag's width
     U32 contrastColour = 0xFF000000;
     BIT bindingPending = true;
     Sx<IQtmlTag> boundList;

@@ -66,7 +66,7 @@ void Ttext::Draw(QtmlRect clip, BIT parentVisible)
         const U32* back = PickByState(colours.backColours, s, QtmlStatePick::Clamped);
         if (fore != nullptr && back != nullptr) {
             const QGEID font = Font_();
-            std::string text = Property("text").Access<QtmlText>().GetString();
+            std::string text = ShownText();
             if (ellipsis)
                 text = CRender::EllipsizeText(font, text, QtmlMinus(clip.right, rect.left));
             const U32 colour = contrast ? ContrastText(contrastColour) : *fore;

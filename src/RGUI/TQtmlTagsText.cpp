@@ -38,6 +38,7 @@ Ttext::Ttext(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& track
     Property("keycolor").Set(ParseThemeRefAttr(tracker, QtmlRefColour));
     ellipsis = HasAttrValue(tracker);
     contrast = HasAttrValue(tracker);
+    wrap = HasAttrValue(tracker);
     Instantiate(tracker);
 }
 
@@ -60,16 +61,24 @@ QGEID Ttext::Font_()
     return font < 0 ? NoQGEID : QGEID(font);
 }
 
+std::string Ttext::ShownText()
+{
+    std::string text = Property("text").Access<QtmlText>().GetString();
+    if (wrap && !rect.IsEmpty())
+        text = CRender::WrapText(Font_(), text, QtmlMinus(rect.right, rect.left));
+    return text;
+}
+
 S32 Ttext::ContentWidth()
 {
     const QGEID font = Font_();
-    S32 width = CRender::TextWidth(font, Property("text").Access<QtmlText>().GetString());
+    S32 width = CRender::TextWidth(font, ShownText());
     if (hasKey)
         width = QtmlPlus(width, CRender::TextWidth(font, Property("key").Access<QtmlText>().GetString()));
     return width;
 }
 
-S32 Ttext::ContentHeight() { return CRender::TextHeight(Font_(), Property("text").Access<QtmlText>().GetString()); }
+S32 Ttext::ContentHeight() { return CRender::TextHeight(Font_(), ShownText()); }
 
 Tbmp::Tbmp(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
 {

@@ -7,6 +7,7 @@
 #include "__ProgramClasses/GuiDialogHandlers/BuiltInGuiFixture.h"
 
 #include "RGUI/CEditText.h"
+#include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/QtmlThemeEntry.h"
 #include "RGUI/TQtmlTags.h"
@@ -364,6 +365,65 @@ TEST_F(Legibility, EveryTextOfEveryWindowInEveryStateIsLegibleAndFitsItsBox)
     if (const F64 ratio = Contrast(CEditText::SelectedGlyphColour, CEditText::SelectionColour); ratio < 4.5)
         faults.push_back("selected text in an edit box is " + std::to_string(ratio) + ":1");
     EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
+// The message box wraps its text to its width and grows to fit it, within the screen: the
+// program's own messages and a game's long one, with one to three buttons and each icon.
+TEST_F(Legibility, TheMessageBoxWrapsItsTextAndGrowsToFitIt)
+{
+    const std::string longest(1200, 'x'), endless(6000, 'y');
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "a message a game shows ";
+    const std::vector<std::string> messages = {
+        "OK?",
+        CRavenGUI::GetLangStringByKey("app.save.deletefoldermsg"),
+        CRavenGUI::GetLangStringByKey("app.save.deletefoldererrmsg"),
+        words,
+        longest,
+        endless};
+    U32 id = 0x7E570000;
+    for (const std::string& message : messages)
+        for (U32 buttons : {0u, 1u, 2u})
+            for (U32 icon : {1u, 2u, 3u, 4u}) {
+                SCOPED_TRACE(message.substr(0, 40) + " / buttons " + std::to_string(buttons) + " / icon " +
+                             std::to_string(icon));
+                ASSERT_EQ(ShowMessageBox(++id, true, "A title", message, buttons, icon), 0);
+                for (int pass = 0; pass < 3; ++pass)
+                    Pass();
+                const Sx<IQtmlTag> text = CRavenGUI::FindTag("textmessagedialog.text");
+                const Sx<IQtmlTag> box = CRavenGUI::FindTag("textmessagedialog");
+                ASSERT_TRUE(text && box);
+                auto& shown = static_cast<Ttext&>(*text);
+                const std::string lines = shown.ShownText();
+                const QGEID font = QGEID(QtmlEntryOf(shown, "font").font);
+                const S32 width = shown.rect.right - shown.rect.left;
+                // Every line within the box's width, all of them within its height, unless the
+                // box has reached the screen's height.
+                std::size_t start = 0;
+                while (start <= lines.size()) {
+                    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+                    const std::string line = lines.substr(start, end - start);
+                    EXPECT_LE(CRender::TextWidth(font, line), width) << line;
+                    start = end + 1;
+                }
+                const BIT full = box->rect.bottom - box->rect.top >= GuiTest::Screen.height - 1;
+                if (!full) {
+                    EXPECT_LE(CRender::TextHeight(font, lines), shown.rect.bottom - shown.rect.top);
+                }
+                EXPECT_GE(box->rect.top, 0);
+                EXPECT_LE(box->rect.bottom, GuiTest::Screen.height);
+                // The buttons stay inside the box, below the text.
+                const Sx<IQtmlTag> button = CRavenGUI::FindTag("textmessagedialog.btn1");
+                EXPECT_LE(button->rect.bottom, box->rect.bottom);
+                if (!full) {
+                    EXPECT_GE(button->rect.top, shown.rect.top + CRender::TextHeight(font, lines));
+                }
+                RaiseOn("textmessagedialog.caption.close");
+                Pass();
+                MessageBoxOnEvent();
+                EXPECT_EQ(ShowMessageBox(id, false, "", "", 0, 0), -1);
+            }
 }
 
 // With QUILM_SCREENSHOTS set to a folder, every window drawn headless is kept there as a PNG.

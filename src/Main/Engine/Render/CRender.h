@@ -159,6 +159,10 @@ S32 EditTextWidth(QGEID font, std::string_view text);
 S32 EditTextPrefixWidth(QGEID font, std::string_view text, S32 count);
 S32 EditTextHitTest(QGEID font, std::string_view text, S32 x1, S32 y1, S32 x2, S32 y2, S32 x, S32 y, S32 scroll);
 std::string EllipsizeText(QGEID font, std::string_view text, S32 maxWidth);
+// The text with line breaks put in at spaces so that every line fits the width, where a word
+// alone does; a word wider than the width is broken between its characters. Its own line
+// breaks stay; the space a line ends at goes.
+std::string WrapText(QGEID font, std::string_view text, S32 maxWidth);
 void DrawText(QGEID font, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text);
 void DrawTextEx(QGEID font, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text);
 void DrawTextTo(QGEID font, BITMAP* target, S32 x, S32 y, U32 op, U32 opFlags, U32 colour, std::string_view text,

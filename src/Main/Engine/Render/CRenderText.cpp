@@ -241,6 +241,53 @@ std::string EllipsizeText(QGEID id, std::string_view text, S32 maxWidth)
     return out;
 }
 
+std::string WrapText(QGEID id, std::string_view text, S32 maxWidth)
+{
+    Font font(id);
+    if (!font.Usable())
+        return std::string(text);
+    const S64 tab = font.TabWidth();
+    // Advances over the bytes as TextWidth does, within one line.
+    const auto advance = [&](S64 x, char byte) {
+        const U32 c = Code(byte);
+        return c == TabCode ? NextTabStop(x, tab) : x + font.Width(c);
+    };
+    std::string out;
+    std::size_t lineStart = 0; // in out
+    std::size_t lastSpace = std::string::npos;
+    S64 x = 0;
+    for (const char byte : text) {
+        if (Code(byte) == LineBreakCode) {
+            out.push_back(byte);
+            lineStart = out.size(), lastSpace = std::string::npos, x = 0;
+            continue;
+        }
+        const S64 next = advance(x, byte);
+        if (next > maxWidth && out.size() > lineStart && byte != ' ') {
+            if (lastSpace != std::string::npos) {
+                // Back to the last space: it becomes the line break.
+                out[lastSpace] = '\n';
+                lineStart = lastSpace + 1;
+            } else {
+                out.push_back('\n');
+                lineStart = out.size();
+            }
+            lastSpace = std::string::npos;
+            x = 0;
+            for (std::size_t i = lineStart; i < out.size(); ++i)
+                x = advance(x, out[i]);
+            out.push_back(byte);
+            x = advance(x, byte);
+            continue;
+        }
+        if (byte == ' ')
+            lastSpace = out.size();
+        out.push_back(byte);
+        x = next;
+    }
+    return out;
+}
+
 void DrawText(QGEID id, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, std::string_view text)
 {
     Font font(id);

@@ -203,6 +203,35 @@ TEST_F(SpriteFontText, Ellipsis)
     }
 }
 
+TEST_F(SpriteFontText, WrapBreaksAtSpacesToTheWidth)
+{
+    // Letters 5 wide, the space 6.
+    struct Row
+    {
+        std::string text;
+        S32 maxWidth;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"ab cd", 100, "ab cd"},
+        {"ab cd", 10, "ab\ncd"},            // the space the line ends at goes
+        {"abc def ghx", 35, "abc\ndef\nghx"},
+        {"abc def ghx", 36, "abc def\nghx"},
+        {"abcdef", 12, "ab\ncd\nef"},        // a word wider than the width breaks between letters
+        {"xx abcdefgh", 20, "xx\nabcd\nefgh"},
+        {"a\nbb cc", 10, "a\nbb\ncc"},      // its own line breaks stay
+        {"abc", 0, "a\nb\nc"},               // one character a line at the least
+        {"", 10, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.text << " in " << r.maxWidth);
+        const std::string out = CRender::WrapText(font, r.text, r.maxWidth);
+        EXPECT_EQ(out, r.out);
+        EXPECT_LE(CRender::TextWidth(font, out), std::max(r.maxWidth, 5));
+    }
+    EXPECT_EQ(CRender::WrapText(NoQGEID, "ab cd", 1), "ab cd"); // no font: nothing to measure
+}
+
 // Glyph code and position of each queued sprite-frame request.
 struct Glyph
 {
