@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 
 namespace
 {
@@ -43,8 +44,95 @@ struct Canvas
         for (S32 i = 0; i <= n; ++i)
             Set(x0 + (n ? (x1 - x0) * i / n : 0), y0 + (n ? (y1 - y0) * i / n : 0), c);
     }
+    // The shape laid over the canvas in the colour, antialiased: each pixel covered by the share
+    // of its 4 x 4 samples that lie inside, in the box x0..x1, y0..y1 (inclusive).
+    void Paint(S32 x0, S32 y0, S32 x1, S32 y1, const std::function<BIT(double, double)>& inside, U32 c);
     ResBytes Png() const { return EncodeStoredPNG(px.data(), w, h, w); }
 };
+
+// Colour a laid over b with a's alpha scaled by cover / 16, both straight (not premultiplied).
+U32 OverCover(U32 a, U32 b, U32 cover)
+{
+    const U32 aa = (a >> 24) * cover / 16, ba = b >> 24;
+    const U32 outA = aa + ba * (255 - aa) / 255;
+    if (outA == 0)
+        return 0;
+    U32 out = outA << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const U32 ca = a >> shift & 0xFF, cb = b >> shift & 0xFF;
+        out |= ((ca * aa + cb * ba * (255 - aa) / 255 + outA / 2) / outA & 0xFF) << shift;
+    }
+    return out;
+}
+
+void Canvas::Paint(S32 x0, S32 y0, S32 x1, S32 y1, const std::function<BIT(double, double)>& inside, U32 c)
+{
+    for (S32 y = std::max(y0, 0); y <= y1 && y < S32(h); ++y)
+        for (S32 x = std::max(x0, 0); x <= x1 && x < S32(w); ++x) {
+            U32 cover = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    cover += inside(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1 : 0;
+            if (cover != 0) {
+                U32& p = px[std::size_t(y) * w + U32(x)];
+                p = OverCover(c, p, cover);
+            }
+        }
+}
+
+// Shapes for Paint, in pixel units (a pixel's centre at +0.5).
+std::function<BIT(double, double)> Disc(double cx, double cy, double r)
+{
+    return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+// A stroke of radius r along the segment from (ax, ay) to (bx, by), with round ends.
+std::function<BIT(double, double)> Capsule(double ax, double ay, double bx, double by, double r)
+{
+    return [=](double x, double y) {
+        const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+        const double t = len == 0 ? 0 : std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0);
+        const double ex = x - (ax + t * dx), ey = y - (ay + t * dy);
+        return ex * ex + ey * ey <= r * r;
+    };
+}
+// A triangle grown by r, its corners rounded.
+std::function<BIT(double, double)> Triangle(const double (&v)[6], double r)
+{
+    return [=](double x, double y) {
+        const auto side = [&](int k) {
+            const double ax = v[2 * k], ay = v[2 * k + 1], bx = v[(2 * k + 2) % 6], by = v[(2 * k + 3) % 6];
+            return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+        };
+        const double a = side(0), b = side(1), c = side(2);
+        if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0))
+            return true;
+        for (int k = 0; k < 3; ++k)
+            if (Capsule(v[2 * k], v[2 * k + 1], v[(2 * k + 2) % 6], v[(2 * k + 3) % 6], r)(x, y))
+                return true;
+        return false;
+    };
+}
+std::function<BIT(double, double)> RoundRect(double x0, double y0, double x1, double y1, double r)
+{
+    return [=](double x, double y) {
+        const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+    };
+}
+// Part of a ring of radius rr and half width hw around (cx, cy), from angle a0 to a1 (radians,
+// clockwise from the right, y down).
+std::function<BIT(double, double)> Arc(double cx, double cy, double rr, double hw, double a0, double a1)
+{
+    return [=](double x, double y) {
+        const double d = std::hypot(x - cx, y - cy);
+        if (std::abs(d - rr) > hw)
+            return false;
+        double a = std::atan2(y - cy, x - cx);
+        while (a < a0)
+            a += 2 * std::numbers::pi;
+        return a <= a1;
+    };
+}
 
 U32 Mix(U32 a, U32 b, U32 t, U32 range) // t of range towards b
 {
@@ -72,10 +160,10 @@ constexpr U32 Side = 0xFF3A3A3A;
 constexpr U32 Ink = 0xFFE0E0E0;
 constexpr U32 Surface = 0xFF2B2B2B; // the dialogs' background (form.bg)
 
-// Frames 1 to 7 of the message box's icons: information, question, exclamation, error,
-// confirmation, deletion, cut or copy.
-constexpr U32 DialogIconColours[7] = {0xFF3070D0, 0xFF30A0A0, 0xFFE0C020, 0xFFD03030,
-                                      0xFF40A040, 0xFFA040C0, 0xFFE08030};
+// The bodies of frames 1 to 7 of the message box's icons: information, question, exclamation,
+// error, confirmation, deletion, cut or copy.
+constexpr U32 DialogIconColours[7] = {0xFF3D72B8, 0xFF2F8794, 0xFFE0B020, 0xFFC83A3A,
+                                      0xFF3A8A50, 0xFFC83A3A, 0xFFE08030};
 
 // Look of the four button states: disabled, normal, hot, down.
 constexpr U32 StateTop[4] = {0xFF2C2C2C, 0xFF4C4C4C, 0xFF5E6E82, 0xFF242424};
@@ -150,33 +238,143 @@ Canvas ToggleBoxes(U32 size, BIT radio)
     });
 }
 
-// A file-type icon of n x n: a page with a folded corner, or a program window.
+constexpr U32 Paper = 0xFFF0F0F0, PaperEdge = 0xFF6A6A6A, PaperLine = 0xFFB8B8B8;
+
+// A page of paper with its top right corner folded over, in the box (x0, y0)-(x1, y1) of pixel
+// edges: its outline, its body and the fold, antialiased.
+void Page(Canvas& c, double x0, double y0, double x1, double y1)
+{
+    const double fold = (x1 - x0) * 0.32, e = std::max(1.0, (x1 - x0) / 16);
+    const auto body = [=](double inset) {
+        return [=](double x, double y) {
+            return x >= x0 + inset && x <= x1 - inset && y >= y0 + inset && y <= y1 - inset &&
+                   (x - (x1 - fold)) - (y - y0) <= -inset * 1.41;
+        };
+    };
+    const S32 bx0 = S32(x0), by0 = S32(y0), bx1 = S32(x1), by1 = S32(y1);
+    c.Paint(bx0, by0, bx1, by1, body(0), PaperEdge);
+    c.Paint(bx0, by0, bx1, by1, body(e), Paper);
+    const double v[6] = {x1 - fold, y0, x1 - fold, y0 + fold, x1, y0 + fold};
+    c.Paint(bx0, by0, bx1, by1, Triangle(v, 0), PaperEdge);
+    const double inner[6] = {x1 - fold + e, y0 + 2.4 * e, x1 - fold + e, y0 + fold - e, x1 - 2.4 * e, y0 + fold - e};
+    c.Paint(bx0, by0, bx1, by1, Triangle(inner, 0), 0xFFD0D0D0);
+}
+
+// A file-type icon of n x n: a page with a folded corner and a band of the accent colour, or a
+// program window with its caption in the accent colour.
 Canvas FileIcon(U32 n, BIT application, U32 accent)
 {
     Canvas c(n, n);
-    const S32 m = S32(n) - 1, fold = S32(n) / 4;
+    const double s = n / 16.0;
     if (application) {
-        c.Fill(1, 2, m - 1, m - 2, 0xFFD8D8D8);
-        c.Fill(1, 2, m - 1, 2 + S32(n) / 6, accent);
-        c.Frame(1, 2, m - 1, m - 2, Edge);
+        c.Paint(0, 0, S32(n) - 1, S32(n) - 1, RoundRect(0.5 * s, 2 * s, 15.5 * s, 14 * s, 1.2 * s), PaperEdge);
+        c.Paint(0, 0, S32(n) - 1, S32(n) - 1, RoundRect(1.5 * s, 3 * s, 14.5 * s, 13 * s, 0.6 * s), 0xFFD8D8D8);
+        c.Paint(0, 0, S32(n) - 1, S32(n) - 1, RoundRect(1.5 * s, 3 * s, 14.5 * s, 5.5 * s, 0.6 * s), accent);
     } else {
-        c.Fill(2, 0, m - 2, m, 0xFFF0F0F0);
-        c.Fill(m - 1 - fold, 0, m - 2, fold, Clear);
-        c.Line(m - 1 - fold, 0, m - 2, fold + 1, Edge);
-        c.Fill(4, m - 1 - S32(n) / 3, m - 4, m - 3, accent);
-        c.Frame(2, 0, m - 2, m, Edge);
+        Page(c, 2 * s, 0.5 * s, 14 * s, 15.5 * s);
+        c.Paint(0, 0, S32(n) - 1, S32(n) - 1, RoundRect(4 * s, 9 * s, 12 * s, 13 * s, 0.8 * s), accent);
     }
     return c;
 }
 
+// A folder: its tab and back in the darker shade, its front in the lighter one (lighter still
+// when open), outlined.
 Canvas Folder(U32 n, BIT open)
 {
     Canvas c(n, n);
+    const double s = n / 16.0;
     const S32 m = S32(n) - 1;
-    c.Fill(1, 3, m / 2, 4, 0xFFC89A30);
-    c.Fill(1, 5, m - 1, m - 2, open ? 0xFFF0D070 : 0xFFE0B040);
-    c.Frame(1, 5, m - 1, m - 2, 0xFF805A10);
+    constexpr U32 Back = 0xFFC89A30, Front = 0xFFE0B040, Outline = 0xFF805A10;
+    c.Paint(0, 0, m, m, RoundRect(0.5 * s, 2 * s, 7 * s, 6 * s, 1 * s), Outline);
+    c.Paint(0, 0, m, m, RoundRect(1.5 * s, 3 * s, 6 * s, 6 * s, 0.6 * s), Back);
+    c.Paint(0, 0, m, m, RoundRect(0.5 * s, 4 * s, 15.5 * s, 14.5 * s, 1.2 * s), Outline);
+    c.Paint(0, 0, m, m, RoundRect(1.5 * s, 5 * s, 14.5 * s, 13.5 * s, 0.6 * s), open ? 0xFFF0D070 : Front);
     return c;
+}
+
+// The message box's icons, 48 x 48 each: information, question (a speech bubble), exclamation
+// (a warning triangle), error, confirmation, deletion of a file, and cut or copy. Bodies in
+// the theme's colours, symbols in white (dark on the amber triangle).
+void DialogIcon(Canvas& c, S32 y0, U32 frame)
+{
+    const S32 y1 = y0 + 47;
+    const double top = y0;
+    const auto paint = [&](const std::function<BIT(double, double)>& shape, U32 colour) {
+        c.Paint(0, y0, 47, y1, [&](double x, double y) { return shape(x, y - top); }, colour);
+    };
+    constexpr U32 White = 0xFFFFFFFF, Dark = 0xFF202020;
+    // An "i", a "!" and a "?" centred on x = 24 between rows a and b of the frame.
+    const auto info = [&](double a, double b, U32 ink) {
+        paint(Disc(24, a + 3, 3.4), ink);
+        paint(Capsule(24, a + 11, 24, b, 3), ink);
+    };
+    const auto bang = [&](double a, double b, U32 ink) {
+        paint(Capsule(24, a + 2, 24, b - 9, 3), ink);
+        paint(Disc(24, b - 1.5, 3.2), ink);
+    };
+    const auto question = [&](double cy, U32 ink) {
+        paint(Arc(24, cy - 6, 7, 2.9, -std::numbers::pi * 1.05, std::numbers::pi * 0.5), ink);
+        paint(Capsule(24, cy + 1, 24, cy + 4, 2.9), ink);
+        paint(Disc(24, cy + 11, 3.1), ink);
+    };
+    const auto cross = [&](double cx, double cy, double r, double w, U32 ink) {
+        paint(Capsule(cx - r, cy - r, cx + r, cy + r, w), ink);
+        paint(Capsule(cx - r, cy + r, cx + r, cy - r, w), ink);
+    };
+    switch (frame) {
+    case 1: // information
+        paint(Disc(24, 24, 22), DialogIconColours[0]);
+        info(9, 36, White);
+        break;
+    case 2: { // question: a speech bubble with its tail at the bottom left
+        paint(RoundRect(2, 4, 46, 36, 9), DialogIconColours[1]);
+        const double tail[6] = {10, 32, 22, 34, 8, 44};
+        paint(Triangle(tail, 0.8), DialogIconColours[1]);
+        question(19, White);
+        break;
+    }
+    case 3: { // exclamation: a warning triangle
+        const double v[6] = {24, 5, 44, 42, 4, 42};
+        paint(Triangle(v, 2.5), DialogIconColours[2]);
+        bang(16, 39, Dark);
+        break;
+    }
+    case 4: // error
+        paint(Disc(24, 24, 22), DialogIconColours[3]);
+        cross(24, 24, 9, 3.2, White);
+        break;
+    case 5: // confirmation: a question mark in a circle
+        paint(Disc(24, 24, 22), DialogIconColours[4]);
+        question(23, White);
+        break;
+    case 6: // deletion of a file: a page and a red cross over its lower right
+        {
+            Canvas page(48, 48);
+            Page(page, 7, 2, 37, 44);
+            for (S32 y = 0; y < 48; ++y)
+                for (S32 x = 0; x < 48; ++x)
+                    c.Set(x, y0 + y, page.px[std::size_t(y) * 48 + std::size_t(x)]);
+        }
+        paint(Capsule(13, 20, 27, 20, 1.1), PaperLine);
+        paint(Capsule(13, 26, 25, 26, 1.1), PaperLine);
+        paint(Disc(34, 34, 13), DialogIconColours[5]);
+        cross(34, 34, 5.5, 2.4, White);
+        break;
+    case 7: { // cut or copy: two pages, the front one with an orange arrow
+        Canvas pages(48, 48);
+        Page(pages, 4, 2, 30, 36);
+        Page(pages, 16, 10, 42, 46);
+        for (S32 y = 0; y < 48; ++y)
+            for (S32 x = 0; x < 48; ++x)
+                c.Set(x, y0 + y, pages.px[std::size_t(y) * 48 + std::size_t(x)]);
+        paint(Capsule(22, 30, 34, 30, 2.2), DialogIconColours[6]);
+        const double head[6] = {33, 24, 40, 30, 33, 36};
+        paint(Triangle(head, 0.6), DialogIconColours[6]);
+        break;
+    }
+    default: // 0: nothing
+        break;
+    }
 }
 } // namespace
 
@@ -344,10 +542,7 @@ std::map<std::string, ResBytes> GuiImages()
     }
     add("AllFilesRGUI.png", Folder(16, false));
     // The message box's icons: eight 48 x 48 frames, the first fully transparent (no icon).
-    add("dialogicons.png", Strips(48, 48, 8, [](Canvas& c, S32 y0, U32 frame) {
-        if (frame > 0)
-            c.Fill(0, y0, 47, y0 + 47, DialogIconColours[frame - 1]);
-    }));
+    add("dialogicons.png", Strips(48, 48, 8, DialogIcon));
 
     // The file dialogs: the folder and volume rows' icons, the window icon and the tool buttons'
     // glyphs (16 x 16 each).

@@ -372,7 +372,7 @@ void ProgramInput::StartGameOf(std::uint32_t iconColour)
 // closes it, and only the answer 3 opens the second box, whose "OK" closes it for good.
 TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
 {
-    constexpr std::uint32_t IconColour = 0x30C0E0, IconFrame3 = 0xE0C020;
+    constexpr std::uint32_t IconColour = 0x30C0E0, IconFrame3 = 0xE0B020; // the warning triangle's body
     WriteScriptGame("(program_if (program_are_equal (gui_show_message_ex \"Question\" \"Shall we go on?\" 2 3) 3) "
                     "(gui_show_message \"Answered\" \"Yes it was.\"))",
                     IconColour);
@@ -380,9 +380,19 @@ TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
     const auto waitFor = [&](std::uint32_t colour, bool shown) { return WaitForRun(colour, shown); };
     StartGameOf(IconColour);
 
-    // The box: 280 x 140, centred on the screen; the icon 8 pixels inside its content.
-    const std::pair<int, int> icon = waitFor(IconFrame3, true);
-    ASSERT_GE(icon.first, 0) << Log();
+    // The box: 280 x 140, centred on the screen; the icon 8 pixels inside its content, found by
+    // the first run of its body's colour, which lies where the archive's frame 3 has it.
+    const builtin::Picture icons = builtin::ArchiveImage("RavenGUI\\img\\dialogicons.png");
+    ASSERT_EQ(icons.h, 8 * 48);
+    std::vector<std::uint32_t> frame3;
+    for (int y = 3 * 48; y < 4 * 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            frame3.push_back((icons.At(x, y) >> 24) == 0xFF ? icons.At(x, y) & 0xFFFFFF : 0);
+    const std::pair<int, int> run = FindRun(frame3, 48, IconFrame3);
+    ASSERT_GE(run.first, 0);
+    const std::pair<int, int> found = waitFor(IconFrame3, true);
+    ASSERT_GE(found.first, 0) << Log();
+    const std::pair<int, int> icon{found.first - run.first, found.second - run.second};
     std::this_thread::sleep_for(300ms);
     const std::vector<std::uint32_t> screen = CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh);
     KeepTopLeft(screen, "input-message-box.png");
@@ -398,7 +408,7 @@ TEST_F(ProgramInput, AGamesMessageBoxIsAnsweredByAClickOnYes)
                     return true;
         return false;
     };
-    EXPECT_EQ(at(bx + 12 + 47, by + 32 + 47), IconFrame3);
+    EXPECT_TRUE(Near(at(bx + 12 + 14, by + 32 + 38), IconFrame3)) << std::hex << at(bx + 12 + 14, by + 32 + 38);
     EXPECT_TRUE(any(bx + 10, by + 3, bx + 250, by + 21, [](std::uint32_t c) { return c > 0xC8; })) << "no title";
     // Three buttons of 80 x 20, 8 apart, 8 pixels above the bottom frame, btn1 right-most: each
     // with its dark edge and a light label.
@@ -497,13 +507,13 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
     EXPECT_EQ(at(OX + 256, OY + 512), desktop);
     EXPECT_NE(win(256, 0), desktop);
     EXPECT_NE(win(0, 256), desktop);
-    // The top-left cell is its image where the image is not transparent; the caption row beside
-    // the title is the top image stretched from its first column.
+    // The top-left cell is its image, blended by its alpha, where the image is not transparent;
+    // the caption row beside the title is the top image stretched from its first column.
     for (int y = 0; y < 24; ++y) {
         for (int x = 0; x < topLeft.w && x < 4; ++x) {
             const std::uint32_t p = topLeft.At(x, y);
             if ((p >> 24) == 0xFF && (p & 0xFFFFFF) != 0xFF00FF && win(x, y) != desktop) {
-                EXPECT_EQ(win(x, y), p & 0xFFFFFF) << x << ", " << y;
+                EXPECT_TRUE(Near(win(x, y), p & 0xFFFFFF)) << x << ", " << y;
             }
         }
         EXPECT_EQ(win(300, y), top.At(0, y) & 0xFFFFFF) << y;
@@ -814,7 +824,7 @@ TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
 // columns; OK hands it to the script, which says so with a message box only for 0xFF3366CC.
 TEST_F(ProgramInput, AGamesColourPickerTakesATypedColourAndOkHandsItOver)
 {
-    constexpr std::uint32_t IconColour = 0xC03090, InfoIcon = 0x3070D0;
+    constexpr std::uint32_t IconColour = 0xC03090, InfoIcon = 0x3D72B8; // the information icon's disc
     WriteScriptGame("(program_if (program_are_equal (gui_show_color_picker \"Colour\") 4281558732) "
                     "(gui_show_message \"Colour\" \"Got it.\"))",
                     IconColour);

@@ -274,7 +274,7 @@ TEST_F(BuiltInMarkup, ThemeValuesFontsColoursAndImages)
         EXPECT_EQ(entry->image->w, row.width);
         EXPECT_EQ(entry->stateImages.size(), row.stateImages);
     }
-    // The message box's icons: eight 48 x 48 frames, the first clear, the others flat and distinct.
+    // The message box's icons: eight 48 x 48 frames, the first clear, the others distinct symbols.
     const QtmlThemeEntry* icons = Entry("dialogicons");
     ASSERT_NE(icons, nullptr);
     ASSERT_EQ(icons->stateImages.size(), 8u);
@@ -285,12 +285,28 @@ TEST_F(BuiltInMarkup, ThemeValuesFontsColoursAndImages)
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->w, 48);
         ASSERT_EQ(image->h, 48);
-        const U32 first = U32(getpixel(image, 0, 0));
-        for (S32 y = 0; y < 48; y += 7)
-            for (S32 x = 0; x < 48; x += 7)
-                EXPECT_EQ(U32(getpixel(image, x, y)), first);
-        EXPECT_EQ(first >> 24, frame == 0 ? 0u : 0xFFu);
-        colours.insert(first);
+        // Frame 0 is empty; the others are symbols, not squares: a clear corner, opaque
+        // pixels of a body and a symbol, and antialiased edges between them and the clear.
+        U32 opaque = 0, partial = 0, signature = 0;
+        std::set<U32> inks;
+        for (S32 y = 0; y < 48; ++y)
+            for (S32 x = 0; x < 48; ++x) {
+                const U32 p = U32(getpixel(image, x, y));
+                opaque += p >> 24 == 0xFF;
+                partial += (p >> 24) != 0 && (p >> 24) != 0xFF;
+                if (p >> 24 == 0xFF)
+                    inks.insert(p);
+                signature = signature * 31 + p;
+            }
+        EXPECT_EQ(U32(getpixel(image, 0, 0)) >> 24, 0u);
+        if (frame == 0) {
+            EXPECT_EQ(opaque + partial, 0u);
+        } else {
+            EXPECT_GT(opaque, 400u);
+            EXPECT_GT(partial, 20u);
+            EXPECT_GE(inks.size(), 2u);
+        }
+        colours.insert(signature);
     }
     EXPECT_EQ(colours.size(), 8u);
     EXPECT_EQ(Entry("app.exit.icon")->size, 16);

@@ -8,6 +8,7 @@
 #include "RGUI/CRavenGUI.h"
 #include "Support/ScreenCapture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -66,6 +67,15 @@ struct Shot
     BIT HasDarkPixel(const Rect& rect) const
     {
         return HasPixel(rect, [](U32 r, U32 g, U32 b) { return r < 0x18 && g < 0x18 && b < 0x18; });
+    }
+    // Whether the pixel is the colour within the rounding of an alpha blend.
+    BIT Near(S32 x, S32 y, U32 rgb) const
+    {
+        const U32 p = At(x, y);
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 2)
+                return false;
+        return true;
     }
     // Light ink: the theme's texts on its dark grounds.
     BIT HasLightPixel(const Rect& rect) const

@@ -202,7 +202,16 @@ TEST(MessageBoxDisplay, AScriptStepsBoxIsShownAnsweredOnceAndAnExitRequestEndsTh
     EXPECT_EQ(r.box.top, (r.sh - 140) / 2);
     // The caption's title in its light text; the icon's frame 3 in its flat colour.
     EXPECT_TRUE(HasPixel(r.caption, [](U32 c) { return c > 0xC8; }));
-    EXPECT_EQ(At(r.icon.Cx(), r.icon.Cy()), 0xE0C020u) << std::hex << At(r.icon.Cx(), r.icon.Cy());
+    // Frame 3, the warning triangle: its amber body and its dark exclamation mark.
+    // (Within the rounding of the alpha blend.)
+    const auto near = [](U32 p, U32 rgb) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(At(r.icon.left + 14, r.icon.top + 38), 0xE0B020)) << std::hex << At(r.icon.left + 14, r.icon.top + 38);
+    EXPECT_TRUE(near(At(r.icon.left + 24, r.icon.top + 24), 0x202020)) << std::hex << At(r.icon.left + 24, r.icon.top + 24);
     // Three buttons in one row where the markup puts them, 80 x 20, 8 apart, btn1 8 from the
     // right edge, each drawn with its dark edge and its light label.
     const S32 contentRight = r.box.right - 4, contentBottom = r.box.bottom - 4;

@@ -233,9 +233,11 @@ TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfi
     ASSERT_FALSE(r.shot.Empty());
     r.shot.Save(QUILM_FILEDIALOG_DELETE_SCREENSHOT, "the delete confirmation");
     const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };
-    // The box over the dialog: its icon's frame 6 in its flat colour and its light title; the
-    // dialog's title beside it.
-    EXPECT_EQ(At(r.boxIcon.Cx(), r.boxIcon.Cy()), 0xA040C0u) << std::hex << At(r.boxIcon.Cx(), r.boxIcon.Cy());
+    // The box over the dialog: its icon's frame 6 (a page and a red badge with a cross, the
+    // badge's body at (34, 24)) and its light title; the dialog's title beside it.
+    EXPECT_TRUE(r.shot.Near(r.boxIcon.left + 34, r.boxIcon.top + 24, 0xC83A3A))
+        << std::hex << At(r.boxIcon.left + 34, r.boxIcon.top + 24);
+    EXPECT_TRUE(r.shot.Near(r.boxIcon.left + 12, r.boxIcon.top + 34, 0xF0F0F0)) << "no page";
     EXPECT_TRUE(r.shot.HasLightPixel(r.boxCaption));
     EXPECT_TRUE(r.shot.HasLightPixel(r.dialogCaption));
 }
