@@ -19,6 +19,7 @@
 #include <cmath>
 
 Sx<BLevelObject> currentObject;
+const CollisionSegment BLevelObject::NoSegment_{};
 S32 currentObjectId = -1;
 
 namespace {
@@ -98,8 +99,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     dirtPile_ = other.dirtPile_;
     floValues_ = other.floValues_;
     intValues_ = other.intValues_;
-    startFloValues_ = other.startFloValues_;
-    startIntValues_ = other.startIntValues_;
+    startValues_ = other.startValues_ ? std::make_unique<StartBanks>(*other.startValues_) : nullptr;
     text_ = other.text_;
     sprite_ = other.sprite_;
     animation_ = other.animation_;
@@ -111,7 +111,11 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     events_ = other.events_;
     groupIndex_ = other.groupIndex_;
     secondGroupIndex_ = other.secondGroupIndex_;
-    segments_ = other.segments_;
+    // Slots once made keep their place: what refers to them stays valid.
+    if (other.segments_)
+        Segments_() = *other.segments_;
+    else if (segments_)
+        segments_->fill(CollisionSegment{});
     segmentCount_ = other.segmentCount_;
     scriptWords_ = other.scriptWords_;
     scriptData_ = other.scriptData_;
@@ -305,7 +309,9 @@ void BLevelObject::SavePrevious()
 
 BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::vector<SegmentCrossing>& out)
 {
-    return CollectSegmentCrossings(segments_.data(), UsedSegments(), floValues_[PrevXIndex], floValues_[PrevYIndex],
+    if (UsedSegments() == 0)
+        return false;
+    return CollectSegmentCrossings(Segments_().data(), UsedSegments(), floValues_[PrevXIndex], floValues_[PrevYIndex],
                                    fromX, fromY, toX, toY, out);
 }
 
@@ -500,7 +506,7 @@ void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
     if (!dirtPile_)
         return;
     for (U32 i = 0; i < UsedSegments(); ++i) {
-        const CSegment& s = segments_[i].Geometry;
+        const CSegment& s = GetSegment(i).Geometry;
         const S32 minX = Trunc(std::fmin(s.x1, s.x2)), maxX = Trunc(std::fmax(s.x1, s.x2));
         const S32 minY = Trunc(std::fmin(s.y1, s.y2)), maxY = Trunc(std::fmax(s.y1, s.y2));
         dirtPile_->AddRect(Trunc(minX + x), Trunc(minY + y), Trunc(maxX + x + 1), Trunc(maxY + y + 1));
@@ -519,7 +525,7 @@ void BLevelObject::DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fr
                             &floValues_[PrevAnimTimeIndex], S64(U32(intValues_[DrawColourIndex])), fraction,
                             GetSecondMark() != 0, GetThirdMark() != 0, tickCount_);
     for (U32 i = 0; i < UsedSegments(); ++i) {
-        const CSegment& s = segments_[i].Geometry;
+        const CSegment& s = GetSegment(i).Geometry;
         line(target, Trunc(x + s.x1 - cameraX), Trunc(y + s.y1 - cameraY), Trunc(x + s.x2 - cameraX),
              Trunc(y + s.y2 - cameraY), S32(SegmentLineColour));
     }

@@ -15,6 +15,8 @@
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <array>
+#include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,10 +80,19 @@ public:
     // null past 255.
     S64* IntCell(U32 i) { return i < ValueCount ? &intValues_[i] : nullptr; }
     F64* FloCell(U32 i) { return i < ValueCount ? &floValues_[i] : nullptr; }
-    S64 GetStartInt(U32 i) const { return i < ValueCount ? startIntValues_[i] : 0; }
-    void SetStartInt(S64 value, U32 i) { if (i < ValueCount) startIntValues_[i] = value; }
-    F64 GetStartFlo(U32 i) const { return i < ValueCount ? startFloValues_[i] : 0.0; }
-    void SetStartFlo(F64 value, U32 i) { if (i < ValueCount) startFloValues_[i] = value; }
+    // The start banks are made by the first value stored that is not 0: until then they read 0.
+    S64 GetStartInt(U32 i) const { return i < ValueCount && startValues_ ? startValues_->ints[i] : 0; }
+    void SetStartInt(S64 value, U32 i)
+    {
+        if (i < ValueCount && (startValues_ || value != 0))
+            StartValues_().ints[i] = value;
+    }
+    F64 GetStartFlo(U32 i) const { return i < ValueCount && startValues_ ? startValues_->flos[i] : 0.0; }
+    void SetStartFlo(F64 value, U32 i)
+    {
+        if (i < ValueCount && (startValues_ || std::bit_cast<U64>(value) != 0))
+            StartValues_().flos[i] = value;
+    }
 
     U64 GetPropertyWord() const { return U64(intValues_[PropertyIndex]); }
     void SetPropertyWord(U64 word) { intValues_[PropertyIndex] = S64(word); }
@@ -117,10 +128,12 @@ public:
     void SetSecondGroupIndex(U32 group) { if (group < GroupLimit) secondGroupIndex_ = group; }
 
     // The object's own segments, relative to its position. Segment 0 for an index past 31; a
-    // setter past 31 stores nothing and never changes the count.
-    const CollisionSegment& GetSegment(U32 i) const { return segments_[i < SegmentSlots ? i : 0]; }
-    CollisionSegment& GetSegment(U32 i) { return segments_[i < SegmentSlots ? i : 0]; }
-    void SetSegment(const CollisionSegment& segment, U32 i) { if (i < SegmentSlots) segments_[i] = segment; }
+    // setter past 31 stores nothing and never changes the count. The 32 slots are made when one
+    // is first stored or handed out to change, and then stay where they are; until then every
+    // slot reads as an empty segment.
+    const CollisionSegment& GetSegment(U32 i) const { return segments_ ? (*segments_)[i < SegmentSlots ? i : 0] : NoSegment_; }
+    CollisionSegment& GetSegment(U32 i) { return Segments_()[i < SegmentSlots ? i : 0]; }
+    void SetSegment(const CollisionSegment& segment, U32 i) { if (i < SegmentSlots) Segments_()[i] = segment; }
     U32 GetSegmentCount() const { return segmentCount_; }
     void SetSegmentCount(U32 count) { segmentCount_ = count; }
     // The segments in use: never more than the slots.
@@ -249,6 +262,25 @@ private:
     U32 Flags_() const { return U32(GetMirror()); }
     U32 DrawParam2_() const { return U32(GetPropertyWord() >> 10); }
     SubClip Clip_() const { return {clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]}; }
+    using SegmentSlotArray = std::array<CollisionSegment, SegmentSlots>;
+    SegmentSlotArray& Segments_()
+    {
+        if (!segments_)
+            segments_ = std::make_unique<SegmentSlotArray>();
+        return *segments_;
+    }
+    struct StartBanks
+    {
+        std::array<F64, ValueCount> flos{};
+        std::array<S64, ValueCount> ints{};
+    };
+    StartBanks& StartValues_()
+    {
+        if (!startValues_)
+            startValues_ = std::make_unique<StartBanks>();
+        return *startValues_;
+    }
+    static const CollisionSegment NoSegment_;
 
     // What every fan-out reads comes first, right behind the base fields.
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
@@ -259,8 +291,7 @@ private:
     std::array<EngineSlot, InheritedCount> inheritedEngines_{};
     std::array<F64, ValueCount> floValues_{};
     std::array<S64, ValueCount> intValues_{};
-    std::array<F64, ValueCount> startFloValues_{};
-    std::array<S64, ValueCount> startIntValues_{};
+    std::unique_ptr<StartBanks> startValues_;
     std::string text_;
     Sx<DSprite> sprite_;
     Sx<DAnimation> animation_;
@@ -270,7 +301,7 @@ private:
     std::array<U32, EventCount> events_{};
     U32 groupIndex_ = 0;
     U32 secondGroupIndex_ = 0;
-    std::array<CollisionSegment, SegmentSlots> segments_{};
+    std::unique_ptr<SegmentSlotArray> segments_;
     U32 segmentCount_ = 0;
     std::vector<U64> scriptWords_;
     std::vector<U64> scriptData_;
