@@ -174,6 +174,7 @@ public:
     S32 GetMirror() const override { return S32((GetPropertyWord() >> 8) & 3); }
     U08 GetSortKeyByte(U32 key, U32 byte) const override;
     U64 GetSortKey(U32 key) const override;
+    U64 GetSortKeyBytes(U32 key) const override;
     S32 GetLayerType() const override { return LayerTypeObject; }
     // A new object with every field of this one and the same start state; slots whose block this
     // object holds get fresh blocks, and a script runner is made anew from the script.
@@ -286,6 +287,9 @@ private:
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
     U32 engineSlots_ = 0;
     U32 tickCount_ = 0;
+    // Read for every awake object by the collision stage.
+    BIT collisionsEnabled_ = true;
+    Sx<DAnimation> animation_;
     std::array<EngineSlot, EngineCount> engines_{};
     Sx<DirtPile> dirtPile_;
     std::array<EngineSlot, InheritedCount> inheritedEngines_{};
@@ -294,7 +298,6 @@ private:
     std::unique_ptr<StartBanks> startValues_;
     std::string text_;
     Sx<DSprite> sprite_;
-    Sx<DAnimation> animation_;
     U32 animationNumber_ = 0;
     BIT isPayload_ = false;
     S32 payload_ = -1;
@@ -307,7 +310,6 @@ private:
     std::vector<U64> scriptData_;
     Sx<CEasyScriptRunner> scriptRunner_;
     std::vector<ObjectMessage> messages_;
-    BIT collisionsEnabled_ = true;
     U32 collisionBox_ = 0;
     Sx<BLevelObject> startState_;
 

@@ -69,17 +69,20 @@ void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object)
     e.layer = layer;
     e.object = object;
     e.boxed = false;
-    if (!object) {
-        e.enabled = false;
+    e.enabled = false;
+    e.animation = nullptr;
+    if (!object)
         return;
-    }
     e.animation = object->AnimationRef().Get();
     e.enabled = object->GetCollisionsEnabled();
+    // Without both, nothing else of the object counts: it is neither tester nor partner.
+    if (!e.enabled || !e.animation)
+        return;
     e.x = object->GetFlo(BLevelObject::XIndex), e.y = object->GetFlo(BLevelObject::YIndex);
     e.px = object->GetFlo(BLevelObject::PrevXIndex), e.py = object->GetFlo(BLevelObject::PrevYIndex);
     e.animTime = object->GetFlo(BLevelObject::PrevAnimTimeIndex);
     FrameBox box;
-    if (!e.enabled || !CollisionBoxOf(*object, box))
+    if (!CollisionBoxOf(*object, box))
         return;
     e.boxed = true;
     e.previous = CollisionBox::At(e.px, e.py, box);
@@ -92,8 +95,11 @@ BIT CollisionStage::Same_(const Entry& e)
     const BLevelObject* o = e.object;
     if (!o)
         return true;
-    return o->AnimationRef().Get() == e.animation && o->GetCollisionsEnabled() == e.enabled &&
-           SameBits(o->GetFlo(BLevelObject::XIndex), e.x) && SameBits(o->GetFlo(BLevelObject::YIndex), e.y) &&
+    if (o->AnimationRef().Get() != e.animation || o->GetCollisionsEnabled() != e.enabled)
+        return false;
+    if (!e.enabled || !e.animation)
+        return true;
+    return SameBits(o->GetFlo(BLevelObject::XIndex), e.x) && SameBits(o->GetFlo(BLevelObject::YIndex), e.y) &&
            SameBits(o->GetFlo(BLevelObject::PrevXIndex), e.px) && SameBits(o->GetFlo(BLevelObject::PrevYIndex), e.py) &&
            SameBits(o->GetFlo(BLevelObject::PrevAnimTimeIndex), e.animTime);
 }
@@ -343,16 +349,14 @@ void CollisionStage::Run(LayerList& list)
 void CollisionStage::TestOne_(LayerList& list, BLevelObject& object)
 {
     const Sx<BLevelObject> held(&object);
-    Entry self;
-    Take_(self, &object, &object);
     FrameBox box;
     // The object's own enabled flag is the caller's business.
     if (!CollisionBoxOf(object, box))
         return;
-    self.previous = CollisionBox::At(self.px, self.py, box);
-    self.current = CollisionBox::At(self.x, self.y, box);
-    self.swept = self.previous.Union(self.current);
-    TestLive_(list, {&object, self.x, self.y, self.px, self.py, self.previous, self.current, self.swept}, 0);
+    const F64 x = object.GetFlo(BLevelObject::XIndex), y = object.GetFlo(BLevelObject::YIndex);
+    const F64 px = object.GetFlo(BLevelObject::PrevXIndex), py = object.GetFlo(BLevelObject::PrevYIndex);
+    const CollisionBox previous = CollisionBox::At(px, py, box), current = CollisionBox::At(x, y, box);
+    TestLive_(list, {&object, x, y, px, py, previous, current, previous.Union(current)}, 0);
 }
 
 void CollisionStage::TestOne(LayerList& list, BLevelObject& object) { TestOne_(list, object); }

@@ -171,6 +171,16 @@ public:
     virtual F64 GetAnimationSpeed() const { return 0.0; }
     virtual void SetAnimationSpeed(F64) {}
 
+    // Bytes 0 to 7 of the key as GetSortKeyByte answers them, byte n in bits 8n to 8n + 7: the
+    // radix sort asks once per layer instead of once per byte. Classes may answer it faster.
+    virtual U64 GetSortKeyBytes(U32 key) const
+    {
+        U64 bytes = 0;
+        for (U32 b = 0; b < 8; ++b)
+            bytes |= U64(GetSortKeyByte(key, b)) << (8 * b);
+        return bytes;
+    }
+
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
     // It changes nothing; the base hints nothing.
     virtual void Prefetch() const {}

@@ -67,9 +67,10 @@ std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, U32 keyIndex, U64
     return {first, std::max(first, end)};
 }
 
-// The passes run over indices: every key byte is asked for once per element, while its layer is
-// at hand, and the handles move only once, into the buffer where the last pass would leave them.
-// Equal bytes keep their order in every pass, so the result is the stable one.
+// The passes run over indices: every layer's key bytes are asked for once, while the layer is at
+// hand, and the handles move only once, into the buffer where the last pass would leave them.
+// Equal bytes keep their order in every pass, so the result is the stable one; a list already in
+// order (the id list nearly always, the position lists while little moves) is left as it is.
 void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
 {
     const std::size_t n = list.size();
@@ -77,19 +78,42 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
         Scratch.resize(n);
     if (PassCount == 0 || n == 0)
         return;
+    // Bytes past 7 are the classes' own business: only up to 8 come from the packed bytes.
+    const BIT packed = PassCount <= 8;
+    const U64 mask = PassCount >= 8 ? ~U64{0} : (U64{1} << (8 * PassCount)) - 1;
     // digits_[p * n + i]: byte p of element i's key; counts_[p]: how often each byte occurs.
     digits_.resize(std::size_t{PassCount} * n);
     counts_.assign(PassCount, {});
     constexpr std::size_t Ahead = 8; // layers lie far apart: fetch a few ahead of their use
+    BIT inOrder = packed;
+    U64 last = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + Ahead < n)
             __builtin_prefetch(list[i + Ahead].Get());
         const ILevelLayer* layer = list[i].Get();
+        if (packed) {
+            const U64 bytes = (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
+            inOrder = inOrder && bytes >= last;
+            last = bytes;
+            for (U32 p = 0; p < PassCount; ++p) {
+                const U08 d = U08(bytes >> (8 * p));
+                digits_[p * n + i] = d;
+                ++counts_[p][d];
+            }
+            continue;
+        }
         for (U32 p = 0; p < PassCount; ++p) {
             const U08 d = layer ? layer->GetSortKeyByte(keyIndex, p) : 0xFF;
             digits_[p * n + i] = d;
             ++counts_[p][d];
         }
+    }
+
+    if (inOrder) {
+        // The stable order is the list's own: it stays, and Scratch holds the same layers.
+        for (std::size_t i = 0; i < n; ++i)
+            Scratch[i] = list[i];
+        return;
     }
 
     order_.resize(2 * n);

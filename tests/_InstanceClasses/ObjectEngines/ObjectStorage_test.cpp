@@ -86,3 +86,27 @@ TEST(ObjectStorage, SlotsMadeOnFirstUseReadAsFullArrays)
     }
 }
 } // namespace
+
+namespace
+{
+// The packed key bytes the sort asks for are the bytes GetSortKeyByte answers one by one.
+TEST(ObjectStorage, PackedSortKeyBytesAreTheBytesOneByOne)
+{
+    std::mt19937_64 random(23);
+    const F64 odd[] = {0.0, -0.0, 1e300, -1e-300, std::bit_cast<F64>(~U64{0} >> 1)};
+    for (int n = 0; n < 2000; ++n) {
+        BLevelObject o;
+        o.SetOrderKey(S32(random()));
+        o.SetEnabled(random() % 2 == 0);
+        for (U32 k = 0; k < 4; ++k)
+            o.SetFlo(random() % 4 == 0 ? odd[random() % 5] : F64(S64(random() % 100000) - 50000) / 8.0,
+                     BLevelObject::XIndex + k);
+        for (U32 key = 0; key < 8; ++key) {
+            U64 bytes = 0;
+            for (U32 b = 0; b < 8; ++b)
+                bytes |= U64(o.GetSortKeyByte(key, b)) << (8 * b);
+            ASSERT_EQ(o.GetSortKeyBytes(key), bytes) << n << " " << key;
+        }
+    }
+}
+} // namespace
