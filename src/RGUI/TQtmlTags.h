@@ -1,16 +1,16 @@
 #pragma once
-// The markup tag classes: one record of fixed facts per class (its kind, tag name, property list,
-// creation-attribute list, their indexes and its instance count), the class layer that answers
-// them for every class, and the structural classes built from markup: windows, expanders, groups,
-// state buttons, items, check boxes, radios, conditionals, tools, images, icons, sub and next
-// markers, resizers, regions and the uses of custom tags; then the classes that lay out and draw:
-// tables, texts, shapes, bitmaps, docks and tracks (their draws in TQtmlTagsDraw.cpp). Main
+// The markup tag classes over their class layer (QtmlTagClass.h): the structural classes built
+// from markup (windows, expanders, groups, state buttons, items, check boxes, radios,
+// conditionals, tools, images, icons, sub and next markers, resizers, regions and the uses of
+// custom tags); then the classes that lay out and draw: tables, texts, shapes, bitmaps, docks and
+// tracks (their draws in TQtmlTagsDraw.cpp), scrolling canvases, list views and dock areas. Main
 // thread only.
 
 #include "Fwk/Geometry/Geometry.h"
 #include "Main/Engine/CSpriteInstance.h"
 #include "RGUI/CDragTracker.h"
 #include "RGUI/IQtmlTag.h"
+#include "RGUI/QtmlTagClass.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
 #include "RGUI/QtmlTagRegistry.h"
 #include "RGUI/UList.h"
@@ -19,116 +19,6 @@
 #include <array>
 #include <string_view>
 #include <vector>
-
-// The thirty classes in the order of the type tests of IQtmlTag.
-enum class QtmlClassKind : U32
-{
-    Tfolder, Tcustom, Twin, Ttable, Tbig, Texp, Tdiv, Tstate, Tmulti, Titem,
-    Tcheck, Tradio, Tif, Ttool, Tbmp, Timg, Ticon, Trect, Trectfill, Tdock,
-    Ttext, Tbar, Ttrack, Tsub, Tnext, Ttree, Tedit, Tline, Trsz, Tarea,
-};
-constexpr U32 QtmlClassCount = 30;
-
-struct QtmlClassInfo
-{
-    QtmlClassKind kind = QtmlClassKind::Tfolder;
-    std::string_view className;
-    std::string_view tagName; // empty for Tfolder and Tcustom
-    QtmlNameList propertyNames;
-    QtmlPropertyIndex propertyIndex;
-    QtmlNameList creationNames;
-    QtmlPropertyIndex creationIndex;
-    U32 instances = 0;
-};
-
-// The record of a class; both indexes are built when the table is first asked.
-QtmlClassInfo& GetQtmlClassInfo(QtmlClassKind kind);
-
-// The factory row of a class: its kind name's position, or the region or custom-use row.
-U32 QtmlFactoryRowOf(QtmlClassKind kind);
-// Puts the rows of every class built here into the tag factory (again, after a test replaced them).
-void RegisterQtmlTagClasses();
-// The maker of a factory row among the classes built here; null for the others.
-QtmlTagMaker QtmlBuiltInMaker(U32 row);
-
-// Everything a tag class answers about itself, written once: its type test, its lists, its
-// construction from markup through the class record, and its factory maker.
-template <class Derived, QtmlClassKind Kind>
-class QtmlTagClass : public QtmlTagImpl<Derived>
-{
-public:
-    static constexpr QtmlClassKind kind = Kind;
-    static QtmlClassInfo& Info()
-    {
-        static QtmlClassInfo& info = GetQtmlClassInfo(Kind);
-        return info;
-    }
-    static Sx<IQtmlTag> Make(LQtmlTagRef record, IQtmlTag* parent, const LQtmlTracker& tracker)
-    {
-        LQtmlTracker own(tracker);
-        return Sx<IQtmlTag>(new Derived(record, parent, own));
-    }
-
-    const QtmlNameList& PropertyNames() const override { return Info().propertyNames; }
-    const QtmlPropertyIndex& PropertyIndex() const override { return Info().propertyIndex; }
-
-    BIT IsTfolder() const override { return Kind == QtmlClassKind::Tfolder; }
-    BIT IsTcustom() const override { return Kind == QtmlClassKind::Tcustom; }
-    BIT IsTwin() const override { return Kind == QtmlClassKind::Twin; }
-    BIT IsTtable() const override { return Kind == QtmlClassKind::Ttable; }
-    BIT IsTbig() const override { return Kind == QtmlClassKind::Tbig; }
-    BIT IsTexp() const override { return Kind == QtmlClassKind::Texp; }
-    BIT IsTdiv() const override { return Kind == QtmlClassKind::Tdiv; }
-    BIT IsTstate() const override { return Kind == QtmlClassKind::Tstate; }
-    BIT IsTmulti() const override { return Kind == QtmlClassKind::Tmulti; }
-    BIT IsTitem() const override { return Kind == QtmlClassKind::Titem; }
-    BIT IsTcheck() const override { return Kind == QtmlClassKind::Tcheck; }
-    BIT IsTradio() const override { return Kind == QtmlClassKind::Tradio; }
-    BIT IsTif() const override { return Kind == QtmlClassKind::Tif; }
-    BIT IsTtool() const override { return Kind == QtmlClassKind::Ttool; }
-    BIT IsTbmp() const override { return Kind == QtmlClassKind::Tbmp; }
-    BIT IsTimg() const override { return Kind == QtmlClassKind::Timg; }
-    BIT IsTicon() const override { return Kind == QtmlClassKind::Ticon; }
-    BIT IsTrect() const override { return Kind == QtmlClassKind::Trect; }
-    BIT IsTrectfill() const override { return Kind == QtmlClassKind::Trectfill; }
-    BIT IsTdock() const override { return Kind == QtmlClassKind::Tdock; }
-    BIT IsTtext() const override { return Kind == QtmlClassKind::Ttext; }
-    BIT IsTbar() const override { return Kind == QtmlClassKind::Tbar; }
-    BIT IsTtrack() const override { return Kind == QtmlClassKind::Ttrack; }
-    BIT IsTsub() const override { return Kind == QtmlClassKind::Tsub; }
-    BIT IsTnext() const override { return Kind == QtmlClassKind::Tnext; }
-    BIT IsTtree() const override { return Kind == QtmlClassKind::Ttree; }
-    BIT IsTedit() const override { return Kind == QtmlClassKind::Tedit; }
-    BIT IsTline() const override { return Kind == QtmlClassKind::Tline; }
-    BIT IsTrsz() const override { return Kind == QtmlClassKind::Trsz; }
-    BIT IsTarea() const override { return Kind == QtmlClassKind::Tarea; }
-
-protected:
-    QtmlTagClass() = default;
-    QtmlTagClass(const QtmlTagClass&) = default;
-    // The registry slot goes before the base part; children go with the base part.
-    ~QtmlTagClass() override { this->Unregister(); }
-    // The common part of construction; the cursor then stands at the class's first attribute.
-    void InitClass(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
-    {
-        QtmlClassInfo& info = Info();
-        this->InitFromMarkup(record, parentTag, tracker, info.propertyNames, info.propertyIndex, info.creationNames,
-                             info.creationIndex, info.instances);
-    }
-};
-
-// A class without attributes or fields of its own: the common part, then the children.
-template <class Derived, QtmlClassKind Kind>
-class QtmlPlainTag : public QtmlTagClass<Derived, Kind>
-{
-public:
-    QtmlPlainTag(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker)
-    {
-        this->InitClass(record, parentTag, tracker);
-        this->Instantiate(tracker);
-    }
-    QtmlPlainTag(const QtmlPlainTag&) = default;
-};
 
 // A region written with a leading "$" inside a table or dock.
 class Tfolder : public QtmlPlainTag<Tfolder, QtmlClassKind::Tfolder>
@@ -960,57 +850,6 @@ const QtmlTagVec* QtmlListTag<Derived, Kind>::BeginListLayout_(S32 parentLeft, S
             child->Layout(box.left, box.top, box.right, box.bottom, flags | 2, force, window);
     return &QtmlRowHolder(*this);
 }
-
-// ---- Shared bodies: update and dirty frames, scroll geometry ----------------------------------
-
-// The update of every class: a change when forced, when the class's own test fires or when the
-// base test finds one; a change arms three redraws (unless passive) and updates the children
-// with force. The own test runs under force too when `testUnderForce` is set.
-// `beforeChildren` runs after the redraw is armed.
-struct QtmlNoStep
-{
-    void operator()() const {}
-};
-template <class OwnTest, class Step = QtmlNoStep>
-BIT QtmlUpdateFrame(IQtmlTag& tag, BIT force, OwnTest&& ownTest, BIT testUnderForce, Step&& beforeChildren = Step())
-{
-    BIT changed = force;
-    if (testUnderForce || !force)
-        changed = ownTest() || changed;
-    changed = changed || tag.CheckChanged();
-    if (changed && !tag.passive)
-        tag.redrawCountdown = 3;
-    beforeChildren();
-    tag.UpdateChildrenIfLive(changed);
-    return changed;
-}
-// The dirty test of every class: its own part, or any non-window child asked with `childDeep`
-// (children are not asked when it is negative).
-BIT QtmlDirtyFrame(IQtmlTag& tag, BIT own, S64 childDeep);
-
-// The geometry of scroll and progress bars over min..max (range = max - min); every division by a
-// zero width or range falls back to the track's start.
-S32 ScrollThumbCentre(S32 min, S32 max, S32 value, S32 trackStart, S32 trackEnd, S32 thumbSize);
-S32 ScrollValueAt(S32 min, S32 max, S32 trackStart, S32 trackEnd, S32 thumbSize, S32 position);
-struct ScrollSpan
-{
-    S32 trackStart = 0;
-    S32 thumbStart = 0;
-    S32 thumbEnd = 0;
-    S32 trackEnd = 0;
-    S32 unitsPerPixel = 0;
-    BIT operator==(const ScrollSpan&) const = default;
-};
-ScrollSpan ScrollThumbSpan(S32 min, S32 max, S32 value, S32 page, S32 trackStart, S32 trackEnd);
-struct BarFillExtent
-{
-    S32 start = 0;
-    S32 fillStart = 0;
-    S32 fillEnd = 0;
-    S32 end = 0;
-    BIT operator==(const BarFillExtent&) const = default;
-};
-BarFillExtent BarFillSpan(S32 value, S32 max, S32 start, S32 end, BIT reversed);
 
 // ---- Dock areas ------------------------------------------------------------------------------
 
