@@ -53,6 +53,7 @@ BIT paused = false;
 S32 transitionTarget = -1;
 S32 transitionKind = NoRequest;
 BIT debuggerRequested = false;
+U64 levelsEntered = 0;
 Sx<CEasyScriptRunner> startRunner;
 Sx<CEasyScriptRunner> endRunner;
 EngineClocks clocks;
@@ -81,8 +82,10 @@ Sx<BLevel> LoadLevel(const LUCID& id)
 void EnterCurrent(const Sx<BLevel>& level)
 {
     currentLevel = level;
-    if (level)
+    if (level) {
         (void)level->Enter();
+        ++levelsEntered;
+    }
 }
 
 // Leaves the current level, tosses its file's last load record of table 0 and lets go of it.
@@ -402,6 +405,7 @@ BIT CGameEngine::IsRunning() { return gameRunning != 0; }
 BIT CGameEngine::IsPaused() { return paused; }
 Sx<BLevel> CGameEngine::CurrentLevel() { return currentLevel; }
 const LevelRef& CGameEngine::CurrentLevelRef() { return currentLevelRef; }
+U64 CGameEngine::LevelsEntered() { return levelsEntered; }
 Sx<BLevel> CGameEngine::PauseLevel() { return pauseLevel; }
 const LUCID& CGameEngine::PauseLevelLucid() { return pauseLevelLucid; }
 

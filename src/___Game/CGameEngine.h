@@ -93,6 +93,9 @@ public:
     static BIT IsPaused();
     static Sx<BLevel> CurrentLevel();
     static const LevelRef& CurrentLevelRef();
+    // How many times a level became the current one and was entered in this run: a level
+    // entered again (a restart, a transition to the same file) counts anew.
+    static U64 LevelsEntered();
     static Sx<BLevel> PauseLevel();
     static const LUCID& PauseLevelLucid();
     // The level transition that the end of a tick serves: target -1 none; request -1 none,

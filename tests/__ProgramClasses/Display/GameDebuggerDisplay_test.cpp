@@ -33,7 +33,6 @@ namespace
 namespace fs = std::filesystem;
 namespace lb = levelbuilder;
 
-constexpr S32 FrameLimit = 6000;
 // The level's debug markers.
 constexpr U32 MarkerColour = 0x0094FF;
 
@@ -48,7 +47,9 @@ struct DebugRun
     U64 pausedAt = 0, heldAt = 0, advanced = 0, pausedLater = 0, heldLater = 0;
     BIT sawFrameMode = false, originBit = false, crossBefore = true, crossAfter = false, magenta = true;
     BIT restarted = false, closedDuringRestart = false, watchFileWritten = false, stopped = false, done = false;
-    const BLevel* before = nullptr;
+    // Levels entered before the restart: the restart enters one more.
+    U64 enteredBefore = 0;
+    S32 captionBefore = 0;
     DialogShot::Shot shot;
     std::string stuck;
 };
@@ -66,19 +67,15 @@ U64 Steps() { return CGameEngine::CurrentLevel() ? CGameEngine::CurrentLevel()->
 
 using FrameScript::ClickAt;
 using FrameScript::Do;
-using FrameScript::Settle;
+using FrameScript::Send;
+using FrameScript::Ticks;
 using FrameScript::Wait;
 
-void Click(const char* path)
-{
-    Wait([path] { return RectOf(path).right > 0; });
-    ClickAt([path] { return RectOf(path); });
-}
-// A menu of a strip, then one of its entries.
+void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
+// A menu of a strip, then one of its entries once the menu shows it.
 void Choose(const char* menu, const char* item)
 {
     Click(menu);
-    Settle(8);
     Click(item);
 }
 BIT DebuggerShown() { return HGameDebugger::IsOpen() && DialogShot::WindowOpen("gamedebug"); }
@@ -117,52 +114,53 @@ void Script()
 {
     DebugRun& r = Current;
     // The window takes the keyboard and the first press links the mouse to player 0.
-    Settle(10);
+    Wait("the main window laid out", [] { return RectOf("main").right > 0; });
     Do([] { FakeInput::Focus(CMain::MainWindow()); });
     ClickAt([] {
         const Rect main = RectOf("main");
         return Rect{main.Cx(), main.Cy() + 100, main.Cx() + 1, main.Cy() + 101};
     });
-    Settle(6);
     // The generated game's level becomes the working settings' start; the debug entry starts it.
     Do([&r] {
         CFileInfoManager::ScanAll(r.games);
         CEngine::GameSettings()->startLevel = r.level;
     });
     Choose("main.menu.test", "main.menu.test.debug");
-    Wait(DebuggerShown);
-    Settle(6);
+    Wait("the debugger open", DebuggerShown);
     // Drag the debugger aside by its caption, 400 pixels to the right, off the top left of the
     // game's picture.
-    Do([&r] {
+    Wait("the debugger's caption laid out", [&r] {
         const Rect caption = RectOf("gamedebug.caption.text");
         r.dragX = caption.left + 40, r.dragY = caption.Cy();
-        FakeInput::Move(r.dragX, r.dragY);
+        r.captionBefore = caption.left;
+        return caption.right > caption.left;
     });
-    Do([] { FakeInput::Button(true); });
+    Send("the pointer's move to the caption", [&r] { return FakeInput::Move(r.dragX, r.dragY); });
+    Send("the button going down on the caption", [] { return FakeInput::Button(true); });
     for (S32 step = 1; step <= 8; ++step)
-        Do([&r, step] { FakeInput::Move(r.dragX + 50 * step, r.dragY); });
-    Do([] { FakeInput::Button(false); });
-    Settle(10);
+        Send("the drag's move " + std::to_string(step), [&r, step] { return FakeInput::Move(r.dragX + 50 * step, r.dragY); });
+    Send("the button going up after the drag", [] { return FakeInput::Button(false); });
+    Wait("the debugger 400 pixels to the right", [&r] { return RectOf("gamedebug.caption.text").left == r.captionBefore + 400; });
 
-    // Pause: the level stands still.
+    // Pause: the level stands still. The click is served in the tick that reads the release.
     Click("gamedebug.tool.pause");
-    Settle(6);
+    Ticks(1);
     Do([&r] { r.pausedAt = Steps(); });
-    Settle(20);
+    Ticks(20);
     Do([&r] { r.pausedLater = Steps(); });
     // Frame by frame: on, and the game holds.
     Click("gamedebug.tool.frame");
-    Settle(6);
+    Wait("frame-by-frame on", [] { return Pacetrue::SingleStep() == 1; });
     Do([&r] {
-        r.sawFrameMode = Pacetrue::SingleStep() == 1;
+        r.sawFrameMode = true;
         r.heldAt = Steps();
     });
-    Settle(20);
+    Ticks(20);
     Do([&r] { r.heldLater = Steps(); });
     // Advance: exactly one step.
     Click("gamedebug.tool.advance");
-    Settle(20);
+    Wait("the advance's step", [&r] { return Steps() > r.heldLater; });
+    Ticks(20);
     Do([&r] { r.advanced = Steps() - r.heldLater; });
 
     // The origin cross, before and after View > Level Origin.
@@ -172,33 +170,33 @@ void Script()
         r.crossBefore = ShowsCross(before);
     });
     Choose("gamedebug.menu.view", "gamedebug.menu.view.origin");
-    Wait([] { return CRavenGUI::GetGuiBit(8, 0) == 1; });
-    Settle(10);
-    Do([&r] {
-        r.originBit = CRavenGUI::GetGuiBit(8, 0) == 1;
+    Wait("bit 0 of bit register 8 set", [] { return CRavenGUI::GetGuiBit(8, 0) == 1; });
+    Do([&r] { r.originBit = true; });
+    Wait("the origin cross on the screen", [&r] {
         r.shot.Take();
-        r.crossAfter = ShowsCross(r.shot);
+        return r.crossAfter = ShowsCross(r.shot);
+    });
+    Do([&r] {
         // Transparent pixels drawn as they are would show magenta.
         r.magenta = r.shot.HasPixel(RectOf("gamedebug"), [](U32 red, U32 g, U32 b) { return red == 0xFF && g == 0 && b == 0xFF; });
     });
 
     // Restart Game: a watch row, then the restart; the window is open in every frame after it.
     Click("gamedebug.add");
-    Wait([] { return HGameDebugger::WatchList()->CountEntries() == 1; });
+    Wait("the new watch row", [] { return HGameDebugger::WatchList()->CountEntries() == 1; });
     Do([&r] {
         HGameDebugger::WatchList()->GetEntry(0)->GetCells()[0] = "level.num.score";
-        r.before = CGameEngine::CurrentLevel().Get();
+        r.enteredBefore = CGameEngine::LevelsEntered();
         fs::remove(WatchFile());
     });
     Choose("gamedebug.menu.file", "gamedebug.menu.file.restartgame");
-    Wait([&r] {
+    Wait("the start level entered again", [&r] {
         if (!DebuggerShown())
             r.closedDuringRestart = true;
-        return CGameEngine::CurrentLevel().Get() != r.before;
+        return CGameEngine::LevelsEntered() > r.enteredBefore;
     });
-    Settle(6);
     Do([&r] {
-        r.restarted = DebuggerShown() && CGameEngine::IsRunning();
+        r.restarted = DebuggerShown() && CGameEngine::IsRunning() && CGameEngine::LevelsEntered() == r.enteredBefore + 1;
         r.watchFileWritten = fs::exists(WatchFile()) &&
                              HGameDebugger::WatchList()->CountEntries() == 1 &&
                              HGameDebugger::WatchList()->GetEntry(0)->GetCells()[0] == "level.num.score";
@@ -206,8 +204,7 @@ void Script()
 
     // Stop.
     Click("gamedebug.tool.stop");
-    Wait([] { return !CGameEngine::IsRunning(); });
-    Settle(6);
+    Wait("the game stopped", [] { return !CGameEngine::IsRunning(); });
     Do([&r] {
         r.stopped = !HGameDebugger::IsOpen() && !DialogShot::WindowOpen("gamedebug");
         r.done = true;
@@ -219,12 +216,9 @@ void Frame(F64)
 {
     DebugRun& r = Current;
     FrameScript::RunFrame();
-    if (FrameScript::Frame() == FrameLimit) {
-        r.stuck = std::to_string(FrameScript::Pending()) + " steps left; debugger " +
-                  (HGameDebugger::IsOpen() ? "open" : "closed") + ", game " +
+    if (r.stuck.empty() && !FrameScript::Stuck().empty())
+        r.stuck = FrameScript::Stuck() + "; debugger " + (HGameDebugger::IsOpen() ? "open" : "closed") + ", game " +
                   (CGameEngine::IsRunning() ? "running" : "stopped");
-        PlatWindow::Post(PlatMsg::Close);
-    }
 }
 
 class GameDebuggerDisplay : public FrameScript::ProgramLoopTest

@@ -1,7 +1,9 @@
 #pragma once
 // The user of the display suites that run the program's own loop: a script of steps run from the
 // frame hook, each once per displayed frame until it says it is done, with 3 frames between
-// steps, and the XTest clicks the steps make. One script per process.
+// steps, and the XTest input the steps send, each event read by the program before the next.
+// Every step has a deadline; one that passes it ends the script and says what it waited for.
+// One script per process.
 
 #include <gtest/gtest.h>
 
@@ -13,23 +15,43 @@
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CMain.h"
 #include "Main/Engine/Input/CInput.h"
+#include "Platform/PlatWindow.h"
+#include "RGUI/CRavenGUI.h"
 #include "__ProgramClasses/GuiDialogHandlers/FileDialogs.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace FrameScript
 {
+// How long one step may take before the script gives up and ends the program.
+constexpr std::chrono::seconds StepDeadline{30};
+
+struct Step
+{
+    std::string what;
+    std::function<BIT()> run;
+};
 struct State
 {
     S32 frame = 0, gapUntil = 0;
-    std::deque<std::function<BIT()>> items;
+    std::deque<Step> items;
+    // When the first step in the queue was first tried.
+    std::chrono::steady_clock::time_point since{};
+    BIT started = false;
+    // What the step that ran past its deadline waited for; empty while none has.
+    std::string stuck;
+    // Input records the program has read since the loop began.
+    U64 inputRead = 0;
 };
 inline State& Script()
 {
@@ -41,45 +63,137 @@ inline State& Script()
 inline S32 Frame() { return Script().frame; }
 inline std::size_t Pending() { return Script().items.size(); }
 inline void Reset() { Script() = {}; }
+// "waited 30 s for ..." once a step ran past its deadline, else empty.
+inline const std::string& Stuck() { return Script().stuck; }
 
-// From the frame hook: counts the frame and runs the step due.
+// From the frame hook: counts the frame and runs the step due. A step that is not done by its
+// deadline ends the script and asks the program to end (a running game first stops).
 inline void RunFrame()
 {
     State& s = Script();
     ++s.frame;
-    if (!s.items.empty() && s.frame >= s.gapUntil && s.items.front()()) {
+    if (!s.stuck.empty()) {
+        SetQuitFlag();
+        PlatWindow::Post(PlatMsg::Close);
+        return;
+    }
+    if (s.items.empty() || s.frame < s.gapUntil)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.started)
+        s.since = now, s.started = true;
+    if (s.items.front().run()) {
         s.items.pop_front();
         s.gapUntil = s.frame + 3;
+        s.started = false;
+    } else if (now - s.since > StepDeadline) {
+        s.stuck = "waited " + std::to_string(StepDeadline.count()) + " s for " + s.items.front().what + " (" +
+                  std::to_string(s.items.size()) + " steps left)";
+        s.items.clear();
     }
 }
 
-inline void Then(std::function<BIT()> item) { Script().items.push_back(std::move(item)); }
+inline void Then(std::string what, std::function<BIT()> item) { Script().items.push_back({std::move(what), std::move(item)}); }
 inline void Do(std::function<void()> action)
 {
-    Then([action] {
+    Then("an action", [action] {
         action();
         return true;
     });
 }
-inline void Wait(std::function<BIT()> condition) { Then(std::move(condition)); }
+// A step done once the program shows the state; what names it for the deadline's report.
+inline void Wait(std::string what, std::function<BIT()> condition) { Then(std::move(what), std::move(condition)); }
+// A step that lets the game's logic run the given number of ticks: for a test that looks at
+// what a number of ticks did, or that nothing changed in them.
+inline void Ticks(U64 ticks)
+{
+    Then(std::to_string(ticks) + " logic ticks", [ticks, until = U64(0), counting = false]() mutable {
+        if (!counting)
+            until = CEngine::TickCount() + ticks, counting = true;
+        return CEngine::TickCount() >= until;
+    });
+}
+
+// Whether a rectangle of the screen shows the same as at the last look, with a size: the frames
+// drawn since it opened have reached the screen and nothing in it changes any more.
+struct SteadyLook
+{
+    std::vector<U32> last;
+    BIT Steady(const DialogShot::Shot& shot, const DialogShot::Rect& r)
+    {
+        std::vector<U32> now;
+        for (S32 y = r.top; y < r.bottom; ++y)
+            for (S32 x = r.left; x < r.right; ++x)
+                now.push_back(shot.At(x, y));
+        const BIT same = !now.empty() && now == last;
+        last = std::move(now);
+        return same;
+    }
+};
+
+// Frames shown: only for a screenshot that is kept and not checked, so that the frames drawn by
+// then are on the screen. A check waits for what it looks at instead.
 inline void Settle(S32 frames)
 {
-    Then([frames, until = S32(-1)]() mutable {
+    Then(std::to_string(frames) + " frames", [frames, until = S32(-1)]() mutable {
         if (until < 0)
             until = Frame() + frames;
         return Frame() >= until;
     });
 }
+
+// Sends one input event and is done once the program has read it: the next event then reaches
+// a later logic tick, as a user's would, however late the program reads its input. The send
+// answers whether the event makes a record at all (a move to where the pointer is makes none).
+inline void Send(std::string what, std::function<bool()> send)
+{
+    Then("the program to read " + what, [send, before = U64(0), sent = false]() mutable {
+        if (!sent) {
+            before = Script().inputRead;
+            sent = true;
+            return !send();
+        }
+        return Script().inputRead > before;
+    });
+}
+inline void Key(const std::string& name, BIT down)
+{
+    Send(std::string("the key ") + name + (down ? " down" : " up"), [name, down] { return FakeInput::Key(name, down); });
+}
+// A tap of the key: down, then up in a later tick.
+inline void Press(const std::string& name)
+{
+    Key(name, true);
+    Key(name, false);
+}
+
+// Clicks the rectangle's centre once it is laid out: it has a size and stays where it is for a
+// frame, and no window closed in the last ticks (the GUI ignores presses then). The pointer
+// moves there, then the button goes down and up, each read by the program before the next.
 inline void ClickAt(std::function<DialogShot::Rect()> where, S32 clicks = 1)
 {
-    Do([where] {
+    auto at = std::make_shared<DialogShot::Rect>();
+    Then("a laid-out rectangle to click", [where, at, last = DialogShot::Rect{}]() mutable {
         const DialogShot::Rect r = where();
-        FakeInput::Move(r.Cx(), r.Cy());
+        const BIT stable = r.right > r.left && r.bottom > r.top && r.left == last.left && r.top == last.top &&
+                           r.right == last.right && r.bottom == last.bottom;
+        last = r;
+        *at = r;
+        return stable && !CRavenGUI::IsCloseCooldown();
     });
+    Send("the pointer's move", [at] { return FakeInput::Move(at->Cx(), at->Cy()); });
     for (S32 k = 0; k < clicks; ++k) {
-        Do([] { FakeInput::Button(true); });
-        Do([] { FakeInput::Button(false); });
+        Send("the button going down", [] { return FakeInput::Button(true); });
+        Send("the button going up", [] { return FakeInput::Button(false); });
     }
+}
+
+// Counts the input records the program reads, then hands them on as the program does.
+inline S64 CountingInputHandler(PlatMsg message, U64 wParam, S64 lParam)
+{
+    if (message == PlatMsg::Input)
+        ++Script().inputRead;
+    return CMainWndProc(CMain::MainWindow(), message, wParam, lParam);
 }
 
 // The program's settings file beside the test.
@@ -96,6 +210,7 @@ inline INT RunProgram(void (*hook)(F64), const std::string& settings = {})
         std::filesystem::remove(SettingsPath());
         return started;
     }
+    CInput::SetMessageHandler_(&CountingInputHandler);
     CEngine::SetFrameDrawHook_(hook);
     CEngine::RunLoop();
     CEngine::SetFrameDrawHook_(nullptr);

@@ -44,7 +44,8 @@ using FrameScript::Do;
 using FrameScript::Settle;
 using FrameScript::Wait;
 
-constexpr S32 FrameLimit = 6000;
+void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
+
 // The step whose picture is compared: level 1 with the camera away from the level's origin.
 constexpr U64 HashStep = 60;
 // Steps granted at most while waiting for level 2.
@@ -195,56 +196,47 @@ F64 FrameT = 0;
 void Script()
 {
     ProgramRun& r = Current;
-    Settle(10);
+    Wait("the main window laid out", [] { return RectOf("main").right > 0; });
     Do([] {
         FakeInput::Focus(CMain::MainWindow());
         SetAudioSkipLevelSource_(SkipLevelProbe);
     });
-    // One row, the demo's, with its icon.
-    Wait([] { return CGameEngine::GamesList()->CountEntries() > 0 && IconShown(); });
-    Settle(4);
+    // One row, the demo's, with its icon on the screen.
+    Wait("the demo's row with its icon on the screen", [&r] {
+        const Sx<UList> list = CGameEngine::GamesList();
+        if (list->CountEntries() == 0)
+            return false;
+        r.shot.Take();
+        return IconRect(r.shot).right > 0;
+    });
     Do([&r] {
         const Sx<UList> list = CGameEngine::GamesList();
         if (list->CountEntries() == 1)
             r.cells = list->GetEntry(0)->GetCells();
-        r.shot.Take();
         r.iconListed = list->CountEntries() == 1 && IconRect(r.shot).right > 0;
         // Frame by frame before the game starts.
         Pacetrue::SetSingleStep(1);
     });
-    // A double-click on the icon, a press every other frame; again while the game has not
-    // started, in case a loaded machine stretched the pair beyond the double-press time.
-    Wait([&r, frame = 0]() mutable {
-        if (CGameEngine::IsRunning())
-            return true;
-        const S32 phase = frame++ % 60;
-        if (phase == 0) {
-            const Rect icon = IconRect(r.shot);
-            FakeInput::Move(icon.Cx(), icon.Cy());
-        } else if (phase <= 8 && phase % 2 == 0) {
-            FakeInput::Button(phase % 4 == 2);
-        }
-        return false;
-    });
-    Settle(10);
+    // A double-click on the icon: each press and release read by the program in a tick of its
+    // own, the pair well within the double-press time.
+    ClickAt([&r] { return IconRect(r.shot); }, 2);
+    Wait("the game started by the double-click", [] { return CGameEngine::IsRunning(); });
     Do([&r] {
         r.frameMode = Pacetrue::SingleStep() == 1;
         // Nothing stepped yet: the level stands at its first frame.
         r.startedHeld = CGameEngine::CurrentLevel() && CGameEngine::CurrentLevel()->frameCounter == 0;
     });
-    Wait([] { return StepFrame(FrameT); });
+    Wait("the game stepped to level 2", [] { return StepFrame(FrameT); });
+    Do([] { Pacetrue::SetSingleStep(0); });
+    // Only kept: the frames drawn by now reach the screen.
     Settle(6);
-    Do([&r] {
-        Pacetrue::SetSingleStep(0);
-        r.shot.Take();
-    });
+    Do([&r] { r.shot.Take(); });
 
     // The close box stops the game; the list comes back.
-    Wait([] { return RectOf("main.caption.close").right > 0; });
-    ClickAt([] { return RectOf("main.caption.close"); });
-    Wait([] { return !CGameEngine::IsRunning(); });
+    Click("main.caption.close");
+    Wait("the game stopped by the close box", [] { return !CGameEngine::IsRunning(); });
     Do([&r] { r.stopped = true; });
-    Wait(IconShown);
+    Wait("the games list's icon back", IconShown);
     Do([&r] {
         r.listBack = true;
         r.done = true;
@@ -258,10 +250,9 @@ void Frame(F64 t)
     ProgramRun& r = Current;
     FrameT = t;
     FrameScript::RunFrame();
-    if (FrameScript::Frame() == FrameLimit) {
-        r.stuck = std::to_string(FrameScript::Pending()) + " steps left after " + std::to_string(r.steps) +
+    if (r.stuck.empty() && !FrameScript::Stuck().empty()) {
+        r.stuck = FrameScript::Stuck() + " after " + std::to_string(r.steps) +
                   " game steps; game " + (CGameEngine::IsRunning() ? "running" : "stopped");
-        PlatWindow::Post(PlatMsg::Close);
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +28,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Frames the loop may take for the whole run before it is closed.
-constexpr S32 FrameLimit = 3000;
-// Frames each step waits before the next.
-constexpr S32 Settle = 12;
+// How long each step may wait for what it waits for before the loop is closed.
+constexpr std::chrono::seconds StepDeadline{30};
 
 struct Rect
 {
@@ -60,7 +59,9 @@ struct BoxRun
 {
     S32 frame = 0;
     S32 step = 0;
-    S32 stepFrame = 0;
+    std::chrono::steady_clock::time_point stepStart = std::chrono::steady_clock::now();
+    // What the step that ran past its deadline waited for.
+    std::string stuck;
     std::vector<S64> answers;
     BIT openAfterAnswer = true;
     BIT idleAfterAnswer = false;
@@ -80,9 +81,8 @@ BIT BoxOpen()
 void Next()
 {
     ++Current.step;
-    Current.stepFrame = Current.frame;
+    Current.stepStart = std::chrono::steady_clock::now();
 }
-BIT Settled() { return Current.frame - Current.stepFrame >= Settle; }
 
 // The click of the tag as its input raises it; the GUI's next input pass makes it the pending
 // event; the program test clicks the box with the pointer itself.
@@ -92,51 +92,6 @@ void Click(const char* path)
         tag->lastEvent = "click";
         tag->eventRaised = 1;
     }
-}
-
-// The frame's game draw pass: the runtime's servicing of game dialogs (which the runtime's tick
-// does once it exists), the script step, and the user.
-void Frame(F64)
-{
-    BoxRun& r = Current;
-    ++r.frame;
-    ServiceGameDialogs();
-    // Once answered the script goes on past the step.
-    if (r.answers.empty())
-        if (const S64 answer = AskStep(); answer != 0) {
-            r.answers.push_back(answer);
-            r.idleAfterAnswer = GameDialogs().request[U32(GameDialog::MessageEx)] == 0;
-        }
-    switch (r.step) {
-    case 0: // the box opens
-        if (BoxOpen())
-            Next();
-        break;
-    case 1: // drawn: kept, then "Yes" clicked
-        if (!Settled())
-            break;
-        r.sw = CVideo::ScreenWidth(), r.sh = CVideo::ScreenHeight();
-        r.shot = CaptureWindow(CMain::MainWindow(), 0, 0, r.sw, r.sh);
-        r.box = RectOf("textmessagedialog");
-        r.caption = RectOf("textmessagedialog.caption.text");
-        r.icon = RectOf("textmessagedialog.icon");
-        for (S32 k = 0; k < 3; ++k)
-            r.buttons[k] = RectOf(("textmessagedialog.btn" + std::to_string(k + 1)).c_str());
-        Click("textmessagedialog.btn3");
-        Next();
-        break;
-    case 2: // answered: an exit request, as the menu's Exit or the close command makes it
-        if (!r.answers.empty() && Settled()) {
-            r.openAfterAnswer = BoxOpen();
-            SetQuitFlag();
-            Next();
-        }
-        break;
-    default:
-        break;
-    }
-    if (r.frame == FrameLimit)
-        PlatWindow::Post(PlatMsg::Close);
 }
 
 U32 At(S32 x, S32 y)
@@ -157,6 +112,55 @@ BIT HasPixel(const Rect& rect, Test test)
                 p != 0xFFFFFFFF && test(p >> 16 & 0xFF) && test(p >> 8 & 0xFF) && test(p & 0xFF))
                 return true;
     return false;
+}
+
+// The frame's game draw pass: the runtime's servicing of game dialogs (which the runtime's tick
+// does once it exists), the script step, and the user.
+void Frame(F64)
+{
+    BoxRun& r = Current;
+    ++r.frame;
+    ServiceGameDialogs();
+    // Once answered the script goes on past the step.
+    if (r.answers.empty())
+        if (const S64 answer = AskStep(); answer != 0) {
+            r.answers.push_back(answer);
+            r.idleAfterAnswer = GameDialogs().request[U32(GameDialog::MessageEx)] == 0;
+        }
+    static const char* const waitingFor[] = {"the box to open", "the box on the screen", "the answer and the box closed"};
+    switch (r.step) {
+    case 0: // the box opens
+        if (BoxOpen())
+            Next();
+        break;
+    case 1: // on the screen: kept, then "Yes" clicked
+        r.sw = CVideo::ScreenWidth(), r.sh = CVideo::ScreenHeight();
+        r.shot = CaptureWindow(CMain::MainWindow(), 0, 0, r.sw, r.sh);
+        r.box = RectOf("textmessagedialog");
+        r.caption = RectOf("textmessagedialog.caption.text");
+        r.icon = RectOf("textmessagedialog.icon");
+        for (S32 k = 0; k < 3; ++k)
+            r.buttons[k] = RectOf(("textmessagedialog.btn" + std::to_string(k + 1)).c_str());
+        // Drawn once the icon shows its frame's colour and the title its text.
+        if (At(r.icon.Cx(), r.icon.Cy()) != 0xE0C020u || !HasPixel(r.caption, [](U32 c) { return c > 0xC8; }))
+            break;
+        Click("textmessagedialog.btn3");
+        Next();
+        break;
+    case 2: // answered: an exit request, as the menu's Exit or the close command makes it
+        if (r.answers.empty() || BoxOpen())
+            break;
+        r.openAfterAnswer = false;
+        SetQuitFlag();
+        Next();
+        break;
+    default:
+        break;
+    }
+    if (r.step < 3 && r.stuck.empty() && std::chrono::steady_clock::now() - r.stepStart > StepDeadline)
+        r.stuck = std::string("waited ") + std::to_string(StepDeadline.count()) + " s for " + waitingFor[r.step];
+    if (!r.stuck.empty())
+        PlatWindow::Post(PlatMsg::Close);
 }
 
 void SaveScreenshot()
@@ -192,7 +196,7 @@ TEST(MessageBoxDisplay, AScriptStepsBoxIsShownAnsweredOnceAndAnExitRequestEndsTh
     fs::remove(settings);
 
     const BoxRun& r = Current;
-    EXPECT_LT(r.frame, FrameLimit) << "the exit request did not end the loop; step " << r.step;
+    ASSERT_TRUE(r.stuck.empty()) << r.stuck;
     ASSERT_FALSE(r.shot.empty()) << "the box did not open; step " << r.step;
     SaveScreenshot();
     // Centred on the screen at its markup size.

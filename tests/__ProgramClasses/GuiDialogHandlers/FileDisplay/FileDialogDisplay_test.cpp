@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +32,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr S32 FrameLimit = 3000;
-constexpr S32 Settle = 15;
+// How long each step may wait for what it waits for before the loop is closed.
+constexpr std::chrono::seconds StepDeadline{30};
 
 using DialogShot::Rect;
 using DialogShot::RectOf;
@@ -63,7 +64,10 @@ Sx<IQtmlTag> BitmapCell(const Sx<IQtmlTag>& tag)
 
 struct DialogRun
 {
-    S32 frame = 0, step = 0, stepFrame = 0;
+    S32 frame = 0, step = 0;
+    std::chrono::steady_clock::time_point stepStart = std::chrono::steady_clock::now();
+    // What the step that ran past its deadline waited for.
+    std::string stuck;
     std::vector<std::string> answers;
     DialogShot::Shot shot;
     Rect window, folderIcon, fileBox, tabs[2];
@@ -78,9 +82,8 @@ BIT DialogOpen() { return DialogShot::WindowOpen("openfiledialog"); }
 void Next()
 {
     ++Current.step;
-    Current.stepFrame = Current.frame;
+    Current.stepStart = std::chrono::steady_clock::now();
 }
-BIT Settled() { return Current.frame - Current.stepFrame >= Settle; }
 
 void Raise(const char* path, const char* event)
 {
@@ -97,6 +100,8 @@ void Frame(F64)
     if (r.answers.empty())
         if (std::string answer = AskStep(); !answer.empty())
             r.answers.push_back(answer);
+    static const char* const waitingFor[] = {"the dialog to open", "the dialog's rows and its red name on the screen",
+                                             "the answer and the dialog closed"};
     switch (r.step) {
     case 0:
         if (DialogOpen()) {
@@ -105,10 +110,14 @@ void Frame(F64)
             Next();
         }
         break;
-    case 1:
-        if (!Settled())
-            break;
+    case 1: {
+        // On the screen once every row is listed and the typed name shows in red.
+        const BIT listed = HOpenFile::FileItems->CountEntries() == 7 && HOpenFile::FolderItems->CountEntries() == 2;
         r.shot.Take();
+        if (!listed || !r.shot.HasPixel(RectOf(HOpenFile::FileBox), [](U32 red, U32 green, U32 blue) {
+                return red > 0xC0 && green < 0x40 && blue < 0x40;
+            }))
+            break;
         r.window = RectOf(CRavenGUI::FindTag("openfiledialog"));
         for (const Sx<UList>& row : HOpenFile::FileItems->GetChildren()) {
             r.files.insert(row->GetCells()[0]);
@@ -131,17 +140,20 @@ void Frame(F64)
         Raise("openfiledialog.cancel", "click");
         Next();
         break;
+    }
     case 2:
-        if (!r.answers.empty() && Settled()) {
-            r.openAfterAnswer = DialogOpen();
-            SetQuitFlag();
-            Next();
-        }
+        if (r.answers.empty() || DialogOpen())
+            break;
+        r.openAfterAnswer = false;
+        SetQuitFlag();
+        Next();
         break;
     default:
         break;
     }
-    if (r.frame == FrameLimit)
+    if (r.step < 3 && r.stuck.empty() && std::chrono::steady_clock::now() - r.stepStart > StepDeadline)
+        r.stuck = std::string("waited ") + std::to_string(StepDeadline.count()) + " s for " + waitingFor[r.step];
+    if (!r.stuck.empty())
         PlatWindow::Post(PlatMsg::Close);
 }
 
@@ -181,7 +193,7 @@ TEST(FileDialogDisplay, AScriptStepsOpenDialogShowsTheFolderAndItsTypesAndACance
     SetDialogStartFolder_("");
 
     const DialogRun& r = Current;
-    EXPECT_LT(r.frame, FrameLimit) << "the exit request did not end the loop; step " << r.step;
+    ASSERT_TRUE(r.stuck.empty()) << r.stuck;
     ASSERT_FALSE(r.shot.Empty()) << "the dialog did not open; step " << r.step;
     r.shot.Save(QUILM_FILEDIALOG_SCREENSHOT, "the open-file dialog");
     const auto At = [&r](S32 x, S32 y) { return r.shot.At(x, y); };

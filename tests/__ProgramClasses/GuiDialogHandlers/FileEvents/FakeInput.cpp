@@ -29,24 +29,33 @@ void Focus(unsigned long window)
     XSync(Server, False);
 }
 
-void Move(int x, int y)
+bool Move(int x, int y)
 {
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(Server, DefaultRootWindow(Server), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask) &&
+        rootX == x && rootY == y)
+        return false;
     XTestFakeMotionEvent(Server, -1, x, y, 0);
-    XFlush(Server);
+    XSync(Server, False);
+    return true;
 }
 
-void Button(bool down)
+bool Button(bool down)
 {
     XTestFakeButtonEvent(Server, 1, down ? True : False, 0);
-    XFlush(Server);
+    XSync(Server, False);
+    return true;
 }
 
-void Key(const std::string& name, bool down)
+bool Key(const std::string& name, bool down)
 {
     const KeyCode code = XKeysymToKeycode(Server, XStringToKeysym(name.c_str()));
     if (code == 0)
-        return;
+        return false;
     XTestFakeKeyEvent(Server, code, down ? True : False, 0);
-    XFlush(Server);
+    XSync(Server, False);
+    return true;
 }
 } // namespace FakeInput

@@ -10,8 +10,10 @@ void Close();
 // Gives the keyboard focus to the window; it returns to the pointer when the window goes, so
 // that no later program is left without one.
 void Focus(unsigned long window);
-void Move(int x, int y);
-void Button(bool down);
+// Each event is in the server's hands on return. Each answers whether it makes an input event
+// at all: a move to where the pointer is, or a key the keyboard lacks, makes none.
+bool Move(int x, int y);
+bool Button(bool down);
 // A key by its X key name ("a", "Return", "slash"), pressed or released.
-void Key(const std::string& name, bool down);
+bool Key(const std::string& name, bool down);
 } // namespace FakeInput

@@ -33,7 +33,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr S32 FrameLimit = 6000;
 
 using DialogShot::Rect;
 using DialogShot::RectOf;
@@ -73,22 +72,14 @@ BIT Open(const char* window) { return DialogShot::WindowOpen(window); }
 
 using FrameScript::ClickAt;
 using FrameScript::Do;
-using FrameScript::Settle;
+using FrameScript::Press;
 using FrameScript::Wait;
 
 void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
 void Type(const std::string& text)
 {
-    for (char c : text) {
-        const std::string name = c == '.' ? "period" : std::string(1, c);
-        Do([name] { FakeInput::Key(name, true); });
-        Do([name] { FakeInput::Key(name, false); });
-    }
-}
-void Press(const char* key)
-{
-    Do([key] { FakeInput::Key(key, true); });
-    Do([key] { FakeInput::Key(key, false); });
+    for (char c : text)
+        Press(c == '.' ? "period" : std::string(1, c));
 }
 Rect FolderRow(const Sx<UList>& folders, const std::string& name)
 {
@@ -104,75 +95,66 @@ void Script()
     EventsRun& r = Current;
     // The program's window takes the keyboard; the first press of a device links it to player 0:
     // a click on the main window's empty list and a tap of Shift, before anything is asked.
-    Settle(10);
+    Wait("the main window laid out", [] { return RectOf("main").right > 0; });
     Do([] { FakeInput::Focus(CMain::MainWindow()); });
     ClickAt([] {
         const Rect main = RectOf("main");
         return Rect{main.Cx(), main.Cy() + 100, main.Cx() + 1, main.Cy() + 101};
     });
     Press("Shift_L");
-    Settle(10);
     // The save dialog: a new folder, into it, a file name and Enter.
     Do([] { Current.asking = Asking::Save; });
-    Wait([] { return Open("savefiledialog"); });
-    Settle(12);
+    Wait("the save dialog", [] { return Open("savefiledialog"); });
     Click("savefiledialog.foldername.text");
     Type("made");
     Click("savefiledialog.btn_new");
-    Wait([] { return HasFolderRow(HSaveFile::FolderItems, "made"); });
-    Settle(6);
+    Wait("the new folder's row", [] { return HasFolderRow(HSaveFile::FolderItems, "made"); });
     ClickAt([] { return FolderRow(HSaveFile::FolderItems, "made"); }, 2);
-    Wait([&r] { return HSaveFile::CurrentFolder == r.start + "made/"; });
+    Wait("the save dialog in the new folder", [&r] { return HSaveFile::CurrentFolder == r.start + "made/"; });
     Click("savefiledialog.filebox.text");
     Type("out.txt");
     Press("Return");
-    Wait([&r] { return r.answers.size() == 1; });
+    Wait("the save dialog's answer", [&r] { return r.answers.size() == 1; });
     // The picker: up, a folder row, "Use This Folder".
     Do([] { Current.asking = Asking::Pick; });
-    Wait([] { return Open("pickfolderdialog"); });
-    Settle(12);
+    Wait("the folder picker", [] { return Open("pickfolderdialog"); });
     Click("pickfolderdialog.btn_up");
-    Wait([&r] { return HPickFolder::CurrentFolder == r.root; });
-    Settle(6);
+    Wait("the picker one folder up", [&r] { return HPickFolder::CurrentFolder == r.root; });
     ClickAt([] { return FolderRow(HPickFolder::FolderItems, "alpha"); });
-    Wait([&r] { return HPickFolder::CurrentFolder == r.root + "alpha/"; });
+    Wait("the picker in alpha", [&r] { return HPickFolder::CurrentFolder == r.root + "alpha/"; });
     Click("pickfolderdialog.pick");
-    Wait([&r] { return r.answers.size() == 2; });
+    Wait("the picker's answer", [&r] { return r.answers.size() == 2; });
     // A cancel.
     Do([] { Current.asking = Asking::Pick; });
-    Wait([] { return Open("pickfolderdialog"); });
-    Settle(12);
+    Wait("the folder picker", [] { return Open("pickfolderdialog"); });
     Click("pickfolderdialog.cancel");
-    Wait([&r] { return r.answers.size() == 3; });
+    Wait("the cancelled picker's answer", [&r] { return r.answers.size() == 3; });
     // Delete: "No", then "Yes".
     Do([] { Current.asking = Asking::Pick; });
-    Wait([] { return Open("pickfolderdialog"); });
-    Settle(12);
+    Wait("the folder picker", [] { return Open("pickfolderdialog"); });
     ClickAt([] { return FolderRow(HPickFolder::FolderItems, "victim"); });
-    Wait([&r] { return HPickFolder::CurrentFolder == r.start + "victim/"; });
+    Wait("the picker in victim", [&r] { return HPickFolder::CurrentFolder == r.start + "victim/"; });
     Click("pickfolderdialog.btn_delete");
-    Wait([] { return Open("textmessagedialog"); });
-    Settle(15);
-    Do([] {
+    Wait("the delete question", [] { return Open("textmessagedialog"); });
+    // The box over the dialog, as it stays on the screen.
+    Wait("the delete question steady on the screen", [steady = FrameScript::SteadyLook{}]() mutable {
         EventsRun& run = Current;
         run.shot.Take();
         run.boxIcon = RectOf("textmessagedialog.icon");
         run.boxCaption = RectOf("textmessagedialog.caption.text");
         run.dialogCaption = RectOf("pickfolderdialog.caption.text");
+        return steady.Steady(run.shot, RectOf("textmessagedialog"));
     });
     Click("textmessagedialog.btn1");
-    Wait([] { return !Open("textmessagedialog"); });
-    Settle(6);
+    Wait("the delete question gone", [] { return !Open("textmessagedialog"); });
     Do([&r] { r.keptAfterNo = fs::is_directory(r.start + "victim"); });
     Click("pickfolderdialog.btn_delete");
-    Wait([] { return Open("textmessagedialog"); });
-    Settle(10);
+    Wait("the delete question", [] { return Open("textmessagedialog"); });
     Click("textmessagedialog.btn2");
-    Wait([&r] { return !fs::exists(r.start + "victim"); });
+    Wait("the folder victim deleted", [&r] { return !fs::exists(r.start + "victim"); });
     Do([&r] { r.goneAfterYes = true; });
-    Settle(6);
     Click("pickfolderdialog.cancel");
-    Wait([&r] { return r.answers.size() == 4; });
+    Wait("the last picker's answer", [&r] { return r.answers.size() == 4; });
     Do([&r] {
         r.done = true;
         SetQuitFlag();
@@ -188,15 +170,14 @@ void Frame(F64)
             r.asking = Asking::None;
         }
     FrameScript::RunFrame();
-    if (FrameScript::Frame() == FrameLimit) {
-        r.stuck = std::to_string(FrameScript::Pending()) + " items left; save dialog " +
+    if (r.stuck.empty() && !FrameScript::Stuck().empty()) {
+        r.stuck = FrameScript::Stuck() + "; save dialog " +
                   (Open("savefiledialog") ? "open at " + HSaveFile::CurrentFolder : std::string("closed")) +
                   ", folder name \"" + (HSaveFile::FolderName ? HSaveFile::FolderName->GetStringProperty("text") : "") +
                   "\", file name \"" + (HSaveFile::FileBox ? HSaveFile::FileBox->GetStringProperty("text") : "") + "\"" +
                   ", name field at " + std::to_string(RectOf("savefiledialog.foldername.text").Cx()) + "," +
                   std::to_string(RectOf("savefiledialog.foldername.text").Cy()) + ", cursor " +
                   std::to_string(CInput::Key(128, 0)) + "," + std::to_string(CInput::Key(129, 0));
-        PlatWindow::Post(PlatMsg::Close);
     }
 }
 

@@ -24,13 +24,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr S32 FrameLimit = 3000;
-
 using DialogShot::Rect;
 using DialogShot::RectOf;
 using FrameScript::ClickAt;
 using FrameScript::Do;
-using FrameScript::Settle;
 using FrameScript::Wait;
 
 // The script's open request for PNG files, asked again until answered.
@@ -82,10 +79,11 @@ Sx<IQtmlTag> LastFileRow()
 void LongScript()
 {
     LongRun& r = Long;
-    Settle(10);
     Do([] { FakeInput::Focus(CMain::MainWindow()); });
-    Wait([] { return Open("openfiledialog"); });
-    Settle(12);
+    Wait("the open dialog", [] { return Open("openfiledialog"); });
+    Wait("the dialog's list filled with the folder's files", [] {
+        return HOpenFile::FileItems && HOpenFile::FileItems->CountEntries() == U32(LongFolderFiles) && OpenFileList().RowCount() > 0;
+    });
     Do([&r] {
         r.windowed = OpenFileList().Windowed();
         r.rowsAtStart = OpenFileList().RowCount();
@@ -96,21 +94,22 @@ void LongScript()
         IQtmlTag& bar = *OpenFileList().yBar;
         (void)bar.SetIntProperty("pos", bar.GetIntProperty("end") - bar.GetIntProperty("range"));
     });
-    Wait([] {
+    Wait("the last file's row in the list's view", [] {
         const Sx<IQtmlTag> row = LastFileRow();
         const Rect list = RectOf(HOpenFile::FileList), at = RectOf(row);
         return row && !row->rowPending && at.top >= list.top && at.bottom <= list.bottom;
     });
-    Settle(10);
-    Do([&r] {
+    // The last row's name is drawn: light ink in its name cell.
+    Wait("the last row's name on the screen", [&r] {
         r.rowsAtEnd = OpenFileList().RowCount();
         r.lastRow = RectOf(LastFileRow());
         r.shot.Take();
+        return r.shot.HasLightPixel(Rect{r.lastRow.left + 24, r.lastRow.top, r.lastRow.left + 276, r.lastRow.bottom});
     });
     ClickAt([] { return RectOf(LastFileRow()); });
-    Wait([] { return HOpenFile::FileBox->GetStringProperty("text") == LongName(LongFolderFiles - 1); });
+    Wait("the last file named in the file box", [] { return HOpenFile::FileBox->GetStringProperty("text") == LongName(LongFolderFiles - 1); });
     Click("openfiledialog.open");
-    Wait([&r] { return r.answers.size() == 1; });
+    Wait("the dialog's answer", [&r] { return r.answers.size() == 1; });
     Do([&r] {
         r.done = true;
         SetQuitFlag();
@@ -124,9 +123,9 @@ void LongFrame(F64)
         if (std::string answer = Ask(); !answer.empty())
             r.answers.push_back(answer);
     FrameScript::RunFrame();
-    if (FrameScript::Frame() == FrameLimit) {
+    if (r.stuck.empty() && !FrameScript::Stuck().empty()) {
         const Sx<IQtmlTag> row = LastFileRow();
-        r.stuck = std::to_string(FrameScript::Pending()) + " items left; scrolled to " +
+        r.stuck = FrameScript::Stuck() + "; scrolled to " +
                   std::to_string(HOpenFile::FileList ? OpenFileList().scrollY : -1) + ", last row " +
                   (row ? "at " + std::to_string(RectOf(row).top) : std::string("none")) + ", file name \"" +
                   (HOpenFile::FileBox ? HOpenFile::FileBox->GetStringProperty("text") : "") + "\"" + ", bar " +
@@ -134,7 +133,6 @@ void LongFrame(F64)
                                                                     std::to_string(RectOf(OpenFileList().yBar).bottom) + " end " +
                                                                     std::to_string(OpenFileList().yBar->GetIntProperty("end"))
                                                               : std::string("none"));
-        PlatWindow::Post(PlatMsg::Close);
     }
 }
 
