@@ -2,16 +2,28 @@
 # exports DISPLAY and sets xvfb_pid (empty when none could be started).
 start_private_xvfb() {
   xvfb_pid=
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      # -noreset: without it the server resets whenever its last client leaves, and a test
-      # connecting at that moment is refused.
-      # In a session of its own, so a Ctrl+C at the terminal reaches the engine, not its display.
-      setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
+  local numbers
+  numbers=$(mktemp)
+  # The server picks a free display number itself and writes it to descriptor 3 once it takes
+  # connections: no other run can take the same number, and no test starts before the server.
+  # -noreset: without it the server resets whenever its last client leaves, and a test
+  # connecting at that moment is refused.
+  # In a session of its own, so a Ctrl+C at the terminal reaches the engine, not its display.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numbers" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  # A loaded machine may take a while to start it; a server that died says so at once.
+  for _ in $(seq 600); do
+    { [ -s "$numbers" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
+    sleep 0.05
   done
+  local n
+  n=$(head -n 1 "$numbers")
+  rm -f "$numbers"
+  if [ -n "$n" ]; then
+    export DISPLAY=":$n"
+  else
+    echo "Xvfb did not start: display tests will be skipped" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
 }
