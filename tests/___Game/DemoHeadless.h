@@ -58,16 +58,23 @@ inline void ExpectSaves(const std::string& globalFile, const std::string& slotFi
 }
 
 // The played stream (stereo, 16 bits): the melody from its start, and the blip's onset, the first
-// quarter-tick window that holds its frequency, within a tick of the coin's frame.
+// quarter-tick window that holds its frequency, within a tick of the coin's frame. The melody
+// starts at the first sound: a sink that takes samples faster than they play (a file) gets as
+// much silence ahead of the first mix as the output found time to queue.
 inline void ExpectSound(const std::vector<std::int16_t>& played, U32 rate, std::size_t coinFrame)
 {
     ASSERT_GT(rate, 0u);
     const std::size_t perTick = rate / 60;
-    const F64 melody = Power(played, perTick * 5, perTick * 5, demogame::MelodyHz[0], rate);
-    EXPECT_GT(melody, 100 * Power(played, perTick * 5, perTick * 5, demogame::BlipHz, rate));
+    std::size_t start = 0;
+    while (2 * start + 1 < played.size() && played[2 * start] == 0 && played[2 * start + 1] == 0)
+        ++start;
+    ASSERT_LT(2 * start + 1, played.size()) << "nothing was heard";
+    const std::size_t from = start + perTick * 5;
+    const F64 melody = Power(played, from, perTick * 5, demogame::MelodyHz[0], rate);
+    EXPECT_GT(melody, 100 * Power(played, from, perTick * 5, demogame::BlipHz, rate)) << "the first sound at frame " << start;
     std::size_t blip = 0;
-    const std::size_t from = coinFrame > 2 * perTick ? coinFrame - 2 * perTick : 0;
-    for (std::size_t at = from; blip == 0 && 2 * at < played.size(); at += perTick / 8)
+    const std::size_t after = coinFrame > 2 * perTick ? coinFrame - 2 * perTick : 0;
+    for (std::size_t at = after; blip == 0 && 2 * at < played.size(); at += perTick / 8)
         if (Power(played, at, perTick / 4, demogame::BlipHz, rate) > 0.005)
             blip = at;
     EXPECT_LE(std::max(blip, coinFrame) - std::min(blip, coinFrame), perTick)
