@@ -8,14 +8,17 @@ namespace
 {
 // Written once, on the main thread, inside CMain::Exit.
 bool ShuttingDown = false;
+// The library's objects are gone from its shut-down on; a library installed again afterwards
+// (a test going on with the bitmap-only one) owns its objects again, and they are released.
+bool LibraryGone() { return ShuttingDown && system_driver == nullptr; }
 } // namespace
 
-bool CMain::IsShuttingDown() { return ShuttingDown; }
+bool CMain::IsShuttingDown() { return LibraryGone(); }
 void CMain::SetShuttingDown_() { ShuttingDown = true; }
 
 void DestroyBitmapRef(BITMAP*& bitmap)
 {
-    if (ShuttingDown || !bitmap)
+    if (LibraryGone() || !bitmap)
         return;
     DestroyBitmap(bitmap);
     bitmap = nullptr;
@@ -23,7 +26,7 @@ void DestroyBitmapRef(BITMAP*& bitmap)
 
 void DestroySampleRef(SAMPLE*& sample)
 {
-    if (ShuttingDown || !sample)
+    if (LibraryGone() || !sample)
         return;
     destroy_sample(sample);
     sample = nullptr;
@@ -31,7 +34,7 @@ void DestroySampleRef(SAMPLE*& sample)
 
 void DestroyFontRef(FONT*& font)
 {
-    if (ShuttingDown || !font)
+    if (LibraryGone() || !font)
         return;
     destroy_font(font);
     font = nullptr;
@@ -39,6 +42,6 @@ void DestroyFontRef(FONT*& font)
 
 void DestroyBitmapPtr(BITMAP* bitmap)
 {
-    if (!ShuttingDown && bitmap)
+    if (!LibraryGone() && bitmap)
         DestroyBitmap(bitmap);
 }

@@ -15,7 +15,7 @@ void DestroyBitmapPtr(BITMAP* bitmap);
 
 namespace CMain
 {
-// True from the moment the graphics library was shut down.
+// True from the moment the graphics library was shut down until it is installed again.
 bool IsShuttingDown();
 void SetShuttingDown_();
 } // namespace CMain

@@ -10,6 +10,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace
@@ -106,17 +107,24 @@ TEST(CMainDeathTest, AbortAndFaultsReachTheLogAndNeverExitWithZero)
         ::testing::KilledBySignal(SIGSEGV), "QUILM - Program Crash\nWhile running, an unhandled exception");
 }
 
-TEST(CMainDeathTest, ReleasesAfterShutDownTouchNothing)
+// After the library's shut-down a release touches nothing; once a test installs the library
+// again, releases free their objects again (else each one would leak).
+TEST(CMainDeathTest, ReleasesAfterShutDownTouchNothingUntilTheLibraryIsBack)
 {
     EXPECT_EXIT(
         {
             EnsureAllegro();
             BITMAP* bitmap = create_bitmap_ex(32, 4, 4);
             BITMAP* kept = bitmap;
+            allegro_exit();
             CMain::SetShuttingDown_();
             DestroyBitmapRef(bitmap);
             DestroyBitmapPtr(bitmap);
-            std::exit(bitmap == kept && CMain::IsShuttingDown() ? 0 : 1);
+            const bool untouched = bitmap == kept && CMain::IsShuttingDown();
+            install_allegro(SYSTEM_NONE, &errno, nullptr);
+            BITMAP* later = create_bitmap_ex(32, 4, 4);
+            DestroyBitmapRef(later);
+            std::exit(untouched && later == nullptr && !CMain::IsShuttingDown() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EnsureAllegro();
