@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -114,6 +115,19 @@ BIT HasPixel(const Rect& rect, Test test)
     return false;
 }
 
+// Whether the box's rectangle of the last capture is what the capture before showed there.
+BIT SteadyBox()
+{
+    static std::vector<U32> last;
+    std::vector<U32> now;
+    for (S32 y = Current.box.top; y < Current.box.bottom; ++y)
+        for (S32 x = Current.box.left; x < Current.box.right; ++x)
+            now.push_back(At(x, y));
+    const BIT same = !now.empty() && now == last;
+    last = std::move(now);
+    return same;
+}
+
 // The frame's game draw pass: the runtime's servicing of game dialogs (which the runtime's tick
 // does once it exists), the script step, and the user.
 void Frame(F64)
@@ -141,8 +155,9 @@ void Frame(F64)
         r.icon = RectOf("textmessagedialog.icon");
         for (S32 k = 0; k < 3; ++k)
             r.buttons[k] = RectOf(("textmessagedialog.btn" + std::to_string(k + 1)).c_str());
-        // Drawn once the icon shows its frame's colour and the title its text.
-        if (At(r.icon.Cx(), r.icon.Cy()) != 0xE0C020u || !HasPixel(r.caption, [](U32 c) { return c > 0xC8; }))
+        // On the screen once the box shows the same as at the last look: the frames drawn since
+        // it opened have reached the screen.
+        if (!SteadyBox())
             break;
         Click("textmessagedialog.btn3");
         Next();
