@@ -4,6 +4,7 @@
 #include "Fwk/FilePaths.h"
 #include "Fwk/FileTree.h"
 #include "Fwk/InternalResources.h"
+#include "Fwk/Log.h"
 #include "Fwk/PngImages.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ can_throw_t LoadInto(CFileIO& image, const std::string& path)
 {
     const Entry* entry = Lookup(path);
     if (entry == nullptr)
-        throw exception("Could not open \"" + path +
+        throw exception("Could not open \"" + LogQuoted(path) +
                         "\".\nPlease make sure that the file exists and is not in use by another program.");
     image.FromMemory(entry->data, entry->length);
     image.ResetChunks();

@@ -1,5 +1,7 @@
 #include "Fwk/LUCID.h"
 
+#include "Fwk/Log.h"
+
 #include <algorithm>
 
 namespace
@@ -64,7 +66,7 @@ can_throw_tt<LUCID> LUCIDFromText(std::string_view text)
     constexpr std::size_t TextLength = (sizeof(LUCID) * 8 + 5) / 6;
     static_assert(TextLength == 32);
     if (text.size() < TextLength)
-        throw exception("The text \"" + std::string(text) + "\" is too short to be a LUCID.");
+        throw exception("The text \"" + LogQuoted(text) + "\" is too short to be a LUCID.");
     const std::vector<U08> bytes = DecodeRadix64(text.substr(0, TextLength));
     LUCID id;
     std::copy_n(bytes.begin(), id.bytes.size(), id.bytes.begin());

@@ -37,7 +37,7 @@ void ClaimLog()
         return;
     const std::string path = GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".log";
     if (!PlatRedirectErrorStream(path))
-        LogLine("The log file " + path + " could not be created (" + GetLastErrorText() +
+        LogLine("The log file " + LogQuoted(path) + " could not be created (" + GetLastErrorText() +
                 "); the log goes to the standard error stream.");
 }
 
@@ -52,6 +52,31 @@ void LogLine(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+std::string LogQuoted(std::string_view text)
+{
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::string quoted;
+    quoted.reserve(text.size());
+    const auto escape = [&](unsigned char c) {
+        quoted += "\\x";
+        quoted += Digits[c >> 4];
+        quoted += Digits[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            escape(c);   // a C1 control character in UTF-8
+            escape(static_cast<unsigned char>(text[++i]));
+        } else {
+            quoted += char(c);
+        }
+    }
+    return quoted;
 }
 
 void ErrorMessageBox(const std::string& text, const std::string& caption) { PlatShowMessageBox(text, caption); }

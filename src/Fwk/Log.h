@@ -6,6 +6,7 @@
 #include "Main/Types/QTypes.h"
 
 #include <string>
+#include <string_view>
 
 // Makes the program's folder current and starts the log: its lines are collected in memory until
 // the program knows it is the only instance. Then ClaimLog replaces the log beside the program
@@ -19,6 +20,12 @@ void LeaveLog();
 
 // Writes the text and a line feed, then flushes: the log is complete up to the last line.
 void LogLine(const std::string& text);
+
+// A text from outside (a file name, a name read from a file or a device) made fit to quote in a
+// log line or a message: every control character (below 0x20, 0x7F, and U+0080 to U+009F) becomes
+// "\x" and two upper-case hexadecimal digits, so the text can neither end its line nor reach the
+// terminal as a command. Other bytes are kept.
+std::string LogQuoted(std::string_view text);
 
 // A modal box with the error icon and an OK button, owned by the main window once there is one.
 void ErrorMessageBox(const std::string& text, const std::string& caption);

@@ -3,6 +3,7 @@
 #include "Fwk/CFileIO.h"
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/Log.h"
 #include "Fwk/PngStoredWriter.h"
 #include "Main/Engine/ProgramEntry.h"
 #include "Main/Types/BitmapLifetime.h"
@@ -267,10 +268,10 @@ can_throw_tt<BITMAP*> LoadPNG(const std::string& path)
     const std::string full = ProgramRelativePath(path);
     const S64 size = PlatFileSize(full);
     if (size < 0 || !PlatReadFileRange(full, 0, U64(size), bytes))
-        throw exception("Could not LoadPNG() file \"" + path + "\".\n\nMake sure the directory and the file both actually exist.");
+        throw exception("Could not LoadPNG() file \"" + LogQuoted(path) + "\".\n\nMake sure the directory and the file both actually exist.");
     BITMAP* bitmap = DecodeAndConvert(bytes.data(), bytes.size());
     if (bitmap == nullptr)
-        throw exception("Could not LoadPNG() file \"" + path + "\".\n\nThere was an error processing the file.");
+        throw exception("Could not LoadPNG() file \"" + LogQuoted(path) + "\".\n\nThere was an error processing the file.");
     return bitmap;
 }
 

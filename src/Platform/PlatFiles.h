@@ -1,6 +1,6 @@
 #pragma once
 // Single files and folders of the platform. Paths are the system's UTF-8 paths: PlatNativePath
-// turns them into this platform's form, and every function here applies it. Each function
+// turns them into this platform's form, and every function here applies it and PlatStaysHome. Each function
 // returns true when it succeeded; a failure leaves its code in the last-error slot.
 
 #include "Main/Types/QTypes.h"
@@ -22,6 +22,17 @@ std::string PlatNativePath(std::string_view path);
 // Whether the native form of a path taken below some folder stays below it: not absolute and
 // without a ".." part once every '\' has become '/'.
 BIT PlatStaysBelow(std::string_view relativePath);
+
+// The folder rule of every path a game file, a folder name or a setting gives: `path` is `folder`
+// or below it, the part below passes PlatStaysBelow, and no link along that part leads out of
+// the folder (links are followed by hand, so nothing outside the folder is looked at). An empty
+// folder is the current one, below which a relative path must stay.
+BIT PlatStaysInside(std::string_view folder, std::string_view path);
+
+// The rule for the program's own folder, which every call here and every file read or made
+// applies: a path below the program's folder (a relative one: below the current folder) stays
+// inside it, else the call fails with EACCES. A path elsewhere is one the user chose.
+BIT PlatStaysHome(std::string_view path);
 
 // The full path of the running program file.
 BIT PlatModuleFilePath(std::string& path);

@@ -1,6 +1,7 @@
 #include "_DataClasses/DAudioPlugin.h"
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/Log.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ BIT DAudioPlugin::SavePlugins(const std::string& folder) const
     BIT failed = false;
     for (std::size_t i = 0; i < images_.size(); ++i) {
         if (!IsPlainFileName(names_[i])) {
-            ReportError(SavePluginsWhere, "Refused to write the audio plug-in \"" + names_[i] +
+            ReportError(SavePluginsWhere, "Refused to write the audio plug-in \"" + LogQuoted(names_[i]) +
                                               "\": its name is not a plain file name.");
             failed = true;
             continue;

@@ -194,7 +194,7 @@ BIT ScanFile_(const std::string& path, const U08* data, U32 size)
         return true;
     }
     ReportError(ScanFileWhere,
-                "There was a problem reading the file \"" + path + "\".");
+                "There was a problem reading the file \"" + LogQuoted(path) + "\".");
     return false;
 }
 
@@ -213,7 +213,7 @@ void ScanBuiltInResources_(const std::string& folder)
             ScanFile_(path, bytes.data, bytes.size);
         } catch (exception&) {
             ReportError(ScanFileWhere,
-                        "There was a problem reading the file \"" + path + "\".");
+                        "There was a problem reading the file \"" + LogQuoted(path) + "\".");
         }
     }
 }
@@ -226,7 +226,7 @@ void ScanNewPaths_()
         return;
     for (std::size_t i = paths.size(); i-- > 0;) {
         const std::string& path = paths[i];
-        if (FindPath(path) >= 0)
+        if (FindPath(path) >= 0 || !IsGamePath(path))
             continue;
         PlatFileStamp stamp;
         const BIT stamped = PlatGetFileStamp(path, stamp);
@@ -351,7 +351,7 @@ S32 Count() { return S32(catalogue.size()); }
 
 BIT IsGamePath(const std::string& path)
 {
-    return !root.empty() && path.starts_with(root) && PlatStaysBelow(std::string_view(path).substr(root.size()));
+    return !root.empty() && path.starts_with(root) && PlatStaysInside(root, path);
 }
 
 std::vector<Sx<CFileInfo>> ListByType(U32 type)
@@ -380,8 +380,8 @@ void Dump()
 {
     LogLine("\r\nList of available QUILM files:");
     for (const Sx<CFileInfo>& record : catalogue)
-        LogLine("Type[" + IntToHexText(record->GetType(), 2) + "] " + LUCIDToText(record->Lucid()) + " at " +
-                record->Path() + "\\" + IntToHexText(record->GetDataOffset(), 8));
+        LogLine("Type[" + IntToHexText(record->GetType(), 2) + "] " + LUCIDToText(record->Lucid()) +  " at " +
+                LogQuoted(record->Path()) + "\\" + IntToHexText(record->GetDataOffset(), 8));
     LogLine("");
 }
 

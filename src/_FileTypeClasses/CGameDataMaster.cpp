@@ -1,5 +1,6 @@
 #include "_FileTypeClasses/CGameDataMaster.h"
 
+#include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
@@ -120,7 +121,7 @@ QGEID Load(const checked_string& path, U32 type, INT table)
         return ReportError(LoadPathWhere, NoQGEID, BadTable);
     const S32 index = CFileInfoManager::FindPath(path);
     if (index < 0)
-        return ReportError(LoadPathWhere, NoQGEID, path.str() + "\n" + NoSuchData);
+        return ReportError(LoadPathWhere, NoQGEID, LogQuoted(path.str()) + "\n" + NoSuchData);
     return LoadIndex(LoadPathWhere, index, type, U32(table));
 }
 

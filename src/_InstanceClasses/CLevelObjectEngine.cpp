@@ -99,7 +99,7 @@ void BLevelObjectEngine::Bind_(QuilmInitFn* init, QuilmExitFn* exit)
 void BLevelObjectEngine::Unbind_(const char* why)
 {
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(GetId());
-    LogLine("The object engine \"" + (info ? info->GetPath() : std::string("(no file)")) + "\" " + why +
+    LogLine("The object engine \"" + (info ? LogQuoted(info->GetPath()) : std::string("(no file)")) + "\" " + why +
             ": it stays unbound.");
     // An engine whose init ran may clean up; its texts and handler lie in the library.
     if (initFn_ && exitFn_)

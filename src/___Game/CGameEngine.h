@@ -119,6 +119,9 @@ public:
     static const std::string& ProgramFolder();
     // The "Saves" folder in it, with its trailing separator.
     static std::string SavesFolder();
+    // Whether a file of the "Saves" folder may be read or written: it stays inside the program
+    // folder (a "Saves" folder that is a link leading out of it is refused, with one log line).
+    static BIT SaveFileStaysHome(const std::string& file);
     // The game-wide save file and the file of a save slot (the slot's low 8 bits name it).
     static std::string GlobalSaveFile();
     static std::string SlotSaveFile(S32 slot);

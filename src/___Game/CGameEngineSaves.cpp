@@ -7,6 +7,8 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/StringUtils.h"
+#include "Fwk/Log.h"
+#include "Platform/PlatFiles.h"
 #include "_DataClasses/DGameSettings.h"
 
 namespace
@@ -26,6 +28,7 @@ std::string saveBase = "defaultsave";
 S32 saveSlot = 0;
 std::vector<HighScoreEntry> highScores;
 S32 highScoreCount = DefaultHighScoreCount;
+BIT refusalLogged = false;   // the refused "Saves" folder was reported since Init
 
 // The qualifier of saved global variables: the slot as eight hexadecimal digits.
 std::string SlotQualifier() { return IntToHexText(U64(S64(saveSlot)), 8); }
@@ -40,13 +43,13 @@ BIT OnDisk() { return !programFolder.empty(); }
 // Reads the file into the store as CConfigManager::Load does.
 void Read(CConfigManager& store, const std::string& file)
 {
-    if (OnDisk())
+    if (OnDisk() && CGameEngine::SaveFileStaysHome(file))
         (void)store.Load(file);
 }
 
 void Write(CConfigManager& store)
 {
-    if (OnDisk())
+    if (OnDisk() && CGameEngine::SaveFileStaysHome(store.GetFileName()))
         (void)store.Save();
 }
 
@@ -66,13 +69,26 @@ void CGameEngine::InitSaves_(const std::string& folder, const LUCID& game)
     programFolder = folder;
     if (!programFolder.empty() && programFolder.back() != '/' && programFolder.back() != '\\')
         programFolder += '\\';
-    (void)CreateFolderPath(SavesFolder());
+    refusalLogged = false;
+    if (SaveFileStaysHome(SavesFolder()))
+        (void)CreateFolderPath(SavesFolder());
     saveBase = SavesFolder() + LUCIDToText(game);
     SetLevelSaveSlot(&slotSaves);
 }
 
 const std::string& CGameEngine::ProgramFolder() { return programFolder; }
 std::string CGameEngine::SavesFolder() { return programFolder + SavesFolderName; }
+
+BIT CGameEngine::SaveFileStaysHome(const std::string& file)
+{
+    if (programFolder.empty() || file.empty() || PlatStaysInside(programFolder, file))
+        return true;
+    if (!refusalLogged)
+        LogLine("The folder \"" + LogQuoted(SavesFolder()) +
+                "\" leads out of the program's folder: nothing is read from it or saved in it.");
+    refusalLogged = true;
+    return false;
+}
 std::string CGameEngine::GlobalSaveFile() { return saveBase + SaveExtension; }
 std::string CGameEngine::SlotSaveFile(S32 slot) { return saveBase + "_" + IntToHexText(U64(S64(slot)), 2) + SaveExtension; }
 

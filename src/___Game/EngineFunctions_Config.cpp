@@ -77,6 +77,8 @@ S64 config_open(std::string file)
     const std::string path = ScriptConfigPath(folder, file);
     if (path.empty())
         return 1;
+    if (!CGameEngine::SaveFileStaysHome(path))
+        return 1;
     (void)CreateFolderPath(folder);
     return Store().Load(path) ? 1 : 0;
 }
@@ -86,7 +88,7 @@ S64 config_save()
     const std::string& path = Store().GetFileName();
     if (path.empty())
         return 0;
-    if (!LiesDirectlyIn(Folder(), path))
+    if (!LiesDirectlyIn(Folder(), path) || !CGameEngine::SaveFileStaysHome(path))
         return 1;
     return Store().Save() ? 1 : 0;
 }

@@ -178,6 +178,37 @@ TEST_F(SavedGame, TheSaveFilesAndTheirTextAfterCreate)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.Path()), {}), 1);
 }
 
+TEST_F(SavedGame, ALinkedSavesFolderLeadingOutGetsNothingWrittenThroughIt)
+{
+    TempFolder outside{"quilm-outside"};
+    outside.Put(GlobalName(), "[GLOBAL]\r\nplanted = 1\r\n");
+    CGameEngine::Shutdown();
+    std::filesystem::remove_all(program.File("Saves"));
+    std::filesystem::create_directory_symlink(outside.Path(), program.File("Saves"));
+    ::testing::internal::CaptureStderr();
+    CGameEngine::Init(program.File(""));
+    Do(CreateSaves);
+    Do(Save);
+    Do(SaveToSlot, {S64(2)});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outside.Contents(GlobalName()), "[GLOBAL]\r\nplanted = 1\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.Path()), {}), 1);
+    EXPECT_EQ(CGameEngine::GlobalSaveStore().GetFileName(), "");   // nothing was read from it either
+    const std::string line = "The folder \"" + program.File("") + "Saves\\\" leads out of the program's folder: "
+                             "nothing is read from it or saved in it.\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));   // said once
+
+    // A "Saves" link that stays inside the program folder is an ordinary folder.
+    CGameEngine::Shutdown();
+    std::filesystem::remove(program.File("Saves"));
+    std::filesystem::create_directories(program.File("data/saves"));
+    std::filesystem::create_directory_symlink("data/saves", program.File("Saves"));
+    CGameEngine::Init(program.File(""));
+    Do(CreateSaves);
+    EXPECT_TRUE(std::filesystem::exists(program.File("data/saves/" + GlobalName())));
+}
+
 TEST_F(SavedGame, CreateReadsAFileTheStoreDoesNotHoldIntoWhatItHolds)
 {
     program.Put("Saves/" + GlobalName(), "[GLOBAL]\r\nold = 1\r\n");

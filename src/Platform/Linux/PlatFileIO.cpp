@@ -12,7 +12,14 @@
 
 namespace
 {
-int OpenRegularForReading(const std::string& path) { return PosixOpenRegularForReading(PlatNativePath(path)); }
+int OpenRegularForReading(const std::string& path)
+{
+    if (!PlatStaysHome(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return PosixOpenRegularForReading(PlatNativePath(path));
+}
 } // namespace
 
 S64 PlatFileSize(const std::string& path)
@@ -69,6 +76,8 @@ S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit,
 BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)
 {
     const std::string path = PlatNativePath(systemPath);
+    if (!PlatStaysHome(path))
+        return false;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         return false;

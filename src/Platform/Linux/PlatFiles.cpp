@@ -139,20 +139,6 @@ std::string PlatNativePath(std::string_view path)
     return native;
 }
 
-BIT PlatStaysBelow(std::string_view relativePath)
-{
-    const std::string native = PlatNativePath(relativePath);
-    if (native.starts_with('/'))
-        return false;
-    for (std::size_t at = 0; at <= native.size();) {
-        const std::size_t end = std::min(native.find('/', at), native.size());
-        if (std::string_view(native).substr(at, end - at) == "..")
-            return false;
-        at = end + 1;
-    }
-    return true;
-}
-
 namespace
 {
 std::string ModulePathOverride;
@@ -176,6 +162,32 @@ BIT PlatModuleFilePath(std::string& path)
     }
     path.assign(buffer, size_t(n));
     return true;
+}
+
+BIT PlatStaysHome(std::string_view path)
+{
+    const std::string native = PlatNativePath(path);
+    std::string folder;
+    if (native.starts_with('/')) {
+        // The running program's file never moves while it runs; a test's stand-in may change.
+        static const std::string running = [] {
+            char buffer[PATH_MAX];
+            const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+            return n > 0 && size_t(n) < sizeof buffer ? std::string(buffer, size_t(n)) : std::string();
+        }();
+        folder = ModulePathOverride.empty() ? running : ModulePathOverride;
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            return true;
+        folder.resize(slash);
+        if (!native.starts_with(folder) || (native.size() > folder.size() && native[folder.size()] != '/'))
+            return true;   // not below the program's folder: a place the user chose
+    }
+    if (PlatStaysInside(folder, native))
+        return true;
+    errno = EACCES;
+    PlatSetLastError(EACCES);
+    return false;
 }
 
 BIT PlatSetCurrentFolder(const std::string& path)
@@ -205,6 +217,8 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
         PlatSetLastError(ENOENT);
         return false;
     }
+    if (!PlatStaysHome(native))
+        return false;
     if (::stat(native.c_str(), &st) != 0)
         return PlatFailWithErrno();
     const size_t slash = native.find_last_of('/', native.size() - 2);
@@ -219,6 +233,8 @@ BIT PlatGetFileAttributes(const std::string& path, U32& attributes)
 BIT PlatGetFileStamp(const std::string& path, PlatFileStamp& stamp)
 {
     struct stat st;
+    if (!PlatStaysHome(path))
+        return false;
     if (::stat(PlatNativePath(path).c_str(), &st) != 0)
         return PlatFailWithErrno();
     stamp = {U64(st.st_dev), U64(st.st_ino), U64(st.st_size), S64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
@@ -229,6 +245,8 @@ BIT PlatGetFileStamp(const std::string& path, PlatFileStamp& stamp)
 BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime)
 {
     struct stat st;
+    if (!PlatStaysHome(path))
+        return false;
     if (::stat(PlatNativePath(path).c_str(), &st) != 0)
         return PlatFailWithErrno();
     fileTime = (U64(st.st_mtim.tv_sec) + SecondsFrom1601To1970) * TicksPerSecond + U64(st.st_mtim.tv_nsec) / 100;
@@ -237,21 +255,24 @@ BIT PlatGetFileWriteTime(const std::string& path, U64& fileTime)
 
 BIT PlatCreateFolder(const std::string& path)
 {
-    return ::mkdir(PlatNativePath(path).c_str(), 0777) == 0 || PlatFailWithErrno();
+    return (PlatStaysHome(path) && ::mkdir(PlatNativePath(path).c_str(), 0777) == 0) || PlatFailWithErrno();
 }
 
 BIT PlatDeleteFile(const std::string& path)
 {
-    return ::unlink(PlatNativePath(path).c_str()) == 0 || PlatFailWithErrno();
+    return (PlatStaysHome(path) && ::unlink(PlatNativePath(path).c_str()) == 0) || PlatFailWithErrno();
 }
 
 BIT PlatRenameNoReplace(const std::string& from, const std::string& to)
 {
-    return RenameNoReplace(PlatNativePath(from), PlatNativePath(to)) || PlatFailWithErrno();
+    return (PlatStaysHome(from) && PlatStaysHome(to) && RenameNoReplace(PlatNativePath(from), PlatNativePath(to))) ||
+           PlatFailWithErrno();
 }
 
 BIT PlatMoveFile(const std::string& from, const std::string& to)
 {
+    if (!PlatStaysHome(from) || !PlatStaysHome(to))
+        return false;
     const std::string nativeFrom = PlatNativePath(from), nativeTo = PlatNativePath(to);
     if (RenameNoReplace(nativeFrom, nativeTo))
         return true;
@@ -262,6 +283,8 @@ BIT PlatMoveFile(const std::string& from, const std::string& to)
 
 BIT PlatCopyFile(const std::string& from, const std::string& to)
 {
+    if (!PlatStaysHome(from) || !PlatStaysHome(to))
+        return false;
     const std::string nativeFrom = PlatNativePath(from), nativeTo = PlatNativePath(to);
     struct stat st, target;
     int inFd = -1;
@@ -346,7 +369,7 @@ BIT PlatHoldErrorStream()
 
 BIT PlatRedirectErrorStream(const std::string& path)
 {
-    const int fd = PosixCreateExclusive(PlatNativePath(path), 0644);
+    const int fd = PlatStaysHome(path) ? PosixCreateExclusive(PlatNativePath(path), 0644) : -1;
     // Appending keeps whole lines in order when child processes share the stream.
     if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
         PlatFailWithErrno();

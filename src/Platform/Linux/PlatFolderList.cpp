@@ -15,19 +15,17 @@ namespace
 {
 BIT IsDotName(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
-// Whether a link's final target is a regular file inside the listed tree, whose resolved form
-// is `inside` (ending in '/').
-BIT LinksToFileInside(const std::string& link, const std::string& inside)
+// Whether a link's final target is a regular file inside the listing's root: the link, named by
+// its path text as every later call names it, obeys the folder rule.
+BIT LinksToFileInside(const std::string& root, const std::string& link)
 {
-    char resolved[PATH_MAX];
     struct stat st;
-    return ::realpath(link.c_str(), resolved) != nullptr && std::string_view(resolved).starts_with(inside) &&
-           ::stat(resolved, &st) == 0 && S_ISREG(st.st_mode);
+    return PlatStaysInside(root, link) && ::stat(PlatNativePath(link).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // `folder` is the caller's text ending in a separator; `native` the same folder for the system;
-// `inside` the resolved root of the whole listing.
-void ListInto(const std::string& folder, const std::string& native, const std::string& inside,
+// `root` the caller's text of the whole listing's folder.
+void ListInto(const std::string& folder, const std::string& native, const std::string& root,
               std::vector<std::string>& paths)
 {
     DIR* dir = ::opendir(native.c_str());
@@ -45,9 +43,9 @@ void ListInto(const std::string& folder, const std::string& native, const std::s
             kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
         if (kind == DT_LNK)
-            kind = LinksToFileInside(nativePath, inside) ? DT_REG : DT_UNKNOWN;
+            kind = LinksToFileInside(root, folder + entry->d_name) ? DT_REG : DT_UNKNOWN;
         if (kind == DT_DIR)
-            ListInto(folder + entry->d_name + "/", nativePath + "/", inside, paths);
+            ListInto(folder + entry->d_name + "/", nativePath + "/", root, paths);
         else if (kind == DT_REG)
             paths.push_back(folder + entry->d_name);
     }
@@ -67,15 +65,9 @@ BIT PlatListFilesRecursive(const std::string& folder, std::vector<std::string>& 
         text += '/';
     }
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!PlatStaysHome(native) || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    char resolved[PATH_MAX];
-    if (::realpath(native.c_str(), resolved) == nullptr)
-        return false;
-    std::string inside = resolved;
-    if (inside.back() != '/')
-        inside += '/';
-    ListInto(text, native, inside, paths);
+    ListInto(text, native, text, paths);
     std::sort(paths.begin(), paths.end());
     return true;
 }

@@ -53,6 +53,10 @@ void PlatFolderWatch::Close()
 
 void PlatFolderWatch::WatchTree_(const std::string& folder)
 {
+    // A name that the separators' mapping turns into a way out (a folder named `..\..\usr`),
+    // or a link leaving the tree, is never watched nor walked.
+    if (!PlatStaysInside(root_, folder))
+        return;
     const std::string native = PlatNativePath(folder);
     const S32 wd = ::inotify_add_watch(fd_, native.c_str(), FolderEvents);
     if (wd < 0)

@@ -1,6 +1,7 @@
 #include "Platform/PlatFolders.h"
 
 #include "Platform/Linux/PlatFileAttributes.h"
+#include "Platform/PlatFiles.h"
 #include "Platform/PlatLastError.h"
 
 #include <dirent.h>
@@ -201,6 +202,8 @@ std::string DecodeLabel(std::string_view escaped)
 
 BIT PlatVisitFolder(const std::string& folder, PlatFolderSink& sink)
 {
+    if (!PlatStaysHome(folder))
+        return false;
     Folder dir(open(PlatNativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string names;
     std::size_t count = 0;
@@ -254,6 +257,8 @@ BIT PlatListFolder(const std::string& folder, std::vector<PlatFolderEntry>& entr
 
 BIT PlatFolderIdentity(const std::string& folder, U64& device, U64& inode)
 {
+    if (!PlatStaysHome(folder))
+        return false;
     struct stat st;
     if (stat(PlatNativePath(folder).c_str(), &st) != 0)
         return PlatFailWithErrno();

@@ -134,7 +134,7 @@ BIT DeclareFont(const std::string& name, U32 theme, const LQtmlAttr& first, cons
         entry.font = CGameDataMaster::Load(id, FontFileType, 0);
     } catch (exception& failure) {
         // A text too short for a LUCID: the entry keeps no font.
-        LogLine("The font \"" + name + "\" has no valid LUCID: " + failure.message);
+        LogLine("The font \"" + LogQuoted(name) + "\" has no valid LUCID: " + failure.message);
         entry.font = -1;
     }
     return CRavenGUI::InsertThemeEntry(name, theme, entry, entry.isDefault, QtmlDefault::Font);

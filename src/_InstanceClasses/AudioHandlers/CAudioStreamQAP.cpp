@@ -1,5 +1,6 @@
 #include "_InstanceClasses/AudioHandlers/CAudioStreamQAP.h"
 
+#include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
 
 namespace
@@ -28,7 +29,7 @@ INT CAudioStreamQAP::Load(checked_string name, CFileIO*, Sx<CAudioBuffer> buffer
         return 0;
     } catch (exception& e) {
         loaded_ = false;
-        ReportError(LoadWhere, "There was a problem loading the file \"" + name.str() + "\": " + e.message);
+        ReportError(LoadWhere, "There was a problem loading the file \"" + LogQuoted(name.str()) + "\": " + e.message);
         return 1;
     }
 }

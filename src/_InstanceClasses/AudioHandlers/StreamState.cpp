@@ -1,10 +1,11 @@
 #include "_InstanceClasses/AudioHandlers/StreamState.h"
 
+#include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
 
 void ReportStreamLoadFailure(const SStreamTexts& texts, const checked_string& name, const std::string& message)
 {
-    ReportError(texts.load, "There was a problem loading the file \"" + name.str() + "\": " + message);
+    ReportError(texts.load, "There was a problem loading the file \"" + LogQuoted(name.str()) + "\": " + message);
 }
 
 void TakeStreamArguments(SStreamState& s, U32 loopStart, U32 loopEnd, U32 crossfade, BIT wholeFile, BIT playOnce)

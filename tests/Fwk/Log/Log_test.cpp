@@ -46,6 +46,24 @@ TEST(Log, LogLineAndTheHeadlessBox)
     EXPECT_EQ(Written([] { ErrorMessageBox("Text\r\nline", "Caption"); }), Box("Caption", "Text\r\nline"));
 }
 
+TEST(Log, QuotedTextsKeepTheirLine)
+{
+    struct Case
+    {
+        std::string text, quoted;
+    };
+    const Case cases[] = {
+        {"Games\\demo.qgs", "Games\\demo.qgs"},
+        {"a\r\nEXIT SUCCESSFUL", "a\\x0D\\x0AEXIT SUCCESSFUL"},
+        {"\x1B[2J\x07\t\x7F", "\\x1B[2J\\x07\\x09\\x7F"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\xC2\x9B" "31m \xC2\xA0 \xC3\xA9 \xE2\x80\x8B", "\\xC2\\x9B" "31m \xC2\xA0 \xC3\xA9 \xE2\x80\x8B"},
+        {"cut\xC2", "cut\xC2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogQuoted(c.text), c.quoted) << c.quoted;
+}
+
 TEST(Log, DebugBoxes)
 {
     struct Case

@@ -381,6 +381,27 @@ TEST_F(CataloguePoll, AnUnreadableFileIsReportedOnceUntilItChanges)
     });
 }
 
+TEST_F(CataloguePoll, AHostileFileNameCannotForgeALogLine)
+{
+    // Sets the terminal's title, rings, ends the line with a forged exit line and clears the screen.
+    const std::string name = "\x1B]2;owned\x07\r\nEXIT SUCCESSFUL\n\x1B[2J\xC2\x9B.qas";
+    const std::string locked = folder.Write(name, GameFile(Spec(10, Lucid(97))));
+    ::chmod(locked.c_str(), 0);
+    AsUnprivileged(folder.Text(), [&] {
+        CErrorLog::SetModes(true, 0);
+        ::testing::internal::CaptureStderr();
+        Scan();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        CErrorLog::SetModes(false, 0);
+        EXPECT_NE(log.find("There was a problem reading the file \"" + folder.Text() +
+                           "\\x1B]2;owned\\x07\\x0D\\x0AEXIT SUCCESSFUL\\x0A\\x1B[2J\\xC2\\x9B.qas\"."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find_first_of("\x1B\x07"), std::string::npos);
+        EXPECT_EQ(log.find("\nEXIT SUCCESSFUL"), std::string::npos);
+    });
+}
+
 TEST_F(CataloguePoll, AFileThatVanishesBeforeItIsReadCountsAsRemoved)
 {
     const std::string bundle = folder.Write("pack.cql", Bundle(Lucid(97), {{Spec(10, Lucid(98)), false}}));

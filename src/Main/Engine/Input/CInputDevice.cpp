@@ -28,7 +28,7 @@ std::string DeviceText(const std::string& key, const char* value)
 void LogDevice(const char* what, U32 id, const std::string& manufacturer, const std::string& description)
 {
     if (CMain::Switches().inputDevices)
-        LogLine(what + IntToHexText(id, 8) + " [ " + manufacturer + " | " + description + " ]");
+        LogLine(what + IntToHexText(id, 8) + " [ " + LogQuoted(manufacturer) + " | " + LogQuoted(description) + " ]");
 }
 
 // The bytes of a device's report description from the raw-input source; empty when it has none.
