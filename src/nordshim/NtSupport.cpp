@@ -1,5 +1,6 @@
 #include "NtSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -71,12 +72,15 @@ NTSTATUS Statx(int fd, const char* name, int flags, FileFacts& facts)
     return STATUS_SUCCESS;
 }
 
-// Octal escapes of the mount table ("\040" for a blank).
+// Octal escapes of the mount table ("\040" for a blank): a backslash and three octal digits, the
+// first of them 0 to 3; anything else is kept as it is.
 std::string Unescape(std::string_view text)
 {
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
+            octal(text[i + 2]) && octal(text[i + 3])) {
             out += char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
             i += 3;
         } else {
@@ -153,22 +157,41 @@ std::optional<std::string> PathOfDescriptor(int fd)
     return path;
 }
 
-std::optional<std::string> MountPointOf(std::uint64_t mountId)
+std::optional<std::string> MountPointIn(std::string_view table, std::uint64_t mountId)
 {
-    std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
-    if (!table)
-        return std::nullopt;
-    std::optional<std::string> found;
-    char line[8192];
-    while (!found && std::fgets(line, sizeof line, table)) {
+    constexpr size_t LineLimit = 8192;   // longer lines are read in pieces, each taken as a line
+    char line[LineLimit];
+    while (!table.empty()) {
+        const size_t end = table.find('\n');
+        const size_t length = std::min(end == std::string_view::npos ? table.size() : end + 1, LineLimit - 1);
+        std::memcpy(line, table.data(), length);
+        line[length] = 0;
+        table.remove_prefix(length);
         // "<mount id> <parent id> <major:minor> <root> <mount point> ..."
         unsigned long long id = 0;
         char point[4096];
         if (std::sscanf(line, "%llu %*u %*s %*s %4095s", &id, point) == 2 && id == mountId)
-            found = Unescape(point);
+            return Unescape(point);
     }
-    std::fclose(table);
-    return found;
+    return std::nullopt;
+}
+
+std::optional<std::string> MountPointOf(std::uint64_t mountId)
+{
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string table;
+    char buffer[1 << 14];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        table.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return MountPointIn(table, mountId);
 }
 
 std::string_view LastComponent(std::string_view path)

@@ -74,6 +74,8 @@ DWORD AttributesOf(const FileFacts& facts, std::string_view name);
 std::optional<std::string> PathOfDescriptor(int fd);
 // The path of the mount that holds the file, from the mount table.
 std::optional<std::string> MountPointOf(std::uint64_t mountId);
+// The same answer from the text of a mount table.
+std::optional<std::string> MountPointIn(std::string_view table, std::uint64_t mountId);
 std::string_view LastComponent(std::string_view path);
 
 

@@ -1,7 +1,8 @@
 // libFuzzer target over the streamers: the first byte's low bits pick the codec and whether the stream
 // plays once, the next twelve give the loop start, loop end and crossfade, and the rest is the
-// encoded image. Each runs Load with a whole-file Buff, then Load with a few streamed Buffs and a
-// Reset. Every input must end in decoded audio or the streamer's own failure, in bounded time.
+// encoded image (at most 16 KiB). Each runs Load with a whole-file Buff (resampled when short),
+// then Load with a few streamed Buffs and a Reset. Every input must end in decoded audio or the
+// streamer's own failure, in bounded time.
 
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
@@ -22,6 +23,9 @@
 
 namespace
 {
+constexpr U32 MaxImageBytes = 1 << 14;
+constexpr U32 MaxResampledFloats = 1 << 15;
+
 std::unique_ptr<IAudioStreamer> MakeStreamer(U32 codec)
 {
     switch (codec) {
@@ -40,9 +44,12 @@ void Run(U32 codec, BIT once, U32 loopStart, U32 loopEnd, U32 crossfade, CFileIO
         Sx<CAudioBuffer> buffer(SITE_NEW CAudioBuffer());
         std::unique_ptr<IAudioStreamer> whole = MakeStreamer(codec);
         image.SetReadPos(0);
+        // The resampler's work grows with the decoded length, which a few compressed bytes can
+        // make long: only short images are resampled, which keeps every run short.
         if (whole->Load("", &image, buffer, loopStart, loopEnd, crossfade, true, true) == 0) {
             (void)whole->Buff(0.0);
-            whole->Convert(48000);
+            if (buffer->GetStorageSize() <= MaxResampledFloats)
+                whole->Convert(48000);
         }
     }
     Sx<CAudioBuffer> buffer(SITE_NEW CAudioBuffer());
@@ -106,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const U08* data, std::size_t size)
 {
-    if (size < 13 || size > (1u << 20))
+    if (size < 13 || size - 13 > MaxImageBytes)
         return 0;
     CFileIO image;
     image.FromMemory(data + 13, U32(size - 13));

@@ -84,8 +84,11 @@ void Setup()
     done = true;
     EnsureAllegro();
     CErrorLog::SetModes(false, 0);
-    char name[] = "/tmp/quilm-fuzz-saves-XXXXXX";
-    root = ::mkdtemp(name);
+    // A memory-backed folder where there is one: every save is flushed to disk, and a disk
+    // makes each run wait for it.
+    std::string name = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/quilm-fuzz-saves-XXXXXX"
+                                                                 : "/tmp/quilm-fuzz-saves-XXXXXX";
+    root = ::mkdtemp(name.data());
     // Before the graphics library's own exit handler: the level objects free their previews.
     std::atexit([] {
         CGameEngine::Shutdown();
