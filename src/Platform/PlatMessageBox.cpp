@@ -22,3 +22,12 @@ void PlatShowMessageBox(const std::string& text, const std::string& caption)
         if (driver.available() && driver.create()->show(text, caption))
             return;
 }
+
+S32 PlatAskMessageBox(const std::string& text, const std::string& caption)
+{
+    for (const PlatMessageBoxDriver& driver : Drivers)
+        if (driver.available())
+            if (const S32 answer = driver.create()->ask(text, caption); answer >= 0 || &driver == &Drivers.back())
+                return answer;
+    return -1;
+}

@@ -3,7 +3,14 @@
 // QUILM_HEADLESS=1) the caption and text go to the standard error stream, which is the log, and
 // the box answers at once.
 
+#include "Main/Types/QTypes.h"
+
 #include <string>
 
 // Shows a box with the error icon and one OK button; returns when it has been closed.
 void PlatShowMessageBox(const std::string& text, const std::string& caption);
+
+// Asks a question with the buttons Yes and No (No focused) and waits for the answer: 1 yes, 0 no
+// (the box closed, Escape or a close request to the program answer no), -1 when no one can be
+// asked (headless: the question goes to the log).
+S32 PlatAskMessageBox(const std::string& text, const std::string& caption);

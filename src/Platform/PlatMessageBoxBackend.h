@@ -10,6 +10,9 @@ struct PlatMessageBoxBackend
 {
     // Shows the box and waits until it is closed; false when it could not be shown.
     BIT (*show)(const std::string& text, const std::string& caption);
+    // Shows a question with Yes and No and waits for the answer: 1 yes, 0 no (or the box closed),
+    // -1 when it could not be shown.
+    S32 (*ask)(const std::string& text, const std::string& caption);
 };
 
 struct PlatMessageBoxDriver

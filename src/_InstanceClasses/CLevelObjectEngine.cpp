@@ -1,5 +1,6 @@
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
+#include "Fwk/GameCodeConsent.h"
 #include "Fwk/Log.h"
 #include "Libs/MemoryModule/MemoryModule.h"
 #include "Z_qlo_base/b_quilmplugin.h"
@@ -61,6 +62,11 @@ void BLevelObjectEngine::InitFromImage()
         return;
     if (image_.size() >= 2 && image_[0] == 'M' && image_[1] == 'Z') {
         Unbind_("is a Windows library, which this edition cannot run");
+        return;
+    }
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(GetId());
+    if (!MayRunGameCode({info ? info->GetPath() : std::string("(no file)")})) {
+        Unbind_("is program code of the game, which the user did not allow to run");
         return;
     }
     module_ = MemoryLoadLibrary(image_.data(), image_.size());

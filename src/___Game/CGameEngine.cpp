@@ -2,6 +2,7 @@
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/GameCodeConsent.h"
 #include "Fwk/SystemUtils.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Engine/Audio/CAudio.h"
@@ -273,6 +274,14 @@ void CGameEngine::StartGame(LUCID startLevel)
 {
     if (gameRunning != 0 || settings == nullptr)
         return;
+    // The game's own program code runs only with the user's leave, asked for this game.
+    if (!IsZero(chosenGame)) {
+        const Sx<CFileInfo> game = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(chosenGame));
+        const std::string name = game && game->GetName() != "NULL" ? game->GetName()
+                                 : game                          ? GetFileTitle(game->GetPath())
+                                                                 : LUCIDToText(chosenGame);
+        SetGameCodeOwner(LUCIDToText(chosenGame), name);
+    }
     settings->variables = settings->variableDefaults;
     settings->globalVariables = settings->globalVariableDefaults;
     CRender::SetViewportActive(1);
@@ -309,6 +318,7 @@ void CGameEngine::StopGame()
     (void)CRavenGUI::SetGuiState(RunningRegister, 0);
     CRavenGUI::CloseTransientWindows();
     CRavenGUI::RequestGuiRefresh();
+    SetGameCodeOwner("", "");
     gameRunning = 0;
 }
 

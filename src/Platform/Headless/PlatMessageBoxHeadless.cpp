@@ -13,7 +13,14 @@ BIT Show(const std::string& text, const std::string& caption)
     return true;
 }
 
-constexpr PlatMessageBoxBackend Headless = {Show};
+// The question goes to the log as a box does; no one answers it.
+S32 Ask(const std::string& text, const std::string& caption)
+{
+    (void)Show(text, caption);
+    return -1;
+}
+
+constexpr PlatMessageBoxBackend Headless = {Show, Ask};
 } // namespace
 
 BIT PlatHeadlessMessageBoxAvailable() { return true; }

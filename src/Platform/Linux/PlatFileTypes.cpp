@@ -184,12 +184,13 @@ std::string IconOf(const std::string& type)
 
 std::string PlatClassesRootValue(const std::string& keyPath)
 {
-    if (keyPath.size() > 1 && keyPath[0] == '.')
-        return TypeOfExtension(keyPath.substr(1));
+    // A key below another is never an extension's: ".ext\DefaultIcon" has no value here.
     if (keyPath.size() > IconSuffix.size() &&
         keyPath.compare(keyPath.size() - IconSuffix.size(), IconSuffix.size(), IconSuffix) == 0) {
         const std::string type = keyPath.substr(0, keyPath.size() - IconSuffix.size());
         return IsMimeType(type) ? IconOf(type) : std::string();
     }
+    if (keyPath.size() > 1 && keyPath[0] == '.')
+        return keyPath.find('\\') == std::string::npos ? TypeOfExtension(keyPath.substr(1)) : std::string();
     return IsMimeType(keyPath) ? DescriptionOf(keyPath) : std::string();
 }

@@ -1,7 +1,9 @@
 // The X11 message box: a small modal dialog of our own on a connection of its own, with an error
 // icon, the text and one OK button. Return, Enter, Escape and space press the button; closing
 // the box's window does the same, and so does a close request to the program (a close signal or
-// the main window's close), which stays queued so the program then shuts down. Text is drawn
+// the main window's close), which stays queued so the program then shuts down. A question has a
+// question icon and the buttons Yes and No: Return and Enter press the focused one (No at first,
+// Tab and the arrow keys move the focus), Escape, closing and a close request answer No. Text is drawn
 // with Xft, each character from the first font that holds it; the core "fixed" font serves only
 // when no Xft font opens. The box belongs to the main window once there is one.
 
@@ -201,9 +203,11 @@ private:
 class Dialog
 {
 public:
-    Dialog(Display* display, const std::string& text, const std::string& caption)
-        : display_(display), screen_(DefaultScreen(display)), faces_(display, screen_)
+    Dialog(Display* display, const std::string& text, const std::string& caption, BIT question)
+        : display_(display), screen_(DefaultScreen(display)), faces_(display, screen_), question_(question)
     {
+        buttons_ = question ? std::vector<std::u32string>{U"Yes", U"No"} : std::vector<std::u32string>{U"OK"};
+        focus_ = int(buttons_.size()) - 1;
         if (!faces_.Ready())
             return; // not Ready(): the box is left to the next backend
         lines_ = Lines(text);
@@ -213,11 +217,12 @@ public:
         for (auto& line : lines_)
             textWidth = std::max(textWidth, faces_.Width(line));
         const int textHeight = lineHeight_ * int(lines_.size());
-        width_ = std::max(Margin * 3 + IconSize + textWidth, ButtonWidth + 2 * Margin);
+        const int buttonsWidth = int(buttons_.size()) * ButtonWidth + (int(buttons_.size()) - 1) * Margin;
+        width_ = std::max(Margin * 3 + IconSize + textWidth, buttonsWidth + 2 * Margin);
         width_ = std::max(width_, 240);
         const int bodyHeight = std::max(IconSize, textHeight);
         height_ = Margin * 3 + bodyHeight + ButtonHeight;
-        buttonX_ = (width_ - ButtonWidth) / 2;
+        buttonX_ = (width_ - buttonsWidth) / 2;
         buttonY_ = height_ - Margin - ButtonHeight;
 
         const int x = std::max(0, (DisplayWidth(display_, screen_) - width_) / 2);
@@ -259,13 +264,14 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    // Runs until the button is pressed, the window is closed or the program is asked to close.
-    void Run()
+    // Runs until a button is pressed, the window is closed or the program is asked to close; the
+    // index of the pressed button, or -1.
+    int Run()
     {
-        BIT pressed = false;
+        int pressed = -1;
         for (;;) {
             if (!WaitForEvent())
-                return;
+                return -1;
             XEvent event;
             XNextEvent(display_, &event);
             switch (event.type) {
@@ -275,28 +281,36 @@ public:
                 break;
             case KeyPress: {
                 const KeySym key = XLookupKeysym(&event.xkey, 0);
-                if (key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space)
-                    return;
+                if (!question_ && (key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space))
+                    return 0;
+                if (question_ && (key == XK_Return || key == XK_KP_Enter || key == XK_space))
+                    return focus_;
+                if (question_ && key == XK_Escape)
+                    return -1;
+                if (key == XK_Tab || key == XK_Left || key == XK_Right) {
+                    focus_ = (focus_ + 1) % int(buttons_.size());
+                    Draw(pressed);
+                }
                 break;
             }
             case ButtonPress:
-                pressed = event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
+                pressed = event.xbutton.button == Button1 ? ButtonAt(event.xbutton.x, event.xbutton.y) : -1;
                 Draw(pressed);
                 break;
             case ButtonRelease:
-                if (pressed && OnButton(event.xbutton.x, event.xbutton.y))
-                    return;
-                pressed = false;
+                if (pressed >= 0 && ButtonAt(event.xbutton.x, event.xbutton.y) == pressed)
+                    return pressed;
+                pressed = -1;
                 Draw(pressed);
                 break;
             case ClientMessage:
                 if (Atom(event.xclient.data.l[0]) == deleteWindow_)
-                    return;
+                    return -1;
                 break;
             case DestroyNotify:
                 if (event.xdestroywindow.window == window_) {
                     window_ = 0; // destroyed from outside
-                    return;
+                    return -1;
                 }
                 break;
             default:
@@ -362,22 +376,39 @@ private:
             XSetTransientForHint(display_, window_, Window(owner));
     }
 
-    BIT OnButton(int x, int y) const
+    int ButtonX(int index) const { return buttonX_ + index * (ButtonWidth + Margin); }
+
+    // The button under a point, or -1.
+    int ButtonAt(int x, int y) const
     {
-        return x >= buttonX_ && x < buttonX_ + ButtonWidth && y >= buttonY_ && y < buttonY_ + ButtonHeight;
+        for (int i = 0; i < int(buttons_.size()); ++i)
+            if (x >= ButtonX(i) && x < ButtonX(i) + ButtonWidth && y >= buttonY_ && y < buttonY_ + ButtonHeight)
+                return i;
+        return -1;
     }
 
-    void Draw(BIT pressed)
+    void Draw(int pressed)
     {
         XClearWindow(display_, window_);
-        // The error icon: a red disc with a white cross.
-        XSetForeground(display_, gc_, Colour(0xD0, 0x20, 0x20));
-        XFillArc(display_, window_, gc_, Margin, Margin, IconSize, IconSize, 0, 360 * 64);
-        XSetForeground(display_, gc_, WhitePixel(display_, screen_));
-        XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
-        const int a = Margin + 10, b = Margin + IconSize - 10;
-        XDrawLine(display_, window_, gc_, a, a, b, b);
-        XDrawLine(display_, window_, gc_, a, b, b, a);
+        if (question_) {
+            // The question icon: a blue disc with a white question mark.
+            XSetForeground(display_, gc_, Colour(0x20, 0x50, 0xC0));
+            XFillArc(display_, window_, gc_, Margin, Margin, IconSize, IconSize, 0, 360 * 64);
+            XSetForeground(display_, gc_, WhitePixel(display_, screen_));
+            XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
+            XDrawArc(display_, window_, gc_, Margin + 11, Margin + 7, 10, 10, -90 * 64, 270 * 64);
+            XDrawLine(display_, window_, gc_, Margin + 16, Margin + 17, Margin + 16, Margin + 20);
+            XFillArc(display_, window_, gc_, Margin + 14, Margin + 23, 4, 4, 0, 360 * 64);
+        } else {
+            // The error icon: a red disc with a white cross.
+            XSetForeground(display_, gc_, Colour(0xD0, 0x20, 0x20));
+            XFillArc(display_, window_, gc_, Margin, Margin, IconSize, IconSize, 0, 360 * 64);
+            XSetForeground(display_, gc_, WhitePixel(display_, screen_));
+            XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
+            const int a = Margin + 10, b = Margin + IconSize - 10;
+            XDrawLine(display_, window_, gc_, a, a, b, b);
+            XDrawLine(display_, window_, gc_, a, b, b, a);
+        }
         XSetLineAttributes(display_, gc_, 1, LineSolid, CapButt, JoinMiter);
 
         XSetForeground(display_, gc_, BlackPixel(display_, screen_));
@@ -388,13 +419,18 @@ private:
             y += lineHeight_;
         }
 
-        XSetForeground(display_, gc_, Colour(pressed ? 0xC0 : 0xE0, pressed ? 0xC0 : 0xE0, pressed ? 0xC0 : 0xE0));
-        XFillRectangle(display_, window_, gc_, buttonX_, buttonY_, ButtonWidth, ButtonHeight);
-        XSetForeground(display_, gc_, BlackPixel(display_, screen_));
-        XDrawRectangle(display_, window_, gc_, buttonX_, buttonY_, ButtonWidth - 1, ButtonHeight - 1);
-        const std::u32string ok = U"OK";
-        faces_.Draw(draw_, &black_, window_, gc_, buttonX_ + (ButtonWidth - faces_.Width(ok)) / 2,
-                    buttonY_ + (ButtonHeight + faces_.Ascent() - faces_.Descent()) / 2, ok);
+        for (int i = 0; i < int(buttons_.size()); ++i) {
+            const U16 grey = i == pressed ? 0xC0 : 0xE0;
+            const int x = ButtonX(i);
+            XSetForeground(display_, gc_, Colour(grey, grey, grey));
+            XFillRectangle(display_, window_, gc_, x, buttonY_, ButtonWidth, ButtonHeight);
+            XSetForeground(display_, gc_, BlackPixel(display_, screen_));
+            XDrawRectangle(display_, window_, gc_, x, buttonY_, ButtonWidth - 1, ButtonHeight - 1);
+            if (question_ && i == focus_)
+                XDrawRectangle(display_, window_, gc_, x + 3, buttonY_ + 3, ButtonWidth - 7, ButtonHeight - 7);
+            faces_.Draw(draw_, &black_, window_, gc_, x + (ButtonWidth - faces_.Width(buttons_[i])) / 2,
+                        buttonY_ + (ButtonHeight + faces_.Ascent() - faces_.Descent()) / 2, buttons_[i]);
+        }
         XFlush(display_);
     }
 
@@ -410,6 +446,9 @@ private:
     Window window_ = 0;
     GC gc_ = nullptr;
     Atom deleteWindow_ = 0;
+    BIT question_ = false;
+    std::vector<std::u32string> buttons_;
+    int focus_ = 0;
 };
 
 BIT Show(const std::string& text, const std::string& caption)
@@ -417,14 +456,25 @@ BIT Show(const std::string& text, const std::string& caption)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    Dialog dialog(display, text, caption);
+    Dialog dialog(display, text, caption, false);
     if (!dialog.Ready())
         return false;
     dialog.Run();
     return true;
 }
 
-constexpr PlatMessageBoxBackend X11 = {Show};
+S32 Ask(const std::string& text, const std::string& caption)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    Dialog dialog(display, text, caption, true);
+    if (!dialog.Ready())
+        return -1;
+    return dialog.Run() == 0 ? 1 : 0;
+}
+
+constexpr PlatMessageBoxBackend X11 = {Show, Ask};
 } // namespace
 
 BIT PlatX11MessageBoxAvailable() { return !PlatHeadless(); }

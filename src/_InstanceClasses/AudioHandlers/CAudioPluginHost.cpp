@@ -2,6 +2,7 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/FileTree.h"
+#include "Fwk/GameCodeConsent.h"
 #include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
 #include "Platform/PlatFileIO.h"
@@ -164,6 +165,11 @@ INT CAudioPluginHost::PreparePlugins(const std::string& file, QapWindow window)
     for (const std::string& pack : packs) {
         if (!HasNameAndExtension(pack, "QAP"))
             continue;
+        if (!MayRunGameCode({pack})) {
+            LogLine("The audio plug-in pack \"" + LogQuoted(pack) +
+                    "\" is program code of the game, which the user did not allow to run: it is not loaded.");
+            continue;
+        }
         const Sx<DAudioPlugin> plugins =
             CGameDataMaster::Get<DAudioPlugin>(CGameDataMaster::Load(checked_string(pack), PluginPackType, 0));
         if (!plugins)

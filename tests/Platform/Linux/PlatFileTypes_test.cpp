@@ -53,6 +53,8 @@ TEST_F(PlatFileTypes, AnswersTheClassesRootKeysFromTheMimeDatabase)
         {"text/x-quilm\\CurVer", ""},
         {"../../etc/passwd", ""},             // class names never leave the data folders
         {"text/../../x\\DefaultIcon", ""},
+        {".qx\\DefaultIcon", ""},          // an extension's subkey is no extension
+        {".qx\\CurVer", ""},
         {"", ""},
     };
     for (const Row& row : rows)

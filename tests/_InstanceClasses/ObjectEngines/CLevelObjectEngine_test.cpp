@@ -2,6 +2,9 @@
 // catalogue, the built-in engines made by the registry, and the host's guards around both.
 #include "ObjectEngineTest.h"
 
+#include "Fwk/Config/CConfigManager.h"
+#include "Fwk/GameCodeConsent.h"
+#include "Main/Engine/CMain.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
 
 #include <algorithm>
@@ -225,6 +228,83 @@ TEST_F(ObjectEngineHost, ImagesThatDoNotBindStaySilent)
             expected.push_back(PluginExit);
         EXPECT_EQ(events, expected);
     }
+}
+
+// The questions asked, and the answer the next one gets.
+std::vector<std::string> questions;
+S32 nextAnswer = 1;
+S32 Answer(const std::string& text, const std::string&)
+{
+    questions.push_back(text);
+    return nextAnswer;
+}
+
+TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerGame)
+{
+    CConfigManager& settings = CMain::Settings();
+    SetGameCodeQuestion_(&Answer);
+    questions.clear();
+    const std::string yes = LUCIDToText(Lucid(40)), no = LUCIDToText(Lucid(41)), headless = LUCIDToText(Lucid(42));
+    for (const std::string& game : {yes, no, headless})
+        (void)settings.SetString("GameCode", game, "");
+
+    // Yes: the engine runs, and the next one of the game is not asked about.
+    SetGameCodeOwner(yes, "Yes Game");
+    nextAnswer = 1;
+    pluginLog.count = 0;
+    Sx<BLevelObjectEngine> engine = LoadEngine(PluginImage_full(), 40);
+    ASSERT_TRUE(engine);
+    EXPECT_TRUE(engine->IsBound());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("\"Yes Game\""), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("engine40.qlo"), std::string::npos) << questions[0];
+    EXPECT_EQ(settings.GetString("GameCode", yes, ""), "1");
+    engine.Release();
+    CGameDataMaster::Exit();
+    EXPECT_TRUE(LoadEngine(PluginImage_full(), 43)->IsBound());
+    EXPECT_EQ(questions.size(), 1u);
+    CGameDataMaster::Exit();
+
+    // No: the engine's code never runs, the usual line says so, and the game is not asked again.
+    SetGameCodeOwner(no, "No Game");
+    nextAnswer = 0;
+    pluginLog.count = 0;
+    ::testing::internal::CaptureStderr();
+    engine = LoadEngine(PluginImage_full(), 44);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine);   // the file loads; its engine stays unbound
+    EXPECT_FALSE(engine->IsBound());
+    EXPECT_EQ(pluginLog.count, 0u);
+    EXPECT_NE(log.find("engine44.qlo\" is program code of the game, which the user did not allow to run: it stays "
+                       "unbound."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(settings.GetString("GameCode", no, ""), "0");
+    engine.Release();
+    CGameDataMaster::Exit();
+    nextAnswer = 1;
+    EXPECT_FALSE(LoadEngine(PluginImage_full(), 45)->IsBound());
+    EXPECT_EQ(questions.size(), 2u);
+    CGameDataMaster::Exit();
+
+    // No one to ask: the setting answers, yes when missing, and nothing is kept.
+    SetGameCodeOwner(headless, "Headless Game");
+    nextAnswer = -1;
+    EXPECT_TRUE(LoadEngine(PluginImage_full(), 46)->IsBound());
+    CGameDataMaster::Exit();
+    (void)settings.SetS64("GameCode", "HeadlessAnswer", 0, 0);
+    EXPECT_FALSE(LoadEngine(PluginImage_full(), 47)->IsBound());
+    CGameDataMaster::Exit();
+    EXPECT_EQ(settings.GetString("GameCode", headless, ""), "");
+    (void)settings.SetS64("GameCode", "HeadlessAnswer", 1, 0);
+
+    // Outside a game (the built-in engines, tools) nothing is asked.
+    SetGameCodeOwner("", "");
+    const std::size_t asked = questions.size();
+    EXPECT_TRUE(LoadEngine(PluginImage_full(), 48)->IsBound());
+    EXPECT_EQ(questions.size(), asked);
+    SetGameCodeQuestion_(nullptr);
 }
 
 TEST_F(ObjectEngineHost, BlocksAreTheRegisteredSizeAndGuarded)
