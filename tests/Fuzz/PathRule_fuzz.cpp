@@ -93,15 +93,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Setup();
-    if (size > 4096)
-        return 0;
+    if (size > 512)
+        return 0;   // a dozen names and links: each run makes and walks a real tree
     fs::remove_all(program);
     fs::create_directories(program);
     std::vector<std::string> asked;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     // Pieces: a kind letter then a relative name ('/' makes folders on the way); links take the
     // next piece as their target.
-    for (U32 count = 0; !input.empty() && count < 24; ++count) {
+    for (U32 count = 0; !input.empty() && count < 12; ++count) {
         const std::size_t end = input.find('\0');
         const std::string piece(input.substr(0, end));
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
