@@ -112,6 +112,7 @@ void CInputDevice::ResetStates()
 {
     for (U32 code = KeyCount; code-- > 0;)
         keys_[code].Reset();
+    // The held modifiers stay: they are the keys' physical state, which their releases clear.
     typedLines_.clear();
     typedText_.clear();
 }

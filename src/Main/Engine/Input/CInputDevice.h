@@ -87,6 +87,8 @@ private:
     void MakeKeyStates_();
     void FillCapTables_();
     BIT ParseKeyboard_(const U08* record, U32 size);
+    void HoldModifier_(U32 code, U16 makeCode, BIT down);
+    BIT ModifierHeld_(U32 leftCode) const;
     BIT ParseMouse_(const U08* record, U32 size);
     BIT ParseHid_(const U08* record, U32 size);
     BIT ApplyValue_(const PlatHidCap& cap, U16 usage, U32 value, U32& sliders);
@@ -109,4 +111,8 @@ private:
     std::array<S32, 12> values_{};
     std::string typedText_;
     std::string typedLines_;
+    // The Shift, Ctrl and Alt keys down as of the last keyboard record (code << 16 | make code),
+    // which typed characters read; the key states keep their own per-tick latch.
+    std::array<U32, 8> heldModifiers_{};
+    U32 heldModifierCount_ = 0;
 };

@@ -180,14 +180,17 @@ BIT CInputDevice::ParseKeyboard_(const U08* record, U32 size)
     }
     (void)keys_[final].Set(down);
     CInput::TrackSystemCombo(final, down);
+    if (final >= Key::LeftShift && final <= Key::RightAlt)
+        HoldModifier_(final, makeCode, down);
     if (!down)
         return false;
 
-    // The modifiers read as latched on the last tick; Caps Lock changes nothing.
-    if (keys_[Key::Ctrl].IsDown() == 1 || keys_[Key::Alt].IsDown() == 1)
+    // A character takes the modifiers held at its own press, however many records one tick
+    // brings; Caps Lock changes nothing.
+    if (ModifierHeld_(Key::LeftCtrl) || ModifierHeld_(Key::LeftAlt))
         return true;
     if (final >= Key::FirstText) {
-        const U32 shifted = U32(keys_[Key::Shift].IsDown() & 1);
+        const U32 shifted = ModifierHeld_(Key::LeftShift) ? 1 : 0;
         if (const char c = KeyCharTable[shifted * 64 + final - Key::FirstText]) {
             typedText_ += c;
             typedLines_ += c;
@@ -196,6 +199,29 @@ BIT CInputDevice::ParseKeyboard_(const U08* record, U32 size)
     if (final == Key::NumEnter)
         typedLines_ += "\r\n";
     return true;
+}
+
+// A modifier key is one of its side's codes and its make code: the right Shift key, which
+// reads as the left one, is told apart by its make code, so releasing one Shift key while the
+// other stays down leaves Shift held.
+void CInputDevice::HoldModifier_(U32 code, U16 makeCode, BIT down)
+{
+    const U32 id = code << 16 | makeCode;
+    const auto end = heldModifiers_.begin() + heldModifierCount_;
+    const auto found = std::find(heldModifiers_.begin(), end, id);
+    if (down && found == end && heldModifierCount_ < heldModifiers_.size())
+        heldModifiers_[heldModifierCount_++] = id;
+    else if (!down && found != end)
+        *found = heldModifiers_[--heldModifierCount_];
+}
+
+// Shift, Ctrl or Alt by its left code: either side counts.
+BIT CInputDevice::ModifierHeld_(U32 leftCode) const
+{
+    for (U32 i = 0; i < heldModifierCount_; ++i)
+        if ((heldModifiers_[i] >> 16) - leftCode < 2)
+            return true;
+    return false;
 }
 
 BIT CInputDevice::ParseMouse_(const U08* record, U32 size)

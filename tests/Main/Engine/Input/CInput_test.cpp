@@ -79,49 +79,87 @@ TEST_F(Input, RecordsWithoutAKeyOrWithAnOverrunAreIgnored)
     EXPECT_EQ(Player(0).KeyState(96), CKeyState::Pressed);
 }
 
-TEST_F(Input, TypedTextFollowsTheLatchedModifiers)
+// A typed character takes the modifiers held at its own press, in the order the records came,
+// however many of them one tick brings (fast typing, pasted keys, input tools); the key states
+// keep their per-tick latch.
+TEST_F(Input, TypedTextTakesTheModifiersOfItsOwnPress)
 {
     const U32 kb = AddKeyboard();
+    // One record: a virtual key pressed (+) or released (-), with the E0 flag and make code;
+    // "|" ends a tick.
+    struct Step
+    {
+        char what; // '+', '-' or '|'
+        U16 vk = 0;
+        BIT e0 = false;
+        U16 make = 0x1E;
+    };
+    const auto press = [](U16 vk, BIT e0 = false, U16 make = 0x1E) { return Step{'+', vk, e0, make}; };
+    const auto release = [](U16 vk, BIT e0 = false, U16 make = 0x1E) { return Step{'-', vk, e0, make}; };
+    const auto tap = [](U16 vk) { return std::vector<Step>{{'+', vk}, {'-', vk}}; };
+    const Step tick{'|'};
+    constexpr U16 Shift = 0x10, Ctrl = 0x11, Alt = 0x12, LeftShiftMake = 0x2A, RightShiftMake = 0x36;
     struct Row
     {
         const char* what;
-        U16 modifier; // 0 none
-        BIT modifierTickBefore;
-        U16 vk;
+        std::vector<std::vector<Step>> steps;
         const char* text;
         const char* lines;
     };
     const Row rows[] = {
-        {"plain", 0, false, 'A', "a", "a"},
-        {"Shift held since an earlier tick", 0x10, true, 'A', "A", "A"},
-        {"Shift of the same tick", 0x10, false, 'A', "a", "a"},
-        {"Ctrl held", 0x11, true, 'A', "", ""},
-        {"Alt held", 0x12, true, 'A', "", ""},
-        {"shifted digit", 0x10, true, '1', "!", "!"},
-        {"Caps Lock changes nothing", 0x14, true, 'A', "a", "a"},
-        {"numeric-pad Enter", 0, false, 0x0D, "", "\r\n"},
-        {"Enter types nothing", 0, false, 0, "", ""},
+        {"plain", {tap('A')}, "a", "a"},
+        {"Shift held since an earlier tick", {{press(Shift), tick}, tap('A'), {release(Shift)}}, "A", "A"},
+        {"Shift pressed in the tick of the letter", {{press(Shift)}, tap('A'), {release(Shift)}}, "A", "A"},
+        {"Shift released in the tick of the letter, before it", {{press(Shift), tick, release(Shift)}, tap('A')}, "a", "a"},
+        {"Shift released in the tick of the letter, after it", {{press(Shift), tick}, tap('A'), {release(Shift)}}, "A", "A"},
+        {"one of two Shift keys released",
+         {{press(Shift, false, LeftShiftMake), press(Shift, false, RightShiftMake), release(Shift, false, RightShiftMake)},
+          tap('A'),
+          {release(Shift, false, LeftShiftMake)}},
+         "A",
+         "A"},
+        {"\"Ab1!\" typed within one tick",
+         {{press(Shift)}, tap('A'), {release(Shift)}, tap('B'), tap('1'), {press(Shift)}, tap('1'), {release(Shift)}},
+         "Ab1!",
+         "Ab1!"},
+        {"Ctrl held", {{press(Ctrl), tick}, tap('A'), {release(Ctrl)}}, "", ""},
+        {"Ctrl pressed in the tick of the letter", {{press(Ctrl)}, tap('A'), {release(Ctrl)}}, "", ""},
+        {"Alt held", {{press(Alt), tick}, tap('A'), {release(Alt)}}, "", ""},
+        // AltGr is the right Alt key: it types nothing, as Alt does.
+        {"AltGr", {{press(Alt, true)}, tap('Q'), {release(Alt, true)}}, "", ""},
+        // The character table knows no dead keys: the apostrophe types itself at once and the
+        // letter after it its own character.
+        {"the apostrophe, dead on some layouts", {tap(0xDE), tap('E')}, "'e", "'e"},
+        {"shifted digit", {{press(Shift), tick}, tap('1'), {release(Shift)}}, "!", "!"},
+        {"Caps Lock changes nothing", {{press(0x14), tick}, tap('A'), {release(0x14)}}, "a", "a"},
+        {"numeric-pad Enter", {{press(0x0D, true), release(0x0D, true)}}, "", "\r\n"},
+        {"Enter types nothing", {tap(0x0D)}, "", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        if (r.modifier) {
-            Key(kb, r.modifier, true);
-            if (r.modifierTickBefore)
-                CInput::Update();
-        }
-        if (r.vk == 0x0D)
-            Tap(kb, 0x0D, true);
-        else if (r.vk)
-            Tap(kb, r.vk);
-        else
-            Tap(kb, 0x0D);
-        if (r.modifier)
-            Key(kb, r.modifier, false);
+        for (const std::vector<Step>& group : r.steps)
+            for (const Step& step : group) {
+                if (step.what == '|')
+                    CInput::Update();
+                else
+                    Push(KeyRecord(kb, step.vk, step.what == '+', step.e0, step.make));
+            }
         CInput::Update();
         CInput::Update();
         EXPECT_EQ(CInput::KeyText(true, 0), r.lines);
         EXPECT_EQ(CInput::KeyText(false, 0), r.text);
     }
+
+    // The key states games read keep their latch: a Shift pressed and released within one tick
+    // reads as pressed on that tick and released on the next, whatever the text took from it.
+    Key(kb, Shift, true);
+    Tap(kb, 'A');
+    Key(kb, Shift, false);
+    CInput::Update();
+    EXPECT_EQ(CInput::KeyState(45, 0), CKeyState::Pressed);
+    EXPECT_EQ(CInput::KeyText(false, 0), "A");
+    CInput::Update();
+    EXPECT_EQ(CInput::KeyState(45, 0), CKeyState::Released);
 }
 
 TEST_F(Input, WheelNotchesAndMotion)
