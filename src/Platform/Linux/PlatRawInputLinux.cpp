@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 
@@ -153,9 +154,11 @@ std::vector<U08>* HidStream::Next_()
     }
 }
 
-std::unique_ptr<HidStream> OpenHidraw(const std::string& path)
+std::unique_ptr<HidStream> OpenHidraw(const std::string& path, int* openError)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (openError)
+        *openError = fd < 0 ? errno : 0;
     if (fd < 0)
         return nullptr;
     int size = 0;
@@ -298,7 +301,18 @@ void LinuxSource::OpenPad_(const std::string& path, BIT announce)
 {
     if (std::any_of(pads_.begin(), pads_.end(), [&](const auto& p) { return p->path == path; }))
         return;
-    AttachPad_(OpenHidraw(path), announce);
+    int error = 0;
+    std::unique_ptr<HidStream> pad = OpenHidraw(path, &error);
+    // A node that exists but may not be read (hidraw nodes are root's unless a rule says
+    // otherwise) would hide a pad without a word: say so once. A node gone since it was listed
+    // is no news.
+    if (error != 0 && error != ENOENT && std::find(toldNodes_.begin(), toldNodes_.end(), path) == toldNodes_.end()) {
+        toldNodes_.push_back(path);
+        const BIT denied = error == EACCES || error == EPERM;
+        Notice("Pad node \"" + path + "\" cannot be opened: " + std::strerror(error) +
+               (denied ? " (a udev rule can give access to hidraw nodes, see README.md)" : ""));
+    }
+    AttachPad_(std::move(pad), announce);
 }
 
 void LinuxSource::ScanPads_()

@@ -72,7 +72,8 @@ private:
 };
 
 // Opens a hidraw node and reads what describes it; null when it cannot be opened or is no pad.
-std::unique_ptr<HidStream> OpenHidraw(const std::string& path);
+// `openError` receives the open's errno, 0 when the node opened.
+std::unique_ptr<HidStream> OpenHidraw(const std::string& path, int* openError = nullptr);
 
 class LinuxSource final : public Source
 {
@@ -113,5 +114,7 @@ private:
     int watchSlot_ = -1; // the background thread's watch of watch_
     U64 watchReads_ = 0;
     BIT wantPads_ = false;
+    // Nodes whose failed open has been told, each once a run.
+    std::vector<std::string> toldNodes_;
 };
 } // namespace PlatRawInput

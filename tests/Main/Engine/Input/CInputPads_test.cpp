@@ -15,7 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -91,7 +98,86 @@ protected:
     TempFolder dev{"quilm-dev"}; // watched for pad nodes: none come
     std::unique_ptr<LinuxSource> source;
 };
+
+// While it lives, the calling thread's opens are checked as a plain user's even when the test
+// runs as root: it drops the two capabilities that pass over file modes from its effective set
+// (capabilities belong to each thread) and raises them again at the end.
+class PlainUserOpens
+{
+public:
+    PlainUserOpens()
+    {
+        held_ = syscall(SYS_capget, &header_, saved_) == 0;
+        if (!held_)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        EXPECT_EQ(syscall(SYS_capset, &header_, lowered), 0);
+    }
+    ~PlainUserOpens()
+    {
+        if (held_) {
+            EXPECT_EQ(syscall(SYS_capset, &header_, saved_), 0);
+        }
+    }
+    PlainUserOpens(const PlainUserOpens&) = delete;
+    PlainUserOpens& operator=(const PlainUserOpens&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    BIT held_ = false;
+};
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 } // namespace
+
+// A hidraw node that exists but may not be read gets one log line naming it and the reason, at
+// start-up and for a node that appears later, and no more when the node changes again; a node
+// that is no HID device at all (it opens, but answers no descriptor) says nothing.
+TEST_F(PipedPad, ANodeThatCannotBeOpenedIsToldOnceInTheLog)
+{
+    const std::string locked = dev.File("hidraw3"), later = dev.File("hidraw4");
+    dev.Put("hidraw3", "");
+    dev.Put("hidraw9", "");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    PlainUserOpens plain;
+    {
+        int fd = ::open(locked.c_str(), O_RDONLY);
+        ASSERT_LT(fd, 0) << "the node opened: the test cannot take rights away here";
+        EXPECT_EQ(errno, EACCES);
+    }
+    ::testing::internal::CaptureStderr();
+    Restart();
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, "Pad node \"" + locked + "\" cannot be opened: Permission denied"), 1u) << log;
+    EXPECT_NE(log.find("udev rule"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "hidraw9"), 0u) << log;
+    EXPECT_EQ(CInput::AttachedCount(), 0u);
+
+    // Another node appears locked; both change their rights again.
+    ::testing::internal::CaptureStderr();
+    dev.Put("hidraw4", "");
+    ASSERT_EQ(chmod(later.c_str(), 0), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    // Pumped until the folder's notifications have been read, then a little more.
+    const U64 reads = source->WatchReads();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         source->WatchReads() == reads && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+        CInput::Update();
+    for (int pump = 0; pump < 3; ++pump)
+        CInput::Update();
+    log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, "Pad node \"" + later + "\" cannot be opened: Permission denied"), 1u) << log;
+    EXPECT_EQ(Count(log, locked), 0u) << log;
+}
 
 TEST_F(PipedPad, ReportsBecomeKeyStatesAndTheDeviceComesBackAfterARestart)
 {
