@@ -106,8 +106,11 @@ public:
     BIT Open(U64 window, DeviceTable& devices);
     void Close(DeviceTable& devices);
     BIT IsOpen() const;
-    // Turns the pending events into records; key repeats are made at the server's rate. Input
-    // while the window lacks the focus is dropped.
+    // Turns the pending events into records; key repeats are made at the server's rate. Presses
+    // and motion while the window lacks the focus are dropped, but never the release of what was
+    // delivered down, and a pointer pressed on the window moves it until its buttons are up;
+    // keys held when the focus goes are released. The cursor follows the motion device events,
+    // warps included.
     void Pump(DeviceTable& devices, RecordQueue& records);
     void CursorPos(S32& x, S32& y) const;
 

@@ -117,6 +117,29 @@ struct XInputSource::State
     KeyInfo repeatKey{};
     U64 nextRepeat = 0;
 
+    // What was delivered as down and not yet as up: its release is delivered whatever the focus
+    // says, so no key or button stays held.
+    struct HeldKey
+    {
+        U32 handle;
+        int detail; // the X key code
+        KeyInfo key;
+    };
+    std::vector<HeldKey> heldKeys;
+    struct HeldButton
+    {
+        U32 handle;
+        int detail;
+    };
+    std::vector<HeldButton> heldButtons;
+    // The last raw motion, which the device event of the same motion follows.
+    int rawMotionSource = -1;
+    Time rawMotionTime = 0;
+    // The pointer device that moved last: a warp's motion is told as its.
+    U32 lastPointer = 0;
+    // A raw pointer event came after the last device motion, whose root position is the cursor's.
+    BIT cursorStale = false;
+
     BIT altDown[2] = {false, false}; // left, right
     // Num Lock as of the event being read: the server's state when we connected, toggled by
     // every press of the key since (the server's state when we read is that after all events).
@@ -186,6 +209,9 @@ struct XInputSource::State
     void Remove(int id, DeviceTable& table)
     {
         if (XiDevice* device = Find(id)) {
+            const U32 handle = device->handle;
+            std::erase_if(heldKeys, [&](const HeldKey& k) { return k.handle == handle; });
+            std::erase_if(heldButtons, [&](const HeldButton& b) { return b.handle == handle; });
             table.Remove(device->handle, true);
             std::erase_if(devices, [&](const XiDevice& d) { return d.id == id; });
         }
@@ -247,6 +273,17 @@ struct XInputSource::State
         }
     }
 
+    BIT KeyHeld(U32 handle, int detail) const
+    {
+        return std::any_of(heldKeys.begin(), heldKeys.end(),
+                           [&](const HeldKey& k) { return k.handle == handle && k.detail == detail; });
+    }
+    BIT ButtonHeld(U32 handle, int detail) const
+    {
+        return std::any_of(heldButtons.begin(), heldButtons.end(),
+                           [&](const HeldButton& b) { return b.handle == handle && b.detail == detail; });
+    }
+
     void Key(const XIRawEvent& event, BIT down, XiDevice& device, RecordQueue& records)
     {
         const U32 code = U32(event.detail) - EvdevOffset;
@@ -257,6 +294,9 @@ struct XInputSource::State
             numLock = !numLock;
         if (key.virtualKey == 0x12)
             altDown[(key.flags & KeyE0) ? 1 : 0] = down;
+        std::erase_if(heldKeys, [&](const HeldKey& k) { return k.handle == device.handle && k.detail == event.detail; });
+        if (down)
+            heldKeys.push_back({device.handle, event.detail, key});
         PushKey(device.handle, key, down, records);
         if (down) {
             repeating = repeatDelay != 0;
@@ -296,7 +336,44 @@ struct XInputSource::State
             break;
         default: return;
         }
+        if (flags != MouseWheel) {
+            std::erase_if(heldButtons, [&](const HeldButton& b) { return b.handle == device.handle && b.detail == event.detail; });
+            if (down)
+                heldButtons.push_back({device.handle, event.detail});
+        }
+        lastPointer = device.handle;
+        cursorStale = true;
         records.Push(MouseRecordOf(device.handle, flags, data, 0, 0, device.axes[0].absolute));
+    }
+
+    // Releases of the keys still held, when the focus has gone: the keys are then another
+    // window's, and their own releases may come while ours is no longer told of them.
+    void ReleaseHeldKeys(RecordQueue& records)
+    {
+        for (const HeldKey& k : heldKeys) {
+            if (k.key.virtualKey == 0x12)
+                altDown[(k.key.flags & KeyE0) ? 1 : 0] = false;
+            PushKey(k.handle, k.key, false, records);
+        }
+        heldKeys.clear();
+        repeating = false;
+    }
+
+    // The device event of a motion: its root position is the cursor's, for absolute and relative
+    // pointers alike, and for a warp of the pointer, which has no raw event; such a motion is
+    // told as a record of no distance, so that the cursor keys follow.
+    void DeviceMotion(const XIDeviceEvent& event, BIT deliver, RecordQueue& records)
+    {
+        cursorX = S32(std::lround(event.root_x));
+        cursorY = S32(std::lround(event.root_y));
+        cursorStale = false;
+        const BIT paired = event.sourceid == rawMotionSource && event.time == rawMotionTime;
+        if (paired || !deliver)
+            return;
+        const XiDevice* source = Find(event.sourceid);
+        const U32 handle = source && source->type == TypeMouse ? source->handle : lastPointer;
+        if (handle)
+            records.Push(MouseRecordOf(handle, 0, 0, 0, 0, false));
     }
 
     void Motion(const XIRawEvent& event, XiDevice& device, RecordQueue& records)
@@ -325,6 +402,8 @@ struct XInputSource::State
         }
         if (!moved)
             return;
+        lastPointer = device.handle;
+        cursorStale = true;
         const BIT absolute = device.axes[0].absolute && device.axes[1].absolute;
         records.Push(absolute ? MouseRecordOf(device.handle, 0, 0, device.position[0], device.position[1], true)
                               : MouseRecordOf(device.handle, 0, 0, delta[0], delta[1], false));
@@ -376,9 +455,33 @@ BIT XInputSource::Open(U64 window, DeviceTable& devices)
     XISetMask(raw, XI_RawMotion);
     unsigned char hierarchy[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(hierarchy, XI_HierarchyChanged);
+    XISetMask(raw, XI_Motion);
     XIEventMask masks[2] = {{XIAllMasterDevices, int(sizeof raw), raw}, {XIAllDevices, int(sizeof hierarchy), hierarchy}};
     if (XISelectEvents(state->display, state->root, masks, 2) != Success)
         return false;
+    // The motion device events carry the cursor's position, warps included. Over the window they
+    // stop at its windows, which select pointer motion: ask them there too, with the buttons, so
+    // that a press there grabs the pointer for this connection and the motion of a drag, beyond
+    // the window too, keeps coming.
+    {
+        ErrorTrap trap(state->display);
+        unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(motion, XI_Motion);
+        XISetMask(motion, XI_ButtonPress);
+        XISetMask(motion, XI_ButtonRelease);
+        XIEventMask motionMask{XIAllMasterDevices, int(sizeof motion), motion};
+        std::vector<Window> windows{state->window};
+        for (std::size_t i = 0; i < windows.size() && i < 16; ++i) {
+            XISelectEvents(state->display, windows[i], &motionMask, 1);
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(state->display, windows[i], &rootReturn, &parent, &children, &count) && children) {
+                windows.insert(windows.end(), children, children + count);
+                XFree(children);
+            }
+        }
+    }
 
     unsigned delay = 0, interval = 0;
     XKeyboardState keyboard{};
@@ -420,8 +523,12 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
     if (!state_)
         return;
     State& s = *state_;
-    BIT mouse = false;
     int focusChecked = -1; // unknown until the first event asks
+    const auto focused = [&] {
+        if (focusChecked < 0)
+            focusChecked = s.IsFocused() ? 1 : 0;
+        return focusChecked == 1;
+    };
     // The socket is read only when the background thread saw input on it (every pump without it).
     if (PlatX11TakeWatchedInput(s.watch))
         (void)XPending(s.display);
@@ -433,20 +540,40 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
             continue;
         if (cookie.evtype == XI_HierarchyChanged) {
             s.Hierarchy(*static_cast<const XIHierarchyEvent*>(cookie.data), devices);
+        } else if (cookie.evtype == XI_Motion) {
+            s.DeviceMotion(*static_cast<const XIDeviceEvent*>(cookie.data), !s.heldButtons.empty() || focused(), records);
+        } else if (cookie.evtype == XI_ButtonPress || cookie.evtype == XI_ButtonRelease) {
+            // Only the grab: the buttons come as raw events.
         } else {
             const XIRawEvent& raw = *static_cast<const XIRawEvent*>(cookie.data);
             if (!s.Find(raw.sourceid))
                 s.AddById(raw.sourceid, devices, true);
-            XiDevice* device = s.Find(raw.sourceid);
-            if (focusChecked < 0)
-                focusChecked = s.IsFocused() ? 1 : 0;
-            if (device && focusChecked == 1) {
+            if (cookie.evtype == XI_RawMotion)
+                s.rawMotionSource = raw.sourceid, s.rawMotionTime = raw.time;
+            // Input goes to the window with the focus; what it holds down is its own until let go,
+            // and a pointer pressed on it stays its own until every button is up.
+            if (XiDevice* device = s.Find(raw.sourceid)) {
                 switch (cookie.evtype) {
-                case XI_RawKeyPress: s.Key(raw, true, *device, records); break;
-                case XI_RawKeyRelease: s.Key(raw, false, *device, records); break;
-                case XI_RawButtonPress: s.Button(raw, true, *device, records), mouse = true; break;
-                case XI_RawButtonRelease: s.Button(raw, false, *device, records), mouse = true; break;
-                case XI_RawMotion: s.Motion(raw, *device, records), mouse = true; break;
+                case XI_RawKeyPress:
+                    if (focused())
+                        s.Key(raw, true, *device, records);
+                    break;
+                case XI_RawKeyRelease:
+                    if (s.KeyHeld(device->handle, raw.detail) || focused())
+                        s.Key(raw, false, *device, records);
+                    break;
+                case XI_RawButtonPress:
+                    if (focused())
+                        s.Button(raw, true, *device, records);
+                    break;
+                case XI_RawButtonRelease:
+                    if (s.ButtonHeld(device->handle, raw.detail) || focused())
+                        s.Button(raw, false, *device, records);
+                    break;
+                case XI_RawMotion:
+                    if (!s.heldButtons.empty() || focused())
+                        s.Motion(raw, *device, records);
+                    break;
                 default: break;
                 }
             }
@@ -454,13 +581,13 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
         XFreeEventData(s.display, &cookie);
     }
 
-    // Held keys repeat while the focus stays.
-    if (s.repeating) {
-        if (focusChecked < 0)
-            focusChecked = s.IsFocused() ? 1 : 0;
-        if (focusChecked == 0 || !devices.Find(s.repeatHandle)) {
+    // Keys held when the focus goes are let go; held keys repeat while it stays.
+    if (!s.heldKeys.empty() || s.repeating) {
+        if (!focused()) {
+            s.ReleaseHeldKeys(records);
+        } else if (s.repeating && !devices.Find(s.repeatHandle)) {
             s.repeating = false;
-        } else {
+        } else if (s.repeating) {
             const U64 now = PlatClock::Now();
             for (U32 n = 0; now >= s.nextRepeat && n < MaxRepeatsPerPump; ++n) {
                 s.PushKey(s.repeatHandle, s.repeatKey, true, records);
@@ -470,8 +597,10 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
                 s.nextRepeat = now + s.repeatInterval;
         }
     }
-    if (mouse)
+    if (s.cursorStale) {
         s.ReadCursor();
+        s.cursorStale = false;
+    }
 }
 
 void XInputSource::CursorPos(S32& x, S32& y) const
