@@ -332,18 +332,20 @@ protected:
                 n += Win(x, row) != Field && Win(x, row) != Back;
         return n;
     }
-    // The text a box's row shows: its ink pixels from the first inked column on, colours and all.
+    // The text a box's row shows: its glyphs' pixels (blends of the yellow ink, never the caret's
+    // or a frame's grey) from the first of them on, colours and all.
+    static bool Glyph(std::uint32_t p) { return (p >> 16 & 0xFF) > (p & 0xFF) + 40 && (p >> 8 & 0xFF) > (p & 0xFF); }
     std::vector<std::uint32_t> Text(int y) const
     {
         int first = -1;
         for (int x = BoxX - 4; x < BoxX + BoxW && first < 0; ++x)
             for (int row = y; row < y + BoxH && first < 0; ++row)
-                if (Win(x, row) != Field && Win(x, row) != Back)
+                if (Glyph(Win(x, row)))
                     first = x;
         std::vector<std::uint32_t> ink;
         for (int x = std::max(first, 0); first >= 0 && x < BoxX + BoxW; ++x)
             for (int row = y; row < y + BoxH; ++row)
-                if (Win(x, row) != Field && Win(x, row) != Back)
+                if (Glyph(Win(x, row)))
                     ink.insert(ink.end(), {std::uint32_t(x - first), std::uint32_t(row - y), Win(x, row)});
         return ink;
     }

@@ -312,15 +312,18 @@ TEST_F(XInput, HeldKeysRepeatAtTheServersRate)
     EXPECT_EQ(AsKey(up[0]).message, KeyUpMessage);
     clock.Advance(1000 * Ms);
     EXPECT_TRUE(Collect(0, 20).empty());
-    // Losing the focus ends a repeat.
+    // Losing the focus ends a repeat and lets the key go; its own release, without the focus
+    // now, is not told again.
     Press(KeyA, true);
     ASSERT_EQ(Collect(1).size(), 1u);
     Focus(other);
     clock.Advance(1000 * Ms);
+    const std::vector<std::vector<U08>> gone = Collect(1, 20);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(AsKey(gone[0]).message, KeyUpMessage);
+    Press(KeyA, false);
     EXPECT_TRUE(Collect(0, 20).empty());
     Focus(window);
-    Press(KeyA, false);
-    Collect(0, 50);
 }
 
 TEST_F(XInput, DevicesComeAndGo)

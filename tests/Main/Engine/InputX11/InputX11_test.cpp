@@ -214,3 +214,49 @@ TEST_F(XInputEngine, ARefusedRegistrationEndsStartUpWithError4)
     EXPECT_NE(log.find("CMain::Exit() COMPLETED"), std::string::npos);
     EXPECT_FALSE(CInput::IsInitialised());
 }
+
+// What was pressed with the focus is let go when its release comes without it, and a key held when
+// the focus goes is let go then; a button pressed with the focus moves the pointer keys until
+// it is let go, wherever the focus went.
+TEST_F(XInputEngine, ReleasesArriveWithoutTheFocus)
+{
+    Press(KeyA, true);
+    ASSERT_TRUE(TickUntil([] { return CInput::KeyState(74, 0) == 1; }));
+    Focus(other);
+    ASSERT_TRUE(TickUntil([] { return CInput::KeyState(74, 0) == 3; })) << "the key held when the focus went";
+    Press(KeyA, false);
+    Focus(window);
+    Press(KeyF, true);
+    Press(KeyF, false);
+    ASSERT_TRUE(TickUntil([] { return CInput::KeyState(79, 0) == 3; }));
+    EXPECT_EQ(CInput::KeyState(74, 0), 0);
+
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 40, 50);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(TickUntil([] { return CInput::KeyState(1, 0) == 2; }));
+    Focus(other);
+    XTestFakeMotionEvent(display, DefaultScreen(display), 350, 60, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(TickUntil([] { return CInput::Key(128, 0) == 350 && CInput::Key(129, 0) == 60; }));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(TickUntil([] { return CInput::KeyState(1, 0) == 3; }));
+    // Without a button held and without the focus, a press stays the other window's.
+    Click(1);
+    EXPECT_FALSE(TickUntil([] { return CInput::KeyState(1, 0) == 1; }, 300));
+}
+
+// A warp moves the pointer without a raw event (what `xdotool mousemove` does): the cursor keys
+// follow it all the same.
+TEST_F(XInputEngine, TheCursorFollowsAWarp)
+{
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 40, 50);
+    XSync(display, False);
+    Click(1);
+    ASSERT_TRUE(TickUntil([] { return CInput::KeyState(1, 0) == 1; }));
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 70, 80);
+    XSync(display, False);
+    EXPECT_TRUE(TickUntil([] { return CInput::Key(128, 0) == 70 && CInput::Key(129, 0) == 80; }));
+}
