@@ -213,9 +213,9 @@ class HoverAndDrag : public ProgramUnfocused, public ::testing::WithParamInterfa
 {
 };
 
-// A click opens File (its menu's dark edge at (4, 55)); the pointer resting on Config opens Config instead (hover); a click on the
-// strip closes the menus; the caption dragged 120 right and 60 down carries the window with it,
-// step by step.
+// A click opens File (its menu's dark edge at (4, 55)); the pointer resting on Config opens
+// Config instead (hover); a click on the strip closes the menus; the caption dragged 120 right
+// and 60 down carries the window with it, step by step.
 TEST_P(HoverAndDrag, FollowThePointerMovedAbsolutely)
 {
     const Motion how = GetParam();
@@ -260,8 +260,9 @@ TEST_F(ProgramUnfocused, AnEdgeDraggedOutwardResizesTheWindow)
     ASSERT_TRUE(WaitFor([&] { return Win(4, 55) != 0x151515u; }, "the menu closed"));
     const Bounds before = WindowBounds();
     ASSERT_EQ(before.Width(), 512);
-    // Pressed on the edge and moved 2 pixels along it: the drag starts inside the window whether
-    // the press is read on the tick of that step or before it (then the window grows by 2).
+    // Pressed on the edge and moved 2 pixels out, still on it: the drag starts inside the window
+    // whether the press is read on the tick of that step or before it (then the window grows by
+    // 2 at once).
     Move(508, 256);
     Button(true);
     Move(510, 256);
