@@ -14,7 +14,6 @@ Source& PlatformSource();
 namespace
 {
 Source* Installed = nullptr;
-NoticeSink Notices = nullptr;
 
 template <class T>
 void Put(std::vector<U08>& bytes, std::size_t offset, T value)
@@ -106,14 +105,6 @@ static_assert(NumLockOff.size() == 11);
 Source& Current() { return Installed ? *Installed : PlatformSource(); }
 
 void SetSource(Source* source) { Installed = source; }
-
-void SetNoticeSink(NoticeSink sink) { Notices = sink; }
-
-void Notice(const std::string& text)
-{
-    if (Notices)
-        Notices(text);
-}
 
 std::string InstancePath(const std::string& name)
 {

@@ -230,11 +230,6 @@ inline BIT DeviceText(const std::string& instancePath, const std::string& valueN
 }
 inline void CursorPos(S32& x, S32& y) { Current().CursorPos(x, y); }
 
-// What the user should know and the source cannot act on (a pad node it may not open): one line
-// of text each, handed to the sink, which the caller points at its log. None by default.
-using NoticeSink = void (*)(const std::string& text);
-void SetNoticeSink(NoticeSink sink);
-
 // The instance path of a device name as the registry sees it (see the top of this file); empty
 // for a name of fewer than four characters.
 std::string InstancePath(const std::string& name);

@@ -77,9 +77,6 @@ std::string SyntheticName(U32 type, U32 vendor, U32 product, const std::string& 
 KeyboardRecord KeyRecordOf(U32 device, U16 virtualKey, U16 makeCode, U16 flags, U32 message);
 MouseRecord MouseRecordOf(U32 device, U16 buttonFlags, std::int16_t buttonData, S32 lastX, S32 lastY, BIT absolute);
 
-// Hands the text to the notice sink, when one is set.
-void Notice(const std::string& text);
-
 // The two-step copy of GetData and DeviceInfo.
 U32 CopyOut(const void* data, U32 length, void* buffer, U32& size);
 

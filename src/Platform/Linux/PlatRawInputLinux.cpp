@@ -1,5 +1,6 @@
 // The platform's raw-input source: XInput 2 for keyboards and mice, hidraw for pads.
 #include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/PlatLog.h"
 #include "Platform/X11/PlatX11Background.h"
 
 #include <dirent.h>
@@ -309,7 +310,7 @@ void LinuxSource::OpenPad_(const std::string& path, BIT announce)
     if (error != 0 && error != ENOENT && std::find(toldNodes_.begin(), toldNodes_.end(), path) == toldNodes_.end()) {
         toldNodes_.push_back(path);
         const BIT denied = error == EACCES || error == EPERM;
-        Notice("Pad node \"" + path + "\" cannot be opened: " + std::strerror(error) +
+        PlatLogLine("Pad node \"" + path + "\" cannot be opened: " + std::strerror(error) +
                (denied ? " (a udev rule can give access to hidraw nodes, see README.md)" : ""));
     }
     AttachPad_(std::move(pad), announce);

@@ -98,8 +98,6 @@ S32 Init(U64 window)
     s.autoLink = true;
     s.window = window;
     s.rawBuffer.assign(RawBufferSize, 0);
-    // What the source cannot act on (a pad node it may not open) goes to the log.
-    PlatRawInput::SetNoticeSink([](const std::string& text) { LogLine(text); });
     if (!PlatRawInput::Register(Classes, 4, window) || !PlatRawInput::RegisterNotification(window)) {
         PlatRawInput::Close();
         s.rawBuffer.clear();
