@@ -2,10 +2,13 @@
 // catalogue, the built-in engines made by the registry, and the host's guards around both.
 #include "ObjectEngineTest.h"
 
+#include "ContainerWriter/LevelBuilder.h"
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/GameCodeConsent.h"
 #include "Main/Engine/CMain.h"
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
 
 #include <algorithm>
 #include <bit>
@@ -304,6 +307,45 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerGame)
     const std::size_t asked = questions.size();
     EXPECT_TRUE(LoadEngine(PluginImage_full(), 48)->IsBound());
     EXPECT_EQ(questions.size(), asked);
+    SetGameCodeQuestion_(nullptr);
+}
+
+TEST_F(ObjectEngineHost, ALevelLoadsWithoutAnEngineItsGameMayNotRun)
+{
+    SetGameCodeQuestion_(&Answer);
+    questions.clear();
+    const std::string game = LUCIDToText(Lucid(50));
+    (void)CMain::Settings().SetString("GameCode", game, "");
+    SetGameCodeOwner(game, "Level Game");
+    nextAnswer = 0;
+    const SContainerSpec engine = Spec(9, Lucid(51), {Chunk(1, Blob(PluginImage_full()))});
+    folder.Write("engine51.qlo", GameFile(engine));
+    levelbuilder::Object object;
+    object.fields.orderKey = 1;
+    object.engines[0] = engine.id;
+    const SContainerSpec level = levelbuilder::LevelSpec(
+        3, Lucid(52), {levelbuilder::Chunk(1, levelbuilder::HeaderPayload({}))},
+        {{levelbuilder::Chunk(8, levelbuilder::ObjectPayload(object))}});
+    folder.Write("level52.qlv", GameFile(level));
+    Scan();
+    pluginLog.count = 0;
+    ::testing::internal::CaptureStderr();
+    const Sx<BLevel> loaded = CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(level.id, 3, 0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(pluginLog.count, 0u);   // not one call into the engine's code
+    EXPECT_NE(log.find("engine51.qlo\" is program code of the game, which the user did not allow to run"), std::string::npos)
+        << log;
+    BIT found = false;
+    for (U32 i = 0; i < loaded->GetLayerCount(); ++i)
+        if (const auto* o = dynamic_cast<const BLevelObject*>(loaded->GetLayer(i).Get())) {
+            found = true;
+            ASSERT_TRUE(o->GetFirstEngine());
+            EXPECT_FALSE(o->GetFirstEngine()->IsBound());
+        }
+    EXPECT_TRUE(found);
+    SetGameCodeOwner("", "");
     SetGameCodeQuestion_(nullptr);
 }
 
