@@ -157,3 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CGameEngine::HighScores().clear();
     return 0;
 }
+
+// The counted handles keep one counter per object address for good, and the sanitizer's
+// quarantine keeps freed addresses from coming back: each run would add counters, which makes
+// the fuzzer look for a leak after every run. A small quarantine lets the addresses return
+// (freed blocks are still caught while they wait in it).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
