@@ -137,23 +137,38 @@ BIT CollisionStage::BuildPairs_()
     const auto crossLo = [alongY](const CollisionBox& b) { return alongY ? b.minX : b.minY; };
     const auto crossHi = [alongY](const CollisionBox& b) { return alongY ? b.maxX : b.maxY; };
 
+    // By the start on the sweep's axis, then on the other: boxes that start together (a grid of
+    // objects in rows or columns) stand in the order of the other axis, so a test can pass over
+    // the rest of such a run at once.
     order_.clear();
     for (std::size_t i = 0; i < n; ++i)
         if (entries_[i].boxed && !HasNan(entries_[i].swept))
-            order_.push_back({lo(entries_[i].swept), U32(i)});
-    std::sort(order_.begin(), order_.end());
+            order_.push_back({lo(entries_[i].swept), crossLo(entries_[i].swept), U32(i)});
+    std::sort(order_.begin(), order_.end(), [](const SweepKey& a, const SweepKey& b) {
+        return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
+    });
+    // runEnd_[s]: the first place after s with another start.
+    runEnd_.resize(order_.size());
+    for (std::size_t s = order_.size(); s-- > 0;)
+        runEnd_[s] = s + 1 < order_.size() && order_[s + 1].lo == order_[s].lo ? runEnd_[s + 1] : U32(s + 1);
 
     // Boxes without NaN have min <= max on both axes, so meeting is symmetric: the sweep along
     // one axis with a check of the other finds every meeting pair once.
     for (std::size_t s = 0; s < order_.size(); ++s) {
-        const Entry& a = entries_[order_[s].second];
+        const Entry& a = entries_[order_[s].index];
         const F64 end = hi(a.swept), cLo = crossLo(a.swept), cHi = crossHi(a.swept);
-        for (std::size_t t = s + 1; t < order_.size() && order_[t].first <= end; ++t) {
-            const Entry& b = entries_[order_[t].second];
-            if (crossLo(b.swept) > cHi || cLo > crossHi(b.swept) || a.object == b.object)
+        for (std::size_t t = s + 1; t < order_.size() && order_[t].lo <= end;) {
+            const Entry& b = entries_[order_[t].index];
+            // In a's own run the rest starts beyond a on the other axis too.
+            if (t < runEnd_[s] && order_[t].cross > cHi) {
+                t = runEnd_[s];
                 continue;
-            pairs_.push_back({order_[s].second, order_[t].second});
-            pairs_.push_back({order_[t].second, order_[s].second});
+            }
+            if (!(crossLo(b.swept) > cHi || cLo > crossHi(b.swept) || a.object == b.object)) {
+                pairs_.push_back({order_[s].index, order_[t].index});
+                pairs_.push_back({order_[t].index, order_[s].index});
+            }
+            ++t;
         }
         if (pairs_.size() > PairLimit)
             return false;
@@ -263,6 +278,10 @@ BIT CollisionStage::Pair_(const Tester& a, const Entry& b)
         x = a.px + (a.x - a.px) * (nearest.x / (rx != 0.0 ? rx : 1.0));
         y = a.py + (a.y - a.py) * (nearest.y / (ry != 0.0 ? ry : 1.0));
     }
+    // Held from its first message on: a message may take it out of the list. Before one nothing
+    // can.
+    if (ILevelLayer* self = a.object; held_.Get() != self)
+        held_ = Sx<ILevelLayer>(self);
     // Only a message that reaches an engine can change anything.
     const BIT heard = a.object->HasEngines();
     a.object->NotifyCollision(otherId, x, y, 0, 0);
@@ -339,16 +358,14 @@ void CollisionStage::Run(LayerList& list)
             pairsValid_ = BuildPairs_();
             pairsStale_ = false;
         }
-        // Held for its test, whose messages may take it out of the list.
-        const Sx<BLevelObject> held(e.object);
         const Tester a{e.object, e.x, e.y, e.px, e.py, e.previous, e.current, e.swept};
         Test_(list, a, dirtyMark_[k] ? -1 : std::ptrdiff_t(k));
+        held_ = {};
     }
 }
 
 void CollisionStage::TestOne_(LayerList& list, BLevelObject& object)
 {
-    const Sx<BLevelObject> held(&object);
     FrameBox box;
     // The object's own enabled flag is the caller's business.
     if (!CollisionBoxOf(object, box))
@@ -357,6 +374,7 @@ void CollisionStage::TestOne_(LayerList& list, BLevelObject& object)
     const F64 px = object.GetFlo(BLevelObject::PrevXIndex), py = object.GetFlo(BLevelObject::PrevYIndex);
     const CollisionBox previous = CollisionBox::At(px, py, box), current = CollisionBox::At(x, y, box);
     TestLive_(list, {&object, x, y, px, py, previous, current, previous.Union(current)}, 0);
+    held_ = {};
 }
 
 void CollisionStage::TestOne(LayerList& list, BLevelObject& object) { TestOne_(list, object); }

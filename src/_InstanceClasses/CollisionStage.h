@@ -106,11 +106,19 @@ private:
     // is reached instead of checking them all after each message.
     std::size_t heard_ = 0;
     BIT live_ = false;
+    // The object under test, held from its first message to the end of its test.
+    Sx<ILevelLayer> held_;
     // Entries changed by a message since the pairs were built, in list order, with their marks.
     std::vector<U32> dirty_;
     std::vector<U08> dirtyMark_;
     // Work space of the sweep, kept between stages.
-    std::vector<std::pair<F64, U32>> order_;
+    struct SweepKey
+    {
+        F64 lo, cross;
+        U32 index;
+    };
+    std::vector<SweepKey> order_;
+    std::vector<U32> runEnd_;
     std::vector<U32> odd_;
     std::vector<const CollisionBox*> sweptBoxes_;
     std::vector<std::pair<U32, U32>> pairs_;

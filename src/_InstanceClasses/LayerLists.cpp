@@ -85,35 +85,39 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
     digits_.resize(std::size_t{PassCount} * n);
     counts_.assign(PassCount, {});
     constexpr std::size_t Ahead = 8; // layers lie far apart: fetch a few ahead of their use
-    BIT inOrder = packed;
-    U64 last = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + Ahead < n)
-            __builtin_prefetch(list[i + Ahead].Get());
-        const ILevelLayer* layer = list[i].Get();
-        if (packed) {
-            const U64 bytes = (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
-            inOrder = inOrder && bytes >= last;
-            last = bytes;
+    if (packed) {
+        keys_.resize(n);
+        BIT inOrder = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + Ahead < n)
+                __builtin_prefetch(list[i + Ahead].Get());
+            const ILevelLayer* layer = list[i].Get();
+            keys_[i] = (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
+            inOrder = inOrder && (i == 0 || keys_[i] >= keys_[i - 1]);
+        }
+        if (inOrder) {
+            // The stable order is the list's own: it stays, and Scratch holds the same layers.
+            for (std::size_t i = 0; i < n; ++i)
+                Scratch[i] = list[i];
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
             for (U32 p = 0; p < PassCount; ++p) {
-                const U08 d = U08(bytes >> (8 * p));
+                const U08 d = U08(keys_[i] >> (8 * p));
                 digits_[p * n + i] = d;
                 ++counts_[p][d];
             }
-            continue;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + Ahead < n)
+                __builtin_prefetch(list[i + Ahead].Get());
+            const ILevelLayer* layer = list[i].Get();
+            for (U32 p = 0; p < PassCount; ++p) {
+                const U08 d = layer ? layer->GetSortKeyByte(keyIndex, p) : 0xFF;
+                digits_[p * n + i] = d;
+                ++counts_[p][d];
+            }
         }
-        for (U32 p = 0; p < PassCount; ++p) {
-            const U08 d = layer ? layer->GetSortKeyByte(keyIndex, p) : 0xFF;
-            digits_[p * n + i] = d;
-            ++counts_[p][d];
-        }
-    }
-
-    if (inOrder) {
-        // The stable order is the list's own: it stays, and Scratch holds the same layers.
-        for (std::size_t i = 0; i < n; ++i)
-            Scratch[i] = list[i];
-        return;
     }
 
     order_.resize(2 * n);

@@ -54,6 +54,7 @@ public:
     LayerList Scratch;
 
 private:
+    std::vector<U64> keys_;
     std::vector<U08> digits_;
     std::vector<U32> order_;
     std::vector<std::array<U32, 256>> counts_;

@@ -12,3 +12,5 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
 # Its window covers the whole screen: never beside another suite that draws on it.
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
+# The large-level suite keeps its figures beside the screenshots.
+target_compile_definitions(${name} PRIVATE QUILM_LEVEL_STRESS_ARTIFACTS="${CMAKE_BINARY_DIR}/test-artifacts")

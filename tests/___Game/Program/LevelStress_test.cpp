@@ -1,0 +1,289 @@
+// Large levels in the program's own loop: a game whose one level holds N plain objects (a small
+// sprite, the built-in default engine in every slot, all kept awake, all walking a square path),
+// written by the level builder into a temporary program folder and chosen from the games list.
+// Over a few seconds of the running level the suite counts the frames shown and the ticks run,
+// the time the ticks took and the resident memory, then asks the program to close and times how
+// long the running game takes to stop. The sizes come from QUILM_LEVEL_STRESS (a comma-separated
+// list of object counts, each run in a process of its own; 5000 by default); each size's figures
+// go to standard output and to test-artifacts/level-stress.txt. Skipped without a display.
+#include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
+#include "ContainerWriter/ContainerWriter.h"
+#include "ContainerWriter/GameSettingsBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
+#include "Fwk/CanThrow.h"
+#include "Fwk/Log.h"
+#include "Main/Engine/CEngine.h"
+#include "Main/Engine/CVideo.h"
+#include "Main/Engine/Pacetrue.h"
+#include "Platform/PlatClock.h"
+#include "Platform/PlatFiles.h"
+#include "Platform/PlatWindow.h"
+#include "RGUI/UList.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "___Game/CGameEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+namespace lb = levelbuilder;
+using FrameScript::Do;
+using FrameScript::Settle;
+using FrameScript::Wait;
+
+constexpr S32 FrameLimit = 20000;
+// Seconds of the running level that are measured, after a second to settle.
+constexpr F64 SettleSeconds = 1.0, MeasureSeconds = 4.0;
+constexpr U32 LevelType = 3, SpriteType = 4, Spacing = 16;
+constexpr const char* DefaultEngine = "QUILM_DefaultObjectEngine_000001";
+
+LUCID FromText(const std::string& text)
+{
+    CanThrowScope scope;
+    return LUCIDFromText(text).Value();
+}
+LUCID StressLucid(char which) { return FromText(std::string("QUILM_LevelStressFile_00000000") + "0" + which); }
+
+BIT WriteFile(const fs::path& path, const std::vector<U08>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// The game: settings, one level of `count` objects on a square grid, and their sprite.
+BIT WriteStressGame(const fs::path& folder, U32 count)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return false;
+    lb::Game game;
+    game.width = 320, game.height = 180;
+    game.defaultEngine = FromText(DefaultEngine);
+    game.startLevel = StressLucid('L');
+    game.name = "Level stress " + std::to_string(count);
+    game.author = "QUILM";
+
+    const U32 side = U32(std::ceil(std::sqrt(F64(count))));
+    lb::Header header;
+    header.width = side * Spacing, header.height = side * Spacing;
+    // Every object walks the same 48-pixel square, from wherever it stands.
+    header.paths = {{{{0, 0, 0}, {48, 0, 0}, {48, 48, 0}, {0, 48, 0}, {0, 0, 0}}}};
+    lb::Settings settings;
+    std::vector<SChunkSpec> layers;
+    lb::Grid backing;
+    backing.fields.orderKey = 0, backing.fields.name = "Base";
+    backing.grid = {header.width, header.height, side, side};
+    layers.push_back(lb::Chunk(11, lb::GridPayload(backing)));
+    for (U32 i = 0; i < count; ++i) {
+        lb::Object o;
+        o.fields.orderKey = i + 1;
+        o.fields.name = "Thing";
+        o.sprite = StressLucid('S');
+        o.flos[BLevelObject::XIndex] = F64(i % side * Spacing);
+        o.flos[BLevelObject::YIndex] = F64(i / side * Spacing);
+        o.flos[BLevelObject::AnimSpeedIndex] = 1.0;
+        o.ints[BLevelObject::PathIndexIndex] = 0;
+        o.ints[BLevelObject::DrawParam1Index] = S64(o.fields.op);
+        o.ints[BLevelObject::DrawColourIndex] = S64(o.fields.colour);
+        // Visible, enabled and kept awake wherever the camera is.
+        o.ints[BLevelObject::PropertyIndex] = S64(BLevelObject::VisibleBit | BLevelObject::EnabledBit |
+                                                  BLevelObject::AlwaysEnabledBit) |
+                                              S64(o.fields.high) << 23;
+        o.alwaysEnabled = 1;
+        o.engines.fill(FromText(DefaultEngine));
+        layers.push_back(lb::Chunk(8, lb::ObjectPayload(o)));
+    }
+    const SContainerSpec level =
+        lb::LevelSpec(LevelType, StressLucid('L'),
+                      {lb::Chunk(1, lb::HeaderPayload(header)), lb::Chunk(16, lb::SettingsPayload(settings))}, {layers});
+    return WriteFile(folder / "stress.qgs", WriteContainerFile(lb::GameSpec(StressLucid('G'), game))) &&
+           WriteFile(folder / "stress.qlv", WriteContainerFile(level)) &&
+           WriteFile(folder / "thing.qpx", WriteContainerFile(lb::SpriteSpec(SpriteType, StressLucid('S'), 2, 8, 8, 0xFF3C78E6, 4)));
+}
+
+U64 ResidentKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+F64 Seconds(U64 from, U64 to) { return F64(to - from) / F64(PlatClock::Frequency); }
+
+struct StressRun
+{
+    U32 count = 0;
+    BIT entered = false, stopped = false, done = false;
+    U64 awake = 0;
+    U64 measureFrom = 0, measureTo = 0, closeAt = 0, stoppedAt = 0;
+    U64 ticksFrom = 0, ticksTo = 0;
+    S32 framesFrom = 0, framesTo = 0;
+    // Logic time of the measured frames, in refresh periods, and their ticks.
+    F64 logicPeriods = 0;
+    U64 logicTicks = 0;
+    U64 rssKiB = 0, peakKiB = 0;
+    std::string stuck;
+};
+StressRun Current;
+
+void Script()
+{
+    StressRun& r = Current;
+    Settle(10);
+    Wait([] { return CGameEngine::GamesList()->CountEntries() > 0; });
+    Do([] {
+        Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
+        CGameEngine::OnGameChosen(row, 0);
+    });
+    Wait([&r] {
+        const Sx<BLevel> level = CGameEngine::CurrentLevel();
+        if (!CGameEngine::IsRunning() || !level || level->frameCounter == 0)
+            return false;
+        r.entered = true;
+        r.awake = level->activeById.size();
+        r.measureFrom = PlatClock::Now();
+        return true;
+    });
+    // A second to settle, then the measured stretch.
+    Wait([&r] { return Seconds(r.measureFrom, PlatClock::Now()) >= SettleSeconds; });
+    Do([&r] {
+        r.measureFrom = PlatClock::Now();
+        r.ticksFrom = CEngine::TickCount();
+        r.framesFrom = FrameScript::Frame();
+        r.logicPeriods = 0;
+        r.logicTicks = 0;
+    });
+    Wait([&r] {
+        r.logicPeriods += Pacetrue::SlotFraction(1);
+        r.logicTicks += U64(std::max(Pacetrue::TicksThisFrame(), 0));
+        return Seconds(r.measureFrom, PlatClock::Now()) >= MeasureSeconds;
+    });
+    Do([&r] {
+        r.measureTo = PlatClock::Now();
+        r.ticksTo = CEngine::TickCount();
+        r.framesTo = FrameScript::Frame();
+        r.rssKiB = ResidentKiB("VmRSS:");
+        r.peakKiB = ResidentKiB("VmHWM:");
+        // A close request while the game runs stops the game.
+        r.closeAt = PlatClock::Now();
+        PlatWindow::Post(PlatMsg::Close);
+    });
+    Wait([&r] {
+        if (CGameEngine::IsRunning())
+            return false;
+        r.stoppedAt = PlatClock::Now();
+        r.stopped = true;
+        return true;
+    });
+    Do([&r] {
+        r.done = true;
+        PlatWindow::Post(PlatMsg::Close);
+    });
+}
+
+void Frame(F64)
+{
+    FrameScript::RunFrame();
+    if (FrameScript::Frame() == FrameLimit) {
+        Current.stuck = std::to_string(FrameScript::Pending()) + " steps left; game " +
+                        (CGameEngine::IsRunning() ? "running" : "stopped");
+        PlatWindow::Post(PlatMsg::Close);
+    }
+}
+
+std::vector<U32> Sizes()
+{
+    std::vector<U32> sizes;
+    std::stringstream list(std::getenv("QUILM_LEVEL_STRESS") ? std::getenv("QUILM_LEVEL_STRESS") : "5000");
+    for (std::string item; std::getline(list, item, ',');)
+        if (const U32 n = U32(std::strtoul(item.c_str(), nullptr, 10)); n > 0)
+            sizes.push_back(n);
+    return sizes;
+}
+
+class LevelStress : public FrameScript::ProgramLoopTest
+{
+};
+
+TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
+{
+    const std::vector<U32> sizes = Sizes();
+    ASSERT_FALSE(sizes.empty());
+    // The program runs once a process: several sizes run this suite again, one size each.
+    if (sizes.size() > 1) {
+        for (const U32 count : sizes) {
+            const std::string run = "QUILM_LEVEL_STRESS=" + std::to_string(count) +
+                                    " /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='LevelStress.*'";
+            EXPECT_EQ(std::system(run.c_str()), 0) << count;
+        }
+        return;
+    }
+    for (const U32 count : sizes) {
+        SCOPED_TRACE(count);
+        Current = {};
+        Current.count = count;
+        const fs::path program = fs::path(folder) / ("run" + std::to_string(count));
+        fs::create_directories(program);
+        ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
+
+        const fs::path workingFolder = fs::current_path();
+        const int errorStream = ::dup(STDERR_FILENO);
+        PlatSetModuleFilePath_((program / "QUILM").string());
+        OpenLog();
+        FrameScript::Reset();
+        Script();
+        const INT started = FrameScript::RunProgram(Frame);
+        if (started == 0)
+            FrameScript::Finish();
+        ::dup2(errorStream, STDERR_FILENO);
+        ::close(errorStream);
+        std::stringstream log;
+        log << std::ifstream((program / "QUILM.log").string()).rdbuf();
+        PlatSetModuleFilePath_("");
+        fs::current_path(workingFolder);
+        if (started == CMain::OtherInstanceRunning) {
+            GTEST_SKIP() << "another instance of the program is running";
+        }
+        ASSERT_EQ(started, 0) << log.str();
+
+        const StressRun& r = Current;
+        ASSERT_TRUE(r.done) << r.stuck;
+        EXPECT_TRUE(r.entered);
+        EXPECT_EQ(r.awake, count);
+        EXPECT_TRUE(r.stopped);
+        const F64 seconds = Seconds(r.measureFrom, r.measureTo);
+        const F64 fps = F64(r.framesTo - r.framesFrom) / seconds;
+        const F64 tps = F64(r.ticksTo - r.ticksFrom) / seconds;
+        const F64 tickMs = r.logicTicks ? r.logicPeriods / F64(r.logicTicks) * 1000.0 / F64(CVideo::GetRefreshRate()) : 0.0;
+        const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
+        EXPECT_LT(closeSeconds, 1.0);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "objects %u: %.1f frames/s, %.1f ticks/s, %.2f ms a tick, resident %.0f MiB (peak %.0f MiB), "
+                      "close acted in %.3f s\n",
+                      count, fps, tps, tickMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, closeSeconds);
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+        fs::create_directories(QUILM_LEVEL_STRESS_ARTIFACTS);
+        std::ofstream(fs::path(QUILM_LEVEL_STRESS_ARTIFACTS) / "level-stress.txt", std::ios::app) << line;
+    }
+}
+} // namespace
