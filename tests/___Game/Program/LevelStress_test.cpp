@@ -44,7 +44,6 @@ using FrameScript::Do;
 using FrameScript::Settle;
 using FrameScript::Wait;
 
-constexpr S32 FrameLimit = 20000;
 // Seconds of the running level that are measured, after a second to settle.
 constexpr F64 SettleSeconds = 1.0, MeasureSeconds = 4.0;
 constexpr U32 LevelType = 3, SpriteType = 4, Spacing = 16;
@@ -148,12 +147,12 @@ void Script()
 {
     StressRun& r = Current;
     Settle(10);
-    Wait([] { return CGameEngine::GamesList()->CountEntries() > 0; });
+    Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
     Do([] {
         Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
         CGameEngine::OnGameChosen(row, 0);
     });
-    Wait([&r] {
+    Wait("the level entered and ticking", [&r] {
         const Sx<BLevel> level = CGameEngine::CurrentLevel();
         if (!CGameEngine::IsRunning() || !level || level->frameCounter == 0)
             return false;
@@ -163,7 +162,7 @@ void Script()
         return true;
     });
     // A second to settle, then the measured stretch.
-    Wait([&r] { return Seconds(r.measureFrom, PlatClock::Now()) >= SettleSeconds; });
+    Wait("a second of the running level", [&r] { return Seconds(r.measureFrom, PlatClock::Now()) >= SettleSeconds; });
     Do([&r] {
         r.measureFrom = PlatClock::Now();
         r.ticksFrom = CEngine::TickCount();
@@ -171,7 +170,7 @@ void Script()
         r.logicPeriods = 0;
         r.logicTicks = 0;
     });
-    Wait([&r] {
+    Wait("the measured seconds", [&r] {
         r.logicPeriods += Pacetrue::SlotFraction(1);
         r.logicTicks += U64(std::max(Pacetrue::TicksThisFrame(), 0));
         return Seconds(r.measureFrom, PlatClock::Now()) >= MeasureSeconds;
@@ -186,10 +185,11 @@ void Script()
         r.closeAt = PlatClock::Now();
         PlatWindow::Post(PlatMsg::Close);
     });
-    Wait([&r] {
+    Wait("the game stopped by the close request", [&r] {
         if (CGameEngine::IsRunning())
             return false;
-        r.stoppedAt = PlatClock::Now();
+        if (r.stoppedAt == 0)
+            r.stoppedAt = PlatClock::Now();
         r.stopped = true;
         return true;
     });
@@ -201,12 +201,12 @@ void Script()
 
 void Frame(F64)
 {
+    // The stop is seen at the first frame after it, not when the script's next step comes round.
+    if (Current.closeAt != 0 && Current.stoppedAt == 0 && !CGameEngine::IsRunning())
+        Current.stoppedAt = PlatClock::Now();
     FrameScript::RunFrame();
-    if (FrameScript::Frame() == FrameLimit) {
-        Current.stuck = std::to_string(FrameScript::Pending()) + " steps left; game " +
-                        (CGameEngine::IsRunning() ? "running" : "stopped");
-        PlatWindow::Post(PlatMsg::Close);
-    }
+    if (Current.stuck.empty() && !FrameScript::Stuck().empty())
+        Current.stuck = FrameScript::Stuck();
 }
 
 std::vector<U32> Sizes()
@@ -227,11 +227,17 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
 {
     const std::vector<U32> sizes = Sizes();
     ASSERT_FALSE(sizes.empty());
-    // The program runs once a process: several sizes run this suite again, one size each.
-    if (sizes.size() > 1) {
+    // The program runs once a process: each size runs this test again in a process of its own.
+    // This process may have run the program already and keeps its single-instance name, which
+    // includes the display's name: the child names the same display with its screen.
+    if (!std::getenv("QUILM_LEVEL_STRESS_CHILD")) {
+        std::string display = std::getenv("DISPLAY");
+        const std::size_t colon = display.rfind(':');
+        display = display.find('.', colon) == std::string::npos ? display + ".0" : display.substr(0, display.find('.', colon));
         for (const U32 count : sizes) {
-            const std::string run = "QUILM_LEVEL_STRESS=" + std::to_string(count) +
-                                    " /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='LevelStress.*'";
+            const std::string run = "DISPLAY=" + display + " QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" +
+                                    std::to_string(count) + " /proc/" + std::to_string(::getpid()) +
+                                    "/exe --gtest_brief=1 --gtest_filter='LevelStress.*'";
             EXPECT_EQ(std::system(run.c_str()), 0) << count;
         }
         return;
