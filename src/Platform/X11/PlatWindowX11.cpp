@@ -39,10 +39,11 @@ enum AtomIndex : int
     AtomNetWmPid,
     AtomNetWmIcon,
     AtomUtf8String,
+    AtomMotifWmHints,
     AtomCount,
 };
 constexpr const char* AtomNames[] = {"WM_STATE", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_WM_PID", "_NET_WM_ICON",
-                                     "UTF8_STRING"};
+                                     "UTF8_STRING", "_MOTIF_WM_HINTS"};
 static_assert(std::size(AtomNames) == AtomCount);
 Atom Atoms[AtomCount] = {};
 
@@ -97,6 +98,7 @@ void ReadActiveWindow()
 }
 
 void SetIdentity(Window window, const char* title);
+void AskForNoFrame(Window window);
 
 // Follows the toplevel (the library may replace it on a mode change) and applies the events
 // that arrived since the last call; reads a property only when it changed.
@@ -111,6 +113,7 @@ void Refresh()
         SetIdentity(top, Title.c_str());
         if (_xwin.window && _xwin.window != top)
             SetIdentity(_xwin.window, Title.c_str());
+        AskForNoFrame(top);
         XFlush(Query);
         ReadMinimised();
         ReadActiveWindow();
@@ -163,6 +166,27 @@ void SetIdentity(Window window, const char* title)
     static const std::vector<unsigned long> icon = PlatBuiltInIconProperty();
     XChangeProperty(Query, window, Atoms[AtomNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
+}
+
+// The program draws its own captions and frames inside one window as large as the screen: a
+// window manager is asked for no decorations (the Motif hints that programs with title bars of
+// their own set), and to keep the window where the program places it, at the screen's origin.
+void AskForNoFrame(Window window)
+{
+    // flags: decorations given; functions, decorations, input mode, status.
+    const unsigned long hints[5] = {1ul << 1, 0, 0, 0, 0};
+    XChangeProperty(Query, window, Atoms[AtomMotifWmHints], Atoms[AtomMotifWmHints], 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+    XSizeHints size{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(Query, window, &size, &supplied))
+        size = XSizeHints{};
+    size.flags |= USPosition | PPosition | PWinGravity;
+    size.x = size.y = 0;
+    size.win_gravity = NorthWestGravity;
+    XSetWMNormalHints(Query, window, &size);
+    XMoveWindow(Query, window, 0, 0);
+    XFlush(Query);
 }
 
 INT ModeRate(const XRRModeInfo& mode)
