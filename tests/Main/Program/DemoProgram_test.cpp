@@ -108,6 +108,11 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndAS
         saved = ReadText(slot);
     EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
     EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
+    // Level 2 on the screen, kept beside level 1's picture.
+    std::string second = QUILM_DEMO_SCREENSHOT;
+    second.insert(second.size() - 4, "-level2");
+    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, second.c_str(),
+                      "The demo game's second level in the program");
 
     // The main window's close box stops the game: the list comes back and the program goes on.
     XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);
