@@ -121,9 +121,11 @@ constexpr BIT CacheReleases = false;
 constexpr BIT CacheReleases = true;
 #endif
 constexpr std::size_t CachedSizeMax = 512;
-// What a thread keeps at most, headers included: enough for the blocks of a long list that is
-// released and made again (a folder of 100,000 files has about half a million).
-constexpr std::size_t CachedBytesMax = std::size_t(128) << 20;
+// What a thread keeps at most, headers included: a few megabytes serve the blocks released and
+// made again between two frames; the releases beyond go back to malloc, so a long list let go
+// does not stay resident with the thread.
+constexpr std::size_t CachedBytesDefault = std::size_t(4) << 20;
+constinit std::size_t CachedBytesMax = CachedBytesDefault;
 
 struct CachedBlocks
 {
@@ -566,6 +568,37 @@ U64 DebugNewLiveBytes()
     U64 bytes;
     Totals(count, bytes);
     return bytes;
+}
+
+void DebugNewSizeClassTotals(DebugNewClassTotal (&totals)[DebugNewSizeClasses])
+{
+    for (DebugNewClassTotal& total : totals)
+        total = {};
+    ForEachBlock([&](const DebugNewBlock* block) {
+        std::size_t k = 0;
+        while (k + 1 < DebugNewSizeClasses && block->size > (std::size_t(16) << k))
+            ++k;
+        ++totals[k].blocks;
+        totals[k].bytes += block->size;
+    });
+}
+
+U64 DebugNewCachedBytes() { return CachedBytes; }
+
+void DebugNewSetCacheLimit(U64 bytes)
+{
+    CachedBytesMax = bytes == 0 ? CachedBytesDefault : std::size_t(bytes);
+    // The calling thread's cache is cut to the new bound at once.
+    for (std::size_t k = CachedSizeMax / 16 + 1; k-- > 0 && CachedBytes > CachedBytesMax;) {
+        CachedBlocks& blocks = Cached[k];
+        while (DebugNewBlock* block = blocks.head) {
+            if (CachedBytes <= CachedBytesMax)
+                break;
+            blocks.head = block->next;
+            CachedBytes -= k * 16 + sizeof(DebugNewBlock);
+            FreeBlock(block);
+        }
+    }
 }
 
 BIT DebugNewIsCounted(const void* object)

@@ -62,6 +62,21 @@ void operator delete[](void* pointer, const char* site, int line) noexcept;
 S32 DebugNewLiveBlocks();
 U64 DebugNewLiveBytes();
 
+// Live blocks by size: class 0 holds sizes up to 16 bytes, class k (k > 0) sizes in
+// (16 << (k - 1), 16 << k], the last class everything larger. Bytes are the callers' sizes.
+constexpr std::size_t DebugNewSizeClasses = 24;
+struct DebugNewClassTotal
+{
+    U64 blocks = 0;
+    U64 bytes = 0;
+};
+void DebugNewSizeClassTotals(DebugNewClassTotal (&totals)[DebugNewSizeClasses]);
+// Released blocks the calling thread keeps for its next allocations, headers included.
+U64 DebugNewCachedBytes();
+// What each thread keeps at most from now on (0: the default of 4 MiB); the calling thread's
+// cache is cut to it at once, other threads' as they release. For tests.
+void DebugNewSetCacheLimit(U64 bytes);
+
 // Counts the live blocks (and lists them while output is on). Run at exit.
 S32 CheckLeaks();
 // Counts live blocks whose magic is wrong.

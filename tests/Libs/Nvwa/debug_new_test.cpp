@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -149,6 +152,92 @@ TEST(DebugNew, ReleasedSmallBlocksServeTheThreadsNextOfTheirSizeClass)
     EXPECT_EQ(DebugNewLiveBlocks(), before);
     EXPECT_EQ(DebugNewLiveBytes(), bytesBefore);
     EXPECT_EQ(CheckMemCorruption(), 0);
+}
+
+namespace
+{
+// What a program sees of one run of random allocations and releases: each block's size, header
+// and contents, and the live counts after every step.
+struct RunSeen
+{
+    std::vector<U64> steps;
+    U64 cachedMax = 0;
+};
+RunSeen RandomRun(U32 seed, U64 cacheLimit)
+{
+    DebugNewSetCacheLimit(cacheLimit);
+    std::mt19937 random(seed);
+    std::vector<std::pair<char*, std::size_t>> held;
+    RunSeen seen;
+    const S32 blocksBefore = DebugNewLiveBlocks();
+    const U64 bytesBefore = DebugNewLiveBytes();
+    for (int step = 0; step < 30000; ++step) {
+        // Bursts of releases let the cache fill past any bound, as a closed list does.
+        const BIT release = !held.empty() && (random() % 100 < (step % 10000 < 6000 ? 35u : 80u));
+        if (release) {
+            const std::size_t k = random() % held.size();
+            auto [p, size] = held[k];
+            const BIT intact = size == 0 || (p[0] == char(size) && p[size - 1] == char(size));
+            seen.steps.push_back(intact ? 1 : 0);
+            delete[] p;
+            held[k] = held.back();
+            held.pop_back();
+        } else {
+            const std::size_t size = random() % 4 == 0 ? random() % 2000 : random() % 520;
+            char* p = new char[size];
+            const DebugNewBlock* header = HeaderOf(p);
+            seen.steps.push_back(header->size == size && header->magic == DebugNewMagic &&
+                                 reinterpret_cast<std::uintptr_t>(p) % 16 == 0);
+            if (size)
+                std::memset(p, char(size), size);
+            held.push_back({p, size});
+        }
+        if (step % 64 == 0)
+            seen.steps.push_back(U64(DebugNewLiveBlocks() - blocksBefore) << 40 | (DebugNewLiveBytes() - bytesBefore));
+        seen.cachedMax = std::max(seen.cachedMax, DebugNewCachedBytes());
+    }
+    for (auto [p, size] : held)
+        delete[] p;
+    DebugNewSetCacheLimit(0);
+    return seen;
+}
+} // namespace
+
+TEST(DebugNew, BoundedCacheKeepsEveryResultOfTheUnboundedOne)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "releases go straight to the address sanitizer";
+#endif
+    for (const U32 seed : {1u, 77u, 4242u}) {
+        SCOPED_TRACE(seed);
+        const RunSeen unbounded = RandomRun(seed, U64(128) << 20);
+        const RunSeen bounded = RandomRun(seed, U64(64) << 10);
+        EXPECT_EQ(bounded.steps, unbounded.steps);
+        // The bound is passed by at most the block that reached it.
+        EXPECT_LE(bounded.cachedMax, (U64(64) << 10) + 512 + sizeof(DebugNewBlock));
+        EXPECT_GT(unbounded.cachedMax, U64(256) << 10);
+    }
+    EXPECT_LE(DebugNewCachedBytes(), (U64(4) << 20) + 512 + sizeof(DebugNewBlock));
+}
+
+TEST(DebugNew, SizeClassTotalsAddUpToTheLiveBlocks)
+{
+    char* small = Opaque(new char[16]);
+    char* middle = Opaque(new char[17]);
+    char* large = Opaque(new char[5000]);
+    DebugNewClassTotal totals[DebugNewSizeClasses];
+    DebugNewSizeClassTotals(totals);
+    U64 blocks = 0, bytes = 0;
+    for (const DebugNewClassTotal& t : totals)
+        blocks += t.blocks, bytes += t.bytes;
+    EXPECT_EQ(blocks, U64(DebugNewLiveBlocks()));
+    EXPECT_EQ(bytes, DebugNewLiveBytes());
+    EXPECT_GE(totals[0].blocks, 1u);   // 16 bytes
+    EXPECT_GE(totals[1].blocks, 1u);   // 17 to 32
+    EXPECT_GE(totals[9].bytes, 5000u); // 4097 to 8192
+    delete[] small;
+    delete[] middle;
+    delete[] large;
 }
 
 TEST(DebugNew, NoCorruptionInHealthyHeap) { EXPECT_EQ(CheckMemCorruption(), 0); }
