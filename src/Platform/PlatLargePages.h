@@ -13,6 +13,17 @@
 void* PlatAllocLargePages(U64 bytes);
 void PlatFreeLargePages(void* memory, U64 bytes);
 
+// Zero-filled tables of which a frame writes only parts (the renderer's command lists, source
+// slots and window blocks): ordinary pages, each taken from the system when first written and
+// never in 2 MB pages, so that what stays resident is what was written. Page aligned; nullptr
+// when no memory is left. Freed by PlatFreeSparsePages with the same size.
+void* PlatAllocSparsePages(U64 bytes);
+void PlatFreeSparsePages(void* memory, U64 bytes);
+// Gives the whole pages inside [offset, offset + bytes) of such a table back to the system; they
+// read as zero afterwards. Parts of pages are left as they are.
+void PlatDiscardSparsePages(void* memory, U64 offset, U64 bytes);
+constexpr U64 PlatSparsePageSize = 4096;
+
 // An allocator for containers of such tables.
 template <class T>
 struct LargePageAllocator

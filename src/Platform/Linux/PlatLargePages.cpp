@@ -64,3 +64,53 @@ void PlatFreeLargePages(void* memory, U64 bytes)
     else
         munmap(memory, RoundUp(bytes));
 }
+
+namespace
+{
+U64 RoundUpToPage(U64 bytes) { return (bytes + PlatSparsePageSize - 1) & ~(PlatSparsePageSize - 1); }
+} // namespace
+
+void* PlatAllocSparsePages(U64 bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    if (bytes > ~U64(0) - 2 * LargePage)
+        return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    return std::calloc(1, RoundUpToPage(bytes));
+#else
+    void* mapped = mmap(nullptr, RoundUpToPage(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    // Where the system makes 2 MB pages unasked, one write would make a whole one resident.
+    madvise(mapped, RoundUpToPage(bytes), MADV_NOHUGEPAGE);
+    return mapped;
+#endif
+}
+
+void PlatFreeSparsePages(void* memory, U64 bytes)
+{
+    if (!memory)
+        return;
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+    std::free(memory);
+#else
+    munmap(memory, RoundUpToPage(bytes == 0 ? 1 : bytes));
+#endif
+}
+
+void PlatDiscardSparsePages(void* memory, U64 offset, U64 bytes)
+{
+    if (!memory || bytes == 0)
+        return;
+    const U64 first = RoundUpToPage(offset), end = (offset + bytes) & ~(PlatSparsePageSize - 1);
+    if (end <= first)
+        return;
+    char* const at = static_cast<char*>(memory) + first;
+#if defined(__SANITIZE_ADDRESS__)
+    std::memset(at, 0, end - first);
+#else
+    madvise(at, end - first, MADV_DONTNEED);
+#endif
+}

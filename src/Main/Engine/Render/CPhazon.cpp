@@ -12,31 +12,6 @@
 #include <stdexcept>
 #include <utility>
 
-// Zeroed storage: the operating system maps its pages when they are first written.
-void SourceSlots::Resize(U64 count)
-{
-    data_.reset();
-    size_ = 0;
-    if (count == 0)
-        return;
-    if (count > ~U64(0) / sizeof(DrawSource))
-        throw std::bad_alloc();
-    auto* slots = static_cast<DrawSource*>(PlatAllocLargePages(count * sizeof(DrawSource)));
-    if (!slots)
-        throw std::bad_alloc();
-    data_ = std::unique_ptr<DrawSource, SourceSlotsFree>(slots, SourceSlotsFree{count});
-    size_ = count;
-}
-
-const DrawSource& SourceSlots::at(U64 slot) const
-{
-    if (slot >= size_)
-        throw std::out_of_range("no such source slot");
-    return data_.get()[slot];
-}
-
-void SourceSlotsFree::operator()(DrawSource* p) const { PlatFreeLargePages(p, count * sizeof(DrawSource)); }
-
 CPhazon::CPhazon()
     : interpreter_(SITE_NEW DrawOpInterpreter()), blitter_(SITE_NEW ScanlineBlitter())
 {
@@ -61,8 +36,10 @@ void CPhazon::Reset()
 {
     // No rows until the next viewport set-up sizes the containers again.
     rows_ = 0;
-    commands_ = {};
+    commands_.Clear();
     listCounts_ = {};
+    listTouched_ = {};
+    listRecent_ = {};
     scaling_ = {};
     geometry_.fill(-1);
     spanBlocks_ = {};
@@ -73,8 +50,38 @@ void CPhazon::Reset()
     ForgetComposedRows();
 }
 
+void CPhazon::TrimLists_()
+{
+    const U64 lists = U64(rows_) * layers_;
+    if (listTouched_.size() != lists || listRecent_.size() != lists || listCounts_.size() != lists)
+        return;
+    for (U64 k = 0; k < lists; ++k) {
+        // Counts above the stride are the kept lists' marks, not slots.
+        const U32 used = listCounts_[k] <= U32(listStride_) ? listCounts_[k] : 0;
+        listTouched_[k] = std::max(listTouched_[k], used);
+        listRecent_[k] = std::max(listRecent_[k], used);
+    }
+    if (trimFrames_ == 0 || ++framesSinceTrim_ < trimFrames_)
+        return;
+    framesSinceTrim_ = 0;
+    for (U64 k = 0; k < lists; ++k) {
+        const U64 first = (k / U64(layers_)) * U64(rowStride_) + (k % U64(layers_)) * U64(layerStride_);
+        const U32 recent = listRecent_[k], touched = listTouched_[k];
+        listRecent_[k] = 0;
+        if (touched <= recent)
+            continue;
+        // Slots beyond a list's count are never read: their pages may read as zero.
+        if (SparseTable<DrawCommand>::Discards(first + recent, touched - recent)) {
+            commands_.Discard(first + recent, touched - recent);
+            sources_.Discard(first + recent, touched - recent);
+        }
+        listTouched_[k] = recent;
+    }
+}
+
 void CPhazon::BeginFrame()
 {
+    TrimLists_();
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
     // The picture is clamped to the screen so that the copy of its spans stays inside the rows.
@@ -143,9 +150,15 @@ void CPhazon::SizeContainers_()
     // One cache line more per row: rows a power of two apart would share a few cache sets, and
     // a frame writes and reads every row's list at once.
     rowStride_ = S64(listStride_) * layers_ + RowPadding;
-    commands_.resize(U64(rows_) * U64(rowStride_), ControlRecord(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
-    if (sources_.size() != commands_.size())
-        sources_.Resize(commands_.size());
+    // Fresh tables when the lists move: pages of the old places go back with them.
+    const U64 slots = U64(rows_) * U64(rowStride_);
+    if (commands_.size() != slots || listTouched_.size() != U64(rows_) * layers_) {
+        commands_.Resize(slots);
+        sources_.Resize(slots);
+        listTouched_.assign(U64(rows_) * layers_, 0);
+        listRecent_.assign(U64(rows_) * layers_, 0);
+        framesSinceTrim_ = 0;
+    }
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);
     spanBlockCounts_.assign(rows_, 0);
@@ -314,15 +327,20 @@ void CPhazon::SizeOccluders_()
 {
     if (occluderRows_ == rows_ && occluders_.size() == U64(rows_) * OccluderRecordsPerRow)
         return;
-    std::vector<OccluderRecord> sized(U64(rows_) * OccluderRecordsPerRow);
+    SparseTable<OccluderRecord> sized;
+    sized.Resize(U64(rows_) * OccluderRecordsPerRow);
     const U64 kept = U64(std::min(occluderRows_, rows_)) * BlockRecords;
-    if (occluders_.size() == U64(occluderRows_) * OccluderRecordsPerRow)
-        for (U64 b = 0; b < WindowBlocks; ++b)
+    // Only blocks that hold intervals are copied: the pages of the others stay unwritten.
+    std::array<BIT, WindowBlocks> cleared{};
+    for (U64 b = 0; b < WindowBlocks; ++b) {
+        cleared[b] = kept == 0 || blockCleared_[b];
+        if (!cleared[b] && occluders_.size() == U64(occluderRows_) * OccluderRecordsPerRow)
             std::copy_n(occluders_.data() + b * U64(occluderRows_) * BlockRecords, kept,
                         sized.data() + b * U64(rows_) * BlockRecords);
+    }
     occluders_ = std::move(sized);
     occluderRows_ = rows_;
-    blockCleared_.fill(kept == 0);
+    blockCleared_ = cleared;
 }
 
 void CPhazon::PackVisibleSpans_()

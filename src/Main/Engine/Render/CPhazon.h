@@ -8,7 +8,7 @@
 #include "Main/Engine/Render/IRenderMode.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
 #include "Main/Engine/Render/ViewportScaling.h"
-#include "Platform/PlatLargePages.h"
+#include "Main/Engine/Render/SparseTable.h"
 #include "Main/Types/QTypes.h"
 
 #include <array>
@@ -25,31 +25,9 @@ struct OccluderRecord
 };
 static_assert(sizeof(OccluderRecord) == 16);
 
-// Frees a table of source slots.
-struct SourceSlotsFree
-{
-    U64 count = 0;
-    void operator()(DrawSource* p) const;
-};
-
 // The source of each command slot, kept at the slot's own index: the interpreter reads it in the
-// order of the commands, not in drawing order. Pages stay untouched until a span writes them.
-class SourceSlots
-{
-public:
-    // `count` empty entries.
-    void Resize(U64 count);
-    void Clear() { Resize(0); }
-    DrawSource& operator[](U64 slot) { return data_.get()[slot]; }
-    const DrawSource& operator[](U64 slot) const { return data_.get()[slot]; }
-    const DrawSource& at(U64 slot) const;
-    const DrawSource* data() const { return data_.get(); }
-    U64 size() const { return size_; }
-
-private:
-    std::unique_ptr<DrawSource, SourceSlotsFree> data_;
-    U64 size_ = 0;
-};
+// order of the commands, not in drawing order.
+using SourceSlots = SparseTable<DrawSource>;
 
 class CPhazon : public IRenderMode
 {
@@ -68,6 +46,9 @@ public:
     static constexpr S32 RowPadding = 4; // records after each row's lists, never used
     // Source words are 1 + the slot's index and must stay below the control word.
     static constexpr U64 MaxSourceSlots = U64(0xFFFFFFFE);
+    // Every this many frames, the pages of a list beyond what its frames used since the last
+    // time go back to the system: a busy frame's lists stay resident only while frames need them.
+    static constexpr U32 DefaultTrimFrames = 240;
 
     // Replaces a source bitmap by its prepared copy for operations 152 to 162.
     using HdSourcePreparer = BITMAP* (*)(BITMAP* source);
@@ -149,6 +130,9 @@ public:
     const std::vector<std::array<S32, 2>>& VisibleSpans(S32 row) const { return visibleSpans_[row]; }
     const OccluderRecord* OccluderBlock(S32 row, S32 window) const;
     const SourceSlots& Sources() const { return sources_; }
+    const SparseTable<DrawCommand>& Commands() const { return commands_; }
+    // Frames between two give-backs of unused list pages; 0 never gives them back.
+    void SetTrimPeriod(U32 frames) { trimFrames_ = frames; }
     // Per row of the last Compose: 1 where it wrote into the target. Rows whose records and
     // sources repeat the frame before (and which nobody else drew into) are not composed again.
     const std::vector<U08>& ComposedRows() const { return composedRows_; }
@@ -192,6 +176,9 @@ private:
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
+    // Notes what the last frame's lists used and, every trim period, gives back the pages
+    // that no list used since.
+    void TrimLists_();
     // Gives every row its 1024 occluder records, keeping those of the rows that stay.
     void SizeOccluders_();
     OccluderRecord* OccluderBlock_(S32 row, S32 window);
@@ -213,8 +200,14 @@ private:
     BIT overflowed_ = false;
     S32 listStride_ = InitialListStride;
     S32 listCap_ = InitialListCap;
-    std::vector<DrawCommand, LargePageAllocator<DrawCommand>> commands_;
+    SparseTable<DrawCommand> commands_;
     std::vector<U32> listCounts_;
+    // Per list: slots written at most since its pages were last given back, and in the frames
+    // since the last trim.
+    std::vector<U32> listTouched_;
+    std::vector<U32> listRecent_;
+    U32 framesSinceTrim_ = 0;
+    U32 trimFrames_ = DefaultTrimFrames;
     S64 rowStride_ = 0;
     S32 rows_ = 0;
     S64 layerStride_ = 0;
@@ -237,7 +230,7 @@ private:
     BIT spansCut_ = true;
     // Each row's 32 blocks of 32 records, laid out block by block (block, row, record): a window's
     // pass over every row walks one block's rows in order, not one record 16 KiB apart per row.
-    std::vector<OccluderRecord> occluders_;
+    SparseTable<OccluderRecord> occluders_;
     S32 occluderRows_ = 0; // rows the layout was made for
     std::array<BIT, WindowBlocks> blockCleared_{}; // no row of the block holds an interval
     S32 windowCursor_ = 0;

@@ -21,6 +21,8 @@ struct ImmediateState
 {
     std::array<S32, 4> clip = FullClip;
     BITMAP* marquee = nullptr;
+    // The pattern's size, made on first use: it is as large as the screen at start-up.
+    S32 marqueeW = 0, marqueeH = 0;
     // Source bitmap -> its prepared copy; an entry goes when its source is destroyed.
     std::unordered_map<const BITMAP*, BITMAP*> prepared;
 };
@@ -41,6 +43,8 @@ ClipRect ImmediateClipWithin(S64 x1, S64 y1, S64 x2, S64 y2)
 
 void MakeMarquee(S32 w, S32 h)
 {
+    if (I().marquee)
+        return;
     BITMAP* pattern = w > 0 && h > 0 ? create_bitmap_ex(32, w, h) : nullptr;
     if (!pattern)
         return;
@@ -85,7 +89,7 @@ void DrawBitmapToEx(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, S32 phase, U
                     U32 e1, U32 e2, U32 e3, U32 e4)
 {
     CPhazon* mode = CurrentMode();
-    BITMAP* pattern = I().marquee;
+    BITMAP* pattern = mode ? MarqueePattern() : nullptr;
     if (!mode || !pattern)
         return;
     const S32 left = -(phase & 15);
@@ -99,7 +103,12 @@ void DrawBitmapToEx(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2, S32 phase, U
         mode->DrawBitmapTo(pattern, target, left, 0, 0, op, opFlags, colour, e1, e2, e3, e4, edge);
 }
 
-BITMAP* MarqueePattern() { return I().marquee; }
+BITMAP* MarqueePattern()
+{
+    ImmediateState& s = I();
+    MakeMarquee(s.marqueeW, s.marqueeH);
+    return s.marquee;
+}
 
 BITMAP* PrepareHDSource_(BITMAP* source)
 {
@@ -135,7 +144,8 @@ void Local::InitImmediate_(S32 screenW, S32 screenH)
 {
     ExitImmediate_();
     I().clip = FullClip;
-    MakeMarquee(screenW, screenH);
+    I().marqueeW = screenW;
+    I().marqueeH = screenH;
     SetBitmapForgetter(&ForgetBitmap);
 }
 
@@ -145,6 +155,7 @@ void Local::ExitImmediate_()
     if (s.marquee)
         destroy_bitmap(s.marquee);
     s.marquee = nullptr;
+    s.marqueeW = s.marqueeH = 0;
     for (const auto& [source, copy] : s.prepared)
         destroy_bitmap(copy);
     s.prepared.clear();
