@@ -19,9 +19,6 @@ void PlatFreeLargePages(void* memory, U64 bytes);
 // when no memory is left. Freed by PlatFreeSparsePages with the same size.
 void* PlatAllocSparsePages(U64 bytes);
 void PlatFreeSparsePages(void* memory, U64 bytes);
-// Gives the whole pages inside [offset, offset + bytes) of such a table back to the system; they
-// read as zero afterwards. Parts of pages are left as they are.
-void PlatDiscardSparsePages(void* memory, U64 offset, U64 bytes);
 constexpr U64 PlatSparsePageSize = 4096;
 
 // An allocator for containers of such tables.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <malloc.h>
 #include <sched.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -584,6 +585,13 @@ void DebugNewSizeClassTotals(DebugNewClassTotal (&totals)[DebugNewSizeClasses])
 }
 
 U64 DebugNewCachedBytes() { return CachedBytes; }
+
+void DebugNewReleaseFreeMemory()
+{
+    if (MyList)
+        FreeCached();
+    malloc_trim(0);
+}
 
 void DebugNewSetCacheLimit(U64 bytes)
 {

@@ -77,6 +77,11 @@ U64 DebugNewCachedBytes();
 // cache is cut to it at once, other threads' as they release. For tests.
 void DebugNewSetCacheLimit(U64 bytes);
 
+// Gives released memory back to the system: the calling thread's cache of released blocks and
+// the free pages inside malloc's heap. For the moments when much of the data has just gone
+// (a game stopped); it walks the whole heap.
+void DebugNewReleaseFreeMemory();
+
 // Counts the live blocks (and lists them while output is on). Run at exit.
 S32 CheckLeaks();
 // Counts live blocks whose magic is wrong.

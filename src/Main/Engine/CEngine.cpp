@@ -2,6 +2,7 @@
 #include "RGUI/CRavenGUI.h"
 
 #include "Fwk/CTimeStamp.h"
+#include "Libs/Nvwa/debug_new.h"
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/Audio/CAudio.h"
@@ -62,6 +63,7 @@ void RunLoop()
     CGameEngine::SetBootErrorFont(fontN12);
     CGameEngine::Init();
     BIT firstFrame = true;
+    BIT gameRan = false;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
         for (INT pass = 0, passes = firstFrame ? 4 : 1; pass < passes; ++pass)
@@ -88,6 +90,12 @@ void RunLoop()
         if (firstFrame)
             Pacetrue::RestartFrameClock();
         CVideo::WaitWhileInactive();
+        // A stopped game's data has gone: what it held goes back to the system rather than
+        // staying with the idle program.
+        const BIT gameRuns = CGameEngine::IsRunning();
+        if (gameRan && !gameRuns)
+            DebugNewReleaseFreeMemory();
+        gameRan = gameRuns;
         Pacetrue::EndFrame();
         firstFrame = false;
     }

@@ -99,18 +99,3 @@ void PlatFreeSparsePages(void* memory, U64 bytes)
     munmap(memory, RoundUpToPage(bytes == 0 ? 1 : bytes));
 #endif
 }
-
-void PlatDiscardSparsePages(void* memory, U64 offset, U64 bytes)
-{
-    if (!memory || bytes == 0)
-        return;
-    const U64 first = RoundUpToPage(offset), end = (offset + bytes) & ~(PlatSparsePageSize - 1);
-    if (end <= first)
-        return;
-    char* const at = static_cast<char*>(memory) + first;
-#if defined(__SANITIZE_ADDRESS__)
-    std::memset(at, 0, end - first);
-#else
-    madvise(at, end - first, MADV_DONTNEED);
-#endif
-}

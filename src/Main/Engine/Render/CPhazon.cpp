@@ -38,8 +38,6 @@ void CPhazon::Reset()
     rows_ = 0;
     commands_.Clear();
     listCounts_ = {};
-    listTouched_ = {};
-    listRecent_ = {};
     scaling_ = {};
     geometry_.fill(-1);
     spanBlocks_ = {};
@@ -52,31 +50,66 @@ void CPhazon::Reset()
 
 void CPhazon::TrimLists_()
 {
-    const U64 lists = U64(rows_) * layers_;
-    if (listTouched_.size() != lists || listRecent_.size() != lists || listCounts_.size() != lists)
-        return;
-    for (U64 k = 0; k < lists; ++k) {
-        // Counts above the stride are the kept lists' marks, not slots.
-        const U32 used = listCounts_[k] <= U32(listStride_) ? listCounts_[k] : 0;
-        listTouched_[k] = std::max(listTouched_[k], used);
-        listRecent_[k] = std::max(listRecent_[k], used);
-    }
     if (trimFrames_ == 0 || ++framesSinceTrim_ < trimFrames_)
         return;
     framesSinceTrim_ = 0;
-    for (U64 k = 0; k < lists; ++k) {
-        const U64 first = (k / U64(layers_)) * U64(rowStride_) + (k % U64(layers_)) * U64(layerStride_);
-        const U32 recent = listRecent_[k], touched = listTouched_[k];
-        listRecent_[k] = 0;
-        if (touched <= recent)
-            continue;
-        // Slots beyond a list's count are never read: their pages may read as zero.
-        if (SparseTable<DrawCommand>::Discards(first + recent, touched - recent)) {
-            commands_.Discard(first + recent, touched - recent);
-            sources_.Discard(first + recent, touched - recent);
+    // Twice what the fullest list needed, so that a frame a little busier does not move them.
+    S64 slots = SlotFloor_();
+    while (slots < 2 * S64(recentNeed_) && slots < listStride_)
+        slots *= 2;
+    recentNeed_ = 0;
+    if (slots < slotStride_)
+        Relayout_(S32(std::min<S64>(slots, listStride_)), false);
+}
+
+void CPhazon::Relayout_(S32 slots, BIT keep)
+{
+    const S64 rowStride = S64(slots) * layers_ + RowPadding;
+    SparseTable<DrawCommand> commands(true);
+    SourceSlots sources(true);
+    commands.Resize(U64(rows_) * U64(rowStride));
+    sources.Resize(commands.size());
+    if (keep) {
+        const U64 lists = U64(rows_) * layers_;
+        for (U64 list = 0; list < lists; ++list) {
+            const U64 row = list / U64(layers_), layer = list % U64(layers_);
+            const U64 from = row * U64(rowStride_) + layer * U64(layerStride_);
+            const U64 to = row * U64(rowStride) + layer * U64(slots);
+            const U32 count = std::min(listCounts_[list], U32(slotStride_));
+            for (U32 k = 0; k < count; ++k) {
+                DrawCommand c = commands_[from + k];
+                commands[to + k] = c;
+                if (c.source == ControlSource)
+                    continue;
+                // A source word names its own slot: it moves with it.
+                if (c.source != SolidSource) {
+                    sources[to + k] = sources_[from + k];
+                    c.source = SourceWord(U32(to + k));
+                    commands[to + k] = c;
+                }
+                if (CarriesExtension(c.opWord & OpNumberMask) && k + 1 < count) {
+                    ++k; // the extension behind it is data
+                    commands[to + k] = commands_[from + k];
+                }
+            }
         }
-        listTouched_[k] = recent;
     }
+    commands_ = std::move(commands);
+    sources_ = std::move(sources);
+    slotStride_ = slots;
+    layerStride_ = slots;
+    rowStride_ = rowStride;
+    // The last frame's lists lay elsewhere: the next compose compares nothing with them.
+    lastTarget_ = nullptr;
+    lastEmpty_ = false;
+}
+
+void CPhazon::GrowLists_(U64 slots)
+{
+    S64 stride = slotStride_;
+    while (stride < S64(slots) && stride < listStride_)
+        stride *= 2;
+    Relayout_(S32(std::min<S64>(stride, listStride_)), true);
 }
 
 void CPhazon::BeginFrame()
@@ -146,18 +179,15 @@ void CPhazon::SetViewportActive(BIT active) { viewportActive_ = active; }
 void CPhazon::SizeContainers_()
 {
     layers_ = scaling_.layers;
-    layerStride_ = listStride_;
+    slotStride_ = std::clamp(slotStride_, SlotFloor_(), listStride_);
+    layerStride_ = slotStride_;
     // One cache line more per row: rows a power of two apart would share a few cache sets, and
     // a frame writes and reads every row's list at once.
-    rowStride_ = S64(listStride_) * layers_ + RowPadding;
-    // Fresh tables when the lists move: pages of the old places go back with them.
+    rowStride_ = S64(slotStride_) * layers_ + RowPadding;
     const U64 slots = U64(rows_) * U64(rowStride_);
-    if (commands_.size() != slots || listTouched_.size() != U64(rows_) * layers_) {
+    if (commands_.size() != slots) {
         commands_.Resize(slots);
         sources_.Resize(slots);
-        listTouched_.assign(U64(rows_) * layers_, 0);
-        listRecent_.assign(U64(rows_) * layers_, 0);
-        framesSinceTrim_ = 0;
     }
     spanBlocks_.resize(rows_);
     listCounts_.assign(U64(rows_) * layers_, 0);
@@ -188,7 +218,7 @@ BIT CPhazon::PaletteMissing_(U32 opFlags, U32 param) const
 
 const DrawCommand* CPhazon::CommandAt(S32 layer, S32 row, U32 slot) const
 {
-    if (layer < 0 || layer >= layers_ || row < 0 || row >= rows_ || slot >= U32(listStride_))
+    if (layer < 0 || layer >= layers_ || row < 0 || row >= rows_ || slot >= U32(slotStride_))
         return nullptr;
     return &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + slot];
 }
@@ -205,6 +235,8 @@ DrawCommand* CPhazon::NextSlot_(S32 layer, S32 row)
     U32& count = listCounts_[U64(row) * layers_ + layer];
     if (count >= U32(listStride_))
         return nullptr;
+    if (count >= U32(slotStride_))
+        GrowLists_(U64(count) + 1);
     return &commands_[U64(row) * rowStride_ + U64(layer) * layerStride_ + count++];
 }
 
@@ -528,8 +560,12 @@ void CPhazon::CompareWithLastFrame_(const U32* targetRow, S64 pitch)
     for (S32 r = 0; r < rows_; ++r)
         unchangedRows_[r] = sameLayout && !rowVolatile_[r] && interpreter_->RowReplayable(U64(r)) && RowRepeats_(r);
     commandCount_ = 0;
-    for (const U32 count : listCounts_)
+    U32 need = recentNeed_;
+    for (const U32 count : listCounts_) {
         commandCount_ += count;
+        need = std::max(need, count);
+    }
+    recentNeed_ = std::min(need, U32(listStride_));
 }
 
 void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)

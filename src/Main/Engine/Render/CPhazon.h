@@ -11,6 +11,7 @@
 #include "Main/Engine/Render/SparseTable.h"
 #include "Main/Types/QTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -46,8 +47,12 @@ public:
     static constexpr S32 RowPadding = 4; // records after each row's lists, never used
     // Source words are 1 + the slot's index and must stay below the control word.
     static constexpr U64 MaxSourceSlots = U64(0xFFFFFFFE);
-    // Every this many frames, the pages of a list beyond what its frames used since the last
-    // time go back to the system: a busy frame's lists stay resident only while frames need them.
+    // The lists' place in the command buffer: each list holds `listStride` slots for drawing,
+    // but only as many of them are laid out as frames use, from MinSlotStride up, doubled when a
+    // list needs more (the lists are moved then, mid-frame). Every trim period the layout shrinks
+    // to what the frames since the last trim needed, so a busy game's lists do not stay with
+    // the idle program.
+    static constexpr S32 MinSlotStride = 64;
     static constexpr U32 DefaultTrimFrames = 240;
 
     // Replaces a source bitmap by its prepared copy for operations 152 to 162.
@@ -131,8 +136,13 @@ public:
     const OccluderRecord* OccluderBlock(S32 row, S32 window) const;
     const SourceSlots& Sources() const { return sources_; }
     const SparseTable<DrawCommand>& Commands() const { return commands_; }
-    // Frames between two give-backs of unused list pages; 0 never gives them back.
+    const SparseTable<OccluderRecord>& Occluders() const { return occluders_; }
+    // Slots laid out per list (at most ListStride()).
+    S32 SlotStride() const { return slotStride_; }
+    // Frames between two shrinks of the layout (0: never), and the smallest layout (clamped to
+    // the list stride); the tests compare layouts.
     void SetTrimPeriod(U32 frames) { trimFrames_ = frames; }
+    void SetSlotStrideFloor(S32 slots) { slotFloor_ = std::max(slots, 1); }
     // Per row of the last Compose: 1 where it wrote into the target. Rows whose records and
     // sources repeat the frame before (and which nobody else drew into) are not composed again.
     const std::vector<U08>& ComposedRows() const { return composedRows_; }
@@ -176,9 +186,13 @@ private:
                        U32 opFlags, U32 param, U32 colourWord);
     void RasterShape_(const ClipRect& clip, U32 screen, U32 colour, U32 op, U32 opFlags);
     void SizeContainers_();
-    // Notes what the last frame's lists used and, every trim period, gives back the pages
-    // that no list used since.
+    // Every trim period, shrinks the layout to what the lists used since the last trim.
     void TrimLists_();
+    // Lays the lists out `slots` apart; with `keep`, moves their records and sources along.
+    void Relayout_(S32 slots, BIT keep);
+    // A list needs `slots` laid out: the layout doubles until it has them.
+    [[gnu::noinline]] void GrowLists_(U64 slots);
+    S32 SlotFloor_() const { return std::min(slotFloor_, listStride_); }
     // Gives every row its 1024 occluder records, keeping those of the rows that stay.
     void SizeOccluders_();
     OccluderRecord* OccluderBlock_(S32 row, S32 window);
@@ -200,12 +214,11 @@ private:
     BIT overflowed_ = false;
     S32 listStride_ = InitialListStride;
     S32 listCap_ = InitialListCap;
-    SparseTable<DrawCommand> commands_;
+    SparseTable<DrawCommand> commands_{true};
     std::vector<U32> listCounts_;
-    // Per list: slots written at most since its pages were last given back, and in the frames
-    // since the last trim.
-    std::vector<U32> listTouched_;
-    std::vector<U32> listRecent_;
+    S32 slotStride_ = MinSlotStride; // slots laid out per list: the layer stride
+    S32 slotFloor_ = MinSlotStride;
+    U32 recentNeed_ = 0;             // slots the fullest list used since the last trim (at compose)
     U32 framesSinceTrim_ = 0;
     U32 trimFrames_ = DefaultTrimFrames;
     S64 rowStride_ = 0;
@@ -240,7 +253,7 @@ private:
     S32 scaleVariant_ = 0;
 
     // Per-frame tables that the command words index; a source word names its own slot.
-    SourceSlots sources_;
+    SourceSlots sources_{true};
     std::vector<const PaletteTable*> palettes_;
 
     // Rows drawing from a caller's bitmap, whose pixels may change under the same address: never

@@ -27,6 +27,9 @@ inline void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32
         overflowed_ = true;
         return;
     }
+    // The record and its extension are laid out (the cap lies below the list stride too).
+    if (count + 2 > U32(slotStride_)) [[unlikely]]
+        GrowLists_(U64(count) + 2);
     const U64 at = U64(row) * rowStride_ + U64(layer) * layerStride_ + count;
     U32 sourceWord = SolidSource;
     if (piece.source) {

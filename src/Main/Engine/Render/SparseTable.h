@@ -1,7 +1,8 @@
 #pragma once
-// A zero-filled table whose pages are taken from the system when first written: what a frame
-// leaves unwritten costs no memory, and pages that no frame needs any more can be given back.
-// For records whose all-zero form is their empty state.
+// A zero-filled table of records whose all-zero form is their empty state. Sparse, its pages are
+// taken from the system when first written: what a frame leaves unwritten costs no memory, and
+// pages that no frame needs any more can be given back. Dense (large pages), it is for tables a
+// frame writes all over, which then miss the address cache far less.
 
 #include "Main/Types/QTypes.h"
 #include "Platform/PlatLargePages.h"
@@ -17,6 +18,8 @@ class SparseTable
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
+    explicit SparseTable(BIT largePages = false) : large_(largePages) {}
+
     // `count` zero entries in fresh pages; the old entries go.
     void Resize(U64 count)
     {
@@ -26,30 +29,14 @@ public:
             return;
         if (count > ~U64(0) / sizeof(T) / 2)
             throw std::bad_alloc();
-        T* entries = static_cast<T*>(PlatAllocSparsePages(count * sizeof(T)));
+        T* entries = static_cast<T*>(large_ ? PlatAllocLargePages(count * sizeof(T))
+                                            : PlatAllocSparsePages(count * sizeof(T)));
         if (!entries)
             throw std::bad_alloc();
-        data_ = std::unique_ptr<T, Free>(entries, Free{count * sizeof(T)});
+        data_ = std::unique_ptr<T, Free>(entries, Free{count * sizeof(T), large_});
         size_ = count;
     }
     void Clear() { Resize(0); }
-    // Entries [first, first + count) are no longer needed: the pages that hold only such entries
-    // go back to the system and read as zero entries from then on.
-    void Discard(U64 first, U64 count)
-    {
-        if (first >= size_)
-            return;
-        if (count > size_ - first)
-            count = size_ - first;
-        PlatDiscardSparsePages(data_.get(), first * sizeof(T), count * sizeof(T));
-    }
-    // True when Discard(first, count) would give back at least one page.
-    static BIT Discards(U64 first, U64 count)
-    {
-        const U64 start = (first * sizeof(T) + PlatSparsePageSize - 1) / PlatSparsePageSize;
-        const U64 end = (first + count) * sizeof(T) / PlatSparsePageSize;
-        return end > start;
-    }
 
     T& operator[](U64 i) { return data_.get()[i]; }
     const T& operator[](U64 i) const { return data_.get()[i]; }
@@ -68,8 +55,10 @@ private:
     struct Free
     {
         U64 bytes = 0;
-        void operator()(T* p) const { PlatFreeSparsePages(p, bytes); }
+        BIT large = false;
+        void operator()(T* p) const { large ? PlatFreeLargePages(p, bytes) : PlatFreeSparsePages(p, bytes); }
     };
     std::unique_ptr<T, Free> data_;
     U64 size_ = 0;
+    BIT large_ = false;
 };

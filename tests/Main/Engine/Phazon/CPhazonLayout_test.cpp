@@ -1,6 +1,7 @@
-// The render mode's tables take memory only where frames write them: random busy and quiet
-// frames, with windows over each other and the game picture, compose the same pixels and lists
-// whether the list pages no frame needs are given back or kept; and they are given back.
+// The render mode lays its lists out as far apart as frames need: random busy and quiet frames,
+// with windows over each other, tone operations with their records and the game picture, compose
+// the same pixels and lists as with the lists 2048 slots apart from the start; the layout grows
+// mid-frame and shrinks after quiet frames; tables nobody writes take no memory.
 #include "PhazonFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +53,19 @@ void DrawFrame(std::mt19937& random, BIT busy, CPhazon& a, CPhazon& b, BITMAP* s
         const U32 screen = random() % 5 ? 1u : 0u;
         const U32 window = U32(random() % 4);
         draw([&](CPhazon& m) { m.SelectLayer(window); });
+        if (random() % 7 == 0) {
+            const U32 p = U32(random());
+            draw([&](CPhazon& m) { m.SetExtraParams(p, p >> 3, 0x40, 0x80); });
+        } else if (random() % 7 == 0) {
+            draw([](CPhazon& m) { m.ClearExtraParams(); });
+        }
+        const U32 op = random() % 4 == 0 ? 145u : 2u;
         switch (random() % 3) {
         case 0:
             draw([&](CPhazon& m) { m.RectFill(FullPlane, screen, x, y, x + 3, y + 2, colour, 1, 0); });
             break;
         case 1:
-            draw([&](CPhazon& m) { m.DrawBitmap(FullPlane, screen, sprite, x, y, 0, 2, ReadTarget, k & 1); });
+            draw([&](CPhazon& m) { m.DrawBitmap(FullPlane, screen, sprite, x, y, 0, op, ReadTarget, k & 1); });
             break;
         default:
             draw([&](CPhazon& m) { m.Line(FullPlane, screen, x, y, x + 30, y + 5, colour, 1, 0); });
@@ -71,51 +79,51 @@ void DrawFrame(std::mt19937& random, BIT busy, CPhazon& a, CPhazon& b, BITMAP* s
 }
 } // namespace
 
-TEST(CPhazonTrim, GivingPagesBackKeepsEveryFrameAndList)
+TEST(CPhazonLayout, ListsLaidOutAsFramesNeedKeepEveryFrameAndList)
 {
     const std::vector<U32> pixels = SpritePixels();
     BitmapPtr sprite = MakeBitmap32(5, 3, pixels.data());
-    BitmapPtr kept = MakeBitmap32(W, H), trimmed = MakeBitmap32(W, H);
-    CPhazon keeping, trimming;
-    keeping.SetTrimPeriod(0);
-    trimming.SetTrimPeriod(3);
-    for (CPhazon* m : {&keeping, &trimming})
+    BitmapPtr fixed = MakeBitmap32(W, H), sized = MakeBitmap32(W, H);
+    CPhazon wide, fitted;
+    wide.SetTrimPeriod(0);
+    wide.SetSlotStrideFloor(CPhazon::InitialListStride);
+    fitted.SetTrimPeriod(3);
+    for (CPhazon* m : {&wide, &fitted})
         SetUpMode(*m, W, H, GW, GH, 2, 40, 6, true);
+    ASSERT_EQ(wide.SlotStride(), CPhazon::InitialListStride);
+    ASSERT_EQ(fitted.SlotStride(), CPhazon::MinSlotStride);
 
     std::mt19937 random(8701);
-    U64 busyPages = 0;
+    S32 busiest = 0;
     for (S32 frame = 0; frame < 60; ++frame) {
         SCOPED_TRACE(frame);
         // Busy stretches, then quiet ones long enough for several trims.
         const BIT busy = frame % 20 < 5;
-        DrawFrame(random, busy, keeping, trimming, sprite.get());
-        keeping.Compose(kept.get());
-        trimming.Compose(trimmed.get());
+        DrawFrame(random, busy, wide, fitted, sprite.get());
+        wide.Compose(fixed.get());
+        fitted.Compose(sized.get());
         for (S32 y = 0; y < H; ++y)
-            ASSERT_EQ(0, std::memcmp(kept->line[y], trimmed->line[y], sizeof(U32) * W)) << "row " << y;
+            ASSERT_EQ(0, std::memcmp(fixed->line[y], sized->line[y], sizeof(U32) * W)) << "row " << y;
         for (S32 row = 0; row < H; ++row) {
-            const std::vector<Decoded> a = DecodeList(keeping, 0, row), b = DecodeList(trimming, 0, row);
+            const std::vector<Decoded> a = DecodeList(wide, 0, row), b = DecodeList(fitted, 0, row);
             ASSERT_EQ(a.size(), b.size()) << "row " << row;
             for (size_t k = 0; k < a.size(); ++k)
                 ASSERT_TRUE(a[k].kind == b[k].kind && a[k].x == b[k].x && a[k].length == b[k].length &&
                             a[k].op == b[k].op && a[k].parameter == b[k].parameter && a[k].source == b[k].source)
                     << "row " << row << " slot " << k;
         }
-        if (frame % 20 == 4)
-            busyPages = std::max(busyPages, ResidentPages(trimming.Commands()));
+        ASSERT_EQ(wide.CommandCount(), fitted.CommandCount());
+        busiest = std::max(busiest, fitted.SlotStride());
     }
-    EXPECT_EQ(keeping.Overflowed(), trimming.Overflowed());
-#if !defined(__SANITIZE_ADDRESS__)
-    // After the quiet frames the busy rows' pages are back with the system; the keeping mode
-    // still holds them.
-    // (the six busy rows held three pages or more of commands each).
-    EXPECT_LE(ResidentPages(trimming.Commands()) + 6 * 3, busyPages);
-    EXPECT_GE(ResidentPages(keeping.Commands()), busyPages);
-    EXPECT_LT(ResidentPages(trimming.Sources()), ResidentPages(keeping.Sources()));
-#endif
+    EXPECT_EQ(wide.Overflowed(), fitted.Overflowed());
+    EXPECT_EQ(wide.SlotStride(), CPhazon::InitialListStride);
+    // The busy frames moved the lists apart; the quiet ones after them brought them back.
+    EXPECT_GE(busiest, 1024);
+    EXPECT_LE(fitted.SlotStride(), 256);
+    EXPECT_LT(fitted.Commands().size() * 4, wide.Commands().size());
 }
 
-TEST(CPhazonTrim, UnusedTablesTakeNoMemory)
+TEST(CPhazonLayout, UnusedTablesTakeNoMemory)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's tables come from its heap";
@@ -126,9 +134,9 @@ TEST(CPhazonTrim, UnusedTablesTakeNoMemory)
     mode.BeginFrame();
     mode.RectFill(FullPlane, 1, 0, 0, 1919, 1079, 0xFF102030, 1, 0);
     mode.Compose(target.get());
-    // One command and the row's end on each row: a page or two of each row's list of 2048.
-    const U64 listPages = mode.Commands().size() * sizeof(DrawCommand) / PlatSparsePageSize;
-    EXPECT_LE(ResidentPages(mode.Commands()), 2u * 1080);
-    EXPECT_GT(listPages, 8u * 1080);
-    EXPECT_EQ(ResidentPages(mode.Sources()), 0u);
+    // One command and the row's end on each row: the lists lie MinSlotStride apart, the window
+    // blocks that nobody marked are not in memory.
+    EXPECT_EQ(mode.SlotStride(), CPhazon::MinSlotStride);
+    EXPECT_LE(mode.Commands().size(), U64(1080) * (CPhazon::MinSlotStride + CPhazon::RowPadding));
+    EXPECT_EQ(ResidentPages(mode.Occluders()), 0u);
 }
