@@ -20,6 +20,14 @@ U64 MappedPages()
     statm >> pages;
     return pages;
 }
+// The process's resident pages, from /proc/self/statm.
+U64 ResidentPages()
+{
+    std::ifstream statm("/proc/self/statm");
+    U64 mapped = 0, resident = 0;
+    statm >> mapped >> resident;
+    return resident;
+}
 } // namespace
 
 TEST(PlatLargePages, TablesAreZeroAlignedAndWholeAtEverySize)
@@ -68,4 +76,29 @@ TEST(PlatLargePages, AVectorGrowsInThem)
     values.shrink_to_fit();
     EXPECT_EQ(values.size(), 10u);
     EXPECT_EQ(values[9], 7u);
+}
+
+TEST(PlatLargePages, SparseTablesTakeOnlyThePagesWritten)
+{
+    for (const U64 bytes : {U64(1), U64(4096), U64(4097), U64(20) << 20}) {
+        SCOPED_TRACE(bytes);
+        auto* memory = static_cast<U08*>(PlatAllocSparsePages(bytes));
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 4096, 0u);
+        EXPECT_TRUE(std::all_of(memory, memory + bytes, [](U08 b) { return b == 0; }));
+        memory[bytes - 1] = 0x5A;
+        PlatFreeSparsePages(memory, bytes);
+    }
+    PlatFreeSparsePages(nullptr, 100);
+#if !defined(__SANITIZE_ADDRESS__)
+    // 64 MiB written once per MiB: 64 small pages resident, not the table (nor 2 MiB pages).
+    const U64 bytes = U64(64) << 20;
+    const U64 before = ResidentPages();
+    auto* memory = static_cast<U08*>(PlatAllocSparsePages(bytes));
+    ASSERT_NE(memory, nullptr);
+    for (U64 at = 0; at < bytes; at += U64(1) << 20)
+        memory[at] = 1;
+    EXPECT_LT(ResidentPages(), before + (U64(4) << 20) / 4096);
+    PlatFreeSparsePages(memory, bytes);
+#endif
 }
