@@ -50,6 +50,13 @@ void CPhazon::Reset()
 
 void CPhazon::TrimLists_()
 {
+    // A frame that was not composed: its counts are read here (counts above the stride are the
+    // kept lists' marks of a frame that repeated an empty one, not slots).
+    if (!needNoted_)
+        for (const U32 count : listCounts_)
+            if (count <= U32(listStride_))
+                recentNeed_ = std::max(recentNeed_, count);
+    needNoted_ = false;
     if (trimFrames_ == 0 || ++framesSinceTrim_ < trimFrames_)
         return;
     framesSinceTrim_ = 0;
@@ -566,6 +573,7 @@ void CPhazon::CompareWithLastFrame_(const U32* targetRow, S64 pitch)
         need = std::max(need, count);
     }
     recentNeed_ = std::min(need, U32(listStride_));
+    needNoted_ = true;
 }
 
 void CPhazon::KeepForNextFrame_(const U32* targetRow, S64 pitch)

@@ -218,7 +218,8 @@ private:
     std::vector<U32> listCounts_;
     S32 slotStride_ = MinSlotStride; // slots laid out per list: the layer stride
     S32 slotFloor_ = MinSlotStride;
-    U32 recentNeed_ = 0;             // slots the fullest list used since the last trim (at compose)
+    U32 recentNeed_ = 0;             // slots the fullest list used since the last trim
+    BIT needNoted_ = false;          // the compose of this frame has counted them
     U32 framesSinceTrim_ = 0;
     U32 trimFrames_ = DefaultTrimFrames;
     S64 rowStride_ = 0;
