@@ -27,6 +27,7 @@ void CPhazon::Init()
     overflowed_ = false;
     listStride_ = InitialListStride;
     listCap_ = InitialListCap;
+    SetAppendLimit_();
     clipWindow_ = -1;
     extraParamsSet_ = false;
     layers_ = 1;
@@ -106,6 +107,7 @@ void CPhazon::Relayout_(S32 slots, BIT keep)
     slotStride_ = slots;
     layerStride_ = slots;
     rowStride_ = rowStride;
+    SetAppendLimit_();
     // The last frame's lists lay elsewhere: the next compose compares nothing with them.
     lastTarget_ = nullptr;
     lastEmpty_ = false;
@@ -188,6 +190,7 @@ void CPhazon::SizeContainers_()
     layers_ = scaling_.layers;
     slotStride_ = std::clamp(slotStride_, SlotFloor_(), listStride_);
     layerStride_ = slotStride_;
+    SetAppendLimit_();
     // One cache line more per row: rows a power of two apart would share a few cache sets, and
     // a frame writes and reads every row's list at once.
     rowStride_ = S64(slotStride_) * layers_ + RowPadding;

@@ -193,6 +193,7 @@ private:
     // A list needs `slots` laid out: the layout doubles until it has them.
     [[gnu::noinline]] void GrowLists_(U64 slots);
     S32 SlotFloor_() const { return std::min(slotFloor_, listStride_); }
+    void SetAppendLimit_() { appendLimit_ = std::min(listCap_, slotStride_ - 1); }
     // Gives every row its 1024 occluder records, keeping those of the rows that stay.
     void SizeOccluders_();
     OccluderRecord* OccluderBlock_(S32 row, S32 window);
@@ -217,6 +218,7 @@ private:
     SparseTable<DrawCommand> commands_{true};
     std::vector<U32> listCounts_;
     S32 slotStride_ = MinSlotStride; // slots laid out per list: the layer stride
+    S32 appendLimit_ = 0;            // min(listCap, slotStride - 1): below it a span just goes in
     S32 slotFloor_ = MinSlotStride;
     U32 recentNeed_ = 0;             // slots the fullest list used since the last trim
     BIT needNoted_ = false;          // the compose of this frame has counted them

@@ -23,13 +23,14 @@ inline void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32
 {
     // Room for the record and its extension: the cap lies below the list stride.
     U32& count = listCounts_[U64(row) * layers_ + layer];
-    if (S64(count) + 1 >= listCap_) {
-        overflowed_ = true;
-        return;
-    }
-    // The record and its extension are laid out (the cap lies below the list stride too).
-    if (count + 2 > U32(slotStride_)) [[unlikely]]
+    // One test for both: the list's cap, and the slots laid out for the record and its extension.
+    if (S64(count) + 1 >= appendLimit_) [[unlikely]] {
+        if (S64(count) + 1 >= listCap_) {
+            overflowed_ = true;
+            return;
+        }
         GrowLists_(U64(count) + 2);
+    }
     const U64 at = U64(row) * rowStride_ + U64(layer) * layerStride_ + count;
     U32 sourceWord = SolidSource;
     if (piece.source) {
