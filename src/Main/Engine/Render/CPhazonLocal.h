@@ -29,7 +29,8 @@ inline void CPhazon::AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32
             overflowed_ = true;
             return;
         }
-        GrowLists_(U64(count) + 2);
+        if (count + 2 > U32(slotStride_))
+            GrowLists_(U64(count) + 2);
     }
     const U64 at = U64(row) * rowStride_ + U64(layer) * layerStride_ + count;
     U32 sourceWord = SolidSource;
