@@ -192,11 +192,13 @@ BIT PlatStaysHome(std::string_view path)
 
 BIT PlatSetCurrentFolder(const std::string& path)
 {
-    return ::chdir(PlatNativePath(path).c_str()) == 0 || PlatFailWithErrno();
+    return (PlatStaysHome(path) && ::chdir(PlatNativePath(path).c_str()) == 0) || PlatFailWithErrno();
 }
 
 BIT PlatLongPathName(const std::string& path, std::string& longPath, U32 maxLength)
 {
+    if (!PlatStaysHome(path))
+        return false;
     char resolved[PATH_MAX];
     if (realpath(PlatNativePath(path).c_str(), resolved) == nullptr)
         return PlatFailWithErrno();

@@ -269,6 +269,8 @@ BIT PlatFolderIdentity(const std::string& folder, U64& device, U64& inode)
 
 BIT PlatDeleteTree(const std::string& folder)
 {
+    if (!PlatStaysHome(folder))
+        return false;
     std::string native = PlatNativePath(folder);
     while (native.size() > 1 && native.back() == '/')
         native.pop_back();
@@ -283,6 +285,8 @@ BIT PlatDeleteTree(const std::string& folder)
 
 std::string PlatVolumeLabel(const std::string& path)
 {
+    if (!PlatStaysHome(path))
+        return {};
     struct stat volume;
     if (stat(PlatNativePath(path).c_str(), &volume) != 0)
         return {};

@@ -203,6 +203,9 @@ TEST_F(PlatPathRule, WatchListingAndFileCallsNeverLeaveTheProgramFolder)
     EXPECT_FALSE(PlatReplaceFile(program + "Games/relative/deep/new.sav", reinterpret_cast<const U08*>("x"), 1));
     std::vector<PlatFolderEntry> entries;
     EXPECT_FALSE(PlatListFolder(usr, entries));
+    EXPECT_FALSE(PlatDeleteTree(program + "Games/absolute/deep"));
+    std::string resolved;
+    EXPECT_FALSE(PlatLongPathName(program + "Games/relative", resolved, 4096));
     const std::vector<std::string> touched = StopRecording();
 
     ASSERT_FALSE(touched.empty());
@@ -214,6 +217,7 @@ TEST_F(PlatPathRule, WatchListingAndFileCallsNeverLeaveTheProgramFolder)
     EXPECT_EQ(std::find(paths.begin(), paths.end(), program + "Games/secret.qgs"), paths.end());
     EXPECT_EQ(PlatFileSize(program + "Games/inside.qgs"), 5);
     EXPECT_TRUE(fs::is_empty(folder.File("outside/deep")));
+    EXPECT_TRUE(fs::exists(folder.File("outside/deep")));
 }
 
 TEST_F(PlatPathRule, TheRuleItself)
