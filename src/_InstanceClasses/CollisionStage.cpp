@@ -140,13 +140,33 @@ BIT CollisionStage::BuildPairs_()
     // By the start on the sweep's axis, then on the other: boxes that start together (a grid of
     // objects in rows or columns) stand in the order of the other axis, so a test can pass over
     // the rest of such a run at once.
-    order_.clear();
-    for (std::size_t i = 0; i < n; ++i)
-        if (entries_[i].boxed && !HasNan(entries_[i].swept))
-            order_.push_back({lo(entries_[i].swept), crossLo(entries_[i].swept), U32(i)});
-    std::sort(order_.begin(), order_.end(), [](const SweepKey& a, const SweepKey& b) {
+    // The last sweep's order is the start: where objects moved little it is nearly sorted, and
+    // an insertion sort puts it right in a pass or two. The order is total, so any start gives
+    // the same result.
+    const auto before = [](const SweepKey& a, const SweepKey& b) {
         return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
-    });
+    };
+    const auto sweepable = [this](std::size_t i) { return entries_[i].boxed && !HasNan(entries_[i].swept); };
+    placed_.assign(n, 0);
+    std::size_t kept = 0;
+    for (const SweepKey& k : order_)
+        if (k.index < n && sweepable(k.index) && !placed_[k.index]) {
+            placed_[k.index] = 1;
+            order_[kept++].index = k.index;
+        }
+    order_.resize(kept);
+    for (std::size_t i = 0; i < n; ++i)
+        if (sweepable(i) && !placed_[i])
+            order_.push_back({0, 0, U32(i)});
+    for (SweepKey& k : order_)
+        k.lo = lo(entries_[k.index].swept), k.cross = crossLo(entries_[k.index].swept);
+    std::size_t moves = 0;
+    const std::size_t budget = 8 * order_.size() + 64;
+    for (std::size_t s = 1; s < order_.size() && moves <= budget; ++s)
+        for (std::size_t t = s; t > 0 && before(order_[t], order_[t - 1]) && moves <= budget; --t, ++moves)
+            std::swap(order_[t], order_[t - 1]);
+    if (moves > budget)
+        std::sort(order_.begin(), order_.end(), before);
     // runEnd_[s]: the first place after s with another start.
     runEnd_.resize(order_.size());
     for (std::size_t s = order_.size(); s-- > 0;)

@@ -119,6 +119,7 @@ private:
     };
     std::vector<SweepKey> order_;
     std::vector<U32> runEnd_;
+    std::vector<U08> placed_;
     std::vector<U32> odd_;
     std::vector<const CollisionBox*> sweptBoxes_;
     std::vector<std::pair<U32, U32>> pairs_;

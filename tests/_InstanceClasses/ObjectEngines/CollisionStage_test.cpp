@@ -238,6 +238,19 @@ void Advance(World& w, F64 side)
     active = nullptr;
 }
 
+// One collision stage on each copy: the walk over every pair on the reference, the level's stage
+// on the other, each recording into its own log.
+void RunBothStages(World& reference, World& stage)
+{
+    active = &reference;
+    collisionreference::RunStage(reference.level->activeById, ObservePair);
+    active = &stage;
+    CollisionStage::pairObserver = &ObservePair;
+    stage.level->RunCollisionStage();
+    CollisionStage::pairObserver = nullptr;
+    active = nullptr;
+}
+
 class CollisionStageTest : public ObjectEngineTest
 {
 protected:
@@ -277,13 +290,7 @@ TEST_F(CollisionStageTest, PairsAndMessagesMatchTheWalkOverEveryPairTickByTick)
 
     U64 pairs = 0, messages = 0, quietTicks = 0;
     for (U32 tick = 0; tick < Ticks; ++tick) {
-        active = &reference;
-        collisionreference::RunStage(reference.level->activeById, ObservePair);
-        active = &stage;
-        CollisionStage::pairObserver = &ObservePair;
-        stage.level->RunCollisionStage();
-        CollisionStage::pairObserver = nullptr;
-        active = nullptr;
+        RunBothStages(reference, stage);
 
         ASSERT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
         for (std::size_t i = 0; i < reference.log.size(); ++i)
@@ -326,13 +333,7 @@ TEST_F(CollisionStageTest, ACrowdOfOverlappingBoxesGivesTheSameMessages)
             w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
         }
     }
-    active = &reference;
-    collisionreference::RunStage(reference.level->activeById, ObservePair);
-    active = &stage;
-    CollisionStage::pairObserver = &ObservePair;
-    stage.level->RunCollisionStage();
-    CollisionStage::pairObserver = nullptr;
-    active = nullptr;
+    RunBothStages(reference, stage);
     EXPECT_GT(reference.count, 1000000u);
     EXPECT_EQ(reference.count, stage.count);
     EXPECT_EQ(reference.hash, stage.hash);
