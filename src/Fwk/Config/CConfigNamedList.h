@@ -1,16 +1,15 @@
 #pragma once
 // The bookkeeping shared by a store's sections and a section's keys: elements held through Sx
-// in creation order, with a hash index from each name to its creation position. Lookups and
-// additions take constant time, so a file's worth of names is read in time proportional to its
-// size; the list in name order (bytewise, unsigned, a prefix first) is sorted when asked for
-// after a change.
+// in creation order and, once there are more than a few, an open-addressed hash index of their
+// creation positions. Lookups and additions take constant time, so a file's worth of names is
+// read in time proportional to its size; the list in name order (bytewise, unsigned, a prefix
+// first) is sorted when asked for after a change.
 
 #include "Fwk/Config/ConfigNameHash.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -18,22 +17,27 @@ template <class T>
 class CConfigNamedList
 {
 public:
+    // Up to this many elements a lookup reads them in turn; beyond, the index answers.
+    static constexpr std::size_t IndexFrom = 8;
+
     Sx<T> Find(std::string_view name) const
     {
-        const auto it = index_.find(name);
-        return it == index_.end() ? Sx<T>() : byCreation_[it->second];
+        const std::size_t at = Position_(name);
+        return at == NotFound ? Sx<T>() : byCreation_[at];
     }
 
     // The element of that name; `make` builds a new one, appended to the creation order.
     template <class Make>
     Sx<T> FindOrAdd(std::string_view name, Make make)
     {
-        if (const auto it = index_.find(name); it != index_.end())
-            return byCreation_[it->second];
+        if (const std::size_t at = Position_(name); at != NotFound)
+            return byCreation_[at];
         Sx<T> element = make();
         byCreation_.push_back(element);
-        // The key views the element's own name, which lives as long as the element.
-        index_.emplace(std::string_view(element->GetName()), static_cast<U32>(byCreation_.size() - 1));
+        if (!slots_.empty() && (byCreation_.size() + 1) * 2 <= slots_.size())
+            Place_(ConfigNameHash()(element->GetName()), static_cast<U32>(byCreation_.size() - 1));
+        else if (byCreation_.size() > IndexFrom)
+            Reindex_();
         byNameStale_ = true;
         return element;
     }
@@ -48,16 +52,16 @@ public:
                 byCreation_[kept++] = byCreation_[i];
         if (kept == byCreation_.size())
             return;
+        slots_.clear();
         byCreation_.resize(kept);
-        index_.clear();
-        for (std::size_t i = 0; i < byCreation_.size(); ++i)
-            index_.emplace(std::string_view(byCreation_[i]->GetName()), static_cast<U32>(i));
+        if (byCreation_.size() > IndexFrom)
+            Reindex_();
         byNameStale_ = true;
     }
 
     void Clear()
     {
-        index_.clear();
+        slots_.clear();
         byName_.clear();
         byCreation_.clear();
         byNameStale_ = false;
@@ -80,7 +84,50 @@ public:
     const std::vector<Sx<T>>& ByCreation() const { return byCreation_; }
 
 private:
-    std::unordered_map<std::string_view, U32, ConfigNameHash> index_;
+    static constexpr std::size_t NotFound = ~std::size_t(0);
+
+    std::size_t Position_(std::string_view name) const
+    {
+        if (slots_.empty()) {
+            for (std::size_t i = 0; i < byCreation_.size(); ++i)
+                if (std::string_view(byCreation_[i]->GetName()) == name)
+                    return i;
+            return NotFound;
+        }
+        const U32 hash = U32(ConfigNameHash()(name));
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const U64 slot = slots_[at];
+            if (slot == 0)
+                return NotFound;
+            const std::size_t position = std::size_t(U32(slot) - 1);
+            if (U32(slot >> 32) == hash && std::string_view(byCreation_[position]->GetName()) == name)
+                return position;
+        }
+    }
+
+    // A slot holds the name's hash above and its creation position + 1 below; 0 is a free slot.
+    void Place_(std::size_t hash, U32 position)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = U32(hash) & mask;
+        while (slots_[at] != 0)
+            at = (at + 1) & mask;
+        slots_[at] = U64(U32(hash)) << 32 | (U64(position) + 1);
+    }
+
+    // At most half the slots are taken.
+    void Reindex_()
+    {
+        std::size_t size = 16;
+        while (size < byCreation_.size() * 4)
+            size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < byCreation_.size(); ++i)
+            Place_(ConfigNameHash()(byCreation_[i]->GetName()), static_cast<U32>(i));
+    }
+
+    std::vector<U64> slots_;
     std::vector<Sx<T>> byCreation_;
     mutable std::vector<Sx<T>> byName_;
     mutable BIT byNameStale_ = false;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -113,12 +113,19 @@ TEST(CConfigNamedList, AFileOfManySectionsIsReadAndWrittenQuickly)
     for (long i = 0; i < 300000; ++i)
         text += "[Section" + std::to_string(i * 104729 % 300000) + "]\nk=" + std::to_string(i) + "\n";
     EXPECT_GT(text.size(), 5'000'000u);
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, which a loaded machine stretches less than the wall time.
+    const auto processor = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double start = processor();
     CConfigManager store;
     store.ReadText(text, -1);
     const std::string written = ConfigWritten(store);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(2)) << std::chrono::duration<double>(took).count() << " s";
+    const double took = processor() - start;
+    EXPECT_LT(took, 2.0) << took << " s";
+    RecordProperty("ProcessorSeconds", std::to_string(took));
     EXPECT_EQ(store.SectionList().size(), 300001u);
     EXPECT_GT(written.size(), text.size());
 }
