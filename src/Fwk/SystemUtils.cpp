@@ -31,6 +31,8 @@ SystemSoundRecorder SoundRecorder = nullptr;
 
 void SetQuitFlag() { QuitFlag = 1; }
 
+BIT QuitFlagSet() { return QuitFlag != 0; }
+
 BIT TakeQuitFlag()
 {
     const BIT was = QuitFlag != 0;

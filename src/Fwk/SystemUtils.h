@@ -13,6 +13,8 @@ inline constexpr std::string_view MainWindowClassName = "QUILM_GE";
 void SetQuitFlag();
 // Whether a quit was requested since the last call; clears the request.
 BIT TakeQuitFlag();
+// Whether a quit waits for the one who takes it; leaves it there.
+BIT QuitFlagSet();
 // Asks the main window to close, as its close button does; false when that could not be sent.
 BIT PostCloseToMainWindow();
 

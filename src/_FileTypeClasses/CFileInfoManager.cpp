@@ -8,6 +8,7 @@
 #include "Platform/PlatFiles.h"
 #include "Platform/PlatFolderList.h"
 #include "Platform/PlatFolderWatch.h"
+#include "Platform/PlatWindow.h"
 
 #include <algorithm>
 #include <map>
@@ -225,6 +226,9 @@ void ScanNewPaths_()
     if (!PlatListFilesRecursive(root, paths))
         return;
     for (std::size_t i = paths.size(); i-- > 0;) {
+        // A close asked for during the scan ends it: the program is about to end.
+        if (PlatWindow::CloseRequested())
+            return;
         const std::string& path = paths[i];
         if (FindPath(path) >= 0 || !IsGamePath(path))
             continue;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 
 namespace {
 
@@ -77,6 +78,16 @@ Operation OperationOf(U32 id)
 }
 
 constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
+constexpr const char* TimeText = "Script: a script ran out of its time for this pass; it goes on in the next pass.";
+
+U32 PassMilliseconds = CEasyScriptRunner::DefaultPassMilliseconds;
+BIT (*CloseQuery)() = nullptr;
+
+S64 SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Passes a script waits per second of program_wait_seconds.
 constexpr F64 PassesPerSecond = 60.0;
@@ -201,15 +212,40 @@ void CEasyScriptRunner::LogOnce_(BIT& logged, const char* text)
     LogLine(text);
 }
 
+void CEasyScriptRunner::SetPassTime(U32 milliseconds) { PassMilliseconds = std::max<U32>(milliseconds, 1); }
+U32 CEasyScriptRunner::PassTime() { return PassMilliseconds; }
+void CEasyScriptRunner::SetCloseQuery(BIT (*closeRequested)()) { CloseQuery = closeRequested; }
+
+void CEasyScriptRunner::CheckClock_()
+{
+    stepsToClockCheck_ = StepsPerClockCheck;
+    if (CloseQuery && CloseQuery()) {
+        passStepsLeft_ = 0;
+        passCut_ = true;
+    } else if (SteadyNanoseconds() >= passDeadline_) {
+        passStepsLeft_ = 0;
+        passCut_ = true;
+        LogOnce_(timeLogged_, TimeText);
+    }
+}
+
 S32 CEasyScriptRunner::Run()
 {
     passStepsLeft_ = stepsPerPass_;
+    passDeadline_ = SteadyNanoseconds() + S64(PassMilliseconds) * 1000000;
+    stepsToClockCheck_ = StepsPerClockCheck;
+    passCut_ = false;
     for (const auto& thread : threads_)
         thread->stepsLeft = stepsPerThread_;
     std::size_t i = 0;
     while (i < threads_.size() && passStepsLeft_ > 0) {
         // Visiting a thread costs the pass a step, so restarts cannot outlast the budget.
         --passStepsLeft_;
+        if (--stepsToClockCheck_ == 0) {
+            CheckClock_();
+            if (passStepsLeft_ == 0)
+                break;
+        }
         EasyScriptThread& thread = *threads_[i];
         StepThread_(thread);
         if (thread.frames.empty() && !thread.endCounted) {
@@ -223,7 +259,7 @@ S32 CEasyScriptRunner::Run()
         }
         ++i;
     }
-    if (i < threads_.size())
+    if (i < threads_.size() && !passCut_)
         LogOnce_(budgetLogged_, BudgetText);
     std::erase_if(threads_, [](const auto& thread) { return thread->frames.empty(); });
     return 0;
@@ -232,8 +268,11 @@ S32 CEasyScriptRunner::Run()
 void CEasyScriptRunner::StepThread_(EasyScriptThread& thread)
 {
     while (!thread.frames.empty()) {
+        if (--stepsToClockCheck_ == 0)
+            CheckClock_();
         if (thread.stepsLeft == 0 || passStepsLeft_ == 0) {
-            LogOnce_(budgetLogged_, BudgetText);
+            if (!passCut_)
+                LogOnce_(budgetLogged_, BudgetText);
             return;
         }
         --thread.stepsLeft;

@@ -4,7 +4,8 @@
 // thread, never system threads. Callers hold a runner through an Sx; main thread only.
 //
 // A hostile script cannot hold the caller: every thread has a step budget per pass and the pass
-// as a whole has one, after which the threads go on in the next pass with their frames intact.
+// as a whole has one, and a time budget; after either the threads go on in the next pass with
+// their frames intact. A pass also ends early while the program is asked to close.
 
 #include "Main/Types/CValuePacket.h"
 #include "Main/Types/QTypes.h"
@@ -47,6 +48,10 @@ public:
     static constexpr U32 StepsPerPass = 4000000;
     // Frames alive at once over all threads; each holds a 4096-byte packet.
     static constexpr U32 MaxFrames = 16384;
+    // The wall time one pass may take unless the settings say otherwise, in milliseconds.
+    static constexpr U32 DefaultPassMilliseconds = 4;
+    // Steps between two looks at the clock and at the close request.
+    static constexpr U32 StepsPerClockCheck = 1024;
 
     CEasyScriptRunner() = default;
     CEasyScriptRunner(const CEasyScriptRunner&) = delete;
@@ -68,6 +73,12 @@ public:
         stepsPerPass_ = perPass;
     }
 
+    // The wall time of every runner's pass (at least 1 ms), and what says that the program is
+    // asked to close (none: never). Main thread, before passes run.
+    static void SetPassTime(U32 milliseconds);
+    static U32 PassTime();
+    static void SetCloseQuery(BIT (*closeRequested)());
+
     const EasyScriptNode& GetRoot() const { return root_; }
     U32 GetThreadCount() const { return U32(threads_.size()); }
     const EasyScriptThread& GetThread(U32 i) const { return *threads_[i]; }
@@ -88,6 +99,8 @@ private:
     // Calls the top frame's function with its packet into result_.
     void Call_(EasyScriptFrame& frame);
     void LogOnce_(BIT& logged, const char* text);
+    // Every StepsPerClockCheck steps: ends the pass once its time is spent or a close is asked for.
+    void CheckClock_();
 
     EasyScriptNode root_{1};
     std::vector<std::unique_ptr<EasyScriptThread>> threads_;
@@ -96,8 +109,12 @@ private:
     CValuePacket result_; // the result of the node being finished
     U32 frames_ = 0;      // alive over all threads
     U32 passStepsLeft_ = 0;
+    U32 stepsToClockCheck_ = StepsPerClockCheck;
+    S64 passDeadline_ = 0; // steady-clock nanoseconds
+    BIT passCut_ = false;  // this pass ended for its time or a close request, not its steps
     U32 stepsPerThread_ = StepsPerThread;
     U32 stepsPerPass_ = StepsPerPass;
     BIT budgetLogged_ = false;
+    BIT timeLogged_ = false;
     BIT framesLogged_ = false;
 };

@@ -1,10 +1,13 @@
 #include "___Game/EngineFunctions_Surface.h"
 
+#include "Fwk/Log.h"
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +26,9 @@ struct Table
     std::vector<Slot> slots;
     std::vector<U32> freeSlots;
     std::vector<BITMAP*> waiting;
+    U64 bytes = 0; // of the live and the waiting surfaces
+    U64 budget = EngineSurfaces::DefaultByteBudget;
+    BIT refusalLogged = false; // since the last creation that succeeded
 };
 
 Table& Surfaces()
@@ -44,7 +50,16 @@ Slot* SlotOf(S64 handle)
     return slot.bitmap && slot.generation == U32(U64(handle) >> 32) ? &slot : nullptr;
 }
 
-void Free(BITMAP* bitmap) { DestroyBitmapRef(bitmap); }
+U64 BytesOf(U64 w, U64 h) { return w * h * 4; }
+
+void Free(BITMAP* bitmap)
+{
+    if (!bitmap)
+        return;
+    Table& t = Surfaces();
+    t.bytes -= std::min(t.bytes, BytesOf(U64(bitmap->w), U64(bitmap->h)));
+    DestroyBitmapRef(bitmap);
+}
 
 constexpr EngineFunctionBinding Bindings[] = {
     BindEngineFunction<0x0118, &surface_create>(),
@@ -61,10 +76,21 @@ S64 surface_create(U32 W, U32 H)
 {
     if (W < 1 || W > EngineSurfaces::MaxSide || H < 1 || H > EngineSurfaces::MaxSide)
         return 0;
+    Table& t = Surfaces();
+    const U64 bytes = BytesOf(W, H);
+    if (t.bytes + bytes > t.budget) {
+        if (!t.refusalLogged)
+            LogLine("surface_create(" + std::to_string(W) + ", " + std::to_string(H) +
+                    "): refused: the surfaces alive would take more than the " + std::to_string(t.budget >> 20) +
+                    " MiB of their budget ([Limits] SurfaceMemoryMiB).");
+        t.refusalLogged = true;
+        return 0;
+    }
     BITMAP* bitmap = create_bitmap_ex(32, S32(W), S32(H));
     if (!bitmap)
         return 0;
-    Table& t = Surfaces();
+    t.bytes += bytes;
+    t.refusalLogged = false;
     U32 slot;
     if (!t.freeSlots.empty()) {
         slot = t.freeSlots.back();
@@ -112,6 +138,10 @@ U32 EngineSurfaces::LiveCount()
 }
 
 U32 EngineSurfaces::WaitingCount() { return U32(Surfaces().waiting.size()); }
+
+void EngineSurfaces::SetByteBudget(U64 bytes) { Surfaces().budget = bytes; }
+U64 EngineSurfaces::ByteBudget() { return Surfaces().budget; }
+U64 EngineSurfaces::Bytes() { return Surfaces().bytes; }
 
 void EngineSurfaces::EndFrame()
 {

@@ -4,7 +4,8 @@
 // handle of the runtime's table, slot and generation, never by an address: a handle of a freed
 // surface, or any other number, names nothing, and 0 never names one. A deleted surface is kept
 // until the end of the next frame, since a request of the frame being drawn may still hold it;
-// the runtime's shutdown frees the rest. Ending a level or a game frees none. Main thread only.
+// the runtime's shutdown frees the rest. Ending a level or a game frees none. The surfaces alive
+// and waiting share a budget of bytes: a creation beyond it makes nothing. Main thread only.
 
 #include "Main/Types/QTypes.h"
 #include "___Game/EngineFunctionWrapper.h"
@@ -16,7 +17,8 @@ struct BITMAP;
 std::span<const EngineFunctionBinding> SurfaceEngineFunctions();
 
 // A new surface of W x H pixels, its contents as the memory held them; 0 for a side outside 1 to
-// 8192 or when the bitmap cannot be made.
+// 8192, when its 4 bytes a pixel would take the surfaces beyond their budget (one log line until
+// a creation succeeds again) or when the bitmap cannot be made.
 S64 surface_create(U32 W, U32 H);
 // Forgets the handle and frees the surface after the next frame end; nothing for a handle that
 // names none or once the program is shutting down.
@@ -29,6 +31,11 @@ void surface_render(S64 surface, S32 x1, S32 y1, U32 color, U32 mode, U32 flags,
 namespace EngineSurfaces
 {
 constexpr S64 MaxSide = 8192;
+constexpr U64 DefaultByteBudget = U64(1) << 30;
+// The bytes the surfaces may take together (4 a pixel), and what they take now.
+void SetByteBudget(U64 bytes);
+U64 ByteBudget();
+U64 Bytes();
 // The bitmap the handle names; null for none.
 BITMAP* Find(S64 handle);
 // Surfaces made and not deleted, and deleted ones waiting for a frame end.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -265,13 +266,53 @@ TEST(CEasyScriptRunner, LoopsWithoutWaitsYieldWhenTheirBudgetIsSpent)
         ASSERT_GE(run.runner.GetThreadCount(), 1u);
         EXPECT_GE(run.runner.GetThread(0).frames.size(), 1u);
     }
-    // With the real budget a pass still ends.
+    // With the real budgets a pass still ends: its steps or its time run out first.
     TestScriptRecorder().Reset();
     ScriptRun full("(program_while 1 (test_get))");
     testing::internal::CaptureStderr();
     full.Pass();
     EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
-    EXPECT_GT(TestScriptRecorder().Count(TestFunctionId::Get), 100000u);
+    EXPECT_GT(TestScriptRecorder().Count(TestFunctionId::Get), 1000u);
+}
+
+// The wall time of a pass is bounded whatever the step budgets: the pass ends once it is spent
+// (one log line a runner) and the script goes on in the next pass. While a close is asked for,
+// a pass takes no more than the steps between two looks at the clock, and logs nothing.
+TEST(CEasyScriptRunner, APassEndsWhenItsTimeIsSpentOrACloseIsAskedFor)
+{
+    ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::PassTime();
+    CEasyScriptRunner::SetPassTime(20);
+    TestScriptRecorder().Reset();
+    ScriptRun run("(program_while 1 (test_get))");
+    run.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
+    testing::internal::CaptureStderr();
+    U64 before = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        run.Pass();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(20));
+        EXPECT_LT(took, std::chrono::milliseconds(500));
+        const U64 now = TestScriptRecorder().Count(TestFunctionId::Get);
+        EXPECT_GT(now, before);
+        before = now;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Script: a script ran out of its time for this pass; it goes on in the next pass.\n");
+    ASSERT_EQ(run.runner.GetThreadCount(), 1u);
+
+    static BIT closing = false;
+    CEasyScriptRunner::SetCloseQuery([] { return closing; });
+    closing = true;
+    testing::internal::CaptureStderr();
+    run.Pass();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_LE(TestScriptRecorder().Count(TestFunctionId::Get) - before, CEasyScriptRunner::StepsPerClockCheck);
+    EXPECT_EQ(run.runner.GetThreadCount(), 1u);
+    closing = false;
+    CEasyScriptRunner::SetCloseQuery(nullptr);
+    CEasyScriptRunner::SetPassTime(kept);
 }
 
 TEST(CEasyScriptRunner, ManyChildrenNeverOverrunOnePacket)
@@ -309,8 +350,12 @@ TEST(CEasyScriptRunner, ThreadFloodsStopAtTheFrameLimit)
     outer += ")";
     ScriptRun run(outer);
     ASSERT_TRUE(run.loaded_);
+    // The frames, not the time, are what this meets: a loaded machine's pass may take long.
+    const U32 kept = CEasyScriptRunner::PassTime();
+    CEasyScriptRunner::SetPassTime(10000);
     testing::internal::CaptureStderr();
     const U32 passes = run.RunToEnd(10);
+    CEasyScriptRunner::SetPassTime(kept);
     EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
     EXPECT_LE(passes, 5u);
     EXPECT_EQ(run.runner.GetThreadCount(), 0u);

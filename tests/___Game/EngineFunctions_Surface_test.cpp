@@ -1,6 +1,6 @@
 // The surface category through the dispatcher: the handle table (sizes, handles that name
-// nothing, a slot used again), the free deferred to the frame end, and a surface drawn into a
-// composed frame, mirrored and upside down.
+// nothing, a slot used again), the free deferred to the frame end, the budget of bytes, and a
+// surface drawn into a composed frame, mirrored and upside down.
 #include "EngineCall.h"
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
@@ -47,6 +47,43 @@ protected:
 };
 
 } // namespace
+
+// The surfaces alive and waiting for the frame end share the budget: a creation beyond it gives 0
+// and one log line until a creation succeeds again; a freed surface gives its bytes back at the
+// frame end.
+TEST_F(SurfaceFunctions, TheBudgetRefusesWhatWouldGoBeyondIt)
+{
+    // 1 MiB: four surfaces of 256 x 256.
+    EngineSurfaces::SetByteBudget(1 << 20);
+    testing::internal::CaptureStderr();
+    const S64 a = Create(256, 256), b = Create(256, 256), c = Create(256, 256), d = Create(256, 256);
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(EngineSurfaces::Bytes(), 1u << 20);
+    EXPECT_EQ(Create(1, 1), 0);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(Create(256, 256), 0);
+    EXPECT_EQ(EngineSurfaces::LiveCount(), 4u);
+    // Deleted but not yet freed: still counted.
+    Do(0x0218, {a});
+    EXPECT_EQ(Create(256, 256), 0);
+    EngineSurfaces::EndFrame();
+    EXPECT_EQ(EngineSurfaces::Bytes(), 3u << 18);
+    EXPECT_NE(Create(256, 256), 0);
+    EXPECT_EQ(Create(8, 8), 0);
+    const char* const tail = "): refused: the surfaces alive would take more than the 1 MiB of their budget "
+                             "([Limits] SurfaceMemoryMiB).\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("surface_create(1, 1") + tail + "surface_create(8, 8" + tail);
+    EngineSurfaces::Shutdown();
+    EXPECT_EQ(EngineSurfaces::Bytes(), 0u);
+    EngineSurfaces::SetByteBudget(EngineSurfaces::DefaultByteBudget);
+    // The default holds sixteen surfaces of 4096 x 4096 and no more.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE(Create(4096, 4096), 0) << i;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Create(1, 1), 0);
+    (void)testing::internal::GetCapturedStderr();
+}
 
 TEST_F(SurfaceFunctions, MadeAndFreedAtTheFrameEnd)
 {

@@ -6,6 +6,7 @@
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
 #include "Main/Engine/Audio/CAudio.h"
+#include "Main/Engine/CMain.h"
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
@@ -16,6 +17,10 @@
 #include "___Game/EngineFunctions_Surface.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
+#include "Platform/PlatWindow.h"
+
+#include <algorithm>
 
 namespace CEngine
 {
@@ -25,6 +30,19 @@ TickClock Ticks;
 FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
+
+// What a game may take, from [Limits] (written back when missing): the bytes of its surfaces
+// and the wall time of one script pass. A script pass also ends while a close waits: the close
+// box's quit or a close request the message pump has not taken yet.
+void ReadLimits()
+{
+    CConfigManager& settings = CMain::Settings();
+    const S32 mib = settings.Ensure("Limits", "SurfaceMemoryMiB", S32(EngineSurfaces::DefaultByteBudget >> 20));
+    EngineSurfaces::SetByteBudget(U64(std::max(mib, 0)) << 20);
+    const S32 ms = settings.Ensure("Limits", "ScriptPassMilliseconds", S32(CEasyScriptRunner::DefaultPassMilliseconds));
+    CEasyScriptRunner::SetPassTime(U32(std::max(ms, 1)));
+    CEasyScriptRunner::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
+}
 
 // One logic tick.
 void RunTick(BIT firstFrame)
@@ -58,6 +76,7 @@ void RunLoop()
     if (Settings == nullptr)
         Settings = SITE_NEW DGameSettings();
     CGameEngine::SetGameSettings(Settings);
+    ReadLimits();
     SetupDialogHandlers();
     SetGameRunningQuery(&CGameEngine::IsRunning);
     CGameEngine::SetBootErrorFont(fontN12);
@@ -68,7 +87,8 @@ void RunLoop()
         Pacetrue::BeginFrame();
         for (INT pass = 0, passes = firstFrame ? 4 : 1; pass < passes; ++pass)
             for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
-                for (INT n = Pacetrue::TicksDue(); n > 0; --n)
+                // A close waiting for the message pump runs no more ticks in this frame.
+                for (INT n = Pacetrue::TicksDue(); n > 0 && !PlatWindow::CloseRequested(); --n)
                     RunTick(firstFrame);
         Pacetrue::EndTicks();
         CRender::SetScreenSpace(1);

@@ -54,18 +54,10 @@ class ProgramInput : public ProgramOnScreenTest
 {
 protected:
     void StartFocused() { StartFocusedOn(display); }
-    // A first SIGTERM only stops a running game; a second then ends the program.
+    // A SIGTERM ends the program in order, a running game with it.
     int Stop()
     {
         kill(pid, SIGTERM);
-        const auto running = [&] {
-            siginfo_t info{};
-            return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-        };
-        for (int i = 0; i < 60 && running(); ++i)
-            std::this_thread::sleep_for(50ms);
-        if (running())
-            kill(pid, SIGTERM);
         return Wait();
     }
 
@@ -187,8 +179,9 @@ protected:
         Keep(part, w, h, name);
     }
 
-    // A game "Ask" of one level whose one object runs the script; its row shows the icon colour.
-    void WriteScriptGame(const std::string& source, std::uint32_t iconColour) const;
+    // A game "Ask" of one level whose objects (one unless told) run the script; its row shows the
+    // icon colour.
+    void WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects = 1) const;
     // The first run of 16 pixels of about the colour on the screen once it shows (or once it is
     // gone), or (-1, -1) after 20 s.
     std::pair<int, int> WaitForRun(std::uint32_t colour, bool shown) const;
@@ -319,7 +312,7 @@ std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std
     return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Near(p, colour); });
 }
 
-void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t iconColour) const
+void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects) const
 {
     namespace lb = levelbuilder;
     InitEngineFunctionTable();
@@ -342,9 +335,12 @@ void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t icon
     };
     write("ask.qgs", lb::GameSpec(fixtures::Lucid(60), game));
     write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF000000 | SkyColour));
+    std::vector<SChunkSpec> objectLayer;
+    for (int i = 0; i < objects; ++i)
+        objectLayer.push_back(lb::Chunk(8, lb::ObjectPayload(asker)));
     write("level.qlv", lb::LevelSpec(3, game.startLevel,
                                      {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
-                                     {{lb::Chunk(10, lb::BackgroundPayload(sky))}, {lb::Chunk(8, lb::ObjectPayload(asker))}}));
+                                     {{lb::Chunk(10, lb::BackgroundPayload(sky))}, objectLayer}));
 }
 
 std::pair<int, int> ProgramInput::WaitForRun(std::uint32_t colour, bool shown) const
@@ -933,5 +929,77 @@ TEST_F(ProgramInput, TheAudioDialogAppliesADraggedMusicBar)
     const std::string settings = Settings();
     EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeMusic *= *00000000\\r?\\n"))) << settings;
     EXPECT_TRUE(std::regex_search(settings, std::regex("VolumeSfx *= *10000000\\r?\\n"))) << settings;
+}
+
+// The resident size of the process in bytes, 0 when unknown.
+std::uint64_t ResidentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Games that ask too much: surfaces without end, a script that never waits, and a level of so
+// many such scripts that one tick takes seconds. Each meets its budget (its log line), the
+// program goes on drawing frames (the close box is heard and the games list comes back), and a
+// SIGTERM while the game runs again ends the main loop within a second and the program in order.
+TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
+{
+    constexpr std::uint32_t Icon = 0xC03070;
+    const char* const endless = "(program_while (program_constant_value 1) (program_constant_value 0))";
+    const char* const outOfTime = "Script: a script ran out of its time for this pass; it goes on in the next pass.";
+    struct Row
+    {
+        const char* name;
+        const char* source;
+        int objects;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {"surfaces without end", "(program_while (program_constant_value 1) (surface_create 4096 4096))", 1,
+         "surface_create(4096, 4096): refused: the surfaces alive would take more than the 1024 MiB of their budget "
+         "([Limits] SurfaceMemoryMiB)."},
+        {"an endless loop", endless, 1, outOfTime},
+        {"a tick of 400 endless loops", endless, 400, outOfTime},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(folder / "QUILM.log");
+        WriteScriptGame(row.source, Icon, row.objects);
+        StartFocused();
+        StartGameOf(Icon);
+        ASSERT_TRUE(WaitForLine(row.line)) << Log();
+        EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
+        // The close box stops the game: the list comes back.
+        MoveOnScreen(640, 56);
+        Button(true), Button(false);
+        ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
+
+        StartGameOf(Icon);
+        ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
+        const auto sent = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
+        const int status = Wait();
+        const std::chrono::duration<double> ended = std::chrono::steady_clock::now() - sent;
+        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+        EXPECT_LT(acted, 1s) << acted.count() << " s";
+        EXPECT_LT(ended, 5s) << ended.count() << " s";
+        const std::string log = Log();
+        EXPECT_TRUE(log.ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << log;
+        // One line for the budget, however often the game met it: one a runner for scripts (the
+        // game ran twice), one for the surfaces until a creation succeeds again.
+        std::size_t lines = 0;
+        for (std::size_t at = log.find(row.line); at != std::string::npos; at = log.find(row.line, at + 1))
+            ++lines;
+        EXPECT_LE(lines, std::size_t(row.objects == 1 ? 2 : 2 * row.objects)) << log;
+    }
+    // The budgets are settings, written back with their defaults.
+    const std::string settings = Settings();
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Limits\\]\\r?\\nSurfaceMemoryMiB *= *1024\\r?\\n"
+                                                       "ScriptPassMilliseconds *= *4\\r?\\n"))) << settings;
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/StringUtils.h"
+#include "Platform/PlatWindow.h"
 #include "Support/Failure.h"
 
 #include <allegro.h>
@@ -59,6 +60,23 @@ TEST_F(CatalogueScan, OnlyGameFilesAreCatalogued)
     EXPECT_EQ(IconPixel(r.GetIcon32(), 0, 31), 0x00FF00FFu);
     EXPECT_EQ(CFileInfoManager::FindLucid(Lucid(1)), r.GetIndex());
     EXPECT_EQ(CFileInfoManager::FindPath(level), r.GetIndex());
+}
+
+// A close request waiting when the scan would go on ends it: the program is about to end. Once
+// the request is taken, a scan finds the files again.
+TEST_F(CatalogueScan, ACloseRequestEndsTheScan)
+{
+    for (U32 i = 1; i <= 3; ++i)
+        folder.Write("level" + std::to_string(i) + ".qlv", GameFile(Spec(3, Lucid(i))));
+    PlatWindow::Post(PlatMsg::Close);
+    ASSERT_TRUE(PlatWindow::CloseRequested());
+    Scan();
+    EXPECT_TRUE(DiskRecords().empty());
+    PlatMessage message;
+    while (PlatWindow::Peek(message)) {
+    }
+    Scan();
+    EXPECT_EQ(DiskRecords().size(), 3u);
 }
 
 TEST_F(CatalogueScan, LinksInsideCountAndLinksOutOrToFoldersAreNotFollowed)
