@@ -22,13 +22,14 @@ fi
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 # Message boxes go to the log: nobody can answer them on a virtual display.
 export QUILM_HEADLESS=1
-echo "QUILM runs on the virtual display $DISPLAY; Ctrl+C stops a running game, and pressed again (or with no game running) the engine (its log: build/bin/QUILM.log)."
-# SIGINT or SIGTERM stops a running game, and with none running shuts the engine down; its
-# display goes only after it has.
-./build/bin/QUILM "$@" &
+echo "QUILM runs on the virtual display $DISPLAY; Ctrl+C ends it in order, pressed again at once (its log: build/bin/QUILM.log)."
+# SIGINT or SIGTERM ends the engine in order (a second one at once); its display goes only after
+# the engine has. In a session of its own, the engine hears a Ctrl+C only once: from the trap,
+# not also from the terminal.
+setsid ./build/bin/QUILM "$@" &
 engine=$!
 trap 'kill -TERM "$engine" 2>/dev/null || true' INT TERM
-# A first signal may only stop a running game: wait until the engine has really ended.
+# A signal interrupts the wait: wait again until the engine has really ended.
 status=0
 while kill -0 "$engine" 2>/dev/null; do
   status=0

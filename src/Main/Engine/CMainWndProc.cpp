@@ -52,12 +52,8 @@ S64 CMainWndProc(U64 window, PlatMsg message, U64 wParam, S64 lParam)
         return 0;
     case PlatMsg::Close:
         LogMisc("WM_CLOSE");
-        // A close signal (SIGTERM, SIGINT) while a game runs stops the game as the close box
-        // does; the next one, or one with no game running, closes the window.
-        if (CGameEngine::IsRunning()) {
-            SetQuitFlag();
-            return 0;
-        }
+        // A close signal (SIGTERM, SIGINT) ends the program: a running game is stopped as part of
+        // the shut-down that follows the main loop.
         PlatWindow::Post(PlatMsg::Destroy);
         return 0;
     case PlatMsg::Destroy:

@@ -1,6 +1,7 @@
 // The main thread's message queue: posts come from the close-button thread, signal handlers and
 // the main thread itself.
 #include "Platform/PlatWindow.h"
+#include "Platform/PlatSignals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,8 +29,19 @@ void WakeCloseWaiter()
         (void)!::write(CloseWake[1], "c", 1);
 }
 
-extern "C" void OnCloseSignal(int)
+// Close signals received; never reset, since the first one ends the program.
+volatile std::sig_atomic_t CloseSignals = 0;
+
+// The first close signal asks the main loop to close; one more while that shut-down is under
+// way ends the process at once, its last log line written here.
+extern "C" void OnCloseSignal(int signal)
 {
+    if (CloseSignals != 0) {
+        PlatWriteLogSignalSafe(signal == SIGINT ? "SIGINT again during the shut-down: the program ends at once.\n"
+                                                : "SIGTERM again during the shut-down: the program ends at once.\n");
+        ::_exit(128 + signal);
+    }
+    CloseSignals = 1;
     CloseSignalled = 1;
     WakeCloseWaiter();
 }

@@ -1,7 +1,7 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
 // shows its row, a double-click starts it and level 2 saves the game; the close box stops the
-// game and brings the list back; a SIGTERM stops a game started again, and a second one ends the
-// program in order.
+// game and brings the list back; a SIGTERM while the game runs again ends the main loop within a
+// second and the program in order, the game stopped and the settings and device map saved.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
@@ -84,9 +84,11 @@ protected:
     bool Running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
 };
 
-TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndASecondSigtermTheProgram)
+TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndASigtermEndsTheProgram)
 {
-    const std::string tool = std::string(QUILM_DEMOGAME_PATH) + " " + folder.string() + " > /dev/null";
+    // QUILM_DEMOGAME names another copy of the demo tool, as QUILM_PROGRAM does of the program.
+    const char* demo = std::getenv("QUILM_DEMOGAME");
+    const std::string tool = std::string(demo && *demo ? demo : QUILM_DEMOGAME_PATH) + " " + folder.string() + " > /dev/null";
     ASSERT_EQ(std::system(tool.c_str()), 0);
     ASSERT_TRUE(fs::exists(folder / "Games/Demo/demo.qgs"));
     StartFocusedOn(display);
@@ -123,20 +125,26 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxOrASigtermStopsTheGameAndAS
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Running()) << Log();
 
-    // Started again, the game stops at a first SIGTERM and the list comes back; the program goes on.
+    // Started again, a SIGTERM ends the program in order within a second: the game is stopped as
+    // part of the shut-down, and the settings and the device map are written as at any end.
     ASSERT_TRUE(StartTheGame()) << Log();
-    kill(pid, SIGTERM);
-    EXPECT_GE(WaitForIcon(true).first, 0) << Log();
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(Running()) << Log();
-
-    // A second SIGTERM, with no game running, ends the program in order.
-    kill(pid, SIGTERM);
+    fs::remove(folder / "QUILM.ini");
+    fs::remove(folder / "QUILM.xdq");
+    const auto sent = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
     const int status = Wait();
+    const std::chrono::duration<double> ended = std::chrono::steady_clock::now() - sent;
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The loop ends within a second; the shut-down after it takes about half a second more on an
+    // idle machine, longer on a loaded one.
+    EXPECT_LT(acted, 1s) << acted.count() << " s";
+    EXPECT_LT(ended, 5s) << ended.count() << " s";
     const std::string log = Log();
-    EXPECT_NE(log.find("CEngine::RunLoop() END\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("EXITING\n"), std::string::npos) << log;
+    for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit() COMPLETED\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_TRUE(log.ends_with("EXITING\nEXIT SUCCESSFUL\n")) << log;
+    EXPECT_NE(ReadText(folder / "QUILM.ini").find("[Log]"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "QUILM.xdq"));
 }
 } // namespace

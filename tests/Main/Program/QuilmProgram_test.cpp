@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -177,6 +178,125 @@ TEST_F(Program, APipeAsTheSettingsFileDoesNotHoldUpTheStart)
     const int status = Wait();
     EXPECT_TRUE(WIFEXITED(status)) << Log();
     EXPECT_TRUE(fs::is_fifo(folder / "QUILM.ini"));
+}
+
+// A settings file of 300,000 sections (7 MB) is read and written in time proportional to its
+// size: the loop begins within 2 s of what the program takes with none, and every section is
+// written back.
+std::string ManySections(long count)
+{
+    std::string text;
+    // Distinct names in no order: 104729 is prime to the counts used.
+    for (long i = 0; i < count; ++i)
+        text += "[Section" + std::to_string(i * 104729 % count) + "]\nk=" + std::to_string(i) + "\n";
+    return text;
+}
+
+// The processor time (user and system, all threads) a process has taken so far, in seconds.
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time the program takes from its start to the main loop, and the wall time.
+struct SToLoop
+{
+    double processor = 0, wall = 0;
+};
+
+SToLoop TimeToLoop(const std::function<void()>& start, const pid_t& pid, const std::function<std::string()>& log)
+{
+    const auto begun = std::chrono::steady_clock::now();
+    start();
+    for (auto until = begun + 60s; std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(5ms))
+        if (log().find("CEngine::RunLoop() BEGIN\n") != std::string::npos)
+            break;
+    return {ProcessorSeconds(pid), std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()};
+}
+
+// Measured in processor time, which a loaded machine does not stretch as it does the wall time
+// (on an idle one the two are about the same).
+TEST_F(Program, AHugeSettingsFileReachesTheLoopQuickly)
+{
+    const auto log = [&] { return Log(); };
+    const SToLoop bare = TimeToLoop([&] { Start(); }, pid, log);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(WIFEXITED(Wait())) << Log();
+
+    std::ofstream(folder / "QUILM.ini", std::ios::binary) << ManySections(300000);
+    fs::remove(folder / "QUILM.log");
+    const SToLoop huge = TimeToLoop([&] { Start(); }, pid, log);
+    ASSERT_NE(Log().find("CEngine::RunLoop() BEGIN\n"), std::string::npos) << Log();
+    EXPECT_LT(huge.processor - bare.processor, 2.0)
+        << huge.processor << " s against " << bare.processor << " s (wall " << huge.wall << " s against " << bare.wall
+        << " s)";
+    RecordProperty("ProcessorSeconds", std::to_string(huge.processor));
+    RecordProperty("WallSeconds", std::to_string(huge.wall));
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Log();
+    const std::string settings = Settings();
+    std::size_t sections = 0;
+    for (std::size_t at = settings.find("[Section"); at != std::string::npos; at = settings.find("[Section", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 300000u);
+}
+
+// Whether the process has a signal of that number waiting for its handler.
+bool SignalPending(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+            if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0)
+                return true;
+    return false;
+}
+
+// A second SIGTERM or SIGINT while the first one's shut-down is under way ends the program at
+// once: its status says which signal and the log's last line says so. The settings file is whole,
+// the old one or the new (it is replaced, never written over). The shut-down is kept busy with a
+// big settings file to write.
+TEST_F(Program, ASecondCloseSignalDuringTheShutDownEndsAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string before = ManySections(200000);
+        std::ofstream(folder / "QUILM.ini", std::ios::binary) << before;
+        fs::remove(folder / "QUILM.log");
+        Start();
+        ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+        kill(pid, signal);
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             SignalPending(pid, signal) && std::chrono::steady_clock::now() < until;)
+            std::this_thread::yield();
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, signal);
+        const int status = Wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << Log();
+        const std::string log = Log();
+        EXPECT_TRUE(log.ends_with(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                  " again during the shut-down: the program ends at once.\n"))
+            << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+        EXPECT_EQ(log.find("EXIT SUCCESSFUL"), std::string::npos);
+        const std::string settings = Settings();
+        std::size_t sections = 0;
+        for (std::size_t at = settings.find("[Section"); at != std::string::npos; at = settings.find("[Section", at + 1))
+            ++sections;
+        EXPECT_EQ(sections, 200000u);
+    }
 }
 
 TEST_F(Program, ACloseSignalEndsTheErrorBoxAndTheProgramShutsDownInOrder)
