@@ -334,7 +334,7 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
                                                       std::uintptr_t(image->height))
         return false;
     const int pageTop = int((at - data) / pitch);
-    XLOCK();
+    PlatX11LockLibrary();
     // The library's own redraw after an exposure sends the page at the scroll position.
     _xwin.scroll_x = 0;
     _xwin.scroll_y = pageTop;
@@ -358,7 +358,7 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
         XFlush(_xwin.display);
     // The flush may have read events into the library's queue, where no poll sees them.
     const BIT queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
-    XUNLOCK();
+    PlatX11UnlockLibrary();
     if (queued)
         PlatX11WakeBackground();
     return true;
@@ -369,11 +369,11 @@ void Place(INT x, INT y, INT width, INT height)
     const Window window = TopWindow();
     if (!window || width < 1 || height < 1)
         return;
-    XLOCK();
+    PlatX11LockLibrary();
     XMoveResizeWindow(_xwin.display, window, x, y, unsigned(width), unsigned(height));
     XRaiseWindow(_xwin.display, window);
     XFlush(_xwin.display);
-    XUNLOCK();
+    PlatX11UnlockLibrary();
 }
 
 // Both the drawn and the input shape: clicks outside the region reach the windows below.
@@ -393,12 +393,12 @@ void SetRegion(const PlatRect* rects, U64 count)
         if (x2 > x1 && y2 > y1)
             shape.push_back({short(x1), short(y1), (unsigned short)(x2 - x1), (unsigned short)(y2 - y1)});
     }
-    XLOCK();
+    PlatX11LockLibrary();
     for (const int kind : {ShapeBounding, ShapeInput})
         XShapeCombineRectangles(_xwin.display, window, kind, 0, 0, shape.data(), int(shape.size()), ShapeSet,
                                 YXBanded);
     XFlush(_xwin.display);
-    XUNLOCK();
+    PlatX11UnlockLibrary();
 }
 
 void KeepScreenAwake()

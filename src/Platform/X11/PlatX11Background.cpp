@@ -41,6 +41,7 @@ struct Background
     std::size_t count = 0;
     int disabled = 0;     // nested disable_interrupts calls
     BIT running = false;  // the functions are being called
+    BIT touchingX = false; // the thread looks at the library's connection
     std::atomic<BIT> alive{false};
     int wake = -1; // eventfd: a write ends the thread's wait
     // The main thread's connections and files; each is looked at again only once it was read.
@@ -76,7 +77,17 @@ BIT WaitForInput()
     // The library closes its display under its lock: the connection is looked at under it too.
     pollfd fds[2 + MaxWatched] = {{-1, POLLIN, 0}, {b.wake, POLLIN, 0}};
     BIT queued = false;
-    XLOCK();
+    {
+        // The library starts this thread before it makes its X state (its lock, its display) and
+        // registers its first function only once that is made; it removes its last one before it
+        // ends that state. The state is looked at only in between.
+        std::unique_lock lock(b.mutex);
+        b.changed.wait(lock, [&] { return b.count > 0 || !b.alive.load(); });
+        if (!b.alive.load())
+            return false;
+        b.touchingX = true;
+    }
+    PlatX11LockLibrary();
     if (_xwin.display) {
         fds[0].fd = ConnectionNumber(_xwin.display);
         // Events already read into the library's queue (by the handlers' own round trip, or a
@@ -84,7 +95,12 @@ BIT WaitForInput()
         // one (the handlers leave them while the library's screen lock is held).
         queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
     }
-    XUNLOCK();
+    PlatX11UnlockLibrary();
+    {
+        std::lock_guard lock(b.mutex);
+        b.touchingX = false;
+    }
+    b.changed.notify_all();
     for (std::size_t k = 0; k < MaxWatched; ++k)
         fds[2 + k] = {b.watchedReady[k].load() ? -1 : b.watched[k].load(), POLLIN, 0};
     const int n = poll(fds, 2 + MaxWatched, queued ? QueuedWaitMs : IdleWaitMs);
@@ -166,10 +182,12 @@ int Register(bg_func f)
     if (b.count == MaxFunctions)
         return -1;
     b.functions[b.count++] = f;
+    b.changed.notify_all();
     return 0;
 }
 
-// Returns once the function can no longer be running: the library frees what it uses next.
+// Returns once the function can no longer be running, nor the thread be looking at the
+// library's connection: the library frees what they use next.
 int Unregister(bg_func f)
 {
     Background& b = B();
@@ -180,7 +198,7 @@ int Unregister(bg_func f)
                 b.functions[j - 1] = b.functions[j];
             --b.count;
             if (std::this_thread::get_id() != b.id)
-                b.changed.wait(lock, [&] { return !b.running; });
+                b.changed.wait(lock, [&] { return !b.running && !b.touchingX; });
             return 0;
         }
     return -1;
@@ -215,6 +233,20 @@ int Disabled()
     return b.disabled;
 }
 } // namespace
+
+void PlatX11LockLibrary()
+{
+    if (_xwin.mutex)
+        _unix_lock_mutex(_xwin.mutex);
+    _xwin.lock_count = _xwin.lock_count + 1;
+}
+
+void PlatX11UnlockLibrary()
+{
+    _xwin.lock_count = _xwin.lock_count - 1;
+    if (_xwin.mutex)
+        _unix_unlock_mutex(_xwin.mutex);
+}
 
 void PlatX11InstallBackgroundThread()
 {

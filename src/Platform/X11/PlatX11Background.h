@@ -17,3 +17,10 @@ bool PlatX11BackgroundRunning();
 int PlatX11Watch(int fd);
 void PlatX11Unwatch(int slot);
 bool PlatX11TakeWatchedInput(int slot);
+
+// The library's X lock, as its XLOCK and XUNLOCK take and leave it, except that the count of
+// holders goes down while the lock is still held (XUNLOCK lowers it after letting go, where a
+// holder on another thread reads it). Every X call of ours on the library's display is made
+// between the two.
+void PlatX11LockLibrary();
+void PlatX11UnlockLibrary();

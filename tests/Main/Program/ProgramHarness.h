@@ -7,7 +7,9 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,7 +104,9 @@ protected:
         char pattern[] = "/tmp/quilm-program-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        std::filesystem::copy_file(QUILM_PROGRAM_PATH, folder / "QUILM");
+        // QUILM_PROGRAM names another build of the program (a sanitized one, a copy kept apart).
+        const char* program = std::getenv("QUILM_PROGRAM");
+        std::filesystem::copy_file(program && *program ? program : QUILM_PROGRAM_PATH, folder / "QUILM");
     }
     void TearDown() override
     {
@@ -179,6 +183,16 @@ protected:
             if (Log().find(line + "\n") != std::string::npos)
                 return true;
         return false;
+    }
+
+    // Sends the signal and waits for the main loop to end: how long the close took to act (the
+    // shut-down in order follows), or 20 s and more when the loop did not end.
+    std::chrono::duration<double> SignalAndTimeTheLoopEnd(int signal)
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, signal);
+        (void)WaitForLine("CEngine::RunLoop() END");
+        return std::chrono::steady_clock::now() - sent;
     }
 
     // The program's exit status; a program still running after 30 s is killed (the status then
