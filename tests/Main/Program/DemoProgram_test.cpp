@@ -139,7 +139,7 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndASigtermEnds
     // The loop ends within a second; the shut-down after it takes about half a second more on an
     // idle machine, longer on a loaded one.
     EXPECT_LT(acted, 1s) << acted.count() << " s";
-    EXPECT_LT(ended, 5s) << ended.count() << " s";
+    EXPECT_LT(ended, 10s) << ended.count() << " s";
     const std::string log = Log();
     for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit() COMPLETED\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;

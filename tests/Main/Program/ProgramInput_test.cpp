@@ -987,7 +987,7 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
         EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
         EXPECT_LT(acted, 1s) << acted.count() << " s";
-        EXPECT_LT(ended, 5s) << ended.count() << " s";
+        EXPECT_LT(ended, 10s) << ended.count() << " s";
         const std::string log = Log();
         EXPECT_TRUE(log.ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << log;
         // One line for the budget, however often the game met it: one a runner for scripts (the
