@@ -4,6 +4,7 @@
 
 #include "Support/ConfigWritten.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -105,29 +106,42 @@ TEST(CConfigNamedList, RandomFilesReadAndWriteBackStably)
 }
 
 // 300,000 sections, as a settings file of 6 MB holds: read and written in time proportional to
-// the size (the sorted vector took tens of seconds).
-TEST(CConfigNamedList, AFileOfManySectionsIsReadAndWrittenQuickly)
+// the size (the sorted vector took tens of seconds). The growth from a quarter of the file to the
+// whole is what is checked: a machine's speed and load change both alike, a sanitizer build too.
+TEST(CConfigNamedList, AFileOfManySectionsIsReadAndWrittenInTimeProportionalToItsSize)
 {
-    std::string text;
-    // Distinct names in no order: 104729 is prime to 300000.
-    for (long i = 0; i < 300000; ++i)
-        text += "[Section" + std::to_string(i * 104729 % 300000) + "]\nk=" + std::to_string(i) + "\n";
-    EXPECT_GT(text.size(), 5'000'000u);
-    // Processor time, which a loaded machine stretches less than the wall time.
+    const auto file = [](long sections) {
+        std::string text;
+        // Distinct names in no order: 104729 is prime to both sizes.
+        for (long i = 0; i < sections; ++i)
+            text += "[Section" + std::to_string(i * 104729 % sections) + "]\nk=" + std::to_string(i) + "\n";
+        return text;
+    };
+    // Processor time, which a loaded machine stretches less than the wall time; the best of two.
     const auto processor = [] {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
     };
-    const double start = processor();
-    CConfigManager store;
-    store.ReadText(text, -1);
-    const std::string written = ConfigWritten(store);
-    const double took = processor() - start;
-    EXPECT_LT(took, 2.0) << took << " s";
-    RecordProperty("ProcessorSeconds", std::to_string(took));
-    EXPECT_EQ(store.SectionList().size(), 300001u);
-    EXPECT_GT(written.size(), text.size());
+    const auto readAndWrite = [&](const std::string& text, std::size_t sections) {
+        double best = 1e30;
+        for (int run = 0; run < 2; ++run) {
+            const double start = processor();
+            CConfigManager store;
+            store.ReadText(text, -1);
+            const std::string written = ConfigWritten(store);
+            best = std::min(best, processor() - start);
+            EXPECT_EQ(store.SectionList().size(), sections + 1);
+            EXPECT_GT(written.size(), text.size());
+        }
+        return best;
+    };
+    const std::string quarter = file(75000), whole = file(300000);
+    EXPECT_GT(whole.size(), 5'000'000u);
+    const double small = readAndWrite(quarter, 75000), large = readAndWrite(whole, 300000);
+    RecordProperty("ProcessorSeconds", std::to_string(large));
+    // Four times the sections: about four times the time; a quadratic store takes sixteen.
+    EXPECT_LT(large, 8 * small) << small << " s for 75,000 sections, " << large << " s for 300,000";
 }
 
 } // namespace
