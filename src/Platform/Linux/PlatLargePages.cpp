@@ -77,7 +77,11 @@ void* PlatAllocSparsePages(U64 bytes)
     if (bytes > ~U64(0) - 2 * LargePage)
         return nullptr;
 #if defined(__SANITIZE_ADDRESS__)
-    return std::calloc(1, RoundUpToPage(bytes));
+    // From the heap, so that the sanitizer checks its bounds; aligned as the mapping would be.
+    void* memory = std::aligned_alloc(PlatSparsePageSize, RoundUpToPage(bytes));
+    if (memory)
+        std::memset(memory, 0, RoundUpToPage(bytes));
+    return memory;
 #else
     void* mapped = mmap(nullptr, RoundUpToPage(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
