@@ -175,6 +175,7 @@ public:
     U08 GetSortKeyByte(U32 key, U32 byte) const override;
     U64 GetSortKey(U32 key) const override;
     U64 GetSortKeyBytes(U32 key) const override;
+    BLevelObject* AsLevelObject() override { return this; }
     S32 GetLayerType() const override { return LayerTypeObject; }
     // A new object with every field of this one and the same start state; slots whose block this
     // object holds get fresh blocks, and a script runner is made anew from the script.

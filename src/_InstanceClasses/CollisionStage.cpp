@@ -109,7 +109,7 @@ void CollisionStage::Snapshot_(const LayerList& list)
     entries_.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         ILevelLayer* layer = list[i].Get();
-        Take_(entries_[i], layer, layer ? dynamic_cast<BLevelObject*>(layer) : nullptr);
+        Take_(entries_[i], layer, layer ? layer->AsLevelObject() : nullptr);
     }
     dirty_.clear();
     dirtyMark_.assign(list.size(), 0);
@@ -313,7 +313,7 @@ void CollisionStage::TestLive_(LayerList& list, const Tester& a, std::size_t fro
     for (std::size_t k = from; k < list.size(); ++k) {
         ILevelLayer* layer = list[k].Get();
         Entry b;
-        Take_(b, layer, layer ? dynamic_cast<BLevelObject*>(layer) : nullptr);
+        Take_(b, layer, layer ? layer->AsLevelObject() : nullptr);
         (void)Pair_(a, b);
     }
 }
@@ -365,7 +365,7 @@ void CollisionStage::Run(LayerList& list)
     heard_ = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (live_) {
-            BLevelObject* object = list[k] ? dynamic_cast<BLevelObject*>(list[k].Get()) : nullptr;
+            BLevelObject* object = list[k] ? list[k]->AsLevelObject() : nullptr;
             if (object && object->GetCollisionsEnabled())
                 TestOne_(list, *object);
             continue;

@@ -14,6 +14,7 @@
 
 struct BITMAP;
 class BLevel;
+class BLevelObject;
 class CFileIO;
 
 // Layer type numbers; the type plus 8 is the layer's chunk id in a level file.
@@ -180,6 +181,10 @@ public:
             bytes |= U64(GetSortKeyByte(key, b)) << (8 * b);
         return bytes;
     }
+
+    // The layer as a level object, null for every other class: what a dynamic_cast to
+    // BLevelObject answers, for the walks that ask it of every awake object each tick.
+    virtual BLevelObject* AsLevelObject() { return nullptr; }
 
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
     // It changes nothing; the base hints nothing.
