@@ -20,5 +20,6 @@ BIT DebugNewIsCounted(const void*) { return true; }
 BIT DebugNewIsArrayBlock(const void*) { return false; }
 void DebugNewSetOutput(BIT) {}
 S32 DebugNewExitLeakCount() { return -1; }
+void DebugNewReleaseFreeMemory() {}
 DebugNewCounter::DebugNewCounter() = default;
 DebugNewCounter::~DebugNewCounter() = default;
