@@ -268,19 +268,13 @@ Sx<IQtmlTag> Tedit::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32* 
     return DispatchChildInput(active, clip, visualState, flags);
 }
 
+// A box that holds the keyboard redraws at every update, and counts as dirty even when passive.
 void Tedit::Update(BIT force)
 {
-    if ((force || CheckChanged() || (model && model->HasFocus())) && !passive)
-        redrawCountdown = 3;
-    UpdateChildren(force);
+    (void)QtmlUpdateFrame(*this, force, [this] { return model && model->HasFocus(); }, false);
 }
 
-BIT Tedit::IsDirty(U32 deep)
-{
-    if (!passive && (CheckChanged() || (model && model->HasFocus())))
-        return true;
-    return IQtmlTag::IsDirty(deep);
-}
+BIT Tedit::IsDirty(U32) { return QtmlDirtyFrame(*this, CheckChanged() || (model && model->HasFocus()), 0); }
 
 void Tedit::Draw(QtmlRect clip, BIT parentVisible)
 {

@@ -149,8 +149,12 @@ void BLevelObject::SetInheritedEngine(const Sx<BLevelObjectEngine>& engine, U32 
 
 void BLevelObject::SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine)
 {
-    Slot_(i).engine = engine;
+    EngineSlot& slot = Slot_(i);
+    slot.engine = engine;
     engineSlots_ = engine ? engineSlots_ | (1u << i) : engineSlots_ & ~(1u << i);
+    // A block the slot keeps from an earlier engine takes the new engine's size.
+    if (slot.data && Live(slot.engine))
+        slot.engine->AdoptBlock(slot.data);
 }
 
 void BLevelObject::SetBits_(U64 bits, BIT on)

@@ -114,6 +114,8 @@ public:
     void SetSecondEngine(const Sx<BLevelObjectEngine>& engine) { SetEngine_(1, engine); }
     void SetThirdEngine(const Sx<BLevelObjectEngine>& engine) { SetEngine_(2, engine); }
     Sx<BLevelObjectEngine> GetInheritedEngine(U32 i) const;
+    // Setting an engine leaves the slot's data block in place, except that a block of another
+    // engine becomes one of the new engine's size (its bytes kept as far as both reach).
     void SetInheritedEngine(const Sx<BLevelObjectEngine>& engine, U32 i);
     // Slot 0-2 the fixed engines, 3-18 the inherited ones, in the order messages go out.
     const EngineSlot& GetEngineSlot(U32 i) const { return i < EngineCount ? engines_[i] : inheritedEngines_[i - EngineCount]; }

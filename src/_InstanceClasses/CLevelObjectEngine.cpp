@@ -8,6 +8,8 @@
 #include "Z_qlo_physics/p_quilmplugin.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 Sx<BLevelObjectEngine> bindingEngine;
@@ -28,8 +30,53 @@ extern "C" void CallEngineFunction_(const CValuePacket* arguments, CValuePacket*
 BLevelObjectEngine::PacketPair BLevelObjectEngine::keptPackets_;
 BIT BLevelObjectEngine::keptBusy_ = false;
 
+namespace
+{
+// Set once the block table is gone at exit: engines destroyed later have nothing to forget.
+constinit BIT blockTableGone = false;
+
+template <class Table>
+struct BlockTable
+{
+    Table table;
+    ~BlockTable() { blockTableGone = true; }
+};
+} // namespace
+
+std::unordered_map<const void*, BLevelObjectEngine::BlockRecord>& BLevelObjectEngine::Blocks_()
+{
+    static BlockTable<std::unordered_map<const void*, BlockRecord>> blocks;
+    return blocks.table;
+}
+
+BIT BLevelObjectEngine::Owns_(const void* block) const
+{
+    const auto found = Blocks_().find(block);
+    return found != Blocks_().end() && found->second.owner == this;
+}
+
+BIT BLevelObjectEngine::Free_(void* block)
+{
+    if (!block || !Owns_(block))
+        return false;
+    Blocks_().erase(block);
+    delete[] static_cast<U08*>(block);
+    return true;
+}
+
+U08* BLevelObjectEngine::NewBlock_()
+{
+    U08* block = SITE_NEW U08[GetDataSize()]();
+    Blocks_().emplace(block, BlockRecord{this, GetDataSize()});
+    return block;
+}
+
 BLevelObjectEngine::~BLevelObjectEngine()
 {
+    // Blocks still held by objects stay where they are, but no longer count as this engine's.
+    if (!blockTableGone)
+        std::erase_if(Blocks_(), [this](const auto& entry) { return entry.second.owner == this; });
+
     if (exitFn_)
         exitFn_();
     if (IsBound()) {
@@ -185,7 +232,7 @@ void BLevelObjectEngine::SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S
 
 void BLevelObjectEngine::SendCopyData(void* data, const void* source)
 {
-    if (!blocks_.contains(data) || !blocks_.contains(source))
+    if (!Owns_(data) || !Owns_(source))
         return;
     Select_(data);
     CValuePacket message;
@@ -195,10 +242,8 @@ void BLevelObjectEngine::SendCopyData(void* data, const void* source)
 void BLevelObjectEngine::SendCreated(void*& slot)
 {
     // A slot that still holds a block of this engine gives it up first.
-    if (slot && blocks_.erase(slot))
-        delete[] static_cast<U08*>(slot);
-    U08* block = SITE_NEW U08[GetDataSize()]();
-    blocks_.insert(block);
+    (void)Free_(slot);
+    U08* block = NewBlock_();
     slot = block;
     Select_(block);
     CValuePacket message;
@@ -210,7 +255,19 @@ void BLevelObjectEngine::SendDestroyed(void*& slot)
     Select_(slot);
     CValuePacket message;
     Send_(message.Init(EngineMessageCategory, EngineDestroyed));
-    if (slot && blocks_.erase(slot))
-        delete[] static_cast<U08*>(slot);
+    (void)Free_(slot);
     slot = nullptr;
+}
+
+void BLevelObjectEngine::AdoptBlock(void*& slot)
+{
+    if (!slot || Owns_(slot))
+        return;
+    U08* block = NewBlock_();
+    if (const auto found = Blocks_().find(slot); found != Blocks_().end()) {
+        std::memcpy(block, slot, std::min(found->second.size, GetDataSize()));
+        Blocks_().erase(found);
+        delete[] static_cast<U08*>(slot);
+    }
+    slot = block;
 }

@@ -11,7 +11,7 @@
 #include "_InstanceClasses/ObjectEngineContract.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 struct MemoryModule;
@@ -63,6 +63,10 @@ public:
     void SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S64 e);
     // Sends nothing unless both blocks are live blocks of this engine.
     void SendCopyData(void* data, const void* source);
+    // Puts a block of this engine's size in place of the one the slot holds when that one is
+    // another engine's or of no live engine: its bytes are kept as far as both sizes reach and
+    // it is freed. A block of this engine and an empty slot stay as they are; no message is sent.
+    void AdoptBlock(void*& slot);
     void SendSelect(void* data);
     // Hands a prepared message to the handler; the result as the handler left it.
     CValuePacket SendMessage_(const CValuePacket& message);
@@ -111,8 +115,17 @@ private:
     const char* engineName_ = nullptr;
     U32 dataSize_ = 0;
     QuilmMessageHandler* handler_ = nullptr;
-    // The blocks this engine handed out and has not freed.
-    std::unordered_set<const void*> blocks_;
+    struct BlockRecord
+    {
+        const BLevelObjectEngine* owner;
+        U32 size;
+    };
+    // Every block an engine handed out and has not freed, with its engine and size.
+    static std::unordered_map<const void*, BlockRecord>& Blocks_();
+    BIT Owns_(const void* block) const;
+    // Frees the block when it is this engine's; false otherwise.
+    BIT Free_(void* block);
+    U08* NewBlock_();
 
     static PacketPair keptPackets_;
     // True while a handler of the kept pair runs.

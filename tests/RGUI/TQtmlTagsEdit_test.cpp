@@ -178,6 +178,47 @@ TEST_F(EditTag, EnterAndLeaveAreRaisedOncePerActivation)
     EXPECT_EQ(Field("main.hx").lastEvent, "");
 }
 
+// The edit box updates as every tag does: a change nobody forced arms the redraw once and goes
+// into the snapshot, a passive box leaves its children alone, and a box that holds the keyboard
+// is dirty at every update, passive or not.
+TEST_F(EditTag, UpdatesAsEveryTagDoes)
+{
+    Start(Fields);
+    Tedit& e = Field("main.hx");
+    ASSERT_FALSE(e.model->HasFocus());
+    e.Update(true);
+    e.redrawCountdown = 0;
+    e.rect.right += 5;
+    e.Update(false);
+    EXPECT_EQ(e.redrawCountdown, 3);
+    e.redrawCountdown = 0;
+    e.Update(false);
+    EXPECT_EQ(e.redrawCountdown, 0);
+    EXPECT_FALSE(e.IsDirty(0));
+
+    Sx<IQtmlTag> child(new TestTag("c"));
+    child->parent = &e;
+    e.children.Append(child);
+    child->redrawCountdown = 0;
+    e.passive = true;
+    e.Update(true);
+    EXPECT_EQ(child->redrawCountdown, 0);
+    e.passive = false;
+    e.Update(false);
+    EXPECT_EQ(child->redrawCountdown, 3);
+
+    const QtmlRect r = Field("main.num").rect;
+    ClickPass(r.left + 2, r.top + 2);
+    Tedit& focused = Field("main.num");
+    ASSERT_TRUE(focused.model->HasFocus());
+    focused.passive = true;
+    EXPECT_TRUE(focused.IsDirty(0));
+    focused.passive = false;
+    focused.redrawCountdown = 0;
+    focused.Update(false);
+    EXPECT_EQ(focused.redrawCountdown, 3);
+}
+
 TEST_F(EditTag, ATreeCellTakesTheFocusOnlyThroughItsRowAndWritesBack)
 {
     Start(Fields);

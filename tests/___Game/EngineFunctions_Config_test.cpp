@@ -10,6 +10,7 @@
 #include "___Game/CGameEngine.h"
 #include "___Game/EngineFunctions_Config.h"
 
+#include <bit>
 #include <filesystem>
 
 namespace lb = levelbuilder;
@@ -113,6 +114,29 @@ TEST_F(ConfigFunctions, GettersDefaultsAndDeletes)
     // Empty section and key names are the store's defaults.
     (void)Text(SetText, {S(""), S(""), S("x")});
     EXPECT_EQ(Text(GetText, {S(""), S(""), S("")}), "x");
+}
+
+// Values equal to the store's internal "no value" patterns are values: set, saved and read back
+// from the file they come back as stored, and getset keeps them.
+TEST_F(ConfigFunctions, EveryValueComesBack)
+{
+    const S64 int32Min = S64(INT32_MIN);
+    EXPECT_EQ(Int(Open, {S("v.cfg")}), 1);
+    EXPECT_EQ(Int(SetInt, {S("S"), S("min"), int32Min}), int32Min);
+    EXPECT_EQ(Flo(SetFlo, {S("S"), S("z"), -0.0}), 0.0);
+    EXPECT_EQ(Int(SetInt, {S("S"), S("g"), int32Min}), int32Min);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "in memory" : "from the file");
+        EXPECT_EQ(Int(GetInt, {S("S"), S("min"), S64(5)}), int32Min);
+        EXPECT_EQ(std::bit_cast<U64>(Flo(GetFlo, {S("S"), S("z"), 2.5})), 0x8000000000000000ull);
+        EXPECT_EQ(Int(GetSetInt, {S("S"), S("g"), S64(6)}), int32Min);
+        EXPECT_EQ(Int(GetSetInt, {S("S"), S("g"), S64(6)}), int32Min);
+        EXPECT_EQ(Int(SaveFile), 0);
+        EXPECT_EQ(program.Contents("Saves/v.cfg"),
+                  "[S]\r\nmin = -2147483648\r\nz = 8000000000000000\r\ng = -2147483648\r\n\r\n");
+        Forget();
+        EXPECT_EQ(Int(Open, {S("v.cfg")}), 0);
+    }
 }
 
 TEST_F(ConfigFunctions, NamesKeepTheirFileNamePartOnly)

@@ -386,6 +386,45 @@ TEST_F(ObjectFunctions, PayloadCopiesFromTheEntryState)
     EXPECT_EQ(Count(), 9);
 }
 
+// A slot that keeps the block of a smaller engine gets a block of the new engine's size, with the
+// old bytes as far as they reach: engine A's copy message then fills all 8 bytes of it.
+TEST_F(ObjectFunctions, AnEngineSetOnAnObjectGetsABlockOfItsSize)
+{
+    const struct
+    {
+        U16 function;
+        U32 slot;
+    } rows[] = {{0x220A, BLevelObject::EngineCount}, {0x1C0A, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.function);
+        const Sx<BLevelObjectEngine> small(SITE_NEW BLevelObjectEngine()); // unbound: 4 bytes
+        ASSERT_EQ(small->GetDataSize(), 4u);
+        if (r.slot == 2)
+            O(Coin).SetThirdEngine(small);
+        else
+            O(Coin).SetInheritedEngine(small, 0);
+        O(Coin).OnLevelEnter();
+        U08* const before = static_cast<U08*>(O(Coin).GetEngineSlot(r.slot).data);
+        ASSERT_NE(before, nullptr);
+        std::fill_n(before, 4, U08(0x5A));
+
+        Do(r.function, {Coin, S64(engineA->GetEngineId())});
+        U08* const block = static_cast<U08*>(O(Coin).GetEngineSlot(r.slot).data);
+        ASSERT_NE(block, before);
+        EXPECT_EQ(std::vector<U08>(block, block + 8), (std::vector<U08>{0x5A, 0x5A, 0x5A, 0x5A, 0, 0, 0, 0}));
+        void* source = nullptr;
+        engineA->SendCreated(source);
+        std::fill_n(static_cast<U08*>(source), 8, U08(0xC3));
+        engineA->SendCopyData(block, source);
+        EXPECT_EQ(std::vector<U08>(block, block + 8), std::vector<U08>(8, 0xC3));
+        engineA->SendDestroyed(source);
+        O(Coin).OnLevelClose(); // message 6 frees the block as engine A's
+        EXPECT_EQ(O(Coin).GetEngineSlot(r.slot).data, nullptr);
+        O(Coin).SetThirdEngine({});
+        O(Coin).SetInheritedEngine({}, 0);
+    }
+}
+
 TEST_F(ObjectFunctions, InheritAndPhysicsHandler)
 {
     Do(0x220A, {Coin, S64(engineA->GetEngineId())});

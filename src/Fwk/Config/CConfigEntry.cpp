@@ -85,42 +85,63 @@ void CConfigEntry::SetPlacement(S16 x, S16 y, S16 width, S16 height, BIT maximis
     isText_ = isPlacement_ = true;
 }
 
-S32 CConfigEntry::GetValue() const
+BIT CConfigEntry::FindValue(S32& value) const
 {
     if (isEmpty_)
-        return NoValue32;
-    if (isSingle_)
-        return single_;
-    if (isList32_ && list32_.size() == 1)
-        return list32_[0];
-    return NoValue32;
+        return false;
+    if (isSingle_) {
+        value = single_;
+        return true;
+    }
+    if (isList32_ && list32_.size() == 1) {
+        value = list32_[0];
+        return true;
+    }
+    return false;
 }
 
 namespace {
 
 // An element of a list that is valid, else the single value where the list reaches the index.
 template <class T>
-T ListValueAt(const std::vector<T>& list, BIT listValid, BIT singleValid, S32 single, U32 index, T none)
+BIT FindListValue(const std::vector<T>& list, BIT listValid, BIT singleValid, S32 single, U32 index, T& value)
 {
-    if (index >= list.size())
-        return none;
-    if (listValid)
-        return list[index];
-    return singleValid ? static_cast<T>(single) : none;
+    if (index >= list.size() || !(listValid || singleValid))
+        return false;
+    value = listValid ? list[index] : static_cast<T>(single);
+    return true;
 }
 
 } // namespace
 
+BIT CConfigEntry::FindS32At(U32 index, S32& value) const
+{
+    return !isEmpty_ && FindListValue(list32_, isList32_, isSingle_, single_, index, value);
+}
+
+BIT CConfigEntry::FindS64At(U32 index, S64& value) const
+{
+    return !isEmpty_ && FindListValue(list64_, isList64_, isSingle_, single_, index, value);
+}
+
+S32 CConfigEntry::GetValue() const
+{
+    S32 value = NoValue32;
+    return FindValue(value) ? value : NoValue32;
+}
+
 S32 CConfigEntry::GetS32At(U32 index) const
 {
-    return isEmpty_ ? NoValue32 : ListValueAt(list32_, isList32_, isSingle_, single_, index, NoValue32);
+    S32 value = NoValue32;
+    return FindS32At(index, value) ? value : NoValue32;
 }
 
 U32 CConfigEntry::GetU32At(U32 index) const { return static_cast<U32>(GetS32At(index)); }
 
 S64 CConfigEntry::GetS64At(U32 index) const
 {
-    return isEmpty_ ? NoValue64 : ListValueAt(list64_, isList64_, isSingle_, single_, index, NoValue64);
+    S64 value = NoValue64;
+    return FindS64At(index, value) ? value : NoValue64;
 }
 
 U64 CConfigEntry::GetU64At(U32 index) const { return static_cast<U64>(GetS64At(index)); }

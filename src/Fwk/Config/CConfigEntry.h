@@ -17,7 +17,8 @@ using S16 = std::int16_t;
 class CConfigEntry
 {
 public:
-    // Absence of a value in 32-bit, 64-bit and placement-component reads.
+    // Absence of a value in 32-bit, 64-bit and placement-component reads. A stored value may
+    // equal them: the Find getters tell presence apart from the value.
     static constexpr S32 NoValue32 = static_cast<S32>(0x80000000u);
     static constexpr S64 NoValue64 = static_cast<S64>(0x8000000000000000ull);
     static constexpr S16 NoPlacement = static_cast<S16>(0x8000);
@@ -33,6 +34,11 @@ public:
     void SetU64At(U64 value, U32 index);
     void SetPlacement(S16 x, S16 y, S16 width, S16 height, BIT maximised);
 
+    // True with the value when the entry holds one of that kind at that place.
+    BIT FindValue(S32& value) const;
+    BIT FindS32At(U32 index, S32& value) const;
+    BIT FindS64At(U32 index, S64& value) const;
+
     S32 GetValue() const;
     S32 GetS32At(U32 index) const;
     U32 GetU32At(U32 index) const;
@@ -40,6 +46,7 @@ public:
     U64 GetU64At(U32 index) const;
     // Without a placement every component is NoPlacement and maximised is false.
     void GetPlacement(S16& x, S16& y, S16& width, S16& height, BIT& maximised) const;
+    BIT HasPlacement() const { return isPlacement_ && text_.size() == 17; }
     // As GetPlacement, but without a placement the outputs stay untouched.
     void ReadPlacement(S16& x, S16& y, S16& width, S16& height, BIT& maximised) const;
     std::string ToText() const;

@@ -68,18 +68,20 @@ std::string CConfigManager::GetString(const std::string& section, const std::str
     return entry ? entry->ToText() : fallback;
 }
 
+// Presence comes from the key, never from the value: every value, the sentinels included, reads
+// back as stored.
 S32 CConfigManager::GetValue(const std::string& section, const std::string& key, S32 fallback) const
 {
     const Sx<CConfigEntry> entry = FindKey_(section, key);
-    const S32 value = entry ? entry->GetValue() : CConfigEntry::NoValue32;
-    return value == CConfigEntry::NoValue32 ? fallback : value;
+    S32 value = fallback;
+    return entry && entry->FindValue(value) ? value : fallback;
 }
 
 S32 CConfigManager::GetS32(const std::string& section, const std::string& key, S32 fallback, U32 index) const
 {
     const Sx<CConfigEntry> entry = FindKey_(section, key);
-    const S32 value = entry ? entry->GetS32At(index) : CConfigEntry::NoValue32;
-    return value == CConfigEntry::NoValue32 ? fallback : value;
+    S32 value = fallback;
+    return entry && entry->FindS32At(index, value) ? value : fallback;
 }
 
 U32 CConfigManager::GetU32(const std::string& section, const std::string& key, U32 fallback, U32 index) const
@@ -90,8 +92,8 @@ U32 CConfigManager::GetU32(const std::string& section, const std::string& key, U
 S64 CConfigManager::GetS64(const std::string& section, const std::string& key, S64 fallback, U32 index) const
 {
     const Sx<CConfigEntry> entry = FindKey_(section, key);
-    const S64 value = entry ? entry->GetS64At(index) : CConfigEntry::NoValue64;
-    return value == CConfigEntry::NoValue64 ? fallback : value;
+    S64 value = fallback;
+    return entry && entry->FindS64At(index, value) ? value : fallback;
 }
 
 U64 CConfigManager::GetU64(const std::string& section, const std::string& key, U64 fallback, U32 index) const
@@ -160,18 +162,21 @@ struct SPlacement
     BIT maximised = false;
 };
 
-// One component of an entry's placement, or the fallback when it has none.
+// One component of an entry's placement, or the fallback when it has none; the maximised flag
+// of a key without a placement is false.
 template <class T>
 T PlacementPart(const Sx<CConfigEntry>& entry, T fallback, T SPlacement::*part)
 {
     if (!entry)
         return fallback;
-    SPlacement p;
-    entry->GetPlacement(p.x, p.y, p.width, p.height, p.maximised);
-    if constexpr (std::is_same_v<T, S16>) {
-        if (p.*part == CConfigEntry::NoPlacement)
+    if (!entry->HasPlacement()) {
+        if constexpr (std::is_same_v<T, S16>)
             return fallback;
+        else
+            return T{};
     }
+    SPlacement p;
+    entry->ReadPlacement(p.x, p.y, p.width, p.height, p.maximised);
     return p.*part;
 }
 

@@ -4,7 +4,6 @@
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/QtmlSources.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace
@@ -28,6 +27,7 @@ std::string NameOf(const LQtmlTag& tag)
 void LQtmlTracker::Reset()
 {
     shared_ = std::make_shared<Shared>();
+    chain_ = {};
     current_ = {};
     isSub_ = false;
 }
@@ -58,21 +58,22 @@ BIT LQtmlTracker::Begin(LQtmlTagRef tag, const QtmlNameList& common, const QtmlP
         } else if (shared_->pending.empty()) {
             failed = Fail(record, "A sub tag outside the body of a custom tag has no children to take.");
         } else {
-            current_ = shared_->pending.back();
+            // The group's records lie where the use was written.
+            current_ = shared_->pending.back().first;
+            chain_ = shared_->pending.back().chain;
             shared_->pending.pop_back();
         }
     } else {
         const std::string name = NameOf(record);
         const LQtmlTagRef definition = FindTagDefinition(name);
-        std::vector<U32>& expanding = shared_->expanding;
         if (!definition) {
             failed = Fail(record, "The custom tag \"" + name + "\" is used but never defined.");
-        } else if (std::find(expanding.begin(), expanding.end(), definition.Index()) != expanding.end()) {
+        } else if (InChain_(chain_, definition.Index())) {
             failed = Fail(record, "The custom tag \"" + name + "\" uses itself.");
         } else {
             BindAttrs_(*definition, common, commonIndex, own, ownIndex);
-            shared_->pending.push_back(record.GetFirstChild());
-            expanding.push_back(definition.Index());
+            shared_->pending.push_back({record.GetFirstChild(), chain_});
+            chain_ = std::make_shared<const Expansion>(Expansion{definition.Index(), chain_});
             current_ = definition->GetFirstChild();
             isCustom_ = true;
         }
@@ -101,13 +102,17 @@ void LQtmlTracker::End()
     if (shared_->depth > 0)
         --shared_->depth;
     if (isSub_)
-        shared_->pending.push_back(current_);
-    if (isCustom_) {
-        if (!shared_->pending.empty())
-            shared_->pending.pop_back();
-        if (!shared_->expanding.empty())
-            shared_->expanding.pop_back();
-    }
+        shared_->pending.push_back({current_, chain_});
+    if (isCustom_ && !shared_->pending.empty())
+        shared_->pending.pop_back();
+}
+
+BIT LQtmlTracker::InChain_(const Chain& chain, U32 definition)
+{
+    for (const Expansion* at = chain.get(); at; at = at->outer.get())
+        if (at->definition == definition)
+            return true;
+    return false;
 }
 
 const LQtmlSlot& LQtmlTracker::PeekSlot() const

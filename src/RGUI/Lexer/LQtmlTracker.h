@@ -7,8 +7,11 @@
 // after them), and carries a use's parameters into the body tags that name them ("$text",
 // "$id[icon]"). Main thread only, while windows are built from markup.
 //
-// A tracker is a value: copies share the pending stack, the slots, the parameters and the stack
-// of custom tags being expanded; each copy has its own current record, switches and cursor.
+// A tracker is a value: copies share the pending stack, the slots and the parameters; each copy
+// has its own current record, switches, cursor and the chain of custom-tag definitions whose
+// bodies the record lies in. Children held back by a use are built in the use's own chain, so
+// a use among them may name the custom tag again; only a definition that reaches itself through
+// its own body is a self-use.
 
 #include "RGUI/Lexer/LQtmlTag.h"
 #include "RGUI/Lexer/LQtmlTagPool.h"
@@ -74,10 +77,22 @@ public:
     BIT IsSub() const { return isSub_; }
 
 private:
+    // One definition being expanded, with the chain outside it.
+    struct Expansion
+    {
+        U32 definition;
+        std::shared_ptr<const Expansion> outer;
+    };
+    using Chain = std::shared_ptr<const Expansion>;
+    // Where a held-back group of a use begins, and the chain the use was written in.
+    struct Group
+    {
+        LQtmlTagRef first;
+        Chain chain;
+    };
     struct Shared
     {
-        std::vector<LQtmlTagRef> pending;   // where each held-back group of a use begins
-        std::vector<U32> expanding;         // the definitions being expanded, innermost last
+        std::vector<Group> pending;
         U32 depth = 0;                      // records begun and not yet ended
         std::vector<LQtmlSlot> slots;
         std::unordered_map<std::string, LQtmlSlot> params;
@@ -87,7 +102,10 @@ private:
                     const QtmlNameList& own, const QtmlPropertyIndex& ownIndex);
     LQtmlSlot& SlotAt_(U32 index) { return shared_->slots.at(index); }
 
+    static BIT InChain_(const Chain& chain, U32 definition);
+
     std::shared_ptr<Shared> shared_;
+    Chain chain_;
     LQtmlTagRef current_;
     BIT isSub_ = false;
     BIT isCustom_ = false;

@@ -60,9 +60,19 @@ TEST(CConfigManager, SettersAndTheKindsTheyLeave)
     EXPECT_EQ(store.GetS64("W", "k", 0, 1), -2);
     EXPECT_EQ(store.GetU64("W", "k", 0, 0), 0x123456789ABCDEF0ull);
 
-    // A stored sentinel cannot be told from no value.
-    store.SetValue("S", "min", static_cast<S32>(0x80000000u));
-    EXPECT_EQ(store.GetValue("S", "min", 1), 1);
+    // Values equal to the entries' "no value" patterns are values: presence comes from the key.
+    store.SetValue("S", "min", INT32_MIN);
+    EXPECT_EQ(store.GetValue("S", "min", 1), INT32_MIN);
+    EXPECT_EQ(store.Ensure("S", "min", 1), INT32_MIN);
+    store.SetS32("S", "l32", INT32_MIN, 1);
+    EXPECT_EQ(store.GetS32("S", "l32", 1, 1), INT32_MIN);
+    EXPECT_EQ(store.GetU32("S", "l32", 1, 1), 0x80000000u);
+    store.SetS64("S", "l64", INT64_MIN, 0);
+    EXPECT_EQ(store.GetS64("S", "l64", 1, 0), INT64_MIN);
+    EXPECT_EQ(store.GetU64("S", "l64", 1, 0), 0x8000000000000000ull);
+    store.SetPlacement("S", 1, -32768, -32768, 1, 2, false);
+    EXPECT_EQ(store.GetPlacementX("S", 1, 5), -32768);
+    EXPECT_EQ(store.GetPlacementY("S", 1, 5), -32768);
 
     EXPECT_EQ(store.SetString("T", "t", "text"), "text");
     EXPECT_EQ(store.GetValue("T", "t", 8), 8);

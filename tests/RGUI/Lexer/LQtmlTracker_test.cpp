@@ -144,6 +144,32 @@ TEST_F(TrackerTest, SelfUseAndStraySubAreMarkupErrors)
                                         "no children to take."));
 }
 
+// A use written among the children of another use of the same tag is built in the place it was
+// written, not inside the definition: boxes nest in boxes, to any depth, each taking its own
+// children and parameters. A definition that reaches itself through another one's body is still
+// a self-use.
+TEST_F(TrackerTest, UsesNestInUsesOfTheSameTag)
+{
+    const auto windows = Windows("<tag=box>\n<div=frame $text=\"none\">\n<sub/>\n</div>\n</tag>\n"
+                                 "<win=main>\n<box=outer text=\"A\">\n<box=middle>\n<box=inner text=\"C\">\n"
+                                 "<text=leaf/>\n</box>\n</box>\n</box>\n</win>\n");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0], "win=main{}[box=outer{}[div=frame{}[sub={}["
+                          "box=middle{}[div=frame{}[sub={}["
+                          "box=inner{}[div=frame{}[sub={}[text=leaf{}[] ] ] ] ] ] ] ] ] ] ]");
+
+    ResetQtmlMarkup();
+    std::string boxes;
+    const auto looped = Windows("<tag=ping>\n<pong=p/>\n</tag>\n<tag=pong>\n<div=d>\n<ping=q/>\n</div>\n</tag>\n"
+                                "<win=main>\n<ping=x/>\n<pong=y>\n<ping=z/>\n</pong>\n</win>\n",
+                                &boxes);
+    ASSERT_EQ(looped.size(), 1u);
+    EXPECT_EQ(looped[0], "win=main{}[ping=x{}[pong=p{}[div=d{}[ping=q{}[] ] ] ] "
+                         "pong=y{}[div=d{}[ping=q{}[pong=p{}[] ] ] ] ]");
+    EXPECT_EQ(boxes, QtmlBoxes::One("On line 6 of t.qtml:\r\nThe custom tag \"ping\" uses itself.") +
+                         QtmlBoxes::One("On line 2 of t.qtml:\r\nThe custom tag \"pong\" uses itself."));
+}
+
 TEST_F(TrackerTest, CursorPastTheEnd)
 {
     LQtmlTracker tracker;

@@ -4,6 +4,7 @@
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/StringUtils.h"
+#include "Support/ConfigWritten.h"
 #include "___Game/FileDialogResult.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,22 @@ TEST(VariableDeclaration, ValuesComeBackBitExact)
             EXPECT_EQ(read.floatValue, 7.5);
         EXPECT_EQ(read.textValue, r.type == 2 ? r.t : "old");
     }
-    // -0.0 is stored as its bit pattern, which is also the store's "no value": read back into a
-    // variable holding it, it stays -0.0 to the bit.
+    // The bit patterns of -0.0 and of INT64_MIN are values like any other: read into variables
+    // holding something else, in memory and after the file's text, they come back to the bit.
     CConfigManager store;
-    const VariableDeclaration negativeZero{"z", Saved, 1, 0, -0.0, ""};
-    negativeZero.Write(store, "S", "");
-    EXPECT_EQ(U64(store.GetS64("S", "z", 1, 0)), 1u); // the pattern reads as no value
-    VariableDeclaration back = negativeZero;
-    back.Read(store, "S", "");
-    EXPECT_EQ(std::bit_cast<U64>(back.floatValue), 0x8000000000000000ull);
-    EXPECT_TRUE(std::signbit(back.floatValue));
+    VariableDeclaration{"z", Saved, 1, 0, -0.0, ""}.Write(store, "S", "");
+    VariableDeclaration{"m", Saved, 0, INT64_MIN, 0, ""}.Write(store, "S", "");
+    CConfigManager reread;
+    reread.ReadText(ConfigWritten(store), -1);
+    EXPECT_EQ(ConfigWritten(store), "[S]\r\nz = 8000000000000000\r\nm = 8000000000000000\r\n\r\n");
+    for (const CConfigManager* from : {&store, &reread}) {
+        VariableDeclaration zero{"z", Saved, 1, 0, 7.5, ""};
+        VariableDeclaration least{"m", Saved, 0, 77, 0, ""};
+        zero.Read(*from, "S", "");
+        least.Read(*from, "S", "");
+        EXPECT_EQ(std::bit_cast<U64>(zero.floatValue), 0x8000000000000000ull);
+        EXPECT_EQ(least.integerValue, INT64_MIN);
+    }
 }
 
 TEST(VariableDeclaration, KeysAndTheSavedFlag)
