@@ -21,7 +21,6 @@ constexpr U32 PluginPackType = 11;
 constexpr const char* Caption = "QAP Error_!!";
 constexpr const char* NotReady = "Plugins not ready. Call PreparePlugins first!";
 constexpr const char* BadIndex = "plugin_index out of bounds";
-constexpr U32 TitleBytes = 1024;
 
 // Written by plug-ins from their own threads, read by the main thread as found.
 std::atomic<S32> infoBitrate{0};
@@ -346,10 +345,10 @@ BIT CAudioPluginHost::GetFileInfo(const std::string& file, std::string& title, I
     }
     for (In_Module* module : inputs_)
         if (PluginClaimsFile(file, *module)) {
-            std::vector<char> buffer(TitleBytes, '\0');
+            std::vector<char> buffer(QapTitleBytes, '\0');
             int length = 0;
             if (module->GetFileInfo)
-                module->GetFileInfo(file.c_str(), buffer.data(), int(TitleBytes), &length);
+                module->GetFileInfo(file.c_str(), buffer.data(), &length);
             buffer.back() = '\0';   // a plug-in that filled every byte still ends here
             title = buffer.data();
             lengthMs = length;

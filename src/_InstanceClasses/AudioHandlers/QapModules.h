@@ -7,6 +7,9 @@
 
 using QapWindow = unsigned long;   // the X window id of the main window
 
+// The room the host gives the title of In_Module::GetFileInfo, as the interface documents it.
+constexpr int QapTitleBytes = 2048;
+
 // The output side, served by the engine: a plug-in writes its decoded PCM through it.
 struct Out_Module
 {
@@ -57,8 +60,8 @@ struct In_Module
     int (*IsOurFile)(const char* file);
     void (*Config)(QapWindow parent);
     int (*InfoBox)(const char* file, QapWindow parent);
-    // `title` has room for `titleSize` bytes, its NUL included.
-    void (*GetFileInfo)(const char* file, char* title, int titleSize, int* lengthMs);
+    // `title` has room for QapTitleBytes bytes, its NUL included.
+    void (*GetFileInfo)(const char* file, char* title, int* lengthMs);
 
     const char* description;
     // NUL-ended pairs (extension list such as "mp3;mp2", description), ended by an empty text.

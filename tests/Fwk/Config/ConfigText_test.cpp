@@ -82,7 +82,7 @@ TEST(ConfigText, ValueKinds)
     EXPECT_EQ(store.GetValue("", "nine", 0), 123456789);
     EXPECT_EQ(store.GetPlacementX("", 0, 5), 5);
     EXPECT_EQ(store.GetValue("", "huge", 0), INT_MAX);
-    EXPECT_EQ(store.GetValue("", "hugeNeg", 3), 3); // saturates to the absent-value sentinel
+    EXPECT_EQ(store.GetValue("", "hugeNeg", 3), INT_MIN); // saturates as "huge" does, and is a value
     EXPECT_EQ(store.GetValue("", "low", 0), -2147483647);
     EXPECT_EQ(store.GetValue("", "signs", 9), 0);
     EXPECT_EQ(store.GetValue("", "mixed", 9), 9);

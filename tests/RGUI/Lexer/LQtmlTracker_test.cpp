@@ -166,8 +166,8 @@ TEST_F(TrackerTest, UsesNestInUsesOfTheSameTag)
     ASSERT_EQ(looped.size(), 1u);
     EXPECT_EQ(looped[0], "win=main{}[ping=x{}[pong=p{}[div=d{}[ping=q{}[] ] ] ] "
                          "pong=y{}[div=d{}[ping=q{}[pong=p{}[] ] ] ] ]");
-    EXPECT_EQ(boxes, QtmlBoxes::One("On line 6 of t.qtml:\r\nThe custom tag \"ping\" uses itself.") +
-                         QtmlBoxes::One("On line 2 of t.qtml:\r\nThe custom tag \"pong\" uses itself."));
+    EXPECT_EQ(boxes, QtmlBoxes::One("On line 7 of t.qtml:\r\nThe custom tag \"ping\" uses itself.") +
+                         QtmlBoxes::One("On line 3 of t.qtml:\r\nThe custom tag \"pong\" uses itself."));
 }
 
 TEST_F(TrackerTest, CursorPastTheEnd)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 using namespace fixtures;
 
@@ -111,6 +112,10 @@ TEST_F(HostTest, WrappersRefuseUntilReady)
     EXPECT_TRUE(host.GetFileInfo("a.tone", title, length));
     EXPECT_EQ(title, "a tone");
     EXPECT_EQ(length, 1000);
+    // The record's operation takes the interface's three arguments, and the title its full room.
+    static_assert(std::is_same_v<decltype(In_Module::GetFileInfo), void (*)(const char*, char*, int*)>);
+    EXPECT_TRUE(host.GetFileInfo("long.tone", title, length));
+    EXPECT_EQ(title, std::string(QapTitleBytes - 1, 't'));
     // Only a regular file is played.
     EXPECT_TRUE(Shows(Boxes([&] { EXPECT_EQ(host.Play(scratch.File("missing.tone")), -1); }), "Can't open file."));
     EXPECT_TRUE(Shows(Boxes([&] { EXPECT_EQ(host.Play(scratch.Path().string()), -1); }), "Can't open file."));

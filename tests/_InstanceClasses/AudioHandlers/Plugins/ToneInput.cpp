@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,9 +94,13 @@ void Nothing() {}
 void TakeInt(int) {}
 void TakeWindow(QapWindow) {}
 int InfoBox(const char*, QapWindow) { return 7; }
-void GetFileInfo(const char*, char* title, int size, int* length)
+// A file whose name begins with "long" gets a title that fills all the room the interface gives.
+void GetFileInfo(const char* file, char* title, int* length)
 {
-    std::snprintf(title, size_t(size), "a tone");
+    if (std::string_view(file).starts_with("long"))
+        std::snprintf(title, QapTitleBytes, "%s", std::string(QapTitleBytes - 1, 't').c_str());
+    else
+        std::snprintf(title, QapTitleBytes, "a tone");
     *length = 1000;
 }
 } // namespace
