@@ -80,14 +80,11 @@ BIT RootRules(LQtmlTag& cur, OpenElements& open)
     if (name != "tag" && name != "win" && name != "lang" && name != "theme")
         return Fail("Syntax error: Only <tag>, <win>, <lang>, and <theme> are allowable root tags.\r\n\r\n" +
                     std::string(name));
-    if (cur.GetFlags() & QtmlTagClosing)
-        return Fail(Prefix(cur) + ":\r\n\r\nSyntax error: Too many closing tags.");
+    const BIT closing = (cur.GetFlags() & QtmlTagClosing) != 0;
     if (name == "lang")
         Mark(cur, QtmlTagLangRoot);
     else if (name == "theme")
         Mark(cur, QtmlTagThemeRoot);
-    else if (name == "win" && ValueOf(cur).empty())
-        return Fail(Prefix(cur) + ":\r\n\r\nSyntax error: Undefined name on base tag.");
     else if (name == "tag") {
         const std::string_view defined = ValueOf(cur);
         if (IsReservedTagName(defined)) {
@@ -95,11 +92,15 @@ BIT RootRules(LQtmlTag& cur, OpenElements& open)
             ShowQtmlError("Syntax error: Reserved tag name <" + std::string(defined) +
                           "> used as custom tag name.\r\nModification of built-in tags is NOT allowed.\r\n\r\n"
                           "The faulty definition will simply be ignored.");
-        } else {
+        } else if (!closing) {
             definitions.push_back(cur.GetIndex());
             Mark(cur, QtmlTagDefinition);
         }
     }
+    if (closing)
+        return Fail(Prefix(cur) + ":\r\n\r\nSyntax error: Too many closing tags.");
+    if (name == "win" && ValueOf(cur).empty())
+        return Fail(Prefix(cur) + ":\r\n\r\nSyntax error: Undefined name on base tag.");
     open.PushRoot(cur);
     return false;
 }

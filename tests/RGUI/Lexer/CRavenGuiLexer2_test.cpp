@@ -135,6 +135,19 @@ TEST_F(StructureTest, EveryErrorTextWithFileAndLine)
         EXPECT_EQ(checked.boxes, QtmlBoxes::One(c.box));
     }
 
+    // The root rules run in their order: a closing definition of a reserved name is reported as
+    // such first, then as a closing tag too many; a closing definition enters no index.
+    const Checked reserved = Check("</tag=table>\n");
+    EXPECT_TRUE(reserved.failed);
+    EXPECT_EQ(reserved.boxes, QtmlBoxes::One("Syntax error: Reserved tag name <table> used as custom tag name.\r\n"
+                                             "Modification of built-in tags is NOT allowed.\r\n\r\n"
+                                             "The faulty definition will simply be ignored.") +
+                                  QtmlBoxes::One("In file \"s.qtml\" on line 2:\r\n\r\nSyntax error: Too many closing tags."));
+    const Checked closed = Check("</tag=mine>\n");
+    EXPECT_TRUE(closed.failed);
+    EXPECT_EQ(closed.boxes, QtmlBoxes::One("In file \"s.qtml\" on line 2:\r\n\r\nSyntax error: Too many closing tags."));
+    EXPECT_FALSE(FindTagDefinition("mine"));
+
     // One record alone cannot come out of pass 1, which needs an envelope.
     {
         QtmlBoxes boxes;
