@@ -157,7 +157,20 @@ void Close()
     CRavenGUI::CloseWindow(WindowName);
     IsOpen = false;
     StopButtonCapture();
+    CInput::ReleaseSysKeys();
 }
+
+// The device map and the modifier word of the opening or of the last Apply.
+void RestoreSnapshot()
+{
+    {
+        CanThrowScope scope;
+        (void)CInput::LoadDeviceMap_(SavedConfig, false);
+    }
+    CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
+}
+
+BIT Capturing() { return DeviceCaptureTag || ButtonCaptureTag || SysKeyCaptureTag; }
 
 // Whether the GUI held an event at the start of the tick: without one, none of the tick's many
 // event tests can succeed.
@@ -177,6 +190,8 @@ void Prepare_()
         TabsListTag->SetState(0);
     Snapshot();
     SavedSysKeyModifiers = CInput::SysKeyModifiers();
+    // Until Apply or OK the system keys act as they stand now.
+    CInput::KeepSysKeys();
     CRavenGUI::SetGuiBitRegister(ModifierRegister,
                                  {U32(SavedSysKeyModifiers), U32(SavedSysKeyModifiers >> 32)});
 }
@@ -467,6 +482,13 @@ void Shutdown()
 {
     if (TabsListTag)
         CRavenGUI::ReleaseListView(TabsListTag);
+    // What the open window holds unapplied is not the input's configuration: the device map
+    // file written at exit gets the snapshot's.
+    if (IsOpen) {
+        RestoreSnapshot();
+        CInput::ReleaseSysKeys();
+        CInput::HoldSysKeys(false);
+    }
 }
 
 BIT Show(U32 requestId, BIT openNow)
@@ -482,17 +504,14 @@ void OnEvent()
 {
     if (!IsOpen)
         return;
+    const BIT wasCapturing = Capturing();
     EventPending = bool(CRavenGUI::GetPendingEvent());
     if (TabsListTag)
         (void)CRavenGUI::SetGuiState(PageRegister, TabsListTag->GetState());
 
     // The window's own buttons; their paths are made only when an event is there to test.
     if (EventPending && (Clicked(WindowName + ".cancel") || Clicked(WindowName + ".caption.close"))) {
-        {
-            CanThrowScope scope;
-            (void)CInput::LoadDeviceMap_(SavedConfig, false);
-        }
-        CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
+        RestoreSnapshot();
         Close();
     }
     if (EventPending && Clicked(WindowName + ".apply")) {
@@ -500,6 +519,7 @@ void OnEvent()
         Snapshot();
         SavedSysKeyModifiers = ModifierBoxes();
         CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
+        CInput::KeepSysKeys();
         StopButtonCapture();
     }
     if (EventPending && Clicked(WindowName + ".ok")) {
@@ -531,6 +551,9 @@ void OnEvent()
         MapDialogs_();
     if (Clicked(ResetPath))
         CInput::DefaultSysKeys();
+    // A key that a capture takes, in this tick or the next, acts as no system key; the
+    // capture that took it held them from the tick it started.
+    CInput::HoldSysKeys(IsOpen && (wasCapturing || Capturing()));
 }
 
 void SetSnapshotWriter_(SnapshotWriter writer) { WriteSnapshot = writer ? writer : &TakeSnapshot; }

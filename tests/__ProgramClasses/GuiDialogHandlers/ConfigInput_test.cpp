@@ -536,3 +536,63 @@ TEST_F(ConfigInput, ASnapshotThatFailedPartWayLeavesCancelNothingToUndoButTheMod
     EXPECT_EQ(CInput::SysKeyModifiers(), 6u);
 }
 } // namespace
+
+namespace
+{
+using namespace ConfigInputTest;
+
+// A system key set in the window acts only once applied: before, the keys of the opening act.
+// A key that a capture takes acts as no system key, in the tick it is pressed (before and after
+// the window's handling) as in the next. Exiting with the window open puts the configuration of
+// the opening back, so the device map written at exit holds nothing unapplied.
+TEST_F(ConfigInput, UnappliedSystemKeysDoNotActAndAreNotKeptAtExit)
+{
+    constexpr U32 ExitKey = 0;
+    CInput::ClearSysKey(ExitKey);
+    CInput::SetButtonKey(1, 6, 30);
+    Open();
+    Tick(Box(".GL.in00"));
+    TapIn(kb, VkA);
+    const U32 a = CInput::SysKeyCode(ExitKey);
+    ASSERT_EQ(CInput::KeyName(a), "A Key");
+    Tick();
+    TapIn(kb, VkA);
+    EXPECT_EQ(CInput::KeyState(a, 0), 1);
+    EXPECT_EQ(CInput::SysKeyState(ExitKey), 0);
+    EXPECT_EQ(CInput::ActingSysKeyCode(ExitKey), 255u);
+
+    Tick(Box(".apply"));
+    EXPECT_EQ(CInput::ActingSysKeyCode(ExitKey), a);
+    TapIn(kb, VkA);
+    EXPECT_EQ(CInput::SysKeyState(ExitKey), 1);
+
+    // Captured for a button, the exit key quits nothing.
+    Page(1);
+    Tick(Box(".P1.in06"));
+    Tap(kb, VkA);
+    CInput::Update();
+    EXPECT_EQ(CInput::SysKeyState(ExitKey), 0);
+    CRavenGUI::UpdateWindowFrames(false);
+    CRavenGUI::HandleGuiInput();
+    CInput::SetEnabled(true);
+    H::OnEvent();
+    EXPECT_EQ(CInput::ButtonKey(6, 1), a);
+    EXPECT_EQ(CInput::SysKeyState(ExitKey), 0);
+    Tick();
+    TapIn(kb, VkA);
+    EXPECT_EQ(CInput::SysKeyState(ExitKey), 1);
+
+    // Unapplied at exit: the last Apply's configuration comes back.
+    Page(0);
+    Tick(Box(".GL.in01"));
+    TapIn(kb, VkF4);
+    ASSERT_EQ(CInput::KeyName(CInput::SysKeyCode(1)), "F4 Key");
+    CInput::SetButtonKey(1, 6, 40);
+    H::Shutdown();
+    EXPECT_EQ(CInput::SysKeyCode(ExitKey), a);
+    EXPECT_NE(CInput::KeyName(CInput::SysKeyCode(1)), "F4 Key");
+    EXPECT_EQ(CInput::ButtonKey(6, 1), 30u);
+    EXPECT_EQ(CInput::ActingSysKeyCode(1), CInput::SysKeyCode(1));
+    H::HConfigInput(); // bound again for the tear-down's release
+}
+} // namespace
