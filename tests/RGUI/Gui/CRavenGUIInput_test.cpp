@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "Fwk/SystemUtils.h"
+#include "Platform/PlatRegion.h"
 #include "RGUI/Lexer/LQtmlTagPool.h"
 #include "RGUI/Lexer/QtmlBoxes.h"
 
@@ -186,6 +187,38 @@ TEST_F(Input, EdgesStopAtTheLeastSize)
     Tick(560, -500, 0x2);
     Pass();
     EXPECT_EQ(RectOf(0), (QtmlRect{528, 100, 600, 128}));
+}
+
+// Why resizes stop at the frames: a window whose edges meet or cross has no area, so it drops out
+// of the main window's shape and input region (nothing of it can be seen or grabbed again), and
+// its stored placement would bring it back so at the next start.
+TEST_F(Input, AResizedWindowKeepsFramesToGrab)
+{
+    StartMain(100, 100, 500, 300);
+    Press(101, 200);
+    Pass();
+    Tick(900, 900, 0);
+    Pass();
+    Tick(900, 900, 0x2);
+    Pass();
+    Press(560, 398);
+    Pass();
+    Tick(560, -500, 0x2);
+    Pass();
+    const QtmlRect r = RectOf(0);
+    ASSERT_LT(r.left, r.right);
+    ASSERT_LT(r.top, r.bottom);
+    const PlatRegion shape = GetMainWindowRegion();
+    EXPECT_TRUE(shape.Contains(r.left + 1, r.top + 10)); // the left frame
+    EXPECT_TRUE(shape.Contains(r.left + 10, r.top + 5)); // the caption
+    EXPECT_GT(CMain::Settings().GetPlacementWidth("$Windows", 0, 0), 0);
+    EXPECT_GT(CMain::Settings().GetPlacementHeight("$Windows", 0, 0), 0);
+    // The left edge grabbed again moves back out.
+    Press(r.left + 1, r.top + 10);
+    Pass();
+    Tick(r.left - 200, r.top + 10, 0x2);
+    Pass();
+    EXPECT_EQ(RectOf(0).left, r.left - 201);
 }
 
 TEST_F(Input, MaximisedWindowsAndMenusInTheWalk)
