@@ -167,7 +167,8 @@ void HandleWindowInput()
             flags |= CDragTracker::Right;
         if (Inside(x, y, l, b - B, r, b))
             flags |= CDragTracker::Bottom;
-        // No resize crosses the side frames with the caption buttons, or the top and bottom frames.
+        // No resize crosses the side frames with the caption buttons, or the top and bottom frames:
+        // a window without area would leave the main window's shape, where nothing could grab it.
         const S64 least = debug ? S64(L) + R : S64(L) + buttons;
         const S64 lowest = S64(T) + B;
         const auto limit = [](S64 v) { return S32(v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : v); };
