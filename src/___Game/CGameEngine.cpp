@@ -82,11 +82,13 @@ Sx<BLevel> LoadLevel(const LUCID& id)
 // Makes the level the current one and enters it; an empty one leaves no current level.
 void EnterCurrent(const Sx<BLevel>& level)
 {
-    currentLevel = level;
-    if (level) {
-        (void)level->Enter();
-        ++levelsEntered;
+    if (!level) {
+        currentLevel.Release();
+        return;
     }
+    level->MakeCurrent();
+    (void)level->Enter();
+    ++levelsEntered;
 }
 
 // Leaves the current level, tosses its file's last load record of table 0 and lets go of it.

@@ -467,6 +467,23 @@ TEST_F(Watches, TextsNameVariablesAndObjectSlots)
     EXPECT_TRUE(HGameDebugger::EvaluateWatch("global.num.a").address);
 }
 
+// A watch names the first object of that name in the level's order, awake or asleep, so that it
+// keeps to one object while objects wake and sleep; not the first awake one.
+TEST_F(Watches, ANamedObjectIsTheFirstInTheLevelsOrder)
+{
+    const Sx<BLevel> other(SITE_NEW BLevel());
+    other->AddLayer(Sx<ILevelLayer>(SITE_NEW BLevelObject())); // asleep: in no active list
+    other->GetLayer(0)->SetName("Player");
+    const Sx<BLevelObject> awake(SITE_NEW BLevelObject());
+    awake->SetName("Player");
+    other->AddObject(Sx<ILevelLayer>(awake.Get()));
+    currentLevel = other;
+    ASSERT_EQ(other->FindActiveObjectsByName("Player"), (std::vector<U32>{1}));
+    EXPECT_EQ(HGameDebugger::EvaluateWatch("Player.flo.x").address,
+              static_cast<BLevelObject&>(*other->GetLayer(0)).FloCell(120));
+    currentLevel = level;
+}
+
 TEST_F(Watches, ValuesAreShownAndTypedTextIsWrittenBack)
 {
     S64 i = 255;
