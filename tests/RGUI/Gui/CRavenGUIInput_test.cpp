@@ -187,27 +187,11 @@ TEST_F(Input, EdgesStopAtTheLeastSize)
     Tick(560, -500, 0x2);
     Pass();
     EXPECT_EQ(RectOf(0), (QtmlRect{528, 100, 600, 128}));
-}
 
-// Why resizes stop at the frames: a window whose edges meet or cross has no area, so it drops out
-// of the main window's shape and input region (nothing of it can be seen or grabbed again), and
-// its stored placement would bring it back so at the next start.
-TEST_F(Input, AResizedWindowKeepsFramesToGrab)
-{
-    StartMain(100, 100, 500, 300);
-    Press(101, 200);
-    Pass();
-    Tick(900, 900, 0);
-    Pass();
-    Tick(900, 900, 0x2);
-    Pass();
-    Press(560, 398);
-    Pass();
-    Tick(560, -500, 0x2);
-    Pass();
+    // Why: a window whose edges met or crossed would have no area, so it would drop out of the
+    // main window's shape and input region (nothing of it could be seen or grabbed again), and
+    // its stored placement would bring it back so at the next start.
     const QtmlRect r = RectOf(0);
-    ASSERT_LT(r.left, r.right);
-    ASSERT_LT(r.top, r.bottom);
     const PlatRegion shape = GetMainWindowRegion();
     EXPECT_TRUE(shape.Contains(r.left + 1, r.top + 10)); // the left frame
     EXPECT_TRUE(shape.Contains(r.left + 10, r.top + 5)); // the caption
