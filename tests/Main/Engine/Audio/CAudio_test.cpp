@@ -72,7 +72,7 @@ TEST_F(AudioFacade, VolumesAreKeptIn2ToTheMinus28)
     const Row rows[] = {
         {0.5, 134217728, 0.5, 0.5},
         {1.0 / 3, 89478485, 1.0 / 3, 0.33333333209},
-        {8.0, Missing, 8.0, 1.0}, // 2^31, the store's mark of a missing number
+        {8.0, INT32_MIN, 8.0, 8.0}, // 2^31 is kept and read back like any other number
         {16.0, -1, 16.0, most},           // beyond 32 bits: the largest that can be kept
         {1e30, -1, 1e30, most},
         {std::numeric_limits<F64>::infinity(), -1, most, most},
