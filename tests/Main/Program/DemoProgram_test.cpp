@@ -140,6 +140,8 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndASigtermEnds
     // idle machine, longer on a loaded one.
     EXPECT_LT(acted, 1s) << acted.count() << " s";
     EXPECT_LT(ended, 10s) << ended.count() << " s";
+    RecordProperty("CloseActedSeconds", std::to_string(acted.count()));
+    RecordProperty("EndedSeconds", std::to_string(ended.count()));
     const std::string log = Log();
     for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit() COMPLETED\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;

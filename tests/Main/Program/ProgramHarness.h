@@ -110,6 +110,14 @@ protected:
     }
     void TearDown() override
     {
+        // A failed test whose program still runs may have met a freeze: with QUILM_STACKS_DIR set,
+        // the stacks of all its threads are kept there before it is killed.
+        const char* stacks = std::getenv("QUILM_STACKS_DIR");
+        if (pid > 0 && HasFailure() && stacks && *stacks && waitpid(pid, nullptr, WNOHANG) == 0) {
+            const std::string command = "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' > '" +
+                                        stacks + "/stacks-" + std::to_string(pid) + ".txt' 2>&1";
+            (void)std::system(command.c_str());
+        }
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
