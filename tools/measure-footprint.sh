@@ -2,8 +2,8 @@
 # Measures the memory the program holds at rest: it starts the built program from a copy of its
 # folder (with the demo game) on a private Xvfb of the given size, as tools/start.sh starts it,
 # and prints its resident size (VmRSS) and where it lies (/proc/PID/smaps) after SECONDS; then it
-# starts the demo from the games list with a double click, lets it run, stops it with SIGINT (as
-# Ctrl+C at tools/start.sh does), and measures again SECONDS after the list is back.
+# starts the demo from the games list with a double click, lets it run, stops it with the window's
+# close box (a SIGINT would end the program), and measures again SECONDS after the list is back.
 # With limits given (MiB), ends with status 1 when a figure is above its limit.
 # Usage: measure-footprint.sh BUILD_DIR [WIDTHxHEIGHT] [SECONDS] [IDLE_LIMIT_MIB AFTER_LIMIT_MIB]
 #   e.g. measure-footprint.sh build 1920x1080 10 64 80
@@ -69,7 +69,7 @@ read -r x y < <("$probe" find "$icon" 10)
 sleep "$secs"
 alive
 echo "demo running: $(rss) kB resident"
-kill -INT "$pid"
+"$probe" close "$pid" 10 || { alive; echo "the program's window did not show" >&2; exit 1; }
 "$probe" find "$icon" 30 >/dev/null || { alive; echo "the games list did not come back" >&2; exit 1; }
 sleep "$secs"
 report "after the demo ran and stopped, ${secs} s later"

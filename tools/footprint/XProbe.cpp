@@ -5,7 +5,11 @@
 //                                         right of and below the run's start, exit 1 on time-out
 //   quilm_xprobe gone RRGGBB SECONDS      waits until no such run shows; exit 1 on time-out
 //   quilm_xprobe double-click X Y         moves the pointer there and clicks the first button twice
+//   quilm_xprobe close PID SECONDS        asks the process's window to close, as a window manager's
+//                                         close box does (WM_DELETE_WINDOW); exit 1 when no window
+//                                         of that process shows in time
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -53,9 +57,35 @@ bool Find(Display* display, unsigned long want, int& atX, int& atY)
     return found;
 }
 
+// The top-level window whose _NET_WM_PID is the process, or 0.
+Window WindowOf(Display* display, unsigned long pid)
+{
+    const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && items == 1 && *reinterpret_cast<unsigned long*>(data) == pid)
+            found = children[i];
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 int Usage()
 {
-    std::fputs("usage: quilm_xprobe find|gone RRGGBB SECONDS | double-click X Y\n", stderr);
+    std::fputs("usage: quilm_xprobe find|gone RRGGBB SECONDS | double-click X Y | close PID SECONDS\n", stderr);
     return 2;
 }
 } // namespace
@@ -70,6 +100,26 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "close") {
+        const unsigned long pid = std::strtoul(argv[2], nullptr, 10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+        Window window = 0;
+        while (!(window = WindowOf(display, pid)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (window) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &event);
+            XSync(display, False);
+        }
+        XCloseDisplay(display);
+        return window ? 0 : 1;
+    }
     if (command == "double-click") {
         XTestFakeMotionEvent(display, -1, std::atoi(argv[2]), std::atoi(argv[3]), 0);
         for (int click = 0; click < 2; ++click) {
