@@ -944,7 +944,8 @@ std::uint64_t ResidentBytes(pid_t pid)
 
 // Games that ask too much: surfaces without end, a script that never waits, and a level of so
 // many such scripts that one tick takes seconds. Each meets its budget (its log line), the
-// program goes on drawing frames (the close box is heard and the games list comes back), and a
+// program goes on drawing frames (its frame counter moves, the close box is heard and the games
+// list comes back), and a
 // SIGTERM while the game runs again ends the main loop within a second and the program in order.
 TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
 {
@@ -973,6 +974,16 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         StartGameOf(Icon);
         ASSERT_TRUE(WaitForLine(row.line)) << Log();
         EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
+        // The frame counter at the left of the window's bottom strip moves on.
+        const auto counter = [&] {
+            return CaptureWindow(DefaultRootWindow(display), OX + 2, OY + showcase::Height - 16, 96, 14);
+        };
+        const std::vector<std::uint32_t> counted = counter();
+        bool moved = false;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !moved && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(100ms))
+            moved = counter() != counted;
+        EXPECT_TRUE(moved) << "the frame counter stands still";
         // The close box stops the game: the list comes back.
         MoveOnScreen(640, 56);
         Button(true), Button(false);

@@ -251,6 +251,19 @@ TEST_F(Program, AHugeSettingsFileReachesTheLoopQuickly)
     EXPECT_EQ(sections, 300000u);
 }
 
+// A SIGINT (Ctrl+C) ends the program in order as a SIGTERM does.
+TEST_F(Program, ASigintEndsTheProgramInOrder)
+{
+    Start();
+    ASSERT_TRUE(WaitForLine("CEngine::RunLoop() BEGIN")) << Log();
+    EXPECT_LT(SignalAndTimeTheLoopEnd(SIGINT), 1s);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Log().ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << Log();
+    EXPECT_NE(Settings().find("[Log]"), std::string::npos);
+}
+
 // Whether the process has a signal of that number waiting for its handler.
 bool SignalPending(pid_t pid, int signal)
 {
