@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class PlatFolderWatch
@@ -36,6 +37,8 @@ public:
 
 private:
     void WatchTree_(const std::string& folder);
+    // `walked` holds the watches met in this walk: a folder met again is not walked again.
+    void WatchTree_(const std::string& folder, std::unordered_set<S32>& walked);
 
     S32 fd_ = -1;
     int slot_ = -1;   // the background thread's watch of fd_

@@ -53,13 +53,19 @@ void PlatFolderWatch::Close()
 
 void PlatFolderWatch::WatchTree_(const std::string& folder)
 {
+    std::unordered_set<S32> walked;
+    WatchTree_(folder, walked);
+}
+
+void PlatFolderWatch::WatchTree_(const std::string& folder, std::unordered_set<S32>& walked)
+{
     // A name that the separators' mapping turns into a way out (a folder named `..\..\usr`),
     // or a link leaving the tree, is never watched nor walked.
     if (!PlatStaysInside(root_, folder))
         return;
     const std::string native = PlatNativePath(folder);
     const S32 wd = ::inotify_add_watch(fd_, native.c_str(), FolderEvents);
-    if (wd < 0)
+    if (wd < 0 || !walked.insert(wd).second)
         return;
     folders_[wd] = folder;
     DIR* dir = ::opendir(native.c_str());
@@ -67,7 +73,10 @@ void PlatFolderWatch::WatchTree_(const std::string& folder)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+        // A name holding '\' names another place once the separators are mapped (a folder
+        // named "\" would be the folder itself): no path of the system names it, and it is
+        // not walked.
+        if ((name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || std::strchr(name, '\\'))
             continue;
         BIT isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
@@ -75,7 +84,7 @@ void PlatFolderWatch::WatchTree_(const std::string& folder)
             isFolder = ::lstat((native + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         if (isFolder)
-            WatchTree_(folder + name + "/");
+            WatchTree_(folder + name + "/", walked);
     }
     ::closedir(dir);
 }

@@ -220,6 +220,20 @@ TEST_F(PlatPathRule, WatchListingAndFileCallsNeverLeaveTheProgramFolder)
     EXPECT_TRUE(fs::exists(folder.File("outside/deep")));
 }
 
+TEST_F(PlatPathRule, AFolderNamedLikeASeparatorIsNotWalkedAgainAndAgain)
+{
+    // Mapped, "real/\" and "real/\.\" are "real/" itself: walked, each would hold itself.
+    fs::create_directories(program + "Games/real/\\");
+    fs::create_directories(program + "Games/real/\\.\\");
+    StartRecording();
+    PlatFolderWatch watch;
+    ASSERT_TRUE(watch.Open(program));
+    const std::vector<std::string> touched = StopRecording();
+    EXPECT_LT(touched.size(), 40u);
+    for (const std::string& path : touched)
+        EXPECT_TRUE(Inside(path, program)) << path;
+}
+
 TEST_F(PlatPathRule, TheRuleItself)
 {
     const std::string root = program;
