@@ -1,8 +1,11 @@
 // The demo game run headless by the game runtime, with the library's own engine functions, the
-// built-in engines and audio on a test sink: chosen from the games list, the player falls and
-// walks to the coin, which plays the blip, sets the level's flags, counts in the saved game
-// variable and takes the game to level 2, whose entry script saves both files. Two runs in fresh
-// folders give the same frames and the same sound.
+// built-in engines, audio on a test sink and the input manager over a scripted keyboard and pad:
+// chosen from the games list, it is played through both levels. The keyboard walks the player
+// left and right and jumps it, the pad linked to input player 1 walks and jumps it too; each
+// coin plays the blip, sets the level's flags and counts in the saved game variable; level 1's
+// goal takes the game to level 2, whose entry script saves both files, and level 2's goal shows
+// the finished message and then level 1 again. Two runs in fresh folders give the same frames
+// and the same sound.
 #include "___Game/CGameEngine.h"
 #include "___Game/DemoHeadless.h"
 
@@ -24,15 +27,87 @@
 #include "demogame/DemoGame.h"
 #include "Main/Engine/Render/CPhazon.h"
 #include "Support/AllegroTest.h"
+#include "Main/Engine/Input/CInput.h"
+#include "Main/Engine/Input/CInputDevice.h"
+#include "Main/Engine/Input/CInputPlayer.h"
+#include "Main/Engine/Input/InputFixture.h"
+#include "Platform/PlatHidParser.h"
+#include "Platform/PlatWindow.h"
+#include "Support/HidDescriptors.h"
+#include "Support/TempFolder.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace
 {
-constexpr U32 Ticks = 240;
-// A frame of level 1 with the camera away from the level's origin, the player walking.
-constexpr U32 ProbeTick = 60;
+// Ticks granted at most for the whole play.
+constexpr U32 TickLimit = 3000;
+
+// The input manager over a scripted keyboard (linked to player 0 by its first key) and a pad
+// (linked to player 1, as the input configuration dialog links one), for the length of a run.
+class ScriptedKeys
+{
+public:
+    ScriptedKeys()
+    {
+        setenv("XDG_CONFIG_HOME", home_.Path().c_str(), 1);
+        PlatRawInput::SetSource(&source_);
+        EXPECT_EQ(CInput::Init(1), 0);
+        keyboard_ = AddDevice(1, "\\\\?\\HID#VID_0001&PID_0001#3&1&0000#{linux}", {});
+        pad_ = AddDevice(2, "\\\\?\\HID#VID_1234&PID_0001#7&1&0000#{linux}",
+                         PlatHidParser::MakeBlob(HidDescriptors::Pad8, sizeof HidDescriptors::Pad8));
+        Pad(128, false);
+        CInput::Update();
+        if (CInputDevice* pad = CInput::FindDevice_(pad_))
+            CInput::Player(1)->LinkDevice(pad, 2);
+        EXPECT_NE(CInput::Player(1)->LinkedDevice(2), nullptr);
+    }
+    ~ScriptedKeys()
+    {
+        CInput::Exit();
+        PlatRawInput::SetSource(nullptr);
+        PlatMessage m;
+        while (PlatWindow::Peek(m)) {
+        }
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    // Holds what the plan asks for on the keyboard (`pad` false) or the pad; everything else is
+    // let go.
+    void Hold(U32 hold, BIT pad)
+    {
+        const U32 keys = pad ? 0 : hold, stick = pad ? hold : 0;
+        // The left arrow, D for right and Space for the jump.
+        const struct { U32 bit; U16 vk; BIT e0; } rows[] = {
+            {demorun::HoldLeft, 0x25, true}, {demorun::HoldRight, 'D', false}, {demorun::HoldJump, 0x20, false}};
+        for (const auto& row : rows)
+            if ((keys & row.bit) != (held_ & row.bit))
+                (void)source_.PushRecord(InputTest::KeyRecord(keyboard_, row.vk, (keys & row.bit) != 0, row.e0));
+        held_ = keys;
+        if (stick != stick_) {
+            const U08 x = stick & demorun::HoldLeft ? 0 : stick & demorun::HoldRight ? 255 : 128;
+            Pad(x, (stick & demorun::HoldJump) != 0);
+            stick_ = stick;
+        }
+    }
+
+private:
+    U32 AddDevice(U32 type, const std::string& name, std::vector<U08> preparsed)
+    {
+        PlatRawInput::ScriptedSource::Device d;
+        d.type = type;
+        d.name = name;
+        d.preparsed = std::move(preparsed);
+        return source_.AddDevice(std::move(d));
+    }
+    // The pad's report: the stick's x, the other axes and the hat at rest, the first button.
+    void Pad(U08 x, BIT button) { (void)source_.PushRecord(InputTest::HidRecord(pad_, {0, x, 128, 128, 128, 8, U08(button), 0})); }
+
+    TempFolder home_{"quilm-config"};
+    PlatRawInput::ScriptedSource source_;
+    U32 keyboard_ = 0, pad_ = 0, held_ = 0, stick_ = 0;
+};
 
 // The request stream of one frame, hashed without the bitmaps' addresses.
 U64 FrameHash()
@@ -55,11 +130,13 @@ protected:
     {
         std::vector<U64> frames;        // after every tenth tick
         S32 levelChange = -1;           // the tick that made level 2 current
-        std::size_t coinFrame = 0;      // the frames the sink held at the end of that tick
+        std::size_t coinFrame = 0;      // the frames the sink held at the end of the first coin's tick
         std::string globalFile, slotFile;
-        std::vector<F64> playerX;
-        // Level 1 composed at ProbeTick, 1:1 into a game-sized buffer, with the camera and the
-        // player's position of that tick.
+        demorun::Plan plan;
+        S64 coinsAtLevel2 = -1;
+        BIT finishedSeen = false;
+        // Level 1 composed as the jump for the second coin begins, 1:1 into a game-sized buffer,
+        // with the camera and the player's position of that tick.
         std::vector<U32> picture;
         F64 cameraX = 0, cameraY = 0, probeX = 0, probeY = 0;
         std::vector<std::int16_t> played;
@@ -104,35 +181,46 @@ protected:
         EXPECT_EQ(w, demogame::ScreenW);
         EXPECT_EQ(h, demogame::ScreenH);
 
-        for (U32 tick = 1; tick <= Ticks; ++tick) {
+        ScriptedKeys input;
+        S64 coins = 0;
+        for (U32 tick = 1; tick <= TickLimit && !run.plan.Done(); ++tick) {
+            const U32 step = run.plan.step;
+            const U32 hold = run.plan.Next(demorun::Look());
+            // The keyboard in level 1 up to the second coin, the pad from there to level 2's
+            // second coin, the keyboard again to the goal.
+            input.Hold(hold, run.plan.step >= 4 && run.plan.step <= 6);
+            CInput::Update();
             game.Tick();
             const Sx<BLevel> level = CGameEngine::CurrentLevel();
-            if (run.levelChange < 0 && CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2))
-            {
+            const demorun::Seen seen = demorun::Look();
+            if (coins == 0 && seen.coins == 1) {
                 // The blip started in this tick: the next mix puts it after what the sink holds
                 // and what the mixer holds mixed ahead of it.
-                run.levelChange = S32(tick);
                 const CAudio::Local::State& audio = CAudio::Local::S();
                 run.coinFrame = sink->played.size() / 2 + (audio.master->GetCount() + audio.musicBus->GetCount()) / 2;
             }
-            if (run.levelChange < 0 && level)
-                if (auto* player = dynamic_cast<BLevelObject*>(level->GetLayer(demogame::PlayerId).Get()))
-                    run.playerX.push_back(player->GetX());
+            coins = seen.coins;
+            if (run.levelChange < 0 && seen.level == demogame::Lucid(demogame::File::Level2)) {
+                run.levelChange = S32(tick);
+                run.coinsAtLevel2 = seen.coins;
+            }
+            run.finishedSeen = run.finishedSeen || seen.finished;
             if (tick % 10 == 0) {
                 demorun::Headless::Draw();
                 run.frames.push_back(FrameHash());
-                if (tick == ProbeTick && level) {
-                    // The game view filling the buffer unscaled.
-                    const BitmapPtr picture = demorun::Headless::Compose({w, h, 0, 0, w, h, w, h, 0});
-                    for (S32 y = 0; y < h; ++y)
-                        for (S32 x = 0; x < w; ++x)
-                            run.picture.push_back(Pixel32(picture.get(), x, y) | 0xFF000000u);
-                    run.cameraX = level->cameraX, run.cameraY = level->cameraY;
-                    if (auto* player = dynamic_cast<BLevelObject*>(level->GetLayer(demogame::PlayerId).Get()))
-                        run.probeX = player->GetX(), run.probeY = player->GetY();
-                }
+            }
+            if (step == 2 && run.plan.step == 3 && level && run.picture.empty()) {
+                demorun::Headless::Draw();
+                // The game view filling the buffer unscaled.
+                const BitmapPtr picture = demorun::Headless::Compose({w, h, 0, 0, w, h, w, h, 0});
+                for (S32 y = 0; y < h; ++y)
+                    for (S32 x = 0; x < w; ++x)
+                        run.picture.push_back(Pixel32(picture.get(), x, y) | 0xFF000000u);
+                run.cameraX = level->cameraX, run.cameraY = level->cameraY;
+                run.probeX = seen.x, run.probeY = seen.y;
             }
         }
+        EXPECT_TRUE(run.plan.Done()) << "waited for " << run.plan.Waiting();
         // The save files are named by the game first chosen in the process (in a fresh one by the
         // all-zero LUCID, which the program test sees).
         run.globalFile = CGameEngine::GlobalSaveFile();
@@ -147,15 +235,18 @@ protected:
     }
 };
 
-TEST_F(DemoGame, TheCoinTakesThePlayerToLevel2WhichSavesAndEveryRunIsTheSame)
+TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIsTheSame)
 {
     const fixtures::ScratchFolder first;
     const Run run = Play(first);
 
-    // The player walked right until it reached the coin, which asked for level 2.
+    // Left of the start for the first coin, a jump well above the floor for the second, level 2
+    // after the goal with level 1's three coins counted; level 2's goal showed the message.
+    EXPECT_LT(run.plan.leftmostX, demogame::CoinX[0] + 12);
+    EXPECT_LT(run.plan.lowestY, demogame::FloorY - 20);
     ASSERT_GT(run.levelChange, 0) << "level 2 never came";
-    ASSERT_GE(run.playerX.size(), 2u);
-    EXPECT_GT(run.playerX.back(), run.playerX.front() + 100);
+    EXPECT_EQ(run.coinsAtLevel2, 3);
+    EXPECT_TRUE(run.finishedSeen);
 
     // Both save files, written by level 2's entry.
     ASSERT_EQ(run.globalFile.rfind(first.Text(), 0), 0u) << run.globalFile;

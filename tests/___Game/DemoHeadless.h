@@ -15,12 +15,15 @@
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
 #include "___Game/CGameEngine.h"
 #include "demogame/DemoGame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -44,18 +47,134 @@ inline F64 Power(const std::vector<std::int16_t>& stereo, std::size_t from, std:
 }
 
 // Both save files as level 2's entry writes them: the start counted in the global variable, the
-// coin in the game variable, and level 1's section with its flags and the coin as a phantom.
-inline void ExpectSaves(const std::string& globalFile, const std::string& slotFile)
+// coins of level 1 in the game variable, and level 1's section with its flags and the coins as
+// phantoms.
+inline void ExpectSaves(const std::string& globalFile, const std::string& slotFile,
+                        S64 phantoms = S64(1) << demogame::CoinIds[0] | S64(1) << demogame::CoinIds[1] |
+                                       S64(1) << demogame::CoinIds[2])
 {
     CConfigManager global, slot;
     (void)global.Load(globalFile);
     (void)slot.Load(slotFile);
     EXPECT_EQ(global.GetS64("GLOBAL", demogame::StartsVariable, -1, 0), 1);
-    EXPECT_EQ(slot.GetS64("SLOT", demogame::CoinsVariable, -1, 0), 1);
+    EXPECT_EQ(slot.GetS64("SLOT", demogame::CoinsVariable, -1, 0), std::popcount(U64(phantoms)));
     const std::string level1 = LUCIDToText(demogame::Lucid(demogame::File::Level1));
     EXPECT_EQ(slot.GetS64(level1, "FLAGS!", -1, 0), demogame::CoinLevelFlags);
-    EXPECT_EQ(slot.GetS64(level1, "PHANTOM", -1, 0), S64(1) << demogame::CoinId);
+    EXPECT_EQ(slot.GetS64(level1, "PHANTOM", -1, 0), phantoms);
 }
+
+// What the demo shows a player: the level, how many levels were entered, the player's place, the
+// coins counted and whether the finished message shows.
+struct Seen
+{
+    BIT running = false;
+    LUCID level{};
+    U64 entered = 0;
+    F64 x = 0, y = 0;
+    S64 coins = 0;
+    BIT finished = false;
+};
+
+inline BLevelObject* PlayerOf(const Sx<BLevel>& level)
+{
+    if (!level)
+        return nullptr;
+    const BIT second = CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2);
+    return dynamic_cast<BLevelObject*>(level->GetLayer(second ? demogame::Player2Id : demogame::PlayerId).Get());
+}
+
+inline Seen Look()
+{
+    Seen seen;
+    seen.running = CGameEngine::IsRunning();
+    if (!seen.running)
+        return seen;
+    seen.level = CGameEngine::CurrentLevelRef().lucid;
+    seen.entered = CGameEngine::LevelsEntered();
+    if (const BLevelObject* player = PlayerOf(CGameEngine::CurrentLevel())) {
+        seen.x = player->GetX(), seen.y = player->GetY();
+        seen.finished = !const_cast<BLevelObject*>(player)->Messages().empty();
+    }
+    if (const Sx<VariableDeclaration> coins = CGameEngine::FindGameVariable(demogame::CoinsVariable))
+        seen.coins = coins->integerValue;
+    return seen;
+}
+
+// The keys a plan holds.
+enum Hold : U32
+{
+    HoldNone = 0,
+    HoldLeft = 1,
+    HoldRight = 2,
+    HoldJump = 4
+};
+
+// A play through both levels, told what the game shows each tick and answering what to hold:
+// level 1's first coin to the left, its second with a jump, the goal past the third; level 2's
+// coin in the air with a jump, the one on the floor, its goal; then the wait for level 1 again.
+class Plan
+{
+public:
+    U32 Next(const Seen& s)
+    {
+        const BIT first = s.level == demogame::Lucid(demogame::File::Level1);
+        const BIT second = s.level == demogame::Lucid(demogame::File::Level2);
+        for (BIT moved = true; moved;) {
+            moved = false;
+            const auto to = [&](BIT done) {
+                if (done)
+                    ++step, moved = true;
+                return done;
+            };
+            switch (step) {
+            case 0: to(s.running && first && (entered = s.entered) > 0); break;
+            case 1: to(s.coins >= 1); break;
+            case 2: to(s.x >= demogame::CoinX[1] - 24); break;
+            case 3:
+                lowestY = std::min(lowestY, s.y);
+                to(s.coins >= 2);
+                break;
+            case 4: to(second); break;
+            case 5: to(s.x >= demogame::Level2CoinX[0] - 24); break;
+            case 6: to(s.coins >= 4); break;
+            case 7: to(s.finished); break;
+            case 8: to(first && s.entered > entered + 1); break;
+            default: break;
+            }
+            if (step == 1)
+                leftmostX = std::min(leftmostX, s.x);
+        }
+        // A jump for a coin in the air goes on towards the coin's x, so a late one comes back.
+        const auto towards = [&](F64 x) { return HoldJump | (s.x < x ? HoldRight : HoldLeft); };
+        switch (step) {
+        case 1: return HoldLeft;
+        case 3: return towards(demogame::CoinX[1]);
+        case 6: return towards(demogame::Level2CoinX[0]);
+        case 2: case 4: case 5: case 7: return HoldRight;
+        default: return HoldNone;
+        }
+    }
+    BIT Done() const { return step >= 9; }
+    // What the current step waits for.
+    const char* Waiting() const
+    {
+        static constexpr const char* texts[] = {"the game on level 1",
+                                                "level 1's first coin, walking left",
+                                                "the player right of the start, walking right",
+                                                "level 1's second coin, jumping",
+                                                "level 2, walking right past the third coin to the goal",
+                                                "the player right of level 2's start",
+                                                "level 2's coin in the air, jumping",
+                                                "the finished message at level 2's goal",
+                                                "level 1 again after the finished message",
+                                                "nothing: the play is done"};
+        return texts[std::min<U32>(step, 9)];
+    }
+
+    U32 step = 0;
+    U64 entered = 0;
+    F64 leftmostX = 1e9, lowestY = 1e9;
+};
 
 // The played stream (stereo, 16 bits): the melody from its start, and the blip's onset, the first
 // quarter-tick window that holds its frequency, within a tick of the coin's frame. The melody

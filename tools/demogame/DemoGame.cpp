@@ -41,16 +41,49 @@ LUCID FromText(const std::string& text)
 
 std::string Text(File file) { return LUCIDToText(Lucid(file)); }
 
-// A script with its names filled in: $PLAYER, $FOLLOWER (layer ids), $SOUNDS, $LEVEL2 (LUCID
-// texts), $EVENT, $COINS, $STARTS (names), $FLAGS and $PHANTOM (numbers).
-std::string Fill(std::string script)
+// A script with its names filled in: $PLAYER, $FOLLOWER (layer ids), $SOUNDS, $LEVEL1, $LEVEL2,
+// $FONT (LUCID texts), $EVENT, $COINS, $STARTS, $FINISHED (names and texts), $FLAGS, $PHANTOM,
+// $WALK, $JUMP, $FALL and $LASTY (numbers); $LEFT, $RIGHT and $JUMPKEY (the input the player
+// answers), $GROUNDED (whether the floor stopped the player's fall in this tick). Each may name
+// others, filled in turn.
+std::string Fill(std::string script, U32 player = PlayerId)
 {
+    // Keys of input player 0 (the keyboard: Left, A; Right, D; Space, Up) and of player 1 (the
+    // pad linked there: the stick's left and right halves, the first button).
+    const std::string left = "(program_or (program_or (input_key 9 0) (input_key 74 0)) (input_key 144 1))";
+    const std::string right = "(program_or (program_or (input_key 10 0) (input_key 77 0)) (input_key 145 1))";
+    const std::string jump = "(program_or (program_or (input_key 100 0) (input_key 11 0)) (input_key 160 1))";
+    // Falling, yet the height changed less than the speed: the floor holds the player.
+    const std::string grounded = "(program_and (program_compare_flo (object_get_flo (object_get_id) 86) 3.0 0)"
+                                 " (program_compare_flo (program_subtract_flo (object_get_flo (object_get_id) 121)"
+                                 " (object_get_flo (object_get_id) $LASTY))"
+                                 " (program_subtract_flo (object_get_flo (object_get_id) 86) 1.0) 1))";
+    const auto real = [](F64 v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", v);
+        return std::string(text);
+    };
     const std::pair<const char*, std::string> names[] = {
-        {"$PLAYER", std::to_string(PlayerId)},       {"$FOLLOWER", std::to_string(FollowerId)},
-        {"$SOUNDS", Text(File::Sounds)},             {"$LEVEL2", Text(File::Level2)},
-        {"$EVENT", CoinEvent},                       {"$COINS", CoinsVariable},
-        {"$STARTS", StartsVariable},                 {"$FLAGS", std::to_string(CoinLevelFlags)},
-        {"$PHANTOM", std::to_string(BLevelObject::LevelFlagBit)}};
+        {"$LEFT", left},
+        {"$RIGHT", right},
+        {"$JUMPKEY", jump},
+        {"$GROUNDED", grounded},
+        {"$PLAYER", std::to_string(player)},
+        {"$FOLLOWER", std::to_string(FollowerId)},
+        {"$SOUNDS", Text(File::Sounds)},
+        {"$LEVEL1", Text(File::Level1)},
+        {"$LEVEL2", Text(File::Level2)},
+        {"$FONT", Text(File::Font)},
+        {"$EVENT", CoinEvent},
+        {"$COINS", CoinsVariable},
+        {"$STARTS", StartsVariable},
+        {"$FINISHED", FinishedText},
+        {"$FLAGS", std::to_string(CoinLevelFlags)},
+        {"$PHANTOM", std::to_string(BLevelObject::LevelFlagBit)},
+        {"$WALK", real(WalkSpeed)},
+        {"$JUMP", real(-JumpSpeed)},
+        {"$FALL", real(FallSpeed)},
+        {"$LASTY", std::to_string(LastYIndex)}};
     for (const auto& [name, value] : names)
         for (std::size_t at; (at = script.find(name)) != std::string::npos;)
             script.replace(at, std::string_view(name).size(), value);
@@ -114,6 +147,94 @@ lb::Image Figure(S32 w, S32 h, U32 colour, U32 rim, BIT standing)
         for (S32 x = 0; x < w; ++x)
             image.pixels.push_back(x == 0 || y == 0 || x == w - 1 || y == h - 1 ? rim : colour);
     return image;
+}
+
+// The goal: a pole with a flag, its hotspot at the pole's foot.
+lb::Image GoalImage()
+{
+    constexpr S32 w = 12, h = 24;
+    lb::Image image{w, h, {}, 1, h};
+    for (S32 y = 0; y < h; ++y)
+        for (S32 x = 0; x < w; ++x) {
+            const BIT pole = x <= 1;
+            const BIT flag = x > 1 && y < 9 && x - 2 < 10 - (y > 4 ? y - 4 : 4 - y) * 2;
+            image.pixels.push_back(pole ? Rgb(230, 230, 230) : flag ? Rgb(40, 200, 90) : 0u);
+        }
+    return image;
+}
+
+// The font's glyphs: 5 x 7 pixels, each row written as five characters ('#' set).
+struct Glyph
+{
+    char code;
+    const char* rows[7];
+};
+constexpr Glyph Glyphs[] = {
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"####.", "....#", "....#", ".###.", "....#", "....#", "####."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."}},
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    {':', {".....", "..#..", "..#..", ".....", "..#..", "..#..", "....."}},
+    {'/', {"....#", "....#", "...#.", "..#..", ".#...", "#....", "#...."}},
+    {',', {".....", ".....", ".....", ".....", "..#..", "..#..", ".#..."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", "..#..", "..#.."}},
+    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
+};
+
+// The font: a sprite of 128 glyph frames, the character codes 0 to 127. A glyph is white with a
+// dark rim, on 7 x 9 pixels with its hotspot at the top left; codes without a glyph are blank.
+std::vector<lb::Image> FontImages()
+{
+    constexpr S32 w = 7, h = 9;
+    std::vector<lb::Image> glyphs(128, lb::Image{w, h, std::vector<U32>(std::size_t(w * h), 0u), 0, 0});
+    for (const Glyph& glyph : Glyphs) {
+        lb::Image& image = glyphs[std::size_t(U08(glyph.code))];
+        const auto set = [&](S32 x, S32 y) {
+            return x >= 1 && y >= 1 && x <= 5 && y <= 7 && glyph.rows[y - 1][x - 1] == '#';
+        };
+        for (S32 y = 0; y < h; ++y)
+            for (S32 x = 0; x < w; ++x) {
+                BIT rim = false;
+                for (S32 dy = -1; dy <= 1; ++dy)
+                    for (S32 dx = -1; dx <= 1; ++dx)
+                        rim = rim || set(x + dx, y + dy);
+                image.pixels[std::size_t(y * w + x)] = set(x, y) ? Rgb(255, 255, 255) : rim ? Rgb(30, 30, 60) : 0u;
+            }
+    }
+    return glyphs;
 }
 
 // Little-endian 16-bit mono PCM in the canonical 44-byte header.
@@ -239,6 +360,83 @@ lb::Header Size()
     return header;
 }
 
+// The player's script: the camera follows it; each tick it walks while Left or Right is held,
+// jumps when Jump is held and the floor holds it, and stays right of the level's left edge.
+std::string PlayerScript()
+{
+    return "(program_sequential"
+           " (camera_center_on_object (object_get_id) 0.0 0.0)"
+           " (object_set_flo (object_get_id) 89 $FALL)"
+           " (object_set_flo (object_get_id) $LASTY (object_get_flo (object_get_id) 121))"
+           " (program_repeat 0 (program_sequential"
+           "  (object_set_flo (object_get_id) 85 0.0)"
+           "  (program_if $LEFT (object_set_flo (object_get_id) 85 -$WALK))"
+           "  (program_if $RIGHT (object_set_flo (object_get_id) 85 $WALK))"
+           "  (object_set_flo (object_get_id) 88 (object_get_flo (object_get_id) 85))"
+           "  (program_if (program_and $JUMPKEY $GROUNDED) (object_set_flo (object_get_id) 86 $JUMP))"
+           "  (program_if (program_compare_flo (object_get_flo (object_get_id) 120) 24.0 1)"
+           "   (object_set_flo (object_get_id) 120 24.0))"
+           "  (object_set_flo (object_get_id) $LASTY (object_get_flo (object_get_id) 121)))))";
+}
+
+// A coin waits for the player to come within 12 pixels of its middle; then it raises the level's
+// event, plays the blip, sets the level's flags, counts in the game variable and leaves the
+// level for good (a phantom, kept so by the save).
+std::string CoinScript()
+{
+    return "(program_sequential"
+           " (program_wait_until_condition (program_compare_flo (object_get_distance_to $PLAYER) 12.0 1))"
+           " (level_raise_event \"$EVENT\")"
+           " (audio_sfx_play (audio_sfx_init L:$SOUNDS) 0 0 1.0 0.0 -1)"
+           " (level_set_flags $FLAGS)"
+           " (game_set_variable_int \"$COINS\" (program_add (game_get_variable_int \"$COINS\") 1))"
+           " (object_set_int (object_get_id) 102"
+           "  (program_bit_or (object_get_int (object_get_id) 102) $PHANTOM))"
+           " (object_hide (object_get_id)))";
+}
+
+// The goal waits for the player within 14 pixels of its foot, then runs `reached`.
+std::string GoalScript(const std::string& reached)
+{
+    return "(program_sequential"
+           " (program_wait_until_condition (program_compare_flo (object_get_distance_to $PLAYER) 14.0 1)) " +
+           reached + ")";
+}
+
+// The counter at the screen's top left: a coin and the count beside it, renewed every tick.
+lb::Object Counter(U32 id, const EasyScriptFunctions& functions)
+{
+    lb::Object counter = Object(id, "Counter", File::Coin, 12, 12);
+    // Always awake: the level parks objects far from the camera, and this one stands on the screen.
+    counter.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::ScreenCoordinatesBit | BLevelObject::AlwaysEnabledBit | BLevelObject::EnabledBit);
+    SetScript(counter,
+              Fill("(program_repeat 0 (program_sequential"
+                   " (text_hide_messages (object_get_id))"
+                   " (text_show_message (object_get_id)"
+                   "  (program_int_to_text (game_get_variable_int \"$COINS\"))"
+                   "  (resources_load_engine_id L:$FONT 4) 8 -4)))"),
+              functions);
+    return counter;
+}
+
+lb::Object Player(U32 id, F64 x, const EasyScriptFunctions& functions)
+{
+    lb::Object player = Object(id, "Player", File::Player, x, 100);
+    player.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::PhysicsBit);
+    SetScript(player, Fill(PlayerScript(), id), functions);
+    player.engines[0] = FromText(PhysicsEngine);
+    return player;
+}
+
+lb::Object Coin(U32 id, F64 x, F64 y, U32 player, const EasyScriptFunctions& functions)
+{
+    lb::Object coin = Object(id, "Coin", File::Coin, x, y);
+    // Always awake: a parked object comes back as it started, and a coin taken stays taken.
+    coin.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::AlwaysEnabledBit | BLevelObject::EnabledBit);
+    SetScript(coin, Fill(CoinScript(), player), functions);
+    return coin;
+}
+
 SContainerSpec Level1(const EasyScriptFunctions& functions)
 {
     lb::Settings settings;
@@ -272,38 +470,18 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
         return Empty;
     });
 
-    // The player falls to the floor and walks right; the camera follows it, nowhere outside the
-    // level: the player starts half a screen from the left edge, and the level reaches a screen's
-    // height below its feet.
-    lb::Object player = Object(PlayerId, "Player", File::Player, PlayerStartX, 100);
-    player.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::PhysicsBit);
-    SetScript(player,
-              "(program_sequential"
-              " (camera_center_on_object (object_get_id) 0.0 0.0)"
-              " (object_set_flo (object_get_id) 89 6.0)"
-              " (program_wait 20)"
-              " (object_set_flo (object_get_id) 88 2.0))",
-              functions);
-    // The coin waits for the player to come within 12 pixels.
-    lb::Object coin = Object(CoinId, "Coin", File::Coin, PlayerStartX + 200, 154);
-    SetScript(coin,
-              Fill("(program_sequential"
-                   " (program_wait_until_condition (program_compare_flo (object_get_distance_to $PLAYER) 12.0 1))"
-                   " (level_raise_event \"$EVENT\")"
-                   " (audio_sfx_play (audio_sfx_init L:$SOUNDS) 0 0 1.0 0.0 -1)"
-                   " (level_set_flags $FLAGS)"
-                   " (game_set_variable_int \"$COINS\" (program_add (game_get_variable_int \"$COINS\") 1))"
-                   " (object_set_int (object_get_id) 102"
-                   "  (program_bit_or (object_get_int (object_get_id) 102) $PHANTOM))"
-                   " (object_hide (object_get_id))"
-                   " (game_goto_level (resources_load_engine_id L:$LEVEL2 3)))"),
-              functions);
-    player.engines[0] = FromText(PhysicsEngine);
-    return lb::LevelSpec(LevelType, Lucid(File::Level1), LevelHead(Size(), settings),
-                         {{lb::Chunk(11, lb::GridPayload(Backing())), lb::Chunk(10, lb::BackgroundPayload(sky)),
-                           lb::Chunk(9, lb::TileMapPayload(tiles)), lb::Chunk(12, lb::PhysMapPayload(ground)),
-                           lb::Chunk(8, lb::ObjectPayload(player)),
-                           lb::Chunk(8, lb::ObjectPayload(coin))}});
+    // The camera follows the player, nowhere outside the level: the player starts half a screen
+    // from the left edge, and the level reaches a screen's height below its feet.
+    std::vector<SChunkSpec> layers = {lb::Chunk(11, lb::GridPayload(Backing())), lb::Chunk(10, lb::BackgroundPayload(sky)),
+                                      lb::Chunk(9, lb::TileMapPayload(tiles)), lb::Chunk(12, lb::PhysMapPayload(ground)),
+                                      lb::Chunk(8, lb::ObjectPayload(Player(PlayerId, PlayerStartX, functions)))};
+    for (U32 i = 0; i < std::size(CoinIds); ++i)
+        layers.push_back(lb::Chunk(8, lb::ObjectPayload(Coin(CoinIds[i], CoinX[i], CoinY[i], PlayerId, functions))));
+    lb::Object goal = Object(GoalId, "Goal", File::Goal, GoalX, FloorY - Cell);
+    SetScript(goal, Fill(GoalScript("(game_goto_level (resources_load_engine_id L:$LEVEL2 3))")), functions);
+    layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
+    layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(CounterId, functions))));
+    return lb::LevelSpec(LevelType, Lucid(File::Level1), LevelHead(Size(), settings), {layers});
 }
 
 SContainerSpec Level2(const EasyScriptFunctions& functions)
@@ -312,6 +490,7 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     // The follower's path: a rectangle round the middle of the screen.
     header.paths = {{{{80, 60, 0}, {240, 60, 0}, {240, 130, 0}, {80, 130, 0}, {80, 60, 0}}}};
     lb::Settings settings;
+    settings.events = {CoinEvent};
     const AssembledScript entry = AssembleScript("(game_save)", functions);
     settings.entryWords = entry.words;
     settings.entryData = entry.literals;
@@ -319,10 +498,16 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     const lb::Background sky = Sky();
     lb::TileMap tiles = Tiles();
     tiles.cells = Grid([](U32 x, U32 y) {
-        if (y >= FloorRow || x == 0 || (x == 19 && y >= 3))
+        if (y >= FloorRow || x == 0 || (x == 19 && y >= 3 && y < FloorRow - 2))
             return Stone;
         return (x + y) % 9 == 0 && y > 1 && y < 8 ? Brick : Empty;
     });
+    lb::PhysMap ground;
+    ground.fields = Fields(10, "Ground");
+    ground.physics = Lucid(File::Ground);
+    ground.w = LevelCols, ground.h = LevelRows;
+    ground.cells = Grid([](U32, U32 y) { return y == FloorRow ? FloorShape : Empty; });
+
     lb::Object follower = Object(FollowerId, "Follower", File::Player, 80, 60);
     follower.ints[BLevelObject::PathIndexIndex] = 0;
     lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 110, 60);
@@ -330,10 +515,27 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
               Fill("(program_sequential (path_orbit (object_get_id) $FOLLOWER)"
                    " (path_movement_set_speed (object_get_id) 0.1))"),
               functions);
-    return lb::LevelSpec(LevelType, Lucid(File::Level2), LevelHead(header, settings),
-                         {{lb::Chunk(11, lb::GridPayload(Backing())), lb::Chunk(10, lb::BackgroundPayload(sky)),
-                           lb::Chunk(9, lb::TileMapPayload(tiles)), lb::Chunk(8, lb::ObjectPayload(follower)),
-                           lb::Chunk(8, lb::ObjectPayload(orbiter))}});
+    std::vector<SChunkSpec> layers = {lb::Chunk(11, lb::GridPayload(Backing())), lb::Chunk(10, lb::BackgroundPayload(sky)),
+                                      lb::Chunk(9, lb::TileMapPayload(tiles)), lb::Chunk(8, lb::ObjectPayload(follower)),
+                                      lb::Chunk(8, lb::ObjectPayload(orbiter)),
+                                      lb::Chunk(8, lb::ObjectPayload(Player(Player2Id, PlayerStartX, functions)))};
+    for (U32 i = 0; i < std::size(Coin2Ids); ++i)
+        layers.push_back(
+            lb::Chunk(8, lb::ObjectPayload(Coin(Coin2Ids[i], Level2CoinX[i], Level2CoinY[i], Player2Id, functions))));
+    // Reached, the goal shows "FINISHED!" over the player and after three seconds starts level 1
+    // again with the count at 0.
+    lb::Object goal = Object(Goal2Id, "Goal", File::Goal, Goal2X, FloorY);
+    SetScript(goal,
+              Fill(GoalScript("(text_show_message $PLAYER \"$FINISHED\" (resources_load_engine_id L:$FONT 4) -31 -30)"
+                              " (program_wait_seconds 3.0)"
+                              " (game_set_variable_int \"$COINS\" 0)"
+                              " (game_goto_level (resources_load_engine_id L:$LEVEL1 3))"),
+                   Player2Id),
+              functions);
+    layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
+    layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(Counter2Id, functions))));
+    layers.push_back(lb::Chunk(12, lb::PhysMapPayload(ground)));
+    return lb::LevelSpec(LevelType, Lucid(File::Level2), LevelHead(header, settings), {layers});
 }
 
 SContainerSpec Settings(const EasyScriptFunctions& functions)
@@ -413,6 +615,8 @@ std::vector<DemoFile> DemoFiles()
          lb::SpriteSpec(SpriteType, Lucid(File::Player), {Figure(12, 16, PlayerColour, Rgb(120, 20, 20), true)})},
         {"coin.qpx",
          lb::SpriteSpec(SpriteType, Lucid(File::Coin), {Figure(8, 8, Rgb(255, 215, 0), Rgb(180, 130, 0), false)})},
+        {"goal.qpx", lb::SpriteSpec(SpriteType, Lucid(File::Goal), {GoalImage()})},
+        {"font.qpx", lb::AnimatedSpriteSpec(SpriteType, Lucid(File::Font), {FontImages()})},
         {"melody.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Melody), Melody())},
         {"blip.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Blip), Wav(Tone(BlipHz, BlipFrames, 12000)))},
     };

@@ -1,12 +1,15 @@
 #pragma once
 // The demo game: a small game of two levels that shows a new user what the engine runs, written
-// as files into "Games/Demo" beside the program. Level 1 has a sky, a tile map, a physics map of
-// floor, slope and wall, a player on the built-in physics engine walking right under its script
-// with the camera following it, and a coin: touched, it raises a level event, plays the blip,
-// sets the level's flags, adds to the saved game variable "Coins" and asks for level 2. Level 2
-// has a second tile map, a path follower and an orbiter, and its entry script saves the game. The
-// start script creates and loads the save files and counts the starts in the saved global
-// variable "Starts". Nothing random: every run is the same.
+// as files into "Games/Demo" beside the program. In both levels the player, on the built-in
+// physics engine, walks with the arrow keys or A and D and jumps with Space or Up (a pad linked
+// to input player 1: its stick and its first button), the camera following it; coins, each
+// touched raising a level event, playing the blip, setting the level's flags and adding to the
+// saved game variable "Coins", which a counter at the screen's corner shows; and a goal flag.
+// Level 1 has a sky, a tile map and a physics map of floor, slope and wall; its goal asks for
+// level 2. Level 2 has a second tile map, a path follower and an orbiter, and its entry script
+// saves the game; its goal shows "FINISHED!" and after three seconds starts level 1 again with
+// the count at 0. The start script creates and loads the save files and counts the starts in the
+// saved global variable "Starts". Nothing random: every run is the same.
 
 #include "Fwk/LUCID.h"
 #include "Main/Types/QTypes.h"
@@ -21,12 +24,31 @@ inline constexpr const char* Title = "QUILM Demo";
 inline constexpr S32 ScreenW = 320, ScreenH = 180;
 // Layer ids of level 1 and level 2, in file order; an object's order key is its id.
 inline constexpr U32 PlayerId = 4, CoinId = 5;
+// Level 1's coins: the first, left of the start on the floor; the second, in the air to the
+// right (a jump reaches it); the third on the raised floor. Then its goal and the counter.
+inline constexpr U32 CoinIds[] = {CoinId, 6, 7};
+inline constexpr U32 GoalId = 8, CounterId = 9;
 inline constexpr U32 FollowerId = 3, OrbiterId = 4;
+// Level 2's player, coins, goal and counter.
+inline constexpr U32 Player2Id = 5, Coin2Ids[] = {6, 7}, Goal2Id = 8, Counter2Id = 9;
 // Level 1: 16-pixel cells, the floor's top edge at FloorY (grass above earth), the player standing
 // at PlayerStartX at the start; the colours of a grass tile below its bright top row and of the
 // player's body inside its rim.
 inline constexpr S32 Cell = 16, FloorY = 160;
-inline constexpr F64 PlayerStartX = 170;
+inline constexpr F64 PlayerStartX = 170.5;
+// Where the coins of level 1 float (their middle) and where its goal stands.
+inline constexpr F64 CoinX[] = {PlayerStartX - 70, PlayerStartX + 90, PlayerStartX + 330};
+inline constexpr F64 CoinY[] = {152, 130, 136};
+inline constexpr F64 GoalX = PlayerStartX + 390;
+// Level 2's coins (the first in the air) and its goal.
+inline constexpr F64 Level2CoinX[] = {PlayerStartX + 120, PlayerStartX + 200};
+inline constexpr F64 Level2CoinY[] = {130, 152};
+inline constexpr F64 Goal2X = PlayerStartX + 280;
+// Walking speed in pixels a tick, the upward speed a jump starts with, and the falling speed.
+inline constexpr F64 WalkSpeed = 2.0, JumpSpeed = 9.0, FallSpeed = 6.0;
+// The flo value in which the player's script keeps its height of the previous tick.
+inline constexpr U32 LastYIndex = 16;
+inline constexpr const char* FinishedText = "FINISHED!";
 inline constexpr U32 GrassColour = 0xFF28AA32, PlayerColour = 0xFFE63C3C;
 // The coin's flag word for its level, and the game's and the global variables.
 inline constexpr S64 CoinLevelFlags = 5;
@@ -43,7 +65,7 @@ inline constexpr U32 BlipFrames = SampleRate / 10;
 // The LUCID of each file: the settings, the levels, and the files they name.
 enum class File : U32
 {
-    Settings, Level1, Level2, Sky, Tiles, Ground, Player, Coin, Music, Sounds, Melody, Blip
+    Settings, Level1, Level2, Sky, Tiles, Ground, Player, Coin, Music, Sounds, Melody, Blip, Goal, Font
 };
 LUCID Lucid(File file);
 
