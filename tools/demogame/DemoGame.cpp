@@ -64,6 +64,7 @@ std::string Fill(std::string script, U32 player = PlayerId)
         return std::string(text);
     };
     const std::pair<const char*, std::string> names[] = {
+        {"$RIGHTMOST", real(F64(LevelCols * Cell) - 24)},
         {"$LEFT", left},
         {"$RIGHT", right},
         {"$JUMPKEY", jump},
@@ -361,7 +362,7 @@ lb::Header Size()
 }
 
 // The player's script: the camera follows it; each tick it walks while Left or Right is held,
-// jumps when Jump is held and the floor holds it, and stays right of the level's left edge.
+// jumps when Jump is held and the floor holds it, and stays 24 pixels inside the level's edges.
 std::string PlayerScript()
 {
     return "(program_sequential"
@@ -376,6 +377,8 @@ std::string PlayerScript()
            "  (program_if (program_and $JUMPKEY $GROUNDED) (object_set_flo (object_get_id) 86 $JUMP))"
            "  (program_if (program_compare_flo (object_get_flo (object_get_id) 120) 24.0 1)"
            "   (object_set_flo (object_get_id) 120 24.0))"
+           "  (program_if (program_compare_flo (object_get_flo (object_get_id) 120) $RIGHTMOST 0)"
+           "   (object_set_flo (object_get_id) 120 $RIGHTMOST))"
            "  (object_set_flo (object_get_id) $LASTY (object_get_flo (object_get_id) 121)))))";
 }
 
@@ -417,6 +420,14 @@ lb::Object Counter(U32 id, const EasyScriptFunctions& functions)
                    "  (resources_load_engine_id L:$FONT 4) 8 -4)))"),
               functions);
     return counter;
+}
+
+// Always awake, as the coins: its script goes on while the camera is away.
+lb::Object Goal(U32 id, F64 x, F64 y)
+{
+    lb::Object goal = Object(id, "Goal", File::Goal, x, y);
+    goal.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::AlwaysEnabledBit | BLevelObject::EnabledBit);
+    return goal;
 }
 
 lb::Object Player(U32 id, F64 x, const EasyScriptFunctions& functions)
@@ -477,7 +488,7 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
                                       lb::Chunk(8, lb::ObjectPayload(Player(PlayerId, PlayerStartX, functions)))};
     for (U32 i = 0; i < std::size(CoinIds); ++i)
         layers.push_back(lb::Chunk(8, lb::ObjectPayload(Coin(CoinIds[i], CoinX[i], CoinY[i], PlayerId, functions))));
-    lb::Object goal = Object(GoalId, "Goal", File::Goal, GoalX, FloorY - Cell);
+    lb::Object goal = Goal(GoalId, GoalX, FloorY - Cell);
     SetScript(goal, Fill(GoalScript("(game_goto_level (resources_load_engine_id L:$LEVEL2 3))")), functions);
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(CounterId, functions))));
@@ -524,7 +535,7 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
             lb::Chunk(8, lb::ObjectPayload(Coin(Coin2Ids[i], Level2CoinX[i], Level2CoinY[i], Player2Id, functions))));
     // Reached, the goal shows "FINISHED!" over the player and after three seconds starts level 1
     // again with the count at 0.
-    lb::Object goal = Object(Goal2Id, "Goal", File::Goal, Goal2X, FloorY);
+    lb::Object goal = Goal(Goal2Id, Goal2X, FloorY);
     SetScript(goal,
               Fill(GoalScript("(text_show_message $PLAYER \"$FINISHED\" (resources_load_engine_id L:$FONT 4) -31 -30)"
                               " (program_wait_seconds 3.0)"

@@ -2,10 +2,13 @@
 // (settings, games, saves and the log), audio recorded by ALSA's file plugin. The games list shows
 // the demo's row with its icon; frame-by-frame mode is on before a double-click starts the game,
 // and the test grants single steps one by one: the game view of the composed back buffer after
-// step N equals the same game run headless to step N and composed through the same viewport;
-// level 2 comes at the step it comes headless and has saved both files; the recording holds the
-// melody and the blip at the coin. The close box stops the game and brings the list back, and a
-// close request ends the program in order. Skipped without a display.
+// step N equals the same game run headless to step N and composed through the same viewport.
+// Then the test plays it with XTest keys, each step waiting for what the running game shows (the
+// player's place, the coins counted, the level and the levels entered): Left, Right and Space in
+// level 1 (a coin to the left, one in the air taken with a jump, the goal), D, A and Up in level 2
+// (its coins and its goal's finished message, then level 1 again). Level 2 has saved both files;
+// the recording holds the melody and the blip at the first coin. The close box stops the game and
+// brings the list back, and a close request ends the program in order. Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
 #include "Fwk/CErrorLog.h"
 #include "Fwk/Hash/MurmurHash2A.h"
@@ -46,10 +49,8 @@ using FrameScript::Wait;
 
 void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
 
-// The step whose picture is compared: level 1 with the camera away from the level's origin.
-constexpr U64 HashStep = 60;
-// Steps granted at most while waiting for level 2.
-constexpr U64 StepLimit = 600;
+// The step whose picture is compared: level 1, the player falling to the floor.
+constexpr U64 HashStep = 10;
 // The demo's icon colour; the list's image box may blend it one step darker.
 constexpr U32 IconColour = 0xFAC828;
 
@@ -60,18 +61,23 @@ struct ProgramRun
     BIT iconListed = false, frameMode = false, startedHeld = false, listBack = false, stopped = false, done = false;
     // Stepping: whether a granted step is still to be taken, and the tick count at the grant.
     BIT granted = false, hashDue = false;
-    U64 grantTick = 0, steps = 0, level2Step = 0;
+    U64 grantTick = 0, steps = 0;
     F64 lowestT = 2.0, highestT = -1.0;
     // The game view's rectangle of the back buffer after step HashStep, and the view it came through.
     U32 viewHash = 0;
     ClipRect viewRect{};
     demorun::Viewport viewport;
-    // Audio: the stream position the blip of the coin goes to.
+    // Audio: the stream position the blip of the first coin goes to.
     BIT coinSeen = false;
     std::size_t coinFrame = 0;
+    // The play: its plan, the keys held, and level 2 as its entry left it.
+    demorun::Plan plan;
+    U32 held = 0;
+    BIT level2Seen = false, keysOfLevel2 = false;
+    S64 coinsAtLevel2 = -1;
     std::string globalFile, slotFile;
     std::vector<std::string> saves;
-    DialogShot::Shot shot;
+    DialogShot::Shot shot, levelShot;
     std::string stuck;
 };
 ProgramRun Current;
@@ -113,14 +119,12 @@ std::string SystemPath(std::string path)
     return path;
 }
 
-BIT OnLevel2() { return CGameEngine::IsRunning() && CGameEngine::CurrentLevelRef().lucid == demogame::Lucid(demogame::File::Level2); }
-
-// Installed as audio's frame-skip source: the first mix after the coin's step made level 2
-// current puts the blip after everything mixed so far.
+// Installed as audio's frame-skip source: the first mix after the tick that counted the first
+// coin puts the blip after everything mixed so far.
 S32 SkipLevelProbe()
 {
     ProgramRun& r = Current;
-    if (!r.coinSeen && OnLevel2()) {
+    if (!r.coinSeen && demorun::Look().coins >= 1) {
         const CAudio::Local::State& audio = CAudio::Local::S();
         r.coinFrame = std::size_t(CAudioOutput::QueuedFrames_()) + CAudioOutput::FilledSamples_() / 2 +
                       (audio.master->GetCount() + audio.musicBus->GetCount()) / 2;
@@ -154,7 +158,8 @@ void HashGameView(ProgramRun& r)
     CRender::GetGameResolution(&r.viewport.gameW, &r.viewport.gameH);
 }
 
-// One frame of the stepping: a granted step is taken by the next tick of the running game.
+// One frame of the stepping: a granted step is taken by the next tick of the running game; done
+// once step HashStep has been composed.
 BIT StepFrame(F64 t)
 {
     ProgramRun& r = Current;
@@ -163,32 +168,65 @@ BIT StepFrame(F64 t)
         // The frame of step HashStep has been composed into the back buffer.
         HashGameView(r);
         r.hashDue = false;
+        return true;
     }
     if (r.granted) {
         if (CEngine::TickCount() == r.grantTick)
             return false;
         r.granted = false;
-        ++r.steps;
-        if (OnLevel2()) {
-            r.level2Step = r.steps;
-            r.globalFile = SystemPath(CGameEngine::GlobalSaveFile());
-            r.slotFile = SystemPath(CGameEngine::SlotSaveFile(0));
-            for (const fs::directory_entry& e : fs::directory_iterator(r.folder + "/Saves"))
-                r.saves.push_back(e.path().filename().string());
-            std::sort(r.saves.begin(), r.saves.end());
-            return true;
-        }
-        if (r.steps == HashStep) {
+        if (++r.steps == HashStep) {
             r.hashDue = true;
             return false;
         }
-        if (r.steps >= StepLimit)
-            return true;
     }
     Pacetrue::AllowStep();
     r.granted = true;
     r.grantTick = CEngine::TickCount();
     return false;
+}
+
+// The X keys of the plan's holds: the arrows and Space in level 1, D, A and Up in level 2.
+std::vector<std::pair<U32, const char*>> KeysOf(BIT second)
+{
+    if (second)
+        return {{demorun::HoldLeft, "a"}, {demorun::HoldRight, "d"}, {demorun::HoldJump, "Up"}};
+    return {{demorun::HoldLeft, "Left"}, {demorun::HoldRight, "Right"}, {demorun::HoldJump, "space"}};
+}
+
+// Lets go of every key the play holds.
+void LetGo()
+{
+    ProgramRun& r = Current;
+    for (BIT second : {false, true})
+        for (const auto& [bit, name] : KeysOf(second))
+            if (r.held & bit)
+                FakeInput::Key(name, false);
+    r.held = 0;
+}
+
+// One frame of the play: what the game shows gives the plan's holds, which the keys follow (a
+// level change lets go of the last level's keys first). Done once the plan is past `step`.
+BIT PlayFrame(U32 step)
+{
+    ProgramRun& r = Current;
+    const demorun::Seen seen = demorun::Look();
+    const BIT second = seen.level == demogame::Lucid(demogame::File::Level2);
+    if (!r.level2Seen && second) {
+        r.level2Seen = true;
+        r.coinsAtLevel2 = seen.coins;
+        r.globalFile = SystemPath(CGameEngine::GlobalSaveFile());
+        r.slotFile = SystemPath(CGameEngine::SlotSaveFile(0));
+    }
+    if (second != r.keysOfLevel2) {
+        LetGo();
+        r.keysOfLevel2 = second;
+    }
+    const U32 hold = r.plan.Next(seen);
+    for (const auto& [bit, name] : KeysOf(second))
+        if ((hold & bit) != (r.held & bit))
+            FakeInput::Key(name, (hold & bit) != 0);
+    r.held = hold;
+    return r.plan.step > step;
 }
 
 F64 FrameT = 0;
@@ -226,11 +264,21 @@ void Script()
         // Nothing stepped yet: the level stands at its first frame.
         r.startedHeld = CGameEngine::CurrentLevel() && CGameEngine::CurrentLevel()->frameCounter == 0;
     });
-    Wait("the game stepped to level 2", [] { return StepFrame(FrameT); });
+    Wait("the game stepped to step " + std::to_string(HashStep), [] { return StepFrame(FrameT); });
     Do([] { Pacetrue::SetSingleStep(0); });
-    // Only kept: the frames drawn by now reach the screen.
-    Settle(6);
-    Do([&r] { r.shot.Take(); });
+    // The play, one step of the plan after the other, each named by what it waits for.
+    for (U32 step = 0; !demorun::Plan{step}.Done(); ++step)
+        Wait(demorun::Plan{step}.Waiting(), [step] {
+            if (step == 7 && Current.levelShot.Empty())
+                Current.levelShot.Take(); // level 2 on the way to its goal
+            return PlayFrame(step);
+        });
+    Do([] {
+        LetGo();
+        for (const fs::directory_entry& e : fs::directory_iterator(Current.folder + "/Saves"))
+            Current.saves.push_back(e.path().filename().string());
+        std::sort(Current.saves.begin(), Current.saves.end());
+    });
 
     // The close box stops the game; the list comes back.
     Click("main.caption.close");
@@ -256,11 +304,10 @@ void Frame(F64 t)
     }
 }
 
-// The headless run of the same game: the level-2 step and the picture after step HashStep
-// composed through the program's view.
+// The headless run of the same game: the picture after step HashStep composed through the
+// program's view.
 struct HeadlessRun
 {
-    U64 level2Step = 0;
     U32 viewHash = 0, previousHash = 0;
     ClipRect viewRect{};
 };
@@ -281,7 +328,7 @@ HeadlessRun RunHeadless(const demorun::Viewport& viewport)
     demorun::Headless game;
     game.Start(program.Text());
     game.Choose();
-    for (U64 step = 1; step <= StepLimit && run.level2Step == 0; ++step) {
+    for (U64 step = 1; step <= HashStep; ++step) {
         game.Tick();
         if (step + 1 == HashStep || step == HashStep) {
             demorun::Headless::Draw();
@@ -289,8 +336,6 @@ HeadlessRun RunHeadless(const demorun::Viewport& viewport)
             run.viewRect = CRender::CurrentMode()->GetViewRect();
             (step == HashStep ? run.viewHash : run.previousHash) = HashRect(back.get(), run.viewRect);
         }
-        if (OnLevel2())
-            run.level2Step = step;
     }
     game.Stop();
     return run;
@@ -339,14 +384,20 @@ TEST_F(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnd
     EXPECT_EQ(r.lowestT, 1.0);
     EXPECT_EQ(r.highestT, 1.0);
 
-    // Level 2 at its step, both save files beside the program.
-    ASSERT_GT(r.level2Step, HashStep) << r.stuck;
+    // Played: left of the start for the first coin, a jump well above the floor for the second,
+    // level 2 with level 1's three coins, its goal's message, then level 1 again.
+    EXPECT_TRUE(r.plan.Done()) << r.stuck;
+    EXPECT_LT(r.plan.leftmostX, demogame::CoinX[0] + 12);
+    EXPECT_LT(r.plan.lowestY, demogame::FloorY - 20);
+    EXPECT_EQ(r.coinsAtLevel2, 3);
+    // Both save files beside the program.
+    ASSERT_TRUE(r.level2Seen) << r.stuck;
     EXPECT_EQ(r.saves, (std::vector<std::string>{fs::path(r.globalFile).filename().string(),
                                                  fs::path(r.slotFile).filename().string()}));
     EXPECT_EQ(r.globalFile.rfind(r.folder + "/Saves/", 0), 0u) << r.globalFile;
     demorun::ExpectSaves(r.globalFile, r.slotFile);
 
-    // The recording: the melody from the start and the blip at the coin.
+    // The recording: the melody from the start and the blip at the first coin.
     EXPECT_EQ(recorded.header.channels, 2u);
     EXPECT_TRUE(r.coinSeen);
     demorun::ExpectSound(recorded.samples, recorded.header.rate, r.coinFrame);
@@ -356,12 +407,11 @@ TEST_F(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnd
     const std::string lines = log.str();
     for (const char* line : {"CEngine::RunLoop() END\n", "CMain::Exit()\n", "CMain::Exit() COMPLETED\n"})
         EXPECT_NE(lines.find(line), std::string::npos) << line << lines;
-    ASSERT_FALSE(r.shot.Empty());
-    r.shot.Save(QUILM_DEMO_IN_PROGRAM_SCREENSHOT, "the demo's level 2 in the program's own loop");
+    ASSERT_FALSE(r.levelShot.Empty());
+    r.levelShot.Save(QUILM_DEMO_IN_PROGRAM_SCREENSHOT, "the demo's level 2 in the program's own loop");
 
     // The same game headless, to the same step, composed through the same view.
     const HeadlessRun headless = RunHeadless(r.viewport);
-    EXPECT_EQ(headless.level2Step, r.level2Step);
     EXPECT_EQ(headless.viewRect, r.viewRect);
     EXPECT_GT(r.viewRect[2] - r.viewRect[0], 0);
     EXPECT_EQ(headless.viewHash, r.viewHash);
