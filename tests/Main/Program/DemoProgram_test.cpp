@@ -1,7 +1,8 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
-// shows its row, a double-click starts it and level 2 saves the game; the close box stops the
-// game and brings the list back; a SIGTERM while the game runs again ends the main loop within a
-// second and the program in order, the game stopped and the settings and device map saved.
+// shows its row, a double-click starts it, the Right key held walks the player up the slope past
+// a coin to level 1's goal, and level 2 saves the game; the close box stops the game and brings
+// the list back; a SIGTERM while the game runs again ends the main loop within a second and the
+// program in order, the game stopped and the settings and device map saved.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 // After the test framework: the X headers define macros it must not see.
 #include "ProgramHarness.h"
@@ -82,6 +84,11 @@ protected:
         return WaitForIcon(false, 2s).first < 0;
     }
     bool Running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    void Key(KeySym key, bool down)
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down, CurrentTime);
+        XSync(display, False);
+    }
 };
 
 TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndASigtermEndsTheProgram)
@@ -101,13 +108,16 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndASigtermEnds
     SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, QUILM_DEMO_SCREENSHOT,
                       "The demo game's first level in the program");
 
-    // Level 2's entry saves the game: the slot file holds the game variable and level 1's section.
+    // Right held walks the player to level 1's goal, and level 2's entry saves the game: the slot
+    // file holds the game variable and level 1's section with the coin taken on the way.
+    Key(XK_Right, true);
     const fs::path slot = folder / "Saves/00000000000000000000000000000000_00.sav";
     std::string saved;
     for (auto until = std::chrono::steady_clock::now() + 20s;
          saved.find("[SLOT]") == std::string::npos && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(50ms))
         saved = ReadText(slot);
+    Key(XK_Right, false);
     EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
     EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
     // Level 2 on the screen, kept beside level 1's picture.
