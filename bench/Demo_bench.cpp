@@ -33,7 +33,8 @@
 namespace
 {
 constexpr S32 ScreenW = 1920, ScreenH = 1080;
-// Level 1 is restarted after this many ticks, before the coin takes the game to level 2.
+// Level 1 is restarted after this many ticks: no key is held, so the player falls to the floor and
+// stands, its script reading the keys every tick, and the counter shows its text.
 constexpr U32 TicksPerRun = 60;
 
 // The demo written to a temporary program folder and started from its games-list row, the
@@ -93,7 +94,7 @@ struct Demo
         CRender::UpdateViewport();
         ticks = 0;
     }
-    // One tick of level 1; the game starts over before the coin is reached.
+    // One tick of level 1; the game starts over every TicksPerRun ticks.
     void Tick(benchmark::State& state)
     {
         if (++ticks > TicksPerRun) {
