@@ -78,20 +78,40 @@ protected:
         NewFrames();
     }
     // The program samples the pointer once a tick, and a press and its release read in the same
-    // tick are no drag: after each event's pause, waits until the window has changed twice (the
-    // timing strip's counter changes every frame), at most 3 s, however loaded the machine is.
-    void NewFrames() const
+    // tick are no drag: after each event's pause, two frames drawn (none come after an event that
+    // ends the program).
+    void NewFrames() const { (void)programtest::NewFrames(display, OX, OY, showcase::Width, showcase::Height); }
+    // Frames drawn, each with at least one logic tick: a wait that must outlast a number of ticks
+    // (the double-press time) however slowly a loaded machine runs them.
+    void Frames(int frames) const
     {
-        std::vector<std::uint32_t> last = Window();
-        int seen = 0;
-        for (auto until = std::chrono::steady_clock::now() + 3s; seen < 2 && std::chrono::steady_clock::now() < until;
+        const bool drawn = programtest::NewFrames(display, OX, OY, showcase::Width, showcase::Height, frames);
+        EXPECT_TRUE(drawn) << "the main window did not draw " << frames << " frames";
+    }
+    // Waits until the window's rectangle [l, r) x [t, b) stays the same while the window draws 10
+    // frames (a scroll has come to its end), at most 20 s.
+    void Settled(int l, int t, int r, int b) const
+    {
+        const auto part = [&](const std::vector<std::uint32_t>& window) {
+            std::vector<std::uint32_t> p;
+            for (int y = t; y < b; ++y)
+                p.insert(p.end(), window.begin() + std::ptrdiff_t(y * showcase::Width + l),
+                         window.begin() + std::ptrdiff_t(y * showcase::Width + r));
+            return p;
+        };
+        std::vector<std::uint32_t> window = Window(), last = part(window);
+        int still = 0;
+        for (auto until = std::chrono::steady_clock::now() + 20s; still < 10 && std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(5ms)) {
             std::vector<std::uint32_t> now = Window();
-            if (now != last) {
-                ++seen;
-                last = std::move(now);
-            }
+            if (now == window)
+                continue;
+            window = std::move(now);
+            std::vector<std::uint32_t> p = part(window);
+            still = p == last ? still + 1 : 0;
+            last = std::move(p);
         }
+        EXPECT_GE(still, 10) << "the rectangle " << l << ", " << t << " to " << r << ", " << b << " did not settle in 20 s";
     }
     void Click(int x, int y)
     {
@@ -104,6 +124,7 @@ protected:
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
+        NewFrames();
     }
     // A press at the first point, the pointer carried to the second in steps, a release there.
     void Drag(int x1, int y1, int x2, int y2, int steps = 8)
@@ -692,11 +713,12 @@ TEST_F(ProgramInput, TheListShowsItsInsertionMarkerDuringADrag)
     constexpr int Cut = T + 20 * Pitch;
     static_assert(Cut < Bottom && Bottom < Cut + 20);
     Click(200, T + 10); // the first row selected
-    std::this_thread::sleep_for(400ms);
+    // The next press more than the double-press time (30 ticks) later: one, not a double press.
+    Frames(40);
     Move(200, Cut + 6);
     Button(true);
     Move(200, Cut + 12); // held inside the row's shown part: no drag, no marker
-    std::this_thread::sleep_for(300ms);
+    Frames(10);
     {
         const std::vector<std::uint32_t> held = Window();
         ASSERT_EQ(held.size(), std::size_t(showcase::Width) * showcase::Height);
@@ -706,8 +728,8 @@ TEST_F(ProgramInput, TheListShowsItsInsertionMarkerDuringADrag)
                 black += held[std::size_t(y) * showcase::Width + std::size_t(x)] == 0;
         EXPECT_EQ(black, 0);
     }
-    Move(200, Bottom + 3); // past the edge, on the row's hidden part
-    std::this_thread::sleep_for(600ms);
+    Move(200, Bottom + 3); // past the edge, on the row's hidden part: the tree scrolls to its end
+    Settled(L, T - 1, R, Bottom);
     // In the upper half of the last row, inside the press's place: the marker goes above it.
     constexpr int LastTop = T + (Games - 1) * Pitch - (Games * Pitch - (Bottom - (T - 1)));
     static_assert(LastTop == 480);

@@ -726,7 +726,11 @@ TEST_F(Program, MenusAndABigCanvasDrivenByThePointer)
 
     // The main window's top-left corner on the screen (512 x 512, centred on 800 x 600).
     const int ox = 144, oy = 44;
-    const auto pause = [] { std::this_thread::sleep_for(150ms); };
+    // After each event, two frames drawn: the event has reached a logic tick of its own.
+    const auto pause = [&] {
+        std::this_thread::sleep_for(150ms);
+        (void)NewFrames(display, ox, oy, 512, 512);
+    };
     const auto move = [&](int x, int y) {
         XTestFakeMotionEvent(display, DefaultScreen(display), ox + x, oy + y, CurrentTime);
         XSync(display, False);
@@ -910,17 +914,21 @@ protected:
         }
         return at;
     }
+    // After each event, two frames drawn: the event has reached a logic tick of its own.
+    void Drawn() { (void)NewFrames(display, 0, 0, sw, sh); }
     void Move(int x, int y)
     {
         XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(60ms);
+        Drawn();
     }
     void Button(bool down)
     {
         XTestFakeButtonEvent(display, 1, down, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(50ms);
+        Drawn();
     }
     void Click()
     {
@@ -933,9 +941,11 @@ protected:
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
+        Drawn();
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(80ms);
+        Drawn();
     }
     void StartFocused() { StartFocusedOn(display); }
     // Ends the program as the other tests do and expects an orderly exit.

@@ -154,10 +154,18 @@ void DrawFrame(F64)
             Key(0x25, false, true);
         else if (k == 17)
             Key(0x10, false);
-        else if (k == 24) {
+        else if (k >= 24) {
+            // Taken once the screen shows the selection: its ground in the selected cells.
             s.selection = Capture();
-            s.closing = true;
-            PlatWindow::Post(PlatMsg::Close);
+            const S32 advance = Advance(s.caret);
+            BIT shown = false;
+            for (S32 y = 0; y + 1 < BoxH && !shown; ++y)
+                for (S32 x = 5 * advance + advance / 2; x < 7 * advance && !shown; ++x)
+                    shown = s.selection.At(x, y) == SelectionBack;
+            if (shown) {
+                s.closing = true;
+                PlatWindow::Post(PlatMsg::Close);
+            }
         }
     }
     if (f >= FrameLimit && !s.closing) {

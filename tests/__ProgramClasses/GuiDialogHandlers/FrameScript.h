@@ -188,6 +188,46 @@ inline void ClickAt(std::function<DialogShot::Rect()> where, S32 clicks = 1)
     }
 }
 
+// Clicks the rectangle's centre `clicks` times in a row until the program shows the state: each
+// event goes once the program read the one before, with no frames between (a loaded machine
+// runs more ticks a frame, and a double-click's presses must fall within its double-press
+// time), and the clicks go again when 20 ticks after them have not brought the state.
+inline void ClickUntil(std::string what, std::function<DialogShot::Rect()> where, S32 clicks, std::function<BIT()> done)
+{
+    struct Progress
+    {
+        S32 next = 0;          // the event to send: 0 the move, then down and up by turns
+        U64 readAt = 0;        // input records read when the last event went
+        BIT waiting = false;   // for the last event to be read
+        U64 settleUntil = 0;   // the tick until which the program may act on the clicks
+    };
+    Then(std::move(what), [where, clicks, done, p = Progress{}]() mutable {
+        if (done())
+            return true;
+        if (p.waiting) {
+            if (Script().inputRead <= p.readAt)
+                return false;
+            p.waiting = false;
+        }
+        if (p.next > 2 * clicks) {
+            if (p.settleUntil == 0)
+                p.settleUntil = CEngine::TickCount() + 20;
+            if (CEngine::TickCount() < p.settleUntil)
+                return false;
+            p.next = 1, p.settleUntil = 0;
+        }
+        p.readAt = Script().inputRead;
+        if (p.next == 0) {
+            const DialogShot::Rect r = where();
+            p.waiting = FakeInput::Move(r.Cx(), r.Cy());
+        } else {
+            p.waiting = FakeInput::Button(p.next % 2 == 1);
+        }
+        ++p.next;
+        return false;
+    });
+}
+
 // Counts the input records the program reads, then hands them on as the program does.
 inline S64 CountingInputHandler(PlatMsg message, U64 wParam, S64 lParam)
 {

@@ -43,6 +43,7 @@ namespace fs = std::filesystem;
 using DialogShot::Rect;
 using DialogShot::RectOf;
 using FrameScript::ClickAt;
+using FrameScript::ClickUntil;
 using FrameScript::Do;
 using FrameScript::Settle;
 using FrameScript::Wait;
@@ -255,10 +256,9 @@ void Script()
         // Frame by frame before the game starts.
         Pacetrue::SetSingleStep(1);
     });
-    // A double-click on the icon: each press and release read by the program in a tick of its
-    // own, the pair well within the double-press time.
-    ClickAt([&r] { return IconRect(r.shot); }, 2);
-    Wait("the game started by the double-click", [] { return CGameEngine::IsRunning(); });
+    // A double-click on the icon, again while the game has not started.
+    ClickUntil("the game started by a double-click on its icon", [&r] { return IconRect(r.shot); }, 2,
+               [] { return CGameEngine::IsRunning(); });
     Do([&r] {
         r.frameMode = Pacetrue::SingleStep() == 1;
         // Nothing stepped yet: the level stands at its first frame.
