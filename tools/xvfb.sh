@@ -11,13 +11,19 @@ start_private_xvfb() {
   # In a session of its own, so a Ctrl+C at the terminal reaches the engine, not its display.
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numbers" >/dev/null 2>&1 &
   xvfb_pid=$!
-  # A loaded machine may take a while to start it; a server that died says so at once.
+  # A loaded machine may take a while to start it: up to 30 s.
+  local n server
   for _ in $(seq 600); do
-    { [ -s "$numbers" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
+    [ -s "$numbers" ] && break
     sleep 0.05
   done
-  local n
   n=$(head -n 1 "$numbers")
+  # setsid forks when it leads its process group (an interactive shell's job): the server is
+  # then the process that listens on the display's socket.
+  if [ -n "$n" ] && [ "$(ps -o comm= -p "$xvfb_pid" 2>/dev/null)" != Xvfb ]; then
+    server=$(ss -xlp 2>/dev/null | grep -F " /tmp/.X11-unix/X$n " | grep -o 'pid=[0-9]*' | head -n 1 | cut -d= -f2)
+    [ -n "$server" ] && xvfb_pid=$server
+  fi
   rm -f "$numbers"
   if [ -n "$n" ]; then
     export DISPLAY=":$n"

@@ -54,16 +54,26 @@ protected:
                 n += Brightness(At(shown, x, y)) >= least;
         return n;
     }
+    // After each event, two frames of the main window drawn: the event has reached a logic tick
+    // of its own.
     void Click(int x, int y)
     {
         XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(150ms);
+        (void)NewFrames(display, MainX, MainY, 512, 512);
         for (const bool down : {true, false}) {
             XTestFakeButtonEvent(display, 1, down, CurrentTime);
             XSync(display, False);
             std::this_thread::sleep_for(150ms);
+            (void)NewFrames(display, MainX, MainY, 512, 512);
         }
+    }
+    // Waits until the screen's rectangle is at rest while the main window draws 10 frames.
+    void Settle(int l, int t, int w, int h) const
+    {
+        EXPECT_TRUE(Settled(display, MainX, MainY, 512, 512, l, t, w, h))
+            << "the rectangle " << l << ", " << t << ", " << w << " x " << h << " did not settle in 20 s";
     }
     static std::string Artifact(const char* name)
     {
@@ -176,9 +186,9 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
     Click(MainX + 450, MainY + 480);
     Click(ClientX + 66, ClientY + 10);
     Click(ClientX + 70, ClientY + 20 + 2 + 2 * 20 + 10);
-    std::this_thread::sleep_for(300ms);
     // The dialog (400 x 250) centred on the screen, its client area inside the frame.
     const int dx = (sw - 400) / 2 + 4, dy = (sh - 250) / 2 + 24;
+    Settle(dx - 4, dy - 24, 400, 250);
     const std::vector<std::uint32_t> opened = Shown();
     EXPECT_EQ(At(opened, dx + 100, dy + 200), 0x2B2B2Bu) << std::hex << At(opened, dx + 100, dy + 200);
     // Full-screen mode: the box's arrow, then the added mode's row of the list below the box.
@@ -187,7 +197,7 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
     // Stretch mode: "Force Stretching", the third row.
     Click(dx + 192 + 196 - 9, dy + 136 + 10);
     Click(dx + 192 + 100, dy + 136 + 20 + 1 + 16 * 2 + 8);
-    std::this_thread::sleep_for(300ms);
+    Settle(dx - 4, dy - 24, 400, 250);
     const std::vector<std::uint32_t> picked = Shown();
     SaveScreenshotPng(std::vector<U32>(picked.begin(), picked.end()), sw, sh, Artifact("config-video.png").c_str(),
                       "video dialog");
@@ -202,7 +212,7 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
     EXPECT_EQ(At(picked, dx + 300, dy + 190), 0x2B2B2Bu) << std::hex << At(picked, dx + 300, dy + 190);
     // OK: applied and closed; the desktop mode is the one before.
     Click(dx + 304 + 40, dy + 194 + 10);
-    std::this_thread::sleep_for(300ms);
+    Settle(dx - 4, dy - 24, 400, 250);
     EXPECT_NE(At(Shown(), dx + 100, dy + 200), 0x2B2B2Bu) << "the dialog closed";
     EXPECT_EQ(added.Current(), before);
     End();
@@ -237,7 +247,7 @@ TEST_F(ConfigDialogs, TheDebugMenuOfEditorMarkupShowsTheFilesList)
     Click(MainX + 450, MainY + 480);
     Click(ClientX + 92 + 26, ClientY + 10);
     Click(ClientX + 92 + 30, ClientY + 20 + 2 + 10);
-    std::this_thread::sleep_for(500ms);
+    Settle((sw - 780) / 2, (sh - 480) / 2, 780, 480);
     const std::vector<std::uint32_t> shown = Shown();
     SaveScreenshotPng(std::vector<U32>(shown.begin(), shown.end()), sw, sh, Artifact("files-list.png").c_str(),
                       "files list");

@@ -63,6 +63,28 @@ inline bool NewFrames(Display* display, int x, int y, int w, int h, int frames =
     return seen >= frames;
 }
 
+// Waits until the screen's rectangle (l, t, w, h) stays the same while the one with the timing
+// strip in it (fx, fy, fw, fh) draws `frames` frames, at most 20 s: what the test looks at has
+// come to rest (a window opened or closed, a scroll at its end). False when the time ran out.
+inline bool Settled(Display* display, int fx, int fy, int fw, int fh, int l, int t, int w, int h, int frames = 10)
+{
+    using namespace std::chrono_literals;
+    const unsigned long root = DefaultRootWindow(display);
+    std::vector<std::uint32_t> shown = CaptureWindow(root, fx, fy, fw, fh), last = CaptureWindow(root, l, t, w, h);
+    int still = 0;
+    for (auto until = std::chrono::steady_clock::now() + 20s; still < frames && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(5ms)) {
+        std::vector<std::uint32_t> now = CaptureWindow(root, fx, fy, fw, fh);
+        if (now == shown)
+            continue;
+        shown = std::move(now);
+        std::vector<std::uint32_t> part = CaptureWindow(root, l, t, w, h);
+        still = part == last ? still + 1 : 0;
+        last = std::move(part);
+    }
+    return still >= frames;
+}
+
 inline std::string ReadText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -92,26 +92,8 @@ protected:
     // frames (a scroll has come to its end), at most 20 s.
     void Settled(int l, int t, int r, int b) const
     {
-        const auto part = [&](const std::vector<std::uint32_t>& window) {
-            std::vector<std::uint32_t> p;
-            for (int y = t; y < b; ++y)
-                p.insert(p.end(), window.begin() + std::ptrdiff_t(y * showcase::Width + l),
-                         window.begin() + std::ptrdiff_t(y * showcase::Width + r));
-            return p;
-        };
-        std::vector<std::uint32_t> window = Window(), last = part(window);
-        int still = 0;
-        for (auto until = std::chrono::steady_clock::now() + 20s; still < 10 && std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(5ms)) {
-            std::vector<std::uint32_t> now = Window();
-            if (now == window)
-                continue;
-            window = std::move(now);
-            std::vector<std::uint32_t> p = part(window);
-            still = p == last ? still + 1 : 0;
-            last = std::move(p);
-        }
-        EXPECT_GE(still, 10) << "the rectangle " << l << ", " << t << " to " << r << ", " << b << " did not settle in 20 s";
+        EXPECT_TRUE(programtest::Settled(display, OX, OY, showcase::Width, showcase::Height, OX + l, OY + t, r - l, b - t))
+            << "the rectangle " << l << ", " << t << " to " << r << ", " << b << " did not settle in 20 s";
     }
     void Click(int x, int y)
     {
