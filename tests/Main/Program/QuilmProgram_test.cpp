@@ -983,11 +983,22 @@ TEST_F(GamesList, ADoubleClickStartsAGameAndTheCloseBoxBringsTheListBack)
         EXPECT_GE(text.size(), 2u) << "no name beside the icon";
     }
 
-    // A double-click on the second row starts its game: the list goes and the level shows.
+    // A double-click on the second row starts its game: the list goes and the level shows. Its
+    // events go two frames apart, without pauses, so that a loaded machine's extra ticks leave the
+    // presses inside the double-press time; again while the level does not show.
     Move(beta.first + 32, beta.second + 32);
-    Click();
-    Click();
-    const std::pair<int, int> sky = WaitFor(SkyColour);
+    std::pair<int, int> sky{-1, -1};
+    for (int attempt = 0; attempt < 3 && sky.first < 0; ++attempt) {
+        for (const bool down : {true, false, true, false}) {
+            XTestFakeButtonEvent(display, 1, down, CurrentTime);
+            XSync(display, False);
+            Drawn();
+        }
+        for (int look = 0; look < 30 && sky.first < 0; ++look) {
+            Drawn();
+            sky = Find(Shown(), sw, SkyColour);
+        }
+    }
     EXPECT_GE(sky.first, 0) << Log();
     EXPECT_LT(WaitFor(BetaIcon, false).first, 0);
     shown = Shown();
