@@ -79,6 +79,7 @@ std::string Fill(std::string script, U32 player = PlayerId)
         {"$COINS", CoinsVariable},
         {"$STARTS", StartsVariable},
         {"$FINISHED", FinishedText},
+        {"$KEYS", KeysText},
         {"$FLAGS", std::to_string(CoinLevelFlags)},
         {"$PHANTOM", std::to_string(BLevelObject::LevelFlagBit)},
         {"$WALK", real(WalkSpeed)},
@@ -406,18 +407,25 @@ std::string GoalScript(const std::string& reached)
            reached + ")";
 }
 
-// The counter at the screen's top left: a coin and the count beside it, renewed every tick.
-lb::Object Counter(U32 id, const EasyScriptFunctions& functions)
+// The counter at the screen's top left: a coin and the count beside it, renewed every tick; with
+// `keys`, the keys along the screen's bottom until the first coin.
+lb::Object Counter(U32 id, BIT keys, const EasyScriptFunctions& functions)
 {
     lb::Object counter = Object(id, "Counter", File::Coin, 12, 12);
     // Always awake: the level parks objects far from the camera, and this one stands on the screen.
-    counter.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::ScreenCoordinatesBit | BLevelObject::AlwaysEnabledBit | BLevelObject::EnabledBit);
+    counter.ints[BLevelObject::PropertyIndex] |=
+        S64(BLevelObject::ScreenCoordinatesBit | BLevelObject::AlwaysEnabledBit | BLevelObject::EnabledBit);
+    const std::string hint = keys ? " (program_if (program_compare (game_get_variable_int \"$COINS\") 1 1)"
+                                    "  (text_show_message (object_get_id) \"$KEYS\" (resources_load_engine_id L:$FONT 4)"
+                                    "   -8 154))"
+                                  : "";
     SetScript(counter,
               Fill("(program_repeat 0 (program_sequential"
                    " (text_hide_messages (object_get_id))"
                    " (text_show_message (object_get_id)"
                    "  (program_int_to_text (game_get_variable_int \"$COINS\"))"
-                   "  (resources_load_engine_id L:$FONT 4) 8 -4)))"),
+                   "  (resources_load_engine_id L:$FONT 4) 8 -4)" +
+                   hint + "))"),
               functions);
     return counter;
 }
@@ -491,7 +499,7 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
     lb::Object goal = Goal(GoalId, GoalX, FloorY - Cell);
     SetScript(goal, Fill(GoalScript("(game_goto_level (resources_load_engine_id L:$LEVEL2 3))")), functions);
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
-    layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(CounterId, functions))));
+    layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(CounterId, true, functions))));
     return lb::LevelSpec(LevelType, Lucid(File::Level1), LevelHead(Size(), settings), {layers});
 }
 
@@ -519,7 +527,7 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     ground.w = LevelCols, ground.h = LevelRows;
     ground.cells = Grid([](U32, U32 y) { return y == FloorRow ? FloorShape : Empty; });
 
-    lb::Object follower = Object(FollowerId, "Follower", File::Player, 80, 60);
+    lb::Object follower = Object(FollowerId, "Follower", File::Follower, 80, 60);
     follower.ints[BLevelObject::PathIndexIndex] = 0;
     lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 110, 60);
     SetScript(orbiter,
@@ -544,7 +552,7 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
                    Player2Id),
               functions);
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
-    layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(Counter2Id, functions))));
+    layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(Counter2Id, false, functions))));
     layers.push_back(lb::Chunk(12, lb::PhysMapPayload(ground)));
     return lb::LevelSpec(LevelType, Lucid(File::Level2), LevelHead(header, settings), {layers});
 }
@@ -627,6 +635,8 @@ std::vector<DemoFile> DemoFiles()
         {"coin.qpx",
          lb::SpriteSpec(SpriteType, Lucid(File::Coin), {Figure(8, 8, Rgb(255, 215, 0), Rgb(180, 130, 0), false)})},
         {"goal.qpx", lb::SpriteSpec(SpriteType, Lucid(File::Goal), {GoalImage()})},
+        {"follower.qpx",
+         lb::SpriteSpec(SpriteType, Lucid(File::Follower), {Figure(12, 12, Rgb(150, 80, 220), Rgb(70, 30, 120), true)})},
         {"font.qpx", lb::AnimatedSpriteSpec(SpriteType, Lucid(File::Font), {FontImages()})},
         {"melody.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Melody), Melody())},
         {"blip.qas", lb::ByteImageSpec(EmbeddedAudioType, Lucid(File::Blip), Wav(Tone(BlipHz, BlipFrames, 12000)))},

@@ -4,7 +4,8 @@
 // physics engine, walks with the arrow keys or A and D and jumps with Space or Up (a pad linked
 // to input player 1: its stick and its first button), the camera following it; coins, each
 // touched raising a level event, playing the blip, setting the level's flags and adding to the
-// saved game variable "Coins", which a counter at the screen's corner shows; and a goal flag.
+// saved game variable "Coins", which a counter at the screen's corner shows (in level 1 with the
+// keys below until the first coin); and a goal flag.
 // Level 1 has a sky, a tile map and a physics map of floor, slope and wall; its goal asks for
 // level 2. Level 2 has a second tile map, a path follower and an orbiter, and its entry script
 // saves the game; its goal shows "FINISHED!" and after three seconds starts level 1 again with
@@ -49,6 +50,8 @@ inline constexpr F64 WalkSpeed = 2.0, JumpSpeed = 9.0, FallSpeed = 6.0;
 // The flo value in which the player's script keeps its height of the previous tick.
 inline constexpr U32 LastYIndex = 16;
 inline constexpr const char* FinishedText = "FINISHED!";
+// Level 1's counter shows the keys until the first coin is taken.
+inline constexpr const char* KeysText = "ARROWS OR A D: WALK   SPACE OR UP: JUMP";
 inline constexpr U32 GrassColour = 0xFF28AA32, PlayerColour = 0xFFE63C3C;
 // The coin's flag word for its level, and the game's and the global variables.
 inline constexpr S64 CoinLevelFlags = 5;
@@ -65,7 +68,7 @@ inline constexpr U32 BlipFrames = SampleRate / 10;
 // The LUCID of each file: the settings, the levels, and the files they name.
 enum class File : U32
 {
-    Settings, Level1, Level2, Sky, Tiles, Ground, Player, Coin, Music, Sounds, Melody, Blip, Goal, Font
+    Settings, Level1, Level2, Sky, Tiles, Ground, Player, Coin, Music, Sounds, Melody, Blip, Goal, Font, Follower
 };
 LUCID Lucid(File file);
 
