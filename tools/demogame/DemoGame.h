@@ -35,8 +35,11 @@ inline constexpr U32 Player2Id = 5, Coin2Ids[] = {6, 7}, Goal2Id = 8, Counter2Id
 // Level 1: 16-pixel cells, the floor's top edge at FloorY (grass above earth), the player standing
 // at PlayerStartX at the start; the colours of a grass tile below its bright top row and of the
 // player's body inside its rim.
+// PlayerStartX lies half a pixel off a cell's edge: walking 2 pixels a tick, the player's x never
+// meets the joint of two floor cells exactly, where a step from the joint can miss the floor.
 inline constexpr S32 Cell = 16, FloorY = 160;
 inline constexpr F64 PlayerStartX = 170.5;
+inline constexpr U32 GrassColour = 0xFF28AA32, PlayerColour = 0xFFE63C3C;
 // Where the coins of level 1 float (their middle) and where its goal stands.
 inline constexpr F64 CoinX[] = {PlayerStartX - 70, PlayerStartX + 90, PlayerStartX + 330};
 inline constexpr F64 CoinY[] = {152, 130, 136};
@@ -52,7 +55,6 @@ inline constexpr U32 LastYIndex = 16;
 inline constexpr const char* FinishedText = "FINISHED!";
 // Level 1's counter shows the keys until the first coin is taken.
 inline constexpr const char* KeysText = "ARROWS OR A D: WALK   SPACE OR UP: JUMP";
-inline constexpr U32 GrassColour = 0xFF28AA32, PlayerColour = 0xFFE63C3C;
 // The coin's flag word for its level, and the game's and the global variables.
 inline constexpr S64 CoinLevelFlags = 5;
 inline constexpr const char* CoinsVariable = "Coins";
