@@ -42,17 +42,18 @@ inline unsigned long FindProgramWindow(Display* display, pid_t pid)
     });
 }
 
-// Waits until the rectangle of the screen has changed `frames` times, at most 5 s; false when the
-// time ran out (an event that ends the program or closes its window leaves no frames). With the
+// Waits until the rectangle of the screen has changed `frames` times, at most `seconds`; false when
+// the time ran out (an event that ends the program or closes its window leaves no frames). With the
 // program's timing strip in it (its counter changes every frame) that is as many frames drawn:
 // an input event sent before has then reached a logic tick of its own, however loaded the
 // machine is (a press and its release read in one tick make no click).
-inline bool NewFrames(Display* display, int x, int y, int w, int h, int frames = 2)
+inline bool NewFrames(Display* display, int x, int y, int w, int h, int frames = 2, int seconds = 3)
 {
     using namespace std::chrono_literals;
     std::vector<std::uint32_t> last = CaptureWindow(DefaultRootWindow(display), x, y, w, h);
     int seen = 0;
-    for (auto until = std::chrono::steady_clock::now() + 5s; seen < frames && std::chrono::steady_clock::now() < until;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+         seen < frames && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(5ms)) {
         std::vector<std::uint32_t> now = CaptureWindow(DefaultRootWindow(display), x, y, w, h);
         if (now != last) {

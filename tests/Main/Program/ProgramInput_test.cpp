@@ -85,8 +85,8 @@ protected:
     // (the double-press time) however slowly a loaded machine runs them.
     void Frames(int frames) const
     {
-        const bool drawn = programtest::NewFrames(display, OX, OY, showcase::Width, showcase::Height, frames);
-        EXPECT_TRUE(drawn) << "the main window did not draw " << frames << " frames";
+        const bool drawn = programtest::NewFrames(display, OX, OY, showcase::Width, showcase::Height, frames, 20);
+        EXPECT_TRUE(drawn) << "the main window did not draw " << frames << " frames in 20 s";
     }
     // Waits until the window's rectangle [l, r) x [t, b) stays the same while the window draws 10
     // frames (a scroll has come to its end), at most 20 s.
