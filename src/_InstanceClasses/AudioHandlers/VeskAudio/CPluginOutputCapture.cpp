@@ -3,10 +3,11 @@
 #include "Platform/PlatClock.h"
 
 #include <algorithm>
+#include <new>
 
 U32 QapTickCount() { return U32(PlatClock::Now() / (PlatClock::Frequency / 1000)); }
 
-CPluginOutputCapture::CPluginOutputCapture() : ring_(RingSamples, 0.0f) {}
+CPluginOutputCapture::CPluginOutputCapture() = default;
 
 U32 CPluginOutputCapture::BytesPerSample_() const
 {
@@ -31,6 +32,8 @@ void CPluginOutputCapture::Close()
     std::lock_guard<std::mutex> hold(lock_);
     readIndex_ = 0;
     count_ = 0;
+    // Nothing held is left to read: the ring goes until the next write.
+    std::vector<F32>().swap(ring_);
 }
 
 INT CPluginOutputCapture::Write(const U08* pcm, INT length)
@@ -43,6 +46,14 @@ INT CPluginOutputCapture::Write(const U08* pcm, INT length)
     const U32 n = U32(length) / b;
     if (RingSamples - count_ < n)
         return 1;
+    if (n > 0 && ring_.empty()) {
+        // Out of memory here is a full ring to the plug-in: it calls from a thread of its own.
+        try {
+            ring_.assign(RingSamples, 0.0f);
+        } catch (const std::bad_alloc&) {
+            return 1;
+        }
+    }
     const F64 divisor = F64((S64(1) << (8 * b - 1)) - 1);
     for (U32 k = 0; k < n; ++k) {
         const U08* at = pcm + U64(k) * b;
@@ -108,6 +119,8 @@ U32 CPluginOutputCapture::Read(F32* out, U32 n)
 {
     std::lock_guard<std::mutex> hold(lock_);
     const U32 take = n < count_ ? n : count_;
+    if (take == 0)
+        return 0;
     // At most two runs: up to the ring's end, then from its start.
     const U32 first = std::min(take, RingSamples - readIndex_);
     std::copy_n(ring_.data() + readIndex_, first, out);

@@ -2,7 +2,8 @@
 // The capture object of one output slot: what a plug-in writes through the slot's output
 // record lands here as floats in a ring that the plug-in stream layer reads on the main thread.
 // Write, CanWrite, Close, Clear and the reader hold the lock; the fields the others use without
-// it are atomics, since plug-ins call from threads of their own.
+// it are atomics, since plug-ins call from threads of their own. The ring (256 KiB) is made by
+// the first write that carries a sample and given back by Close, so idle slots hold none.
 
 #include "Main/Types/QTypes.h"
 
@@ -52,6 +53,7 @@ private:
     U32 BytesPerSample_() const;
 
     std::mutex lock_;
+    // Empty until a write carries a sample, then RingSamples samples until Close.
     std::vector<F32> ring_;
     U32 readIndex_ = 0;
     U32 count_ = 0;
