@@ -90,6 +90,9 @@ QGEID Font()
         CGameDataMaster::SetHandlerSource([](U32) { return Sx<IQuilmFileHandler>(SITE_NEW FontHandler()); });
         const QGEID id = CGameDataMaster::Make("bench.qft", 14, 0, 0, LUCID{});
         CGameDataMaster::SetHandlerSource(nullptr);
+        // The glyphs' bitmaps go while the graphics library still runs: exit handlers run
+        // newest first, so this one comes before the library's own, which Sprite() registered.
+        std::atexit([] { CGameDataMaster::Exit(); });
         return id;
     }();
     return font;
