@@ -41,6 +41,19 @@ void Setup()
     resolvedProgram = std::string(::realpath(program.c_str(), resolved)) + "/";
 }
 
+// Whether making `at` would go through a link already in the tree (and so perhaps out of it).
+BIT ThroughLink(const fs::path& at)
+{
+    fs::path walked = program;
+    for (const fs::path& part : at.lexically_relative(program)) {
+        walked /= part;
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(walked, error)))
+            return true;   // a link on the way, or at the name itself
+    }
+    return false;
+}
+
 // Whether what the native path resolves to lies inside the program folder (true when nothing
 // answers under it).
 BIT ResolvesInside(const std::string& native)
@@ -109,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         const std::string name = piece.substr(1);
         asked.push_back(program + name);
-        if (name.find("..") != std::string::npos || name.starts_with('/'))
+        const fs::path at = fs::path(program) / name;
+        if (name.find("..") != std::string::npos || name.starts_with('/') || ThroughLink(at))
             continue;   // the tree itself is made only inside
         std::error_code ignored;
-        const fs::path at = fs::path(program) / name;
         fs::create_directories(at.parent_path(), ignored);
         switch (piece[0] & 3) {
         case 0: fs::create_directories(at, ignored); break;
