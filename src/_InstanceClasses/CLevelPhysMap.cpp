@@ -11,6 +11,9 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -376,6 +379,13 @@ CSegment Probe(F64 x1, F64 y1, F64 x2, F64 y2)
     return probe;
 }
 
+// The probe's start, pulled back against the movement (towards larger values on an axis the
+// movement does not change), so that a segment through the start is still crossed.
+std::pair<F64, F64> ProbeStart(F64 fromX, F64 fromY, F64 toX, F64 toY)
+{
+    return {toX > fromX ? fromX - PullBack : fromX + PullBack, toY > fromY ? fromY - PullBack : fromY + PullBack};
+}
+
 // Cuts the line to the rectangle; false when it misses it.
 BIT ClipLine(F64& x0, F64& y0, F64& x1, F64& y1, F64 left, F64 top, F64 right, F64 bottom)
 {
@@ -455,37 +465,54 @@ void BLevelPhysMap::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std
 
     // Outside the grid every cell is the empty default record: a line reaching beyond the grid
     // and one cell around it is walked only over its part inside, so any target stays cheap.
-    F64 wx0 = fromX, wy0 = fromY, wx1 = toX, wy1 = toY;
     const F64 originX = std::trunc(X_ / cw), originY = std::trunc(Y_ / ch);
     const F64 left = (originX - 1) * cw, right = (originX + Width_ + 1) * cw;
     const F64 top = (originY - 1) * ch, bottom = (originY + Height_ + 1) * ch;
     const auto inside = [&](F64 x, F64 y) { return x >= left && x <= right && y >= top && y <= bottom; };
-    if (!(inside(wx0, wy0) && inside(wx1, wy1)) && !ClipLine(wx0, wy0, wx1, wy1, left, top, right, bottom))
-        return;
-
-    const AxisWalk wx = WalkAxis(wx0, wx1, cw), wy = WalkAxis(wy0, wy1, ch);
-    const F64 cellX = std::floor(wx.start / cw), cellY = std::floor(wy.start / ch);
-    S64 n = S64(std::floor(wx.end / cw) - cellX) + S64(std::floor(wy.end / ch) - cellY) + 1;
-    const F64 dx0 = wx.start - cellX * cw, dy0 = wy.start - cellY * ch;
-    const F64 lengthX = ((wx.end - wx.start) + dx0) - dx0;
-    const F64 lengthY = ((wy.end - wy.start) + dy0) - dy0;
-    F64 err = ((ch * lengthX - cw * lengthY) - dy0 * lengthX) + dx0 * lengthY;
-    S32 cx = S32(cellX), cy = S32(cellY);
-    for (; n > 0; --n) {
-        CollectCellCrossings_(cx, cy, fromX, fromY, toX, toY, out);
-        if (err == 0.0) {
-            // Exactly through the next corner: the cell beside it as well.
-            CollectCellCrossings_(cx + wx.step, cy, fromX, fromY, toX, toY, out);
-            cy += wy.step;
-            err += ch * lengthX;
-        } else if (err > 0.0) {
-            cx += wx.step;
-            err -= cw * lengthY;
-        } else {
-            cy += wy.step;
-            err += ch * lengthX;
+    // Visits the level cells the line from (x0, y0) to (x1, y1) passes through, in order.
+    const auto walk = [&](F64 x0, F64 y0, F64 x1, F64 y1, auto&& visit) {
+        if (!(inside(x0, y0) && inside(x1, y1)) && !ClipLine(x0, y0, x1, y1, left, top, right, bottom))
+            return;
+        const AxisWalk wx = WalkAxis(x0, x1, cw), wy = WalkAxis(y0, y1, ch);
+        const F64 cellX = std::floor(wx.start / cw), cellY = std::floor(wy.start / ch);
+        S64 n = S64(std::floor(wx.end / cw) - cellX) + S64(std::floor(wy.end / ch) - cellY) + 1;
+        const F64 dx0 = wx.start - cellX * cw, dy0 = wy.start - cellY * ch;
+        const F64 lengthX = ((wx.end - wx.start) + dx0) - dx0;
+        const F64 lengthY = ((wy.end - wy.start) + dy0) - dy0;
+        F64 err = ((ch * lengthX - cw * lengthY) - dy0 * lengthX) + dx0 * lengthY;
+        S32 cx = S32(cellX), cy = S32(cellY);
+        for (; n > 0; --n) {
+            visit(cx, cy);
+            if (err == 0.0) {
+                // Exactly through the next corner: the cell beside it as well.
+                visit(cx + wx.step, cy);
+                cy += wy.step;
+                err += ch * lengthX;
+            } else if (err > 0.0) {
+                cx += wx.step;
+                err -= cw * lengthY;
+            } else {
+                cy += wy.step;
+                err += ch * lengthX;
+            }
         }
-    }
+    };
+
+    thread_local std::vector<std::pair<S32, S32>> walked;
+    walked.clear();
+    walk(fromX, fromY, toX, toY, [&](S32 cx, S32 cy) {
+        walked.emplace_back(cx, cy);
+        CollectCellCrossings_(cx, cy, fromX, fromY, toX, toY, out);
+    });
+    // The probe starts pulled back against the movement. From a start at or just beside a cell's
+    // edge it runs through cells the movement's own line misses, such as the other floor cell at
+    // a joint: those are searched as well, after the others.
+    std::sort(walked.begin(), walked.end());
+    const auto [probeX, probeY] = ProbeStart(fromX, fromY, toX, toY);
+    walk(probeX, probeY, toX, toY, [&](S32 cx, S32 cy) {
+        if (!std::binary_search(walked.begin(), walked.end(), std::pair{cx, cy}))
+            CollectCellCrossings_(cx, cy, fromX, fromY, toX, toY, out);
+    });
 }
 
 void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, F64 toX, F64 toY,
@@ -496,9 +523,8 @@ void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, 
     const PhysCellRef* slot = GetCell(SaturateS32(column), SaturateS32(row));
     if (slot == nullptr || !*slot || (*slot)->Segments.empty())
         return;
-    // Pulled back against the movement, so that a segment through the start is still crossed.
-    const CSegment probe = Probe(toX > fromX ? fromX - PullBack : fromX + PullBack,
-                                 toY > fromY ? fromY - PullBack : fromY + PullBack, toX, toY);
+    const auto [probeX, probeY] = ProbeStart(fromX, fromY, toX, toY);
+    const CSegment probe = Probe(probeX, probeY, toX, toY);
     for (const Sx<CollisionSegment>& segment : (*slot)->Segments) {
         if (!segment)
             continue;

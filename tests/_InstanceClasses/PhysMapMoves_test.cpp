@@ -5,6 +5,7 @@
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
+#include "OldPhysMapCrossings.h"
 #include "Support/AllegroTest.h"
 #include "Support/TestPhysics.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <random>
 #include <utility>
 
 namespace
@@ -91,8 +93,10 @@ TEST_F(PhysMapMoves, CellsSearchedAlongAMovement)
     for (const Case& c : std::vector<Case>{
              {"right", 8, 8, 40, 8, {{0, 0}, {1, 0}, {2, 0}}},
              {"left", 40, 8, 8, 8, {{2, 0}, {1, 0}, {0, 0}}},
-             {"left from a boundary", 32, 8, 8, 8, {{1, 0}, {0, 0}}},
-             {"right from a boundary", 32, 8, 56, 8, {{2, 0}, {3, 0}}},
+             // From a cell's edge the probe's pulled-back start lies in the cell behind it, which
+             // is searched after the cells of the line.
+             {"left from a boundary", 32, 8, 8, 8, {{1, 0}, {0, 0}, {2, 0}}},
+             {"right from a boundary", 32, 8, 56, 8, {{2, 0}, {3, 0}, {1, 0}}},
              {"through corners", 8, 8, 24, 24, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}}},
              {"length 0", 8, 8, 8, 8, {{0, 0}, {1, 0}}},
              {"up", 8, 40, 8, 8, {{0, 2}, {0, 1}, {0, 0}}},
@@ -388,6 +392,146 @@ TEST_F(PhysicsMoves, OnAPlatformTheReachedPointFollowsItsCurrentPosition)
     platform->SetPropertyWord(platform->GetPropertyWord() & ~U64(BLevelObject::PlatformBit));
     EXPECT_EQ(Move(95, 40, 95, 60), (std::array{95.0, 60.0, 95.0, 60.0}));
     level->activeById.clear();
+}
+
+// Moves over a floor built from cells and linked by the level: row 2 of 16-pixel cells holds a
+// flat floor along the cells' top edges in columns 0 to 3, a slope down from (64, 32) to (80, 48)
+// in column 4 and a floor along the bottom edge of column 5.
+class JointMoves : public PhysMapMoves
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllegro();
+        CGameDataMaster::Init();
+        const QGEID physics = testphysics::Register(testphysics::Physics(
+            16, 16,
+            {testphysics::Shape(16, 16), testphysics::Shape(16, 16, {{0, 0, 16, 0}}),
+             testphysics::Shape(16, 16, {{0, 0, 16, 16}}), testphysics::Shape(16, 16, {{0, 16, 16, 16}})}));
+        ASSERT_NE(physics, NoQGEID);
+        map = Sx<BLevelPhysMap>(SITE_NEW BLevelPhysMap());
+        map->MakePhysSet(physics);
+        map->AllocateGrid(Columns, Rows);
+        for (S32 cy = 0; cy < Rows; ++cy)
+            for (S32 cx = 0; cx < Columns; ++cx) {
+                const U32 shape = cy != 2 ? 0 : cx < 4 ? 1 : cx == 4 ? 2 : 3;
+                *map->GetCell(cx, cy) = std::make_shared<PhysCell>(map->GetPhysSet()->Entries[shape], 0, 0);
+            }
+        level = Sx<BLevel>(SITE_NEW BLevel());
+        object = Sx<BLevelObject>(SITE_NEW BLevelObject());
+        level->physicsMap = map;
+        level->AddLayer(Sx<ILevelLayer>(object.Get()));
+        level->AddLayer(Sx<ILevelLayer>(map.Get()));
+        level->BuildCollisionGraph();
+        currentObjectId = 0;
+    }
+    void TearDown() override
+    {
+        for (S32 cy = 0; cy < Rows; ++cy)
+            for (S32 cx = 0; cx < Columns; ++cx)
+                for (const Sx<CollisionSegment>& s : At(cx, cy))
+                    s->ClearLinks();
+        object->moveSegment = {};
+        level = {};
+        object = {};
+        currentObject = {};
+        currentObjectId = 0;
+        PhysMapMoves::TearDown();
+    }
+    std::array<F64, 4> Move(F64 fromX, F64 fromY, F64 x, F64 y)
+    {
+        object->SetX(fromX), object->SetY(fromY);
+        return level->PhysicsMoveToPoint(object, x, y);
+    }
+
+    static constexpr F64 e = 0x1p-32;
+    Sx<BLevel> level;
+    Sx<BLevelObject> object;
+};
+
+TEST_F(JointMoves, AStepFromOnOrNearAJointStaysOnTheFloor)
+{
+    // Standing on the floor (as a slide leaves it, or exactly on it) at or near a joint, a step of
+    // 2 pixels to either side with 3 pixels of fall lands on the floor there.
+    const F64 offsets[] = {0, 29 * e, -29 * e, 0x1p-17, -0x1p-17, 0x1p-16, -0x1p-16, 1e-3, -1e-3, 0.5, -0.5};
+    struct Joint
+    {
+        const char* what;
+        F64 x, y;
+    };
+    const Joint joints[] = {{"flat", 32, 32}, {"flat", 48, 32}, {"flat to slope", 64, 32}, {"slope to flat", 80, 48}};
+    // The floor's height at x: flat to 64, then down the slope to 80, flat again beyond.
+    const auto floorY = [](F64 x) { return x <= 64 ? 32.0 : x >= 80 ? 48.0 : 32.0 + (x - 64); };
+    for (const Joint& j : joints)
+        for (const F64 dx : offsets)
+            for (const F64 gap : {e, 0.0})
+                for (const F64 step : {2.0, -2.0}) {
+                    const F64 x = j.x + dx, y = floorY(x) - gap;
+                    // Whether a start exactly on a slope's line is crossed hangs on rounding.
+                    if (gap == 0 && x > 64 && x < 80)
+                        continue;
+                    SCOPED_TRACE(::testing::Message() << j.what << " x " << x << " y " << y << " step " << step);
+                    object->moveSegment = {};
+                    const std::array<F64, 4> got = Move(x, y, x + step, y + 3);
+                    EXPECT_TRUE(object->moveSegment);
+                    EXPECT_NEAR(got[2], x + step, 1e-6);
+                    EXPECT_NEAR(got[3], floorY(x + step), 1e-6);
+                    EXPECT_LE(got[3], floorY(got[2]));
+                }
+    // Falling straight down beside a joint also lands.
+    for (const F64 dx : offsets) {
+        SCOPED_TRACE(dx);
+        object->moveSegment = {};
+        const std::array<F64, 4> got = Move(32 + dx, 20, 32 + dx, 40);
+        EXPECT_TRUE(object->moveSegment);
+        EXPECT_NEAR(got[3], 32, 1e-6);
+    }
+}
+
+TEST_F(JointMoves, AwayFromTheCellsEdgesTheCrossingsAreAsBefore)
+{
+    // Random movements over the linked floor, walls through the cells and a map moved off the
+    // level's cell grid: every start at least 2^-8 from a cell's edge gives the same entries in the
+    // same order as the walk over the line's own cells alone.
+    At(1, 1).push_back(Sx<CollisionSegment>(SITE_NEW CollisionSegment()));
+    At(1, 1).back()->Geometry.x1 = 20, At(1, 1).back()->Geometry.y1 = 30;
+    At(1, 1).back()->Geometry.x2 = 20, At(1, 1).back()->Geometry.y2 = 16;
+    At(1, 1).back()->Geometry.direction = CSegment::Upwards;
+    At(3, 0).push_back(Sx<CollisionSegment>(SITE_NEW CollisionSegment()));
+    At(3, 0).back()->Geometry.x1 = 60, At(3, 0).back()->Geometry.y1 = 2;
+    At(3, 0).back()->Geometry.x2 = 60, At(3, 0).back()->Geometry.y2 = 14;
+    At(3, 0).back()->Geometry.direction = CSegment::Downwards;
+    std::mt19937_64 random(89);
+    std::uniform_real_distribution<F64> along(-20, 120), step(-40, 40);
+    const auto awayFromEdges = [](F64 v) {
+        const F64 r = v - 16 * std::floor(v / 16);
+        return r > 0x1p-8 && r < 16 - 0x1p-8;
+    };
+    S32 compared = 0, hits = 0;
+    for (const F64 mapX : {0.0, 5.0}) {
+        map->SetX(mapX);
+        for (S32 i = 0; i < 20000; ++i) {
+            const F64 x = along(random), y = along(random) * 0.6;
+            if (!awayFromEdges(x) || !awayFromEdges(y))
+                continue;
+            const F64 tx = i % 4 == 0 ? x : x + step(random), ty = i % 4 == 1 ? y : y + step(random);
+            std::vector<SegmentCrossing> before, now;
+            oldphysmap::CollectCrossings(*map, x, y, tx, ty, before);
+            map->CollectCrossings(x, y, tx, ty, now);
+            ASSERT_EQ(now.size(), before.size()) << x << " " << y << " " << tx << " " << ty;
+            for (std::size_t k = 0; k < now.size(); ++k) {
+                EXPECT_EQ(now[k].Segment.Get(), before[k].Segment.Get());
+                EXPECT_EQ(now[k].HitX, before[k].HitX);
+                EXPECT_EQ(now[k].HitY, before[k].HitY);
+                EXPECT_EQ(now[k].HitFlags, before[k].HitFlags);
+            }
+            ++compared;
+            hits += !now.empty();
+        }
+    }
+    map->SetX(0);
+    EXPECT_GT(compared, 20000);
+    EXPECT_GT(hits, 2000);
 }
 
 TEST_F(PhysicsMoves, RaisingEventsNeedsACurrentObject)

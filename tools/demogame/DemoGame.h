@@ -35,8 +35,9 @@ inline constexpr U32 Player2Id = 5, Coin2Ids[] = {6, 7}, Goal2Id = 8, Counter2Id
 // Level 1: 16-pixel cells, the floor's top edge at FloorY (grass above earth), the player standing
 // at PlayerStartX at the start; the colours of a grass tile below its bright top row and of the
 // player's body inside its rim.
-// PlayerStartX lies half a pixel off a cell's edge: walking 2 pixels a tick, the player's x never
-// meets the joint of two floor cells exactly, where a step from the joint can miss the floor.
+// PlayerStartX lies half a pixel off a cell's edge, so walking 2 pixels a tick the player's x never
+// meets the joint of two floor cells exactly. That once kept it from falling through the floor at a
+// joint; a step from a joint now lands on the floor as well, and the start stays as it was.
 inline constexpr S32 Cell = 16, FloorY = 160;
 inline constexpr F64 PlayerStartX = 170.5;
 inline constexpr U32 GrassColour = 0xFF28AA32, PlayerColour = 0xFFE63C3C;
