@@ -182,10 +182,14 @@ void Script()
     });
 
     // Restart Game: a watch row, then the restart; the window is open in every frame after it.
-    Click("gamedebug.add");
-    Wait("the new watch row", [] { return HGameDebugger::WatchList()->CountEntries() == 1; });
+    // The row's watch text is set as the debugger sets a cell, its tag showing it too.
+    FrameScript::ClickUntil("a watch row added by the add button", [] { return RectOf("gamedebug.add"); }, 1,
+                            [] { return HGameDebugger::WatchList()->CountEntries() > 0; });
+    Wait("exactly one watch row", [] { return HGameDebugger::WatchList()->CountEntries() == 1; });
     Do([&r] {
-        HGameDebugger::WatchList()->GetEntry(0)->GetCells()[0] = "level.num.score";
+        const Sx<UList> row = HGameDebugger::WatchList()->GetEntry(0);
+        row->GetCells()[0] = "level.num.score";
+        row->RefreshCellTag(0);
         r.enteredBefore = CGameEngine::LevelsEntered();
         fs::remove(WatchFile());
     });
@@ -218,7 +222,9 @@ void Frame(F64)
     FrameScript::RunFrame();
     if (r.stuck.empty() && !FrameScript::Stuck().empty())
         r.stuck = FrameScript::Stuck() + "; debugger " + (HGameDebugger::IsOpen() ? "open" : "closed") + ", game " +
-                  (CGameEngine::IsRunning() ? "running" : "stopped");
+                  (CGameEngine::IsRunning() ? "running" : "stopped") + ", " +
+                  std::to_string(HGameDebugger::WatchList() ? HGameDebugger::WatchList()->CountEntries() : 0) +
+                  " watch rows, pointer at " + std::to_string(CInput::Key(128, 0)) + ", " + std::to_string(CInput::Key(129, 0));
 }
 
 class GameDebuggerDisplay : public FrameScript::ProgramLoopTest
