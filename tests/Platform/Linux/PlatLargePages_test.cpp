@@ -20,6 +20,7 @@ U64 MappedPages()
     statm >> pages;
     return pages;
 }
+#if !defined(__SANITIZE_ADDRESS__)
 // The process's resident pages, from /proc/self/statm.
 U64 ResidentPages()
 {
@@ -28,6 +29,7 @@ U64 ResidentPages()
     statm >> mapped >> resident;
     return resident;
 }
+#endif
 } // namespace
 
 TEST(PlatLargePages, TablesAreZeroAlignedAndWholeAtEverySize)
