@@ -41,4 +41,17 @@ inline unsigned long FindNamed(Display* display, const char* name)
         return same;
     });
 }
+
+// Asks the window to close as a window manager does (WM_PROTOCOLS, WM_DELETE_WINDOW).
+inline void SendCloseRequest(Display* display, ::Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
 } // namespace toplevel

@@ -107,14 +107,7 @@ TEST(PlatMessageBoxX11Ask, YesByAClickNoByClosing)
     asked = std::async(std::launch::async, [] { return PlatCreateX11MessageBox()->ask("Run it?", Caption); });
     box = WaitForBox(display);
     ASSERT_NE(box, 0u);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = box;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, box, False, NoEventMask, &close);
-    XFlush(display);
+    toplevel::SendCloseRequest(display, box);
     const BIT closed = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!closed)
         XDestroyWindow(display, box);

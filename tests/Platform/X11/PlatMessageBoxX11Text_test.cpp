@@ -135,14 +135,7 @@ TEST(PlatMessageBoxX11Text, Utf8TextIsDrawnAsGlyphs)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     std::cout << "Screenshot of the box: " << QUILM_MESSAGEBOX_SCREENSHOT << "\n";
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = box;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, box, False, NoEventMask, &close);
-    XFlush(display);
+    toplevel::SendCloseRequest(display, box);
     const BIT closed = shown.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!closed)
         XDestroyWindow(display, box);
