@@ -471,8 +471,17 @@ S32 IQtmlTag::SetIntProperty(const std::string& name, S32 value)
 void IQtmlTag::StripForSnapshot_()
 {
     snapshot.Release();
-    children.ReleaseOwned();
-    popupChildren.ReleaseOwned();
+    children.Discard();
+    popupChildren.Discard();
+    for (std::string* text : {&tagName, &path, &tagId, &lastEvent})
+        std::string().swap(*text);
+    for (QtmlExprNode* node : {&exprX, &exprY, &exprW, &exprH, &exprL, &exprT, &exprR, &exprB, &exprC, &exprD})
+        *node = QtmlExprNode();
+    tooltip = QtmlText();
+    std::vector<U32>().swap(selectionBits);
+    // "enabled" and "visible" lead every property list.
+    std::vector<CQtmlVar> switches(properties.begin(), properties.begin() + std::min<std::size_t>(properties.size(), 2));
+    properties.swap(switches);
     parent = nullptr;
     cloneSource = nullptr;
     lastClone.Release();
@@ -487,6 +496,14 @@ void IQtmlTag::StripForSnapshot_()
     // A snapshot is never laid out: it holds no slot and never registers.
     registrySlot = -1;
     registerPending = false;
+}
+
+void IQtmlTag::RefreshSnapshot_(const IQtmlTag& tag)
+{
+    for (std::size_t i = 0; i < properties.size() && i < tag.properties.size(); ++i)
+        properties[i] = tag.properties[i];
+    visualState = tag.visualState;
+    rect = tag.rect;
 }
 
 void IQtmlTag::FinishClone_(const IQtmlTag& source, IQtmlTag* newParent)

@@ -290,8 +290,13 @@ public:
 protected:
     // The flag at a position of the property table, created false when still empty.
     BIT& FlagAt_(U32 position) { return properties.at(position).Access<BIT>(); }
-    // Leaves a copy of the base part fit to be a snapshot: no children, no references, no slot.
+    // Leaves a copy of the base part fit to be a snapshot: no children, no references, no slot,
+    // and of the base part only what change detection compares (the switches, the visual state
+    // and the rectangle); every tag keeps a snapshot, so the rest would be a third copy of the
+    // texts, equations and property values of every tag.
     void StripForSnapshot_();
+    // Takes a new snapshot's compared fields from the tag into this snapshot.
+    void RefreshSnapshot_(const IQtmlTag& tag);
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
     // source's children, a fresh snapshot, the item templates and the template's latest clone.
     void FinishClone_(const IQtmlTag& source, IQtmlTag* newParent);
@@ -312,15 +317,14 @@ class QtmlTagImpl : public IQtmlTag
 public:
     void Snapshot() override
     {
-        // Made once; later snapshots refresh only the base part.
-        const BIT fresh = !snapshot || snapshot.Count() == 0;
-        if (fresh)
+        // Made once; later snapshots refresh only what change detection compares.
+        if (!snapshot || snapshot.Count() == 0) {
             snapshot = Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this)));
-        else
-            static_cast<IQtmlTag&>(*snapshot) = *this;
-        static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
-        if (fresh)
+            static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
             static_cast<Derived&>(*snapshot).OnSnapshot();
+        } else {
+            static_cast<QtmlTagImpl&>(*snapshot).RefreshSnapshot_(*this);
+        }
         snapshotChildCount = S32(children.Size());
     }
     // The copy constructor takes the source's fields; the protocol then gives the clone its parent,

@@ -82,10 +82,113 @@ S32 TruncateOrMarker(Float value)
 }
 } // namespace
 
+struct QtmlSourceName::Shared
+{
+    U32 refs = 1;
+    std::string text;
+};
+
+QtmlSourceName::QtmlSourceName(const std::string& text)
+{
+    if (!text.empty())
+        shared_ = new Shared{1, text};
+}
+
+const std::string& QtmlSourceName::Text() const
+{
+    static const std::string empty;
+    return shared_ ? shared_->text : empty;
+}
+
+void QtmlSourceName::Hold_() const
+{
+    if (shared_)
+        ++shared_->refs;
+}
+
+void QtmlSourceName::Drop_()
+{
+    if (shared_ && --shared_->refs == 0)
+        delete shared_;
+    shared_ = nullptr;
+}
+
+struct QtmlExprNode::Operands
+{
+    U32 refs = 1;
+    U32 count = 0;
+    QtmlExprNode nodes[2];
+};
+
+QtmlExprNode::QtmlExprNode(const QtmlExprNode& other)
+    : kind(other.kind), literal(other.literal), themeIndex(other.themeIndex), line(other.line),
+      percent(other.percent), percentBase(other.percentBase), file(other.file), operands_(other.operands_)
+{
+    if (operands_)
+        ++operands_->refs;
+}
+
+QtmlExprNode::QtmlExprNode(QtmlExprNode&& other) noexcept
+    : kind(other.kind), literal(other.literal), themeIndex(other.themeIndex), line(other.line),
+      percent(other.percent), percentBase(other.percentBase), file(std::move(other.file)),
+      operands_(std::exchange(other.operands_, nullptr))
+{
+}
+
+QtmlExprNode& QtmlExprNode::operator=(const QtmlExprNode& other)
+{
+    // Held before this node lets its own go: the two may be the same.
+    Operands* const operands = other.operands_;
+    if (operands)
+        ++operands->refs;
+    Drop_();
+    kind = other.kind;
+    literal = other.literal;
+    themeIndex = other.themeIndex;
+    line = other.line;
+    percent = other.percent;
+    percentBase = other.percentBase;
+    file = other.file;
+    operands_ = operands;
+    return *this;
+}
+
+QtmlExprNode& QtmlExprNode::operator=(QtmlExprNode&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    Drop_();
+    kind = other.kind;
+    literal = other.literal;
+    themeIndex = other.themeIndex;
+    line = other.line;
+    percent = other.percent;
+    percentBase = other.percentBase;
+    file = std::move(other.file);
+    operands_ = std::exchange(other.operands_, nullptr);
+    return *this;
+}
+
+QtmlExprNode::~QtmlExprNode() { Drop_(); }
+
+void QtmlExprNode::Drop_() noexcept
+{
+    if (operands_ && --operands_->refs == 0)
+        delete operands_;
+    operands_ = nullptr;
+}
+
+std::span<const QtmlExprNode> QtmlExprNode::Children() const
+{
+    if (!operands_)
+        return {};
+    return {operands_->nodes, operands_->count};
+}
+
 BIT QtmlExprNode::ParseValueEquation(std::string text)
 {
     const auto fail = [this] {
-        ErrorMessageBox("On line " + IntToText(line) + " of file \"" + file +
+        ErrorMessageBox("On line " + IntToText(line) + " of file \"" + file.Text() +
                             "\":\r\n\r\nError processing value equation!!",
                         "QTML Error!!!");
         return true;
@@ -174,10 +277,11 @@ BIT QtmlExprNode::ParseValueEquation(std::string text)
                 return fail();
             QtmlExprNode node(file, line);
             node.kind = binary >= 0 ? binary : unary;
+            node.operands_ = new Operands;
             S32 depth = 0;
             for (std::size_t k = stack.size() - operands; k < stack.size(); ++k) {
                 depth = std::max(depth, stack[k].second);
-                node.children_.push_back(std::move(stack[k].first));
+                node.operands_->nodes[node.operands_->count++] = std::move(stack[k].first);
             }
             if (++depth > MaxEquationDepth)
                 return fail();
@@ -203,43 +307,44 @@ S32 QtmlExprNode::Eval_(S32 depth) const
         if (themeIndex != -1)
             value = CRavenGUI::GetThemeEntry(U32(themeIndex)).number;
     } else if (kind >= Add && kind <= Plus) {
-        const std::size_t wanted = kind >= Negate ? 1 : 2;
-        if (children_.size() != wanted || depth >= MaxEquationDepth)
+        const U32 wanted = kind >= Negate ? 1 : 2;
+        if (!operands_ || operands_->count != wanted || depth >= MaxEquationDepth)
             return 0;
+        const QtmlExprNode* const operand = operands_->nodes;
         const S32 next = depth + 1;
         switch (kind) {
         case Add: {
-            const S32 l = children_[0].Eval_(next);
-            value = Wrap(U32(l) + U32(children_[1].Eval_(next)));
+            const S32 l = operand[0].Eval_(next);
+            value = Wrap(U32(l) + U32(operand[1].Eval_(next)));
             break;
         }
         case Subtract: {
-            const S32 l = children_[0].Eval_(next);
-            value = Wrap(U32(l) - U32(children_[1].Eval_(next)));
+            const S32 l = operand[0].Eval_(next);
+            value = Wrap(U32(l) - U32(operand[1].Eval_(next)));
             break;
         }
         case Multiply: {
-            const S32 l = children_[0].Eval_(next);
-            value = Wrap(U32(l) * U32(children_[1].Eval_(next)));
+            const S32 l = operand[0].Eval_(next);
+            value = Wrap(U32(l) * U32(operand[1].Eval_(next)));
             break;
         }
         case Divide: {
-            S32 divisor = children_[1].Eval_(next);
+            S32 divisor = operand[1].Eval_(next);
             if (divisor == 0)
                 divisor = 1;
-            const S32 dividend = children_[0].Eval_(next);
+            const S32 dividend = operand[0].Eval_(next);
             // The one quotient that does not fit wraps to itself instead of trapping.
             value = divisor == -1 ? Wrap(0u - U32(dividend)) : dividend / divisor;
             break;
         }
         case Power: {
-            const S32 exponent = children_[1].Eval_(next);
-            const S32 base = children_[0].Eval_(next);
+            const S32 exponent = operand[1].Eval_(next);
+            const S32 base = operand[0].Eval_(next);
             value = TruncateOrMarker(std::pow(F64(base), F64(exponent)));
             break;
         }
-        case Negate: value = Wrap(0u - U32(children_[0].Eval_(next))); break;
-        default: value = children_[0].Eval_(next); break;
+        case Negate: value = Wrap(0u - U32(operand[0].Eval_(next))); break;
+        default: value = operand[0].Eval_(next); break;
         }
     }
     return ApplyPercent(value);

@@ -1,7 +1,8 @@
 #pragma once
-// A parsed layout value equation: a small tree held by value that evaluates to a signed 32-bit
-// integer, with theme value names bound to theme entries when it is parsed and their numbers read
-// when it is evaluated. Tags keep one per layout attribute; main thread only.
+// A parsed layout value equation: a small tree that evaluates to a signed 32-bit integer, with
+// theme value names bound to theme entries when it is parsed and their numbers read when it is
+// evaluated. Tags keep one per layout attribute, and every copy of a tag copies all ten, so a
+// copy shares the parsed operands instead of copying them; main thread only.
 //
 // Equations come from markup, which is outside input: the parser refuses texts longer than
 // MaxEquationBytes and trees or brackets nested deeper than MaxEquationDepth, so evaluation, copy
@@ -9,13 +10,47 @@
 
 #include "Main/Types/QTypes.h"
 
+#include <ostream>
+#include <span>
 #include <string>
-#include <vector>
+#include <utility>
 
 // Reserved values of a value node.
 constexpr S32 QtmlExprNotSet = S32(0x80000001); // the attribute was not given
 constexpr S32 QtmlExprAuto = S32(0x80000000);   // "auto"
 constexpr S32 QtmlExprRsz = S32(0x80000002);    // "rsz"
+
+// The source file an equation names in its parse error box. Copies share one text: every node of
+// a tag's ten equations, and every copy of the tag, carries it, and nearly all are empty.
+class QtmlSourceName
+{
+public:
+    QtmlSourceName() = default;
+    QtmlSourceName(const std::string& text);
+    QtmlSourceName(const char* text) : QtmlSourceName(std::string(text)) {}
+    QtmlSourceName(const QtmlSourceName& other) : shared_(other.shared_) { Hold_(); }
+    QtmlSourceName(QtmlSourceName&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+    QtmlSourceName& operator=(QtmlSourceName other) noexcept
+    {
+        std::swap(shared_, other.shared_);
+        return *this;
+    }
+    ~QtmlSourceName() { Drop_(); }
+
+    const std::string& Text() const;
+    operator const std::string&() const { return Text(); }
+    friend BIT operator==(const QtmlSourceName& a, const QtmlSourceName& b) { return a.Text() == b.Text(); }
+    friend BIT operator==(const QtmlSourceName& a, const std::string& b) { return a.Text() == b; }
+    friend BIT operator==(const QtmlSourceName& a, const char* b) { return a.Text() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const QtmlSourceName& name) { return out << name.Text(); }
+
+private:
+    struct Shared;
+    void Hold_() const;
+    void Drop_();
+
+    Shared* shared_ = nullptr; // null: the empty name
+};
 
 class QtmlExprNode
 {
@@ -36,9 +71,15 @@ public:
     };
 
     QtmlExprNode() = default;
-    QtmlExprNode(std::string sourceFile, S32 sourceLine) : file(std::move(sourceFile)), line(sourceLine) {}
+    QtmlExprNode(QtmlSourceName sourceFile, S32 sourceLine) : line(sourceLine), file(std::move(sourceFile)) {}
     explicit QtmlExprNode(S32 value) : literal(value) {}
     explicit QtmlExprNode(const std::string& numberText) { SetNumber(numberText); }
+    // A copy shares the operands: a parsed tree never changes, only a new parse replaces it.
+    QtmlExprNode(const QtmlExprNode& other);
+    QtmlExprNode(QtmlExprNode&& other) noexcept;
+    QtmlExprNode& operator=(const QtmlExprNode& other);
+    QtmlExprNode& operator=(QtmlExprNode&& other) noexcept;
+    ~QtmlExprNode();
 
     // Replaces this node's content with the parsed equation; true when a parse error was shown
     // (the node is then left as it was).
@@ -53,21 +94,25 @@ public:
     // "0x" and hexadecimal digits, else decimal text; digits are not validated.
     void SetNumber(const std::string& text);
 
-    const std::vector<QtmlExprNode>& Children() const { return children_; }
+    std::span<const QtmlExprNode> Children() const;
 
     S32 kind = Value;
     S32 literal = QtmlExprNotSet;
     S32 themeIndex = -1; // the theme entry whose number a value node takes; -1 none
-    std::string file;    // source position named by the parse error box
     S32 line = 0;
     BIT percent = false; // set on the root of an equation that ended with '%'
     S32 percentBase = 100;
+    QtmlSourceName file; // source position named by the parse error box
 
 private:
-    S32 Eval_(S32 depth) const;
+    // The one or two operands of an operator node, counted by the nodes that share them. Built only
+    // by the parser, so the depth of a tree stays within MaxEquationDepth.
+    struct Operands;
 
-    // Built only by the parser, so the depth of a tree stays within MaxEquationDepth.
-    std::vector<QtmlExprNode> children_;
+    S32 Eval_(S32 depth) const;
+    void Drop_() noexcept;
+
+    Operands* operands_ = nullptr;
 };
 
 // Moves a toward b by the d-th part of the distance, at least one step; d = 0 gives b.

@@ -54,3 +54,10 @@ void QtmlTagVec::ReleaseOwned()
         gone.swap(*items_);
     }
 }
+
+void QtmlTagVec::Discard()
+{
+    ReleaseOwned();
+    if (!shared_ && items_.use_count() == 1)
+        items_.reset();
+}

@@ -34,6 +34,8 @@ public:
     void Append(const Sx<IQtmlTag>& tag) { Made_().push_back(tag); }
     // Releases every reference of an owned list; a borrowed list is left to its owner.
     void ReleaseOwned();
+    // The same, and an owned list that no other tag borrows goes too.
+    void Discard();
 
 private:
     List& Made_() const;

@@ -1,0 +1,223 @@
+// The snapshots of the program's own windows, which keep only what change detection compares,
+// give every decision the whole-copy snapshots gave: every tag of every built-in window (all the
+// tag classes) is changed at random, in every compared field and in others, and snapshotted at
+// random, and after each step its change test is compared with the test against a whole copy
+// kept beside it by the old protocol (tests/RGUI/OldTagSnapshot.h).
+
+#include "../OldTagSnapshot.h"
+
+#include "Fwk/CErrorLog.h"
+#include "Fwk/CResDataArchive.h"
+#include "Fwk/CanThrow.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/InternalResources.h"
+#include "Libs/Nvwa/debug_new.h"
+#include "Main/Engine/Render/CRender.h"
+#include "RGUI/CRavenGUI.h"
+#include "RGUI/Lexer/CRavenGuiLexer2.h"
+#include "RGUI/Lexer/QtmlBoxes.h"
+#include "RGUI/Lexer/QtmlSources.h"
+#include "RGUI/Lexer/QtmlTagFactory.h"
+#include "Support/AllegroTest.h"
+#include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+class LeanSnapshot : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureAllegro();
+        CRender::Init();
+        CErrorLog::SetModes(false, 0);
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        ResetQtmlMarkup();
+        CRavenGUI::ReleaseThemeTables();
+        games_ = std::filesystem::temp_directory_path() / ("quilm-lean-snapshot-" + std::to_string(getpid()));
+        std::filesystem::create_directories(games_);
+        CFileInfoManager::ScanAll(games_.string() + "/");
+        CanThrowScope scope;
+        const SResData archive = LoadInternalResource("FILES_RGUI_FOLDER").Value();
+        CResDataArchive::Init(archive.data, archive.size);
+        QtmlBoxes shown;
+        RegisterQtmlTagClasses();
+        failed_ = CRavenGUI::LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml");
+        boxes_ = shown.Take();
+    }
+    static void TearDownTestSuite()
+    {
+        CRavenGUI::ReleaseThemeTables();
+        ResetQtmlMarkup();
+        CResDataArchive::Release();
+        CGameDataMaster::Exit();
+        CFileInfoManager::Clear();
+        CRender::Exit();
+        std::filesystem::remove_all(games_);
+    }
+
+    static void Collect(IQtmlTag& tag, std::vector<IQtmlTag*>& out)
+    {
+        out.push_back(&tag);
+        for (std::size_t i = 0; i < tag.children.Size(); ++i)
+            if (const Sx<IQtmlTag>& child = tag.children.At(i))
+                Collect(*child, out);
+    }
+
+    static inline std::filesystem::path games_;
+    static inline BIT failed_ = true;
+    static inline std::string boxes_;
+};
+
+// A tag, the old protocol's snapshot of it and its child count at that snapshot.
+struct Tracked
+{
+    IQtmlTag* tag;
+    Sx<IQtmlTag> shot;
+    S32 childCount;
+};
+
+void TakeBoth(Tracked& t, BIT afresh)
+{
+    if (afresh) {
+        t.tag->snapshot.Release();
+        t.shot.Release();
+    }
+    t.tag->Snapshot();
+    ASSERT_TRUE(OldTagSnapshot::Snapshot(*t.tag, t.shot)) << typeid(*t.tag).name();
+    t.childCount = S32(t.tag->children.Size());
+}
+
+void ExpectSameDecision(Tracked& t, const std::string& where)
+{
+    const BIT was = OldTagSnapshot::Differs(*t.tag, t.shot, t.childCount);
+    ASSERT_EQ(t.tag->DiffersFromSnapshot(), was) << where << " " << t.tag->path << " " << typeid(*t.tag).name();
+    ASSERT_EQ(t.tag->CheckChanged(), !t.tag->passive && was) << where << " " << t.tag->path;
+    ASSERT_EQ(t.tag->snapshotChildCount, t.childCount) << where;
+    // The compared fields, and nothing the snapshot must not hold.
+    const IQtmlTag& lean = *t.tag->snapshot;
+    ASSERT_EQ(lean.rect, t.shot->rect) << where;
+    ASSERT_EQ(lean.visualState, t.shot->visualState) << where;
+    ASSERT_EQ(typeid(lean), typeid(*t.shot));
+    ASSERT_EQ(lean.children.Size(), 0u);
+    ASSERT_FALSE(lean.snapshot);
+    ASSERT_EQ(lean.registrySlot, -1);
+    ASSERT_EQ(lean.parent, nullptr);
+}
+} // namespace
+
+TEST_F(LeanSnapshot, EveryChangeDecisionOfTheBuiltInWindowsIsTheWholeCopysOne)
+{
+    ASSERT_FALSE(failed_) << boxes_;
+    std::vector<Sx<IQtmlTag>> windows;
+    std::vector<Tracked> tracked;
+    std::set<std::string> classes;
+    for (const Sx<IQtmlTag>& root : QtmlRootTags()) {
+        windows.push_back(root->Clone(nullptr));
+        std::vector<IQtmlTag*> tags;
+        Collect(*windows.back(), tags);
+        for (IQtmlTag* tag : tags) {
+            tracked.push_back({tag, {}, 0});
+            classes.insert(typeid(*tag).name());
+        }
+    }
+    ASSERT_GT(tracked.size(), 2000u);
+    EXPECT_GE(classes.size(), 20u);
+    // A clone's first snapshot holds what its template held; then both protocols start together.
+    for (Tracked& t : tracked) {
+        const IQtmlTag& lean = *t.tag->snapshot;
+        IQtmlTag& source = *t.tag->cloneSource;
+        ASSERT_EQ(lean.rect, source.rect) << t.tag->path;
+        ASSERT_EQ(lean.visualState, source.visualState) << t.tag->path;
+        ASSERT_EQ(const_cast<IQtmlTag&>(lean).Enabled(), source.Enabled()) << t.tag->path;
+        ASSERT_EQ(const_cast<IQtmlTag&>(lean).Visible(), source.Visible()) << t.tag->path;
+        ASSERT_NO_FATAL_FAILURE(TakeBoth(t, false));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameDecision(t, "start"));
+    }
+
+    std::mt19937 rng(8787);
+    const Sx<IQtmlTag> spare = QtmlRootTags().front()->Clone(nullptr);
+    std::map<IQtmlTag*, S32> added; // children appended by the test, to take away again
+    for (S32 step = 0; step < 60000; ++step) {
+        Tracked& t = tracked[rng() % tracked.size()];
+        IQtmlTag& tag = *t.tag;
+        switch (rng() % 14) {
+        case 0: tag.Enabled() = !tag.Enabled(); break;
+        case 1: tag.Visible() = !tag.Visible(); break;
+        case 2: tag.visualState = S32(rng() % 7) - 1; break;
+        case 3: {
+            S32* edges[] = {&tag.rect.left, &tag.rect.top, &tag.rect.right, &tag.rect.bottom};
+            *edges[rng() % 4] += S32(rng() % 5) - 2;
+            break;
+        }
+        case 4: tag.rect = {S32(rng() % 100), S32(rng() % 100), S32(rng() % 900), S32(rng() % 900)}; break;
+        case 5:
+            tag.children.Append(spare);
+            ++added[&tag];
+            break;
+        case 6:
+            if (added[&tag] > 0) {
+                tag.children.Items().pop_back();
+                --added[&tag];
+            }
+            break;
+        case 7: (void)tag.SetBoolProperty("gpudl", rng() % 2 != 0); break;
+        case 8: tag.changed = false; break;
+        case 9: tag.passive = !tag.passive; break;
+        case 10: tag.state = S32(rng() % 9) - 1, tag.lastEvent = "click", tag.tagName += "x"; break;
+        case 11: TakeBoth(t, false); break;
+        case 12: TakeBoth(t, rng() % 8 == 0); break;
+        default: tag.redrawCountdown = S32(rng() % 4); break;
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSameDecision(t, "step " + std::to_string(step)));
+        // Now and then every tag, as the update pass asks them all.
+        if (step % 5000 == 0) {
+            for (Tracked& other : tracked)
+                ASSERT_NO_FATAL_FAILURE(ExpectSameDecision(other, "sweep " + std::to_string(step)));
+        }
+    }
+    for (auto& [tag, count] : added)
+        for (; count > 0; --count)
+            tag->children.Items().pop_back();
+}
+
+TEST_F(LeanSnapshot, ASnapshotHoldsOnlyTheSwitchesOfItsBasePart)
+{
+    ASSERT_FALSE(failed_) << boxes_;
+    std::vector<Sx<IQtmlTag>> windows;
+    std::vector<IQtmlTag*> tags;
+    for (const Sx<IQtmlTag>& root : QtmlRootTags()) {
+        windows.push_back(root->Clone(nullptr));
+        Collect(*windows.back(), tags);
+    }
+    S32 withTexts = 0;
+    for (IQtmlTag* tag : tags) {
+        IQtmlTag& shot = *tag->snapshot;
+        withTexts += !tag->path.empty() && tag->properties.size() > 2;
+        EXPECT_TRUE(shot.path.empty() && shot.tagName.empty() && shot.tagId.empty()) << tag->path;
+        EXPECT_EQ(shot.properties.size(), 2u) << tag->path;
+        EXPECT_FALSE(shot.exprX.IsSet() || shot.exprW.IsSet() || shot.exprR.IsSet()) << tag->path;
+        EXPECT_TRUE(shot.tooltip.literal.empty() && shot.tooltip.key.empty()) << tag->path;
+        EXPECT_EQ(shot.Enabled(), tag->Enabled());
+        EXPECT_EQ(shot.Visible(), tag->Visible());
+    }
+    EXPECT_GT(withTexts, 100);
+    // A snapshot taken again makes no block: it refreshes the compared fields in place.
+    const S32 before = DebugNewLiveBlocks();
+    for (IQtmlTag* tag : tags)
+        tag->Snapshot();
+    EXPECT_EQ(DebugNewLiveBlocks(), before);
+}
