@@ -479,9 +479,9 @@ void IQtmlTag::StripForSnapshot_()
         *node = QtmlExprNode();
     tooltip = QtmlText();
     std::vector<U32>().swap(selectionBits);
-    // "enabled" and "visible" lead every property list.
-    std::vector<CQtmlVar> switches(properties.begin(), properties.begin() + std::min<std::size_t>(properties.size(), 2));
-    properties.swap(switches);
+    // "enabled" and "visible" lead every property list; the snapshot keeps them apart.
+    shotSwitches_ = {FlagAt_(0), FlagAt_(1)};
+    std::vector<CQtmlVar>().swap(properties);
     parent = nullptr;
     cloneSource = nullptr;
     lastClone.Release();
@@ -498,10 +498,9 @@ void IQtmlTag::StripForSnapshot_()
     registerPending = false;
 }
 
-void IQtmlTag::RefreshSnapshot_(const IQtmlTag& tag)
+void IQtmlTag::RefreshSnapshot_(IQtmlTag& tag)
 {
-    for (std::size_t i = 0; i < properties.size() && i < tag.properties.size(); ++i)
-        properties[i] = tag.properties[i];
+    shotSwitches_ = {tag.FlagAt_(0), tag.FlagAt_(1)};
     visualState = tag.visualState;
     rect = tag.rect;
 }

@@ -288,15 +288,19 @@ public:
     BIT registerPending = true; // a class that joins the per-frame relayout registers once
 
 protected:
-    // The flag at a position of the property table, created false when still empty.
-    BIT& FlagAt_(U32 position) { return properties.at(position).Access<BIT>(); }
+    // The flag at a position of the property table, created false when still empty; a snapshot,
+    // which holds no table, keeps the two switches apart.
+    BIT& FlagAt_(U32 position)
+    {
+        return properties.empty() ? shotSwitches_.at(position) : properties.at(position).Access<BIT>();
+    }
     // Leaves a copy of the base part fit to be a snapshot: no children, no references, no slot,
     // and of the base part only what change detection compares (the switches, the visual state
     // and the rectangle); every tag keeps a snapshot, so the rest would be a third copy of the
-    // texts, equations and property values of every tag.
+    // texts, equations and property tables of every tag.
     void StripForSnapshot_();
     // Takes a new snapshot's compared fields from the tag into this snapshot.
-    void RefreshSnapshot_(const IQtmlTag& tag);
+    void RefreshSnapshot_(IQtmlTag& tag);
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
     // source's children, a fresh snapshot, the item templates and the template's latest clone.
     void FinishClone_(const IQtmlTag& source, IQtmlTag* newParent);
@@ -304,6 +308,8 @@ protected:
 private:
     template <class T>
     T& Typed_(const std::string& name);
+
+    std::array<BIT, 2> shotSwitches_{}; // a snapshot's "enabled" and "visible"
 };
 
 // The class side every tag class shares: snapshot, clone and the two switches, through the

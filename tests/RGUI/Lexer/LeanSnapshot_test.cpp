@@ -208,7 +208,7 @@ TEST_F(LeanSnapshot, ASnapshotHoldsOnlyTheSwitchesOfItsBasePart)
         IQtmlTag& shot = *tag->snapshot;
         withTexts += !tag->path.empty() && tag->properties.size() > 2;
         EXPECT_TRUE(shot.path.empty() && shot.tagName.empty() && shot.tagId.empty()) << tag->path;
-        EXPECT_EQ(shot.properties.size(), 2u) << tag->path;
+        EXPECT_TRUE(shot.properties.empty()) << tag->path;
         EXPECT_FALSE(shot.exprX.IsSet() || shot.exprW.IsSet() || shot.exprR.IsSet()) << tag->path;
         EXPECT_TRUE(shot.tooltip.literal.empty() && shot.tooltip.key.empty()) << tag->path;
         EXPECT_EQ(shot.Enabled(), tag->Enabled());
