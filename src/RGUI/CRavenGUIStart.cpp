@@ -4,6 +4,7 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/SErrorInfo.h"
+#include "Libs/Nvwa/debug_new.h"
 #include "Main/Engine/CMain.h"
 #include "RGUI/Lexer/CRavenGuiLexer2.h"
 #include "RGUI/Lexer/QtmlSources.h"
@@ -33,6 +34,11 @@ S32 LoadGui()
         return Failure;
     if (LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml"))
         return Failure;
+    // The program copies each window's markup-made tree once, at its load: what the copies took
+    // from the trees goes, and the heap gives the freed pages back.
+    for (const Sx<IQtmlTag>& root : QtmlRootTags())
+        root->ReleaseCopiedContent();
+    DebugNewReleaseFreeMemory();
     (void)SelectTheme(Setting("Theme", "Carbon"));
     (void)SelectLanguage(Setting("Language", "English"));
     const Sx<IQtmlTag> main = FindTag("main");

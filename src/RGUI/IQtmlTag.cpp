@@ -468,20 +468,33 @@ S32 IQtmlTag::SetIntProperty(const std::string& name, S32 value)
     return value;
 }
 
-void IQtmlTag::StripForSnapshot_()
+void IQtmlTag::ReleaseBaseContent_()
 {
-    snapshot.Release();
-    children.Discard();
-    popupChildren.Discard();
     for (std::string* text : {&tagName, &path, &tagId, &lastEvent})
         std::string().swap(*text);
     for (QtmlExprNode* node : {&exprX, &exprY, &exprW, &exprH, &exprL, &exprT, &exprR, &exprB, &exprC, &exprD})
         *node = QtmlExprNode();
     tooltip = QtmlText();
     std::vector<U32>().swap(selectionBits);
-    // "enabled" and "visible" lead every property list; the snapshot keeps them apart.
+    // "enabled" and "visible" lead every property list; without the table they are kept apart.
     shotSwitches_ = {FlagAt_(0), FlagAt_(1)};
     std::vector<CQtmlVar>().swap(properties);
+}
+
+void IQtmlTag::ReleaseCopiedContent()
+{
+    ReleaseBaseContent_();
+    for (std::size_t i = 0; i < children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = children.At(i))
+            child->ReleaseCopiedContent();
+}
+
+void IQtmlTag::StripForSnapshot_()
+{
+    snapshot.Release();
+    children.Discard();
+    popupChildren.Discard();
+    ReleaseBaseContent_();
     parent = nullptr;
     cloneSource = nullptr;
     lastClone.Release();

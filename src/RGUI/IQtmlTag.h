@@ -142,6 +142,10 @@ public:
     void ForgetListTag(const IQtmlTag* tag);
     // Logs the tag's name and path, then its children's, depth first.
     void DumpTree() const;
+    // On a tree made from markup once its copies are made: the texts, equations and property
+    // table the copies took go, down the whole tree; each tag keeps its place in the tree, its
+    // latest copy (which FindTag hands out) and its switches. Such a tree is not copied again.
+    void ReleaseCopiedContent();
 
     // The input step every class's input handling begins with: narrows the clip to the tag, turns
     // a tag clipped away (and not laid out anew this tick) passive, switches the input on for a
@@ -288,8 +292,8 @@ public:
     BIT registerPending = true; // a class that joins the per-frame relayout registers once
 
 protected:
-    // The flag at a position of the property table, created false when still empty; a snapshot,
-    // which holds no table, keeps the two switches apart.
+    // The flag at a position of the property table, created false when still empty; a snapshot or
+    // a released template, which holds no table, keeps the two switches apart.
     BIT& FlagAt_(U32 position)
     {
         return properties.empty() ? shotSwitches_.at(position) : properties.at(position).Access<BIT>();
@@ -301,6 +305,8 @@ protected:
     void StripForSnapshot_();
     // Takes a new snapshot's compared fields from the tag into this snapshot.
     void RefreshSnapshot_(IQtmlTag& tag);
+    // Empties the texts, equations, selection bits and property table, keeping the switches.
+    void ReleaseBaseContent_();
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
     // source's children, a fresh snapshot, the item templates and the template's latest clone.
     void FinishClone_(const IQtmlTag& source, IQtmlTag* newParent);

@@ -221,3 +221,69 @@ TEST_F(LeanSnapshot, ASnapshotHoldsOnlyTheSwitchesOfItsBasePart)
         tag->Snapshot();
     EXPECT_EQ(DebugNewLiveBlocks(), before);
 }
+
+namespace
+{
+// The same markup loaded afresh for the suite, so that releasing its templates leaves the other
+// suite's untouched.
+class ReleasedTemplates : public LeanSnapshot
+{
+};
+
+struct Template
+{
+    IQtmlTag* tag;
+    IQtmlTag* latest;
+    BIT enabled;
+    BIT visible;
+    std::string path;
+    BIT mapped; // the tag the path map holds under its path
+};
+} // namespace
+
+TEST_F(ReleasedTemplates, KeepWhatFindTagAndTheCopiesNeed)
+{
+    ASSERT_FALSE(failed_) << boxes_;
+    std::vector<IQtmlTag*> all;
+    for (const Sx<IQtmlTag>& root : QtmlRootTags())
+        Collect(*root, all);
+    // The copies, laid out before and after: they read nothing of their templates.
+    std::vector<IQtmlTag*> live;
+    for (const Sx<IQtmlTag>& root : QtmlRootClones())
+        Collect(*root, live);
+    const auto layOut = [&] {
+        std::vector<QtmlRect> rects;
+        for (const Sx<IQtmlTag>& root : QtmlRootClones())
+            root->Layout(0, 0, 1024, 768, 1, true, QtmlRect{0, 0, 1024, 768});
+        for (IQtmlTag* tag : live)
+            rects.push_back(tag->rect);
+        return rects;
+    };
+    (void)layOut(); // the first passes' own work done
+    const std::vector<QtmlRect> rectsBefore = layOut();
+    std::vector<Template> before;
+    for (IQtmlTag* tag : all)
+        before.push_back({tag, tag->lastClone.Get(), tag->Enabled(), tag->Visible(), tag->path,
+                          !tag->path.empty() && PathMapPeek(tag->path) == tag});
+    const S32 blocksBefore = DebugNewLiveBlocks();
+
+    for (const Sx<IQtmlTag>& root : QtmlRootTags())
+        root->ReleaseCopiedContent();
+
+    EXPECT_LT(DebugNewLiveBlocks(), blocksBefore - S32(all.size()));
+    S32 mapped = 0;
+    for (const Template& was : before) {
+        IQtmlTag& tag = *was.tag;
+        EXPECT_TRUE(tag.properties.empty() && tag.path.empty() && tag.tagName.empty()) << was.path;
+        EXPECT_EQ(tag.lastClone.Get(), was.latest) << was.path;
+        EXPECT_EQ(tag.Enabled(), was.enabled) << was.path;
+        EXPECT_EQ(tag.Visible(), was.visible) << was.path;
+        if (was.mapped) {
+            ++mapped;
+            EXPECT_EQ(PathMapPeek(was.path), was.tag) << was.path;
+            EXPECT_EQ(CRavenGUI::FindTag(was.path).Get(), was.latest) << was.path;
+        }
+    }
+    EXPECT_GT(mapped, 1000);
+    EXPECT_EQ(layOut(), rectsBefore);
+}
