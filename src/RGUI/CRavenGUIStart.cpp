@@ -32,12 +32,13 @@ S32 LoadGui()
     // and will not start beside it.
     if (FileExists(GetModuleFolder() + GetFileTitle(GetModuleFilePath()) + ".xni"))
         return Failure;
-    if (LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml"))
+    // The program copies each window's markup-made tree once, at its load.
+    SetQtmlTemplatesCopiedOnce(true);
+    const BIT failed = LoadRootMarkup(GetModuleFolder() + "RavenGUI\\rgui2.qtml");
+    SetQtmlTemplatesCopiedOnce(false);
+    if (failed)
         return Failure;
-    // The program copies each window's markup-made tree once, at its load: what the copies took
-    // from the trees goes, and the heap gives the freed pages back.
-    for (const Sx<IQtmlTag>& root : QtmlRootTags())
-        root->ReleaseCopiedContent();
+    // The markup reader's passes leave much of the heap free; its pages go back.
     DebugNewReleaseFreeMemory();
     (void)SelectTheme(Setting("Theme", "Carbon"));
     (void)SelectLanguage(Setting("Language", "English"));

@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <utility>
 
+namespace
+{
+BIT TemplatesCopiedOnce = false;
+} // namespace
+
 IQtmlTag::IQtmlTag() = default;
 
 IQtmlTag::IQtmlTag(const IQtmlTag& other) : IQtmlTag() { *this = other; }
@@ -326,8 +331,13 @@ Sx<IQtmlTag> IQtmlTag::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U3
 
 BIT IQtmlTag::DiffersFromSnapshot()
 {
-    if (changed || !snapshot)
+    if (changed)
         return true;
+    if (!snapshot) {
+        if (!shotDeferred_)
+            return true;
+        TakeDeferredSnapshot_();
+    }
     IQtmlTag& was = *snapshot;
     return Enabled() != was.Enabled() || Visible() != was.Visible() || visualState != was.visualState ||
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
@@ -531,11 +541,31 @@ void IQtmlTag::FinishClone_(const IQtmlTag& source, IQtmlTag* newParent)
         if (const Sx<IQtmlTag> child = source.children.At(i))
             children.Append(child->Clone(this));
     snapshot.Release();
-    Snapshot();
+    if (TemplatesCopiedOnce && cloneSource == &source) {
+        shotDeferred_ = true;
+        snapshotChildCount = S32(children.Size());
+    } else {
+        Snapshot();
+    }
     TakeItemTemplates();
     if (cloneSource != nullptr)
         cloneSource->lastClone = Sx<IQtmlTag>(this);
 }
+
+void IQtmlTag::TakeDeferredSnapshot_()
+{
+    const S32 childCount = snapshotChildCount;
+    Snapshot();
+    snapshotChildCount = childCount;
+    IQtmlTag& source = *cloneSource;
+    IQtmlTag& shot = *snapshot;
+    shot.shotSwitches_ = {source.FlagAt_(0), source.FlagAt_(1)};
+    shot.visualState = source.visualState;
+    shot.rect = source.rect;
+}
+
+void SetQtmlTemplatesCopiedOnce(BIT on) { TemplatesCopiedOnce = on; }
+BIT QtmlTemplatesCopiedOnce() { return TemplatesCopiedOnce; }
 
 S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v)
 {

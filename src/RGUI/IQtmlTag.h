@@ -144,7 +144,8 @@ public:
     void DumpTree() const;
     // On a tree made from markup once its copies are made: the texts, equations and property
     // table the copies took go, down the whole tree; each tag keeps its place in the tree, its
-    // latest copy (which FindTag hands out) and its switches. Such a tree is not copied again.
+    // latest copy (which FindTag hands out), its switches, rectangle and visual state. Such a
+    // tree is not copied again.
     void ReleaseCopiedContent();
 
     // The input step every class's input handling begins with: narrows the clip to the tag, turns
@@ -305,11 +306,18 @@ protected:
     void StripForSnapshot_();
     // Takes a new snapshot's compared fields from the tag into this snapshot.
     void RefreshSnapshot_(IQtmlTag& tag);
+    // Makes the deferred first snapshot: as the copy was when it was made.
+    void TakeDeferredSnapshot_();
     // Empties the texts, equations, selection bits and property table, keeping the switches.
     void ReleaseBaseContent_();
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
     // source's children, a fresh snapshot, the item templates and the template's latest clone.
     void FinishClone_(const IQtmlTag& source, IQtmlTag* newParent);
+
+    // A copy of a markup-made tag made while templates are copied once takes its first snapshot
+    // when change detection first needs it, from its template, which holds what the copy held
+    // when it was made.
+    BIT shotDeferred_ = false;
 
 private:
     template <class T>
@@ -330,6 +338,7 @@ public:
     void Snapshot() override
     {
         // Made once; later snapshots refresh only what change detection compares.
+        shotDeferred_ = false;
         if (!snapshot || snapshot.Count() == 0) {
             snapshot = Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this)));
             static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
@@ -378,6 +387,12 @@ constexpr S32 QtmlTooltipDelay = 44;
 // transient, which costs time but never leaves a stale rectangle.
 using QtmlWindowIsTransient = BIT (*)(S32 windowIndex);
 void SetWindowTransientQuery(QtmlWindowIsTransient query);
+
+// While set (the program's own start-up), markup-made trees are copied once and never change
+// afterwards: each window's tree gives up what its copy took from it as soon as the copy is made,
+// and the copies take their first snapshots when first compared (most windows never open).
+void SetQtmlTemplatesCopiedOnce(BIT on);
+BIT QtmlTemplatesCopiedOnce();
 
 // The draw pass's full-redraw flag: set while it redraws the regions over a window, so that tags
 // draw their own content whatever their redraw countdown.

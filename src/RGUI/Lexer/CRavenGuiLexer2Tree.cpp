@@ -137,6 +137,8 @@ INT BuildRootTags()
             if (Sx<IQtmlTag> tag = CreateTag(root, nullptr, tracker)) {
                 s.roots.push_back(tag);
                 s.clones.push_back(tag->Clone(nullptr));
+                if (QtmlTemplatesCopiedOnce())
+                    tag->ReleaseCopiedContent();
             }
             root->SetFlags(root->GetFlags() | QtmlTagBuilt);
         }

@@ -287,3 +287,80 @@ TEST_F(ReleasedTemplates, KeepWhatFindTagAndTheCopiesNeed)
     EXPECT_GT(mapped, 1000);
     EXPECT_EQ(layOut(), rectsBefore);
 }
+
+namespace
+{
+class DeferredSnapshots : public LeanSnapshot
+{
+};
+} // namespace
+
+// Copies whose first snapshot waits until change detection needs it give every decision of
+// copies that take it at once: pairs of copies of every built-in window, one made each way, are
+// changed alike at random and updated, asked and snapshotted alike, tag by tag.
+TEST_F(DeferredSnapshots, DecideAsCopiesThatTakeTheirFirstSnapshotAtOnce)
+{
+    ASSERT_FALSE(failed_) << boxes_;
+    std::vector<Sx<IQtmlTag>> keep;
+    std::vector<std::pair<IQtmlTag*, IQtmlTag*>> pairs; // deferred, eager
+    for (const Sx<IQtmlTag>& root : QtmlRootTags()) {
+        SetQtmlTemplatesCopiedOnce(true);
+        const Sx<IQtmlTag> deferred = root->Clone(nullptr);
+        SetQtmlTemplatesCopiedOnce(false);
+        const Sx<IQtmlTag> eager = root->Clone(nullptr);
+        keep.push_back(deferred);
+        keep.push_back(eager);
+        std::vector<IQtmlTag*> a, b;
+        Collect(*deferred, a);
+        Collect(*eager, b);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k)
+            pairs.emplace_back(a[k], b[k]);
+    }
+    S32 waiting = 0;
+    for (const auto& [a, b] : pairs) {
+        waiting += !a->snapshot;
+        ASSERT_TRUE(b->snapshot);
+    }
+    EXPECT_GT(waiting, 2000);
+
+    std::mt19937 rng(870);
+    // Without asking, what the walks decided; asking makes every waiting copy take its snapshot.
+    const auto same = [&](const std::string& where, BIT ask) {
+        for (const auto& [a, b] : pairs) {
+            if (ask) {
+                ASSERT_EQ(a->DiffersFromSnapshot(), b->DiffersFromSnapshot()) << where << " " << b->path;
+            }
+            ASSERT_EQ(a->redrawCountdown, b->redrawCountdown) << where << " " << b->path;
+            ASSERT_EQ(a->changed, b->changed) << where << " " << b->path;
+            ASSERT_EQ(a->snapshotChildCount, b->snapshotChildCount) << where << " " << b->path;
+        }
+    };
+    for (S32 step = 0; step < 20000; ++step) {
+        auto& [a, b] = pairs[rng() % pairs.size()];
+        const U32 what = rng() % 10;
+        const S32 value = S32(rng() % 7) - 1;
+        for (IQtmlTag* tag : {a, b}) {
+            switch (what) {
+            case 0: tag->Enabled() = !tag->Enabled(); break;
+            case 1: tag->Visible() = !tag->Visible(); break;
+            case 2: tag->visualState = value; break;
+            case 3: tag->rect.right += value; break;
+            case 4: tag->changed = value > 2; break;
+            case 5: tag->Snapshot(); break;
+            case 6: (void)tag->IsDirty(0); break;
+            case 7: tag->UpdateChildren(value > 2); break;
+            case 8: tag->redrawCountdown = 0; break;
+            default: tag->Update(value > 3); break;
+            }
+        }
+        // Asked here, a waiting copy takes its snapshot after the change, as the update pass
+        // would find it; the sweep at the end asks the ones never touched.
+        ASSERT_EQ(a->DiffersFromSnapshot(), b->DiffersFromSnapshot()) << "step " << step << " " << b->path;
+        ASSERT_EQ(a->redrawCountdown, b->redrawCountdown) << "step " << step << " " << b->path;
+        if (step % 500 == 0) {
+            ASSERT_NO_FATAL_FAILURE(same("step " + std::to_string(step), false));
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(same("end", true));
+}
