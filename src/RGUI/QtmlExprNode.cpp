@@ -135,37 +135,21 @@ QtmlExprNode::QtmlExprNode(QtmlExprNode&& other) noexcept
 {
 }
 
-QtmlExprNode& QtmlExprNode::operator=(const QtmlExprNode& other)
-{
-    // Held before this node lets its own go: the two may be the same.
-    Operands* const operands = other.operands_;
-    if (operands)
-        ++operands->refs;
-    Drop_();
-    kind = other.kind;
-    literal = other.literal;
-    themeIndex = other.themeIndex;
-    line = other.line;
-    percent = other.percent;
-    percentBase = other.percentBase;
-    file = other.file;
-    operands_ = operands;
-    return *this;
-}
+// Both through a whole copy taken first: the source may be this node, or lie among its operands.
+QtmlExprNode& QtmlExprNode::operator=(const QtmlExprNode& other) { return *this = QtmlExprNode(other); }
 
 QtmlExprNode& QtmlExprNode::operator=(QtmlExprNode&& other) noexcept
 {
-    if (&other == this)
-        return *this;
+    QtmlExprNode taken(std::move(other));
     Drop_();
-    kind = other.kind;
-    literal = other.literal;
-    themeIndex = other.themeIndex;
-    line = other.line;
-    percent = other.percent;
-    percentBase = other.percentBase;
-    file = std::move(other.file);
-    operands_ = std::exchange(other.operands_, nullptr);
+    kind = taken.kind;
+    literal = taken.literal;
+    themeIndex = taken.themeIndex;
+    line = taken.line;
+    percent = taken.percent;
+    percentBase = taken.percentBase;
+    file = std::move(taken.file);
+    operands_ = std::exchange(taken.operands_, nullptr);
     return *this;
 }
 
