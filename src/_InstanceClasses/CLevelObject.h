@@ -293,6 +293,22 @@ private:
     // Read for every awake object by the collision stage.
     BIT collisionsEnabled_ = true;
     Sx<DAnimation> animation_;
+    // What pass 1 and the drawing read besides the engines sits with them, inside the lines the
+    // walks' cache hint covers.
+    Sx<CEasyScriptRunner> scriptRunner_;
+    std::vector<ObjectMessage> messages_;
+
+public:
+    // The path and orbit state that level entry and pass 1 drive.
+    U32 pathNode = 0;
+    U32 pathPassedNode = 0;
+    S32 orbitTarget = -1;
+    F64 pathOriginX = 0.0, pathOriginY = 0.0;
+    F64 orbitRadius = 32.0;
+    F64 pathSpeed = 1.0;
+    F64 pathProgress = 0.0;
+
+private:
     std::array<EngineSlot, EngineCount> engines_{};
     Sx<DirtPile> dirtPile_;
     std::array<EngineSlot, InheritedCount> inheritedEngines_{};
@@ -311,20 +327,10 @@ private:
     U32 segmentCount_ = 0;
     std::vector<U64> scriptWords_;
     std::vector<U64> scriptData_;
-    Sx<CEasyScriptRunner> scriptRunner_;
-    std::vector<ObjectMessage> messages_;
     U32 collisionBox_ = 0;
     Sx<BLevelObject> startState_;
 
 public:
-    // The path and orbit state that level entry and pass 1 drive.
-    U32 pathNode = 0;
-    U32 pathPassedNode = 0;
-    S32 orbitTarget = -1;
-    F64 pathOriginX = 0.0, pathOriginY = 0.0;
-    F64 orbitRadius = 32.0;
-    F64 pathSpeed = 1.0;
-    F64 pathProgress = 0.0;
     // The segment the level's movement keeps the object on.
     Sx<CollisionSegment> moveSegment;
 };
