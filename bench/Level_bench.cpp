@@ -9,6 +9,7 @@
 // the physics move of 200 objects against a linear scan over every segment of the map; the area
 // and radius queries against a linear scan of the awake objects.
 #include "Support/CollisionReference.h"
+#include "Support/ObjectGridLevel.h"
 #include "Support/TestPhysics.h"
 #include "_DataClasses/DAnimation.h"
 #include "_DataClasses/DGraphic.h"
@@ -136,30 +137,7 @@ BENCHMARK(StableSortPeer)->Unit(benchmark::kMicrosecond);
 // three slots, entered with a view of 100 columns and the given number of rows awake.
 Sx<BLevel> TickLevel(S32 rows)
 {
-    static const Sx<BLevelObjectEngine> engine = [] {
-        Sx<BLevelObjectEngine> e(SITE_NEW BLevelObjectEngine());
-        e->InitBuiltIn(0);
-        return e;
-    }();
-    Sx<BLevel> level(SITE_NEW BLevel());
-    const Sx<DirtPile> pile(SITE_NEW DirtPile());
-    for (S32 i = 0; i < 10000; ++i) {
-        Sx<BLevelObject> o(SITE_NEW BLevelObject());
-        o->SetOrderKey(i);
-        o->SetX(F64(i % 100) * 64);
-        o->SetY(F64(i / 100) * 64);
-        o->SetFirstEngine(engine);
-        o->SetSecondEngine(engine);
-        o->SetThirdEngine(engine);
-        o->SetDirtPile(pile);
-        level->AddLayer(Sx<ILevelLayer>(o.Get()));
-    }
-    SetLevelGameSettings(nullptr);
-    (void)level->Enter();
-    level->screenWidth = 6400 - 128;
-    level->screenHeight = rows * 64 - 128;
-    level->UpdateActivation();
-    return level;
+    return ObjectGridLevel(10000, 100, 64, 6400 - 128, rows * 64 - 128, [](BLevelObject&, S32) {});
 }
 
 void CloseLevel(Sx<BLevel>& level)
