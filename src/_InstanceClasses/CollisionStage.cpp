@@ -26,12 +26,12 @@ BIT HasNan(const CollisionBox& b)
 }
 
 // The axis to sweep along: the one on which the boxes cover the occupied range fewer times over.
-// Along the other, each candidate of the sweep is checked. Only the boxes whose flag is set count.
-BIT SweepAlongY(const std::vector<CollisionBox>& boxes, const std::vector<U08>& use)
+// Along the other, each candidate of the sweep is checked. Only the boxes of the given kind count.
+BIT SweepAlongY(const std::vector<CollisionBox>& boxes, const std::vector<U08>& kinds, U08 use)
 {
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (!use[i])
+        if (kinds[i] != use)
             continue;
         const CollisionBox& b = boxes[i];
         loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
@@ -120,6 +120,13 @@ void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, F
     e.swept = e.previous.Union(e.current);
 }
 
+void CollisionStage::Pack_(std::size_t i)
+{
+    const Entry& e = entries_[i];
+    boxKind_[i] = !e.boxed ? Unboxed : HasNan(e.swept) ? WithNan : Sweepable;
+    box_[i] = e.swept;
+}
+
 BIT CollisionStage::Same_(const Entry& e)
 {
     const BLevelObject* o = e.object;
@@ -137,12 +144,15 @@ BIT CollisionStage::Same_(const Entry& e)
 void CollisionStage::Snapshot_(const LayerList& list)
 {
     entries_.resize(list.size());
+    box_.resize(list.size());
+    boxKind_.resize(list.size());
     // Nothing runs between the entries: the frame box of one animation at one time stays the same.
     FrameMemo memo;
     for (std::size_t i = 0; i < list.size(); ++i) {
         PrefetchLayersFarAhead(list, i);
         ILevelLayer* layer = list[i].Get();
         Take_(entries_[i], layer, layer ? layer->AsLevelObject() : nullptr, &memo);
+        Pack_(i);
     }
     dirty_.clear();
     dirtyMark_.assign(list.size(), 0);
@@ -155,18 +165,10 @@ BIT CollisionStage::BuildPairs_()
     pairs_.clear();
     odd_.clear();
     // The swept boxes the sweep reads, packed by entry, and which of them it takes.
-    box_.resize(n);
-    sweepable_.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!entries_[i].boxed)
-            continue;
-        box_[i] = entries_[i].swept;
-        if (HasNan(box_[i]))
+    for (std::size_t i = 0; i < n; ++i)
+        if (boxKind_[i] == WithNan)
             odd_.push_back(U32(i));
-        else
-            sweepable_[i] = 1;
-    }
-    const BIT alongY = SweepAlongY(box_, sweepable_);
+    const BIT alongY = SweepAlongY(box_, boxKind_, Sweepable);
     const auto lo = [alongY](const CollisionBox& b) { return alongY ? b.minY : b.minX; };
     const auto hi = [alongY](const CollisionBox& b) { return alongY ? b.maxY : b.maxX; };
     const auto crossLo = [alongY](const CollisionBox& b) { return alongY ? b.minX : b.minY; };
@@ -184,13 +186,13 @@ BIT CollisionStage::BuildPairs_()
     placed_.assign(n, 0);
     std::size_t kept = 0;
     for (const SweepKey& k : order_)
-        if (k.index < n && sweepable_[k.index] && !placed_[k.index]) {
+        if (k.index < n && boxKind_[k.index] == Sweepable && !placed_[k.index]) {
             placed_[k.index] = 1;
             order_[kept++].index = k.index;
         }
     order_.resize(kept);
     for (std::size_t i = 0; i < n; ++i)
-        if (sweepable_[i] && !placed_[i])
+        if (boxKind_[i] == Sweepable && !placed_[i])
             order_.push_back({0, 0, U32(i)});
     for (SweepKey& k : order_)
         k.lo = lo(box_[k.index]), k.cross = crossLo(box_[k.index]);
@@ -284,6 +286,7 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
         if (Same_(e))
             continue;
         Take_(e, e.layer, e.object);
+        Pack_(i);
         result = Change::Values;
         if (!dirtyMark_[i]) {
             dirtyMark_[i] = 1;
@@ -406,8 +409,7 @@ void CollisionStage::Run(LayerList& list)
                 TestOne_(list, *object);
             continue;
         }
-        const Entry& e = entries_[k];
-        if (!e.boxed)
+        if (boxKind_[k] == Unboxed)
             continue;
         // Many messages changed many objects, or the list changed: the sweep is done again.
         if (pairsStale_ || (pairsValid_ && dirty_.size() > 64 + entries_.size() / 16)) {
@@ -417,6 +419,7 @@ void CollisionStage::Run(LayerList& list)
         // No partner and no entry changed since the sweep: nothing to test.
         if (pairsValid_ && !dirtyMark_[k] && first_[k] == first_[k + 1] && dirty_.empty())
             continue;
+        const Entry& e = entries_[k];
         const Tester a{e.object, e.x, e.y, e.px, e.py, e.previous, e.current, e.swept};
         Test_(list, a, dirtyMark_[k] ? -1 : std::ptrdiff_t(k));
         held_ = {};

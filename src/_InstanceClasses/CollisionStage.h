@@ -82,6 +82,8 @@ private:
     struct FrameMemo;
     // The entry as the object stands; with a memo, frame boxes are looked up through it.
     static void Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, FrameMemo* memo = nullptr);
+    // Packs entry i's swept box and its kind.
+    void Pack_(std::size_t i);
     // The entry still holds what its object holds.
     static BIT Same_(const Entry& e);
     void Snapshot_(const LayerList& list);
@@ -124,8 +126,16 @@ private:
     std::vector<U32> runEnd_;
     std::vector<U08> placed_;
     std::vector<U32> odd_;
+    // Each entry's swept box and what the sweep makes of it, packed for its passes; kept with
+    // the entries.
+    enum : U08
+    {
+        Unboxed,
+        Sweepable,
+        WithNan,
+    };
     std::vector<CollisionBox> box_;
-    std::vector<U08> sweepable_;
+    std::vector<U08> boxKind_;
     std::vector<std::pair<U32, U32>> pairs_;
     std::vector<U32> counts_;
     std::vector<U32> byPartner_;
