@@ -124,6 +124,7 @@ public:
     void SetPayload(S32 index) { payload_ = index; }
     U32 GetEvent(U32 i) const { return i < EventCount ? events_[i] : 0; }
     void SetEvent(U32 value, U32 i) { if (i < EventCount) events_[i] = value; }
+    void ClearEvents() { events_.fill(0); }
     U32 GetGroupIndex() const { return groupIndex_; }
     void SetGroupIndex(U32 group) { if (group < GroupLimit) groupIndex_ = group; }
     U32 GetSecondGroupIndex() const { return secondGroupIndex_; }
@@ -178,6 +179,15 @@ public:
     U64 GetSortKey(U32 key) const override;
     U64 GetSortKeyBytes(U32 key) const override;
     BLevelObject* AsLevelObject() override { return this; }
+    // Cache hints for the walks over the level's sorted lists: the flag word with the position a
+    // key reads (keys 0 and 1), and the event words the activation step clears.
+    void PrefetchSortKey(U32 key) const
+    {
+        __builtin_prefetch(&intValues_[PropertyIndex]);
+        if ((key & 3) < 2)
+            __builtin_prefetch(&floValues_[XIndex + (key & 3)]);
+    }
+    void PrefetchEvents() const { __builtin_prefetch(events_.data(), 1); }
     S32 GetLayerType() const override { return LayerTypeObject; }
     // A new object with every field of this one and the same start state; slots whose block this
     // object holds get fresh blocks, and a script runner is made anew from the script.
