@@ -3,11 +3,13 @@
 #include "_InstanceClasses/CLevel.h"
 
 #include "Fwk/Config/CConfigManager.h"
+#include "Platform/PlatLargePages.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -43,6 +45,27 @@ U64 PropertyWord(const Sx<ILevelLayer>& layer)
 BIT IsObject(const Sx<ILevelLayer>& layer) { return layer && layer->GetLayerType() == LayerTypeObject; }
 
 void Empty(LayerList& list) { list.clear(); }
+
+// A large level's objects are walked several times a tick; spread over small pages, nearly
+// every visit misses the address cache. Their heap range goes into 2 MB pages when it is not
+// much larger than the objects themselves (what else lies in it becomes resident too).
+constexpr std::size_t LargePageObjects = 1024;
+
+void KeepObjectsInLargePages(const LayerList& objects)
+{
+    if (objects.size() < LargePageObjects)
+        return;
+    std::uintptr_t low = ~std::uintptr_t(0), high = 0;
+    for (const Sx<ILevelLayer>& layer : objects)
+        if (const BLevelObject* object = AsObject(layer)) {
+            const auto at = reinterpret_cast<std::uintptr_t>(object);
+            low = std::min(low, at);
+            high = std::max(high, at + sizeof(BLevelObject));
+        }
+    if (low >= high || high - low > 2 * objects.size() * sizeof(BLevelObject) + (U64(4) << 20))
+        return;
+    (void)PlatPreferLargePages(reinterpret_cast<const void*>(low), high - low);
+}
 
 // A margin's region around the view: both ends of each range.
 struct Region
@@ -159,6 +182,7 @@ BIT BLevel::Enter()
     for (const Sx<ILevelLayer>& layer : layers)
         if (layer)
             layer->SaveStartState();
+    KeepObjectsInLargePages(allObjects);
 
     UpdateActivation();
     BuildCollisionGraph();
