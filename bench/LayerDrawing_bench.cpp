@@ -7,7 +7,14 @@
 // clock, cell placement, the op's name looked up for a sub-clip) per call, against its peer, a
 // bare CRender::DrawBitmap of the same bitmap at the same place. Target: within 1.5x. The queue
 // is emptied every 4096 requests in both.
+//
+// One frame of a level's objects: BLevel::Draw over 20 000 awake, visible objects, each with the
+// base engine in its three slots (message 9 to each), each queuing its frame of the eight-frame
+// animation at its interpolated position and clock. Reference: the 33.3 ms frame at 30 frames a
+// second; target at most 10 ms, the drawing's share of it. Peer, for the ratio: as many bare
+// CRender::DrawBitmap calls of one frame's bitmap.
 #include "Main/Engine/Render/CRender.h"
+#include "Support/ObjectGridLevel.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevelBackground.h"
@@ -129,5 +136,54 @@ void BackgroundFramePeer(benchmark::State& state)
     CRender::BeginFrame();
 }
 BENCHMARK(BackgroundFramePeer)->ArgName("side")->Arg(64)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+constexpr S32 FrameObjects = 20000, FrameColumns = 200;
+
+// The objects on a grid of 8-pixel steps, every one awake and visible (the dirt pile gives each its
+// own phase of the animation).
+Sx<BLevel> ObjectsLevel(const Sx<DAnimation>& animation)
+{
+    Sx<BLevel> level = ObjectGridLevel(FrameObjects, FrameColumns, 8, FrameColumns * 8, FrameObjects / FrameColumns * 8,
+                                       [&animation](BLevelObject& o, S32) {
+                                           o.SetAnimation(animation);
+                                           o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit |
+                                                             BLevelObject::AlwaysEnabledBit);
+                                           o.SetDrawParam1(2);
+                                       });
+    level->Update();
+    return level;
+}
+
+void ObjectsFrame(benchmark::State& state)
+{
+    Renderer& r = R();
+    Sx<BLevel> level = ObjectsLevel(r.animation);
+    U64 requests = 0;
+    for (auto _ : state) {
+        CRender::BeginFrame();
+        level->Draw(0.5);
+        requests = CRender::RequestCount();
+    }
+    state.counters["awake"] = F64(level->activeById.size());
+    state.counters["requests"] = F64(requests);
+    CRender::BeginFrame();
+    level.Release();
+    currentObject = {};
+}
+BENCHMARK(ObjectsFrame)->Unit(benchmark::kMillisecond);
+
+void ObjectsFramePeer(benchmark::State& state)
+{
+    Renderer& r = R();
+    BITMAP* bitmap = r.animation->GetFrame(2)->GetBitmap();
+    for (auto _ : state) {
+        CRender::BeginFrame();
+        for (S32 i = 0; i < FrameObjects; ++i)
+            CRender::DrawBitmap(bitmap, (i % FrameColumns) * 8 - 32, (i / FrameColumns) * 8 - 32, 0xFFFFFFFF, 2, 0, 0);
+    }
+    state.counters["requests"] = F64(CRender::RequestCount());
+    CRender::BeginFrame();
+}
+BENCHMARK(ObjectsFramePeer)->Unit(benchmark::kMillisecond);
 
 } // namespace

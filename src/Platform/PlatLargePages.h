@@ -21,6 +21,13 @@ void* PlatAllocSparsePages(U64 bytes);
 void PlatFreeSparsePages(void* memory, U64 bytes);
 constexpr U64 PlatSparsePageSize = 4096;
 
+// Memory already in use and walked often, spread over many small pages (a large level's objects
+// on the heap): asks the system to back the 2 MB-aligned part of [memory, memory + bytes) with
+// 2 MB pages now, so that a walk over it no longer misses the address cache at every object. The
+// contents stay as they are; pages of the range not yet resident become resident. False when the
+// system cannot (no such pages, an older kernel): the memory works as well.
+BIT PlatPreferLargePages(const void* memory, U64 bytes);
+
 // An allocator for containers of such tables.
 template <class T>
 struct LargePageAllocator

@@ -34,6 +34,21 @@ public:
     }
     static void Exit() {}
 
+    // Message 3 selecting the block, then the message numbered `number`, with the effect the two
+    // packets would have, without making them: the host's route for the messages of every tick.
+    // False, with nothing done, when that message's handler reads its packet (the host then sends
+    // the packets).
+    static BIT Deliver(void* block, U08 number)
+    {
+        Handler* const handler = messageHandlers[EngineMessageCategory & 1][number];
+        if (handler != &Stub_ && handler != &Pass1_)
+            return false;
+        currentRecord = static_cast<EngineObjectRecord*>(block);
+        if (handler == &Pass1_ && currentRecord)
+            Hooks::Pass1(&CallHost_);
+        return true;
+    }
+
     // Calls an engine function: the result, cleared before the call.
     static CValuePacket CallHost_(const CValuePacket& arguments)
     {

@@ -20,4 +20,6 @@ void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngine
 }
 
 void QuilmQloRepo() { Engine::Exit(); }
+
+BIT QuilmQloDeliver(void* block, U08 number) { return Engine::Deliver(block, number); }
 } // namespace b_quilmplugin

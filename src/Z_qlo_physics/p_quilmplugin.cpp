@@ -73,4 +73,6 @@ void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngine
 }
 
 void QuilmQloRepo() { Engine::Exit(); }
+
+BIT QuilmQloDeliver(void* block, U08 number) { return Engine::Deliver(block, number); }
 } // namespace p_quilmplugin

@@ -8,4 +8,6 @@ namespace p_quilmplugin
 {
 void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngineFunction);
 void QuilmQloRepo();
+// The host's route for the messages of every tick (BuiltInEngine::Deliver).
+BIT QuilmQloDeliver(void* block, U08 number);
 } // namespace p_quilmplugin

@@ -339,8 +339,9 @@ public:
 
 private:
     // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,
-    // the other layer first on equal ids); the lengths are read before every step.
-    template <class Visit>
+    // the other layer first on equal ids); the lengths are read before every step. With Hold,
+    // each layer is held through its visit, which may take it out of its list.
+    template <BIT Hold = true, class Visit>
     void VisitInIdOrder_(Visit&& visit);
     void UpdateCameraTarget_();
     template <class Use>
@@ -357,6 +358,8 @@ private:
     void StopMusic_();
     // The active-list, sleep and payload rules of entry for object i.
     void ApplyObjectRules_(U32 i);
+    // The activation step puts the layer to sleep and notes it when that changed its state.
+    void SetAsleep_(ILevelLayer& layer);
     std::string SaveSection_() const;
 
     std::array<BITMAP*, EditorImageCount> editorImages_{};
@@ -367,6 +370,10 @@ private:
     // that ticks the level) uses its own.
     CollisionStage collisionStage_;
     BIT collisionStageBusy_ = false;
+    // The activation step's sort keys of the x, y and id lists, taken in its walks, and the
+    // layers it put to sleep after their keys were taken; kept to spare the allocations.
+    std::array<std::vector<U64>, 3> positionKeys_;
+    std::vector<ILevelLayer*> sleptNow_;
 };
 
 // The runtime's current level, through which the engine functions and the debugger reach the

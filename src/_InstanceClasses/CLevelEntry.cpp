@@ -3,11 +3,13 @@
 #include "_InstanceClasses/CLevel.h"
 
 #include "Fwk/Config/CConfigManager.h"
+#include "Platform/PlatLargePages.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -32,7 +34,7 @@ ILevelMusic* levelMusic = &audioMusic;
 CConfigManager* saveSlot = nullptr;
 const DGameSettings* gameSettings = nullptr;
 
-BLevelObject* AsObject(const Sx<ILevelLayer>& layer) { return dynamic_cast<BLevelObject*>(layer.Get()); }
+BLevelObject* AsObject(const Sx<ILevelLayer>& layer) { return layer ? layer->AsLevelObject() : nullptr; }
 
 U64 PropertyWord(const Sx<ILevelLayer>& layer)
 {
@@ -43,6 +45,27 @@ U64 PropertyWord(const Sx<ILevelLayer>& layer)
 BIT IsObject(const Sx<ILevelLayer>& layer) { return layer && layer->GetLayerType() == LayerTypeObject; }
 
 void Empty(LayerList& list) { list.clear(); }
+
+// A large level's objects are walked several times a tick; spread over small pages, nearly
+// every visit misses the address cache. Their heap range goes into 2 MB pages when it is not
+// much larger than the objects themselves (what else lies in it becomes resident too).
+constexpr std::size_t LargePageObjects = 1024;
+
+void KeepObjectsInLargePages(const LayerList& objects)
+{
+    if (objects.size() < LargePageObjects)
+        return;
+    std::uintptr_t low = ~std::uintptr_t(0), high = 0;
+    for (const Sx<ILevelLayer>& layer : objects)
+        if (const BLevelObject* object = AsObject(layer)) {
+            const auto at = reinterpret_cast<std::uintptr_t>(object);
+            low = std::min(low, at);
+            high = std::max(high, at + sizeof(BLevelObject));
+        }
+    if (low >= high || high - low > 2 * objects.size() * sizeof(BLevelObject) + (U64(4) << 20))
+        return;
+    (void)PlatPreferLargePages(reinterpret_cast<const void*>(low), high - low);
+}
 
 // A margin's region around the view: both ends of each range.
 struct Region
@@ -159,6 +182,7 @@ BIT BLevel::Enter()
     for (const Sx<ILevelLayer>& layer : layers)
         if (layer)
             layer->SaveStartState();
+    KeepObjectsInLargePages(allObjects);
 
     UpdateActivation();
     BuildCollisionGraph();
@@ -250,6 +274,14 @@ void BLevel::LoadPhantoms()
         v.Read(*saveSlot, section, VariableSuffix);
 }
 
+void BLevel::SetAsleep_(ILevelLayer& layer)
+{
+    const BIT was = layer.IsEnabled();
+    layer.SetEnabled(false);
+    if (was && !layer.IsEnabled())
+        sleptNow_.push_back(&layer);
+}
+
 void BLevel::UpdateActivation()
 {
     const auto region = [&](const std::array<S32, 4>& margin) {
@@ -296,24 +328,29 @@ void BLevel::UpdateActivation()
     }
 
     // Sleeping by position: the awake objects outside the deactivation ranges, searched in the
-    // order of the last sort.
-    const auto [xFirst, xEnd] = LayerIndexFindRange(activeByX, 0, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
-    const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
-    const auto sleepOutside = [](const LayerList& list, U32 first, U32 end) {
+    // order of the last sort. The same walk takes every entry's key for the sort below: nothing
+    // changes a key before it but the sleeping itself, and the layers whose state it changes are
+    // noted and asked again.
+    sleptNow_.clear();
+    const auto sleepOutside = [this](const LayerList& list, U32 first, U32 end, U32 key, std::vector<U64>& keys) {
+        keys.resize(list.size());
         for (U32 i = 0; i < list.size(); ++i) {
-            if (i == first)
-                i = end;
-            if (i >= list.size())
-                break;
-            const Sx<ILevelLayer>& layer = list[i];
-            if (layer->IsAlwaysEnabled() || layer->GetGroup() != 0 ||
-                (PropertyWord(layer) & BLevelObject::ScreenCoordinatesBit) != 0)
+            PrefetchSortKeysAhead(list, i, key);
+            ILevelLayer* layer = list[i].Get();
+            if (!layer) {
+                keys[i] = ~U64{0};
                 continue;
-            layer->SetEnabled(false);
+            }
+            if ((i < first || i >= end) && !layer->IsAlwaysEnabled() && layer->GetGroup() == 0 &&
+                (PropertyWord(list[i]) & BLevelObject::ScreenCoordinatesBit) == 0)
+                SetAsleep_(*layer);
+            keys[i] = layer->GetSortKeyBytes(key);
         }
     };
-    sleepOutside(activeByX, xFirst, xEnd);
-    sleepOutside(activeByY, yFirst, yEnd);
+    const auto [xFirst, xEnd] = LayerIndexFindRange(activeByX, 0, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
+    const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
+    sleepOutside(activeByX, xFirst, xEnd, 0, positionKeys_[0]);
+    sleepOutside(activeByY, yFirst, yEnd, 1, positionKeys_[1]);
 
     // Sleeping by group: a group whose first member is awake sleeps when no member is inside.
     for (U32 g = 1; g < groupLists.size(); ++g) {
@@ -325,34 +362,71 @@ void BLevel::UpdateActivation()
         });
         if (!inside)
             for (const Sx<ILevelLayer>& member : group)
-                member->SetEnabled(false);
+                SetAsleep_(*member);
+    }
+
+    // The keys taken before a layer fell asleep are asked again.
+    if (!sleptNow_.empty()) {
+        std::sort(sleptNow_.begin(), sleptNow_.end());
+        for (U32 k = 0; k < 2; ++k) {
+            const LayerList& list = k == 0 ? activeByX : activeByY;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (std::binary_search(sleptNow_.begin(), sleptNow_.end(), list[i].Get()))
+                    positionKeys_[k][i] = list[i]->GetSortKeyBytes(k);
+        }
     }
 
     for (LayerList* list : {&activeByX, &activeByY, &activeById})
         list->insert(list->end(), woken.begin(), woken.end());
-    radixSorter.Sort(activeByX, 0);
-    radixSorter.Sort(activeByY, 1);
-    radixSorter.Sort(activeById, 2);
+    radixSorter.Sort(activeByX, 0, positionKeys_[0]);
+    radixSorter.Sort(activeByY, 1, positionKeys_[1]);
+
+    // The id list's keys; the same walk clears the event words of the awake objects, which the
+    // last step does too (nothing reads them in between), and finds whether any entry sleeps.
+    std::vector<U64>& idKeys = positionKeys_[2];
+    idKeys.resize(activeById.size());
+    BIT anyAsleep = false;
+    for (std::size_t i = 0; i < activeById.size(); ++i) {
+        PrefetchFarAhead(activeById, i, [](ILevelLayer& layer) {
+            if (const BLevelObject* object = layer.AsLevelObject()) {
+                object->PrefetchSortKey(2);
+                object->PrefetchEvents();
+            }
+        });
+        ILevelLayer* layer = activeById[i].Get();
+        idKeys[i] = layer ? layer->GetSortKeyBytes(2) : ~U64{0};
+        if (!layer || !layer->IsEnabled()) {
+            anyAsleep = true;
+        } else if (BLevelObject* object = layer->AsLevelObject()) {
+            object->ClearEvents();
+        }
+    }
+    radixSorter.Sort(activeById, 2, idKeys);
 
     // The asleep objects stand at the tails of the two position lists after the sort.
     for (LayerList* list : {&activeByX, &activeByY})
         while (!list->empty() && !list->back()->IsEnabled())
             list->pop_back();
 
-    for (std::size_t i = activeById.size(); i-- > 0;) {
-        const Sx<ILevelLayer> layer = activeById[i];
-        if (layer->IsEnabled()) {
-            if (BLevelObject* object = AsObject(layer))
-                for (U32 e = 0; e < BLevelObject::EventCount; ++e)
-                    object->SetEvent(0, e);
-            continue;
+    // The asleep entries leave the id list at their step, their handles released there; the list
+    // closes up over them once, at the end.
+    if (anyAsleep) {
+        for (std::size_t i = activeById.size(); i-- > 0;) {
+            Sx<ILevelLayer>& layer = activeById[i];
+            if (layer->IsEnabled()) {
+                if (BLevelObject* object = AsObject(layer))
+                    object->ClearEvents();
+                continue;
+            }
+            const BIT parked = !layer->IsAlwaysEnabled() && (PropertyWord(layer) & BLevelObject::DeletedBit) == 0;
+            if (parked) {
+                layer->RestoreStartState(1);
+                respawnWaitList.push_back(layer);
+            }
+            layer.Release();
         }
-        const BIT parked = !layer->IsAlwaysEnabled() && (PropertyWord(layer) & BLevelObject::DeletedBit) == 0;
-        if (parked) {
-            layer->RestoreStartState(1);
-            respawnWaitList.push_back(layer);
-        }
-        activeById.erase(activeById.begin() + std::ptrdiff_t(i));
+        activeById.erase(std::remove_if(activeById.begin(), activeById.end(), [](const Sx<ILevelLayer>& layer) { return !layer; }),
+                         activeById.end());
     }
 
     for (std::size_t w = flagBits.size(); w-- > 0;)

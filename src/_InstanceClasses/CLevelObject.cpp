@@ -347,9 +347,12 @@ void BLevelObject::FanOut_(Send&& send)
 
 const BLevelPath* BLevelObject::FollowedPath_() const
 {
+    // The level first: in a level without paths the index need not be read.
     const BLevel* level = GetOwnerLevel();
+    if (level == nullptr || level->GetPathCount() == 0)
+        return nullptr;
     const S64 index = intValues_[PathIndexIndex];
-    if (level == nullptr || index < 0 || U64(index) >= level->GetPathCount())
+    if (index < 0 || U64(index) >= level->GetPathCount())
         return nullptr;
     return level->GetPath(U32(index));
 }

@@ -124,6 +124,7 @@ public:
     void SetPayload(S32 index) { payload_ = index; }
     U32 GetEvent(U32 i) const { return i < EventCount ? events_[i] : 0; }
     void SetEvent(U32 value, U32 i) { if (i < EventCount) events_[i] = value; }
+    void ClearEvents() { events_.fill(0); }
     U32 GetGroupIndex() const { return groupIndex_; }
     void SetGroupIndex(U32 group) { if (group < GroupLimit) groupIndex_ = group; }
     U32 GetSecondGroupIndex() const { return secondGroupIndex_; }
@@ -178,6 +179,15 @@ public:
     U64 GetSortKey(U32 key) const override;
     U64 GetSortKeyBytes(U32 key) const override;
     BLevelObject* AsLevelObject() override { return this; }
+    // Cache hints for the walks over the level's sorted lists: the flag word with the position a
+    // key reads (keys 0 and 1), and the event words the activation step clears.
+    void PrefetchSortKey(U32 key) const
+    {
+        __builtin_prefetch(&intValues_[PropertyIndex]);
+        if ((key & 3) < 2)
+            __builtin_prefetch(&floValues_[XIndex + (key & 3)]);
+    }
+    void PrefetchEvents() const { __builtin_prefetch(events_.data(), 1); }
     S32 GetLayerType() const override { return LayerTypeObject; }
     // A new object with every field of this one and the same start state; slots whose block this
     // object holds get fresh blocks, and a script runner is made anew from the script.
@@ -293,6 +303,22 @@ private:
     // Read for every awake object by the collision stage.
     BIT collisionsEnabled_ = true;
     Sx<DAnimation> animation_;
+    // What pass 1 and the drawing read besides the engines sits with them, inside the lines the
+    // walks' cache hint covers.
+    Sx<CEasyScriptRunner> scriptRunner_;
+    std::vector<ObjectMessage> messages_;
+
+public:
+    // The path and orbit state that level entry and pass 1 drive.
+    U32 pathNode = 0;
+    U32 pathPassedNode = 0;
+    S32 orbitTarget = -1;
+    F64 pathOriginX = 0.0, pathOriginY = 0.0;
+    F64 orbitRadius = 32.0;
+    F64 pathSpeed = 1.0;
+    F64 pathProgress = 0.0;
+
+private:
     std::array<EngineSlot, EngineCount> engines_{};
     Sx<DirtPile> dirtPile_;
     std::array<EngineSlot, InheritedCount> inheritedEngines_{};
@@ -311,20 +337,10 @@ private:
     U32 segmentCount_ = 0;
     std::vector<U64> scriptWords_;
     std::vector<U64> scriptData_;
-    Sx<CEasyScriptRunner> scriptRunner_;
-    std::vector<ObjectMessage> messages_;
     U32 collisionBox_ = 0;
     Sx<BLevelObject> startState_;
 
 public:
-    // The path and orbit state that level entry and pass 1 drive.
-    U32 pathNode = 0;
-    U32 pathPassedNode = 0;
-    S32 orbitTarget = -1;
-    F64 pathOriginX = 0.0, pathOriginY = 0.0;
-    F64 orbitRadius = 32.0;
-    F64 pathSpeed = 1.0;
-    F64 pathProgress = 0.0;
     // The segment the level's movement keeps the object on.
     Sx<CollisionSegment> moveSegment;
 };

@@ -93,14 +93,19 @@ void BLevelObjectEngine::InitBuiltIn(S32 number)
     switch (number) {
     case 1:
         Bind_(&d_quilmplugin::QuilmQloInit, &d_quilmplugin::QuilmQloRepo);
+        deliver_ = &d_quilmplugin::QuilmQloDeliver;
         break;
     case 2:
         Bind_(&p_quilmplugin::QuilmQloInit, &p_quilmplugin::QuilmQloRepo);
+        deliver_ = &p_quilmplugin::QuilmQloDeliver;
         break;
     default:
         Bind_(&b_quilmplugin::QuilmQloInit, &b_quilmplugin::QuilmQloRepo);
+        deliver_ = &b_quilmplugin::QuilmQloDeliver;
         break;
     }
+    if (!IsBound())
+        deliver_ = nullptr;
 }
 
 void BLevelObjectEngine::InitFromImage()
@@ -163,6 +168,7 @@ void BLevelObjectEngine::Unbind_(const char* why)
     engineName_ = nullptr;
     dataSize_ = 0;
     handler_ = nullptr;
+    deliver_ = nullptr;
     MemoryFreeLibrary(module_);
     module_ = nullptr;
 }
@@ -225,6 +231,8 @@ void BLevelObjectEngine::SendFresh_(void* data, U08 number, BIT withValue, F64 v
 
 void BLevelObjectEngine::SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S64 e)
 {
+    if (deliver_ && deliver_(data, EngineCollision))
+        return;
     Select_(data);
     CValuePacket message;
     Send_(message.Init(EngineMessageCategory, EngineCollision).AppendInt64(a).AppendFlo(b).AppendFlo(c).AppendInt64(d).AppendInt64(e));

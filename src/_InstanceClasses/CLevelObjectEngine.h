@@ -127,6 +127,11 @@ private:
     BIT Free_(void* block);
     U08* NewBlock_();
 
+    // A built-in engine's route for the select and message pair without packets
+    // (BuiltInEngine::Deliver); null for a plug-in.
+    using DeliverFn = BIT(void* block, U08 number);
+    DeliverFn* deliver_ = nullptr;
+
     static PacketPair keptPackets_;
     // True while a handler of the kept pair runs.
     static BIT keptBusy_;
@@ -148,6 +153,9 @@ inline void BLevelObjectEngine::SendPair_(PacketPair& packets, void* data, U08 n
 inline void BLevelObjectEngine::SendKept_(void* data, U08 number, BIT withValue, F64 value)
 {
     if (!IsBound())
+        return;
+    // A built-in engine takes the pair by its direct route where that has the same effect.
+    if (deliver_ && deliver_(data, number))
         return;
     if (keptBusy_) {
         SendFresh_(data, number, withValue, value);

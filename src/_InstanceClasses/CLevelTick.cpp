@@ -21,7 +21,7 @@ constexpr S32 OriginArm = 16;
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
 } // namespace
 
-template <class Visit>
+template <BIT Hold, class Visit>
 void BLevel::VisitInIdOrder_(Visit&& visit)
 {
     std::size_t i = 0, j = 0;
@@ -31,6 +31,14 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
         if (!haveObject && !haveOther)
             return;
         const BIT takeOther = haveOther && (!haveObject || IdKey(*activeById[i]) >= IdKey(*otherLayers[j]));
+        if (!Hold) {
+            // A short visit: nothing to hold, and the hints go further ahead.
+            if (!takeOther)
+                PrefetchLayersFarAhead(activeById, i);
+            if (ILevelLayer* layer = (takeOther ? otherLayers[j++] : activeById[i++]).Get())
+                visit(*layer);
+            continue;
+        }
         if (!takeOther) {
             PrefetchLayersAhead(activeById, i);
             if (i + 2 < activeById.size())
@@ -47,7 +55,8 @@ void BLevel::BeginTick()
 {
     previousCameraX = cameraX;
     previousCameraY = cameraY;
-    VisitInIdOrder_([](ILevelLayer& layer) { layer.SavePrevious(); });
+    // Saving a position runs nothing else and cannot change the lists: no layer is held for it.
+    VisitInIdOrder_<false>([](ILevelLayer& layer) { layer.SavePrevious(); });
 }
 
 void BLevel::UpdateCameraTarget_()

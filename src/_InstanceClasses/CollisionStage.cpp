@@ -26,13 +26,16 @@ BIT HasNan(const CollisionBox& b)
 }
 
 // The axis to sweep along: the one on which the boxes cover the occupied range fewer times over.
-// Along the other, each candidate of the sweep is checked.
-BIT SweepAlongY(const std::vector<const CollisionBox*>& boxes)
+// Along the other, each candidate of the sweep is checked. Only the boxes of the given kind count.
+BIT SweepAlongY(const std::vector<CollisionBox>& boxes, const std::vector<U08>& kinds, U08 use)
 {
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
-    for (const CollisionBox* b : boxes) {
-        loX = std::min(loX, b->minX), hiX = std::max(hiX, b->maxX), spanX += b->maxX - b->minX;
-        loY = std::min(loY, b->minY), hiY = std::max(hiY, b->maxY), spanY += b->maxY - b->minY;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (kinds[i] != use)
+            continue;
+        const CollisionBox& b = boxes[i];
+        loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
+        loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;
     }
     const F64 coverX = spanX / (hiX - loX), coverY = spanY / (hiY - loY);
     return std::isfinite(coverX) && std::isfinite(coverY) && coverY < coverX;
@@ -52,19 +55,46 @@ CollisionBox CollisionBox::Union(const CollisionBox& o) const
     return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
 }
 
-BIT CollisionBoxOf(const BLevelObject& object, FrameBox& box)
+namespace
 {
-    const Sx<DAnimation>& animation = object.AnimationRef();
-    if (!animation)
-        return false;
-    const Sx<DGraphic> frame = animation->GetFrame(animation->GetFrameAt(object.GetFlo(BLevelObject::PrevAnimTimeIndex)));
+BIT FrameBoxAt(const DAnimation& animation, F64 time, FrameBox& box)
+{
+    const Sx<DGraphic> frame = animation.GetFrame(animation.GetFrameAt(time));
     if (!frame)
         return false;
     box = frame->GetBox(0);
     return true;
 }
+} // namespace
 
-void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object)
+BIT CollisionBoxOf(const BLevelObject& object, FrameBox& box)
+{
+    const Sx<DAnimation>& animation = object.AnimationRef();
+    if (!animation)
+        return false;
+    return FrameBoxAt(*animation, object.GetFlo(BLevelObject::PrevAnimTimeIndex), box);
+}
+
+struct CollisionStage::FrameMemo
+{
+    const DAnimation* animation = nullptr;
+    F64 time = 0;
+    BIT found = false;
+    FrameBox box{};
+
+    BIT BoxOf(const DAnimation& of, F64 at, FrameBox& out)
+    {
+        if (&of != animation || !SameBits(at, time)) {
+            animation = &of;
+            time = at;
+            found = FrameBoxAt(of, at, box);
+        }
+        out = box;
+        return found;
+    }
+};
+
+void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, FrameMemo* memo)
 {
     e.layer = layer;
     e.object = object;
@@ -82,12 +112,19 @@ void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object)
     e.px = object->GetFlo(BLevelObject::PrevXIndex), e.py = object->GetFlo(BLevelObject::PrevYIndex);
     e.animTime = object->GetFlo(BLevelObject::PrevAnimTimeIndex);
     FrameBox box;
-    if (!CollisionBoxOf(*object, box))
+    if (!(memo ? memo->BoxOf(*e.animation, e.animTime, box) : FrameBoxAt(*e.animation, e.animTime, box)))
         return;
     e.boxed = true;
     e.previous = CollisionBox::At(e.px, e.py, box);
     e.current = CollisionBox::At(e.x, e.y, box);
     e.swept = e.previous.Union(e.current);
+}
+
+void CollisionStage::Pack_(std::size_t i)
+{
+    const Entry& e = entries_[i];
+    boxKind_[i] = !e.boxed ? Unboxed : HasNan(e.swept) ? WithNan : Sweepable;
+    box_[i] = e.swept;
 }
 
 BIT CollisionStage::Same_(const Entry& e)
@@ -107,9 +144,15 @@ BIT CollisionStage::Same_(const Entry& e)
 void CollisionStage::Snapshot_(const LayerList& list)
 {
     entries_.resize(list.size());
+    box_.resize(list.size());
+    boxKind_.resize(list.size());
+    // Nothing runs between the entries: the frame box of one animation at one time stays the same.
+    FrameMemo memo;
     for (std::size_t i = 0; i < list.size(); ++i) {
+        PrefetchLayersFarAhead(list, i);
         ILevelLayer* layer = list[i].Get();
-        Take_(entries_[i], layer, layer ? layer->AsLevelObject() : nullptr);
+        Take_(entries_[i], layer, layer ? layer->AsLevelObject() : nullptr, &memo);
+        Pack_(i);
     }
     dirty_.clear();
     dirtyMark_.assign(list.size(), 0);
@@ -121,17 +164,11 @@ BIT CollisionStage::BuildPairs_()
     const std::size_t n = entries_.size();
     pairs_.clear();
     odd_.clear();
-    std::vector<const CollisionBox*>& boxes = sweptBoxes_;
-    boxes.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!entries_[i].boxed)
-            continue;
-        if (HasNan(entries_[i].swept))
+    // The swept boxes the sweep reads, packed by entry, and which of them it takes.
+    for (std::size_t i = 0; i < n; ++i)
+        if (boxKind_[i] == WithNan)
             odd_.push_back(U32(i));
-        else
-            boxes.push_back(&entries_[i].swept);
-    }
-    const BIT alongY = SweepAlongY(boxes);
+    const BIT alongY = SweepAlongY(box_, boxKind_, Sweepable);
     const auto lo = [alongY](const CollisionBox& b) { return alongY ? b.minY : b.minX; };
     const auto hi = [alongY](const CollisionBox& b) { return alongY ? b.maxY : b.maxX; };
     const auto crossLo = [alongY](const CollisionBox& b) { return alongY ? b.minX : b.minY; };
@@ -146,20 +183,19 @@ BIT CollisionStage::BuildPairs_()
     const auto before = [](const SweepKey& a, const SweepKey& b) {
         return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
     };
-    const auto sweepable = [this](std::size_t i) { return entries_[i].boxed && !HasNan(entries_[i].swept); };
     placed_.assign(n, 0);
     std::size_t kept = 0;
     for (const SweepKey& k : order_)
-        if (k.index < n && sweepable(k.index) && !placed_[k.index]) {
+        if (k.index < n && boxKind_[k.index] == Sweepable && !placed_[k.index]) {
             placed_[k.index] = 1;
             order_[kept++].index = k.index;
         }
     order_.resize(kept);
     for (std::size_t i = 0; i < n; ++i)
-        if (sweepable(i) && !placed_[i])
+        if (boxKind_[i] == Sweepable && !placed_[i])
             order_.push_back({0, 0, U32(i)});
     for (SweepKey& k : order_)
-        k.lo = lo(entries_[k.index].swept), k.cross = crossLo(entries_[k.index].swept);
+        k.lo = lo(box_[k.index]), k.cross = crossLo(box_[k.index]);
     std::size_t moves = 0;
     const std::size_t budget = 8 * order_.size() + 64;
     for (std::size_t s = 1; s < order_.size() && moves <= budget; ++s)
@@ -175,18 +211,20 @@ BIT CollisionStage::BuildPairs_()
     // Boxes without NaN have min <= max on both axes, so meeting is symmetric: the sweep along
     // one axis with a check of the other finds every meeting pair once.
     for (std::size_t s = 0; s < order_.size(); ++s) {
-        const Entry& a = entries_[order_[s].index];
-        const F64 end = hi(a.swept), cLo = crossLo(a.swept), cHi = crossHi(a.swept);
+        const U32 ia = order_[s].index;
+        const CollisionBox& a = box_[ia];
+        const F64 end = hi(a), cLo = crossLo(a), cHi = crossHi(a);
         for (std::size_t t = s + 1; t < order_.size() && order_[t].lo <= end;) {
-            const Entry& b = entries_[order_[t].index];
             // In a's own run the rest starts beyond a on the other axis too.
             if (t < runEnd_[s] && order_[t].cross > cHi) {
                 t = runEnd_[s];
                 continue;
             }
-            if (!(crossLo(b.swept) > cHi || cLo > crossHi(b.swept) || a.object == b.object)) {
-                pairs_.push_back({order_[s].index, order_[t].index});
-                pairs_.push_back({order_[t].index, order_[s].index});
+            const U32 ib = order_[t].index;
+            const CollisionBox& b = box_[ib];
+            if (!(crossLo(b) > cHi || cLo > crossHi(b) || entries_[ia].object == entries_[ib].object)) {
+                pairs_.push_back({ia, ib});
+                pairs_.push_back({ib, ia});
             }
             ++t;
         }
@@ -248,6 +286,7 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
         if (Same_(e))
             continue;
         Take_(e, e.layer, e.object);
+        Pack_(i);
         result = Change::Values;
         if (!dirtyMark_[i]) {
             dirtyMark_[i] = 1;
@@ -370,14 +409,17 @@ void CollisionStage::Run(LayerList& list)
                 TestOne_(list, *object);
             continue;
         }
-        const Entry& e = entries_[k];
-        if (!e.boxed)
+        if (boxKind_[k] == Unboxed)
             continue;
         // Many messages changed many objects, or the list changed: the sweep is done again.
         if (pairsStale_ || (pairsValid_ && dirty_.size() > 64 + entries_.size() / 16)) {
             pairsValid_ = BuildPairs_();
             pairsStale_ = false;
         }
+        // No partner and no entry changed since the sweep: nothing to test.
+        if (pairsValid_ && !dirtyMark_[k] && first_[k] == first_[k + 1] && dirty_.empty())
+            continue;
+        const Entry& e = entries_[k];
         const Tester a{e.object, e.x, e.y, e.px, e.py, e.previous, e.current, e.swept};
         Test_(list, a, dirtyMark_[k] ? -1 : std::ptrdiff_t(k));
         held_ = {};

@@ -78,7 +78,12 @@ private:
         List,
     };
 
-    static void Take_(Entry& e, ILevelLayer* layer, BLevelObject* object);
+    // The frame box last found for one animation at one time, while nothing can change either.
+    struct FrameMemo;
+    // The entry as the object stands; with a memo, frame boxes are looked up through it.
+    static void Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, FrameMemo* memo = nullptr);
+    // Packs entry i's swept box and its kind.
+    void Pack_(std::size_t i);
     // The entry still holds what its object holds.
     static BIT Same_(const Entry& e);
     void Snapshot_(const LayerList& list);
@@ -121,7 +126,16 @@ private:
     std::vector<U32> runEnd_;
     std::vector<U08> placed_;
     std::vector<U32> odd_;
-    std::vector<const CollisionBox*> sweptBoxes_;
+    // Each entry's swept box and what the sweep makes of it, packed for its passes; kept with
+    // the entries.
+    enum : U08
+    {
+        Unboxed,
+        Sweepable,
+        WithNan,
+    };
+    std::vector<CollisionBox> box_;
+    std::vector<U08> boxKind_;
     std::vector<std::pair<U32, U32>> pairs_;
     std::vector<U32> counts_;
     std::vector<U32> byPartner_;

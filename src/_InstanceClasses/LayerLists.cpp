@@ -1,5 +1,7 @@
 #include "_InstanceClasses/LayerLists.h"
 
+#include "_InstanceClasses/CLevelObject.h"
+
 #include <algorithm>
 #include <array>
 
@@ -67,11 +69,22 @@ std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, U32 keyIndex, U64
     return {first, std::max(first, end)};
 }
 
+void PrefetchSortKeysAhead(const LayerList& list, std::size_t k, U32 keyIndex)
+{
+    PrefetchFarAhead(list, k, [keyIndex](ILevelLayer& layer) {
+        if (const BLevelObject* object = layer.AsLevelObject())
+            object->PrefetchSortKey(keyIndex);
+    });
+}
+
 // The passes run over indices: every layer's key bytes are asked for once, while the layer is at
-// hand, and the handles move only once, into the buffer where the last pass would leave them.
-// Equal bytes keep their order in every pass, so the result is the stable one; a list already in
-// order (the id list nearly always, the position lists while little moves) is left as it is.
-void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
+// hand, and the handles move only once. Equal bytes keep their order in every pass, so the result
+// is the stable one; a list already in order (the id list nearly always, the position lists while
+// little moves) is left as it is. With an even number of passes the handles are moved, not
+// copied: no count changes, and Scratch keeps no layer alive.
+void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex) { Sort(list, keyIndex, {}); }
+
+void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64>& known)
 {
     const std::size_t n = list.size();
     if (Scratch.size() < n)
@@ -88,17 +101,25 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
     if (packed) {
         keys_.resize(n);
         BIT inOrder = true;
+        const std::size_t given = std::min(known.size(), n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + Ahead < n)
-                __builtin_prefetch(list[i + Ahead].Get());
-            const ILevelLayer* layer = list[i].Get();
-            keys_[i] = (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
+            U64 key = 0;
+            if (i < given) {
+                key = known[i];
+            } else {
+                PrefetchSortKeysAhead(list, i, keyIndex);
+                const ILevelLayer* layer = list[i].Get();
+                key = layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0};
+            }
+            keys_[i] = key & mask;
             inOrder = inOrder && (i == 0 || keys_[i] >= keys_[i - 1]);
         }
         if (inOrder) {
-            // The stable order is the list's own: it stays, and Scratch holds the same layers.
-            for (std::size_t i = 0; i < n; ++i)
-                Scratch[i] = list[i];
+            // The stable order is the list's own. After an odd number of passes the result is
+            // in Scratch.
+            if (PassCount % 2 != 0)
+                for (std::size_t i = 0; i < n; ++i)
+                    Scratch[i] = list[i];
             return;
         }
         for (std::size_t i = 0; i < n; ++i)
@@ -140,11 +161,15 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex)
         std::swap(from, to);
     }
 
-    for (std::size_t i = 0; i < n; ++i)
-        Scratch[i] = list[from[i]];
-    if (PassCount % 2 == 0) {
-        // The sorted order goes to the list; Scratch keeps the same layers.
+    if (PassCount % 2 != 0) {
         for (std::size_t i = 0; i < n; ++i)
-            swap(list[i], Scratch[i]);
+            Scratch[i] = list[from[i]];
+        return;
     }
+    // Every handle is moved out of the list once (from is a permutation) and back in order; what
+    // Scratch held before is released on the way.
+    for (std::size_t i = 0; i < n; ++i)
+        Scratch[i] = std::move(list[from[i]]);
+    for (std::size_t i = 0; i < n; ++i)
+        swap(list[i], Scratch[i]);
 }

@@ -38,6 +38,28 @@ inline void PrefetchLayersAhead(const LayerList& list, std::size_t k)
             layer->Prefetch();
 }
 
+// The same for walks whose visits are short, so the hints go further ahead: the first line of the
+// entry 16 places on, and hint(layer) for the one 8 places on.
+template <class Hint>
+void PrefetchFarAhead(const LayerList& list, std::size_t k, Hint&& hint)
+{
+    constexpr std::size_t Far = 16, Near = 8;
+    const std::size_t n = list.size();
+    if (k + Far < n)
+        __builtin_prefetch(list[k + Far].Get());
+    if (k + Near < n)
+        if (ILevelLayer* layer = list[k + Near].Get())
+            hint(*layer);
+}
+// For the walks of the passes' kind with short visits (saving positions, taking collision boxes).
+inline void PrefetchLayersFarAhead(const LayerList& list, std::size_t k)
+{
+    PrefetchFarAhead(list, k, [](const ILevelLayer& layer) { layer.Prefetch(); });
+}
+// For a walk that reads sort key keyIndex (or only the flag word) of the entries: an object's flag
+// word and key. Nothing is changed.
+void PrefetchSortKeysAhead(const LayerList& list, std::size_t k, U32 keyIndex);
+
 // The sorting record a level owns: a least-significant-byte-first radix sort over
 // GetSortKeyByte with 256 buckets, stable.
 class LayerRadixSorter
@@ -46,6 +68,10 @@ public:
     // Sorts by the key's bytes 0 to PassCount - 1. After an even number of passes the result is
     // in list, after an odd number in Scratch (whose length then equals the list's).
     void Sort(LayerList& list, U32 keyIndex);
+    // The same with the packed key bytes (GetSortKeyBytes) of the list's first known.size()
+    // entries taken beforehand by the caller, as the layers would answer them now; the others
+    // are asked. With more than 8 passes the bytes are asked one by one as Sort asks them.
+    void Sort(LayerList& list, U32 keyIndex, const std::vector<U64>& known);
 
     U32 PassCount = 0;
     // Kept for the level's own use; the sort does not touch it.

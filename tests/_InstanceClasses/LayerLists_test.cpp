@@ -1,5 +1,6 @@
 #include "_InstanceClasses/LayerLists.h"
 
+#include "OldUpdateActivation.h"
 #include "Support/AllegroTest.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/TestLayer.h"
@@ -167,6 +168,56 @@ TEST_F(LayerListsTest, SortMatchesAStableSortOfTheKeys)
     }
     // Every handle the list and Scratch held is gone with them: nothing leaked, nothing freed twice.
     EXPECT_EQ(destroyed, static_cast<int>(keys.size()));
+}
+
+TEST_F(LayerListsTest, EvenPassSortsMoveTheHandlesAndKeepNoLayerInScratch)
+{
+    // Objects, a few asleep (every byte of keys 0 to 3 is then 255) and some sharing a position,
+    // in lists of three lengths sorted again and again by one sorter by x, y and id while they
+    // move a little or far: each result is the stable order of the byte-wise keys, no object's
+    // count changes, and once the lists go Scratch keeps none of them.
+    std::mt19937_64 random(12);
+    std::vector<Sx<BLevelObject>> objects;
+    for (S32 i = 0; i < 3000; ++i) {
+        objects.emplace_back(SITE_NEW BLevelObject());
+        objects.back()->SetOrderKey(S32(random() % 4000) - 100);
+        objects.back()->SetX(F64(random() % 500)), objects.back()->SetY(F64(random() % 500) - 250);
+    }
+    std::vector<LayerList> lists(3);
+    for (std::size_t l = 0; l < lists.size(); ++l)
+        for (std::size_t i = 0; i < objects.size() / (l + 1); ++i)
+            lists[l].emplace_back(objects[random() % objects.size()].Get());
+    LayerRadixSorter sorter;
+    sorter.PassCount = 8;
+    for (U32 round = 0; round < 40; ++round) {
+        for (const Sx<BLevelObject>& o : objects) {
+            const U64 how = random() % 10;
+            if (how < 5)
+                o->SetX(o->GetX() + F64(random() % 3) - 1.0);
+            else if (how == 5)
+                o->SetY(F64(random() % 500));
+            else if (how == 6)
+                o->SetEnabled(random() % 8 != 0);
+        }
+        for (LayerList& list : lists) {
+            const U32 key = U32(random() % 3);
+            std::vector<S32> counts;
+            for (const Sx<BLevelObject>& o : objects)
+                counts.push_back(o.Count());
+            LayerList expected = list;
+            oldactivation::Sort(expected, key);
+            sorter.Sort(list, key);
+            ASSERT_EQ(list.size(), expected.size());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                ASSERT_EQ(list[i].Get(), expected[i].Get()) << "round " << round << ", key " << key << ", entry " << i;
+            expected.clear();
+            for (std::size_t i = 0; i < objects.size(); ++i)
+                ASSERT_EQ(objects[i].Count(), counts[i]);
+        }
+    }
+    lists.clear();
+    for (const Sx<BLevelObject>& o : objects)
+        EXPECT_EQ(o.Count(), 1);
 }
 
 TEST_F(LayerListsTest, CacheHintsAheadChangeNothing)

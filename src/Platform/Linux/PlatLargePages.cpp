@@ -103,3 +103,18 @@ void PlatFreeSparsePages(void* memory, U64 bytes)
     munmap(memory, RoundUpToPage(bytes == 0 ? 1 : bytes));
 #endif
 }
+
+BIT PlatPreferLargePages(const void* memory, U64 bytes)
+{
+#ifndef MADV_COLLAPSE
+    constexpr int MADV_COLLAPSE = 25;
+#endif
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(memory);
+    if (!memory || bytes > ~std::uintptr_t(0) - at)
+        return false;
+    const std::uintptr_t first = (at + LargePage - 1) & ~std::uintptr_t(LargePage - 1);
+    const std::uintptr_t end = (at + bytes) & ~std::uintptr_t(LargePage - 1);
+    if (first >= end)
+        return false;
+    return madvise(reinterpret_cast<void*>(first), end - first, MADV_COLLAPSE) == 0;
+}

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,4 +105,72 @@ TEST(PlatLargePages, SparseTablesTakeOnlyThePagesWritten)
     EXPECT_LT(ResidentPages(), before + (U64(4) << 20) / 4096);
     PlatFreeSparsePages(memory, bytes);
 #endif
+}
+
+namespace
+{
+// Anonymous 2 MB pages backing [low, high), from /proc/self/smaps (kB).
+U64 LargePageKiBWithin(std::uintptr_t low, std::uintptr_t high)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    std::uintptr_t start = 0, end = 0;
+    U64 total = 0;
+    while (std::getline(smaps, line)) {
+        unsigned long a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &a, &b) == 2) {
+            start = a;
+            end = b;
+        } else if (line.rfind("AnonHugePages:", 0) == 0 && start < high && end > low) {
+            total += std::stoull(line.substr(14));
+        }
+    }
+    return total;
+}
+} // namespace
+
+TEST(PlatLargePages, BlocksInUseMoveIntoLargePagesWithTheirContents)
+{
+    // Blocks of a large level's objects' size, written with a pattern, as a level load leaves them.
+    constexpr std::size_t Count = 4000, Size = 5280;
+    std::vector<U08*> blocks;
+    for (std::size_t k = 0; k < Count; ++k) {
+        blocks.push_back(static_cast<U08*>(std::malloc(Size)));
+        for (std::size_t i = 0; i < Size; ++i)
+            blocks.back()[i] = U08(k * 31 + i);
+    }
+    std::uintptr_t low = ~std::uintptr_t(0), high = 0;
+    for (U08* block : blocks) {
+        low = std::min(low, reinterpret_cast<std::uintptr_t>(block));
+        high = std::max(high, reinterpret_cast<std::uintptr_t>(block) + Size);
+    }
+    const BIT moved = PlatPreferLargePages(reinterpret_cast<void*>(low), high - low);
+    for (std::size_t k = 0; k < Count; ++k)
+        for (std::size_t i = 0; i < Size; i += 97)
+            ASSERT_EQ(blocks[k][i], U08(k * 31 + i)) << "block " << k << " byte " << i;
+    for (U08* block : blocks)
+        std::free(block);
+    if (!moved)
+        GTEST_SKIP() << "the system gives no 2 MB pages for memory in use";
+    EXPECT_EQ(PlatPreferLargePages(nullptr, 1 << 30), false);
+    EXPECT_EQ(PlatPreferLargePages(reinterpret_cast<void*>(low), 4096), false); // no whole 2 MB page
+}
+
+TEST(PlatLargePages, TheMovedRangeIsBackedByLargePages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap lays blocks out with its own red zones";
+#endif
+    const U64 bytes = U64(16) << 20;
+    auto* memory = static_cast<U08*>(std::malloc(bytes));
+    ASSERT_NE(memory, nullptr);
+    std::fill(memory, memory + bytes, U08(3));
+    const auto low = reinterpret_cast<std::uintptr_t>(memory);
+    if (!PlatPreferLargePages(memory, bytes)) {
+        std::free(memory);
+        GTEST_SKIP() << "the system gives no 2 MB pages for memory in use";
+    }
+    EXPECT_GE(LargePageKiBWithin(low, low + bytes), U64(12) << 10);
+    EXPECT_TRUE(std::all_of(memory, memory + bytes, [](U08 b) { return b == 3; }));
+    std::free(memory);
 }

@@ -102,17 +102,24 @@ void MakeAnimations()
     };
 }
 
+// Set for a level like a game's: objects on a grid of whole pixels, most of them showing one
+// animation at one of a few times, so that neighbours in the list share their frame box.
+BIT gridLevel = false;
+
 void SetAnimation(BLevelObject& o)
 {
     // Mostly ordinary boxes, the odd ones now and then, the huge one rarely.
     const U64 k = Draw(400);
     o.SetAnimation(k < 200 ? animations[2] : k < 380 ? animations[k % 7] : k < 395 ? animations[8 + k % 3] : k == 395 ? animations[7] : Sx<DAnimation>());
-    o.SetFlo(Uniform(0.0, 2.0), BLevelObject::PrevAnimTimeIndex);
+    if (gridLevel && k < 330)
+        o.SetAnimation(animations[k < 300 ? 8 : 2]);
+    o.SetFlo(gridLevel ? 0.5 * F64(Draw(5)) : Uniform(0.0, 2.0), BLevelObject::PrevAnimTimeIndex);
 }
 
 void Place(BLevelObject& o, F64 side)
 {
-    const F64 x = Uniform(0, side), y = Uniform(0, side);
+    const F64 x = gridLevel ? 12.0 * F64(Draw(U64(side) / 12)) : Uniform(0, side);
+    const F64 y = gridLevel ? 12.0 * F64(Draw(U64(side) / 12)) : Uniform(0, side);
     o.SetFlo(x, BLevelObject::PrevXIndex), o.SetFlo(y, BLevelObject::PrevYIndex);
     o.SetX(x), o.SetY(y);
 }
@@ -264,6 +271,7 @@ protected:
     }
     void TearDown() override
     {
+        gridLevel = false;
         CollisionStage::pairObserver = nullptr;
         active = nullptr;
         animations.clear();
@@ -315,6 +323,41 @@ TEST_F(CollisionStageTest, PairsAndMessagesMatchTheWalkOverEveryPairTickByTick)
     EXPECT_GT(quietTicks, 2u);
     EXPECT_GT(stage.listChanges, 50u);
     EXPECT_EQ(reference.listChanges, stage.listChanges);
+}
+
+// The same on a level like a game's: whole-pixel grid places that many boxes share, most objects
+// showing one animation at one of a few times (its second frame far away), so that the frame boxes
+// taken for one entry serve the next and the sweep meets long runs of equal starts.
+TEST_F(CollisionStageTest, GridLevelsWithSharedFramesMatchTheWalkTickByTick)
+{
+    gridLevel = true;
+    constexpr U32 Objects = 3000, Ticks = 6;
+    const F64 side = 1200.0;
+    World reference(7), stage(7);
+    for (World* w : {&reference, &stage}) {
+        active = w;
+        for (U32 i = 0; i < Objects; ++i)
+            w->level->activeById.push_back(Sx<ILevelLayer>(Make(*w, side).Get()));
+        active = nullptr;
+        Advance(*w, side);
+    }
+    U64 pairs = 0, messages = 0;
+    for (U32 tick = 0; tick < Ticks; ++tick) {
+        RunBothStages(reference, stage);
+        ASSERT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
+        for (std::size_t i = 0; i < reference.log.size(); ++i)
+            ASSERT_EQ(reference.log[i], stage.log[i])
+                << "tick " << tick << " event " << i << ": " << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
+        for (const Event& e : reference.log)
+            (e.kind == 'p' ? pairs : messages) += 1;
+        reference.log.clear();
+        stage.log.clear();
+        Advance(reference, side);
+        Advance(stage, side);
+    }
+    gridLevel = false;
+    EXPECT_GT(pairs, 20000u);
+    EXPECT_GT(messages, 5000u);
 }
 
 // A crowd in which every box meets every other: too many pairs to keep, and so many messages that

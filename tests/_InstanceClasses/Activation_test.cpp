@@ -1,0 +1,203 @@
+// The activation step against its earlier form (OldUpdateActivation.h), on two copies of the same
+// randomised level: thousands of objects, some locked, grouped, on screen coordinates or deleted,
+// the camera wandering and jumping, objects pushed, switched off and on by hand and added at run
+// time between the steps. After every step both copies must hold the same awake lists in the same
+// order, the same wait list and the same state in every object.
+#include "OldUpdateActivation.h"
+
+#include "Support/AllegroTest.h"
+#include "_InstanceClasses/CLevel.h"
+#include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/CLevelPhysMap.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr F64 Side = 2500.0;
+
+struct World
+{
+    Sx<BLevel> level{SITE_NEW BLevel()};
+    std::vector<Sx<BLevelObject>> objects;
+    std::mt19937_64 random;
+
+    explicit World(U64 seed) : random(seed) {}
+    U64 Draw(U64 n) { return n ? random() % n : 0; }
+    F64 Uniform(F64 lo, F64 hi) { return lo + (hi - lo) * F64(random() >> 11) / F64(U64(1) << 53); }
+
+    Sx<BLevelObject> Make(S32 id)
+    {
+        const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(id);
+        // Whole and half pixels: some objects share a coordinate.
+        o->SetX(F64(Draw(U64(Side) * 2)) / 2), o->SetY(F64(Draw(U64(Side) * 2)) / 2);
+        o->SetAlwaysEnabled(Draw(10) == 0);
+        o->SetEnabled(Draw(3) == 0);
+        if (Draw(7) == 0)
+            (void)o->SetGroup(S32(1 + Draw(15)));
+        if (Draw(20) == 0)
+            o->SetPropertyWord(o->GetPropertyWord() | BLevelObject::ScreenCoordinatesBit);
+        objects.push_back(o);
+        return o;
+    }
+
+    void Enter(U32 count)
+    {
+        for (U32 i = 0; i < count; ++i) {
+            if (i % 700 == 5) {
+                const Sx<BLevelPhysMap> map(SITE_NEW BLevelPhysMap());
+                map->SetOrderKey(S32(i));
+                level->AddLayer(Sx<ILevelLayer>(map.Get()));
+                continue;
+            }
+            level->AddLayer(Sx<ILevelLayer>(Make(S32(i)).Get()));
+        }
+        ASSERT_TRUE(level->Enter());
+        level->cameraX = Side / 2, level->cameraY = Side / 2;
+    }
+
+    // What the tick and the scripts do between two steps.
+    void Stir()
+    {
+        BLevel& l = *level;
+        const U64 how = Draw(20);
+        if (how == 0) {
+            l.cameraX = Uniform(-300, Side), l.cameraY = Uniform(-300, Side);
+        } else {
+            l.cameraX += Uniform(-40, 40), l.cameraY += Uniform(-40, 40);
+        }
+        if (Draw(30) == 0)
+            for (S32& m : l.activationMargin)
+                m = S32(Draw(200)) - 100;
+        if (Draw(30) == 0)
+            for (S32& m : l.deactivationMargin)
+                m = S32(Draw(300)) - 150;
+        // Mostly a tick apart; now and then the same counter again.
+        l.frameCounter += Draw(6) != 0;
+        for (U64 n = Draw(60); n > 0; --n) {
+            // Half of them awake ones, which the step then finds changed.
+            const LayerList& awake = l.activeById;
+            BLevelObject& o = Draw(2) == 0 && !awake.empty() ? static_cast<BLevelObject&>(*awake[Draw(awake.size())])
+                                                             : *objects[Draw(objects.size())];
+            switch (Draw(10)) {
+            case 0:
+            case 1:
+            case 2:
+                o.SetX(o.GetX() + Uniform(-6, 6)), o.SetY(o.GetY() + Uniform(-6, 6));
+                break;
+            case 3:
+                o.SetX(Uniform(0, Side));
+                break;
+            case 4: // object_disable or object_enable, with or without the lock
+                o.SetEnabled(Draw(2) == 0);
+                o.SetAlwaysEnabled(Draw(3) == 0);
+                break;
+            case 5:
+                o.SetPropertyWord(o.GetPropertyWord() | BLevelObject::DeletedBit);
+                break;
+            case 6:
+                o.SetPropertyWord(o.GetPropertyWord() ^ BLevelObject::ScreenCoordinatesBit);
+                break;
+            default: {
+                const U32 value = U32(random());
+                o.SetEvent(value, U32(Draw(8)));
+                break;
+            }
+            }
+        }
+        const std::size_t words = Draw(4);
+        l.flagBits.assign(words, U32(random()));
+        if (Draw(15) == 0) {
+            const Sx<BLevelObject> o = Make(-1);
+            o->SetEnabled(true);
+            l.AddObject(Sx<ILevelLayer>(o.Get()));
+        }
+    }
+};
+
+std::vector<S32> Ids(const LayerList& list)
+{
+    std::vector<S32> ids;
+    for (const Sx<ILevelLayer>& layer : list)
+        ids.push_back(layer ? layer->GetOrderKey() : -2);
+    return ids;
+}
+
+// Everything the step reads or writes, of the level and of every object.
+std::string State(const World& w)
+{
+    const BLevel& l = *w.level;
+    std::string s;
+    const auto add = [&s](U64 v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (const LayerList* list : {&l.activeByX, &l.activeByY, &l.activeById, &l.respawnWaitList}) {
+        add(list->size());
+        for (const S32 id : Ids(*list))
+            add(U64(U32(id)));
+    }
+    for (const U32 bits : l.flagBits)
+        add(bits);
+    for (const Sx<BLevelObject>& o : w.objects) {
+        add(o->GetPropertyWord());
+        add(std::bit_cast<U64>(o->GetX())), add(std::bit_cast<U64>(o->GetY()));
+        add(o->GetActivationMark());
+        add(o->IsChanged());
+        for (U32 e = 0; e < BLevelObject::EventCount; ++e)
+            add(o->GetEvent(e));
+    }
+    return s;
+}
+
+class ActivationAgainstEarlierForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllegro();
+        SetLevelGameSettings(nullptr);
+    }
+    void TearDown() override { currentObject = {}; }
+};
+
+TEST_F(ActivationAgainstEarlierForm, EveryStepMatchesOnARandomisedLevel)
+{
+    constexpr U32 Objects = 4000, Steps = 400;
+    World reference(31), trimmed(31);
+    reference.Enter(Objects);
+    trimmed.Enter(Objects);
+    ASSERT_EQ(State(reference), State(trimmed));
+
+    U64 woke = 0, slept = 0, parked = 0, twice = 0;
+    for (U32 step = 0; step < Steps; ++step) {
+        reference.Stir();
+        trimmed.Stir();
+        const std::size_t awakeBefore = reference.level->activeById.size();
+        const std::size_t waitingBefore = reference.level->respawnWaitList.size();
+        oldactivation::UpdateActivation(*reference.level);
+        trimmed.level->UpdateActivation();
+        ASSERT_EQ(Ids(reference.level->activeById), Ids(trimmed.level->activeById)) << "step " << step;
+        ASSERT_EQ(Ids(reference.level->activeByX), Ids(trimmed.level->activeByX)) << "step " << step;
+        ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "step " << step;
+        ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "step " << step;
+        ASSERT_EQ(State(reference), State(trimmed)) << "step " << step;
+
+        const LayerList& awake = reference.level->activeById;
+        woke += awake.size() > awakeBefore ? awake.size() - awakeBefore : 0;
+        slept += awakeBefore > awake.size() ? awakeBefore - awake.size() : 0;
+        parked += reference.level->respawnWaitList.size() > waitingBefore;
+        for (std::size_t i = 1; i < awake.size(); ++i)
+            twice += awake[i].Get() == awake[i - 1].Get();
+    }
+    // The run went through what the step does: objects woke and fell asleep in numbers, were
+    // parked, and an object woken again while still listed stood in the list twice.
+    EXPECT_GT(woke, 1000u);
+    EXPECT_GT(slept, 1000u);
+    EXPECT_GT(parked, 100u);
+    EXPECT_GT(twice, 0u);
+}
+} // namespace
