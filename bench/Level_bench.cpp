@@ -16,7 +16,6 @@
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
-#include "_InstanceClasses/CLevelPath.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -28,7 +27,6 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <utility>
 
 namespace
 {
@@ -158,71 +156,6 @@ void LevelUpdate(benchmark::State& state)
     CloseLevel(level);
 }
 BENCHMARK(LevelUpdate)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
-
-// A level like the program's stress game (tests/___Game/Program/LevelStress_test.cpp): n objects
-// 16 pixels apart, every one kept awake, the default object engine in its three slots, an 8 x 8
-// box on each of four frames, all walking the same 48-pixel square path.
-Sx<BLevel> StressLevel(U32 n)
-{
-    static const Sx<BLevelObjectEngine> engine = [] {
-        Sx<BLevelObjectEngine> e(SITE_NEW BLevelObjectEngine());
-        e->InitBuiltIn(1);
-        return e;
-    }();
-    static const Sx<DAnimation> animation = [] {
-        const Sx<DAnimation> a(SITE_NEW DAnimation());
-        for (U32 f = 0; f < 4; ++f) {
-            const Sx<DGraphic> frame(SITE_NEW DGraphic());
-            frame->SetBox(FrameBox{0, -4.0, -4.0, 4.0, 4.0}, 0);
-            frame->SetBoxCount(1);
-            frame->SetDuration(1.0);
-            a->PushFrame(frame);
-            a->AddFrame(frame);
-        }
-        return a;
-    }();
-    Sx<BLevel> level(SITE_NEW BLevel());
-    BLevelPath& path = level->AddPath();
-    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {48.0, 0.0}, {48.0, 48.0}, {0.0, 48.0}, {0.0, 0.0}})
-        path.GetPoints().emplace_back(SITE_NEW BLevelPathPoint(0, x, y));
-    const Sx<DirtPile> pile(SITE_NEW DirtPile());
-    const U32 side = U32(std::ceil(std::sqrt(F64(n))));
-    for (U32 i = 0; i < n; ++i) {
-        Sx<BLevelObject> o(SITE_NEW BLevelObject());
-        o->SetOrderKey(S32(i));
-        o->SetX(F64(i % side * 16));
-        o->SetY(F64(i / side * 16));
-        o->SetAnimation(animation);
-        o->SetAnimationSpeed(1.0);
-        o->SetTag(0);
-        o->SetAlwaysEnabled(true);
-        o->SetEnabled(true);
-        o->SetVisible(true);
-        o->SetFirstEngine(engine);
-        o->SetSecondEngine(engine);
-        o->SetThirdEngine(engine);
-        o->SetDirtPile(pile);
-        level->AddLayer(Sx<ILevelLayer>(o.Get()));
-    }
-    SetLevelGameSettings(nullptr);
-    (void)level->Enter();
-    return level;
-}
-
-// The tick of the stress level; target: at most 6.5 ms at 20 000 objects, which leaves the
-// program two ticks and the drawing in a frame of 30 per second.
-void LevelStressTick(benchmark::State& state)
-{
-    EnsureGraphics();
-    Sx<BLevel> level = StressLevel(U32(state.range(0)));
-    for (U32 warm = 0; warm < 3; ++warm)
-        level->Update();
-    for (auto _ : state)
-        level->Update();
-    state.counters["awake"] = F64(level->activeById.size());
-    CloseLevel(level);
-}
-BENCHMARK(LevelStressTick)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // n awake objects with a 16 x 16 box, scattered over a square where about one in a hundred boxes
 // meets another, each moved 3 pixels right since the last tick.
