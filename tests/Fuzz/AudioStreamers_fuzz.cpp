@@ -6,6 +6,7 @@
 // behind it, so every conversion takes milliseconds, and the conversion reads no outside input.
 
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "Fwk/CErrorLog.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
@@ -113,6 +114,9 @@ void WriteSeeds(const std::filesystem::path& corpus)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // A damaged file's report goes neither to the log nor to a message box (which, without a
+    // display, is printed): one for nearly every run would be most of the run's work.
+    CErrorLog::SetModes(false, 0);
     mpg123_init();
     const std::filesystem::path corpus = (*argv)[*argc - 1];
     if (std::filesystem::is_directory(corpus) && std::filesystem::is_empty(corpus))
