@@ -5,23 +5,26 @@
 # still runs gets the stacks of all its threads taken with gdb before the suite ends it; a run
 # still going after the deadline gets them here. Each run's line gives how long the close took
 # to end the main loop and the engine.
-# Usage: tools/stress-start-stop.sh [runs (200)] [build folder (build)]
+# Usage: tools/stress-start-stop.sh [runs (200)] [build folder (build)] [cores (0,1)]
+# Two loops on different cores can run side by side (an old build beside a new one); each keeps
+# its copies and logs in its own build folder.
 # The engine, the demo tool and the suite are copies taken at the start: a rebuild meanwhile
 # changes nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-200}
 build=${2:-build}
-out="$build/stress-start-stop"
+cores=${3:-0,1}
+out="$(cd "$build" && pwd)/stress-start-stop"
 deadline=120  # seconds; a run takes about 10 under this load
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build/bin/QUILM" "$build/bin/quilm_demogame" "$build/tests/bin/test_Main_Program" "$out/"
 suite="$out/test_Main_Program"
-export QUILM_PROGRAM="$PWD/$out/QUILM" QUILM_DEMOGAME="$PWD/$out/quilm_demogame" QUILM_HEADLESS=1
-export QUILM_STACKS_DIR="$PWD/$out"
+export QUILM_PROGRAM="$out/QUILM" QUILM_DEMOGAME="$out/quilm_demogame" QUILM_HEADLESS=1
+export QUILM_STACKS_DIR="$out"
 
-taskset -c 0,1 stress-ng --cpu 4 --quiet &
+taskset -c "$cores" stress-ng --cpu 4 --quiet &
 load=$!
 trap 'kill "$load" 2>/dev/null || true' EXIT
 
@@ -29,7 +32,7 @@ frozen=0
 failed=0
 for n in $(seq 1 "$runs"); do
   rm -f "$out/run.xml"
-  taskset -c 0,1 "$suite" --gtest_filter='DemoProgram.*' --gtest_output="xml:$out/run.xml" > "$out/run.log" 2>&1 &
+  taskset -c "$cores" "$suite" --gtest_filter='DemoProgram.*' --gtest_output="xml:$out/run.xml" > "$out/run.log" 2>&1 &
   test=$!
   start=$SECONDS
   while kill -0 "$test" 2>/dev/null && [ $((SECONDS - start)) -lt "$deadline" ]; do

@@ -3,6 +3,7 @@
 // valid container body (information block before it, digest after it), so every input reaches
 // the chunk walk. Every input must end in a group or the reader's own failure.
 
+#include "Fwk/CErrorLog.h"
 #include "Fwk/CFileIO.h"
 #include "Fwk/Container.h"
 #include "_FileTypeClasses/FileTypes/AudioGroupReader.h"
@@ -88,6 +89,9 @@ void WriteSeeds(const std::filesystem::path& corpus)
 // Fills an empty corpus folder (the last argument) with well-formed streams of both kinds.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // A damaged file's report goes neither to the log nor to a message box (which, without a
+    // display, is printed): one for nearly every run would be most of the run's work.
+    CErrorLog::SetModes(false, 0);
     const std::filesystem::path corpus = (*argv)[*argc - 1];
     if (std::filesystem::is_directory(corpus) && std::filesystem::is_empty(corpus))
         WriteSeeds(corpus);

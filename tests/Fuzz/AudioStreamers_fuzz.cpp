@@ -1,10 +1,12 @@
 // libFuzzer target over the streamers: the first byte's low bits pick the codec and whether the stream
 // plays once, the next twelve give the loop start, loop end and crossfade, and the rest is the
-// encoded image (at most 16 KiB). Each runs Load with a whole-file Buff (resampled when short),
-// then Load with a few streamed Buffs and a Reset. Every input must end in decoded audio or the
-// streamer's own failure, in bounded time.
+// encoded image (at most 16 KiB). Each runs Load with a whole-file Buff, then Load with a few
+// streamed Buffs and a Reset. Every input must end in decoded audio or the streamer's own failure,
+// in bounded time. The whole sound is not resampled: a stored sound keeps 65536 floats of silence
+// behind it, so every conversion takes milliseconds, and the conversion reads no outside input.
 
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "Fwk/CErrorLog.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamFLAC.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
 #include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
@@ -24,7 +26,9 @@
 namespace
 {
 constexpr U32 MaxImageBytes = 1 << 14;
-constexpr U32 MaxResampledFloats = 1 << 15;
+// Loop points and crossfades below this many frames: past the end of every short image and far
+// beyond what a few ticks reach, and a crossfade store small enough to cost nothing per run.
+constexpr U32 MaxLoopFrames = 1 << 13;
 
 std::unique_ptr<IAudioStreamer> MakeStreamer(U32 codec)
 {
@@ -38,21 +42,27 @@ std::unique_ptr<IAudioStreamer> MakeStreamer(U32 codec)
 
 U32 Le32(const U08* at) { return U32(at[0]) | U32(at[1]) << 8 | U32(at[2]) << 16 | U32(at[3]) << 24; }
 
+// A buffer for each Load, kept from run to run: set up afresh it is the buffer a new one would be
+// (the converter it keeps is used by transfers only), and its storage is not allocated and paged
+// in again on every run.
+Sx<CAudioBuffer>& FreshBuffer(U32 which)
+{
+    static auto* buffers = new Sx<CAudioBuffer>[2]{Sx<CAudioBuffer>(SITE_NEW CAudioBuffer()),
+                                                   Sx<CAudioBuffer>(SITE_NEW CAudioBuffer())};
+    buffers[which]->Setup(48000, 0, false);
+    return buffers[which];
+}
+
 void Run(U32 codec, BIT once, U32 loopStart, U32 loopEnd, U32 crossfade, CFileIO& image)
 {
     {
-        Sx<CAudioBuffer> buffer(SITE_NEW CAudioBuffer());
+        Sx<CAudioBuffer>& buffer = FreshBuffer(0);
         std::unique_ptr<IAudioStreamer> whole = MakeStreamer(codec);
         image.SetReadPos(0);
-        // The resampler's work grows with the decoded length, which a few compressed bytes can
-        // make long: only short images are resampled, which keeps every run short.
-        if (whole->Load("", &image, buffer, loopStart, loopEnd, crossfade, true, true) == 0) {
+        if (whole->Load("", &image, buffer, loopStart, loopEnd, crossfade, true, true) == 0)
             (void)whole->Buff(0.0);
-            if (buffer->GetStorageSize() <= MaxResampledFloats)
-                whole->Convert(48000);
-        }
     }
-    Sx<CAudioBuffer> buffer(SITE_NEW CAudioBuffer());
+    Sx<CAudioBuffer>& buffer = FreshBuffer(1);
     std::unique_ptr<IAudioStreamer> stream = MakeStreamer(codec);
     image.SetReadPos(0);
     if (stream->Load("", &image, buffer, loopStart, loopEnd, crossfade, false, once) != 0)
@@ -104,6 +114,9 @@ void WriteSeeds(const std::filesystem::path& corpus)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // A damaged file's report goes neither to the log nor to a message box (which, without a
+    // display, is printed): one for nearly every run would be most of the run's work.
+    CErrorLog::SetModes(false, 0);
     mpg123_init();
     const std::filesystem::path corpus = (*argv)[*argc - 1];
     if (std::filesystem::is_directory(corpus) && std::filesystem::is_empty(corpus))
@@ -117,9 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const U08* data, std::size_t size)
         return 0;
     CFileIO image;
     image.FromMemory(data + 13, U32(size - 13));
-    // Loop points stay small enough for a few ticks to reach them.
-    Run(data[0] & 3, data[0] & 0x80, Le32(data + 1) % 100000, Le32(data + 5) % 100000, Le32(data + 9) % 100000,
-        image);
+    Run(data[0] & 3, data[0] & 0x80, Le32(data + 1) % MaxLoopFrames, Le32(data + 5) % MaxLoopFrames,
+        Le32(data + 9) % MaxLoopFrames, image);
     return 0;
 }
 

@@ -1,13 +1,19 @@
 // libFuzzer target over the save files as a game meets them: the input becomes the global save
 // file and a slot's file in the "Saves" folder of a temporary program folder; then the saves are
-// loaded, the game starts at a level (the high scores and saved variables restored, the level's
-// phantom flags and variables read from its section), the high-score table is read and added to,
-// the game goes to another level (the state stored) and back, stops, and the stores are saved.
+// loaded, the game's state is restored from them (the high scores and saved variables, and the
+// phantom flags and variables of both levels from their sections), the high-score table is read
+// and added to, the state is stored again as a level change stores it, and the stores are saved
+// and loaded.
 //
-// Input: a byte whose bit 7 asks for the game with its levels (else the state is restored and
-// stored directly, which is much faster) and whose low 7 bits less 64 pick the slot, two bytes
-// that split the rest into the two files, in which "%1" and "%2" stand for the LUCID texts of the
-// two levels (the names of their sections).
+// The game runs from the first run on at the first of two levels, and both levels stay loaded:
+// each run reads and writes their sections as entering and leaving them would, without loading
+// and entering a level file every run (a level's entry takes megabytes of tables, which made
+// every run slow). Each run starts from the game's and the levels' starting variables.
+//
+// Input: a byte whose bit 7 asks for the levels' sections (else only the game's state is restored
+// and stored) and whose low 7 bits less 64 pick the slot, two bytes that split the rest into the
+// two files, in which "%1" and "%2" stand for the LUCID texts of the two levels (the names of
+// their sections).
 #include "ContainerWriter/ContainerWriter.h"
 #include "Fwk/CErrorLog.h"
 #include "Fwk/Config/CConfigManager.h"
@@ -35,6 +41,13 @@ namespace {
 std::filesystem::path root;
 LUCID first{}, second{};
 DGameSettings* game = nullptr;
+// The two levels, each with its variables as the file gives them.
+struct HeldLevel
+{
+    Sx<BLevel> level;
+    std::vector<VariableDeclaration> variables;
+};
+HeldLevel* levels = nullptr;
 
 LUCID Id(U08 seed)
 {
@@ -58,13 +71,14 @@ std::string Named(std::string text)
     return text;
 }
 
-// A level of 40 objects (two phantom words) and saved variables of every type, plain and qualified.
+// A level of 33 objects, the fewest with two phantom words (each object is read whole on every
+// load), and saved variables of every type, plain and qualified.
 LUCID WriteLevel(U08 seed)
 {
     lb::Settings s;
     s.variables = {{"f", 1, 1, 0, 0.5, ""}, {"i", 3, 0, 7, 0, ""}, {"t", 1, 2, 0, 0, "x"}, {"u", 0, 0, 1, 0, ""}};
     std::vector<SChunkSpec> objects;
-    for (U32 i = 0; i < 40; ++i) {
+    for (U32 i = 0; i < 33; ++i) {
         lb::Object o;
         o.fields.orderKey = i;
         objects.push_back(lb::Chunk(8, lb::ObjectPayload(o)));
@@ -91,6 +105,7 @@ void Setup()
     root = ::mkdtemp(name.data());
     // Before the graphics library's own exit handler: the level objects free their previews.
     std::atexit([] {
+        delete[] levels;
         CGameEngine::Shutdown();
         currentObject.Release();
         CGameDataMaster::Exit();
@@ -107,6 +122,11 @@ void Setup()
     game->variableDefaults = {{"l", 3, 2, 0, 0, "b"}, {"m", 1, 0, -4, 0, ""}};
     CGameEngine::SetGameSettings(game);
     CGameEngine::Init(root.string() + "/");
+    CGameEngine::StartGame(first);
+    const Sx<BLevel> other = CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(second, 3, 0));
+    levels = new HeldLevel[2]{{CGameEngine::CurrentLevel(), {}}, {other, {}}};
+    for (U32 i = 0; i < 2; ++i)
+        levels[i].variables = levels[i].level->variables;
 }
 
 void Call(U16 id, const std::vector<S64>& values = {}, const char* text = nullptr)
@@ -136,21 +156,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(CGameEngine::SlotSaveFile(slot), Named(std::string(body + split, rest - split)));
 
     Call(0x0508); // game_load_saves_file
+    // A game's start: its variables at their defaults, then the state the stores hold, then the
+    // start level's section as its entry reads it.
+    game->variables = game->variableDefaults;
+    game->globalVariables = game->globalVariableDefaults;
+    for (U32 i = 0; i < 2; ++i)
+        levels[i].level->variables = levels[i].variables;
+    CGameEngine::RestoreGameState();
     if (withLevels)
-        CGameEngine::StartGame(first);
-    else
-        CGameEngine::RestoreGameState();
+        levels[0].level->LoadPhantoms();
     for (S64 i = 0; i < 8; ++i)
         Call(0x0317, {i}); // highscore_get_entry_score
     Call(0x0517, {S64(size)}, "fuzz"); // highscore_check_and_add
     Call(0x1A08);                     // game_get_flags
     Call(0x1208);                     // game_get_global_flags
     Call(0x0A09);                     // level_get_flags
+    // A change to the other level and a stop: the first level's section is written as it is
+    // left, the game's state stored, the other level's section read as it is entered and written
+    // as the game stops.
+    if (withLevels)
+        levels[0].level->StorePhantoms();
+    CGameEngine::StoreGameState();
     if (withLevels) {
-        CGameEngine::GoToLevel({second, 2});
-        CGameEngine::StopGame();
-    } else {
-        CGameEngine::StoreGameState();
+        levels[1].level->LoadPhantoms();
+        levels[1].level->StorePhantoms();
     }
     Call(0x0608); // game_save
     Call(0x0708); // game_load

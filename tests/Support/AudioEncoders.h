@@ -30,11 +30,14 @@ inline FLAC__StreamEncoderWriteStatus FlacWrite(const FLAC__StreamEncoder*, cons
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-// `blockSize` 0 leaves the encoder's own.
-inline Bytes Flac(const std::vector<S32>& samples, U32 channels, U32 bits, U32 rate, U32 blockSize = 0)
+// `blockSize` 0 leaves the encoder's own; without `subset` blocks may be as long as the format
+// allows (65535 frames).
+inline Bytes Flac(const std::vector<S32>& samples, U32 channels, U32 bits, U32 rate, U32 blockSize = 0,
+                  BIT subset = true)
 {
     Bytes out;
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_streamable_subset(encoder, subset);
     FLAC__stream_encoder_set_channels(encoder, channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, bits);
     FLAC__stream_encoder_set_sample_rate(encoder, rate);

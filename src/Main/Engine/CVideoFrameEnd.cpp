@@ -241,8 +241,9 @@ void Synchronise()
         --s.syncCountdown;
         return;
     }
-    // Each wait lasts at most until the next retrace; a parked thread must not hold the loop.
-    for (INT attempt = 0; attempt < 4; ++attempt) {
+    // Each wait lasts at most until the next retrace; a parked thread must not hold the loop,
+    // nor must the waits hold a close.
+    for (INT attempt = 0; attempt < 4 && !PlatWindow::CloseRequested(); ++attempt) {
         if (Pacetrue::PeekRetraces() == 0 || Pacetrue::ConsumeRetraces() == 0)
             return;
         Local::Vsync();
@@ -292,9 +293,11 @@ void PaceFrame_()
 
     // A frame planned for several periods flips at the last of them. Each wait lasts a period
     // or more, so after as many waits as periods are left the frame flips even where nothing
-    // counts the retraces (the retrace thread parked or stopped).
+    // counts the retraces (the retrace thread parked or stopped). A close request ends the
+    // waiting: after a stall the plan may ask for half a second of it, which the loop must not
+    // spend before it takes the close.
     if (Pacetrue::PlanEntry(1) != 0 || level > 0)
-        for (INT waits = cur - 1 - r; waits > 0 && cur - 1 > r; --waits) {
+        for (INT waits = cur - 1 - r; waits > 0 && cur - 1 > r && !PlatWindow::CloseRequested(); --waits) {
             (void)Pacetrue::TakeRetraces(r + 1);
             WaitRetrace_();
             PlatClock::SleepFor(s.framePeriod.load() / 2);

@@ -120,7 +120,8 @@ void CAudioStreamFLAC::Open_()
     decoder_ = FLAC__stream_decoder_new();
     if (decoder_ == nullptr || !Init_())
         throw exception("FLAC__stream_decoder_init_stream failure");
-    s_.scratch.assign(StreamScratchFloats, 0.0f);
+    // Grown to the largest block the stream delivers (OnFrame).
+    s_.scratch.clear();
     needsSetup_ = true;
 }
 
@@ -173,7 +174,7 @@ void CAudioStreamFLAC::OnFrame(const FLAC__Frame& frame, const FLAC__int32* cons
     const U32 n = std::min<U32>(frame.header.blocksize, StreamScratchFloats / 2);
     const FLAC__int32* left = channels[0];
     const FLAC__int32* right = s_.channels >= 2 ? channels[1] : channels[0];
-    float* out = s_.scratch.data();
+    float* out = StreamScratch(s_, 2 * std::size_t(n));
     for (U32 k = 0; k < n; ++k) {
         out[2 * k] = PcmToFloat(left[k], bits);
         out[2 * k + 1] = PcmToFloat(right[k], bits);

@@ -121,7 +121,7 @@ INT CAudioStreamOGG::Decode_()
         const vorbis_info* linkInfo = ov_info(decoder_.get(), link);
         if (linkInfo != nullptr && linkInfo->channels > 0)
             s_.channels = U32(linkInfo->channels);
-        float* out = s_.scratch.data();
+        float* out = StreamScratch(s_, 2 * std::size_t(n));
         const float* left = pcm[0];
         const float* right = s_.channels >= 2 ? pcm[1] : pcm[0];
         for (long k = 0; k < n; ++k) {

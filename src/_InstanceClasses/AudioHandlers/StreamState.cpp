@@ -43,7 +43,7 @@ U32 AppendBlock(SStreamState& s, U32 frames, BIT mono)
 
 void SetUpStreamBuffer(SStreamState& s)
 {
-    s.scratch.assign(StreamScratchFloats, 0.0f);
+    s.scratch.assign(StreamStepFloats, 0.0f);
     s.buffer->Setup(s.rate, StreamBufferFloats, s.wholeFile);
 }
 

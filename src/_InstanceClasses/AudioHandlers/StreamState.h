@@ -13,9 +13,11 @@
 
 class CAudioCursor;
 
-// Floats of the decode scratch and frames of one decode step.
+// The most floats the decode scratch grows to, frames of one decode step and the floats of a
+// step's interleaved stereo frames.
 constexpr U32 StreamScratchFloats = 131072;
 constexpr U32 StreamStepFrames = 4096;
+constexpr U32 StreamStepFloats = 2 * StreamStepFrames;
 constexpr U32 StreamBufferFloats = 65536;
 constexpr U32 StreamNoLoopEnd = 2147483647;
 
@@ -96,8 +98,19 @@ void ConvertStream(SStreamState& s, U32 rate);
 void TransferStream(SStreamState& s, const Sx<CAudioBuffer>& target);
 void TransferStreamCursor(SStreamState& s, const Sx<CAudioBuffer>& target, CAudioCursor* cursor, F64 seconds);
 
-// Sizes the scratch and sets the buffer up for the source rate (a whole file keeps everything).
+// Sizes the scratch for one step and sets the buffer up for the source rate (a whole file keeps
+// everything).
 void SetUpStreamBuffer(SStreamState& s);
+
+// The scratch with room for `floats`, grown with zeros and never shrunk. A step appends only
+// floats it has just written, so the scratch need hold no more than the largest step: a full
+// 131072-float scratch on every load would cost its zeroing for nothing.
+inline float* StreamScratch(SStreamState& s, std::size_t floats)
+{
+    if (s.scratch.size() < floats)
+        s.scratch.resize(floats, 0.0f);
+    return s.scratch.data();
+}
 
 // Steps 1 to 5 of Load and the clamps of the loop: a loop end of 0 or below the loop start means
 // none, and the crossfade fits both before the loop start and inside the loop.

@@ -4,6 +4,7 @@
 #include "Main/Engine/Pacetrue.h"
 
 #include "Platform/PlatRetrace.h"
+#include "Platform/PlatWindow.h"
 #include "Support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,30 @@ TEST_F(FrameEnd, CatchUpAfterAStallIsBoundedByTheBudget)
     // T(k) x 0.1 <= 4 holds up to 30 periods, the search's own limit at 60 Hz.
     EXPECT_EQ(Pacetrue::PlanEntry(0), 30);
     EXPECT_EQ(Pacetrue::PlanEntry(1), 30);
+}
+
+// The same stall with a close request waiting (a SIGTERM, the close box): the frame that stands
+// for thirty periods does not wait them out, so the main loop takes the close at once.
+TEST_F(FrameEnd, ACloseRequestEndsAFramesCatchUpWait)
+{
+    Start(60);
+    Pacetrue::UpdateUsage();
+    Frame();
+    const INT k = Pacetrue::FramesPerStep();
+    for (INT i = 0; i < k; ++i)
+        Pacetrue::TicksDue();
+    Pacetrue::BeginFrame();
+    clock.Advance(PlatClock::Frequency / 600);
+    Pacetrue::EndTicks();
+    (void)Pacetrue::TakeRetraces(119);
+    retrace.Wait();
+    CVideo::PaceFrame_();
+    ASSERT_EQ(Pacetrue::PlanEntry(0), 30);
+    PlatWindow::Post(PlatMsg::Close);
+    const U64 before = retrace.Count();
+    Frame();
+    EXPECT_LE(retrace.Count() - before, 2u);
+    PlatMessage message;
+    while (PlatWindow::Peek(message)) {
+    }
 }

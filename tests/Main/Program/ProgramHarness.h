@@ -149,8 +149,15 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         // QUILM_PROGRAM names another build of the program (a sanitized one, a copy kept apart).
+        // With QUILM_PROGRAM_LINK set it is linked rather than copied: probes a tracer set on
+        // that file then reach the program of every test.
         const char* program = std::getenv("QUILM_PROGRAM");
-        std::filesystem::copy_file(program && *program ? program : QUILM_PROGRAM_PATH, folder / "QUILM");
+        const char* link = std::getenv("QUILM_PROGRAM_LINK");
+        const std::filesystem::path source = program && *program ? program : QUILM_PROGRAM_PATH;
+        if (link && *link)
+            std::filesystem::create_hard_link(source, folder / "QUILM");
+        else
+            std::filesystem::copy_file(source, folder / "QUILM");
     }
     void TearDown() override
     {
