@@ -164,7 +164,7 @@ BIT CollisionStage::BuildPairs_()
     const std::size_t n = entries_.size();
     pairs_.clear();
     odd_.clear();
-    // The swept boxes the sweep reads, packed by entry, and which of them it takes.
+    // The boxes with NaN in them are tested on their own, after the sweep.
     for (std::size_t i = 0; i < n; ++i)
         if (boxKind_[i] == WithNan)
             odd_.push_back(U32(i));

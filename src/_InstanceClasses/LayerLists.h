@@ -76,7 +76,8 @@ public:
     U32 PassCount = 0;
     // Kept for the level's own use; the sort does not touch it.
     std::vector<U32> Table;
-    // The second buffer of the sort; grown with empty handles to the list's length.
+    // The second buffer of the sort; grown with empty handles to the list's length. A sort of an
+    // even number of passes puts no handle in it: the handles move through it back to the list.
     LayerList Scratch;
 
 private:
