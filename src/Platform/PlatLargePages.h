@@ -20,6 +20,7 @@ void PlatFreeLargePages(void* memory, U64 bytes);
 void* PlatAllocSparsePages(U64 bytes);
 void PlatFreeSparsePages(void* memory, U64 bytes);
 constexpr U64 PlatSparsePageSize = 4096;
+constexpr U64 PlatLargePageSize = U64(2) << 20;
 
 // Memory already in use and walked often, spread over many small pages (a large level's objects
 // on the heap): asks the system to back the 2 MB-aligned part of [memory, memory + bytes) with

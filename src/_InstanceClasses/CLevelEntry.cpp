@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -47,24 +49,47 @@ BIT IsObject(const Sx<ILevelLayer>& layer) { return layer && layer->GetLayerType
 void Empty(LayerList& list) { list.clear(); }
 
 // A large level's objects are walked several times a tick; spread over small pages, nearly
-// every visit misses the address cache. Their heap range goes into 2 MB pages when it is not
-// much larger than the objects themselves (what else lies in it becomes resident too).
+// every visit misses the address cache. Each 2 MB stretch of the heap that is at least half
+// objects goes into one 2 MB page (what else lies in it becomes resident too).
 constexpr std::size_t LargePageObjects = 1024;
 
 void KeepObjectsInLargePages(const LayerList& objects)
 {
     if (objects.size() < LargePageObjects)
         return;
-    std::uintptr_t low = ~std::uintptr_t(0), high = 0;
+    // The object bytes in each stretch, an object that straddles two counted in both.
+    std::vector<std::pair<std::uintptr_t, U64>> bytes;
     for (const Sx<ILevelLayer>& layer : objects)
         if (const BLevelObject* object = AsObject(layer)) {
-            const auto at = reinterpret_cast<std::uintptr_t>(object);
-            low = std::min(low, at);
-            high = std::max(high, at + sizeof(BLevelObject));
+            const auto at = reinterpret_cast<std::uintptr_t>(object), end = at + sizeof(BLevelObject);
+            for (std::uintptr_t stretch = at / PlatLargePageSize; stretch <= (end - 1) / PlatLargePageSize; ++stretch) {
+                const std::uintptr_t from = std::max(at, stretch * PlatLargePageSize);
+                const std::uintptr_t to = std::min(end, (stretch + 1) * PlatLargePageSize);
+                bytes.emplace_back(stretch, to - from);
+            }
         }
-    if (low >= high || high - low > 2 * objects.size() * sizeof(BLevelObject) + (U64(4) << 20))
-        return;
-    (void)PlatPreferLargePages(reinterpret_cast<const void*>(low), high - low);
+    std::sort(bytes.begin(), bytes.end());
+    std::uintptr_t runFirst = 0, runEnd = 0; // stretches [runFirst, runEnd)
+    const auto flush = [&] {
+        if (runEnd > runFirst)
+            (void)PlatPreferLargePages(reinterpret_cast<const void*>(runFirst * PlatLargePageSize),
+                                       (runEnd - runFirst) * PlatLargePageSize);
+        runFirst = runEnd = 0;
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uintptr_t stretch = bytes[i].first;
+        U64 total = 0;
+        for (; i < bytes.size() && bytes[i].first == stretch; ++i)
+            total += bytes[i].second;
+        if (total < PlatLargePageSize / 2)
+            continue;
+        if (stretch != runEnd)
+            flush();
+        if (runEnd == 0)
+            runFirst = stretch;
+        runEnd = stretch + 1;
+    }
+    flush();
 }
 
 // A margin's region around the view: both ends of each range.

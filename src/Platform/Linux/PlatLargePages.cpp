@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr U64 LargePage = U64(2) << 20;
+constexpr U64 LargePage = PlatLargePageSize;
 
 // Tables below one large page come from the heap: a page of their own would waste the rest.
 // Under the address sanitizer every table does, so that its bounds stay checked.
