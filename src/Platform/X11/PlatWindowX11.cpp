@@ -1,7 +1,7 @@
 // The X11 window backend. The window is the graphics library's own (`_xwin`); queries go
 // through a second connection of ours, so they never contend with the library's event thread.
 // The window's state (minimised, active) is kept from the property and structure events of that
-// connection, so a frame asks the server nothing.
+// connection, so a frame asks the server nothing. Shows go through a third (see the show below).
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
 #include "Platform/X11/PlatX11Background.h"
