@@ -104,9 +104,18 @@ void LowerToBottom();
 void KeepScreenAwake();
 // Shows a page of the graphics library's screen in parts: the page whose first pixel is
 // `pageFirstPixel` becomes the one on screen, and only the given rectangles of it are sent (the
-// rest of the window must already show the same pixels). False, sending nothing, when the
-// window's image cannot be sent in parts or holds no such page: the caller shows the whole page.
+// rest of the window must already show the same pixels), with the parts of the window that lost
+// their pixels since the last show. False, sending nothing, when the window's image cannot be
+// sent in parts or holds no such page: the caller shows the whole page.
 BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count);
+// Every write into the library's screen lies between these two. The display reads what a show
+// sent after ShowPageRects returns: BeginPageWrite returns once it has read all of it, so a show
+// never carries pixels of a later frame. Until the next show the window takes nothing from the
+// rows written (`written`, page coordinates); parts of them it loses meanwhile go with that show.
+void BeginPageWrite();
+void EndPageWrite(const PlatRect* written, U64 count);
+// Tests: how many BeginPageWrite calls had to wait for the display.
+U64 PageReadWaits_();
 
 // Moves and sizes the window and raises it above the others.
 void Place(INT x, INT y, INT width, INT height);

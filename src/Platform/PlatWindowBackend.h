@@ -22,6 +22,9 @@ struct PlatWindowBackend
     BIT (*showPageRects)(const void* pageFirstPixel, const PlatRect* rects, U64 count);
     void (*place)(INT x, INT y, INT width, INT height);
     void (*setRegion)(const PlatRect* rects, U64 count);
+    void (*beginPageWrite)();
+    void (*endPageWrite)(const PlatRect* written, U64 count);
+    U64 (*pageReadWaits)();
 };
 
 extern const PlatWindowBackend X11WindowBackend;

@@ -1,4 +1,4 @@
-// Display modes, the video pages and the back buffer, the mode list, the message pump and the
+// Display modes, the video page and the back buffer, the mode list, the message pump and the
 // program's activity.
 #include "Main/Engine/CVideo.h"
 #include "RGUI/CRavenGUI.h"
@@ -123,20 +123,20 @@ INT SetScreenMode(INT mode)
     PlatWindow::ScreenSize(cx, cy);
     LogMode("    Detected physical resolution: " + Num(cx) + "x" + Num(cy));
 
-    // Two pages need a virtual screen twice the height: a flip scrolls it.
+    // One page: the virtual screen is the screen.
     INT w = RoundUpTo4(cx), h = cy;
     if (m == 1) {
         w = RoundUpTo4(settings.Ensure(Video, "W", cx));
         h = settings.Ensure(Video, "H", cy);
         LogMode("    Requested video mode: Fullscreen Mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(hz) + " Hz)");
         LogMode("    Attempting to set mode...");
-        if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 2 * h) != 0)
+        if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 0) != 0)
             return AppErrorSetGfxMode;
         LogMode("    Selected mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(get_refresh_rate()) + " Hz)");
     } else {
         LogMode("    Requested video mode: Windowed Mode (" + Num(w) + "x" + Num(h) + "x32 @ Default Hz)");
         LogMode("    Attempting to set mode...");
-        if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 2 * h) != 0)
+        if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 0) != 0)
             return AppErrorSetGfxMode;
     }
     s.width = w;
@@ -178,9 +178,8 @@ INT InitBuffers_()
         return AppErrorGetRefreshRate;
     s.refreshRate = rate;
 
-    s.pages[0] = create_video_bitmap(s.width, s.height);
-    s.pages[1] = s.pages[0] ? create_video_bitmap(s.width, s.height) : nullptr;
-    if (!s.pages[0] || !s.pages[1]) {
+    s.page = create_video_bitmap(s.width, s.height);
+    if (!s.page) {
         DestroyBuffers_();
         return AppErrorCreateVideoBitmap;
     }
@@ -188,16 +187,17 @@ INT InitBuffers_()
     if (!s.backBuffer)
         return AppErrorCreateBitmap;
     clear_bitmap(s.backBuffer);
-    s.shownPage = s.pages[0];
-    s.currentPage = s.pages[1];
-    clear_bitmap(s.pages[0]);
-    clear_bitmap(s.pages[1]);
-    if (show_video_bitmap(s.pages[0]) != 0) {
+    s.shownPage = s.currentPage = s.page;
+    Local::AcquirePage(s.page);
+    clear_bitmap(s.page);
+    Local::ReleasePage(s.page);
+    Local::ResetChanges();
+    if (show_video_bitmap(s.page) != 0) {
         DestroyBuffers_();
         return AppErrorShowVideoBitmap;
     }
-    Local::ResetChanges();
-    s.displayedPage = s.pages[0];
+    // The library sends nothing for the page it already shows: the whole of it goes once.
+    (void)Local::ShowChanges(s.page);
     ResetTiming_(rate);
     return 0;
 }
@@ -206,8 +206,7 @@ void DestroyBuffers_()
 {
     Local::State& s = S();
     Pacetrue::ResetStats();
-    DestroyBitmapRef(s.pages[0]);
-    DestroyBitmapRef(s.pages[1]);
+    DestroyBitmapRef(s.page);
     DestroyBitmapRef(s.backBuffer);
     DestroyBitmapRef(s.strip);
     s.currentPage = s.shownPage = s.displayedPage = nullptr;
@@ -322,14 +321,10 @@ void RedrawInactive_()
     (void)Pacetrue::TakeRetraces(0);
     if (ShouldMinimise_() || s.fullscreen || !s.currentPage || !s.shownPage)
         return;
-    if (s.reblit) {
-        blit(s.shownPage, s.currentPage, 0, 0, 0, 0, s.currentPage->w, s.currentPage->h);
-        s.pageStale[s.currentPage == s.pages[1] ? 1 : 0] = s.pageStale[s.shownPage == s.pages[1] ? 1 : 0];
-        s.reblit = false;
-    }
+    // One page: it holds the last frame copied already.
+    s.reblit = false;
     s.shownPage = s.currentPage;
     (void)ShowPage_(s.shownPage);
-    s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 
 // The splash, through the render queue, centred on the GUI's main window frame.
@@ -363,10 +358,11 @@ void ShowSplash(U32 colour)
     CRender::BeginFrame();
     DestroyBitmapRef(splash);
     Local::MarkAllChanged();
+    Local::AcquirePage(s.currentPage);
     (void)Local::CopyChangesTo(s.currentPage);
+    Local::ReleasePage(s.currentPage);
     s.shownPage = s.currentPage;
     (void)Local::ShowChanges(s.currentPage);
-    s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
 }
 
 void RequestClose() { S().closeRequested = true; }

@@ -1,5 +1,5 @@
 #pragma once
-// The screen: display modes, the two video pages and the 32-bit back buffer, the frame end with
+// The screen: display modes, the video page and the 32-bit back buffer, the frame end with
 // its retrace pacing, the message pump and the program's activity. No instances; main thread,
 // except the retrace thread, which only counts retraces.
 

@@ -1,6 +1,6 @@
-// The frame end: compose, copy into the hidden page, pace against the retrace, show or drop the
+// The frame end: compose, copy into the video page, pace against the retrace, show or drop the
 // frame, and re-plan the frames-per-step ring from the measured load. Only what changed travels:
-// the rows the compose wrote and the strip's changed cells are copied into the pages and sent to
+// the rows the compose wrote and the strip's changed cells are copied into the page and sent to
 // the window.
 #include "Main/Engine/CVideo.h"
 #include "RGUI/CRavenGUI.h"
@@ -32,14 +32,8 @@ namespace
 {
 constexpr INT StripHeight = 8;
 
-INT PageIndex(const BITMAP* page) { return page == S().pages[1] ? 1 : 0; }
-
-// Every page lacks the back buffer's changed rectangle.
-void MarkChanged(S32 x1, S32 y1, S32 x2, S32 y2)
-{
-    for (DirtyRows& stale : S().pageStale)
-        stale.Add(x1, y1, x2, y2);
-}
+// The page lacks the back buffer's changed rectangle.
+void MarkChanged(S32 x1, S32 y1, S32 x2, S32 y2) { S().pageStale.Add(x1, y1, x2, y2); }
 
 // The rows the last compose wrote.
 void MarkComposedRows()
@@ -176,14 +170,8 @@ void DrawStrip(INT x, INT y, INT w)
     s.stripValid = true;
 }
 
-std::vector<PlatRect> Rects; // reused from frame to frame
-DirtyRows Sent;               // the same
-
-void SwapPages()
-{
-    Local::State& s = S();
-    s.currentPage = s.currentPage == s.pages[0] ? s.pages[1] : s.pages[0];
-}
+std::vector<PlatRect> Rects;   // reused from frame to frame
+std::vector<PlatRect> Written; // the same
 
 // Refresh periods of logic a frame planned to catch up may take: a few, so that a frame whose
 // ticks cost more than a period never asks for more ticks than it can run in that time, and the
@@ -272,13 +260,13 @@ void EndFrame()
     Pacetrue::StopSlot(2);
 
     Pacetrue::StartSlot(7);
-    acquire_bitmap(s.currentPage);
+    Local::AcquirePage(s.currentPage);
     Pacetrue::StopSlot(7);
     Pacetrue::StartSlot(3);
     s.counts.rowsCopied = Local::CopyChangesTo(s.currentPage);
     Pacetrue::StopSlot(3);
     Pacetrue::StartSlot(8);
-    release_bitmap(s.currentPage);
+    Local::ReleasePage(s.currentPage);
     Pacetrue::StopSlot(8);
     Pacetrue::StartSlot(9);
     PaceFrame_();
@@ -313,7 +301,7 @@ void PaceFrame_()
         excess = 0;
 
     if (excess > 0) {
-        // Overran its plan: dropped. The page keeps the copy; the next frame overwrites it.
+        // Overran its plan: dropped. The page keeps the copy; the next show sends it with its own.
         Pacetrue::StartSlot(4);
         WaitRetrace_();
         Pacetrue::StopSlot(4);
@@ -330,7 +318,6 @@ void PaceFrame_()
         (void)ShowPage_(s.shownPage);
         if (flipAfter)
             WaitRetrace_();
-        SwapPages();
         Pacetrue::StopSlot(4);
 
         INT periods = excess + cur;
@@ -402,8 +389,8 @@ namespace Local
 void ResetChanges()
 {
     State& s = S();
-    for (DirtyRows& stale : s.pageStale)
-        stale.Resize(s.width, s.height);
+    s.pageStale.Resize(s.width, s.height);
+    s.windowLacks.Resize(s.width, s.height);
     s.displayedPage = nullptr;
     s.stripValid = false;
     if (CPhazon* mode = CRender::CurrentMode())
@@ -423,31 +410,21 @@ void MarkAllChanged()
 INT ShowChanges(BITMAP* page)
 {
     Local::State& s = S();
-    BITMAP* displayed = s.displayedPage;
-    const DirtyRows* send = &s.pageStale[PageIndex(page)];
-    // The window shows `displayed`: it lacks what either page lacks of the back buffer.
-    if (!displayed || displayed == page || !s.pageStale[0].Rows()) {
-        Sent.Resize(s.width, s.height);
-        Sent.AddAll();
-        send = &Sent;
-    } else if (!s.pageStale[PageIndex(displayed)].Empty()) {
-        const DirtyRows& lacks = s.pageStale[PageIndex(page)];
-        // Only the rows the pages lack are walked, not whole copies of their tables.
-        if (Sent.Width() != lacks.Width() || Sent.Rows() != lacks.Rows())
-            Sent.Resize(lacks.Width(), lacks.Rows());
-        else
-            Sent.Clear();
-        Sent.Add(lacks);
-        Sent.Add(s.pageStale[PageIndex(displayed)]);
-        send = &Sent;
+    DirtyRows& send = s.windowLacks;
+    // The window lacks what was copied into the page since the last show; all of the page
+    // before its first show.
+    if (send.Width() != s.width || send.Rows() != s.height || s.displayedPage != page) {
+        send.Resize(s.width, s.height);
+        send.AddAll();
     }
-    s.counts.rowsShown = send->DirtyRowCount();
-    s.counts.bytesShown = send->DirtyPixelCount() * sizeof(U32);
+    s.counts.rowsShown = send.DirtyRowCount();
+    s.counts.bytesShown = send.DirtyPixelCount() * sizeof(U32);
     s.displayedPage = page;
+    Rects.clear();
+    send.ForEachRect([](const DirtyRect& r) { Rects.push_back({r.x1, r.y1, r.x2, r.y2}); });
+    send.Clear();
     if (s.showHook)
         return s.showHook(page);
-    Rects.clear();
-    send->ForEachRect([](const DirtyRect& r) { Rects.push_back({r.x1, r.y1, r.x2, r.y2}); });
     if (PlatWindow::ShowPageRects(page->line[0], Rects.data(), Rects.size()))
         return 0;
     s.counts.rowsShown = s.height;
@@ -455,14 +432,32 @@ INT ShowChanges(BITMAP* page)
     return show_video_bitmap(page);
 }
 
+void AcquirePage(BITMAP* page)
+{
+    PlatWindow::BeginPageWrite();
+    acquire_bitmap(page);
+    Written.clear();
+}
+
+void ReleasePage(BITMAP* page)
+{
+    release_bitmap(page);
+    PlatWindow::EndPageWrite(Written.data(), Written.size());
+    Written.clear();
+}
+
 S32 CopyChangesTo(BITMAP* page)
 {
     State& s = S();
-    DirtyRows& stale = s.pageStale[PageIndex(page)];
+    DirtyRows& stale = s.pageStale;
     const S32 rows = stale.DirtyRowCount();
+    if (s.windowLacks.Width() != stale.Width() || s.windowLacks.Rows() != stale.Rows())
+        s.windowLacks.Resize(stale.Width(), stale.Rows());
     stale.ForEachRect([&](const DirtyRect& r) {
         blit(s.backBuffer, page, r.x1, r.y1, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+        Written.push_back({r.x1, r.y1, r.x2, r.y2});
     });
+    s.windowLacks.Add(stale);
     stale.Clear();
     return rows;
 }

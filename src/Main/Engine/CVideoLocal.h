@@ -20,7 +20,9 @@ struct State
     INT width = 800;
     INT height = 600;
     INT refreshRate = -1;
-    BITMAP* pages[2] = {nullptr, nullptr};
+    // One video page: the page the next frame is copied into is the one shown. The display has
+    // read what a show sent before the page is written again (AcquirePage).
+    BITMAP* page = nullptr;
     BITMAP* currentPage = nullptr;
     BITMAP* shownPage = nullptr;
     BITMAP* backBuffer = nullptr;
@@ -36,8 +38,10 @@ struct State
     U64 lastFlip = ~U64(0);
     std::atomic<U64> framePeriod{1'000'000}; // clock counts per refresh period; read by the thread
     INT (*showHook)(BITMAP*) = nullptr;
-    // What each page lacks of the back buffer, and the page the window shows.
-    DirtyRows pageStale[2];
+    // What the page lacks of the back buffer; what the window lacks of the page (what was copied
+    // since the last show); the page the window shows (null: none yet, it lacks all of it).
+    DirtyRows pageStale;
+    DirtyRows windowLacks;
     BITMAP* displayedPage = nullptr;
     // The timing strip as last drawn, aside: only the columns of its changed parts go on.
     BITMAP* strip = nullptr;
@@ -53,7 +57,12 @@ void DropRepeatedNeighbours(std::vector<VideoMode>& list);
 void ResetChanges();
 // The whole back buffer changed (drawn outside the render queue).
 void MarkAllChanged();
-// Copies into `page` what it lacks of the back buffer; returns the rows copied.
+// Around every write into the page: the first returns once the display has read what the last
+// show sent from it.
+void AcquirePage(BITMAP* page);
+void ReleasePage(BITMAP* page);
+// Copies into `page` what it lacks of the back buffer, between AcquirePage and ReleasePage;
+// returns the rows copied.
 S32 CopyChangesTo(BITMAP* page);
 // Shows `page`, which holds the whole back buffer: only what the window lacks is sent when the
 // window can take parts; the show hook, when set, stands in for the window.

@@ -20,4 +20,7 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [](const void*, const PlatRect*, U64) { return BIT(false); },
     [](INT, INT, INT, INT) {},
     [](const PlatRect*, U64) {},
+    [] {},
+    [](const PlatRect*, U64) {},
+    [] { return U64(0); },
 };

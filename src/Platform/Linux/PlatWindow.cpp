@@ -50,6 +50,10 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
     return Current->showPageRects(pageFirstPixel, rects, count);
 }
 
+void BeginPageWrite() { Current->beginPageWrite(); }
+void EndPageWrite(const PlatRect* written, U64 count) { Current->endPageWrite(written, count); }
+U64 PageReadWaits_() { return Current->pageReadWaits(); }
+
 void Place(INT x, INT y, INT width, INT height)
 {
     Placed = true;

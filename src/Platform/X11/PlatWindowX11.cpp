@@ -1,7 +1,7 @@
 // The X11 window backend. The window is the graphics library's own (`_xwin`); queries go
 // through a second connection of ours, so they never contend with the library's event thread.
 // The window's state (minimised, active) is kept from the property and structure events of that
-// connection, so a frame asks the server nothing.
+// connection, so a frame asks the server nothing. Shows go through a third (see the show below).
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
 #include "Platform/X11/PlatX11Background.h"
@@ -13,10 +13,12 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/XShm.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -232,8 +234,11 @@ BIT Attach(const char* title)
     return true;
 }
 
+void ShowEnd();
+
 void Detach()
 {
+    ShowEnd();
     if (Query) {
         PlatX11Unwatch(QueryWatch);
         QueryWatch = -1;
@@ -321,13 +326,258 @@ void LowerToBottom()
     }
 }
 
+// The show. The window is sent parts of the library's image through a connection of ours: the
+// last request of each show asks for a completion event, so the program learns without a round
+// trip when the display has read the image, and writes it again only then. Without shared
+// memory the library's connection sends copies of the pixels, which are read at once. The
+// library's own redraws (exposures) come here too, and are sent only from rows that still hold
+// what the window shows.
+Display* Show = nullptr; // main thread, and the library's thread under the library's lock
+BIT ShowTried = false;
+int CompletionType = -1; // -1: no shared memory on Show
+const XImage* Attached = nullptr; // the library's image the show follows; null: none
+const char* AttachedData = nullptr;
+int AttachedId = -1;
+BIT Shared = false;           // the image is sent through Show
+XShmSegmentInfo Segment{};    // Show's own attachment of the image's memory
+XImage Image{};               // the library's image as Show sends it
+GC ShowGc = nullptr;
+unsigned long LastRead = 0;   // the last request of Show that reads the image
+BIT Writing = false;          // the page is being written: the library's redraws are its own
+std::vector<U08> WrittenRows; // rows written since the last show
+BIT AnyWritten = false;
+std::vector<PlatRect> Exposed; // parts of the window to send with the next show
+constexpr std::size_t MostExposed = 64;
+void (*LibraryRedraw)(int, int, int, int) = nullptr;
+std::atomic<U64> BlockingWaits{0};
+
+// The library's image can be sent in parts: it holds the screen's pixels as they are.
+BIT ImageUsable()
+{
+    const XImage* image = _xwin.ximage;
+    return _xwin.window && image && image->data && _xwin.matching_formats && image->bits_per_pixel == 32 &&
+           !_xwin.in_dga_mode && image->bytes_per_line > 0;
+}
+
+BIT Following()
+{
+    // The library may have freed the image: only its current one is looked into.
+    return Attached && _xwin.ximage == Attached && _xwin.ximage->data == AttachedData &&
+           (!Shared || _xwin.shminfo.shmid == AttachedId);
+}
+
+void DropShowEvents()
+{
+    while (XEventsQueued(Show, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(Show, &event);
+    }
+}
+
+// Returns once the display has read every part of the image sent so far. Usually the
+// completion event is there already; under a slow or held display this waits for it.
+void Settle()
+{
+    if (!Show || LastRead == 0 || XLastKnownRequestProcessed(Show) >= LastRead)
+        return;
+    (void)XEventsQueued(Show, QueuedAfterReading);
+    if (XLastKnownRequestProcessed(Show) < LastRead) {
+        ++BlockingWaits;
+        // A round trip: ends also when the request failed and no completion will come.
+        XSync(Show, False);
+    }
+    DropShowEvents();
+}
+
+void Redraw(int x, int y, int w, int h);
+
+// Follows the library's image (a mode change replaces it); the library's lock is held.
+void Follow()
+{
+    if (Following() || (!Attached && !ImageUsable()))
+        return;
+    Settle();
+    if (Shared) {
+        XShmDetach(Show, &Segment);
+        Shared = false;
+    }
+    if (ShowGc) {
+        XFreeGC(Show, ShowGc);
+        ShowGc = nullptr;
+    }
+    Attached = nullptr;
+    Exposed.clear();
+    if (!ImageUsable())
+        return;
+    if (!ShowTried) {
+        ShowTried = true;
+        Show = XOpenDisplay(DisplayString(_xwin.display));
+        if (Show) {
+            PlatX11IgnoreErrorsOn(Show);
+            int major = 0, minor = 0;
+            Bool pixmaps = False;
+            if (XShmQueryVersion(Show, &major, &minor, &pixmaps))
+                CompletionType = XShmGetEventBase(Show) + ShmCompletion;
+        }
+    }
+    XImage* image = _xwin.ximage;
+#ifdef ALLEGRO_XWINDOWS_WITH_SHM
+    if (_xwin.use_shm && Show && CompletionType >= 0) {
+        Segment = XShmSegmentInfo{};
+        Segment.shmid = _xwin.shminfo.shmid;
+        Segment.shmaddr = _xwin.shminfo.shmaddr;
+        Segment.readOnly = True;
+        const unsigned long errors = PlatX11IgnoredErrors(Show);
+        XGCValues values{};
+        values.graphics_exposures = False;
+        ShowGc = XCreateGC(Show, _xwin.window, GCGraphicsExposures, &values);
+        if (XShmAttach(Show, &Segment)) {
+            XSync(Show, False);
+            Shared = PlatX11IgnoredErrors(Show) == errors;
+            if (!Shared)
+                XShmDetach(Show, &Segment);
+        }
+        if (Shared) {
+            Image = *image;
+            Image.obdata = reinterpret_cast<char*>(&Segment);
+            AttachedId = Segment.shmid;
+        } else {
+            XFreeGC(Show, ShowGc);
+            ShowGc = nullptr;
+        }
+        LastRead = 0;
+        DropShowEvents();
+    }
+#endif
+    Attached = image;
+    AttachedData = image->data;
+    WrittenRows.assign(std::size_t(std::max(_xwin.screen_height, 0)), 0);
+    AnyWritten = false;
+    if (_xwin_window_redrawer != Redraw) {
+        LibraryRedraw = _xwin_window_redrawer;
+        _xwin_window_redrawer = Redraw;
+    }
+}
+
+// Sends rectangles of the window from the image (window coordinates, clipped); the library's
+// lock is held.
+void Put(const PlatRect* rects, U64 count)
+{
+    const int left = _xwin.scroll_x, top = _xwin.scroll_y;
+    const auto send = [&](const PlatRect& r, BIT tell) {
+        const unsigned w = unsigned(r.x2 - r.x1), h = unsigned(r.y2 - r.y1);
+#ifdef ALLEGRO_XWINDOWS_WITH_SHM
+        if (Shared) {
+            XShmPutImage(Show, _xwin.window, ShowGc, &Image, left + r.x1, top + r.y1, r.x1, r.y1, w, h,
+                         tell ? True : False);
+            return;
+        }
+#endif
+        (void)tell;
+        XPutImage(_xwin.display, _xwin.window, _xwin.gc, const_cast<XImage*>(Attached), left + r.x1, top + r.y1, r.x1,
+                  r.y1, w, h);
+    };
+    if (count == 0)
+        return;
+    // Requests the library's connection sent to the window (a clear's fill, its redraws before
+    // the show followed the image) must reach it before these from another connection: when it
+    // sent any the display is not known to have done, a round trip waits for them. Its input
+    // handler begins each pass with one, so at rest there is none to wait for.
+    if (Shared && NextRequest(_xwin.display) - 1 > XLastKnownRequestProcessed(_xwin.display))
+        XSync(_xwin.display, False);
+    PlatRect last{};
+    BIT have = false;
+    for (U64 k = 0; k < count; ++k) {
+        const PlatRect r{std::max(rects[k].x1, 0), std::max(rects[k].y1, 0), std::min(rects[k].x2, _xwin.screen_width),
+                         std::min(rects[k].y2, _xwin.screen_height)};
+        if (r.x1 >= r.x2 || r.y1 >= r.y2)
+            continue;
+        if (have)
+            send(last, false);
+        last = r;
+        have = true;
+    }
+    if (!have)
+        return;
+    send(last, true);
+    if (Shared) {
+        LastRead = NextRequest(Show) - 1;
+        XFlush(Show);
+    } else {
+        XFlush(_xwin.display);
+    }
+}
+
+// The library's redraw of a part of the window (an exposure, or its own after drawing on its
+// screen), with its lock held. Rows written since the last show hold a newer picture than the
+// window's: those parts go with the next show. The page's own writes are sent by the show.
+void Redraw(int x, int y, int w, int h)
+{
+    if (!Following()) {
+        if (LibraryRedraw)
+            LibraryRedraw(x, y, w, h);
+        return;
+    }
+    if (Writing)
+        return;
+    const int x1 = std::max(x, 0), x2 = std::min(x + std::max(w, 0), _xwin.screen_width);
+    const int y1 = std::max(y, 0), y2 = std::min(y + std::max(h, 0), _xwin.screen_height);
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    PlatRect now[MostExposed];
+    U64 count = 0;
+    const auto later = [](const PlatRect& part) {
+        if (Exposed.size() >= MostExposed) {
+            PlatRect all = Exposed[0];
+            for (const PlatRect& r : Exposed)
+                all = {std::min(all.x1, r.x1), std::min(all.y1, r.y1), std::max(all.x2, r.x2), std::max(all.y2, r.y2)};
+            Exposed.assign(1, all);
+        }
+        Exposed.push_back(part);
+    };
+    for (int band = y1; band < y2;) {
+        const BIT written = AnyWritten && WrittenRows[std::size_t(band)];
+        int end = band + 1;
+        while (end < y2 && (AnyWritten && WrittenRows[std::size_t(end)]) == written)
+            ++end;
+        const PlatRect part{x1, band, x2, end};
+        if (written || count == MostExposed)
+            later(part);
+        else
+            now[count++] = part;
+        band = end;
+    }
+    Put(now, count);
+}
+
+void BeginPageWrite()
+{
+    PlatX11LockLibrary();
+    Follow();
+    Settle();
+    Writing = true;
+}
+
+void EndPageWrite(const PlatRect* written, U64 count)
+{
+    if (Following())
+        for (U64 k = 0; k < count; ++k) {
+            const int y1 = std::max(written[k].y1, 0), y2 = std::min(written[k].y2, int(WrittenRows.size()));
+            if (written[k].x1 >= written[k].x2 || y1 >= y2)
+                continue;
+            std::fill(WrittenRows.begin() + y1, WrittenRows.begin() + y2, U08(1));
+            AnyWritten = true;
+        }
+    Writing = false;
+    PlatX11UnlockLibrary();
+}
+
 BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
 {
-    XImage* image = _xwin.ximage;
     // Only the library's image that holds the pages themselves can be sent in parts.
-    if (!_xwin.window || !image || !image->data || !_xwin.matching_formats || image->bits_per_pixel != 32 ||
-        _xwin.in_dga_mode || image->bytes_per_line <= 0)
+    if (!ImageUsable())
         return false;
+    const XImage* image = _xwin.ximage;
     const auto at = reinterpret_cast<std::uintptr_t>(pageFirstPixel), data = reinterpret_cast<std::uintptr_t>(image->data);
     const std::uintptr_t pitch = std::uintptr_t(image->bytes_per_line);
     if (at < data || (at - data) % pitch != 0 || (at - data) / pitch + std::uintptr_t(_xwin.screen_height) >
@@ -335,33 +585,51 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
         return false;
     const int pageTop = int((at - data) / pitch);
     PlatX11LockLibrary();
-    // The library's own redraw after an exposure sends the page at the scroll position.
+    Follow();
+    // Redraws after an exposure send the page at the scroll position.
     _xwin.scroll_x = 0;
     _xwin.scroll_y = pageTop;
-    for (U64 k = 0; k < count; ++k) {
-        const int x1 = std::max(rects[k].x1, 0), y1 = std::max(rects[k].y1, 0);
-        const int x2 = std::min(rects[k].x2, _xwin.screen_width), y2 = std::min(rects[k].y2, _xwin.screen_height);
-        if (x1 >= x2 || y1 >= y2)
-            continue;
-#ifdef ALLEGRO_XWINDOWS_WITH_SHM
-        if (_xwin.use_shm)
-            XShmPutImage(_xwin.display, _xwin.window, _xwin.gc, image, x1, pageTop + y1, x1, y1, unsigned(x2 - x1),
-                         unsigned(y2 - y1), False);
-        else
-#endif
-            XPutImage(_xwin.display, _xwin.window, _xwin.gc, image, x1, pageTop + y1, x1, y1, unsigned(x2 - x1),
-                      unsigned(y2 - y1));
+    Put(rects, count);
+    if (!Exposed.empty()) {
+        Put(Exposed.data(), Exposed.size());
+        Exposed.clear();
     }
-    // Sent without waiting for the server: the page is written again only two frames on, and
-    // the library's input thread keeps reading the connection alone.
-    if (count > 0)
-        XFlush(_xwin.display);
-    // The flush may have read events into the library's queue, where no poll sees them.
+    if (AnyWritten) {
+        std::fill(WrittenRows.begin(), WrittenRows.end(), U08(0));
+        AnyWritten = false;
+    }
+    // A flush may have read events into the library's queue, where no poll sees them.
     const BIT queued = XEventsQueued(_xwin.display, QueuedAlready) > 0;
     PlatX11UnlockLibrary();
     if (queued)
         PlatX11WakeBackground();
     return true;
+}
+
+// Before the connections close: the library's redraws are its own again.
+void ShowEnd()
+{
+    PlatX11LockLibrary();
+    if (_xwin_window_redrawer == Redraw)
+        _xwin_window_redrawer = LibraryRedraw;
+    if (Show) {
+        Settle();
+        if (Shared)
+            XShmDetach(Show, &Segment);
+        if (ShowGc)
+            XFreeGC(Show, ShowGc);
+        XCloseDisplay(Show);
+        PlatX11StopIgnoringErrorsOn(Show);
+    }
+    Show = nullptr;
+    ShowTried = false;
+    CompletionType = -1;
+    Attached = nullptr;
+    Shared = false;
+    ShowGc = nullptr;
+    LastRead = 0;
+    Exposed.clear();
+    PlatX11UnlockLibrary();
 }
 
 void Place(INT x, INT y, INT width, INT height)
@@ -415,5 +683,5 @@ void KeepScreenAwake()
 const PlatWindowBackend X11WindowBackend = {
     "x11",       Open,       HasTrueColour, Attach,        Detach, Handle,          ScreenSize, RefreshRate,
     ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, KeepScreenAwake, ShowPageRects,
-    Place,       SetRegion,
+    Place,       SetRegion,  BeginPageWrite, EndPageWrite, [] { return BlockingWaits.load(); },
 };

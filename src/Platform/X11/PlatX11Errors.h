@@ -8,3 +8,6 @@
 void PlatX11IgnoreErrorsOn(Display* display);
 // Before the connection closes.
 void PlatX11StopIgnoringErrorsOn(Display* display);
+// How many errors arrived on an ignored connection so far (a request's failure shows as a change
+// once a round trip has followed it).
+unsigned long PlatX11IgnoredErrors(Display* display);
