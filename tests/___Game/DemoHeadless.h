@@ -128,7 +128,12 @@ public:
             };
             switch (step) {
             case 0: to(s.running && first && (entered = s.entered) > 0); break;
-            case 1: to(s.coins >= 1); break;
+            case 1:
+                // The frame that shows the coin taken counts too: a loaded machine's frame may
+                // stand for many ticks, the whole walk to the coin among them.
+                leftmostX = std::min(leftmostX, s.x);
+                to(s.coins >= 1);
+                break;
             case 2: to(s.x >= demogame::CoinX[1] - 24); break;
             case 3:
                 lowestY = std::min(lowestY, s.y);
@@ -141,8 +146,6 @@ public:
             case 8: to(first && s.entered > entered + 1); break;
             default: break;
             }
-            if (step == 1)
-                leftmostX = std::min(leftmostX, s.x);
         }
         // A jump for a coin in the air goes on towards the coin's x, so a late one comes back.
         const auto towards = [&](F64 x) { return HoldJump | (s.x < x ? HoldRight : HoldLeft); };
