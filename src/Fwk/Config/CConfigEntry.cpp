@@ -32,7 +32,35 @@ void CConfigEntry::ClearValue_()
 {
     list32_.clear();
     list64_.clear();
+    listsInText_ = false;
     ClearAllButLists_();
+}
+
+void CConfigEntry::StoreListsOfText_()
+{
+    if (!listsInText_)
+        return;
+    listsInText_ = false;
+    list32_.clear();
+    list64_.clear();
+    for (std::size_t at = 0; at < text_.size(); at += 8)
+        list32_.push_back(static_cast<S32>(HexTextToU64(text_.substr(at, 8))));
+    for (std::size_t at = 0; at < text_.size(); at += 16)
+        list64_.push_back(static_cast<S64>(HexTextToU64(text_.substr(at, 16))));
+}
+
+std::size_t CConfigEntry::List32Size_() const { return listsInText_ ? (text_.size() + 7) / 8 : list32_.size(); }
+
+S32 CConfigEntry::List32At_(std::size_t index) const
+{
+    return listsInText_ ? static_cast<S32>(HexTextToU64(text_.substr(index * 8, 8))) : list32_[index];
+}
+
+std::size_t CConfigEntry::List64Size_() const { return listsInText_ ? (text_.size() + 15) / 16 : list64_.size(); }
+
+S64 CConfigEntry::List64At_(std::size_t index) const
+{
+    return listsInText_ ? static_cast<S64>(HexTextToU64(text_.substr(index * 16, 16))) : list64_[index];
 }
 
 void CConfigEntry::SetText(const std::string& text)
@@ -52,6 +80,7 @@ void CConfigEntry::SetValue(S32 value)
 
 void CConfigEntry::ClearAllButLists_()
 {
+    StoreListsOfText_();
     single_ = 0;
     text_.clear();
     isSingle_ = isList32_ = isList64_ = isText_ = isPlacement_ = isEmpty_ = isVerbatim_ = false;
@@ -93,8 +122,8 @@ BIT CConfigEntry::FindValue(S32& value) const
         value = single_;
         return true;
     }
-    if (isList32_ && list32_.size() == 1) {
-        value = list32_[0];
+    if (isList32_ && List32Size_() == 1) {
+        value = List32At_(0);
         return true;
     }
     return false;
@@ -103,12 +132,12 @@ BIT CConfigEntry::FindValue(S32& value) const
 namespace {
 
 // An element of a list that is valid, else the single value where the list reaches the index.
-template <class T>
-BIT FindListValue(const std::vector<T>& list, BIT listValid, BIT singleValid, S32 single, U32 index, T& value)
+template <class T, class At>
+BIT FindListValue(std::size_t size, At at, BIT listValid, BIT singleValid, S32 single, U32 index, T& value)
 {
-    if (index >= list.size() || !(listValid || singleValid))
+    if (index >= size || !(listValid || singleValid))
         return false;
-    value = listValid ? list[index] : static_cast<T>(single);
+    value = listValid ? at(index) : static_cast<T>(single);
     return true;
 }
 
@@ -116,12 +145,14 @@ BIT FindListValue(const std::vector<T>& list, BIT listValid, BIT singleValid, S3
 
 BIT CConfigEntry::FindS32At(U32 index, S32& value) const
 {
-    return !isEmpty_ && FindListValue(list32_, isList32_, isSingle_, single_, index, value);
+    return !isEmpty_ && FindListValue(List32Size_(), [this](U32 i) { return List32At_(i); }, isList32_, isSingle_,
+                                      single_, index, value);
 }
 
 BIT CConfigEntry::FindS64At(U32 index, S64& value) const
 {
-    return !isEmpty_ && FindListValue(list64_, isList64_, isSingle_, single_, index, value);
+    return !isEmpty_ && FindListValue(List64Size_(), [this](U32 i) { return List64At_(i); }, isList64_, isSingle_,
+                                      single_, index, value);
 }
 
 S32 CConfigEntry::GetValue() const
@@ -175,8 +206,8 @@ std::string CConfigEntry::ToText() const
         return text_;
     if (isSingle_)
         return IntToText(single_, 10, true);
-    if (isList32_ && list32_.size() == 1)
-        return IntToHexText(static_cast<U32>(list32_[0]), 8);
+    if (isList32_ && List32Size_() == 1)
+        return IntToHexText(static_cast<U32>(List32At_(0)), 8);
     return ErrorText;
 }
 
@@ -192,11 +223,7 @@ void CConfigEntry::SetFromText(const std::string& text)
     isPlacement_ = ConfigText::IsPlacementText(text);
     if (ConfigText::IsHexListText(text)) {
         // Groups of 8 and of 16 digits from the left; the last group may be shorter.
-        for (std::size_t at = 0; at < text.size(); at += 8)
-            list32_.push_back(static_cast<S32>(HexTextToU64(text.substr(at, 8))));
-        for (std::size_t at = 0; at < text.size(); at += 16)
-            list64_.push_back(static_cast<S64>(HexTextToU64(text.substr(at, 16))));
-        isList32_ = isList64_ = true;
+        isList32_ = isList64_ = listsInText_ = true;
     }
     if (ConfigText::IsDecimalValueText(text)) {
         single_ = ConfigText::DecimalValue(text);
@@ -214,11 +241,11 @@ void CConfigEntry::WriteLine(CFileIO& image) const
     } else if (isSingle_) {
         value = IntToText(single_);
     } else if (isList64_) {
-        for (const S64 element : list64_)
-            value += IntToHexText(static_cast<U64>(element), 16);
+        for (std::size_t i = 0; i < List64Size_(); ++i)
+            value += IntToHexText(static_cast<U64>(List64At_(i)), 16);
     } else if (isList32_) {
-        for (const S32 element : list32_)
-            value += IntToHexText(static_cast<U32>(element), 8);
+        for (std::size_t i = 0; i < List32Size_(); ++i)
+            value += IntToHexText(static_cast<U32>(List32At_(i)), 8);
     } else if (isText_) {
         ConfigText::AppendEscaped(value, text_);
     } else {

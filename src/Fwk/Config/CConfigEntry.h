@@ -62,8 +62,17 @@ public:
 private:
     void ClearValue_();
     void ClearAllButLists_();
+    // The lists as their elements, before a change that no longer leaves them in the text.
+    void StoreListsOfText_();
+    std::size_t List32Size_() const;
+    S32 List32At_(std::size_t index) const;
+    std::size_t List64Size_() const;
+    S64 List64At_(std::size_t index) const;
 
     std::string name_;
+    // A hexadecimal value text read from a file holds both lists as its groups of 8 and of 16
+    // digits; they are read from text_ when asked for (listsInText_) rather than stored, which
+    // was two allocations a key for every number in a settings file.
     std::vector<S32> list32_;
     std::vector<S64> list64_;
     S32 single_ = 0;
@@ -75,5 +84,6 @@ private:
     BIT isPlacement_ = false;
     BIT isEmpty_ = true;
     BIT isVerbatim_ = false;
+    BIT listsInText_ = false;
     S32 origin_;
 };

@@ -34,10 +34,15 @@ public:
             return byCreation_[at];
         Sx<T> element = make();
         byCreation_.push_back(element);
-        if (!slots_.empty() && (byCreation_.size() + 1) * 2 <= slots_.size())
-            Place_(ConfigNameHash()(element->GetName()), static_cast<U32>(byCreation_.size() - 1));
-        else if (byCreation_.size() > IndexFrom)
+        const U32 position = static_cast<U32>(byCreation_.size() - 1);
+        if (!slots_.empty() && (byCreation_.size() + 1) * 2 <= slots_.size()) {
+            Place_(ConfigNameHash()(element->GetName()), position);
+        } else if (!slots_.empty()) {
+            Grow_();
+            Place_(ConfigNameHash()(element->GetName()), position);
+        } else if (byCreation_.size() > IndexFrom) {
             Reindex_();
+        }
         byNameStale_ = true;
         return element;
     }
@@ -117,12 +122,28 @@ private:
     }
 
     // At most half the slots are taken.
-    void Reindex_()
+    std::size_t IndexSize_() const
     {
         std::size_t size = 16;
         while (size < byCreation_.size() * 4)
             size *= 2;
-        slots_.assign(size, 0);
+        return size;
+    }
+
+    // A larger index from the slots of the old one, whose hashes they keep: no name is hashed
+    // or read again. The newest element is placed by the caller.
+    void Grow_()
+    {
+        const std::vector<U64> old = std::move(slots_);
+        slots_.assign(IndexSize_(), 0);
+        for (const U64 slot : old)
+            if (slot != 0)
+                Place_(std::size_t(slot >> 32), U32(slot) - 1);
+    }
+
+    void Reindex_()
+    {
+        slots_.assign(IndexSize_(), 0);
         for (std::size_t i = 0; i < byCreation_.size(); ++i)
             Place_(ConfigNameHash()(byCreation_[i]->GetName()), static_cast<U32>(i));
     }
