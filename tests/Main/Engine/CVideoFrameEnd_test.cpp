@@ -76,6 +76,24 @@ protected:
         return ticks;
     }
 
+    // At 60 Hz, logic of a tenth of a period per tick, then a stall of two seconds (120 retraces
+    // went by) before the frame end.
+    void StallAfterCheapTicks()
+    {
+        Start(60);
+        Pacetrue::UpdateUsage();
+        Frame();
+        const INT k = Pacetrue::FramesPerStep();
+        for (INT i = 0; i < k; ++i)
+            Pacetrue::TicksDue();
+        Pacetrue::BeginFrame();
+        clock.Advance(PlatClock::Frequency / 600);
+        Pacetrue::EndTicks();
+        (void)Pacetrue::TakeRetraces(119);
+        retrace.Wait();
+        CVideo::PaceFrame_();
+    }
+
     FakeClock clock;
     FakeRetrace retrace{clock};
 };
@@ -270,19 +288,7 @@ TEST_F(FrameEnd, CatchUpAfterSlowTicksStaysWithinAFewPeriods)
 // many periods as fit in the budget, not the whole stall.
 TEST_F(FrameEnd, CatchUpAfterAStallIsBoundedByTheBudget)
 {
-    Start(60);
-    Pacetrue::UpdateUsage();
-    Frame();
-    const INT k = Pacetrue::FramesPerStep();
-    for (INT i = 0; i < k; ++i)
-        Pacetrue::TicksDue();
-    Pacetrue::BeginFrame();
-    clock.Advance(PlatClock::Frequency / 600);
-    Pacetrue::EndTicks();
-    // A stall of two seconds: 120 retraces went by.
-    (void)Pacetrue::TakeRetraces(119);
-    retrace.Wait();
-    CVideo::PaceFrame_();
+    StallAfterCheapTicks();
     // T(k) x 0.1 <= 4 holds up to 30 periods, the search's own limit at 60 Hz.
     EXPECT_EQ(Pacetrue::PlanEntry(0), 30);
     EXPECT_EQ(Pacetrue::PlanEntry(1), 30);
@@ -292,18 +298,7 @@ TEST_F(FrameEnd, CatchUpAfterAStallIsBoundedByTheBudget)
 // for thirty periods does not wait them out, so the main loop takes the close at once.
 TEST_F(FrameEnd, ACloseRequestEndsAFramesCatchUpWait)
 {
-    Start(60);
-    Pacetrue::UpdateUsage();
-    Frame();
-    const INT k = Pacetrue::FramesPerStep();
-    for (INT i = 0; i < k; ++i)
-        Pacetrue::TicksDue();
-    Pacetrue::BeginFrame();
-    clock.Advance(PlatClock::Frequency / 600);
-    Pacetrue::EndTicks();
-    (void)Pacetrue::TakeRetraces(119);
-    retrace.Wait();
-    CVideo::PaceFrame_();
+    StallAfterCheapTicks();
     ASSERT_EQ(Pacetrue::PlanEntry(0), 30);
     PlatWindow::Post(PlatMsg::Close);
     const U64 before = retrace.Count();
