@@ -18,7 +18,8 @@ struct EngineObjectRecord
 };
 static_assert(sizeof(EngineObjectRecord) == 8);
 
-// Hooks names the engine: `IdText`, and `Pass1(callHost)`, run by message 7 with a record selected.
+// Hooks names the engine: `IdText`, `Pass1(callHost)`, run by message 7 with a record selected, and
+// `Pass1DoesNothing`, true when that hook is empty.
 template <class Hooks>
 class BuiltInEngine
 {
@@ -47,6 +48,20 @@ public:
         if (handler == &Pass1_ && currentRecord)
             Hooks::Pass1(&CallHost_);
         return true;
+    }
+
+    // Bit n set when Deliver of message n (n < 32) does nothing but select the block: a stub, or an
+    // empty pass-1 hook. The selected record is read only after a later select, so the host may
+    // leave such a message out. Fixed once init has run.
+    static U32 QuietMessages()
+    {
+        U32 quiet = 0;
+        for (U32 number = 0; number < 32; ++number) {
+            Handler* const handler = messageHandlers[EngineMessageCategory & 1][number];
+            if (handler == &Stub_ || (handler == &Pass1_ && Hooks::Pass1DoesNothing))
+                quiet |= 1u << number;
+        }
+        return quiet;
     }
 
     // Calls an engine function: the result, cleared before the call.

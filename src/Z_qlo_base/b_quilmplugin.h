@@ -10,4 +10,6 @@ void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngine
 void QuilmQloRepo();
 // The host's route for the messages of every tick (BuiltInEngine::Deliver).
 BIT QuilmQloDeliver(void* block, U08 number);
+// The messages Deliver leaves without effect (BuiltInEngine::QuietMessages).
+U32 QuilmQloQuietMessages();
 } // namespace b_quilmplugin

@@ -9,6 +9,7 @@ namespace
 struct Hooks
 {
     static constexpr const char* IdText = "QUILM_DefaultObjectEngine_000001";
+    static constexpr BIT Pass1DoesNothing = true;
     static void Pass1(CValuePacket (*)(const CValuePacket&)) {}
 };
 using Engine = BuiltInEngine<Hooks>;
@@ -22,4 +23,6 @@ void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngine
 void QuilmQloRepo() { Engine::Exit(); }
 
 BIT QuilmQloDeliver(void* block, U08 number) { return Engine::Deliver(block, number); }
+
+U32 QuilmQloQuietMessages() { return Engine::QuietMessages(); }
 } // namespace d_quilmplugin

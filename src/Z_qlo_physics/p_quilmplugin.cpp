@@ -62,6 +62,7 @@ void PhysicsStep(CallHost call)
 struct Hooks
 {
     static constexpr const char* IdText = "QUILM_DefaultObjectEngine_000002";
+    static constexpr BIT Pass1DoesNothing = false;
     static void Pass1(CallHost call) { PhysicsStep(call); }
 };
 using Engine = BuiltInEngine<Hooks>;
@@ -75,4 +76,6 @@ void QuilmQloInit(QuilmRegisterFn* registerEngine, QuilmEngineCaller* callEngine
 void QuilmQloRepo() { Engine::Exit(); }
 
 BIT QuilmQloDeliver(void* block, U08 number) { return Engine::Deliver(block, number); }
+
+U32 QuilmQloQuietMessages() { return Engine::QuietMessages(); }
 } // namespace p_quilmplugin

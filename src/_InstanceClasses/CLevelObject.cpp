@@ -46,6 +46,7 @@ BLevelObject::BLevelObject()
 {
     Init();
     SetName("Object");
+    KeepQuietMessages_();
     // Init wrote the base defaults through the overrides; the banks start clear all the same.
     floValues_.fill(0.0);
     intValues_.fill(0);
@@ -54,6 +55,7 @@ BLevelObject::BLevelObject()
 BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID spriteId, INT x, INT y)
 {
     Init();
+    KeepQuietMessages_();
     floValues_.fill(0.0);
     intValues_.fill(0);
     sprite_ = CGameDataMaster::Get<DSprite>(spriteId);
@@ -80,9 +82,9 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
     floValues_[PrevAnimSpeedIndex] = 1.0;
     floValues_[XIndex] = floValues_[PrevXIndex] = F64(x);
     floValues_[YIndex] = floValues_[PrevYIndex] = F64(y);
-    engines_[0].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine1);
-    engines_[1].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine2);
-    engines_[2].engine = CGameDataMaster::Get<BLevelObjectEngine>(engine3);
+    SetEngine_(0, CGameDataMaster::Get<BLevelObjectEngine>(engine1));
+    SetEngine_(1, CGameDataMaster::Get<BLevelObjectEngine>(engine2));
+    SetEngine_(2, CGameDataMaster::Get<BLevelObjectEngine>(engine3));
 }
 
 BLevelObject::~BLevelObject()
@@ -155,6 +157,19 @@ void BLevelObject::SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine)
     // A block the slot keeps from an earlier engine takes the new engine's size.
     if (slot.data && Live(slot.engine))
         slot.engine->AdoptBlock(slot.data);
+    KeepQuietMessages_();
+}
+
+void BLevelObject::KeepQuietMessages_()
+{
+    // An engine that is gone counts as one that is not quiet; one bound later is asked again
+    // only when a slot changes, so it counts as not quiet meanwhile.
+    U32 quiet = BLevelObjectEngine::KeptMessages;
+    for (U32 left = engineSlots_; left != 0; left &= left - 1) {
+        const EngineSlot& slot = Slot_(U32(std::countr_zero(left)));
+        quiet &= Live(slot.engine) ? slot.engine->QuietMessages() : 0;
+    }
+    quietMessages_ = quiet;
 }
 
 void BLevelObject::SetBits_(U64 bits, BIT on)
@@ -330,10 +345,13 @@ BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::
                                    fromX, fromY, toX, toY, out);
 }
 
-template <class Send>
+template <U08 Number, class Send>
 void BLevelObject::FanOut_(Send&& send)
 {
     MakeCurrent();
+    // Nothing would come of it: the engines' selected blocks are read only after a later select.
+    if (Number != 0 && (quietMessages_ >> Number & 1) != 0)
+        return;
     // Slot by slot in order, the occupied ones only; the bits are read again after each message,
     // which may change the slots.
     for (U32 left = engineSlots_; left != 0;) {
@@ -360,7 +378,7 @@ const BLevelPath* BLevelObject::FollowedPath_() const
 void BLevelObject::OnLevelEnter()
 {
     // Message 4 once per slot: a slot that already holds a block keeps it.
-    FanOut_([](BLevelObjectEngine& engine, void*& data) {
+    FanOut_<0>([](BLevelObjectEngine& engine, void*& data) {
         if (!data)
             engine.SendCreated(data);
     });
@@ -379,7 +397,7 @@ void BLevelObject::OnLevelEnter()
 
 void BLevelObject::UpdatePass1(F64, F64)
 {
-    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendPass1(data); });
+    FanOut_<EnginePass1>([](BLevelObjectEngine& engine, void*& data) { engine.SendPass1(data); });
     // Held across the step: the script may reset the level, which replaces this object's runner.
     if (const Sx<CEasyScriptRunner> runner = scriptRunner_; Live(runner))
         (void)runner->Run();
@@ -452,27 +470,27 @@ void BLevelObject::MoveInOrbit_()
 
 void BLevelObject::OnLevelClose()
 {
-    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendDestroyed(data); });
+    FanOut_<0>([](BLevelObjectEngine& engine, void*& data) { engine.SendDestroyed(data); });
 }
 
 void BLevelObject::UpdatePass2()
 {
-    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendPass2(data); });
+    FanOut_<EnginePass2>([](BLevelObjectEngine& engine, void*& data) { engine.SendPass2(data); });
 }
 
 void BLevelObject::UpdatePass3()
 {
-    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendPass3(data); });
+    FanOut_<EnginePass3>([](BLevelObjectEngine& engine, void*& data) { engine.SendPass3(data); });
 }
 
 void BLevelObject::NotifyCollision(U64 a, F64 b, F64 c, U64 d, U64 e)
 {
-    FanOut_([&](BLevelObjectEngine& engine, void*& data) { engine.SendCollision(data, S64(a), b, c, S64(d), S64(e)); });
+    FanOut_<EngineCollision>([&](BLevelObjectEngine& engine, void*& data) { engine.SendCollision(data, S64(a), b, c, S64(d), S64(e)); });
 }
 
 void BLevelObject::SetDirtPile(Sx<DirtPile> pile)
 {
-    FanOut_([](BLevelObjectEngine& engine, void*& data) {
+    FanOut_<0>([](BLevelObjectEngine& engine, void*& data) {
         if (!data)
             engine.SendCreated(data);
     });
@@ -486,7 +504,7 @@ void BLevelObject::Advance(const LayerDrawWords&)
 {
     ++tickCount_;
     SavePrevious();
-    FanOut_([](BLevelObjectEngine& engine, void*& data) { engine.SendAdvance(data); });
+    FanOut_<EngineAdvance>([](BLevelObjectEngine& engine, void*& data) { engine.SendAdvance(data); });
     floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
     floValues_[AnimTimeIndex] += floValues_[AnimSpeedIndex];
 }
@@ -505,7 +523,7 @@ void BLevelObject::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
                                 floValues_[PrevYIndex] - cameraY, Flags_(), U32(intValues_[DrawParam1Index]),
                                 DrawParam2_(), colour, Clip_(), &floValues_[AnimTimeIndex],
                                 &floValues_[PrevAnimTimeIndex], S64(colour), fraction);
-        FanOut_([fraction](BLevelObjectEngine& engine, void*& data) { engine.SendDraw(data, fraction); });
+        FanOut_<EngineDraw>([fraction](BLevelObjectEngine& engine, void*& data) { engine.SendDraw(data, fraction); });
     }
     for (const ObjectMessage& m : messages_)
         CRender::DrawTextEx(m.font, Trunc(F64(m.offsetX) + x - cameraX), Trunc(F64(m.offsetY) + y - cameraY), colour,

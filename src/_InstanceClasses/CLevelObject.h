@@ -261,8 +261,12 @@ public:
     static void SetDebugIdFont(QGEID font);
 
 private:
-    template <class Send>
+    // Makes the object current and sends to each engine in slot order. Message Number (0 for one
+    // the engines always get) is left out where every engine leaves it without effect.
+    template <U08 Number, class Send>
     void FanOut_(Send&& send);
+    // Keeps quietMessages_: the messages every filled slot's engine leaves without effect.
+    void KeepQuietMessages_();
     // The level path the path index names; null for none.
     const BLevelPath* FollowedPath_() const;
     void MoveAlongPath_(const BLevelPath& path);

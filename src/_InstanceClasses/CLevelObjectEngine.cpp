@@ -90,22 +90,30 @@ void BLevelObjectEngine::InitBuiltIn(S32 number)
 {
     if (initFn_ || module_)
         return; // an engine is bound once
+    U32 (*quiet)() = nullptr;
     switch (number) {
     case 1:
         Bind_(&d_quilmplugin::QuilmQloInit, &d_quilmplugin::QuilmQloRepo);
         deliver_ = &d_quilmplugin::QuilmQloDeliver;
+        quiet = &d_quilmplugin::QuilmQloQuietMessages;
         break;
     case 2:
         Bind_(&p_quilmplugin::QuilmQloInit, &p_quilmplugin::QuilmQloRepo);
         deliver_ = &p_quilmplugin::QuilmQloDeliver;
+        quiet = &p_quilmplugin::QuilmQloQuietMessages;
         break;
     default:
         Bind_(&b_quilmplugin::QuilmQloInit, &b_quilmplugin::QuilmQloRepo);
         deliver_ = &b_quilmplugin::QuilmQloDeliver;
+        quiet = &b_quilmplugin::QuilmQloQuietMessages;
         break;
     }
-    if (!IsBound())
+    if (!IsBound()) {
         deliver_ = nullptr;
+        return;
+    }
+    // Only the messages the direct route takes: the others go as packets.
+    quietMessages_ = quiet() & KeptMessages;
 }
 
 void BLevelObjectEngine::InitFromImage()
@@ -169,6 +177,7 @@ void BLevelObjectEngine::Unbind_(const char* why)
     dataSize_ = 0;
     handler_ = nullptr;
     deliver_ = nullptr;
+    quietMessages_ = 0;
     MemoryFreeLibrary(module_);
     module_ = nullptr;
 }

@@ -40,6 +40,14 @@ public:
 
     // True once an engine registered a handler: only then do messages reach it.
     BIT IsBound() const { return initFn_ && handler_; }
+    // The messages sent through the kept pair, which a built-in engine takes by its direct route.
+    static constexpr U32 KeptMessages = (1u << EnginePass1) | (1u << EnginePass2) | (1u << EngineDraw) |
+                                        (1u << EngineCollision) | (1u << EngineAdvance) | (1u << EngineMessage12) |
+                                        (1u << EnginePass3) | (1u << EngineMessage14);
+    // Bit n set when message n of the kept ones (SendPass1 … SendMessage14) has no effect on this
+    // engine: a bound built-in engine's stubs. 0 for a plug-in or an unbound engine. A set bit
+    // stays set for the engine's life.
+    U32 QuietMessages() const { return quietMessages_; }
     const char* GetIdText() const { return idText_; }
     const char* GetEngineName() const { return engineName_; }
 
@@ -131,6 +139,7 @@ private:
     // (BuiltInEngine::Deliver); null for a plug-in.
     using DeliverFn = BIT(void* block, U08 number);
     DeliverFn* deliver_ = nullptr;
+    U32 quietMessages_ = 0;
 
     static PacketPair keptPackets_;
     // True while a handler of the kept pair runs.

@@ -21,9 +21,10 @@ constexpr S32 OriginArm = 16;
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
 } // namespace
 
-template <BIT Hold, class Visit>
+template <BIT Hold, U08 Quiet, class Visit>
 void BLevel::VisitInIdOrder_(Visit&& visit)
 {
+    const auto quiet = [](const ILevelLayer& layer) { return Quiet != 0 && (layer.GetQuietMessages() >> Quiet & 1) != 0; };
     std::size_t i = 0, j = 0;
     for (;;) {
         const BIT haveObject = i < activeById.size();
@@ -39,7 +40,23 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 visit(*layer);
             continue;
         }
-        if (!takeOther) {
+        if (Quiet != 0 && !takeOther) {
+            // Most objects of such a walk are quiet: only the first line of each is read, and
+            // the others' fields and counts are hinted as the visits need them.
+            PrefetchFarAhead(activeById, i, [&](const ILevelLayer& layer) {
+                if (!quiet(layer))
+                    layer.Prefetch();
+            });
+            if (i + 2 < activeById.size())
+                if (const ILevelLayer* ahead = activeById[i + 2].Get(); ahead && !quiet(*ahead))
+                    activeById[i + 2].PrefetchCount();
+            if (ILevelLayer* layer = activeById[i].Get(); layer && quiet(*layer)) {
+                // Its visit would make it current and do nothing else; only objects are quiet.
+                static_cast<BLevelObject*>(layer)->MakeCurrent();
+                ++i;
+                continue;
+            }
+        } else if (!takeOther) {
             PrefetchLayersAhead(activeById, i);
             if (i + 2 < activeById.size())
                 activeById[i + 2].PrefetchCount();
@@ -91,8 +108,8 @@ void BLevel::Update()
     // The camera is read at every visit: a visit that moves it hands the new position on.
     VisitInIdOrder_([this](ILevelLayer& layer) { layer.UpdatePass1(cameraX, cameraY); });
     RunCollisionStage();
-    VisitInIdOrder_([](ILevelLayer& layer) { layer.UpdatePass2(); });
-    VisitInIdOrder_([](ILevelLayer& layer) { layer.UpdatePass3(); });
+    VisitInIdOrder_<true, EnginePass2>([](ILevelLayer& layer) { layer.UpdatePass2(); });
+    VisitInIdOrder_<true, EnginePass3>([](ILevelLayer& layer) { layer.UpdatePass3(); });
 
     ++frameCounter;
     if (fadeRemaining != 0)

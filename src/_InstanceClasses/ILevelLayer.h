@@ -190,6 +190,12 @@ public:
     // It changes nothing; the base hints nothing.
     virtual void Prefetch() const {}
 
+    // Bit n set when engine message n, sent through this layer, would do nothing but make it the
+    // current object: a level object whose engines all leave that message without effect. Only
+    // level objects set bits (the level's walks then make the object current instead of visiting
+    // it); it sits beside the id, which the walks read anyway.
+    U32 GetQuietMessages() const { return quietMessages_; }
+
     // The level marks a layer it has just appended and tests the mark later.
     void SetMark(BIT marked) { mark_ = marked; }
     BIT GetMark() const { return mark_ != 0; }
@@ -243,6 +249,8 @@ protected:
     ILevelLayer& operator=(const ILevelLayer& other);
 
     S32 orderKey_ = -1;
+    // Kept by the layer itself from what it holds; not copied with the other fields.
+    U32 quietMessages_ = 0;
     std::string name_;
     S32 drawParamHigh_ = 9;
     S32 drawParam1_ = 2;
