@@ -341,8 +341,9 @@ private:
     // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,
     // the other layer first on equal ids); the lengths are read before every step. With Hold,
     // each layer is held through its visit, which may take it out of its list. An object quiet for
-    // engine message Quiet (non-zero) is made current instead of visited.
-    template <BIT Hold = true, U08 Quiet = 0, class Visit>
+    // engine message Quiet (non-zero) is made current instead of visited, or with Visit quiet
+    // visited unheld (its visit then runs no engine's code).
+    template <BIT Hold = true, U08 Quiet = 0, BIT VisitQuiet = false, class Visit>
     void VisitInIdOrder_(Visit&& visit);
     void UpdateCameraTarget_();
     template <class Use>

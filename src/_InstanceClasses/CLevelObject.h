@@ -242,8 +242,8 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
-    // The lines a fan-out reads (slot mask, tick count, fixed slots) and those of the clock and
-    // the position.
+    // The lines a fan-out reads (slot mask, tick count, fixed slots), those of the clock and the
+    // position, and those of the drawing words, the path index and the flag word with the level.
     void Prefetch() const override
     {
         const char* const first = reinterpret_cast<const char*>(&engineSlots_);
@@ -255,6 +255,9 @@ public:
         __builtin_prefetch(&floValues_[PrevAnimSpeedIndex]);
         __builtin_prefetch(&floValues_[PrevXIndex]);
         __builtin_prefetch(&floValues_[YIndex]);
+        __builtin_prefetch(&intValues_[DrawParam1Index]);
+        __builtin_prefetch(&intValues_[PropertyIndex]);
+        __builtin_prefetch(&level_);
     }
 
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.

@@ -21,7 +21,7 @@ constexpr S32 OriginArm = 16;
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
 } // namespace
 
-template <BIT Hold, U08 Quiet, class Visit>
+template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
 void BLevel::VisitInIdOrder_(Visit&& visit)
 {
     const auto quiet = [](const ILevelLayer& layer) { return Quiet != 0 && (layer.GetQuietMessages() >> Quiet & 1) != 0; };
@@ -41,19 +41,21 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             continue;
         }
         if (Quiet != 0 && !takeOther) {
-            // Most objects of such a walk are quiet: only the first line of each is read, and
-            // the others' fields and counts are hinted as the visits need them.
+            // Most objects of such a walk are quiet: their counts are not touched, and unless
+            // they are visited only their first line is read.
             PrefetchFarAhead(activeById, i, [&](const ILevelLayer& layer) {
-                if (!quiet(layer))
+                if (VisitQuiet || !quiet(layer))
                     layer.Prefetch();
             });
             if (i + 2 < activeById.size())
                 if (const ILevelLayer* ahead = activeById[i + 2].Get(); ahead && !quiet(*ahead))
                     activeById[i + 2].PrefetchCount();
             if (ILevelLayer* layer = activeById[i].Get(); layer && quiet(*layer)) {
-                // Its visit would make it current and do nothing else; only objects are quiet.
-                static_cast<BLevelObject*>(layer)->MakeCurrent();
                 ++i;
+                if (VisitQuiet)
+                    visit(*layer);
+                else // its visit would make it current and do nothing else; only objects are quiet
+                    static_cast<BLevelObject*>(layer)->MakeCurrent();
                 continue;
             }
         } else if (!takeOther) {
@@ -127,7 +129,9 @@ void BLevel::Draw(F64 t)
 {
     const F64 viewX = previousCameraX + (cameraX - previousCameraX) * t;
     const F64 viewY = previousCameraY + (cameraY - previousCameraY) * t;
-    VisitInIdOrder_([&](ILevelLayer& layer) { layer.Draw(nullptr, viewX, viewY, t); });
+    // An object's drawing runs no code of its engines where they leave message 9 without effect:
+    // nothing can take it away meanwhile.
+    VisitInIdOrder_<true, EngineDraw, true>([&](ILevelLayer& layer) { layer.Draw(nullptr, viewX, viewY, t); });
 
     // The markers stand at the camera of the last tick, not at the interpolated view.
     if (CRavenGUI::GetGuiBit(DebugRegister, OriginBit)) {
