@@ -339,10 +339,12 @@ public:
 
 private:
     // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,
-    // the other layer first on equal ids); the lengths are read before every step. With Hold,
+    // the other layer first on equal ids); the lengths are read before every step. Without Hold
+    // it is the position save's walk, hinted for that. With Hold,
     // each layer is held through its visit, which may take it out of its list. An object quiet for
-    // engine message Quiet (non-zero) is made current instead of visited, or with Visit quiet
-    // visited unheld (its visit then runs no engine's code).
+    // engine message Quiet (non-zero; for message 7 also without a script) is made current
+    // instead of visited, or with VisitQuiet visited unheld (its visit then runs no engine's or
+    // script's code).
     template <BIT Hold = true, U08 Quiet = 0, BIT VisitQuiet = false, class Visit>
     void VisitInIdOrder_(Visit&& visit);
     void UpdateCameraTarget_();

@@ -260,6 +260,15 @@ public:
         __builtin_prefetch(&level_);
     }
 
+    // The clock's and the position's lines, which SavePrevious writes.
+    void PrefetchPrevious() const override
+    {
+        __builtin_prefetch(&floValues_[AnimTimeIndex], 1);
+        __builtin_prefetch(&floValues_[PrevAnimSpeedIndex], 1);
+        __builtin_prefetch(&floValues_[PrevXIndex], 1);
+        __builtin_prefetch(&floValues_[YIndex], 1);
+    }
+
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
     static void SetDebugIdFont(QGEID font);
 

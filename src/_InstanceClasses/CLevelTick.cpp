@@ -24,7 +24,12 @@ U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
 template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
 void BLevel::VisitInIdOrder_(Visit&& visit)
 {
-    const auto quiet = [](const ILevelLayer& layer) { return Quiet != 0 && (layer.GetQuietMessages() >> Quiet & 1) != 0; };
+    const auto quiet = [](const ILevelLayer& layer) {
+        if (Quiet == 0 || (layer.GetQuietMessages() >> Quiet & 1) == 0)
+            return false;
+        // Pass 1 runs the object's script besides; only objects are quiet.
+        return Quiet != EnginePass1 || !static_cast<const BLevelObject&>(layer).GetScriptRunner();
+    };
     std::size_t i = 0, j = 0;
     for (;;) {
         const BIT haveObject = i < activeById.size();
@@ -33,9 +38,10 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             return;
         const BIT takeOther = haveOther && (!haveObject || IdKey(*activeById[i]) >= IdKey(*otherLayers[j]));
         if (!Hold) {
-            // A short visit: nothing to hold, and the hints go further ahead.
+            // The position save: nothing to hold, and the hints, for its lines only, go further
+            // ahead.
             if (!takeOther)
-                PrefetchLayersFarAhead(activeById, i);
+                PrefetchFarAhead(activeById, i, [](const ILevelLayer& layer) { layer.PrefetchPrevious(); });
             if (ILevelLayer* layer = (takeOther ? otherLayers[j++] : activeById[i++]).Get())
                 visit(*layer);
             continue;
@@ -107,8 +113,10 @@ void BLevel::Update()
         cameraY += (cameraTargetY - cameraY) / cameraSmoothing;
     }
 
-    // The camera is read at every visit: a visit that moves it hands the new position on.
-    VisitInIdOrder_([this](ILevelLayer& layer) { layer.UpdatePass1(cameraX, cameraY); });
+    // The camera is read at every visit: a visit that moves it hands the new position on. An
+    // object quiet for message 7 without a script runs no code of the game: nothing can take it
+    // away during its visit.
+    VisitInIdOrder_<true, EnginePass1, true>([this](ILevelLayer& layer) { layer.UpdatePass1(cameraX, cameraY); });
     RunCollisionStage();
     VisitInIdOrder_<true, EnginePass2>([](ILevelLayer& layer) { layer.UpdatePass2(); });
     VisitInIdOrder_<true, EnginePass3>([](ILevelLayer& layer) { layer.UpdatePass3(); });

@@ -189,6 +189,9 @@ public:
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
     // It changes nothing; the base hints nothing.
     virtual void Prefetch() const {}
+    // The same for the walk that saves the previous position (SavePrevious): only what it reads
+    // and writes.
+    virtual void PrefetchPrevious() const {}
 
     // Bit n set when engine message n, sent through this layer, would do nothing but make it the
     // current object: a level object whose engines all leave that message without effect. Only
