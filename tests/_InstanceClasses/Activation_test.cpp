@@ -175,12 +175,16 @@ protected:
     void TearDown() override { currentObject = {}; }
 };
 
-// Each step compares the awake lists, the wait list and every object's state after both forms.
-void Compare(World& reference, World& trimmed, U32 steps)
+// Each step compares the awake lists, the wait list and every object's state after both forms;
+// seen(awakeBefore, waitingBefore) follows each step.
+template <class Seen>
+void Compare(World& reference, World& trimmed, U32 steps, Seen&& seen)
 {
     for (U32 step = 0; step < steps; ++step) {
         reference.Stir();
         trimmed.Stir();
+        const std::size_t awakeBefore = reference.level->activeById.size();
+        const std::size_t waitingBefore = reference.level->respawnWaitList.size();
         oldactivation::UpdateActivation(*reference.level);
         trimmed.level->UpdateActivation();
         ASSERT_EQ(Ids(reference.level->activeById), Ids(trimmed.level->activeById)) << "step " << step;
@@ -188,6 +192,7 @@ void Compare(World& reference, World& trimmed, U32 steps)
         ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "step " << step;
         ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "step " << step;
         ASSERT_EQ(State(reference), State(trimmed)) << "step " << step;
+        seen(awakeBefore, waitingBefore);
     }
 }
 
@@ -200,26 +205,16 @@ TEST_F(ActivationAgainstEarlierForm, EveryStepMatchesOnARandomisedLevel)
     ASSERT_EQ(State(reference), State(trimmed));
 
     U64 woke = 0, slept = 0, parked = 0, twice = 0;
-    for (U32 step = 0; step < Steps; ++step) {
-        reference.Stir();
-        trimmed.Stir();
-        const std::size_t awakeBefore = reference.level->activeById.size();
-        const std::size_t waitingBefore = reference.level->respawnWaitList.size();
-        oldactivation::UpdateActivation(*reference.level);
-        trimmed.level->UpdateActivation();
-        ASSERT_EQ(Ids(reference.level->activeById), Ids(trimmed.level->activeById)) << "step " << step;
-        ASSERT_EQ(Ids(reference.level->activeByX), Ids(trimmed.level->activeByX)) << "step " << step;
-        ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "step " << step;
-        ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "step " << step;
-        ASSERT_EQ(State(reference), State(trimmed)) << "step " << step;
-
+    Compare(reference, trimmed, Steps, [&](std::size_t awakeBefore, std::size_t waitingBefore) {
         const LayerList& awake = reference.level->activeById;
         woke += awake.size() > awakeBefore ? awake.size() - awakeBefore : 0;
         slept += awakeBefore > awake.size() ? awakeBefore - awake.size() : 0;
         parked += reference.level->respawnWaitList.size() > waitingBefore;
         for (std::size_t i = 1; i < awake.size(); ++i)
             twice += awake[i].Get() == awake[i - 1].Get();
-    }
+    });
+    if (HasFatalFailure())
+        return;
     // The run went through what the step does: objects woke and fell asleep in numbers, were
     // parked, and an object woken again while still listed stood in the list twice.
     EXPECT_GT(woke, 1000u);
@@ -238,7 +233,7 @@ TEST_F(ActivationAgainstEarlierForm, StepsFromTheKeptOrderMatch)
         reference.Enter(3000);
         trimmed.Enter(3000);
         constexpr U32 Steps = 300;
-        Compare(reference, trimmed, Steps);
+        Compare(reference, trimmed, Steps, [](std::size_t, std::size_t) {});
         if (HasFatalFailure())
             return;
         // Objects switched off and woken again while listed stand in the lists twice, and those
