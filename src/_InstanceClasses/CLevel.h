@@ -378,6 +378,46 @@ private:
     // layers it put to sleep after their keys were taken; kept to spare the allocations.
     std::array<std::vector<U64>, 3> positionKeys_;
     std::vector<ILevelLayer*> sleptNow_;
+
+    // What the activation step keeps of the order it left, so that while the three awake lists
+    // hold the same layers in the same places (every list change between steps shows there), the
+    // next step reads each object once, in id order, instead of once in each list's order:
+    // keptIds_ the id list's layers, keptPlace_[0] and [1] the id-list place of each entry of the
+    // x and y lists. Kept only for lists of distinct objects, after sorts whose moves are known.
+    // The step's record of each id-list entry: its three keys, as the object answers them when
+    // the walk reaches it, and what decides its sleep.
+    struct ActivationEntry_
+    {
+        std::array<U64, 3> key;
+        U08 flags;
+    };
+    BIT orderKept_ = false;
+    std::vector<const ILevelLayer*> keptIds_;
+    std::array<std::vector<U32>, 2> keptPlace_;
+    std::vector<ActivationEntry_> activationEntries_;
+    // Work space of the step: each id-list entry's place in the x and y lists, the sorts' moves,
+    // whether each id-list entry is awake before and after the id sort.
+    std::array<std::vector<U32>, 2> placeOfId_, newKeptPlace_;
+    BIT placeOfIdKnown_ = false;
+    std::array<std::vector<U32>, 3> sortMoves_;
+    std::vector<U08> awakeAt_, awakeSorted_;
+    std::vector<U32> newPlace_;
+    // The members of the group lists, as last seen and sorted: the group step may put them to
+    // sleep whatever their own group now is.
+    std::vector<const ILevelLayer*> groupMembersSeen_, groupMembersSorted_;
+    // The kept order still describes the lists.
+    BIT OrderStillKept_() const;
+    // The step's first walk with the kept order: each entry's record, the sleeping by position,
+    // and the event words of those that stay awake whatever the groups do.
+    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd);
+    // Keeps the order the step leaves: with fromKept, from the kept order the step started with
+    // (startCount entries, the woken after them) and the sorts' moves; else, when the lists hold
+    // objects only and the sorts' moves are known, from the lists themselves.
+    void KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable);
+
+public:
+    // Activation steps that started from the order the last one kept; for the tests.
+    U64 keptOrderSteps = 0;
 };
 
 // The runtime's current level, through which the engine functions and the debugger reach the

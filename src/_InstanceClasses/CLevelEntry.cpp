@@ -307,6 +307,180 @@ void BLevel::SetAsleep_(ILevelLayer& layer)
         sleptNow_.push_back(&layer);
 }
 
+namespace
+{
+// Flags of an activation record: awake once its position has been judged, its event words
+// already cleared.
+constexpr U08 EntryAwake = 1, EntryCleared = 2;
+} // namespace
+
+BIT BLevel::OrderStillKept_() const
+{
+    const std::size_t n = keptIds_.size();
+    if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
+        return false;
+    for (std::size_t j = 0; j < n; ++j)
+        if (activeById[j].Get() != keptIds_[j])
+            return false;
+    for (U32 k = 0; k < 2; ++k) {
+        const LayerList& list = k == 0 ? activeByX : activeByY;
+        const std::vector<U32>& place = keptPlace_[k];
+        for (std::size_t i = 0; i < n; ++i)
+            if (list[i].Get() != keptIds_[place[i]])
+                return false;
+    }
+    return true;
+}
+
+void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
+{
+    const std::size_t n = activeById.size();
+    if (!placeOfIdKnown_) {
+        for (U32 k = 0; k < 2; ++k) {
+            placeOfId_[k].resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                placeOfId_[k][keptPlace_[k][i]] = U32(i);
+        }
+        placeOfIdKnown_ = true;
+    }
+    groupMembersSeen_.clear();
+    for (const LayerList& group : groupLists)
+        for (const Sx<ILevelLayer>& member : group)
+            groupMembersSeen_.push_back(member.Get());
+    if (groupMembersSeen_.size() != groupMembersSorted_.size() ||
+        !std::is_permutation(groupMembersSeen_.begin(), groupMembersSeen_.end(), groupMembersSorted_.begin())) {
+        groupMembersSorted_ = groupMembersSeen_;
+        std::sort(groupMembersSorted_.begin(), groupMembersSorted_.end());
+    }
+
+    activationEntries_.resize(n);
+    // Each visit is short and reads a few lines of an object far from the last: the hints go
+    // far ahead, and need no read of the object to be placed.
+    constexpr std::size_t Ahead = 24;
+    const auto hint = [this](std::size_t j) {
+        const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
+        const char* base = reinterpret_cast<const char*>(&object);
+        __builtin_prefetch(base);
+        __builtin_prefetch(base + 64);
+        object.PrefetchSortKey(0);
+        object.PrefetchSortKey(1);
+        object.PrefetchEvents();
+    };
+    for (std::size_t j = 0; j < std::min(n, Ahead); ++j)
+        hint(j);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j + Ahead < n)
+            hint(j + Ahead);
+        // The kept order holds objects only.
+        BLevelObject& object = static_cast<BLevelObject&>(*activeById[j]);
+        const U64 word = object.GetPropertyWord();
+        ActivationEntry_& e = activationEntries_[j];
+        e.key = {object.BLevelObject::GetSortKeyBytes(0), object.BLevelObject::GetSortKeyBytes(1),
+                 object.BLevelObject::GetSortKeyBytes(2)};
+        const BIT sleeper = (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 &&
+                            object.BLevelObject::GetGroup() == 0;
+        const U32 x = placeOfId_[0][j], y = placeOfId_[1][j];
+        const BIT outside = x < xFirst || x >= xEnd || y < yFirst || y >= yEnd;
+        BIT awake = (word & BLevelObject::EnabledBit) != 0;
+        if (sleeper && outside) {
+            SetAsleep_(object);
+            awake = false;
+        }
+        e.flags = awake ? EntryAwake : 0;
+        // Only the group step can still put it to sleep; nothing reads event words before the
+        // step clears them.
+        if (awake && (groupMembersSorted_.empty() ||
+                      !std::binary_search(groupMembersSorted_.begin(), groupMembersSorted_.end(), &object))) {
+            object.ClearEvents();
+            e.flags |= EntryCleared;
+        }
+    }
+}
+
+void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
+{
+    const std::size_t n = activeById.size();
+    orderKept_ = false;
+    if (!keepable || activeByX.size() != n || activeByY.size() != n)
+        return;
+    // Nothing woke, slept or moved in any list: the kept order stands.
+    if (fromKept && n == startCount && n == awakeSorted_.size() && sortMoves_[0].empty() && sortMoves_[1].empty() &&
+        sortMoves_[2].empty()) {
+        orderKept_ = true;
+        return;
+    }
+    placeOfIdKnown_ = false;
+    std::array<std::vector<U32>, 2>& place = newKeptPlace_;
+    if (fromKept) {
+        // Place j of the sorted id list before the asleep ones left it, and then after.
+        const std::vector<U32>& idMoves = sortMoves_[2];
+        const std::size_t sorted = awakeSorted_.size();
+        newPlace_.assign(sorted, ~U32{0});
+        for (std::size_t j = 0, kept = 0; j < sorted; ++j)
+            if (awakeSorted_[j])
+                newPlace_[j] = U32(kept++);
+        std::vector<U32>& idPlaceOf = placeOfId_[0];
+        idPlaceOf.resize(sorted);
+        for (std::size_t j = 0; j < sorted; ++j)
+            idPlaceOf[idMoves.empty() ? j : idMoves[j]] = U32(j);
+        for (U32 k = 0; k < 2; ++k) {
+            const std::vector<U32>& moves = sortMoves_[k];
+            place[k].resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t from = moves.empty() ? i : moves[i];
+                const std::size_t before = from < startCount ? keptPlace_[k][from] : from;
+                const U32 now = newPlace_[idPlaceOf[before]];
+                if (now == ~U32{0})
+                    return;
+                place[k][i] = now;
+            }
+        }
+    } else {
+        // Each layer's place in the id list, found by its address; a layer listed twice is not kept.
+        std::size_t size = 16;
+        while (size < 2 * n)
+            size *= 2;
+        std::vector<std::pair<const ILevelLayer*, U32>> table(size, {nullptr, 0});
+        const auto slot = [&](const ILevelLayer* layer) {
+            std::size_t h = (reinterpret_cast<std::uintptr_t>(layer) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
+            for (h &= size - 1; table[h].first && table[h].first != layer; h = (h + 1) & (size - 1)) {}
+            return h;
+        };
+        for (std::size_t j = 0; j < n; ++j) {
+            const ILevelLayer* layer = activeById[j].Get();
+            const std::size_t h = layer ? slot(layer) : 0;
+            if (!layer || table[h].first)
+                return;
+            table[h] = {layer, U32(j)};
+        }
+        for (U32 k = 0; k < 2; ++k) {
+            const LayerList& list = k == 0 ? activeByX : activeByY;
+            place[k].resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const ILevelLayer* layer = list[i].Get();
+                const std::size_t h = layer ? slot(layer) : 0;
+                if (!layer || table[h].first != layer)
+                    return;
+                place[k][i] = table[h].second;
+            }
+        }
+    }
+    // Each position list holds every layer of the id list once.
+    for (U32 k = 0; k < 2; ++k) {
+        awakeAt_.assign(n, 0);
+        for (const U32 j : place[k]) {
+            if (awakeAt_[j])
+                return;
+            awakeAt_[j] = 1;
+        }
+    }
+    keptPlace_.swap(place);
+    keptIds_.resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+        keptIds_[j] = activeById[j].Get();
+    orderKept_ = true;
+}
+
 void BLevel::UpdateActivation()
 {
     const auto region = [&](const std::array<S32, 4>& margin) {
@@ -355,7 +529,8 @@ void BLevel::UpdateActivation()
     // Sleeping by position: the awake objects outside the deactivation ranges, searched in the
     // order of the last sort. The same walk takes every entry's key for the sort below: nothing
     // changes a key before it but the sleeping itself, and the layers whose state it changes are
-    // noted and asked again.
+    // noted and asked again. While the lists are as the last step left them, one walk in id order
+    // takes every entry's keys and sleeps them; the walks in the lists' orders read its records.
     sleptNow_.clear();
     const auto sleepOutside = [this](const LayerList& list, U32 first, U32 end, U32 key, std::vector<U64>& keys) {
         keys.resize(list.size());
@@ -374,10 +549,27 @@ void BLevel::UpdateActivation()
     };
     const auto [xFirst, xEnd] = LayerIndexFindRange(activeByX, 0, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
     const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
-    sleepOutside(activeByX, xFirst, xEnd, 0, positionKeys_[0]);
-    sleepOutside(activeByY, yFirst, yEnd, 1, positionKeys_[1]);
+    const BIT fromKept = OrderStillKept_();
+    const std::size_t startCount = activeById.size();
+    if (fromKept) {
+        ++keptOrderSteps;
+        TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd);
+        for (U32 k = 0; k < 2; ++k) {
+            const std::vector<U32>& place = keptPlace_[k];
+            std::vector<U64>& keys = positionKeys_[k];
+            keys.resize(place.size());
+            for (std::size_t i = 0; i < place.size(); ++i) {
+                const ActivationEntry_& e = activationEntries_[place[i]];
+                keys[i] = (e.flags & EntryAwake) ? e.key[k] : ~U64{0};
+            }
+        }
+    } else {
+        sleepOutside(activeByX, xFirst, xEnd, 0, positionKeys_[0]);
+        sleepOutside(activeByY, yFirst, yEnd, 1, positionKeys_[1]);
+    }
 
     // Sleeping by group: a group whose first member is awake sleeps when no member is inside.
+    const std::size_t sleptByPosition = sleptNow_.size();
     for (U32 g = 1; g < groupLists.size(); ++g) {
         const LayerList& group = groupLists[g];
         if (group.empty() || !group.front()->IsEnabled())
@@ -390,8 +582,10 @@ void BLevel::UpdateActivation()
                 SetAsleep_(*member);
     }
 
-    // The keys taken before a layer fell asleep are asked again.
-    if (!sleptNow_.empty()) {
+    // The keys taken before a layer fell asleep are asked again (from the records, only the
+    // groups' sleepers).
+    const BIT groupsSlept = sleptNow_.size() > sleptByPosition;
+    if (groupsSlept || (!fromKept && !sleptNow_.empty())) {
         std::sort(sleptNow_.begin(), sleptNow_.end());
         for (U32 k = 0; k < 2; ++k) {
             const LayerList& list = k == 0 ? activeByX : activeByY;
@@ -403,15 +597,49 @@ void BLevel::UpdateActivation()
 
     for (LayerList* list : {&activeByX, &activeByY, &activeById})
         list->insert(list->end(), woken.begin(), woken.end());
-    radixSorter.Sort(activeByX, 0, positionKeys_[0]);
-    radixSorter.Sort(activeByY, 1, positionKeys_[1]);
+    // The sorts' moves are kept for the order this step leaves.
+    BIT movesKnown = true;
+    const auto sort = [&](LayerList& list, U32 key) {
+        radixSorter.Sort(list, key, positionKeys_[key]);
+        movesKnown = movesKnown && radixSorter.LastOrderKnown;
+        sortMoves_[key].swap(radixSorter.LastOrder);
+    };
+    sort(activeByX, 0);
+    sort(activeByY, 1);
 
     // The id list's keys; the same walk clears the event words of the awake objects, which the
     // last step does too (nothing reads them in between), and finds whether any entry sleeps.
+    // The records answer for the entries the step started with.
     std::vector<U64>& idKeys = positionKeys_[2];
     idKeys.resize(activeById.size());
-    BIT anyAsleep = false;
-    for (std::size_t i = 0; i < activeById.size(); ++i) {
+    awakeAt_.resize(activeById.size());
+    BIT anyAsleep = false, objectsOnly = true, repeats = !fromKept;
+    std::size_t i = 0;
+    if (fromKept) {
+        for (; i < startCount; ++i) {
+            ActivationEntry_& e = activationEntries_[i];
+            if ((e.flags & EntryAwake) && groupsSlept &&
+                std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById[i].Get()))
+                e.flags &= U08(~EntryAwake);
+            const BIT awake = (e.flags & EntryAwake) != 0;
+            idKeys[i] = awake ? e.key[2] : ~U64{0};
+            awakeAt_[i] = awake;
+            anyAsleep = anyAsleep || !awake;
+            if (awake && !(e.flags & EntryCleared))
+                static_cast<BLevelObject&>(*activeById[i]).ClearEvents();
+        }
+        // A woken object still listed from before would stand in the lists twice.
+        if (!woken.empty()) {
+            std::vector<const ILevelLayer*> wokenNow;
+            for (const Sx<ILevelLayer>& layer : woken)
+                wokenNow.push_back(layer.Get());
+            std::sort(wokenNow.begin(), wokenNow.end());
+            for (std::size_t j = 0; j < startCount && !repeats; ++j)
+                repeats = std::binary_search(wokenNow.begin(), wokenNow.end(), keptIds_[j]);
+            repeats = repeats || std::adjacent_find(wokenNow.begin(), wokenNow.end()) != wokenNow.end();
+        }
+    }
+    for (; i < activeById.size(); ++i) {
         PrefetchFarAhead(activeById, i, [](ILevelLayer& layer) {
             if (const BLevelObject* object = layer.AsLevelObject()) {
                 object->PrefetchSortKey(2);
@@ -420,27 +648,42 @@ void BLevel::UpdateActivation()
         });
         ILevelLayer* layer = activeById[i].Get();
         idKeys[i] = layer ? layer->GetSortKeyBytes(2) : ~U64{0};
-        if (!layer || !layer->IsEnabled()) {
+        BLevelObject* object = layer ? layer->AsLevelObject() : nullptr;
+        objectsOnly = objectsOnly && object;
+        awakeAt_[i] = layer && layer->IsEnabled();
+        if (!awakeAt_[i])
             anyAsleep = true;
-        } else if (BLevelObject* object = layer->AsLevelObject()) {
+        else if (object)
             object->ClearEvents();
-        }
     }
-    radixSorter.Sort(activeById, 2, idKeys);
+    sort(activeById, 2);
 
     // The asleep objects stand at the tails of the two position lists after the sort.
     for (LayerList* list : {&activeByX, &activeByY})
         while (!list->empty() && !list->back()->IsEnabled())
             list->pop_back();
 
+    // With distinct objects, whether each entry of the sorted id list is awake is known from the
+    // walk above (a repeated one would be asked again after its first place was restored).
+    const BIT awakeKnown = movesKnown && !repeats && objectsOnly;
+    if (awakeKnown) {
+        const std::vector<U32>& idMoves = sortMoves_[2];
+        awakeSorted_.resize(activeById.size());
+        for (std::size_t j = 0; j < activeById.size(); ++j)
+            awakeSorted_[j] = awakeAt_[idMoves.empty() ? j : idMoves[j]];
+    }
+
     // The asleep entries leave the id list at their step, their handles released there; the list
-    // closes up over them once, at the end.
+    // closes up over them once, at the end. Only releasing a last hold can run anything that might
+    // write an awake object's event words again.
     if (anyAsleep) {
-        for (std::size_t i = activeById.size(); i-- > 0;) {
-            Sx<ILevelLayer>& layer = activeById[i];
-            if (layer->IsEnabled()) {
-                if (BLevelObject* object = AsObject(layer))
-                    object->ClearEvents();
+        BIT mayHaveRun = !awakeKnown;
+        for (std::size_t j = activeById.size(); j-- > 0;) {
+            Sx<ILevelLayer>& layer = activeById[j];
+            if (awakeKnown ? awakeSorted_[j] != 0 : layer->IsEnabled()) {
+                if (mayHaveRun)
+                    if (BLevelObject* object = AsObject(layer))
+                        object->ClearEvents();
                 continue;
             }
             const BIT parked = !layer->IsAlwaysEnabled() && (PropertyWord(layer) & BLevelObject::DeletedBit) == 0;
@@ -448,11 +691,13 @@ void BLevel::UpdateActivation()
                 layer->RestoreStartState(1);
                 respawnWaitList.push_back(layer);
             }
+            mayHaveRun = mayHaveRun || layer.Count() <= 1;
             layer.Release();
         }
         activeById.erase(std::remove_if(activeById.begin(), activeById.end(), [](const Sx<ILevelLayer>& layer) { return !layer; }),
                          activeById.end());
     }
+    KeepOrder_(fromKept && awakeKnown, startCount, objectsOnly && movesKnown);
 
     for (std::size_t w = flagBits.size(); w-- > 0;)
         flagBits[w] = 0;

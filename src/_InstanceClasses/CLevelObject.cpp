@@ -226,17 +226,6 @@ U08 BLevelObject::GetSortKeyByte(U32 key, U32 byte) const
     return SortKeyByteOf(SortKeyOf(floValues_[XIndex + k]), byte);
 }
 
-U64 BLevelObject::GetSortKeyBytes(U32 key) const
-{
-    if (!IsEnabled() && key <= 3)
-        return ~U64{0};
-    const U32 k = key & 3;
-    // The id's four bytes answer bytes 0-3 and again 4-7.
-    if (k == 2)
-        return U64(U32(orderKey_)) * 0x100000001u;
-    return SortKeyOf(floValues_[XIndex + k]);
-}
-
 U64 BLevelObject::GetSortKey(U32 key) const
 {
     if (key <= 3)

@@ -177,7 +177,17 @@ public:
     S32 GetMirror() const override { return S32((GetPropertyWord() >> 8) & 3); }
     U08 GetSortKeyByte(U32 key, U32 byte) const override;
     U64 GetSortKey(U32 key) const override;
-    U64 GetSortKeyBytes(U32 key) const override;
+    // Inline: the activation step asks it of every awake object.
+    U64 GetSortKeyBytes(U32 key) const override
+    {
+        if (!IsEnabled() && key <= 3)
+            return ~U64{0};
+        const U32 k = key & 3;
+        // The id's four bytes answer bytes 0-3 and again 4-7.
+        if (k == 2)
+            return U64(U32(orderKey_)) * 0x100000001u;
+        return SortKeyOf(floValues_[XIndex + k]);
+    }
     BLevelObject* AsLevelObject() override { return this; }
     // Cache hints for the walks over the level's sorted lists: the flag word with the position a
     // key reads (keys 0 and 1), and the event words the activation step clears.

@@ -44,16 +44,17 @@ BIT SweepAlongY(const std::vector<CollisionBox>& boxes, const std::vector<U08>& 
 
 CollisionStage::PairObserver CollisionStage::pairObserver = nullptr;
 
-CollisionBox CollisionBox::At(F64 x, F64 y, const FrameBox& b)
+namespace
+{
+// CollisionBox::At, inline for the stage's own walks.
+inline CollisionBox Place(F64 x, F64 y, const FrameBox& b)
 {
     return {std::min(x + b.x1, x + b.x2), std::min(y + b.y1, y + b.y2), std::max(x + b.x1, x + b.x2),
             std::max(y + b.y1, y + b.y2)};
 }
+} // namespace
 
-CollisionBox CollisionBox::Union(const CollisionBox& o) const
-{
-    return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
-}
+CollisionBox CollisionBox::At(F64 x, F64 y, const FrameBox& b) { return Place(x, y, b); }
 
 namespace
 {
@@ -115,8 +116,8 @@ void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, F
     if (!(memo ? memo->BoxOf(*e.animation, e.animTime, box) : FrameBoxAt(*e.animation, e.animTime, box)))
         return;
     e.boxed = true;
-    e.previous = CollisionBox::At(e.px, e.py, box);
-    e.current = CollisionBox::At(e.x, e.y, box);
+    e.previous = Place(e.px, e.py, box);
+    e.current = Place(e.x, e.y, box);
     e.swept = e.previous.Union(e.current);
 }
 
@@ -148,8 +149,27 @@ void CollisionStage::Snapshot_(const LayerList& list)
     boxKind_.resize(list.size());
     // Nothing runs between the entries: the frame box of one animation at one time stays the same.
     FrameMemo memo;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        PrefetchLayersFarAhead(list, i);
+    // A visit is short and reads four lines of an object far from the last one: the first line of
+    // the layer 32 places on is asked for, then the lines Take_ reads of the object 16 places on.
+    constexpr std::size_t Far = 32, Near = 16;
+    const std::size_t n = list.size();
+    const auto near = [&list](std::size_t k) {
+        if (BLevelObject* object = list[k] ? list[k]->AsLevelObject() : nullptr) {
+            __builtin_prefetch(&object->AnimationRef());
+            __builtin_prefetch(object->FloCell(BLevelObject::PrevAnimTimeIndex));
+            __builtin_prefetch(object->FloCell(BLevelObject::PrevXIndex));
+            __builtin_prefetch(object->FloCell(BLevelObject::YIndex));
+        }
+    };
+    for (std::size_t k = 0; k < std::min(n, Far); ++k)
+        __builtin_prefetch(list[k].Get());
+    for (std::size_t k = 0; k < std::min(n, Near); ++k)
+        near(k);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + Far < n)
+            __builtin_prefetch(list[i + Far].Get());
+        if (i + Near < n)
+            near(i + Near);
         ILevelLayer* layer = list[i].Get();
         Take_(entries_[i], layer, layer ? layer->AsLevelObject() : nullptr, &memo);
         Pack_(i);
@@ -183,19 +203,22 @@ BIT CollisionStage::BuildPairs_()
     const auto before = [](const SweepKey& a, const SweepKey& b) {
         return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
     };
+    // Each key carries the rest of its box along the sweep, so the sweep reads the keys alone.
+    const auto key = [&](U32 i) {
+        const CollisionBox& b = box_[i];
+        return SweepKey{lo(b), crossLo(b), hi(b), crossHi(b), i};
+    };
     placed_.assign(n, 0);
     std::size_t kept = 0;
     for (const SweepKey& k : order_)
         if (k.index < n && boxKind_[k.index] == Sweepable && !placed_[k.index]) {
             placed_[k.index] = 1;
-            order_[kept++].index = k.index;
+            order_[kept++] = key(k.index);
         }
     order_.resize(kept);
     for (std::size_t i = 0; i < n; ++i)
         if (boxKind_[i] == Sweepable && !placed_[i])
-            order_.push_back({0, 0, U32(i)});
-    for (SweepKey& k : order_)
-        k.lo = lo(box_[k.index]), k.cross = crossLo(box_[k.index]);
+            order_.push_back(key(U32(i)));
     std::size_t moves = 0;
     const std::size_t budget = 8 * order_.size() + 64;
     for (std::size_t s = 1; s < order_.size() && moves <= budget; ++s)
@@ -211,18 +234,18 @@ BIT CollisionStage::BuildPairs_()
     // Boxes without NaN have min <= max on both axes, so meeting is symmetric: the sweep along
     // one axis with a check of the other finds every meeting pair once.
     for (std::size_t s = 0; s < order_.size(); ++s) {
-        const U32 ia = order_[s].index;
-        const CollisionBox& a = box_[ia];
-        const F64 end = hi(a), cLo = crossLo(a), cHi = crossHi(a);
+        const SweepKey& a = order_[s];
+        const U32 ia = a.index;
+        const F64 end = a.hi, cLo = a.cross, cHi = a.crossHi;
         for (std::size_t t = s + 1; t < order_.size() && order_[t].lo <= end;) {
             // In a's own run the rest starts beyond a on the other axis too.
             if (t < runEnd_[s] && order_[t].cross > cHi) {
                 t = runEnd_[s];
                 continue;
             }
-            const U32 ib = order_[t].index;
-            const CollisionBox& b = box_[ib];
-            if (!(crossLo(b) > cHi || cLo > crossHi(b) || entries_[ia].object == entries_[ib].object)) {
+            const SweepKey& b = order_[t];
+            const U32 ib = b.index;
+            if (!(b.cross > cHi || cLo > b.crossHi || entries_[ia].object == entries_[ib].object)) {
                 pairs_.push_back({ia, ib});
                 pairs_.push_back({ib, ia});
             }

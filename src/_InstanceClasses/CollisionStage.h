@@ -26,7 +26,10 @@ struct CollisionBox
 
     // The frame box b placed at (x, y), its corners in any order.
     static CollisionBox At(F64 x, F64 y, const FrameBox& b);
-    CollisionBox Union(const CollisionBox& o) const;
+    CollisionBox Union(const CollisionBox& o) const
+    {
+        return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
+    }
     // Sharing an edge counts.
     BIT Meets(const CollisionBox& o) const
     {
@@ -119,7 +122,7 @@ private:
     // Work space of the sweep, kept between stages.
     struct SweepKey
     {
-        F64 lo, cross;
+        F64 lo, cross, hi, crossHi;
         U32 index;
     };
     std::vector<SweepKey> order_;

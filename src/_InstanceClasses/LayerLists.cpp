@@ -89,6 +89,8 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
     const std::size_t n = list.size();
     if (Scratch.size() < n)
         Scratch.resize(n);
+    LastOrderKnown = false;
+    LastOrder.clear();
     if (PassCount == 0 || n == 0)
         return;
     // Bytes past 7 are the classes' own business: only up to 8 come from the packed bytes.
@@ -120,6 +122,7 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
             if (PassCount % 2 != 0)
                 for (std::size_t i = 0; i < n; ++i)
                     Scratch[i] = list[i];
+            LastOrderKnown = PassCount % 2 == 0;
             return;
         }
         for (std::size_t i = 0; i < n; ++i)
@@ -165,6 +168,10 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
         for (std::size_t i = 0; i < n; ++i)
             Scratch[i] = list[from[i]];
         return;
+    }
+    if (packed) {
+        LastOrderKnown = true;
+        LastOrder.assign(from, from + n);
     }
     // Every handle is moved out of the list once (from is a permutation) and back in order; what
     // Scratch held before is released on the way.

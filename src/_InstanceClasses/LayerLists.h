@@ -74,6 +74,11 @@ public:
     void Sort(LayerList& list, U32 keyIndex, const std::vector<U64>& known);
 
     U32 PassCount = 0;
+    // After a sort with the packed bytes that left its result in the list (an even number of
+    // passes): LastOrder[i] is where the entry now at i stood before, and empty when the list was
+    // already in order. False after any other sort.
+    BIT LastOrderKnown = false;
+    std::vector<U32> LastOrder;
     // Kept for the level's own use; the sort does not touch it.
     std::vector<U32> Table;
     // The second buffer of the sort; grown with empty handles to the list's length. A sort of an

@@ -27,7 +27,10 @@ struct World
     std::vector<Sx<BLevelObject>> objects;
     std::mt19937_64 random;
 
-    explicit World(U64 seed) : random(seed) {}
+    // Also quiet steps (the camera only), and objects moved between groups by hand.
+    BIT regroup = false;
+
+    explicit World(U64 seed, BIT withRegroup = false) : random(seed), regroup(withRegroup) {}
     U64 Draw(U64 n) { return n ? random() % n : 0; }
     F64 Uniform(F64 lo, F64 hi) { return lo + (hi - lo) * F64(random() >> 11) / F64(U64(1) << 53); }
 
@@ -66,6 +69,14 @@ struct World
     void Stir()
     {
         BLevel& l = *level;
+        if (regroup && Draw(3) == 0) {
+            l.cameraX += Uniform(-4, 4), l.cameraY += Uniform(-4, 4);
+            ++l.frameCounter;
+            return;
+        }
+        if (regroup)
+            for (U64 n = Draw(4); n > 0; --n)
+                (void)objects[Draw(objects.size())]->SetGroup(Draw(2) == 0 ? 0 : S32(1 + Draw(15)));
         const U64 how = Draw(20);
         if (how == 0) {
             l.cameraX = Uniform(-300, Side), l.cameraY = Uniform(-300, Side);
@@ -164,16 +175,12 @@ protected:
     void TearDown() override { currentObject = {}; }
 };
 
-TEST_F(ActivationAgainstEarlierForm, EveryStepMatchesOnARandomisedLevel)
+// Each step compares the awake lists, the wait list and every object's state after both forms;
+// seen(awakeBefore, waitingBefore) follows each step.
+template <class Seen>
+void Compare(World& reference, World& trimmed, U32 steps, Seen&& seen)
 {
-    constexpr U32 Objects = 4000, Steps = 400;
-    World reference(31), trimmed(31);
-    reference.Enter(Objects);
-    trimmed.Enter(Objects);
-    ASSERT_EQ(State(reference), State(trimmed));
-
-    U64 woke = 0, slept = 0, parked = 0, twice = 0;
-    for (U32 step = 0; step < Steps; ++step) {
+    for (U32 step = 0; step < steps; ++step) {
         reference.Stir();
         trimmed.Stir();
         const std::size_t awakeBefore = reference.level->activeById.size();
@@ -185,19 +192,89 @@ TEST_F(ActivationAgainstEarlierForm, EveryStepMatchesOnARandomisedLevel)
         ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "step " << step;
         ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "step " << step;
         ASSERT_EQ(State(reference), State(trimmed)) << "step " << step;
+        seen(awakeBefore, waitingBefore);
+    }
+}
 
+TEST_F(ActivationAgainstEarlierForm, EveryStepMatchesOnARandomisedLevel)
+{
+    constexpr U32 Objects = 4000, Steps = 400;
+    World reference(31), trimmed(31);
+    reference.Enter(Objects);
+    trimmed.Enter(Objects);
+    ASSERT_EQ(State(reference), State(trimmed));
+
+    U64 woke = 0, slept = 0, parked = 0, twice = 0;
+    Compare(reference, trimmed, Steps, [&](std::size_t awakeBefore, std::size_t waitingBefore) {
         const LayerList& awake = reference.level->activeById;
         woke += awake.size() > awakeBefore ? awake.size() - awakeBefore : 0;
         slept += awakeBefore > awake.size() ? awakeBefore - awake.size() : 0;
         parked += reference.level->respawnWaitList.size() > waitingBefore;
         for (std::size_t i = 1; i < awake.size(); ++i)
             twice += awake[i].Get() == awake[i - 1].Get();
-    }
+    });
+    if (HasFatalFailure())
+        return;
     // The run went through what the step does: objects woke and fell asleep in numbers, were
     // parked, and an object woken again while still listed stood in the list twice.
     EXPECT_GT(woke, 1000u);
     EXPECT_GT(slept, 1000u);
     EXPECT_GT(parked, 100u);
     EXPECT_GT(twice, 0u);
+}
+
+// Many steps start from the order the last one left, which the step then reads from its records:
+// with quiet steps between busy ones, and objects whose own group no longer matches the group
+// list they sleep with, every step must still match.
+TEST_F(ActivationAgainstEarlierForm, StepsFromTheKeptOrderMatch)
+{
+    for (const U64 seed : {7u, 8u, 9u}) {
+        World reference(seed, true), trimmed(seed, true);
+        reference.Enter(3000);
+        trimmed.Enter(3000);
+        constexpr U32 Steps = 300;
+        Compare(reference, trimmed, Steps, [](std::size_t, std::size_t) {});
+        if (HasFatalFailure())
+            return;
+        // Objects switched off and woken again while listed stand in the lists twice, and those
+        // steps read the lists as before.
+        EXPECT_GT(trimmed.level->keptOrderSteps, Steps / 4) << "seed " << seed;
+    }
+}
+// An object switched off while awake and woken again stands in the lists twice; when it then
+// falls asleep, restoring its start state at its first place wakes it again at its second. A
+// kept order with such an entry would answer for both places at once.
+TEST_F(ActivationAgainstEarlierForm, AnObjectListedTwiceMatches)
+{
+    World reference(1), trimmed(1);
+    for (World* w : {&reference, &trimmed}) {
+        for (S32 id = 0; id < 3; ++id) {
+            const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(id);
+            o->SetX(100 + 10 * id), o->SetY(100);
+            o->SetAlwaysEnabled(true), o->SetEnabled(true);
+            w->objects.push_back(o);
+            w->level->AddLayer(Sx<ILevelLayer>(o.Get()));
+        }
+        ASSERT_TRUE(w->level->Enter());
+    }
+    const auto step = [&](auto&& change) {
+        for (World* w : {&reference, &trimmed}) {
+            change(*w);
+            ++w->level->frameCounter;
+        }
+        oldactivation::UpdateActivation(*reference.level);
+        trimmed.level->UpdateActivation();
+        ASSERT_EQ(State(reference), State(trimmed));
+    };
+    step([](World&) {});
+    step([](World& w) {
+        BLevelObject& o = *w.objects[1];
+        o.SetAlwaysEnabled(false), o.SetEnabled(false);
+    });
+    ASSERT_EQ(trimmed.level->activeById.size(), 4u);
+    step([](World& w) { w.objects[1]->SetX(5000); });
+    EXPECT_EQ(trimmed.level->activeById.size(), 3u);
+    step([](World&) {});
 }
 } // namespace
