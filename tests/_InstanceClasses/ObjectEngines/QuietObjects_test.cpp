@@ -1,11 +1,13 @@
-// Objects whose engines all leave a message without effect: which messages count as quiet, and a
+// Objects whose engines all leave a message without effect: which messages count as quiet, a
 // randomised level ticked and drawn against the walks and fan-outs of before (OldPasses.h), with
-// engines changed between ticks and inside pass 1.
+// engines changed between ticks and inside pass 1, and the hold pass 1 keeps for a script.
 #include "ObjectEngineTest.h"
 #include "OldPasses.h"
 
+#include "ContainerWriter/ScriptAssembler.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
+#include "Support/ScriptFunctions.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/TestLayer.h"
@@ -291,5 +293,49 @@ TEST_F(QuietObjects, TicksAndFramesMatchTheWalksOfBeforeOnRandomisedLevels)
             *twin = Twin{};
         }
     }
+}
+// The count of the current object's handles while its script's step runs.
+S32 countInScript = -1;
+void CountingDispatch(CValuePacket& arguments, CValuePacket& result)
+{
+    countInScript = Sx<BLevelObject>(currentObject.Get()).Count() - 1;
+    RecordingDispatch(arguments, result);
+}
+
+TEST_F(QuietObjects, PassOneHoldsAQuietObjectWhoseScriptRuns)
+{
+    // A script may take its object away: the walk holds it through the step, as it holds every
+    // object whose engines are not all quiet.
+    const ScriptFunctionsScope scope;
+    const EasyScriptFunctions counting(TestScriptDescriptors(), CountingDispatch);
+    SetEasyScriptFunctions(&counting);
+    const AssembledScript script = AssembleScript("(test_record 1)", counting);
+    Twin& twin = fresh;
+    twin.level = Sx<BLevel>(SITE_NEW BLevel());
+    for (const BIT scripted : {true, false}) {
+        const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(S32(twin.objects.size()));
+        o->SetFirstEngine(engines[2]);
+        o->SetEnabled(true);
+        o->SetAlwaysEnabled(true);
+        if (scripted) {
+            o->ScriptWords() = script.words;
+            o->ScriptData() = script.literals;
+        }
+        twin.level->AddLayer(Sx<ILevelLayer>(o.Get()));
+        twin.objects.push_back(o);
+    }
+    ASSERT_TRUE(twin.level->Enter());
+    const Sx<BLevelObject>& scripted = twin.objects[0];
+    ASSERT_TRUE(scripted->GetScriptRunner());
+    ASSERT_NE(scripted->GetQuietMessages() >> EnginePass1 & 1, 0u);
+    const S32 between = scripted.Count();
+    twin.level->Update();
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
+    EXPECT_EQ(countInScript, between + 1);
+    // Gone before the table the scripts were loaded with.
+    for (const Sx<BLevelObject>& o : twin.objects)
+        o->OnLevelClose();
+    twin = Twin{};
 }
 } // namespace
