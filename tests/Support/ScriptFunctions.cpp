@@ -97,10 +97,11 @@ void RecordingDispatch(CValuePacket& arguments, CValuePacket& result)
     }
     switch (id) {
     case TestFunctionId::Add: {
-        S64 sum = 0;
+        // Wraps as the words do: a script may add any values.
+        U64 sum = 0;
         for (S64 v : arguments.GetIntArray())
-            sum += v;
-        result.SetResultInt(sum);
+            sum += U64(v);
+        result.SetResultInt(S64(sum));
         break;
     }
     case TestFunctionId::Get:
