@@ -190,6 +190,24 @@ std::string Written(const CConfigManager& store)
 
 } // namespace
 
+// Inputs of this many bytes reach every branch of the save reader (a section's name index grows
+// at 32 keys and the section list's at 32 sections: a few hundred bytes), and longer ones only
+// make every run slower. The fuzzer takes it unless its command line gives a length.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with("-max_len="))
+            return 0;
+    static std::vector<char*> arguments;
+    static char maxLen[] = "-max_len=512";
+    arguments.assign(*argv, *argv + *argc);
+    arguments.insert(arguments.begin() + 1, maxLen);
+    arguments.push_back(nullptr);
+    *argv = arguments.data();
+    *argc += 1;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Setup();
