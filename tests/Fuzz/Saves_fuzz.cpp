@@ -10,10 +10,10 @@
 // every run slow). Each run starts from the game's and the levels' starting variables.
 //
 // Input: a byte whose bit 7 asks for the levels' sections (else only the game's state is restored
-// and stored), whose bit 6 asks for the files to be loaded and bit 5 with it for the stores to be
-// saved to them, and whose low 5 bits less 16 pick the slot; two bytes that split the rest into
-// the two files, in which "%1" and "%2" stand for the LUCID texts of the two levels (the names of
-// their sections).
+// and stored), whose bit 6 asks for the files to be loaded and bits 5 and 4 with it for the stores
+// to be saved to them, and whose low 4 bits less 8 pick the slot; two bytes that split the rest
+// into the two files, in which "%1" and "%2" stand for the LUCID texts of the two levels (the
+// names of their sections).
 //
 // With the files, the input is written to the "Saves" folder of a temporary program folder and
 // loaded (and saved and loaded again) by the game functions. Without them, the stores read the
@@ -190,16 +190,17 @@ std::string Written(const CConfigManager& store)
 
 } // namespace
 
-// Inputs of this many bytes reach every branch of the save reader (a section's name index grows
-// at 32 keys and the section list's at 32 sections: a few hundred bytes), and longer ones only
-// make every run slower. The fuzzer takes it unless its command line gives a length.
+// Inputs of this many bytes hold the seeds whole and reach every branch of the save reader (a
+// section's name index grows at 32 keys and the section list's at 32 sections, each in fewer than
+// 150 bytes); longer ones only make every run slower, a microsecond or so a byte. The fuzzer takes
+// it unless its command line gives a length.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     for (int i = 1; i < *argc; ++i)
         if (std::string_view((*argv)[i]).starts_with("-max_len="))
             return 0;
     static std::vector<char*> arguments;
-    static char maxLen[] = "-max_len=512";
+    static char maxLen[] = "-max_len=384";
     arguments.assign(*argv, *argv + *argc);
     arguments.insert(arguments.begin() + 1, maxLen);
     arguments.push_back(nullptr);
@@ -213,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Setup();
     const BIT withLevels = size > 0 && (data[0] & 0x80) != 0;
     const BIT withFiles = size > 0 && (data[0] & 0x40) != 0;
-    const BIT savedToFiles = withFiles && (data[0] & 0x20) != 0;
-    const S32 slot = size > 0 ? S32(data[0] & 0x1F) - 16 : 0;
+    const BIT savedToFiles = withFiles && (data[0] & 0x30) == 0x30;
+    const S32 slot = size > 0 ? S32(data[0] & 0x0F) - 8 : 0;
     const std::size_t rest = size > 3 ? size - 3 : 0;
     const std::size_t split = rest == 0 ? 0 : (std::size_t(data[1]) << 8 | data[2]) % (rest + 1);
     const char* body = reinterpret_cast<const char*>(data) + (size > 3 ? 3 : size);
