@@ -172,11 +172,13 @@ void Call(U16 id, const std::vector<S64>& values = {}, const char* text = nullpt
     RunEngineFunction(arguments, result);
 }
 
-// The store as a load of a file of that text leaves it.
+// The store as a load of a file of that text leaves it; an empty text stands for a missing file,
+// which leaves the store without sections.
 void ReadInto(CConfigManager& store, std::string_view text)
 {
     store.Clear();
-    store.ReadText(text, CConfigManager::OwnOrigin);
+    if (!text.empty())
+        store.ReadText(text, CConfigManager::OwnOrigin);
 }
 
 // The store's text as a save writes it.
