@@ -1,9 +1,8 @@
-// libFuzzer target over the save files as a game meets them: the input becomes the global save
-// file and a slot's file in the "Saves" folder of a temporary program folder; then the saves are
-// loaded, the game's state is restored from them (the high scores and saved variables, and the
-// phantom flags and variables of both levels from their sections), the high-score table is read
-// and added to, the state is stored again as a level change stores it, and the stores are saved
-// and loaded.
+// libFuzzer target over the save files as a game meets them: the input is the global save file
+// and a slot's file; the saves are loaded, the game's state is restored from them (the high
+// scores and saved variables, and the phantom flags and variables of both levels from their
+// sections), the high-score table is read and added to, the state is stored again as a level
+// change stores it, and the stores are saved and the slot's store loaded again.
 //
 // The game runs from the first run on at the first of two levels, and both levels stay loaded:
 // each run reads and writes their sections as entering and leaving them would, without loading
@@ -11,13 +10,22 @@
 // every run slow). Each run starts from the game's and the levels' starting variables.
 //
 // Input: a byte whose bit 7 asks for the levels' sections (else only the game's state is restored
-// and stored) and whose low 7 bits less 64 pick the slot, two bytes that split the rest into the
-// two files, in which "%1" and "%2" stand for the LUCID texts of the two levels (the names of
-// their sections).
+// and stored), whose bit 6 asks for the files to be loaded and bits 5 and 4 with it for the stores
+// to be saved to them, and whose low 4 bits less 8 pick the slot; two bytes that split the rest
+// into the two files, in which "%1" and "%2" stand for the LUCID texts of the two levels (the
+// names of their sections).
+//
+// With the files, the input is written to the "Saves" folder of a temporary program folder and
+// loaded (and saved and loaded again) by the game functions. Without them, the stores read the
+// two texts, and write themselves and read the slot's text back, as those functions' loads and
+// saves do but in memory: each file read or written costs several times the parsing of a short
+// input (the folder check, the file operations), and does the same for every input.
 #include "ContainerWriter/ContainerWriter.h"
 #include "Fwk/CErrorLog.h"
+#include "Fwk/CFileIO.h"
 #include "Fwk/Config/CConfigManager.h"
 #include "Main/Types/CValuePacket.h"
+#include "Platform/PlatFiles.h"
 #include "Support/AllegroTest.h"
 #include "ContainerWriter/LevelBuilder.h"
 #include "_DataClasses/DGameSettings.h"
@@ -30,9 +38,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lb = levelbuilder;
 
@@ -57,9 +68,19 @@ LUCID Id(U08 seed)
     return id;
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+// Plain calls: a file stream's buffer and locale cost more than writing a short file.
+void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
 }
 
 // The level sections' names put in for their marks.
@@ -86,8 +107,17 @@ LUCID WriteLevel(U08 seed)
     const SContainerSpec spec =
         lb::LevelSpec(3, Id(seed), {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload(s))}, {objects});
     const std::vector<U08> bytes = WriteContainerFile(spec);
-    WriteFile(root / "games" / (std::to_string(seed) + ".qlv"), std::string(bytes.begin(), bytes.end()));
+    WriteFile((root / "games" / (std::to_string(seed) + ".qlv")).string(), std::string(bytes.begin(), bytes.end()));
     return spec.id;
+}
+
+// The game's and the levels' variables at their starting values.
+void ResetVariables()
+{
+    game->variables = game->variableDefaults;
+    game->globalVariables = game->globalVariableDefaults;
+    for (U32 i = 0; i < 2; ++i)
+        levels[i].level->variables = levels[i].variables;
 }
 
 void Setup()
@@ -127,6 +157,7 @@ void Setup()
     levels = new HeldLevel[2]{{CGameEngine::CurrentLevel(), {}}, {other, {}}};
     for (U32 i = 0; i < 2; ++i)
         levels[i].variables = levels[i].level->variables;
+    ResetVariables();
 }
 
 void Call(U16 id, const std::vector<S64>& values = {}, const char* text = nullptr)
@@ -141,27 +172,75 @@ void Call(U16 id, const std::vector<S64>& values = {}, const char* text = nullpt
     RunEngineFunction(arguments, result);
 }
 
+// The store as a load of a file of that text leaves it; an empty text stands for a missing file,
+// which leaves the store without sections.
+void ReadInto(CConfigManager& store, std::string_view text)
+{
+    store.Clear();
+    if (!text.empty())
+        store.ReadText(text, CConfigManager::OwnOrigin);
+}
+
+// The store's text as a save writes it.
+std::string Written(const CConfigManager& store)
+{
+    CFileIO image;
+    store.WriteAll(image);
+    const std::vector<U08>& bytes = image.GetBuffer();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace
+
+// Inputs of this many bytes hold the seeds whole and reach every branch of the save reader (a
+// section's name index grows at 32 keys and the section list's at 32 sections, each in fewer than
+// 150 bytes); longer ones only make every run slower, a microsecond or so a byte. The fuzzer takes
+// it unless its command line gives a length.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with("-max_len="))
+            return 0;
+    static std::vector<char*> arguments;
+    static char maxLen[] = "-max_len=384";
+    arguments.assign(*argv, *argv + *argc);
+    arguments.insert(arguments.begin() + 1, maxLen);
+    arguments.push_back(nullptr);
+    *argv = arguments.data();
+    *argc += 1;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Setup();
     const BIT withLevels = size > 0 && (data[0] & 0x80) != 0;
-    const S32 slot = size > 0 ? S32(data[0] & 0x7F) - 64 : 0;
+    const BIT withFiles = size > 0 && (data[0] & 0x40) != 0;
+    const BIT savedToFiles = withFiles && (data[0] & 0x30) == 0x30;
+    const S32 slot = size > 0 ? S32(data[0] & 0x0F) - 8 : 0;
     const std::size_t rest = size > 3 ? size - 3 : 0;
     const std::size_t split = rest == 0 ? 0 : (std::size_t(data[1]) << 8 | data[2]) % (rest + 1);
     const char* body = reinterpret_cast<const char*>(data) + (size > 3 ? 3 : size);
-    Call(0x0908, {slot}); // game_load_from_slot: the slot's file name
-    WriteFile(CGameEngine::GlobalSaveFile(), Named(std::string(body, split)));
-    WriteFile(CGameEngine::SlotSaveFile(slot), Named(std::string(body + split, rest - split)));
-
-    Call(0x0508); // game_load_saves_file
-    // A game's start: its variables at their defaults, then the state the stores hold, then the
-    // start level's section as its entry reads it.
-    game->variables = game->variableDefaults;
-    game->globalVariables = game->globalVariableDefaults;
-    for (U32 i = 0; i < 2; ++i)
-        levels[i].level->variables = levels[i].variables;
+    const std::string globalText = Named(std::string(body, split));
+    const std::string slotText = Named(std::string(body + split, rest - split));
+    // The slot, whose file no earlier run left: a change reads none.
+    if (slot != CGameEngine::SaveSlot())
+        Call(0x0908, {slot}); // game_load_from_slot
+    if (withFiles) {
+        // Where the engine reads them: its names use its own separator.
+        WriteFile(PlatNativePath(CGameEngine::GlobalSaveFile()), globalText);
+        WriteFile(PlatNativePath(CGameEngine::SlotSaveFile(slot)), slotText);
+        Call(0x0508); // game_load_saves_file
+        // The engine must have read what was written, or the run tests nothing of the input.
+        for (CConfigManager* store : {&CGameEngine::GlobalSaveStore(), &CGameEngine::SlotSaveStore()})
+            if (store->LoadFailed() || store->GetFileName().empty())
+                __builtin_trap();
+    } else {
+        ReadInto(CGameEngine::GlobalSaveStore(), globalText);
+        ReadInto(CGameEngine::SlotSaveStore(), slotText);
+    }
+    // A game's start: its variables at their defaults (where the last run left them), then the
+    // state the stores hold, then the start level's section as its entry reads it.
     CGameEngine::RestoreGameState();
     if (withLevels)
         levels[0].level->LoadPhantoms();
@@ -181,9 +260,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         levels[1].level->LoadPhantoms();
         levels[1].level->StorePhantoms();
     }
-    Call(0x0608); // game_save
-    Call(0x0708); // game_load
+    if (savedToFiles) {
+        Call(0x0608); // game_save
+        Call(0x0708); // game_load
+    } else {
+        // Both stores as a save writes them, and the slot's read back as a load reads it.
+        (void)Written(CGameEngine::GlobalSaveStore());
+        ReadInto(CGameEngine::SlotSaveStore(), Written(CGameEngine::SlotSaveStore()));
+    }
+    // The run gives back what it took (the stores, the scores, the variables' texts), so that the
+    // fuzzer counts as many frees as allocations and does not look for a leak after the run; and
+    // the slot's file goes, so that a change of slot reads none.
+    CGameEngine::GlobalSaveStore().Clear();
+    CGameEngine::SlotSaveStore().Clear();
     CGameEngine::HighScores().clear();
+    ResetVariables();
+    if (withFiles)
+        std::filesystem::remove(PlatNativePath(CGameEngine::SlotSaveFile(slot)));
     return 0;
 }
 
