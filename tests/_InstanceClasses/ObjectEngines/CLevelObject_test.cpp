@@ -126,10 +126,7 @@ protected:
     void SetUp() override
     {
         ObjectEngineTest::SetUp();
-        EnsureAllegro();
-        CRender::Init();
-        CRender::BeginFrame();
-        CRender::SetGameResolution(320, 240);
+        StartDrawing();
     }
     void TearDown() override
     {

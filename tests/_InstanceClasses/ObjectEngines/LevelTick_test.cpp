@@ -56,10 +56,7 @@ protected:
     void SetUp() override
     {
         ObjectEngineTest::SetUp();
-        EnsureAllegro();
-        CRender::Init();
-        CRender::BeginFrame();
-        CRender::SetGameResolution(320, 240);
+        StartDrawing();
         level = Sx<BLevel>(SITE_NEW BLevel());
     }
     void TearDown() override

@@ -5,6 +5,8 @@
 #include "_FileTypeClasses/GameFileFixtures.h"
 
 #include "Fwk/LUCID.h"
+#include "Main/Engine/Render/CRender.h"
+#include "Support/AllegroTest.h"
 #include "Support/RecordingDispatcher.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
 #include "plugin/PluginLog.h"
@@ -35,6 +37,15 @@ protected:
         CGameDataMaster::Exit();
         RebindElsewhere();
         fixtures::CatalogueTest::TearDown();
+    }
+
+    // The renderer set up for a frame at 320 x 240, for tests that draw objects.
+    static void StartDrawing()
+    {
+        EnsureAllegro();
+        CRender::Init();
+        CRender::BeginFrame();
+        CRender::SetGameResolution(320, 240);
     }
 
     // A built-in engine made by the registry the way the program makes them at start-up.

@@ -42,10 +42,7 @@ protected:
     void SetUp() override
     {
         ObjectEngineTest::SetUp();
-        EnsureAllegro();
-        CRender::Init();
-        CRender::BeginFrame();
-        CRender::SetGameResolution(320, 240);
+        StartDrawing();
         engines = {Sx<BLevelObjectEngine>(), MakeBuiltIn(0, 40), MakeBuiltIn(1, 41), MakeBuiltIn(2, 42), Plugin(43)};
         unbound = Sx<BLevelObjectEngine>(SITE_NEW BLevelObjectEngine());
     }
