@@ -402,9 +402,9 @@ private:
     std::array<std::vector<U32>, 3> sortMoves_;
     std::vector<U08> awakeAt_, awakeSorted_;
     std::vector<U32> newPlace_;
-    // The members of the group lists, as last seen and sorted: the group step may put them to
-    // sleep whatever their own group now is.
-    std::vector<const ILevelLayer*> groupMembersSeen_, groupMembersSorted_;
+    // The members of the group lists, sorted: the group step may put them to sleep whatever their
+    // own group now is.
+    std::vector<const ILevelLayer*> groupMembers_;
     // The kept order still describes the lists.
     BIT OrderStillKept_() const;
     // The step's first walk with the kept order: each entry's record, the sleeping by position,

@@ -343,15 +343,11 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
         }
         placeOfIdKnown_ = true;
     }
-    groupMembersSeen_.clear();
+    groupMembers_.clear();
     for (const LayerList& group : groupLists)
         for (const Sx<ILevelLayer>& member : group)
-            groupMembersSeen_.push_back(member.Get());
-    if (groupMembersSeen_.size() != groupMembersSorted_.size() ||
-        !std::is_permutation(groupMembersSeen_.begin(), groupMembersSeen_.end(), groupMembersSorted_.begin())) {
-        groupMembersSorted_ = groupMembersSeen_;
-        std::sort(groupMembersSorted_.begin(), groupMembersSorted_.end());
-    }
+            groupMembers_.push_back(member.Get());
+    std::sort(groupMembers_.begin(), groupMembers_.end());
 
     activationEntries_.resize(n);
     // Each visit is short and reads a few lines of an object far from the last: the hints go
@@ -389,8 +385,8 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
         e.flags = awake ? EntryAwake : 0;
         // Only the group step can still put it to sleep; nothing reads event words before the
         // step clears them.
-        if (awake && (groupMembersSorted_.empty() ||
-                      !std::binary_search(groupMembersSorted_.begin(), groupMembersSorted_.end(), &object))) {
+        if (awake && (groupMembers_.empty() ||
+                      !std::binary_search(groupMembers_.begin(), groupMembers_.end(), &object))) {
             object.ClearEvents();
             e.flags |= EntryCleared;
         }
