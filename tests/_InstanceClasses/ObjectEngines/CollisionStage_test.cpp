@@ -11,6 +11,7 @@
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CollisionStage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -282,45 +283,56 @@ protected:
     }
 };
 
-TEST_F(CollisionStageTest, PairsAndMessagesMatchTheWalkOverEveryPairTickByTick)
+// Fills both worlds with the same objects, moves them a first tick's worth, then runs the walk and
+// the stage side by side for `ticks` ticks, comparing their events tick by tick.
+struct TickByTick
 {
-    constexpr U32 Objects = 2500, Ticks = 8;
-    const F64 side = 1800.0;
-    World reference(99), stage(99);
+    U64 pairs = 0, messages = 0;
+    // Ticks with fewer than four messages per awake object: the stage kept to the sweep's pairs.
+    U64 quietTicks = 0;
+};
+
+TickByTick CompareTickByTick(World& reference, World& stage, U32 objects, U32 ticks, F64 side)
+{
+    TickByTick run;
     for (World* w : {&reference, &stage}) {
         active = w;
-        for (U32 i = 0; i < Objects; ++i)
+        for (U32 i = 0; i < objects; ++i)
             w->level->activeById.push_back(Sx<ILevelLayer>(Make(*w, side).Get()));
-        // A first tick's worth of movement.
         active = nullptr;
         Advance(*w, side);
     }
-
-    U64 pairs = 0, messages = 0, quietTicks = 0;
-    for (U32 tick = 0; tick < Ticks; ++tick) {
+    for (U32 tick = 0; tick < ticks; ++tick) {
         RunBothStages(reference, stage);
-
-        ASSERT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
-        for (std::size_t i = 0; i < reference.log.size(); ++i)
-            ASSERT_EQ(reference.log[i], stage.log[i])
-                << "tick " << tick << " event " << i << ": " << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
+        EXPECT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
+        for (std::size_t i = 0; i < std::min(reference.log.size(), stage.log.size()); ++i)
+            if (reference.log[i] != stage.log[i]) {
+                ADD_FAILURE() << "tick " << tick << " event " << i << ": " << Describe(reference.log[i]) << " / "
+                              << Describe(stage.log[i]);
+                return run;
+            }
         U64 tickMessages = 0;
         for (const Event& e : reference.log)
-            (e.kind == 'p' ? pairs : tickMessages) += 1;
-        messages += tickMessages;
-        // Every message reached an engine; with fewer than four per awake object the stage keeps
-        // to the sweep's pairs all through.
-        quietTicks += tickMessages < 4 * reference.level->activeById.size();
+            (e.kind == 'p' ? run.pairs : tickMessages) += 1;
+        run.messages += tickMessages;
+        run.quietTicks += tickMessages < 4 * reference.level->activeById.size();
         reference.log.clear();
         stage.log.clear();
         Advance(reference, side);
         Advance(stage, side);
     }
-    // The run exercised what it is meant to: many pairs and messages, and messages that changed
-    // the list under the stage.
-    EXPECT_GT(pairs, 20000u);
-    EXPECT_GT(messages, 5000u);
-    EXPECT_GT(quietTicks, 2u);
+    return run;
+}
+
+TEST_F(CollisionStageTest, PairsAndMessagesMatchTheWalkOverEveryPairTickByTick)
+{
+    World reference(99), stage(99);
+    const TickByTick run = CompareTickByTick(reference, stage, 2500, 8, 1800.0);
+    // The run exercised what it is meant to: many pairs and messages, ticks in which the stage kept
+    // to the sweep's pairs all through, and messages that changed the list under the stage.
+    EXPECT_GT(run.pairs, 20000u);
+    EXPECT_GT(run.messages, 5000u);
+    EXPECT_GT(run.quietTicks, 2u);
     EXPECT_GT(stage.listChanges, 50u);
     EXPECT_EQ(reference.listChanges, stage.listChanges);
 }
@@ -331,33 +343,11 @@ TEST_F(CollisionStageTest, PairsAndMessagesMatchTheWalkOverEveryPairTickByTick)
 TEST_F(CollisionStageTest, GridLevelsWithSharedFramesMatchTheWalkTickByTick)
 {
     gridLevel = true;
-    constexpr U32 Objects = 3000, Ticks = 6;
-    const F64 side = 1200.0;
     World reference(7), stage(7);
-    for (World* w : {&reference, &stage}) {
-        active = w;
-        for (U32 i = 0; i < Objects; ++i)
-            w->level->activeById.push_back(Sx<ILevelLayer>(Make(*w, side).Get()));
-        active = nullptr;
-        Advance(*w, side);
-    }
-    U64 pairs = 0, messages = 0;
-    for (U32 tick = 0; tick < Ticks; ++tick) {
-        RunBothStages(reference, stage);
-        ASSERT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
-        for (std::size_t i = 0; i < reference.log.size(); ++i)
-            ASSERT_EQ(reference.log[i], stage.log[i])
-                << "tick " << tick << " event " << i << ": " << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
-        for (const Event& e : reference.log)
-            (e.kind == 'p' ? pairs : messages) += 1;
-        reference.log.clear();
-        stage.log.clear();
-        Advance(reference, side);
-        Advance(stage, side);
-    }
+    const TickByTick run = CompareTickByTick(reference, stage, 3000, 6, 1200.0);
     gridLevel = false;
-    EXPECT_GT(pairs, 20000u);
-    EXPECT_GT(messages, 5000u);
+    EXPECT_GT(run.pairs, 20000u);
+    EXPECT_GT(run.messages, 5000u);
 }
 
 // A crowd in which every box meets every other: too many pairs to keep, and so many messages that
