@@ -107,8 +107,16 @@ struct XInputSource::State
     Window window = 0;
     std::vector<XiDevice> devices;
 
-    Window focusSeen = ~Window(0);
-    BIT focused = false;
+    // Where the keyboard goes, as of the event being read: from the focus and crossing events of
+    // the window, which come in the server's order with the raw events. Keys reach the window when
+    // the focus is on it or inside it, or when the focus is the pointer root or a window around it
+    // and the pointer is inside it.
+    BIT focusWithin = false;
+    BIT focusFollowsPointer = false;
+    BIT pointerInside = false;
+    BIT Focused() const { return focusWithin || (focusFollowsPointer && pointerInside); }
+    // The focus as the input read so far last met it: keys held when it went are let go there.
+    BIT wasFocused = false;
 
     U64 repeatDelay = 0;    // clock counts; 0 = no repeats
     U64 repeatInterval = 0;
@@ -217,30 +225,85 @@ struct XInputSource::State
         }
     }
 
-    // Whether input typed now would reach our window: the focus is on it, on a window around
-    // it or inside it, or follows the pointer, which is over it.
-    BIT IsFocused()
+    // The focus and pointer as they are now: where the tracking starts.
+    void ReadFocus()
     {
         Window focus = None;
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
-        if (focus == None)
-            return false;
-        if (focus == PointerRoot) {
-            Window rootReturn = 0, child = 0;
+        focusWithin = focus != None && focus != PointerRoot && Related(focus, window);
+        focusFollowsPointer = focus == PointerRoot || (focus != None && !focusWithin && Related(window, focus));
+        pointerInside = false;
+        Window over = root;
+        for (int depth = 0; depth < 64 && !pointerInside; ++depth) {
+            Window rootReturn = 0, child = None;
             int rx = 0, ry = 0, wx = 0, wy = 0;
             unsigned mask = 0;
-            if (!XQueryPointer(display, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
-                return false;
-            focus = child;
-            if (focus == None)
-                return false;
+            ErrorTrap trap(display);
+            if (!XQueryPointer(display, over, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) || child == None)
+                break;
+            pointerInside = child == window;
+            over = child;
         }
-        if (focus == focusSeen)
-            return focused;
-        focusSeen = focus;
-        focused = Related(focus, window) || Related(window, focus);
-        return focused;
+        wasFocused = Focused();
+    }
+
+    // A focus or crossing event of the window.
+    void Track(const XEvent& event)
+    {
+        switch (event.type) {
+        case FocusIn:
+            switch (event.xfocus.detail) {
+            case NotifyAncestor:
+            case NotifyInferior:
+            case NotifyNonlinear:
+            case NotifyVirtual:
+            case NotifyNonlinearVirtual: // the focus is now the window or inside it
+                focusWithin = true;
+                focusFollowsPointer = false;
+                break;
+            case NotifyPointer: // the focus is around the window, the pointer inside it
+                focusFollowsPointer = true;
+                pointerInside = true;
+                break;
+            default: break;
+            }
+            break;
+        case FocusOut:
+            switch (event.xfocus.detail) {
+            case NotifyAncestor:
+            case NotifyVirtual: // to a window around this one
+                focusWithin = false;
+                focusFollowsPointer = true;
+                break;
+            case NotifyNonlinear:
+            case NotifyNonlinearVirtual: // elsewhere; a crossing event or a FocusIn tells more
+                focusWithin = false;
+                focusFollowsPointer = false;
+                break;
+            case NotifyPointer: focusFollowsPointer = false; break;
+            default: break; // NotifyInferior: still inside
+            }
+            break;
+        case EnterNotify:
+        case LeaveNotify:
+            // A crossing tells whether the focus is the pointer root, the window or one around it.
+            pointerInside = event.type == EnterNotify || event.xcrossing.detail == NotifyInferior;
+            focusFollowsPointer = event.xcrossing.focus;
+            break;
+        default: break;
+        }
+    }
+
+    // Called before each input event is judged and at the end of a pump: when the keyboard has
+    // gone since the last one, the keys still held are let go at that point of the input.
+    BIT SettleFocus(RecordQueue& records)
+    {
+        const BIT now = Focused();
+        if (wasFocused && !now && !heldKeys.empty())
+            ReleaseHeldKeys(records);
+        wasFocused = now;
+        return now;
     }
 
     // `inner` is `outer` or lies inside it.
@@ -502,6 +565,12 @@ BIT XInputSource::Open(U64 window, DeviceTable& devices)
         state->Add(info[i], devices, false);
     if (info)
         XIFreeDeviceInfo(info);
+    // The window's focus and crossing events, from before the state they start from is read.
+    {
+        ErrorTrap trap(state->display);
+        XSelectInput(state->display, state->window, FocusChangeMask | EnterWindowMask | LeaveWindowMask);
+    }
+    state->ReadFocus();
     state->ReadCursor();
     XFlush(state->display);
     state->watch = PlatX11Watch(ConnectionNumber(state->display));
@@ -523,25 +592,25 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
     if (!state_)
         return;
     State& s = *state_;
-    int focusChecked = -1; // unknown until the first event asks
-    const auto focused = [&] {
-        if (focusChecked < 0)
-            focusChecked = s.IsFocused() ? 1 : 0;
-        return focusChecked == 1;
-    };
     // The socket is read only when the background thread saw input on it (every pump without it).
     if (PlatX11TakeWatchedInput(s.watch))
         (void)XPending(s.display);
     while (XEventsQueued(s.display, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(s.display, &event);
+        if (event.type == FocusIn || event.type == FocusOut || event.type == EnterNotify || event.type == LeaveNotify) {
+            if (event.xany.window == s.window)
+                s.Track(event);
+            continue;
+        }
         XGenericEventCookie& cookie = event.xcookie;
         if (cookie.type != GenericEvent || cookie.extension != s.opcode || !XGetEventData(s.display, &cookie))
             continue;
         if (cookie.evtype == XI_HierarchyChanged) {
             s.Hierarchy(*static_cast<const XIHierarchyEvent*>(cookie.data), devices);
         } else if (cookie.evtype == XI_Motion) {
-            s.DeviceMotion(*static_cast<const XIDeviceEvent*>(cookie.data), !s.heldButtons.empty() || focused(), records);
+            const BIT focused = s.SettleFocus(records);
+            s.DeviceMotion(*static_cast<const XIDeviceEvent*>(cookie.data), !s.heldButtons.empty() || focused, records);
         } else if (cookie.evtype == XI_ButtonPress || cookie.evtype == XI_ButtonRelease) {
             // Only the grab: the buttons come as raw events.
         } else {
@@ -553,25 +622,26 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
             // Input goes to the window with the focus; what it holds down is its own until let go,
             // and a pointer pressed on it stays its own until every button is up.
             if (XiDevice* device = s.Find(raw.sourceid)) {
+                const BIT focused = s.SettleFocus(records);
                 switch (cookie.evtype) {
                 case XI_RawKeyPress:
-                    if (focused())
+                    if (focused)
                         s.Key(raw, true, *device, records);
                     break;
                 case XI_RawKeyRelease:
-                    if (s.KeyHeld(device->handle, raw.detail) || focused())
+                    if (s.KeyHeld(device->handle, raw.detail) || focused)
                         s.Key(raw, false, *device, records);
                     break;
                 case XI_RawButtonPress:
-                    if (focused())
+                    if (focused)
                         s.Button(raw, true, *device, records);
                     break;
                 case XI_RawButtonRelease:
-                    if (s.ButtonHeld(device->handle, raw.detail) || focused())
+                    if (s.ButtonHeld(device->handle, raw.detail) || focused)
                         s.Button(raw, false, *device, records);
                     break;
                 case XI_RawMotion:
-                    if (!s.heldButtons.empty() || focused())
+                    if (!s.heldButtons.empty() || focused)
                         s.Motion(raw, *device, records);
                     break;
                 default: break;
@@ -582,20 +652,19 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
     }
 
     // Keys held when the focus goes are let go; held keys repeat while it stays.
-    if (!s.heldKeys.empty() || s.repeating) {
-        if (!focused()) {
+    if (!s.SettleFocus(records)) {
+        if (!s.heldKeys.empty() || s.repeating)
             s.ReleaseHeldKeys(records);
-        } else if (s.repeating && !devices.Find(s.repeatHandle)) {
-            s.repeating = false;
-        } else if (s.repeating) {
-            const U64 now = PlatClock::Now();
-            for (U32 n = 0; now >= s.nextRepeat && n < MaxRepeatsPerPump; ++n) {
-                s.PushKey(s.repeatHandle, s.repeatKey, true, records);
-                s.nextRepeat += s.repeatInterval;
-            }
-            if (now >= s.nextRepeat)
-                s.nextRepeat = now + s.repeatInterval;
+    } else if (s.repeating && !devices.Find(s.repeatHandle)) {
+        s.repeating = false;
+    } else if (s.repeating) {
+        const U64 now = PlatClock::Now();
+        for (U32 n = 0; now >= s.nextRepeat && n < MaxRepeatsPerPump; ++n) {
+            s.PushKey(s.repeatHandle, s.repeatKey, true, records);
+            s.nextRepeat += s.repeatInterval;
         }
+        if (now >= s.nextRepeat)
+            s.nextRepeat = now + s.repeatInterval;
     }
     if (s.cursorStale) {
         s.ReadCursor();

@@ -308,9 +308,10 @@ const char* const EditMarkup = "<qtml>\n<lang=English>\n</lang>\n<theme=Carbon>\
                                "<edit=typed x=40 y=60 w=300 h=14 font=N12 color=field text=\"\"/>\n"
                                "<edit=fast x=40 y=100 w=300 h=14 font=N12 color=field text=\"Ab1!\"/>\n"
                                "<edit=after x=40 y=140 w=300 h=14 font=N12 color=field text=\"Ab\"/>\n"
+                               "<edit=crossed x=40 y=180 w=300 h=14 font=N12 color=field text=\"b\"/>\n"
                                "</win>\n</qtml>\n";
 constexpr std::uint32_t Field = 0x102030, Back = 0x203040;
-constexpr int BoxX = 40, BoxW = 300, BoxH = 14, SinkY = 20, TypedY = 60, FastY = 100, AfterY = 140;
+constexpr int BoxX = 40, BoxW = 300, BoxH = 14, SinkY = 20, TypedY = 60, FastY = 100, AfterY = 140, CrossedY = 180;
 
 class TypedText : public ProgramUnfocused
 {
@@ -401,5 +402,29 @@ TEST_F(TypedText, AKeyLetGoWithThePointerOutsideIsNotHeldAfterwards)
     Unfocus();
     EXPECT_TRUE(WaitFor([&] { return TypedShows(AfterY); }, "\"Ab\" in the typed box"));
     Keep("unfocused-key-let-go-outside.png");
+}
+// In one batch, read by the program in one pump: the pointer goes out over the test's window, "x"
+// is typed there, the pointer comes back, "b" is typed, and the pointer goes out again. Each key
+// goes where the pointer was when it was pressed: the typed box shows "b".
+TEST_F(TypedText, KeysTypedBetweenCrossingsOfOnePumpGoWhereThePointerWas)
+{
+    OpenOutside();
+    FocusTyped();
+    const int screen = DefaultScreen(display);
+    const auto key = [&](unsigned long keysym) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), False, CurrentTime);
+    };
+    XTestFakeMotionEvent(display, screen, 1000, 800, CurrentTime);
+    key(XK_x);
+    XTestFakeMotionEvent(display, screen, OX + BoxX + 200, OY + TypedY + 7, CurrentTime);
+    key(XK_b);
+    XTestFakeMotionEvent(display, screen, 1000, 800, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(OutsideGot(KeyRelease, "\"x\""));
+    ASSERT_TRUE(WaitFor([&] { return Inked(TypedY) > caretInk; }, "the \"b\""));
+    Unfocus();
+    EXPECT_TRUE(WaitFor([&] { return TypedShows(CrossedY); }, "\"b\" in the typed box"));
+    Keep("unfocused-keys-between-crossings.png");
 }
 } // namespace
