@@ -539,7 +539,8 @@ S32 CEditText::HandleInput(std::string& textProperty, QGEID fontId, S32 left, S3
     if (!wasFocused) {
         wasFocused = true;
         typedText.clear();
-        (void)CInput::KeyText(false, 0);
+        // What was typed before the focus came is not the box's; what this tick typed is.
+        CInput::DropEarlierKeyText(false, 0);
     }
     if (!readOnly && !Down(Key::Ctrl) && !Down(Key::Alt) && !Down(KeyTab))
         typedText += CInput::KeyText(false, 0);

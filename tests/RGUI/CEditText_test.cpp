@@ -129,15 +129,19 @@ TEST_F(Edit, AClickGivesTheFocusAndOneOutsideTakesItWithResultTwo)
 {
     text = "hello world";
     Settle();
-    Type("xy"); // typed before the focus: never inserted
+    Type("xy"); // typed in a tick before the focus: never inserted
+    Tick();
+    // Typed in the tick of the click that gives the focus: the box's.
     MoveTo(XOf(3), Box.top + 2);
     Button(true);
+    Type("q");
     EXPECT_EQ(Step(), CEditText::ResultNone);
     EXPECT_TRUE(model.HasFocus());
-    EXPECT_EQ(model.caret, 3);
+    EXPECT_EQ(model.caret, 4);
+    EXPECT_EQ(text, "helqlo world");
     Button(false);
     (void)TypeStep("z");
-    EXPECT_EQ(text, "helzlo world");
+    EXPECT_EQ(text, "helqzlo world");
     model.selStart = 1, model.selEnd = 4;
 
     MoveTo(10, 10);
@@ -148,12 +152,52 @@ TEST_F(Edit, AClickGivesTheFocusAndOneOutsideTakesItWithResultTwo)
     EXPECT_FALSE(model.HasSelection());
     Button(false);
     EXPECT_EQ(Step(), CEditText::ResultNone);
-    EXPECT_EQ(text, "helzlo world");
+    EXPECT_EQ(text, "helqzlo world");
 
     // Without the permission to take input a click inside does nothing.
     mayInput = false;
     Focus(2);
     EXPECT_FALSE(model.HasFocus());
+}
+
+// Two boxes, the first focused: a character typed in the tick of the click into the second goes
+// to the second, whichever of the two takes its step first.
+TEST_F(Edit, TextTypedInTheTickOfAClickIntoAnotherBoxGoesToThatBox)
+{
+    const QtmlRect other{Box.left, Box.bottom + 20, Box.right, Box.bottom + 20 + (Box.bottom - Box.top)};
+    for (const BIT otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst ? "the other box steps first" : "the focused box steps first");
+        CEditText second;
+        std::string secondText;
+        text.clear();
+        Focus();
+        (void)TypeStep("a");
+        ASSERT_EQ(text, "a");
+        const auto stepBoth = [&] {
+            Tick();
+            const auto stepSecond = [&] {
+                (void)second.HandleInput(secondText, font, other.left, other.top, other.right, other.bottom, Window,
+                                         true, CEditText::ModeString, 0, 0, 0);
+            };
+            if (otherFirst)
+                stepSecond();
+            (void)model.HandleInput(text, font, Box.left, Box.top, Box.right, Box.bottom, Window, mayInput, mode,
+                                    align, limit1, limit2);
+            if (!otherFirst)
+                stepSecond();
+        };
+        Settle();
+        MoveTo(other.left + 2, other.top + 2);
+        Button(true);
+        Type("k");
+        stepBoth();
+        Button(false);
+        stepBoth();
+        EXPECT_TRUE(second.HasFocus());
+        EXPECT_FALSE(model.HasFocus());
+        EXPECT_EQ(text, "a");
+        EXPECT_EQ(secondText, "k");
+    }
 }
 
 TEST_F(Edit, EnterGivesResultOneInAFocusedTick)

@@ -376,7 +376,8 @@ TEST_F(TypedText, TextTypedFasterThanTheTicksKeepsItsCase)
     Key(XK_Shift_L, true), Key(XK_a, true), Key(XK_a, false), Key(XK_Shift_L, false);
     Key(XK_b, true), Key(XK_b, false), Key(XK_1, true), Key(XK_1, false);
     Key(XK_Shift_L, true), Key(XK_1, true), Key(XK_1, false), Key(XK_Shift_L, false);
-    ASSERT_TRUE(WaitFor([&] { return Inked(TypedY) > caretInk + 20; }, "the typed text"));
+    // All of it before the click away: a key read in the click's tick types into the other box.
+    ASSERT_TRUE(WaitFor([&] { return TypedShows(FastY); }, "the typed text"));
     Unfocus();
     EXPECT_TRUE(WaitFor([&] { return TypedShows(FastY); }, "\"Ab1!\" in the typed box"));
     Keep("unfocused-typed-fast.png");

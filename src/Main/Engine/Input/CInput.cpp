@@ -145,6 +145,8 @@ void PumpRawInput_()
 void Update()
 {
     Local::State& s = S();
+    for (const auto& device : s.attached)
+        device->MarkEarlierText();
     PumpRawInput_();
     for (size_t i = s.attached.size(); i-- > 0;)
         s.attached[i]->Update();

@@ -115,13 +115,29 @@ void CInputDevice::ResetStates()
     // The held modifiers stay: they are the keys' physical state, which their releases clear.
     typedLines_.clear();
     typedText_.clear();
+    earlierText_ = earlierLines_ = 0;
 }
 
 std::string CInputDevice::TakeText(BIT lines)
 {
     std::string text;
     text.swap(lines ? typedLines_ : typedText_);
+    (lines ? earlierLines_ : earlierText_) = 0;
     return text;
+}
+
+void CInputDevice::MarkEarlierText()
+{
+    earlierText_ = typedText_.size();
+    earlierLines_ = typedLines_.size();
+}
+
+void CInputDevice::DropEarlierText(BIT lines)
+{
+    std::string& text = lines ? typedLines_ : typedText_;
+    std::size_t& earlier = lines ? earlierLines_ : earlierText_;
+    text.erase(0, std::min(earlier, text.size()));
+    earlier = 0;
 }
 
 void CInputDevice::Mirror(U32 handle, U32 id)

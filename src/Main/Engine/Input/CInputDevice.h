@@ -44,6 +44,10 @@ public:
     // The typed lines (with "\r\n" for each numeric-pad Enter) or the typed text; the buffer
     // returned is emptied.
     std::string TakeText(BIT lines);
+    // Marks the start of a tick's input: what the buffers hold now was typed in earlier ticks.
+    void MarkEarlierText();
+    // Drops from one buffer what earlier ticks typed; this tick's text stays.
+    void DropEarlierText(BIT lines);
 
     // Moves the device onto a new raw-input handle.
     void Mirror(U32 handle, U32 id);
@@ -111,6 +115,9 @@ private:
     std::array<S32, 12> values_{};
     std::string typedText_;
     std::string typedLines_;
+    // The lengths of the typed text and lines typed before this tick.
+    std::size_t earlierText_ = 0;
+    std::size_t earlierLines_ = 0;
     // The Shift, Ctrl and Alt keys down as of the last keyboard record (code << 16 | make code),
     // which typed characters read; the key states keep their own per-tick latch.
     std::array<U32, 8> heldModifiers_{};

@@ -133,6 +133,12 @@ std::string CInputPlayer::KeyText(BIT lines)
     return keyboard ? keyboard->TakeText(lines) : std::string();
 }
 
+void CInputPlayer::DropEarlierKeyText(BIT lines)
+{
+    if (CInputDevice* keyboard = links_[SlotKeyboard])
+        keyboard->DropEarlierText(lines);
+}
+
 std::string CInputPlayer::ButtonText()
 {
     std::string text;

@@ -49,6 +49,13 @@ std::string KeyText(BIT lines, U32 player)
     return p ? p->KeyText(lines) : std::string();
 }
 
+void DropEarlierKeyText(BIT lines, U32 player)
+{
+    if (player < PlayerCount)
+        if (CInputPlayer* p = Gated(player))
+            p->DropEarlierKeyText(lines);
+}
+
 std::string ButtonText(U32 player)
 {
     if (player >= PlayerCount)
