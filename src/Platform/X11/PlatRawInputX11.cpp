@@ -7,10 +7,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -96,6 +98,29 @@ BIT ReadProperty(Display* display, int device, const char* name, Atom type, int 
         XFree(data);
     return found;
 }
+
+// The virtual key of the US keyboard's main-block key that types `c` (with Shift or without);
+// 0 for none.
+U08 UsVirtualKeyOf(KeySym c)
+{
+    if (c >= XK_a && c <= XK_z)
+        return U08('A' + (c - XK_a));
+    if (c >= XK_0 && c <= XK_9)
+        return U08('0' + (c - XK_0));
+    constexpr struct
+    {
+        char plain, shifted;
+        U08 virtualKey;
+    } Oem[] = {{';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
+               {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE}};
+    for (const auto& key : Oem)
+        if (c == KeySym(U08(key.plain)) || c == KeySym(U08(key.shifted)))
+            return key.virtualKey;
+    return 0;
+}
+
+BIT IsLetterKey(U08 virtualKey) { return virtualKey >= 'A' && virtualKey <= 'Z'; }
+BIT IsOemKey(U08 virtualKey) { return (virtualKey >= 0xBA && virtualKey <= 0xC0) || (virtualKey >= 0xDB && virtualKey <= 0xDF) || virtualKey == 0xE2; }
 } // namespace
 
 struct XInputSource::State
@@ -148,6 +173,15 @@ struct XInputSource::State
     // A raw pointer event came after the last device motion, whose root position is the cursor's.
     BIT cursorStale = false;
 
+    // The keyboard layout in force: its map and group (as of the event being read), and the
+    // virtual key it gives each X key code (0: the key's own). A key the layout puts a letter on
+    // has that letter's virtual key; a letter key that the layout gives none has the key of the
+    // character it types, where the US keyboard has one. Make codes stay physical.
+    int xkbEvent = -1;
+    XkbDescPtr layout = nullptr;
+    int group = 0;
+    std::array<U08, 256> layoutKeys{};
+
     BIT altDown[2] = {false, false}; // left, right
     // Num Lock as of the event being read: the server's state when we connected, toggled by
     // every press of the key since (the server's state when we read is that after all events).
@@ -158,6 +192,8 @@ struct XInputSource::State
 
     ~State()
     {
+        if (layout)
+            XkbFreeKeyboard(layout, 0, True);
         PlatX11Unwatch(watch);
         if (display)
             XCloseDisplay(display);
@@ -306,6 +342,54 @@ struct XInputSource::State
         return now;
     }
 
+    void ReadLayout()
+    {
+        if (layout)
+            XkbFreeKeyboard(layout, 0, True);
+        layout = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        MapLayout();
+    }
+
+    void MapLayout()
+    {
+        layoutKeys.fill(0);
+        if (!layout)
+            return;
+        for (int code = std::max(int(layout->min_key_code), EvdevOffset); code <= layout->max_key_code && code < 256;
+             ++code) {
+            KeyInfo key{};
+            const int groups = XkbKeyNumGroups(layout, code);
+            if (groups <= 0 || !EvdevKey(U32(code - EvdevOffset), true, key) ||
+                !(IsLetterKey(key.virtualKey) || IsOemKey(key.virtualKey)))
+                continue;
+            KeySym lower = NoSymbol, upper = NoSymbol;
+            XConvertCase(XkbKeySymEntry(layout, code, 0, group % groups), &lower, &upper);
+            const U08 typed = UsVirtualKeyOf(lower);
+            if (IsLetterKey(typed) || (IsLetterKey(key.virtualKey) && typed && !(typed >= '0' && typed <= '9')))
+                layoutKeys[std::size_t(code)] = typed;
+        }
+    }
+
+    // An event of the keyboard extension, or the core protocol's map change.
+    void LayoutEvent(const XEvent& event)
+    {
+        if (event.type == MappingNotify) {
+            XMappingEvent mapping = event.xmapping;
+            XRefreshKeyboardMapping(&mapping);
+            if (mapping.request == MappingKeyboard)
+                ReadLayout();
+            return;
+        }
+        const XkbEvent& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
+            ReadLayout();
+        } else if (xkb.any.xkb_type == XkbStateNotify && (xkb.state.changed & XkbGroupStateMask) &&
+                   xkb.state.group != group) {
+            group = xkb.state.group;
+            MapLayout();
+        }
+    }
+
     // `inner` is `outer` or lies inside it.
     BIT Related(Window inner, Window outer)
     {
@@ -353,6 +437,13 @@ struct XInputSource::State
         KeyInfo key{};
         if (event.detail < EvdevOffset || !EvdevKey(code, numLock, key))
             return;
+        if (event.detail < int(layoutKeys.size()) && layoutKeys[std::size_t(event.detail)])
+            key.virtualKey = layoutKeys[std::size_t(event.detail)];
+        // A key goes up as it went down, whatever the layout does in between.
+        if (!down)
+            for (const HeldKey& k : heldKeys)
+                if (k.handle == device.handle && k.detail == event.detail)
+                    key = k.key;
         if (key.virtualKey == 0x90 && down)
             numLock = !numLock;
         if (key.virtualKey == 0x12)
@@ -554,6 +645,18 @@ BIT XInputSource::Open(U64 window, DeviceTable& devices)
         state->repeatDelay = U64(delay) * PlatClock::Frequency / 1000;
         state->repeatInterval = U64(interval) * PlatClock::Frequency / 1000;
     }
+    int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (XkbQueryExtension(state->display, &xkbOpcode, &state->xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
+        XkbSelectEvents(state->display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+        XkbSelectEventDetails(state->display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+        XkbStateRec xkbState{};
+        if (XkbGetState(state->display, XkbUseCoreKbd, &xkbState) == Success)
+            state->group = xkbState.group;
+        state->ReadLayout();
+    } else {
+        state->xkbEvent = -1;
+    }
     const unsigned numLockMask = XkbKeysymToModifiers(state->display, XK_Num_Lock);
     XkbStateRec keyboardState{};
     state->numLock = numLockMask && XkbGetState(state->display, XkbUseCoreKbd, &keyboardState) == Success &&
@@ -601,6 +704,10 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
         if (event.type == FocusIn || event.type == FocusOut || event.type == EnterNotify || event.type == LeaveNotify) {
             if (event.xany.window == s.window)
                 s.Track(event);
+            continue;
+        }
+        if (event.type == MappingNotify || (s.xkbEvent >= 0 && event.type == s.xkbEvent)) {
+            s.LayoutEvent(event);
             continue;
         }
         XGenericEventCookie& cookie = event.xcookie;

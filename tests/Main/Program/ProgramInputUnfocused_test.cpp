@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/input-event-codes.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -309,9 +311,11 @@ const char* const EditMarkup = "<qtml>\n<lang=English>\n</lang>\n<theme=Carbon>\
                                "<edit=fast x=40 y=100 w=300 h=14 font=N12 color=field text=\"Ab1!\"/>\n"
                                "<edit=after x=40 y=140 w=300 h=14 font=N12 color=field text=\"Ab\"/>\n"
                                "<edit=crossed x=40 y=180 w=300 h=14 font=N12 color=field text=\"b\"/>\n"
+                               "<edit=layout x=40 y=220 w=300 h=14 font=N12 color=field text=\"zyZ\"/>\n"
                                "</win>\n</qtml>\n";
 constexpr std::uint32_t Field = 0x102030, Back = 0x203040;
-constexpr int BoxX = 40, BoxW = 300, BoxH = 14, SinkY = 20, TypedY = 60, FastY = 100, AfterY = 140, CrossedY = 180;
+constexpr int BoxX = 40, BoxW = 300, BoxH = 14, SinkY = 20, TypedY = 60, FastY = 100, AfterY = 140, CrossedY = 180,
+              LayoutY = 220;
 
 class TypedText : public ProgramUnfocused
 {
@@ -353,6 +357,30 @@ protected:
     }
     // Whether the typed box shows the text of the box at `y`.
     bool TypedShows(int y) const { return Text(TypedY) == Text(y); }
+    // Whether the typed box's caret stands at the end of the text of the box at `y`, or beyond:
+    // all of that text has been typed.
+    bool TypedReached(int y) const
+    {
+        const auto grey = [](std::uint32_t p) {
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            return p != Field && p != Back && std::abs(r - g) < 24 && std::abs(g - b) < 24;
+        };
+        int end = -1;
+        for (int x = BoxX; x < BoxX + BoxW; ++x)
+            for (int row = y; row < y + BoxH; ++row)
+                if (Glyph(Win(x, row)))
+                    end = x;
+        // The caret: the first column grey nearly all the way down (the box's last row is grey
+        // throughout, and glyphs have grey edges).
+        for (int x = BoxX; x < BoxX + BoxW; ++x) {
+            int n = 0;
+            for (int row = TypedY; row < TypedY + BoxH - 1; ++row)
+                n += grey(Win(x, row));
+            if (n >= BoxH - 4)
+                return x + 2 >= end;
+        }
+        return false;
+    }
     // A click into the typed box gives it the caret.
     void FocusTyped()
     {
@@ -377,7 +405,7 @@ TEST_F(TypedText, TextTypedFasterThanTheTicksKeepsItsCase)
     Key(XK_b, true), Key(XK_b, false), Key(XK_1, true), Key(XK_1, false);
     Key(XK_Shift_L, true), Key(XK_1, true), Key(XK_1, false), Key(XK_Shift_L, false);
     // All of it before the click away: a key read in the click's tick types into the other box.
-    ASSERT_TRUE(WaitFor([&] { return TypedShows(FastY); }, "the typed text"));
+    ASSERT_TRUE(WaitFor([&] { return TypedReached(FastY); }, "the typed text"));
     Unfocus();
     EXPECT_TRUE(WaitFor([&] { return TypedShows(FastY); }, "\"Ab1!\" in the typed box"));
     Keep("unfocused-typed-fast.png");
@@ -427,5 +455,33 @@ TEST_F(TypedText, KeysTypedBetweenCrossingsOfOnePumpGoWhereThePointerWas)
     Unfocus();
     EXPECT_TRUE(WaitFor([&] { return TypedShows(CrossedY); }, "\"b\" in the typed box"));
     Keep("unfocused-keys-between-crossings.png");
+}
+// The keyboard's layout set to German while the program runs: the keys that type "z", "y" and,
+// with Shift, "Z" there (the US keyboard's Y and Z keys) type "zyZ".
+TEST_F(TypedText, LetterKeysFollowTheLayoutInForce)
+{
+    struct Layout
+    {
+        ~Layout() { (void)std::system("setxkbmap us"); }
+    } restored;
+    FocusTyped();
+    ASSERT_EQ(std::system("setxkbmap de"), 0) << "setxkbmap (x11-xkb-utils) could not set the layout";
+    // The key codes as the new layout has them, on a connection that never read the old one.
+    Display* fresh = XOpenDisplay(nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const KeyCode z = XKeysymToKeycode(fresh, XK_z), y = XKeysymToKeycode(fresh, XK_y);
+    XCloseDisplay(fresh);
+    ASSERT_EQ(z, KEY_Y + 8) << "the German layout puts z on the US keyboard's Y key";
+    const auto tap = [&](KeyCode code) {
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+    };
+    tap(z), tap(y);
+    Key(XK_Shift_L, true), tap(z), Key(XK_Shift_L, false);
+    ASSERT_TRUE(WaitFor([&] { return TypedReached(LayoutY); }, "three letters typed on the German layout"));
+    Unfocus();
+    EXPECT_TRUE(WaitFor([&] { return TypedShows(LayoutY); }, "\"zyZ\" in the typed box"));
+    Keep("unfocused-german-layout.png");
 }
 } // namespace

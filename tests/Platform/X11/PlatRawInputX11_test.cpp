@@ -14,7 +14,10 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace
@@ -289,6 +292,109 @@ TEST_F(XInput, NothingArrivesWithoutTheFocus)
     Collect(0, 50);
     Tap(KeyA);
     EXPECT_EQ(Collect(2).size(), 2u);
+}
+
+// The focus moves, or the pointer that the focus follows crosses, between keys that one pump
+// reads: each key is judged by the focus as it was at its own press.
+TEST_F(XInput, EachKeyOfAPumpMeetsTheFocusOfItsOwnMoment)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> send;
+    };
+    const auto warp = [&](Window w) { XWarpPointer(display, None, w, 0, 0, 0, 0, 10, 10); };
+    const auto tap = [&](unsigned keycode) {
+        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    };
+    const auto focus = [&](Window w) { XSetInputFocus(display, w, RevertToNone, CurrentTime); };
+    const Case cases[] = {
+        {"the focus goes away and comes back", [&] { focus(other), tap(KeyA), focus(window), tap(KeyHome), focus(other); }},
+        {"the pointer goes out and comes back",
+         [&] { focus(PointerRoot), warp(other), tap(KeyA), warp(window), tap(KeyHome), warp(other); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Focus(window);
+        warp(window);
+        XSync(display, False);
+        Collect(0, 50);
+        c.send();
+        XSync(display, False);
+        // The warps' motion comes as mouse records: the keys alone.
+        std::vector<std::vector<U08>> records = Collect(0, 200);
+        std::erase_if(records, [](const std::vector<U08>& r) {
+            RecordHeader header{};
+            std::memcpy(&header, r.data(), std::min(r.size(), sizeof header));
+            return header.type != TypeKeyboard;
+        });
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(AsKey(records[0]).virtualKey, 0x24);
+        EXPECT_EQ(AsKey(records[0]).message, KeyDownMessage);
+        EXPECT_EQ(AsKey(records[1]).message, KeyUpMessage);
+    }
+    // A key held when the focus goes is let go there, before what follows; its own release,
+    // without the focus, is not told.
+    Focus(window);
+    Collect(0, 50);
+    XTestFakeKeyEvent(display, KeyA, True, CurrentTime);
+    focus(other);
+    XTestFakeKeyEvent(display, KeyA, False, CurrentTime);
+    focus(window);
+    tap(KeyHome);
+    XSync(display, False);
+    const std::vector<std::vector<U08>> records = Collect(0, 200);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(AsKey(records[0]).virtualKey, 'A');
+    EXPECT_EQ(AsKey(records[1]).virtualKey, 'A');
+    EXPECT_EQ(AsKey(records[1]).message, KeyUpMessage);
+    EXPECT_EQ(AsKey(records[2]).virtualKey, 0x24);
+}
+
+// Letter keys take their virtual keys from the layout in force, which may change while the
+// source runs; their make codes stay those of the physical keys. A key goes up as it went down.
+TEST_F(XInput, LetterKeysFollowTheLayoutAndMakeCodesStayPhysical)
+{
+    const auto layout = [&](const char* name) {
+        return std::system(("setxkbmap -display " + server->Name() + " " + name).c_str()) == 0;
+    };
+    struct Restore
+    {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] { (void)layout("us"); }};
+    constexpr unsigned KeyY = 29, KeyZ = 52, KeyQ = 24, KeySemicolon = 47, KeyM = 58;
+    struct Expect
+    {
+        const char* layout;
+        unsigned keycode;
+        U16 virtualKey, makeCode;
+    };
+    const Expect expected[] = {
+        {"us", KeyY, 'Y', 0x15},        {"us", KeyZ, 'Z', 0x2C},
+        {"de", KeyY, 'Z', 0x15},        {"de", KeyZ, 'Y', 0x2C},       {"de", KeyQ, 'Q', 0x10},
+        {"fr", KeyQ, 'A', 0x10},        {"fr", KeySemicolon, 'M', 0x27}, {"fr", KeyM, 0xBC, 0x32},
+        {"us", KeyY, 'Y', 0x15},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(std::string(e.layout) + " " + std::to_string(e.keycode));
+        ASSERT_TRUE(layout(e.layout)) << "setxkbmap (x11-xkb-utils)";
+        Tap(e.keycode);
+        const std::vector<std::vector<U08>> records = Collect(2);
+        ASSERT_EQ(records.size(), 2u);
+        for (const auto& record : records) {
+            EXPECT_EQ(AsKey(record).virtualKey, e.virtualKey);
+            EXPECT_EQ(AsKey(record).makeCode, e.makeCode);
+        }
+    }
+    Press(KeyY, true);
+    ASSERT_TRUE(layout("de"));
+    Press(KeyY, false);
+    const std::vector<std::vector<U08>> records = Collect(2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(AsKey(records[1]).virtualKey, 'Y');
+    EXPECT_EQ(AsKey(records[1]).message, KeyUpMessage);
 }
 
 TEST_F(XInput, HeldKeysRepeatAtTheServersRate)
