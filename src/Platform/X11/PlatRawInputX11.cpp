@@ -120,7 +120,10 @@ U08 UsVirtualKeyOf(KeySym c)
 }
 
 BIT IsLetterKey(U08 virtualKey) { return virtualKey >= 'A' && virtualKey <= 'Z'; }
-BIT IsOemKey(U08 virtualKey) { return (virtualKey >= 0xBA && virtualKey <= 0xC0) || (virtualKey >= 0xDB && virtualKey <= 0xDF) || virtualKey == 0xE2; }
+BIT IsOemKey(U08 virtualKey)
+{
+    return (virtualKey >= 0xBA && virtualKey <= 0xC0) || (virtualKey >= 0xDB && virtualKey <= 0xDF) || virtualKey == 0xE2;
+}
 } // namespace
 
 struct XInputSource::State
@@ -174,9 +177,9 @@ struct XInputSource::State
     BIT cursorStale = false;
 
     // The keyboard layout in force: its map and group (as of the event being read), and the
-    // virtual key it gives each X key code (0: the key's own). A key the layout puts a letter on
-    // has that letter's virtual key; a letter key that the layout gives none has the key of the
-    // character it types, where the US keyboard has one. Make codes stay physical.
+    // virtual key it gives each X key code (0: the key's own). A letter or punctuation key the
+    // layout puts a letter on has that letter's virtual key; a letter key that the layout gives
+    // punctuation has the US keyboard's key of that character. Make codes stay physical.
     int xkbEvent = -1;
     XkbDescPtr layout = nullptr;
     int group = 0;
