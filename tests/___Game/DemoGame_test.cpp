@@ -4,8 +4,9 @@
 // left and right and jumps it, the pad linked to input player 1 walks and jumps it too; each
 // coin plays the blip, sets the level's flags and counts in the saved game variable; level 1's
 // goal takes the game to level 2, whose entry script saves both files, and level 2's goal shows
-// the finished message and then level 1 again. Two runs in fresh folders give the same frames
-// and the same sound.
+// the finished message and then level 1 again. Through the program's first 512 x 512 window both
+// levels show at twice the game's size, and tesseract reads the keys and the count from those
+// pictures. Two runs in fresh folders give the same frames and the same sound.
 #include "___Game/CGameEngine.h"
 #include "___Game/DemoHeadless.h"
 

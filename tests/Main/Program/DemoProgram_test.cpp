@@ -1,8 +1,9 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
 // shows its row, a double-click starts it, the Right key held walks the player up the slope past
-// a coin to level 1's goal, and level 2 saves the game; the close box stops the game and brings
-// the list back; a SIGTERM while the game runs again ends the main loop within a second and the
-// program in order, the game stopped and the settings and device map saved.
+// a coin to level 1's goal, and level 2 saves the game and shows its sand; the close box stops
+// the game and brings the list back; a SIGTERM while the game runs again ends the main loop
+// within a second and the program in order, the game stopped and the settings and device map
+// saved.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
