@@ -44,6 +44,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -198,6 +199,10 @@ protected:
         // Through the first window: level 1 with the keys shown, and level 2 on the way to its
         // goal, past the coin in the air.
         Shot level1, level2;
+        // Level 2 as its goal shows the finished message, and where the message begins on the
+        // game screen.
+        Shot finished;
+        S32 finishedX = 0, finishedY = 0;
     };
 
     void SetUp() override
@@ -270,6 +275,13 @@ protected:
                 run.level1 = ShootFirstWindow();
             if (step == 6 && run.plan.step == 7)
                 run.level2 = ShootFirstWindow();
+            if (step == 7 && run.plan.step == 8 && level) {
+                run.finished = ShootFirstWindow();
+                // The message's offset from the player, as the goal's script shows it.
+                const S32 length = S32(std::string_view(demogame::FinishedText).size());
+                run.finishedX = S32(std::trunc(-length * demogame::Advance / 2 + seen.x - level->cameraX));
+                run.finishedY = S32(std::trunc(demogame::FinishedY + seen.y - level->cameraY));
+            }
             if (step == 2 && run.plan.step == 3 && level && run.picture.empty()) {
                 demorun::Headless::Draw();
                 // The game view filling the buffer unscaled.
@@ -351,6 +363,9 @@ TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIs
                       "Level 1 through the first main window");
     SaveScreenshotPng(run.level2.pixels, WindowSize, WindowSize, (artifacts + "/demo-headless-level2.png").c_str(),
                       "Level 2 through the first main window");
+    ASSERT_FALSE(run.finished.pixels.empty());
+    SaveScreenshotPng(run.finished.pixels, WindowSize, WindowSize,
+                      (artifacts + "/demo-headless-finished.png").c_str(), "Level 2's goal reached");
     // Level 2's ground is sand, not level 1's grass.
     const auto shows = [](const Shot& shot, U32 colour) {
         return std::find(shot.pixels.begin(), shot.pixels.end(), colour & 0xFFFFFFu) != shot.pixels.end();
@@ -373,6 +388,10 @@ TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIs
         const std::string count = Read(run.level2, demogame::CountX - 2, demogame::CountY - 2, 3 * Advance,
                                        LineHeight + 2, "7", ocr.Path("count"));
         EXPECT_EQ(count.substr(0, count.find_first_of("\n")), "4") << count;
+        const std::string finished =
+            Read(run.finished, run.finishedX - 2, run.finishedY - 2,
+                 S32(std::string_view(demogame::FinishedText).size()) * Advance + 4, LineHeight + 2, "7", ocr.Path("finished"));
+        EXPECT_NE(finished.find(demogame::FinishedText), std::string::npos) << finished;
     }
 
     // A second run from fresh files: the same frames, level change and sound.

@@ -210,7 +210,7 @@ constexpr Glyph Glyphs[] = {
     {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
     {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
     {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'N', {"#...#", "##..#", "##..#", "#.#.#", "#..##", "#..##", "#...#"}},
     {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
     {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
     {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
@@ -634,7 +634,7 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     // again with the count at 0.
     lb::Object goal = Goal(Goal2Id, Goal2X, FloorY);
     SetScript(goal,
-              Fill(GoalScript(GoalReached("$PLAYER", FinishedText, S32(std::string_view(FinishedText).size()), -30,
+              Fill(GoalScript(GoalReached("$PLAYER", FinishedText, S32(std::string_view(FinishedText).size()), FinishedY,
                                           "(program_wait_seconds 3.0)"
                                           " (game_set_variable_int \"$COINS\" 0)"
                                           " (game_goto_level (resources_load_engine_id L:$LEVEL1 3))")),

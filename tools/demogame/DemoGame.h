@@ -59,6 +59,8 @@ inline constexpr F64 WalkSpeed = 2.0, JumpSpeed = 9.0, FallSpeed = 6.0;
 inline constexpr U32 LastYIndex = 16;
 inline constexpr const char* FinishedText = "FINISHED!";
 inline constexpr const char* LevelDoneText = "LEVEL DONE!";
+// The finished message stands this far above the player's feet, clear of the goal's flag.
+inline constexpr S32 FinishedY = -44;
 // Level 1's counter shows the keys, in two lines, until the first coin is taken.
 inline constexpr const char* KeysText[] = {"ARROWS OR A D: WALK", "SPACE OR UP: JUMP"};
 // The font's glyphs: 5 x 7 pixels of ink in cells of Advance x LineHeight.
