@@ -593,8 +593,8 @@ BIT Platform(U32 x, U32 y)
 SContainerSpec Level2(const EasyScriptFunctions& functions)
 {
     lb::Header header = Size();
-    // The follower's path: a rectangle round the middle of the screen.
-    header.paths = {{{{80, 60, 0}, {240, 60, 0}, {240, 130, 0}, {80, 130, 0}, {80, 60, 0}}}};
+    // The follower's path: a rectangle in the sky right of the start, clear of the counter.
+    header.paths = {{{{120, 96, 0}, {300, 96, 0}, {300, 128, 0}, {120, 128, 0}, {120, 96, 0}}}};
     lb::Settings settings;
     settings.events = {CoinEvent};
     const AssembledScript entry = AssembleScript("(game_save)", functions);
@@ -616,9 +616,9 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     ground.w = LevelCols, ground.h = LevelRows;
     ground.cells = Grid([](U32 x, U32 y) { return y == FloorRow || Platform(x, y) ? FloorShape : Empty; });
 
-    lb::Object follower = Object(FollowerId, "Follower", File::Follower, 80, 60);
+    lb::Object follower = Object(FollowerId, "Follower", File::Follower, 120, 96);
     follower.ints[BLevelObject::PathIndexIndex] = 0;
-    lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 110, 60);
+    lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 150, 96);
     SetScript(orbiter,
               Fill("(program_sequential (path_orbit (object_get_id) $FOLLOWER)"
                    " (path_movement_set_speed (object_get_id) 0.1))"),
