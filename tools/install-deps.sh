@@ -24,6 +24,7 @@ packages=(
   # libmpg123-dev) also give the tests libFLAC's and libvorbisenc's encoders for fixtures.
   sox libsox-fmt-mp3   # test-only: encodes the MP3 fixtures (no MP3 encoder library is linked)
   libfreetype-dev fonts-dejavu-core   # build-time: the built-in fonts are rasterised from DejaVu
+  tesseract-ocr   # test-only: reads the demo game's texts from its pictures
 )
 missing=()
 for p in "${packages[@]}"; do

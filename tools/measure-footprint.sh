@@ -16,7 +16,7 @@ secs=${3:-10}
 idleLimit=${4:-}
 afterLimit=${5:-}
 probe="$build/tools/quilm_xprobe"
-icon=FAC828   # the demo's icon colour in the games list
+icon=60A0E8   # the sky of the demo's icon in the games list
 for f in "$build/bin/QUILM" "$build/bin/quilm_demogame" "$probe"; do
   [ -x "$f" ] || { echo "measure-footprint: $f is missing" >&2; exit 2; }
 done

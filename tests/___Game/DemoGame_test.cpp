@@ -4,8 +4,9 @@
 // left and right and jumps it, the pad linked to input player 1 walks and jumps it too; each
 // coin plays the blip, sets the level's flags and counts in the saved game variable; level 1's
 // goal takes the game to level 2, whose entry script saves both files, and level 2's goal shows
-// the finished message and then level 1 again. Two runs in fresh folders give the same frames
-// and the same sound.
+// the finished message and then level 1 again. Through the program's first 512 x 512 window both
+// levels show at twice the game's size, and tesseract reads the keys and the count from those
+// pictures. Two runs in fresh folders give the same frames and the same sound.
 #include "___Game/CGameEngine.h"
 #include "___Game/DemoHeadless.h"
 
@@ -34,11 +35,16 @@
 #include "Platform/PlatHidParser.h"
 #include "Platform/PlatWindow.h"
 #include "Support/HidDescriptors.h"
+#include "Support/ScreenshotPng.h"
 #include "Support/TempFolder.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -109,6 +115,55 @@ private:
     U32 keyboard_ = 0, pad_ = 0, held_ = 0, stick_ = 0;
 };
 
+// The program's first main window, 512 x 512, and the game view inside it.
+constexpr S32 WindowSize = 512;
+constexpr demorun::Viewport FirstWindow{demogame::ScreenW, demogame::ScreenH, 4, 44, 504, 448, WindowSize, WindowSize, 0};
+
+// A screen-sized picture composed through the first window's view, with the picture's rectangle.
+struct Shot
+{
+    std::vector<U32> pixels;
+    ClipRect view{};
+    U32 At(S32 x, S32 y) const { return pixels[std::size_t(y * WindowSize + x)]; }
+};
+Shot ShootFirstWindow()
+{
+    demorun::Headless::Draw();
+    const BitmapPtr back = demorun::Headless::Compose(FirstWindow);
+    Shot shot;
+    shot.view = CRender::CurrentMode()->GetViewRect();
+    for (S32 y = 0; y < WindowSize; ++y)
+        for (S32 x = 0; x < WindowSize; ++x)
+            shot.pixels.push_back(Pixel32(back.get(), x, y) & 0xFFFFFFu);
+    return shot;
+}
+
+// What tesseract reads in a part of a shot (game pixels from (x, y), w x h, as the picture shows
+// them): the part made black ink on white, the white text (and nothing else of the demo's
+// colours) being ink, enlarged three times with a margin, as an image in the PGM format.
+std::string Read(const Shot& shot, S32 x, S32 y, S32 w, S32 h, const char* mode, const std::string& file)
+{
+    const S32 scale = (shot.view[2] - shot.view[0]) / demogame::ScreenW, grow = 3, margin = 12;
+    const S32 pw = w * scale * grow + 2 * margin, ph = h * scale * grow + 2 * margin;
+    std::ofstream out(file + ".pgm", std::ios::binary);
+    out << "P5\n" << pw << " " << ph << "\n255\n";
+    for (S32 py = 0; py < ph; ++py)
+        for (S32 px = 0; px < pw; ++px) {
+            const S32 sx = (px - margin) / grow, sy = (py - margin) / grow;
+            BIT ink = false;
+            if (px >= margin && py >= margin && sx < w * scale && sy < h * scale)
+                ink = (shot.At(shot.view[0] + x * scale + sx, shot.view[1] + y * scale + sy) & 0xF8F8F8u) == 0xF8F8F8u;
+            out.put(char(ink ? 0 : 255));
+        }
+    out.close();
+    const std::string command = "tesseract " + file + ".pgm " + file + " --psm " + mode + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "(tesseract failed)";
+    std::stringstream text;
+    text << std::ifstream(file + ".txt").rdbuf();
+    return text.str();
+}
+
 // The request stream of one frame, hashed without the bitmaps' addresses.
 U64 FrameHash()
 {
@@ -141,6 +196,13 @@ protected:
         F64 cameraX = 0, cameraY = 0, probeX = 0, probeY = 0;
         std::vector<std::int16_t> played;
         U32 rate = 0;
+        // Through the first window: level 1 with the keys shown, and level 2 on the way to its
+        // goal, past the coin in the air.
+        Shot level1, level2;
+        // Level 2 as its goal shows the finished message, and where the message begins on the
+        // game screen.
+        Shot finished;
+        S32 finishedX = 0, finishedY = 0;
     };
 
     void SetUp() override
@@ -209,6 +271,17 @@ protected:
                 demorun::Headless::Draw();
                 run.frames.push_back(FrameHash());
             }
+            if (tick == 30)
+                run.level1 = ShootFirstWindow();
+            if (step == 6 && run.plan.step == 7)
+                run.level2 = ShootFirstWindow();
+            if (step == 7 && run.plan.step == 8 && level) {
+                run.finished = ShootFirstWindow();
+                // The message's offset from the player, as the goal's script shows it.
+                const S32 length = S32(std::string_view(demogame::FinishedText).size());
+                run.finishedX = S32(std::trunc(-length * demogame::Advance / 2 + seen.x - level->cameraX));
+                run.finishedY = S32(std::trunc(demogame::FinishedY + seen.y - level->cameraY));
+            }
             if (step == 2 && run.plan.step == 3 && level && run.picture.empty()) {
                 demorun::Headless::Draw();
                 // The game view filling the buffer unscaled.
@@ -275,6 +348,51 @@ TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIs
     const U32 sky = at(run.probeX, run.probeY - 40);
     EXPECT_EQ(sky >> 16 & 0xFF, (sky >> 8 & 0xFF) - 50) << std::hex << sky;
     EXPECT_EQ(sky & 0xFF, 220u) << std::hex << sky;
+
+    // Through the program's first window the picture is twice the game's size, most of the window.
+    for (const Shot* shot : {&run.level1, &run.level2}) {
+        ASSERT_FALSE(shot->pixels.empty());
+        const S32 pw = shot->view[2] - shot->view[0], ph = shot->view[3] - shot->view[1];
+        EXPECT_EQ(pw, 2 * demogame::ScreenW);
+        EXPECT_EQ(ph, 2 * demogame::ScreenH);
+        EXPECT_GE(pw * 4, WindowSize * 3);
+        EXPECT_GE(ph * 10, WindowSize * 4);
+    }
+    const std::string artifacts = QUILM_DEMO_ARTIFACTS;
+    SaveScreenshotPng(run.level1.pixels, WindowSize, WindowSize, (artifacts + "/demo-headless-level1.png").c_str(),
+                      "Level 1 through the first main window");
+    SaveScreenshotPng(run.level2.pixels, WindowSize, WindowSize, (artifacts + "/demo-headless-level2.png").c_str(),
+                      "Level 2 through the first main window");
+    ASSERT_FALSE(run.finished.pixels.empty());
+    SaveScreenshotPng(run.finished.pixels, WindowSize, WindowSize,
+                      (artifacts + "/demo-headless-finished.png").c_str(), "Level 2's goal reached");
+    // Level 2's ground is sand, not level 1's grass.
+    const auto shows = [](const Shot& shot, U32 colour) {
+        return std::find(shot.pixels.begin(), shot.pixels.end(), colour & 0xFFFFFFu) != shot.pixels.end();
+    };
+    EXPECT_TRUE(shows(run.level2, demogame::SandColour));
+    EXPECT_FALSE(shows(run.level2, demogame::GrassColour));
+    EXPECT_TRUE(shows(run.level1, demogame::GrassColour));
+    EXPECT_FALSE(shows(run.level1, demogame::SandColour));
+
+    // Text recognition reads the keys and the count as the picture shows them.
+    if (std::system("tesseract --version >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "tesseract (Debian tesseract-ocr) is needed to read the demo's texts";
+    } else {
+        const fixtures::ScratchFolder ocr;
+        using demogame::Advance, demogame::LineHeight;
+        const std::string keys = Read(run.level1, demogame::HintX - 2, demogame::HintY - 2, 20 * Advance + 4,
+                                      2 * LineHeight + 2, "6", ocr.Path("keys"));
+        for (const char* word : {"ARROWS", "OR", "D", "WALK", "SPACE", "UP", "JUMP"})
+            EXPECT_NE(keys.find(word), std::string::npos) << word << " in: " << keys;
+        const std::string count = Read(run.level2, demogame::CountX - 2, demogame::CountY - 2, 3 * Advance,
+                                       LineHeight + 2, "7", ocr.Path("count"));
+        EXPECT_EQ(count.substr(0, count.find_first_of("\n")), "4") << count;
+        const std::string finished =
+            Read(run.finished, run.finishedX - 2, run.finishedY - 2,
+                 S32(std::string_view(demogame::FinishedText).size()) * Advance + 4, LineHeight + 2, "7", ocr.Path("finished"));
+        EXPECT_NE(finished.find(demogame::FinishedText), std::string::npos) << finished;
+    }
 
     // A second run from fresh files: the same frames, level change and sound.
     const fixtures::ScratchFolder second;

@@ -20,3 +20,5 @@ quilm_add_fuzz_test(saves)
 
 # The demo game's headless run writes the game with the demo's own writer.
 target_link_libraries(${name} PRIVATE quilm_demogame_writer)
+# The demo's headless run keeps its pictures through the first main window's view.
+target_compile_definitions(${name} PRIVATE QUILM_DEMO_ARTIFACTS="${CMAKE_BINARY_DIR}/test-artifacts")

@@ -26,7 +26,8 @@ Bytes GameSettingsPayload(const Game& g)
 Bytes GameIdentityPayload(const Game& g)
 {
     Writer w;
-    w.File().AppendBytes(PngBlob(g.iconWidth, g.iconHeight, g.iconColour));
+    w.File().AppendBytes(g.iconPixels.empty() ? PngBlob(g.iconWidth, g.iconHeight, g.iconColour)
+                                              : PngImage(g.iconWidth, g.iconHeight, g.iconPixels));
     w.File().SetWritePos(U32(w.File().GetBuffer().size()));
     return w.Text(g.author).Text(g.name).Done();
 }

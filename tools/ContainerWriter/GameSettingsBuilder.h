@@ -19,10 +19,12 @@ struct Game
     std::vector<VariableDeclaration> globalVariables, variables;
     S32 extra = 0;
     std::vector<std::string> texts;
-    // Chunk 10 is written only with an icon: a w x h picture of one colour.
+    // Chunk 10 is written only with an icon: a w x h picture, of one colour unless iconPixels
+    // holds its w x h pixels (0xAARRGGBB, rows top first).
     BIT hasIcon = false;
     S32 iconWidth = 16, iconHeight = 16;
     U32 iconColour = 0xFFFFFFFF;
+    std::vector<U32> iconPixels;
     std::string author = "Anonymous", name = "Game1";
 };
 

@@ -26,12 +26,16 @@ using Bytes = std::vector<U08>;
 constexpr U32 LevelType = 3, TileSetType = 12, BackgroundType = 13, SpriteType = 4, EmbeddedAudioType = 10;
 constexpr U32 LevelCols = 40, LevelRows = 16;
 // Tiles and physics shapes by number.
-constexpr U32 Empty = 0, Grass = 1, Earth = 2, Slope = 3, Brick = 4, Stone = 5;
+constexpr U32 Empty = 0, Grass = 1, Earth = 2, Slope = 3, Brick = 4, Sand = 5;
 constexpr U32 FloorShape = 1, SlopeShape = 2, WallShape = 3;
 constexpr U32 FloorRow = 10, SlopeColumn = 30, WallColumn = 37;
 static_assert(FloorY == S32(FloorRow) * Cell);
 constexpr const char* DefaultEngine = "QUILM_DefaultObjectEngine_000001";
 constexpr const char* PhysicsEngine = "QUILM_DefaultObjectEngine_000002";
+// The flo values in which the player's script works out the camera's centre.
+constexpr U32 CameraXIndex = 17, CameraYIndex = 18;
+// The camera's centre stands this far above the player's feet, so more sky shows than ground.
+constexpr F64 CameraLift = 24;
 
 LUCID FromText(const std::string& text)
 {
@@ -42,9 +46,10 @@ LUCID FromText(const std::string& text)
 std::string Text(File file) { return LUCIDToText(Lucid(file)); }
 
 // A script with its names filled in: $PLAYER, $FOLLOWER (layer ids), $SOUNDS, $LEVEL1, $LEVEL2,
-// $FONT (LUCID texts), $EVENT, $COINS, $STARTS, $FINISHED (names and texts), $FLAGS, $PHANTOM,
-// $WALK, $JUMP, $FALL and $LASTY (numbers); $LEFT, $RIGHT and $JUMPKEY (the input the player
-// answers), $GROUNDED (whether the floor stopped the player's fall in this tick). Each may name
+// $FONT (LUCID texts), $EVENT, $COINS, $STARTS, $KEYS1, $KEYS2 (names and texts), $FLAGS,
+// $PHANTOM, $WALK, $JUMP, $FALL, $LASTY, $CAMX, $CAMY and $LIFT (numbers), $VIEWLEFT,
+// $VIEWRIGHT, $VIEWTOP and $VIEWBOTTOM (how far the view's centre may go inside the level);
+// $LEFT, $RIGHT and $JUMPKEY (the input the player answers), $GROUNDED (whether the floor stopped the player's fall in this tick). Each may name
 // others, filled in turn.
 std::string Fill(std::string script, U32 player = PlayerId)
 {
@@ -65,6 +70,12 @@ std::string Fill(std::string script, U32 player = PlayerId)
     };
     const std::pair<const char*, std::string> names[] = {
         {"$RIGHTMOST", real(F64(LevelCols * Cell) - 24)},
+        {"$VIEWLEFT", real(ScreenW / 2)},
+        {"$VIEWRIGHT", real(F64(LevelCols * Cell) - ScreenW / 2)},
+        {"$VIEWTOP", real(ScreenH / 2)},
+        {"$VIEWBOTTOM", real(F64(LevelRows * Cell) - ScreenH / 2)},
+        {"$CAMX", std::to_string(CameraXIndex)},
+        {"$CAMY", std::to_string(CameraYIndex)},
         {"$LEFT", left},
         {"$RIGHT", right},
         {"$JUMPKEY", jump},
@@ -78,14 +89,15 @@ std::string Fill(std::string script, U32 player = PlayerId)
         {"$EVENT", CoinEvent},
         {"$COINS", CoinsVariable},
         {"$STARTS", StartsVariable},
-        {"$FINISHED", FinishedText},
-        {"$KEYS", KeysText},
+        {"$KEYS1", KeysText[0]},
+        {"$KEYS2", KeysText[1]},
         {"$FLAGS", std::to_string(CoinLevelFlags)},
         {"$PHANTOM", std::to_string(BLevelObject::LevelFlagBit)},
         {"$WALK", real(WalkSpeed)},
         {"$JUMP", real(-JumpSpeed)},
         {"$FALL", real(FallSpeed)},
-        {"$LASTY", std::to_string(LastYIndex)}};
+        {"$LASTY", std::to_string(LastYIndex)},
+        {"$LIFT", real(CameraLift)}};
     for (const auto& [name, value] : names)
         for (std::size_t at; (at = script.find(name)) != std::string::npos;)
             script.replace(at, std::string_view(name).size(), value);
@@ -122,7 +134,10 @@ std::vector<lb::Image> TileImages()
             const BIT mortar = y % 8 == 0 || (x + (y / 8) * 8) % 16 == 0;
             return mortar ? Rgb(200, 190, 170) : Rgb(160, 60, 50);
         }),
-        Tile([](S32 x, S32 y) { return (x / 4 + y / 4) % 2 ? Rgb(110, 110, 130) : Rgb(90, 90, 110); }),
+        // Level 2's ground: sand over the earth, a few darker grains along its top.
+        Tile([&](S32 x, S32 y) {
+            return y < 4 ? (y == 1 && x % 5 == 2 ? Rgb(190, 160, 90) : SandColour) : earth(x, y);
+        }),
     };
 }
 
@@ -133,8 +148,8 @@ lb::Image SkyImage()
         for (S32 x = 0; x < ScreenW; ++x) {
             const U32 k = U32(y * 120 / ScreenH);
             // A few fixed clouds.
-            const BIT cloud = ((x - 60) * (x - 60) / 9 + (y - 40) * (y - 40) < 120) ||
-                              ((x - 230) * (x - 230) / 12 + (y - 60) * (y - 60) < 90);
+            const BIT cloud = ((x - 45) * (x - 45) / 9 + (y - 30) * (y - 30) < 120) ||
+                              ((x - 170) * (x - 170) / 12 + (y - 48) * (y - 48) < 90);
             sky.pixels.push_back(cloud ? Rgb(240, 244, 250) : Rgb(60 + k / 2, 110 + k / 2, 220));
         }
     return sky;
@@ -185,7 +200,7 @@ constexpr Glyph Glyphs[] = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
     {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'D', {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###.."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
     {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
     {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
@@ -195,11 +210,11 @@ constexpr Glyph Glyphs[] = {
     {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
     {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
     {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'N', {"#...#", "##..#", "##..#", "#.#.#", "#..##", "#..##", "#...#"}},
     {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
     {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
     {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#..#.", "#...#", "#...#"}},
     {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
     {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
     {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
@@ -216,27 +231,51 @@ constexpr Glyph Glyphs[] = {
     {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
 };
 
-// The font: a sprite of 128 glyph frames, the character codes 0 to 127. A glyph is white with a
-// dark rim, on 7 x 9 pixels with its hotspot at the top left; codes without a glyph are blank.
+// The font: a sprite of 128 glyph frames, the character codes 0 to 127. Object texts are drawn
+// in the object's colour through the glyph's alpha, so a glyph is opaque where it has ink and
+// clear everywhere else: 5 x 7 pixels of ink at the top left of an Advance x LineHeight frame,
+// its hotspot at the top left. Codes without a glyph are blank.
 std::vector<lb::Image> FontImages()
 {
-    constexpr S32 w = 7, h = 9;
+    constexpr S32 w = Advance, h = LineHeight;
     std::vector<lb::Image> glyphs(128, lb::Image{w, h, std::vector<U32>(std::size_t(w * h), 0u), 0, 0});
     for (const Glyph& glyph : Glyphs) {
         lb::Image& image = glyphs[std::size_t(U08(glyph.code))];
-        const auto set = [&](S32 x, S32 y) {
-            return x >= 1 && y >= 1 && x <= 5 && y <= 7 && glyph.rows[y - 1][x - 1] == '#';
-        };
-        for (S32 y = 0; y < h; ++y)
-            for (S32 x = 0; x < w; ++x) {
-                BIT rim = false;
-                for (S32 dy = -1; dy <= 1; ++dy)
-                    for (S32 dx = -1; dx <= 1; ++dx)
-                        rim = rim || set(x + dx, y + dy);
-                image.pixels[std::size_t(y * w + x)] = set(x, y) ? Rgb(255, 255, 255) : rim ? Rgb(30, 30, 60) : 0u;
-            }
+        for (S32 y = 0; y < 7; ++y)
+            for (S32 x = 0; x < 5; ++x)
+                if (glyph.rows[y][x] == '#')
+                    image.pixels[std::size_t(y * w + x)] = Rgb(255, 255, 255);
     }
     return glyphs;
+}
+
+// The games list's icon: the player on the grass under the sky, a coin above it and the goal's
+// flag beside it.
+std::vector<U32> IconPixels()
+{
+    constexpr S32 n = 32;
+    std::vector<U32> pixels(std::size_t(n * n), IconSkyColour);
+    const auto put = [&](S32 x, S32 y, U32 colour) { pixels[std::size_t(y * n + x)] = colour; };
+    for (S32 y = 24; y < n; ++y)
+        for (S32 x = 0; x < n; ++x)
+            put(x, y, y < 27 ? GrassColour : (x * 7 + y * 3) % 11 == 0 ? Rgb(92, 58, 30) : Rgb(130, 84, 44));
+    const lb::Image player = Figure(8, 11, PlayerColour, Rgb(120, 20, 20), true);
+    const lb::Image coin = Figure(6, 6, Rgb(255, 215, 0), Rgb(180, 130, 0), false);
+    const auto draw = [&](const lb::Image& image, S32 left, S32 top) {
+        for (S32 y = 0; y < image.h; ++y)
+            for (S32 x = 0; x < image.w; ++x)
+                if (const U32 colour = image.pixels[std::size_t(y * image.w + x)]; colour >> 24 != 0)
+                    put(left + x, top + y, colour);
+    };
+    draw(player, 7, 13);
+    draw(coin, 15, 9);
+    // The goal: its pole and a flag pointing right.
+    for (S32 y = 10; y < 24; ++y)
+        put(25, y, Rgb(230, 230, 230));
+    for (S32 y = 10; y < 17; ++y)
+        for (S32 x = 26; x < 26 + 6 - 2 * std::abs(y - 13); ++x)
+            put(x, y, Rgb(40, 200, 90));
+    return pixels;
 }
 
 // Little-endian 16-bit mono PCM in the canonical 44-byte header.
@@ -362,15 +401,33 @@ lb::Header Size()
     return header;
 }
 
-// The player's script: the camera follows it; each tick it walks while Left or Right is held,
-// jumps when Jump is held and the floor holds it, and stays 24 pixels inside the level's edges.
+// The camera's centre: $LIFT above the player's feet, limited to where the view stays inside
+// the level, worked out in the flo values $CAMX and $CAMY.
+std::string CameraCentre()
+{
+    return " (object_set_flo (object_get_id) $CAMX (object_get_flo (object_get_id) 120))"
+           " (program_if (program_compare_flo (object_get_flo (object_get_id) $CAMX) $VIEWLEFT 1)"
+           "  (object_set_flo (object_get_id) $CAMX $VIEWLEFT))"
+           " (program_if (program_compare_flo (object_get_flo (object_get_id) $CAMX) $VIEWRIGHT 0)"
+           "  (object_set_flo (object_get_id) $CAMX $VIEWRIGHT))"
+           " (object_set_flo (object_get_id) $CAMY (program_subtract_flo (object_get_flo (object_get_id) 121) $LIFT))"
+           " (program_if (program_compare_flo (object_get_flo (object_get_id) $CAMY) $VIEWTOP 1)"
+           "  (object_set_flo (object_get_id) $CAMY $VIEWTOP))"
+           " (program_if (program_compare_flo (object_get_flo (object_get_id) $CAMY) $VIEWBOTTOM 0)"
+           "  (object_set_flo (object_get_id) $CAMY $VIEWBOTTOM))";
+}
+
+// The player's script: the camera starts on it and then follows it, held inside the level; each
+// tick it walks while Left or Right is held, jumps when Jump is held and the floor holds it, and
+// stays 24 pixels inside the level's edges.
 std::string PlayerScript()
 {
-    return "(program_sequential"
-           " (camera_center_on_object (object_get_id) 0.0 0.0)"
+    const std::string camera = CameraCentre();
+    const std::string centre = "(object_get_flo (object_get_id) $CAMX) (object_get_flo (object_get_id) $CAMY)";
+    return "(program_sequential" + camera + " (camera_set_position_by_center " + centre + ")"
            " (object_set_flo (object_get_id) 89 $FALL)"
            " (object_set_flo (object_get_id) $LASTY (object_get_flo (object_get_id) 121))"
-           " (program_repeat 0 (program_sequential"
+           " (program_repeat 0 (program_sequential" + camera + " (camera_center_on_position " + centre + ")"
            "  (object_set_flo (object_get_id) 85 0.0)"
            "  (program_if $LEFT (object_set_flo (object_get_id) 85 -$WALK))"
            "  (program_if $RIGHT (object_set_flo (object_get_id) 85 $WALK))"
@@ -407,27 +464,43 @@ std::string GoalScript(const std::string& reached)
            reached + ")";
 }
 
+// A text shown at the object, `dx` and `dy` from it.
+std::string Message(const std::string& object, const std::string& text, S32 dx, S32 dy)
+{
+    return " (text_show_message " + object + " " + text + " (resources_load_engine_id L:$FONT 4) " +
+           std::to_string(dx) + " " + std::to_string(dy) + ")";
+}
+
 // The counter at the screen's top left: a coin and the count beside it, renewed every tick; with
-// `keys`, the keys along the screen's bottom until the first coin.
+// `keys`, the keys in two lines at the screen's bottom left until the first coin.
 lb::Object Counter(U32 id, BIT keys, const EasyScriptFunctions& functions)
 {
-    lb::Object counter = Object(id, "Counter", File::Coin, 12, 12);
+    constexpr S32 x = 12, y = 12;
+    lb::Object counter = Object(id, "Counter", File::Coin, x, y);
     // Always awake: the level parks objects far from the camera, and this one stands on the screen.
     counter.ints[BLevelObject::PropertyIndex] |=
         S64(BLevelObject::ScreenCoordinatesBit | BLevelObject::AlwaysEnabledBit | BLevelObject::EnabledBit);
-    const std::string hint = keys ? " (program_if (program_compare (game_get_variable_int \"$COINS\") 1 1)"
-                                    "  (text_show_message (object_get_id) \"$KEYS\" (resources_load_engine_id L:$FONT 4)"
-                                    "   -8 154))"
-                                  : "";
+    const std::string hint =
+        keys ? " (program_if (program_compare (game_get_variable_int \"$COINS\") 1 1) (program_sequential" +
+                   Message("(object_get_id)", "\"$KEYS1\"", HintX - x, HintY - y) +
+                   Message("(object_get_id)", "\"$KEYS2\"", HintX - x, HintY + LineHeight - y) + "))"
+             : "";
     SetScript(counter,
               Fill("(program_repeat 0 (program_sequential"
-                   " (text_hide_messages (object_get_id))"
-                   " (text_show_message (object_get_id)"
-                   "  (program_int_to_text (game_get_variable_int \"$COINS\"))"
-                   "  (resources_load_engine_id L:$FONT 4) 8 -4)" +
+                   " (text_hide_messages (object_get_id))" +
+                   Message("(object_get_id)", "(program_int_to_text (game_get_variable_int \"$COINS\"))", CountX - x,
+                           CountY - y) +
                    hint + "))"),
               functions);
     return counter;
+}
+
+// What a goal does when the player reaches it, before `then`: the text over the goal (centred)
+// and the blip.
+std::string GoalReached(const std::string& object, const std::string& text, S32 length, S32 dy, const std::string& then)
+{
+    return Message(object, "\"" + text + "\"", -length * Advance / 2, dy) +
+           " (audio_sfx_play (audio_sfx_init L:$SOUNDS) 0 0 1.0 0.0 -1) " + then;
 }
 
 // Always awake, as the coins: its script goes on while the camera is away.
@@ -497,17 +570,31 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
     for (U32 i = 0; i < std::size(CoinIds); ++i)
         layers.push_back(lb::Chunk(8, lb::ObjectPayload(Coin(CoinIds[i], CoinX[i], CoinY[i], PlayerId, functions))));
     lb::Object goal = Goal(GoalId, GoalX, FloorY - Cell);
-    SetScript(goal, Fill(GoalScript("(game_goto_level (resources_load_engine_id L:$LEVEL2 3))")), functions);
+    // Reached, the goal shows that the level is done, and a second later level 2 begins.
+    SetScript(goal,
+              Fill(GoalScript(GoalReached("(object_get_id)", LevelDoneText, S32(std::string_view(LevelDoneText).size()),
+                                          -40,
+                                          "(program_wait_seconds 1.0)"
+                                          " (game_goto_level (resources_load_engine_id L:$LEVEL2 3))"))),
+              functions);
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(Counter(CounterId, true, functions))));
     return lb::LevelSpec(LevelType, Lucid(File::Level1), LevelHead(Size(), settings), {layers});
 }
 
+// Level 2's brick platforms, whose tops hold the player: one left of the start, one over the
+// floor's coin, one past the goal; none over the way to the coin in the air.
+BIT Platform(U32 x, U32 y)
+{
+    return (y == FloorRow - 3 && x >= 1 && x <= 3) || (y == FloorRow - 5 && x >= 22 && x <= 24) ||
+           (y == FloorRow - 4 && x >= 29 && x <= 33);
+}
+
 SContainerSpec Level2(const EasyScriptFunctions& functions)
 {
     lb::Header header = Size();
-    // The follower's path: a rectangle round the middle of the screen.
-    header.paths = {{{{80, 60, 0}, {240, 60, 0}, {240, 130, 0}, {80, 130, 0}, {80, 60, 0}}}};
+    // The follower's path: a rectangle in the sky right of the start, clear of the counter.
+    header.paths = {{{{120, 96, 0}, {300, 96, 0}, {300, 128, 0}, {120, 128, 0}, {120, 96, 0}}}};
     lb::Settings settings;
     settings.events = {CoinEvent};
     const AssembledScript entry = AssembleScript("(game_save)", functions);
@@ -517,19 +604,21 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     const lb::Background sky = Sky();
     lb::TileMap tiles = Tiles();
     tiles.cells = Grid([](U32 x, U32 y) {
-        if (y >= FloorRow || x == 0 || (x == 19 && y >= 3 && y < FloorRow - 2))
-            return Stone;
-        return (x + y) % 9 == 0 && y > 1 && y < 8 ? Brick : Empty;
+        if (y == FloorRow)
+            return Sand;
+        if (y > FloorRow)
+            return Earth;
+        return Platform(x, y) ? Brick : Empty;
     });
     lb::PhysMap ground;
     ground.fields = Fields(10, "Ground");
     ground.physics = Lucid(File::Ground);
     ground.w = LevelCols, ground.h = LevelRows;
-    ground.cells = Grid([](U32, U32 y) { return y == FloorRow ? FloorShape : Empty; });
+    ground.cells = Grid([](U32 x, U32 y) { return y == FloorRow || Platform(x, y) ? FloorShape : Empty; });
 
-    lb::Object follower = Object(FollowerId, "Follower", File::Follower, 80, 60);
+    lb::Object follower = Object(FollowerId, "Follower", File::Follower, 120, 96);
     follower.ints[BLevelObject::PathIndexIndex] = 0;
-    lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 110, 60);
+    lb::Object orbiter = Object(OrbiterId, "Orbiter", File::Coin, 150, 96);
     SetScript(orbiter,
               Fill("(program_sequential (path_orbit (object_get_id) $FOLLOWER)"
                    " (path_movement_set_speed (object_get_id) 0.1))"),
@@ -545,10 +634,10 @@ SContainerSpec Level2(const EasyScriptFunctions& functions)
     // again with the count at 0.
     lb::Object goal = Goal(Goal2Id, Goal2X, FloorY);
     SetScript(goal,
-              Fill(GoalScript("(text_show_message $PLAYER \"$FINISHED\" (resources_load_engine_id L:$FONT 4) -31 -30)"
-                              " (program_wait_seconds 3.0)"
-                              " (game_set_variable_int \"$COINS\" 0)"
-                              " (game_goto_level (resources_load_engine_id L:$LEVEL1 3))"),
+              Fill(GoalScript(GoalReached("$PLAYER", FinishedText, S32(std::string_view(FinishedText).size()), FinishedY,
+                                          "(program_wait_seconds 3.0)"
+                                          " (game_set_variable_int \"$COINS\" 0)"
+                                          " (game_goto_level (resources_load_engine_id L:$LEVEL1 3))")),
                    Player2Id),
               functions);
     layers.push_back(lb::Chunk(8, lb::ObjectPayload(goal)));
@@ -576,7 +665,7 @@ SContainerSpec Settings(const EasyScriptFunctions& functions)
     game.startData = start.literals;
     game.hasIcon = true;
     game.iconWidth = game.iconHeight = 32;
-    game.iconColour = Rgb(250, 200, 40);
+    game.iconPixels = IconPixels();
     game.author = "QUILM";
     game.name = Title;
     return lb::GameSpec(Lucid(File::Settings), game);

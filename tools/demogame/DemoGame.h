@@ -5,11 +5,13 @@
 // to input player 1: its stick and its first button), the camera following it; coins, each
 // touched raising a level event, playing the blip, setting the level's flags and adding to the
 // saved game variable "Coins", which a counter at the screen's corner shows (in level 1 with the
-// keys below until the first coin); and a goal flag.
-// Level 1 has a sky, a tile map and a physics map of floor, slope and wall; its goal asks for
-// level 2. Level 2 has a second tile map, a path follower and an orbiter, and its entry script
-// saves the game; its goal shows "FINISHED!" and after three seconds starts level 1 again with
-// the count at 0. The start script creates and loads the save files and counts the starts in the
+// keys below until the first coin); and a goal flag. The camera centres a little above the
+// player, held inside the level.
+// Level 1 has a sky, a tile map and a physics map of floor, slope and wall; its goal shows
+// "LEVEL DONE!" with the blip and after a second asks for level 2. Level 2 has sandy ground,
+// brick platforms to stand on, a path follower and an orbiter, and its entry script saves the
+// game; its goal shows "FINISHED!" with the blip and after three seconds starts level 1 again
+// with the count at 0. The start script creates and loads the save files and counts the starts in the
 // saved global variable "Starts". Nothing random: every run is the same.
 
 #include "Fwk/LUCID.h"
@@ -22,7 +24,9 @@ namespace demogame
 {
 inline constexpr const char* Folder = "Games/Demo";
 inline constexpr const char* Title = "QUILM Demo";
-inline constexpr S32 ScreenW = 320, ScreenH = 180;
+// The game's screen: twice its size fits the program's first main window (the game view of a
+// 512 x 512 window is 504 x 448), so the picture starts at an integer scale of 2.
+inline constexpr S32 ScreenW = 240, ScreenH = 160;
 // Layer ids of level 1 and level 2, in file order; an object's order key is its id.
 inline constexpr U32 PlayerId = 4, CoinId = 5;
 // Level 1's coins: the first, left of the start on the floor; the second, in the air to the
@@ -54,8 +58,19 @@ inline constexpr F64 WalkSpeed = 2.0, JumpSpeed = 9.0, FallSpeed = 6.0;
 // The flo value in which the player's script keeps its height of the previous tick.
 inline constexpr U32 LastYIndex = 16;
 inline constexpr const char* FinishedText = "FINISHED!";
-// Level 1's counter shows the keys until the first coin is taken.
-inline constexpr const char* KeysText = "ARROWS OR A D: WALK   SPACE OR UP: JUMP";
+inline constexpr const char* LevelDoneText = "LEVEL DONE!";
+// The finished message stands this far above the player's feet, clear of the goal's flag.
+inline constexpr S32 FinishedY = -44;
+// Level 1's counter shows the keys, in two lines, until the first coin is taken.
+inline constexpr const char* KeysText[] = {"ARROWS OR A D: WALK", "SPACE OR UP: JUMP"};
+// The font's glyphs: 5 x 7 pixels of ink in cells of Advance x LineHeight.
+inline constexpr S32 Advance = 6, LineHeight = 10;
+// The screen positions of the counter's digits and of the hint's first line (top left).
+inline constexpr S32 CountX = 20, CountY = 8, HintX = 6, HintY = ScreenH - 2 * LineHeight - 4;
+// Level 2's ground top, a colour of level 2 alone.
+inline constexpr U32 SandColour = 0xFFDEBE6E;
+// The icon: a 32 x 32 picture whose sky, the top rows, is of this one colour.
+inline constexpr U32 IconSkyColour = 0xFF60A0E8;
 // The coin's flag word for its level, and the game's and the global variables.
 inline constexpr S64 CoinLevelFlags = 5;
 inline constexpr const char* CoinsVariable = "Coins";

@@ -216,6 +216,48 @@ void SelectType(S32 index)
 
 // ---- Folder listing and history -------------------------------------------------------------
 
+BIT FolderNameBefore(const std::string& a, const std::string& b)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Two numbers: without their leading zeros, the shorter is the smaller, else the first
+            // digit that differs decides.
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei]))
+                ++ei;
+            while (ej < b.size() && digit(b[ej]))
+                ++ej;
+            std::size_t si = i, sj = j;
+            while (si + 1 < ei && a[si] == '0')
+                ++si;
+            while (sj + 1 < ej && b[sj] == '0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj;
+            const int order = a.compare(si, ei - si, b, sj, ej - sj);
+            if (order != 0)
+                return order < 0;
+            i = ei, j = ej;
+            continue;
+        }
+        const U08 x = U08(lower(a[i])), y = U08(lower(b[j]));
+        if (x != y)
+            return x < y;
+        ++i, ++j;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b;
+}
+
+void SortFolderNames(std::vector<std::string>& names)
+{
+    std::stable_sort(names.begin(), names.end(), FolderNameBefore);
+}
+
 void SortFiles(UList& files, S32 mode)
 {
     switch (mode) {
@@ -311,6 +353,7 @@ void ListFolder()
         std::vector<std::string> names;
         ListFiles(H::CurrentFolder, *H::FileItems, names, spare);
         SortFiles(*H::FileItems, H::SortMode);
+        SortFolderNames(names);
         for (std::string& name : names) {
             Sx<UList> row = NewRow({std::move(name)});
             row->SetImages({H::FolderIcon});
@@ -421,6 +464,13 @@ void BeginRequest(const std::string& title, const std::string& filter, BIT multi
     (void)H::FolderName->SetStringProperty("text", "");
 }
 
+// A row picked in a drop-down's list: the list closes, and opens again with no row chosen.
+inline void TakePick(const Sx<IQtmlTag>& list)
+{
+    CRavenGUI::CloseTransientWindows();
+    list->SetState(-1);
+}
+
 // The drop-downs' choices, on every pass of an open dialog.
 template <class H>
 void ReactToDropDowns()
@@ -431,6 +481,8 @@ void ReactToDropDowns()
         CRavenGUI::UpdateListView(H::FileList, view);
         CRavenGUI::RequestGuiRefresh();
     }
+    if (view >= 0)
+        TakePick(H::ViewList);
     const S32 sort = H::SortList->GetState();
     if (sort >= 0 && sort != H::SortMode) {
         H::SortMode = sort;
@@ -439,6 +491,8 @@ void ReactToDropDowns()
         CRavenGUI::RequestGuiRefresh();
         (void)CMain::Settings().SetS32(SortSection, SortKey(H::RequestId), H::SortMode, 0);
     }
+    if (sort >= 0)
+        TakePick(H::SortList);
 }
 
 // The polled request: opens the window for a free dialog, hands a waiting answer to its opener

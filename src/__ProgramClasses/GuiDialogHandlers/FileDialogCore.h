@@ -18,4 +18,8 @@ void ListFiles(const std::string& folder, UList& files, std::vector<std::string>
 // The rows sorted by the sort mode: 0 type and, within one type, name; 1 name; 2 modification
 // date; 3 creation date; another mode leaves them.
 void SortFiles(UList& files, S32 mode);
+// Folder names in the order of a file manager: letters compared without case, runs of digits by
+// their value ("disk2" before "disk10"), then, for names that are the same so far, by their bytes.
+BIT FolderNameBefore(const std::string& a, const std::string& b);
+void SortFolderNames(std::vector<std::string>& names);
 } // namespace FileDialog

@@ -210,6 +210,9 @@ TEST_F(ConfigDialogs, TheVideoDialogPicksAnAddedModeAndStretchingAndOkKeepsThemF
         EXPECT_GT(BrightIn(picked, dx + 350, dy + boxY + 3, dx + 386, dy + boxY + 17), 5) << "N/A";
     }
     EXPECT_EQ(At(picked, dx + 300, dy + 190), 0x2B2B2Bu) << std::hex << At(picked, dx + 300, dy + 190);
+    // The lists covered the buttons' right parts: each label is drawn again once they close.
+    for (const auto& [left, label] : {std::pair{128, "Apply"}, {216, "Cancel"}, {304, "OK"}})
+        EXPECT_GT(BrightIn(picked, dx + left + 4, dy + 194 + 4, dx + left + 76, dy + 194 + 16), 5) << label;
     // OK: applied and closed; the desktop mode is the one before.
     Click(dx + 304 + 40, dy + 194 + 10);
     Settle(dx - 4, dy - 24, 400, 250);

@@ -1,8 +1,9 @@
 // The demo game in the real program: the demo tool writes it beside the program, the games list
 // shows its row, a double-click starts it, the Right key held walks the player up the slope past
-// a coin to level 1's goal, and level 2 saves the game; the close box stops the game and brings
-// the list back; a SIGTERM while the game runs again ends the main loop within a second and the
-// program in order, the game stopped and the settings and device map saved.
+// a coin to level 1's goal, and level 2 saves the game and shows its sand; the close box stops
+// the game and brings the list back; a SIGTERM while the game runs again ends the main loop
+// within a second and the program in order, the game stopped and the settings and device map
+// saved.
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
 
@@ -29,8 +30,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace programtest;
 
-// The demo's icon colour; the list's image box may blend it one step darker.
-constexpr std::uint32_t IconColour = 0xFAC828;
+// The sky of the demo's icon, its top rows; the list's image box may blend it one step darker.
+constexpr std::uint32_t IconColour = 0x60A0E8;
+// Level 2's sandy ground, a colour of level 2 alone.
+constexpr std::uint32_t SandColour = 0xDEBE6E;
 
 bool ShowsIcon(std::uint32_t pixel)
 {
@@ -120,11 +123,21 @@ TEST_F(DemoProgram, ListedStartedSavedThenTheCloseBoxStopsTheGameAndASigtermEnds
     Key(XK_Right, false);
     EXPECT_NE(saved.find("[SLOT]"), std::string::npos) << Log();
     EXPECT_NE(saved.find("PHANTOM"), std::string::npos) << saved;
-    // Level 2 on the screen, kept beside level 1's picture.
+    // Level 2 on the screen, kept beside level 1's picture: its sand shown, and the camera come to
+    // rest over the player standing on it (the sand's top row the same in two pictures running).
+    std::vector<std::uint32_t> shown;
+    int sandRow = -1, lastRow = -2;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         (sandRow < 0 || sandRow != lastRow) && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+        shown = Shown();
+        lastRow = sandRow;
+        sandRow = FindPixelRun(shown, sw, [](std::uint32_t p) { return (p & 0xFFFFFF) == SandColour; }).second;
+    }
+    EXPECT_GE(sandRow, 0) << "level 2's ground never showed";
     std::string second = QUILM_DEMO_SCREENSHOT;
     second.insert(second.size() - 4, "-level2");
-    SaveScreenshotPng(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, sh, second.c_str(),
-                      "The demo game's second level in the program");
+    SaveScreenshotPng(shown, sw, sh, second.c_str(), "The demo game's second level in the program");
 
     // The main window's close box stops the game: the list comes back and the program goes on.
     XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);

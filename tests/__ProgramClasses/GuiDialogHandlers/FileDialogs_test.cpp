@@ -11,6 +11,7 @@
 #include "RGUI/Lexer/QtmlBoxes.h"
 #include "RGUI/TQtmlTags.h"
 #include "Support/GuiArchive.h"
+#include "__ProgramClasses/GuiDialogHandlers/FileDialogCore.h"
 
 #include <allegro.h>
 
@@ -244,6 +245,53 @@ TEST_F(FileDialogs, HistoryABCThenDFromB)
     // Recording the folder already shown adds a second equal entry.
     HPickFolder::PushHistory();
     EXPECT_EQ(HPickFolder::History, (std::vector<std::string>{a, a}));
+}
+
+// Folder rows stand in the order of a file manager whatever the file sort: "beta", made first,
+// after "alpha"; letters without case, numbers by value. A pick in a drop-down closes its list and
+// leaves it with no row chosen.
+TEST_F(FileDialogs, FoldersInFileManagerOrderAndAPickClosesTheDropDown)
+{
+    const std::string folder = root + "/folders/";
+    for (const char* name : {"beta", "alpha", "disk10", "Gamma", "disk2", "Alpha", "disk02", "_x", "10", "9"})
+        fs::create_directories(folder + name);
+    const std::vector<std::string> order = {"9", "10", "_x", "Alpha", "alpha", "beta", "disk02", "disk2", "disk10", "Gamma"};
+    (void)HPickFolder::Show(0xFF690005, true, "Pick");
+    HPickFolder::CurrentFolder = folder;
+    HPickFolder::ListFolder();
+    EXPECT_EQ(Names(HPickFolder::FolderItems), order);
+    // The name sort, chosen in the sort box with its list open.
+    const U32 before = CRavenGUI::CountWindows();
+    (void)CRavenGUI::AddWindowEntry(0, 10, 10, 50, 50, true, 0, false);
+    ASSERT_EQ(CRavenGUI::CountWindows(), before + 1);
+    HPickFolder::SortList->SetState(1);
+    HPickFolder::OnEvent();
+    EXPECT_EQ(HPickFolder::SortMode, 1);
+    EXPECT_EQ(CRavenGUI::CountWindows(), before) << "the list stays open";
+    EXPECT_EQ(HPickFolder::SortList->GetState(), -1);
+    HPickFolder::ListFolder();
+    EXPECT_EQ(Names(HPickFolder::FolderItems), order);
+    // The same row again changes nothing but closes the list all the same.
+    (void)CRavenGUI::AddWindowEntry(0, 10, 10, 50, 50, true, 0, false);
+    HPickFolder::SortList->SetState(1);
+    HPickFolder::OnEvent();
+    EXPECT_EQ(CRavenGUI::CountWindows(), before);
+    EXPECT_EQ(HPickFolder::SortMode, 1);
+    // The view box's list too.
+    (void)CRavenGUI::AddWindowEntry(0, 10, 10, 50, 50, true, 0, false);
+    HPickFolder::ViewList->SetState(0);
+    HPickFolder::OnEvent();
+    EXPECT_EQ(CRavenGUI::CountWindows(), before);
+    EXPECT_EQ(HPickFolder::ViewList->GetState(), -1);
+    Raise("pickfolderdialog.cancel", "click");
+    HPickFolder::OnEvent();
+    (void)HPickFolder::Show(0xFF690005, false, "");
+
+    // The order itself: a strict weak order that ties only equal names.
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+             {"a", "B"}, {"B", "b"}, {"x9", "x10"}, {"x09", "x9"}, {"x", "x0"}, {"a1b", "a01c"}, {"", "a"}})
+        EXPECT_TRUE(FileDialog::FolderNameBefore(a, b) && !FileDialog::FolderNameBefore(b, a)) << a << " < " << b;
+    EXPECT_FALSE(FileDialog::FolderNameBefore("same", "same"));
 }
 
 TEST_F(FileDialogs, SortsInByteOrderAndStably)

@@ -52,8 +52,8 @@ void Click(const char* path) { ClickAt([path] { return RectOf(path); }); }
 
 // The step whose picture is compared: level 1, the player falling to the floor.
 constexpr U64 HashStep = 10;
-// The demo's icon colour; the list's image box may blend it one step darker.
-constexpr U32 IconColour = 0xFAC828;
+// The sky of the demo's icon, its top rows; the list's image box may blend it one step darker.
+constexpr U32 IconColour = demogame::IconSkyColour & 0xFFFFFF;
 
 struct ProgramRun
 {
@@ -68,6 +68,8 @@ struct ProgramRun
     U32 viewHash = 0;
     ClipRect viewRect{};
     demorun::Viewport viewport;
+    // The main window's size then.
+    S32 mainW = 0, mainH = 0;
     // Audio: the stream position the blip of the first coin goes to.
     BIT coinSeen = false;
     std::size_t coinFrame = 0;
@@ -151,6 +153,7 @@ void HashGameView(ProgramRun& r)
     r.viewRect = CRender::CurrentMode()->GetViewRect();
     r.viewHash = HashRect(CVideo::BackBuffer(), r.viewRect);
     const SGuiWindow& main = CRavenGUI::GetWindow(0);
+    r.mainW = main.right - main.left, r.mainH = main.bottom - main.top;
     const auto [x, y, w, h] = GameView::ViewFor({main.left, main.top, main.right, main.bottom}, main.maximised,
                                                 CVideo::IsFullscreen() != 0,
                                                 (CMain::Settings().GetValue("Video", "CoverMenu", 0) & 1) != 0);
@@ -409,6 +412,16 @@ TEST_F(DemoInProgram, ListedSteppedLikeTheHeadlessRunSavedHeardThenStoppedAndEnd
         EXPECT_NE(lines.find(line), std::string::npos) << line << lines;
     ASSERT_FALSE(r.levelShot.Empty());
     r.levelShot.Save(QUILM_DEMO_IN_PROGRAM_SCREENSHOT, "the demo's level 2 in the program's own loop");
+
+    // With fresh settings the picture is an integer multiple of the game, at least twice its size,
+    // and fills most of the main window.
+    const S32 pw = r.viewRect[2] - r.viewRect[0], ph = r.viewRect[3] - r.viewRect[1];
+    const S32 scale = pw / demogame::ScreenW;
+    EXPECT_GE(scale, 2) << pw << " x " << ph;
+    EXPECT_EQ(pw, scale * demogame::ScreenW);
+    EXPECT_EQ(ph, scale * demogame::ScreenH);
+    EXPECT_GE(pw * 4, r.mainW * 3) << pw << " of " << r.mainW;
+    EXPECT_GE(ph * 10, r.mainH * 4) << ph << " of " << r.mainH;
 
     // The same game headless, to the same step, composed through the same view.
     const HeadlessRun headless = RunHeadless(r.viewport);

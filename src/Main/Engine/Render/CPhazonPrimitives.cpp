@@ -294,12 +294,15 @@ void CPhazon::BarH(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x1, S32
     if (S64(x2) - x1 < 1)
         return;
     const S32 half = w / 2;
-    const S64 length = (S64(x2) - half) - (S64(x1) + half);
+    // The middle between the caps, cut to the clip as the caps are: a bar drawn again inside part of
+    // its width leaves the rest of it as it was.
+    const S64 left = std::max<S64>(S64(x1) + half, clip[0]), right = std::min<S64>(S64(x2) - half, clip[2]);
+    const S64 length = right - left;
     if (length < 1)
         return;
     const S64 firstJ = std::max<S64>(0, S64(clip[1]) - y), endJ = std::min<S64>(bitmap->h, S64(clip[3]) - y);
     for (S64 j = firstJ; j < endJ; ++j)
-        RasterSpan_(screen, S32(S64(x1) + half), S32(y + j), S32(std::min<S64>(length, 0x7FFFFFFF)),
+        RasterSpan_(screen, S32(left), S32(y + j), S32(std::min<S64>(length, 0x7FFFFFFF)),
                     RowPixels(bitmap, S32(j))[half], op, opFlags);
 }
 

@@ -134,5 +134,24 @@ TEST(CPhazonImmediate, GradientsAndBars)
     EXPECT_EQ(b[2].parameter, cap[2]);
     mode.BarH(FullPlane, 1, bar.get(), 10, 12, 7, 1, 0); // caps overlap: no middle
     EXPECT_EQ(mode.ListCount(0, 7), 2u);
+
+    // A bar drawn again inside part of its width (a window repainting where a popup lay): the
+    // middle stays inside the clip, as the caps do; a clip between the caps draws the middle alone.
+    mode.BeginFrame();
+    mode.BarH(ClipRect{20, 0, 64, 8}, 1, bar.get(), 10, 30, 6, 1, 0);
+    const auto right = DecodeList(mode, 0, 6);
+    ASSERT_EQ(right.size(), 2u);
+    EXPECT_EQ(right[0].x, 26); // the right cap
+    EXPECT_EQ(right[1].kind, "solid");
+    EXPECT_EQ(right[1].x, 20);
+    EXPECT_EQ(right[1].length, 8);
+    mode.BarH(ClipRect{14, 0, 18, 8}, 1, bar.get(), 10, 30, 5, 1, 0);
+    const auto inside = DecodeList(mode, 0, 5);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].x, 14);
+    EXPECT_EQ(inside[0].length, 4);
+    mode.BarH(ClipRect{0, 0, 11, 8}, 1, bar.get(), 10, 30, 4, 1, 0); // the left cap's first pixel alone
+    ASSERT_EQ(DecodeList(mode, 0, 4).size(), 1u);
+    EXPECT_EQ(DecodeList(mode, 0, 4)[0].length, 1);
 }
 } // namespace

@@ -52,6 +52,10 @@ struct EventsRun
     DialogShot::Shot shot;
     Rect boxIcon, boxCaption, dialogCaption;
     BIT keptAfterNo = false, goneAfterYes = false, done = false;
+    // The picker's folder rows after "Name" was chosen in the sort box, and the sort box's list
+    // shown after the choice.
+    std::vector<std::string> sortedFolders;
+    DialogShot::Shot sortedShot;
     std::string stuck;
 };
 EventsRun Current;
@@ -89,6 +93,14 @@ Rect FolderRow(const Sx<UList>& folders, const std::string& name)
     return {};
 }
 BIT HasFolderRow(const Sx<UList>& folders, const std::string& name) { return FolderRow(folders, name).right > 0; }
+// Whether a drop-down's list (a popup window) is open.
+BIT PopupOpen()
+{
+    for (U32 i = 0; i < CRavenGUI::CountWindows(); ++i)
+        if (const SGuiWindow& w = CRavenGUI::GetWindow(i); w.transient && !w.tooltip)
+            return true;
+    return false;
+}
 
 void Script()
 {
@@ -124,9 +136,25 @@ void Script()
     Wait("the picker in alpha", [&r] { return HPickFolder::CurrentFolder == r.root + "alpha/"; });
     Click("pickfolderdialog.pick");
     Wait("the picker's answer", [&r] { return r.answers.size() == 2; });
-    // A cancel.
+    // "Name" in the sort box: its list closes on the choice; then a cancel.
     Do([] { Current.asking = Asking::Pick; });
     Wait("the folder picker", [] { return Open("pickfolderdialog"); });
+    ClickAt([] {
+        const Rect box = RectOf("pickfolderdialog.sorttypedd");
+        return Rect{box.right - 12, box.top + 4, box.right - 4, box.bottom - 4};
+    });
+    Wait("the sort box's list open", PopupOpen);
+    ClickAt([] { return RectOf(HPickFolder::SortItems->GetEntry(1)->GetRowTag()); });
+    Wait("the sort box's list closed on the choice", [] { return !PopupOpen() && HPickFolder::SortMode == 1; });
+    Wait("the dialog drawn without the list", [steady = FrameScript::SteadyLook{}]() mutable {
+        EventsRun& run = Current;
+        run.sortedShot.Take();
+        return steady.Steady(run.sortedShot, RectOf("pickfolderdialog"));
+    });
+    Do([&r] {
+        for (const Sx<UList>& row : HPickFolder::FolderItems->GetChildren())
+            r.sortedFolders.push_back(row->GetCells().at(0));
+    });
     Click("pickfolderdialog.cancel");
     Wait("the cancelled picker's answer", [&r] { return r.answers.size() == 3; });
     // Delete: "No", then "Yes".
@@ -193,6 +221,9 @@ TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfi
     fs::create_directories(Current.start + "victim/inner");
     std::ofstream(Current.start + "victim/inner/file.txt") << "x";
     fs::create_directory(Current.root + "alpha");
+    // Made before "alpha", listed after it.
+    fs::create_directory(Current.start + "beta");
+    fs::create_directory(Current.start + "alpha");
     Script();
 
     const INT started = FrameScript::RunProgramFrom(Current.start, Frame);
@@ -209,6 +240,9 @@ TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfi
         EXPECT_EQ(r.answers[1], r.root + "alpha/");
         EXPECT_EQ(r.answers[2], "[EMPTY]");
     }
+    EXPECT_EQ(r.sortedFolders, (std::vector<std::string>{"alpha", "beta", "made", "victim"}));
+    ASSERT_FALSE(r.sortedShot.Empty());
+    r.sortedShot.Save(QUILM_FILEDIALOG_SORTED_SCREENSHOT, "the folder picker sorted by name");
     EXPECT_TRUE(r.keptAfterNo);
     EXPECT_TRUE(r.goneAfterYes);
     ASSERT_FALSE(r.shot.Empty());
