@@ -11,6 +11,7 @@
 #include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/CollisionSegment.h"
 #include "_InstanceClasses/ILevelLayer.h"
+#include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/PhysSetEntry.h"
 
 #include <memory>
@@ -32,13 +33,16 @@ public:
     std::vector<std::shared_ptr<PhysSetEntry>> Entries;
 };
 
-struct PhysCell
+struct PhysCell : GridCellMarks
 {
     PhysCell() = default;
-    PhysCell(std::shared_ptr<PhysSetEntry> shape, U32 flags, U08 isOutside)
-        : Shape(std::move(shape)), IsOutside(isOutside), Flags(flags)
+    PhysCell(std::shared_ptr<PhysSetEntry> shape, U32 flags, U08 isOutside) : Shape(std::move(shape))
     {
+        IsOutside = isOutside;
+        Flags = flags;
     }
+    static std::shared_ptr<PhysSetEntry>& EntryOf(PhysCell& cell) { return cell.Shape; }
+    static const std::shared_ptr<PhysSetEntry>& EntryOf(const PhysCell& cell) { return cell.Shape; }
     // A copy shares the segments; only the record that placed them unlinks them. Assigning over a
     // record would drop its segments without unlinking them, so records are replaced, never
     // assigned.
@@ -48,8 +52,6 @@ struct PhysCell
     // reference each other both ways.
     ~PhysCell();
 
-    // The cell counts as selected while it lies in the rectangle being dragged.
-    BIT IsSelected() const { return Selecting || Selected; }
     // The outline mask the drawers get: none for a cell that is not selected.
     U08 OutlineMask() const { return U08(Selecting ? SelectionEdges : SelectionEdges * Selected); }
 
@@ -63,12 +65,6 @@ struct PhysCell
                       F64 fraction, U32 phase, U32 outlineColour, F64 scale = 1.0) const;
 
     std::shared_ptr<PhysSetEntry> Shape;
-    U08 IsOutside = 0;
-    U32 Flags = 0;
-    U08 Marked = 0;
-    U08 Selected = 0;
-    U08 Selecting = 0;
-    U32 SelectionEdges = 0;
     std::vector<Sx<CollisionSegment>> Segments;
 };
 

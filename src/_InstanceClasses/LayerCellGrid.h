@@ -12,6 +12,21 @@
 #include <memory>
 #include <vector>
 
+// The marks and flags every cell record has; Cell adds its set entry and provides
+// Cell::EntryOf(cell), that entry's member.
+struct GridCellMarks
+{
+    // The cell counts as selected while it lies in the rectangle being dragged.
+    BIT IsSelected() const { return Selecting || Selected; }
+
+    U08 IsOutside = 0;
+    U32 Flags = 0;
+    U08 Marked = 0;
+    U08 Selected = 0;
+    U08 Selecting = 0;
+    U32 SelectionEdges = 0;
+};
+
 namespace cellgrid
 {
 template <class Cell>
