@@ -1,8 +1,18 @@
 #include "_InstanceClasses/CLevelGridMap.h"
 
 #include "Main/Types/Saturate.h"
+#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
+
+namespace
+{
+// The chunk reader and writer of each map.
+void WriteMap(CFileIO& file, const Sx<BLevelTileMap>& map) { SerializeChunk::WriteTileMap(file, map); }
+void WriteMap(CFileIO& file, const Sx<BLevelPhysMap>& map) { SerializeChunk::WritePhysMap(file, map); }
+void ReadMap(CFileIO& file, const Sx<BLevelTileMap>& map) { (void)SerializeChunk::ReadTileMap(file, map, 1); }
+void ReadMap(CFileIO& file, const Sx<BLevelPhysMap>& map) { (void)SerializeChunk::ReadPhysMap(file, map, 1); }
+} // namespace
 
 template <class D, class C, class S>
 auto BLevelGridMap<D, C, S>::RecordIndex::Add(size_t i, size_t cells, Ref record) -> Ref&
@@ -122,6 +132,18 @@ Sx<ILevelLayer> BLevelGridMap<D, C, S>::Clone() const
 }
 
 template <class D, class C, class S>
+void BLevelGridMap<D, C, S>::WriteChunk(CFileIO& file)
+{
+    WriteMap(file, Sx<D>(&Self_()));
+}
+
+template <class D, class C, class S>
+void BLevelGridMap<D, C, S>::ReadChunk(CFileIO& file)
+{
+    ReadMap(file, Sx<D>(&Self_()));
+}
+
+template <class D, class C, class S>
 void BLevelGridMap<D, C, S>::SavePrevious()
 {
     PrevX_ = X_;
@@ -133,6 +155,27 @@ void BLevelGridMap<D, C, S>::Advance(const LayerDrawWords&)
 {
     ++FrameCount_;
     TakeAndAdvance_(&AnimClock_, &AnimFrameTime_, AnimSpeed_);
+}
+
+template <class D, class C, class S>
+void BLevelGridMap<D, C, S>::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
+{
+    const S64 cw = GridCellWidth(), ch = GridCellHeight();
+    if (!Set_ || cw <= 0 || ch <= 0)
+        return;
+    const S64 ix = TruncateS32(x - X_), iy = TruncateS32(y - Y_);
+    S64 c0 = ix / cw, r0 = iy / ch;
+    S64 c1 = TruncateS32((F64(ix) + (right - left)) / F64(cw) + 1);
+    S64 r1 = TruncateS32((F64(iy) + (bottom - top)) / F64(ch) + 1);
+    if constexpr (D::RegionKeepsToGrid) {
+        c0 = std::max<S64>(c0, 0), r0 = std::max<S64>(r0, 0);
+        c1 = std::min<S64>(c1, Width_), r1 = std::min<S64>(r1, Height_);
+    }
+    const S64 baseX = TruncateS32(X_), baseY = TruncateS32(Y_);
+    for (S64 r = r0; r < r1; ++r)
+        for (S64 c = c0; c < c1; ++c)
+            if (const C* cell = PeekCell(INT(c), INT(r)))
+                cell->MarkDirty(fraction, SaturateS32(c * cw + baseX), SaturateS32(r * ch + baseY), dirtPile_);
 }
 
 template <class D, class C, class S>

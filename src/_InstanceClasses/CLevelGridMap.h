@@ -35,7 +35,13 @@ public:
     void SetDrawParamLow(S32 value) override;
     void SetDrawColour(U32 colour) override;
 
+    S32 GetLayerType() const override { return Derived::LayerType; }
     Sx<ILevelLayer> Clone() const override;
+    void WriteChunk(CFileIO& file) override;
+    void ReadChunk(CFileIO& file) override;
+    // Marks the cells of the region at the level position that their records mark (animated,
+    // marked or selected ones); Derived::RegionKeepsToGrid leaves out the cells outside the grid.
+    void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
     void SavePrevious() override;
     void Advance(const LayerDrawWords& words) override;
     void SetX(F64 x) override { X_ = x; }

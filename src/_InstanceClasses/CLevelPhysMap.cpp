@@ -4,7 +4,6 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
-#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
@@ -59,10 +58,6 @@ void BLevelPhysMap::CopyStateFrom(const BLevelPhysMap& other)
     BLevelGridMap::CopyStateFrom(other);
     Blocks_ = other.Blocks_;
 }
-
-void BLevelPhysMap::WriteChunk(CFileIO& file) { SerializeChunk::WritePhysMap(file, Sx<BLevelPhysMap>(this)); }
-
-void BLevelPhysMap::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadPhysMap(file, Sx<BLevelPhysMap>(this), 1); }
 
 void BLevelPhysMap::UpdatePass1(F64 cameraX, F64 cameraY)
 {
@@ -131,24 +126,6 @@ void BLevelPhysMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64)
             if (const PhysCell* cell = PeekCell(SaturateS32(column), SaturateS32(row)))
                 cell->Draw(INT(px), INT(py), drawColour_, 0);
     }
-}
-
-void BLevelPhysMap::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
-{
-    const S64 cw = GetCellWidth(), ch = GetCellHeight();
-    if (!Set_ || cw <= 0 || ch <= 0)
-        return;
-    const S64 ix = TruncateS32(x - X_), iy = TruncateS32(y - Y_);
-    // Cells outside the grid read the default record, which is never marked or selected and so
-    // adds nothing: the walk keeps to the grid.
-    const S64 c0 = std::max<S64>(ix / cw, 0), r0 = std::max<S64>(iy / ch, 0);
-    const S64 c1 = std::min<S64>(TruncateS64((right - left + F64(ix)) / F64(cw) + 1.0), Width_);
-    const S64 r1 = std::min<S64>(TruncateS64((bottom - top + F64(iy)) / F64(ch) + 1.0), Height_);
-    const S64 baseX = TruncateS32(X_), baseY = TruncateS32(Y_);
-    for (S64 r = r0; r < r1; ++r)
-        for (S64 c = c0; c < c1; ++c)
-            if (const PhysCell* cell = PeekCell(INT(c), INT(r)))
-                cell->MarkDirty(fraction, SaturateS32(c * cw + baseX), SaturateS32(r * ch + baseY), dirtPile_);
 }
 
 void BLevelPhysMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect)

@@ -21,21 +21,20 @@ public:
     // shapes. The id is not kept.
     explicit BLevelPhysMap(QGEID physicsId);
 
-    S32 GetLayerType() const override { return LayerTypePhysMap; }
-    void WriteChunk(CFileIO& file) override;
-    void ReadChunk(CFileIO& file) override;
+    static constexpr S32 LayerType = LayerTypePhysMap;
     // x = camera x * factor + offset, the same for y.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;
     // Queues the shape outlines of the cells on screen (only with the physics debug switch on);
     // the target and the fraction are not used.
     void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
-    // Marks the marked or selected cells of the region at the level position.
-    void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
     // Draws the cells that cover rect (x1, y1, x2, y2, right and bottom exclusive; the whole
     // target for null) of the target, whose pixel (0, 0) shows the level position (x, y).
     void DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect) override;
     // The top-left part of the map of the target's proportions, scaled over the target.
     BITMAP* RenderPreview(BITMAP* target) override;
+    // Cells outside the grid read the default record, which is never marked or selected and so
+    // marks nothing: DrawRegion keeps to the grid.
+    static constexpr BIT RegionKeepsToGrid = true;
     INT GridCellWidth() const override { return GetCellWidth(); }
     INT GridCellHeight() const override { return GetCellHeight(); }
 

@@ -6,7 +6,6 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
-#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
@@ -54,10 +53,6 @@ BLevelTileMap::BLevelTileMap(QGEID rawTileSet) : BLevelTileMap()
         }
     DefaultCell_ = std::make_shared<TileCell>(entries.empty() ? nullptr : entries[0], 0, 1);
 }
-
-void BLevelTileMap::WriteChunk(CFileIO& file) { SerializeChunk::WriteTileMap(file, Sx<BLevelTileMap>(this)); }
-
-void BLevelTileMap::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadTileMap(file, Sx<BLevelTileMap>(this), 1); }
 
 void BLevelTileMap::ClockStep_() { TakeAndAdvance_(&AnimClock_, &AnimFrameTime_, AnimSpeed_); }
 
@@ -130,22 +125,6 @@ void BLevelTileMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
             if (const TileCell* cell = PeekCell(TruncateS32(column), TruncateS32(row)))
                 cell->Draw(x, y, words, fraction);
     }
-}
-
-void BLevelTileMap::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
-{
-    const S64 tw = GetTileWidth(), th = GetTileHeight();
-    if (!Set_ || tw <= 0 || th <= 0)
-        return;
-    const S64 ix = TruncateS32(x - GetX()), iy = TruncateS32(y - GetY());
-    const S64 c0 = ix / tw, r0 = iy / th;
-    const S64 c1 = TruncateS32((F64(ix) + (right - left)) / F64(tw) + 1);
-    const S64 r1 = TruncateS32((F64(iy) + (bottom - top)) / F64(th) + 1);
-    const S64 baseX = TruncateS32(GetX()), baseY = TruncateS32(GetY());
-    for (S64 r = r0; r < r1; ++r)
-        for (S64 c = c0; c < c1; ++c)
-            if (const TileCell* cell = PeekCell(INT(c), INT(r)))
-                cell->MarkDirty(fraction, SaturateS32(c * tw + baseX), SaturateS32(r * th + baseY), dirtPile_);
 }
 
 void BLevelTileMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect)

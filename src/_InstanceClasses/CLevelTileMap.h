@@ -22,15 +22,11 @@ public:
     explicit BLevelTileMap(QGEID rawTileSet);
     static constexpr const char* RawTileFileName = "tiles.raw";
 
-    S32 GetLayerType() const override { return LayerTypeTileMap; }
-    void WriteChunk(CFileIO& file) override;
-    void ReadChunk(CFileIO& file) override;
+    static constexpr S32 LayerType = LayerTypeTileMap;
     // x = camera x * factor - offset (the same for y), then one clock step.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;
     // Queues the cells that overlap the game area; the target is not used.
     void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
-    // Marks the animated or selected cells of the region at the level position.
-    void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
     // Draws the cells that cover rect (x1, y1, x2, y2, right and bottom exclusive) of the target,
     // whose pixel (0, 0) shows the level position (x, y).
     void DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect) override;
@@ -39,6 +35,8 @@ public:
     BITMAP* RenderPreview(BITMAP* target) override;
     F64 GetAnimationSpeed() const override { return AnimSpeed_; }
     void SetAnimationSpeed(F64 speed) override { AnimSpeed_ = speed; }
+    // The default record's tile is animated like any other: DrawRegion marks it outside the grid.
+    static constexpr BIT RegionKeepsToGrid = false;
     INT GridCellWidth() const override { return GetTileWidth(); }
     INT GridCellHeight() const override { return GetTileHeight(); }
 
