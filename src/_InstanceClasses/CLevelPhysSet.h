@@ -19,27 +19,23 @@
 
 struct BITMAP;
 
-class BLevelPhysSet
+class BLevelPhysSet : public BLevelEntrySet<PhysSetEntry>
 {
 public:
     // One entry per shape of the physics data in the slot; none when the slot holds none.
     explicit BLevelPhysSet(QGEID id);
     ~BLevelPhysSet();
-    BLevelPhysSet(const BLevelPhysSet&) = delete;
-    BLevelPhysSet& operator=(const BLevelPhysSet&) = delete;
 
     QGEID DataId = NoQGEID;
     Sx<DPhysics> Data;
-    std::vector<std::shared_ptr<PhysSetEntry>> Entries;
 };
 
 struct PhysCell : GridCellMarks
 {
     PhysCell() = default;
-    PhysCell(std::shared_ptr<PhysSetEntry> shape, U32 flags, U08 isOutside) : Shape(std::move(shape))
+    PhysCell(std::shared_ptr<PhysSetEntry> shape, U32 flags, U08 isOutside)
+        : GridCellMarks(flags, isOutside), Shape(std::move(shape))
     {
-        IsOutside = isOutside;
-        Flags = flags;
     }
     static std::shared_ptr<PhysSetEntry>& EntryOf(PhysCell& cell) { return cell.Shape; }
     static const std::shared_ptr<PhysSetEntry>& EntryOf(const PhysCell& cell) { return cell.Shape; }

@@ -25,27 +25,23 @@ struct TileSetEntry
     Sx<DAnimation> Animation;
 };
 
-class BLevelTileSet
+class BLevelTileSet : public BLevelEntrySet<TileSetEntry>
 {
 public:
     // One entry per animation of the sprite in the data slot; none when the slot holds no sprite.
     explicit BLevelTileSet(QGEID id);
     ~BLevelTileSet();
-    BLevelTileSet(const BLevelTileSet&) = delete;
-    BLevelTileSet& operator=(const BLevelTileSet&) = delete;
 
     QGEID SpriteId = NoQGEID;
     Sx<DSprite> Sprite;
-    std::vector<std::shared_ptr<TileSetEntry>> Entries;
 };
 
 struct TileCell : GridCellMarks
 {
     TileCell() = default;
-    TileCell(std::shared_ptr<TileSetEntry> tile, U32 flags, U08 isOutside) : Tile(std::move(tile))
+    TileCell(std::shared_ptr<TileSetEntry> tile, U32 flags, U08 isOutside)
+        : GridCellMarks(flags, isOutside), Tile(std::move(tile))
     {
-        IsOutside = isOutside;
-        Flags = flags;
     }
 
     static std::shared_ptr<TileSetEntry>& EntryOf(TileCell& cell) { return cell.Tile; }
