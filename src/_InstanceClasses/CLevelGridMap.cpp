@@ -291,8 +291,11 @@ void BLevelGridMap<D, C, S>::AllocateGrid(S32 w, S32 h)
 template <class D, class C, class S>
 void BLevelGridMap<D, C, S>::SetPackedCells(S32 w, S32 h, std::vector<U32> cells)
 {
-    AllocateGrid(w, h);
-    Cells_.clear();
+    Width_ = w;
+    Height_ = h;
+    std::vector<Ref>().swap(Cells_);
+    own_ = {};
+    DefaultCell_ = std::make_shared<C>(Blank_(), 0, 1);
     auto packed = std::make_shared<Packed>();
     packed->set = Set_;
     packed->words = std::move(cells);

@@ -46,6 +46,7 @@ struct ChildResult
     BIT ran = false;
     BIT loaded = false;
     U64 addedMiB = 0;
+    U64 keptMiB = 0;
     F64 afterClose = -1;
     char report[2048] = {};
 };
@@ -103,6 +104,7 @@ protected:
             }
             if (closer.joinable())
                 closer.join();
+            r.keptMiB = (StatusKiB("VmRSS:") - std::min(before, StatusKiB("VmRSS:"))) / 1024;
             r.addedMiB = (StatusKiB("VmHWM:") - std::min(before, StatusKiB("VmHWM:"))) / 1024;
             // The reports of the load, newest first.
             const std::vector<std::string> kept = CErrorLog::Kept();
@@ -174,7 +176,8 @@ TEST_F(LargeMaps, TileMapOf4096SquaredLoadsUnderOneGiB)
     EXPECT_TRUE(r.loaded) << r.report;
     EXPECT_LT(r.addedMiB, 1024u);
     RecordProperty("addedMiB", std::to_string(r.addedMiB));
-    std::printf("resident memory added: %llu MiB\n", static_cast<unsigned long long>(r.addedMiB));
+    std::printf("resident memory added: %llu MiB at the peak, %llu MiB kept with the entered level\n",
+                static_cast<unsigned long long>(r.addedMiB), static_cast<unsigned long long>(r.keptMiB));
 }
 
 // Every eighth cell solid: 2^19 floor segments, at the bound.
@@ -185,7 +188,8 @@ TEST_F(LargeMaps, PhysicsMapOf2048SquaredLoadsUnderOneGiB)
     EXPECT_TRUE(r.loaded) << r.report;
     EXPECT_LT(r.addedMiB, 1024u);
     RecordProperty("addedMiB", std::to_string(r.addedMiB));
-    std::printf("resident memory added: %llu MiB\n", static_cast<unsigned long long>(r.addedMiB));
+    std::printf("resident memory added: %llu MiB at the peak, %llu MiB kept with the entered level\n",
+                static_cast<unsigned long long>(r.addedMiB), static_cast<unsigned long long>(r.keptMiB));
 }
 
 // Four segments in every cell: 2^24 segments pass the bound, and the loader refuses the level
