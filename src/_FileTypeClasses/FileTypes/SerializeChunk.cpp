@@ -88,13 +88,23 @@ void CheckMapBounds(const char* kind, U64 cells, U64 segments)
 // How many cells are read between two looks at whether the program is closing.
 constexpr U64 CellsBetweenCloseChecks = U64(1) << 16;
 
+// What a map layer's messages call it, its set and the set's entries.
+struct MapNames
+{
+    const char* kind;
+    const char* set;
+    const char* entry;
+};
+constexpr MapNames TileMapNames{"tile map", "tile set", "tile"};
+constexpr MapNames PhysMapNames{"physics map", "physics set", "shape"};
+
 // The cells of a map chunk, packed as the map keeps them (the entry index in bits 8-31, the
 // flags in bits 0-7), each index checked against the set's `entries`; `count(index)` is called
 // for each cell. A close request during the read ends it with the loader's failure.
 template <class Count>
-std::vector<U32> ReadPackedCells(CFileIO& file, S32 w, S32 h, size_t entries, const char* kind, const char* entry,
-                                 Count&& count)
+std::vector<U32> ReadPackedCells(CFileIO& file, S32 w, S32 h, size_t entries, const MapNames& names, Count&& count)
 {
+    const char* kind = names.kind;
     const U64 cells = w > 0 && h > 0 ? U64(w) * U64(h) : 0;
     CheckMapBounds(kind, cells, 0);
     std::vector<U32> packed(cells);
@@ -103,9 +113,8 @@ std::vector<U32> ReadPackedCells(CFileIO& file, S32 w, S32 h, size_t entries, co
             throw exception(std::string("The ") + kind + " layer was not read: the program is closing.");
         const auto [index, flags] = ReadCellRecord(file);
         if (index >= entries)
-            throw exception(std::string("A ") + kind + " cell names " + entry + " " + std::to_string(index) + " of a " +
-                            (std::string(kind) == "tile map" ? "tile set" : "physics set") + " of " +
-                            std::to_string(entries) + " " + entry + "s.");
+            throw exception(std::string("A ") + kind + " cell names " + names.entry + " " + std::to_string(index) +
+                            " of a " + names.set + " of " + std::to_string(entries) + " " + names.entry + "s.");
         count(index);
         packed[i] = U32(index) << 8 | flags;
     }
@@ -267,7 +276,7 @@ can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table
     const auto& tiles = layer->GetTileSet()->Entries;
     if (tiles.empty())
         throw exception("The tile set of a tile map layer has no tiles.");
-    std::vector<U32> cells = ReadPackedCells(file, w, h, tiles.size(), "tile map", "tile", [](U64) {});
+    std::vector<U32> cells = ReadPackedCells(file, w, h, tiles.size(), TileMapNames, [](U64) {});
     if (cells.empty())
         layer->NewCellRecord_(w, h);
     else
@@ -296,11 +305,11 @@ can_throw_t ReadPhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer, INT table
                         std::to_string(physics.Data->GetCellHeight()) + " pixels.");
     LogShapeSizes(*physics.Data);
     U64 segments = 0;
-    std::vector<U32> cells = ReadPackedCells(file, w, h, shapes.size(), "physics map", "shape", [&](U64 index) {
+    std::vector<U32> cells = ReadPackedCells(file, w, h, shapes.size(), PhysMapNames, [&](U64 index) {
         const Sx<DPhysicsSet>& set = shapes[size_t(index)]->Set;
         segments += set ? set->items.size() : 0;
     });
-    CheckMapBounds("physics map", cells.size(), segments);
+    CheckMapBounds(PhysMapNames.kind, cells.size(), segments);
     if (cells.empty())
         layer->NewCellRecord_(w, h);
     else
