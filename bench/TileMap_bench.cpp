@@ -39,15 +39,25 @@ struct World
             for (S32 x = 0; x < 256; ++x)
                 *map->GetCell(x, y) =
                     std::make_shared<TileCell>(map->GetTileSet()->Entries[U32(x * 7 + y * 3) % 4], U32(x & 1), 0);
+        // The same cells packed, as the level reader leaves them.
+        packed = Sx<BLevelTileMap>(SITE_NEW BLevelTileMap());
+        packed->SetTileSet(tiles);
+        std::vector<U32> words(256 * 256);
+        for (S32 y = 0; y < 256; ++y)
+            for (S32 x = 0; x < 256; ++x)
+                words[size_t(x + 256 * y)] = U32(x * 7 + y * 3) % 4 << 8 | U32(x & 1);
+        packed->SetPackedCells(256, 256, std::move(words));
     }
     ~World()
     {
         map.Release();
+        packed.Release();
         CRender::Exit();
         CGameDataMaster::Exit();
     }
     QGEID tiles = NoQGEID;
     Sx<BLevelTileMap> map;
+    Sx<BLevelTileMap> packed;
 };
 
 World& W()
@@ -88,6 +98,20 @@ void TileMapQueue(benchmark::State& state)
     }
 }
 BENCHMARK(TileMapQueue)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// The same with the map's cells packed: the records are made for the moment while drawing.
+void TileMapQueuePacked(benchmark::State& state)
+{
+    World& w = W();
+    CRender::SetGameResolution(S32(state.range(0)), S32(state.range(1)));
+    F64 camera = 1000.5;
+    for (auto _ : state) {
+        CRender::BeginFrame();
+        w.packed->Draw(nullptr, camera, camera * 0.5, 0.5);
+        camera += 0.25;
+    }
+}
+BENCHMARK(TileMapQueuePacked)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 void FrameMemcpy(benchmark::State& state)
 {

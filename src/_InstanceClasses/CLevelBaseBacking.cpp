@@ -25,20 +25,6 @@ BLevelBaseBacking::BLevelBaseBacking(S32 cellWidth, S32 cellHeight, S32 columns,
     grid_ = LayerGrid::Of(cellWidth, cellHeight, columns, rows);
 }
 
-// The start state first, then the dirt pile and the base part.
-BLevelBaseBacking::~BLevelBaseBacking()
-{
-    startState_.Release();
-    dirtPile_.Release();
-}
-
-void BLevelBaseBacking::CopyStateFrom(const BLevelBaseBacking& other)
-{
-    ILevelLayer::operator=(other);
-    dirtPile_ = other.dirtPile_;
-    grid_ = other.grid_;
-}
-
 void BLevelBaseBacking::WriteChunk(CFileIO& file) { SerializeChunk::WriteBaseBacking(file, Sx<BLevelBaseBacking>(this)); }
 
 void BLevelBaseBacking::ReadChunk(CFileIO& file)

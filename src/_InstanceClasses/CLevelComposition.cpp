@@ -36,20 +36,6 @@ BLevelComposition::BLevelComposition(S32 cellWidth, S32 cellHeight, S32 columns,
     grid_ = LayerGrid::Of(cellWidth, cellHeight, columns, rows);
 }
 
-// The start state first, then the dirt pile and the base part.
-BLevelComposition::~BLevelComposition()
-{
-    startState_.Release();
-    dirtPile_.Release();
-}
-
-void BLevelComposition::CopyStateFrom(const BLevelComposition& other)
-{
-    ILevelLayer::operator=(other);
-    dirtPile_ = other.dirtPile_;
-    grid_ = other.grid_;
-}
-
 void BLevelComposition::WriteChunk(CFileIO& file)
 {
     SerializeChunk::WriteComposition(file, Sx<BLevelComposition>(this));

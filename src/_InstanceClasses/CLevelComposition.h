@@ -9,38 +9,26 @@
 
 #include <array>
 
-class BLevelComposition : public BLevelSimpleLayer
+class BLevelComposition : public BLevelFixedGridLayer<BLevelComposition>
 {
 public:
     static constexpr const char* PreviewText = "No Image";
 
     BLevelComposition();
     BLevelComposition(S32 cellWidth, S32 cellHeight, S32 columns, S32 rows);
-    ~BLevelComposition() override;
 
     // The font of the "No Image" card of every composition's preview, kept by the program from
     // start-up; NoQGEID until then (the card then has no text width).
     static void SetPreviewFont(QGEID font);
     static QGEID GetPreviewFont();
 
-    BIT IsCellInside(S32 column, S32 row) const { return grid_.IsCellInside(column, row); }
-    LayerGrid& Grid() { return grid_; }
-    const LayerGrid& Grid() const { return grid_; }
-    // Every field but the preview and the start state.
-    void CopyStateFrom(const BLevelComposition& other);
-
     S32 GetLayerType() const override { return LayerTypeComposition; }
-    Sx<ILevelLayer> Clone() const override { return CloneOf(*this, startState_); }
     void WriteChunk(CFileIO& file) override;
     void ReadChunk(CFileIO& file) override;
     // One rectangle over the game view with the layer's op, parameter and colour; the asterisk
     // ops framed by the clip rectangle as extra parameters; an op of 163 or more draws nothing.
     void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
     void DrawToBitmap(BITMAP* target, F64 offsetX, F64 offsetY, F64 fraction, const S32* rect) override;
-    void SetX(F64) override {}
-    F64 GetX() const override { return 0.0; }
-    void SetY(F64) override {}
-    F64 GetY() const override { return 0.0; }
     // Where the card's text of the given width stands on a target of the given size.
     static std::array<S32, 2> PreviewTextPosition(S32 targetWidth, S32 targetHeight, S32 textWidth)
     {
@@ -49,12 +37,4 @@ public:
     // The "No Image" card: the same for every composition.
     BITMAP* RenderPreview(BITMAP* target) override;
     LayerRect GetBounds() const override { return EmptyLayerBounds; }
-    void SaveStartState() override { SaveStartStateOf(*this, startState_); }
-    void RestoreStartState(S32) override { RestoreStartStateOf(*this, startState_); }
-
-private:
-    friend class BLevelSimpleLayer;
-
-    LayerGrid grid_;
-    Sx<BLevelComposition> startState_;
 };

@@ -4,7 +4,6 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
-#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
@@ -19,7 +18,7 @@ namespace {
 
 constexpr U32 PreviewBackground = 0xFF101010;
 constexpr U32 MapColour = 0xFF00FF90;
-constexpr U32 SecondOverlayColour = 0x9F0094FF;
+constexpr U32 OwnOverlayColour = 0x9F007F46, SecondOverlayColour = 0x9F0094FF;
 constexpr S32 PhysicsShapesBit = 4;
 constexpr S32 SecondWidth = 256, SecondHeight = 16;
 // The preview's work bitmap is at most this wide and high; a larger window is drawn scaled down.
@@ -35,16 +34,17 @@ BLevelPhysMap::BLevelPhysMap()
     Init();
     SetName("Physics Map");
     drawColour_ = MapColour;
+    OverlayColour_ = OwnOverlayColour;
 }
 
 BLevelPhysMap::BLevelPhysMap(QGEID physicsId) : BLevelPhysMap()
 {
-    PhysSet_ = std::make_shared<BLevelPhysSet>(physicsId);
+    Set_ = std::make_shared<BLevelPhysSet>(physicsId);
     OverlayColour_ = SecondOverlayColour;
     // Without shape 0 there is nothing to fill the grid with: the grid stays empty.
-    if (PhysSet_->Entries.empty())
+    if (Set_->Entries.empty())
         return;
-    const std::shared_ptr<PhysSetEntry>& blank = PhysSet_->Entries[0];
+    const std::shared_ptr<PhysSetEntry>& blank = Set_->Entries[0];
     Width_ = SecondWidth;
     Height_ = SecondHeight;
     Cells_.resize(size_t(SecondWidth) * SecondHeight);
@@ -53,91 +53,10 @@ BLevelPhysMap::BLevelPhysMap(QGEID physicsId) : BLevelPhysMap()
     DefaultCell_ = std::make_shared<PhysCell>(blank, 0, 1);
 }
 
-// The start state first; the records and the set go with their last holder.
-BLevelPhysMap::~BLevelPhysMap()
-{
-    startState_.Release();
-    Cells_.clear();
-    DefaultCell_.reset();
-    PhysSet_.reset();
-    dirtPile_.Release();
-}
-
-void BLevelPhysMap::MarkAllDirty_()
-{
-    if (Live(dirtPile_))
-        dirtPile_->AddAll();
-}
-
-void BLevelPhysMap::SetDrawParamHigh(S32 value)
-{
-    ILevelLayer::SetDrawParamHigh(value);
-    MarkAllDirty_();
-}
-
-void BLevelPhysMap::SetDrawParam1(S32 value)
-{
-    ILevelLayer::SetDrawParam1(value);
-    MarkAllDirty_();
-}
-
-void BLevelPhysMap::SetDrawParamLow(S32 value)
-{
-    ILevelLayer::SetDrawParamLow(value);
-    MarkAllDirty_();
-}
-
-void BLevelPhysMap::SetDrawColour(U32 colour)
-{
-    ILevelLayer::SetDrawColour(colour);
-    MarkAllDirty_();
-}
-
 void BLevelPhysMap::CopyStateFrom(const BLevelPhysMap& other)
 {
-    if (this == &other)
-        return;
-    ILevelLayer::operator=(other);
-    dirtPile_ = other.dirtPile_;
-    PhysicsId_ = other.PhysicsId_;
-    PhysSet_ = other.PhysSet_;
-    AnimClock_ = other.AnimClock_;
-    AnimFrameTime_ = other.AnimFrameTime_;
-    AnimSpeed_ = other.AnimSpeed_;
-    Cells_ = other.Cells_;
-    DefaultCell_ = other.DefaultCell_;
-    Width_ = other.Width_;
-    Height_ = other.Height_;
-    X_ = other.X_, Y_ = other.Y_;
-    PrevX_ = other.PrevX_, PrevY_ = other.PrevY_;
-    ScrollFactorX_ = other.ScrollFactorX_, ScrollFactorY_ = other.ScrollFactorY_;
-    ScrollOffsetX_ = other.ScrollOffsetX_, ScrollOffsetY_ = other.ScrollOffsetY_;
-    FrameCount_ = other.FrameCount_;
-    OverlayColour_ = other.OverlayColour_;
+    BLevelGridMap::CopyStateFrom(other);
     Blocks_ = other.Blocks_;
-    Highlight_ = other.Highlight_;
-    EditDisplay_ = other.EditDisplay_;
-}
-
-Sx<ILevelLayer> BLevelPhysMap::Clone() const
-{
-    Sx<ILevelLayer> held = CloneOf(*this, startState_);
-    auto* copy = static_cast<BLevelPhysMap*>(held.Get());
-    copy->DefaultCell_ = std::make_shared<PhysCell>(DefaultCell_ ? DefaultCell_->Shape : nullptr, 0, 1);
-    for (PhysCellRef& cell : copy->Cells_)
-        if (cell)
-            cell = std::make_shared<PhysCell>(*cell);
-    return held;
-}
-
-void BLevelPhysMap::WriteChunk(CFileIO& file) { SerializeChunk::WritePhysMap(file, Sx<BLevelPhysMap>(this)); }
-
-void BLevelPhysMap::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadPhysMap(file, Sx<BLevelPhysMap>(this), 1); }
-
-void BLevelPhysMap::SavePrevious()
-{
-    PrevX_ = X_;
-    PrevY_ = Y_;
 }
 
 void BLevelPhysMap::UpdatePass1(F64 cameraX, F64 cameraY)
@@ -146,21 +65,11 @@ void BLevelPhysMap::UpdatePass1(F64 cameraX, F64 cameraY)
     Y_ = cameraY * ScrollFactorY_ + ScrollOffsetY_;
 }
 
-void BLevelPhysMap::Advance(const LayerDrawWords&)
-{
-    ++FrameCount_;
-    TakeAndAdvance_(&AnimClock_, &AnimFrameTime_, AnimSpeed_);
-}
-
-PhysCellRef* BLevelPhysMap::GetCell(INT x, INT y) { return cellgrid::Slot(Cells_, DefaultCell_, Width_, Height_, x, y); }
-
-const PhysCellRef* BLevelPhysMap::GetCell(INT x, INT y) const { return const_cast<BLevelPhysMap*>(this)->GetCell(x, y); }
-
 PhysCellRef* BLevelPhysMap::GetCellByIndex(S64 i)
 {
     if (i < 0 || i >= SlotCount(Width_, Height_))
         return &DefaultCell_;
-    return &Cells_.at(size_t(i));
+    return &SlotAt_(size_t(i));
 }
 
 PhysCellRef* BLevelPhysMap::GetCellAtPoint(INT px, INT py)
@@ -173,40 +82,18 @@ PhysCellRef* BLevelPhysMap::GetCellAtPoint(INT px, INT py)
 
 INT BLevelPhysMap::GetCellWidth() const
 {
-    return PhysSet_ && PhysSet_->Data ? S32(PhysSet_->Data->GetCellWidth()) : 0;
+    return Set_ && Set_->Data ? S32(Set_->Data->GetCellWidth()) : 0;
 }
 
 INT BLevelPhysMap::GetCellHeight() const
 {
-    return PhysSet_ && PhysSet_->Data ? S32(PhysSet_->Data->GetCellHeight()) : 0;
-}
-
-LayerRect BLevelPhysMap::GetBounds() const
-{
-    // An empty grid (either side 0 or below) covers no area at its position.
-    const BIT empty = SlotCount(Width_, Height_) == 0;
-    const S64 w = empty ? 0 : S64(Width_) * GetCellWidth(), h = empty ? 0 : S64(Height_) * GetCellHeight();
-    return {TruncateS32(X_), TruncateS32(Y_), TruncateS32(X_ + F64(w)), TruncateS32(Y_ + F64(h))};
-}
-
-void BLevelPhysMap::SnapPosition(F64 x, F64 y)
-{
-    const S64 cw = GetCellWidth(), ch = GetCellHeight();
-    if (cw <= 0 || ch <= 0)
-        return;
-    X_ = F64(cw * (TruncateS64(x) / cw));
-    Y_ = F64(ch * (TruncateS64(y) / ch));
+    return Set_ && Set_->Data ? S32(Set_->Data->GetCellHeight()) : 0;
 }
 
 void BLevelPhysMap::MakePhysSet(QGEID id)
 {
-    PhysSet_ = std::make_shared<BLevelPhysSet>(id);
-    PhysicsId_ = id;
-}
-
-const std::shared_ptr<PhysSetEntry>* BLevelPhysMap::Blank_() const
-{
-    return PhysSet_ && !PhysSet_->Entries.empty() ? &PhysSet_->Entries[0] : nullptr;
+    Set_ = std::make_shared<BLevelPhysSet>(id);
+    SetId_ = id;
 }
 
 BIT BLevelPhysMap::SetPhysSet(QGEID id)
@@ -214,54 +101,16 @@ BIT BLevelPhysMap::SetPhysSet(QGEID id)
     auto set = std::make_shared<BLevelPhysSet>(id);
     if (set->Entries.empty())
         return false;
-    PhysSet_ = std::move(set);
-    PhysicsId_ = id;
-    const std::shared_ptr<PhysSetEntry>& blank = PhysSet_->Entries[0];
-    DefaultCell_ = std::make_shared<PhysCell>(blank, 0, 1);
-    for (PhysCellRef& cell : Cells_)
-        if (cell)
-            cell->Shape = blank;
+    Set_ = std::move(set);
+    SetId_ = id;
+    ShowEverywhere_(Set_->Entries[0]);
     return true;
 }
-
-void BLevelPhysMap::AllocateGrid(S32 w, S32 h)
-{
-    Width_ = w;
-    Height_ = h;
-    Cells_.clear();
-    if (const S64 slots = SlotCount(w, h))
-        Cells_.assign(size_t(slots), nullptr);
-    const std::shared_ptr<PhysSetEntry>* blank = Blank_();
-    DefaultCell_ = std::make_shared<PhysCell>(blank ? *blank : nullptr, 0, 1);
-}
-
-void BLevelPhysMap::UpdateSelectionEdges(INT x, INT y)
-{
-    cellgrid::UpdateSelectionEdges(Cells_, DefaultCell_, Width_, Height_, x, y);
-}
-
-void BLevelPhysMap::ClearSelection() { cellgrid::ClearSelection(Cells_); }
-
-void BLevelPhysMap::SelectNonEmpty()
-{
-    const std::shared_ptr<PhysSetEntry>* blank = Blank_();
-    const PhysSetEntry* empty = blank ? blank->get() : nullptr;
-    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [empty](const PhysCell& cell) { return cell.Shape.get() != empty; });
-}
-
-void BLevelPhysMap::SelectAll()
-{
-    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [](const PhysCell&) { return true; });
-}
-
-void BLevelPhysMap::MirrorHorizontally() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, true); }
-
-void BLevelPhysMap::MirrorVertically() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, false); }
 
 void BLevelPhysMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64)
 {
     // The outlines show only in the physics debug view: without it no cell draws anything.
-    if (!IsVisible() || !PhysSet_ || !LayerGuiBit(PhysicsShapesBit))
+    if (!IsVisible() || !Set_ || !LayerGuiBit(PhysicsShapesBit))
         return;
     const S64 cw = GetCellWidth(), ch = GetCellHeight();
     if (cw <= 0 || ch <= 0)
@@ -274,33 +123,15 @@ void BLevelPhysMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64)
     for (S64 py = -(iy % ch) - ch; py < screenHeight; py += ch, ++row) {
         S64 column = ix / cw - 1;
         for (S64 px = -(ix % cw) - cw; px < screenWidth; px += cw, ++column)
-            if (const PhysCellRef& cell = *GetCell(SaturateS32(column), SaturateS32(row)))
+            if (const PhysCell* cell = PeekCell(SaturateS32(column), SaturateS32(row)))
                 cell->Draw(INT(px), INT(py), drawColour_, 0);
     }
-}
-
-void BLevelPhysMap::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
-{
-    const S64 cw = GetCellWidth(), ch = GetCellHeight();
-    if (!PhysSet_ || cw <= 0 || ch <= 0)
-        return;
-    const S64 ix = TruncateS32(x - X_), iy = TruncateS32(y - Y_);
-    // Cells outside the grid read the default record, which is never marked or selected and so
-    // adds nothing: the walk keeps to the grid.
-    const S64 c0 = std::max<S64>(ix / cw, 0), r0 = std::max<S64>(iy / ch, 0);
-    const S64 c1 = std::min<S64>(TruncateS64((right - left + F64(ix)) / F64(cw) + 1.0), Width_);
-    const S64 r1 = std::min<S64>(TruncateS64((bottom - top + F64(iy)) / F64(ch) + 1.0), Height_);
-    const S64 baseX = TruncateS32(X_), baseY = TruncateS32(Y_);
-    for (S64 r = r0; r < r1; ++r)
-        for (S64 c = c0; c < c1; ++c)
-            if (const PhysCellRef& cell = *GetCell(INT(c), INT(r)))
-                cell->MarkDirty(fraction, SaturateS32(c * cw + baseX), SaturateS32(r * ch + baseY), dirtPile_);
 }
 
 void BLevelPhysMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect)
 {
     const S64 cw = GetCellWidth(), ch = GetCellHeight();
-    if (!PhysSet_ || !target || cw <= 0 || ch <= 0)
+    if (!Set_ || !target || cw <= 0 || ch <= 0)
         return;
     const S64 x1 = rect ? rect[0] : 0, y1 = rect ? rect[1] : 0;
     // A cell that starts past the target's edge touches none of it.
@@ -313,7 +144,7 @@ void BLevelPhysMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, con
     for (S64 py = y1 - sy % ch - ch; py < y2; py += ch, ++row) {
         S64 column = sx / cw - 1;
         for (S64 px = x1 - sx % cw - cw; px < x2; px += cw, ++column)
-            if (const PhysCellRef& cell = *GetCell(SaturateS32(column), SaturateS32(row)))
+            if (const PhysCell* cell = PeekCell(SaturateS32(column), SaturateS32(row)))
                 cell->DrawDetailed(target, SaturateS32(px), SaturateS32(py), words, &dirtPile_, fraction, phase,
                                    OverlayColour_);
     }
@@ -323,7 +154,7 @@ BITMAP* BLevelPhysMap::RenderPreview(BITMAP* target)
 {
     if (!target)
         target = GetPreview();
-    if (!target || !PhysSet_)
+    if (!target || !Set_)
         return target;
     const S64 cw = GetCellWidth(), ch = GetCellHeight();
     if (cw <= 0 || ch <= 0)
@@ -344,7 +175,7 @@ BITMAP* BLevelPhysMap::RenderPreview(BITMAP* target)
     const LayerDrawWords words = Words_();
     for (S64 r = 0; r < Height_ && r < rows; ++r)
         for (S64 c = 0; c < Width_ && c < columns; ++c)
-            if (const PhysCellRef& cell = *GetCell(INT(c), INT(r)))
+            if (const PhysCell* cell = PeekCell(INT(c), INT(r)))
                 cell->DrawDetailed(work, TruncateS32(F64(c * cw) * scale), TruncateS32(F64(r * ch) * scale), words,
                                    &dirtPile_, 1.0, 0, 0, scale);
     ResampleBitmap(work, target, PreviewBackground);
@@ -355,12 +186,12 @@ BITMAP* BLevelPhysMap::RenderPreview(BITMAP* target)
 void BLevelPhysMap::DrawAllCells(BITMAP* target, F64 fraction)
 {
     const S64 cw = GetCellWidth(), ch = GetCellHeight();
-    if (!target || !PhysSet_ || cw <= 0 || ch <= 0)
+    if (!target || !Set_ || cw <= 0 || ch <= 0)
         return;
     const LayerDrawWords words = Words_();
     for (INT r = 0; r < Height_; ++r)
         for (INT c = 0; c < Width_; ++c)
-            if (const PhysCellRef& cell = *GetCell(c, r))
+            if (const PhysCell* cell = PeekCell(c, r))
                 cell->DrawDetailed(target, SaturateS32(c * cw), SaturateS32(r * ch), words, &dirtPile_, fraction, 0,
                                    0);
 }
@@ -440,10 +271,10 @@ SegmentCrossing BLevelPhysMap::FindFloor(F64 x, F64 y) const
     if (cw <= 0.0 || ch <= 0.0)
         return result;
     const CSegment probe = Probe(x, -1.0, x, 2147483647.0);
-    const PhysCellRef* slot = GetCell(TruncateS32((x - X_) / cw), TruncateS32((y - Y_) / ch));
-    if (slot == nullptr || !*slot)
+    const PhysCell* cell = PeekCell(TruncateS32((x - X_) / cw), TruncateS32((y - Y_) / ch));
+    if (cell == nullptr)
         return result;
-    for (const Sx<CollisionSegment>& segment : (*slot)->Segments) {
+    for (const Sx<CollisionSegment>& segment : cell->Segments) {
         if (!segment || segment->Geometry.direction != CSegment::Rightwards)
             continue;
         SSegmentHit hit;
@@ -520,12 +351,12 @@ void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, 
 {
     const F64 cw = GetCellWidth(), ch = GetCellHeight();
     const S64 column = S64(cx) - TruncateS64(X_ / cw), row = S64(cy) - TruncateS64(Y_ / ch);
-    const PhysCellRef* slot = GetCell(SaturateS32(column), SaturateS32(row));
-    if (slot == nullptr || !*slot || (*slot)->Segments.empty())
+    const PhysCell* cell = PeekCell(SaturateS32(column), SaturateS32(row));
+    if (cell == nullptr || cell->Segments.empty())
         return;
     const auto [probeX, probeY] = ProbeStart(fromX, fromY, toX, toY);
     const CSegment probe = Probe(probeX, probeY, toX, toY);
-    for (const Sx<CollisionSegment>& segment : (*slot)->Segments) {
+    for (const Sx<CollisionSegment>& segment : cell->Segments) {
         if (!segment)
             continue;
         const CSegment& s = segment->Geometry;
@@ -536,48 +367,4 @@ void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, 
             continue;
         out.emplace_back(hit, segment);
     }
-}
-
-PhysCellRef* BLevelPhysMap::GetCellAtTile(S32 cx, S32 cy)
-{
-    return GetCellAtPoint(SaturateS32(S64(cx) * GetCellWidth()), SaturateS32(S64(cy) * GetCellHeight()));
-}
-
-void BLevelPhysMap::MoveByCells_(INT columns, INT rows)
-{
-    X_ += F64(S64(GetCellWidth()) * columns);
-    Y_ += F64(S64(GetCellHeight()) * rows);
-}
-
-void BLevelPhysMap::CropToSelection()
-{
-    INT columns = 0, rows = 0;
-    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows, [](const PhysCell& cell) { return cell.Selected != 0; }))
-        MoveByCells_(columns, rows);
-}
-
-void BLevelPhysMap::CropToShapes()
-{
-    INT columns = 0, rows = 0;
-    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows,
-                       [](const PhysCell& cell) { return cell.Shape && cell.Shape->Index != 0; }))
-        MoveByCells_(columns, rows);
-}
-
-void BLevelPhysMap::MergeFrom(Sx<BLevelPhysMap> other)
-{
-    const INT cw = GetCellWidth(), ch = GetCellHeight();
-    if (!other || !PhysSet_ || PhysSet_->Entries.empty() || cw <= 0 || ch <= 0)
-        return;
-    const INT ocw = other->GetCellWidth(), och = other->GetCellHeight();
-    if (ocw <= 0 || och <= 0)
-        return;
-    // Other's grid is read through a copy, so merging a map with itself reads nothing it rewrites.
-    const std::vector<PhysCellRef> otherCells = other->Cells_;
-    const PhysCellRef otherOutside = other->DefaultCell_;
-    const cellgrid::Placed<PhysCell> from{otherCells, otherOutside, other->Width_, other->Height_,
-                                          other->X_,  other->Y_,    ocw,           och};
-    const std::shared_ptr<PhysSetEntry> blank = PhysSet_->Entries[0];
-    cellgrid::Merge(Cells_, DefaultCell_, Width_, Height_, X_, Y_, cw, ch, from,
-                    [&blank] { return std::make_shared<PhysCell>(blank, 0, 0); });
 }

@@ -5,10 +5,8 @@
 
 BLevelPhysSet::BLevelPhysSet(QGEID id) : DataId(id), Data(CGameDataMaster::Get<DPhysics>(id))
 {
-    if (!Data)
-        return;
-    for (U32 i = 0; i < Data->GetSetCount(); ++i)
-        Entries.push_back(std::make_shared<PhysSetEntry>(i, Data->GetSet(i)));
+    if (Data)
+        AddEntries_(Data->GetSetCount(), [this](U32 i) { return Data->GetSet(i); });
 }
 
 BLevelPhysSet::~BLevelPhysSet()

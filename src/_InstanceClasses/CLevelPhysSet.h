@@ -11,6 +11,7 @@
 #include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/CollisionSegment.h"
 #include "_InstanceClasses/ILevelLayer.h"
+#include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/PhysSetEntry.h"
 
 #include <memory>
@@ -18,27 +19,26 @@
 
 struct BITMAP;
 
-class BLevelPhysSet
+class BLevelPhysSet : public BLevelEntrySet<PhysSetEntry>
 {
 public:
     // One entry per shape of the physics data in the slot; none when the slot holds none.
     explicit BLevelPhysSet(QGEID id);
     ~BLevelPhysSet();
-    BLevelPhysSet(const BLevelPhysSet&) = delete;
-    BLevelPhysSet& operator=(const BLevelPhysSet&) = delete;
 
     QGEID DataId = NoQGEID;
     Sx<DPhysics> Data;
-    std::vector<std::shared_ptr<PhysSetEntry>> Entries;
 };
 
-struct PhysCell
+struct PhysCell : GridCellMarks
 {
     PhysCell() = default;
     PhysCell(std::shared_ptr<PhysSetEntry> shape, U32 flags, U08 isOutside)
-        : Shape(std::move(shape)), IsOutside(isOutside), Flags(flags)
+        : GridCellMarks(flags, isOutside), Shape(std::move(shape))
     {
     }
+    static std::shared_ptr<PhysSetEntry>& EntryOf(PhysCell& cell) { return cell.Shape; }
+    static const std::shared_ptr<PhysSetEntry>& EntryOf(const PhysCell& cell) { return cell.Shape; }
     // A copy shares the segments; only the record that placed them unlinks them. Assigning over a
     // record would drop its segments without unlinking them, so records are replaced, never
     // assigned.
@@ -48,8 +48,6 @@ struct PhysCell
     // reference each other both ways.
     ~PhysCell();
 
-    // The cell counts as selected while it lies in the rectangle being dragged.
-    BIT IsSelected() const { return Selecting || Selected; }
     // The outline mask the drawers get: none for a cell that is not selected.
     U08 OutlineMask() const { return U08(Selecting ? SelectionEdges : SelectionEdges * Selected); }
 
@@ -63,12 +61,6 @@ struct PhysCell
                       F64 fraction, U32 phase, U32 outlineColour, F64 scale = 1.0) const;
 
     std::shared_ptr<PhysSetEntry> Shape;
-    U08 IsOutside = 0;
-    U32 Flags = 0;
-    U08 Marked = 0;
-    U08 Selected = 0;
-    U08 Selecting = 0;
-    U32 SelectionEdges = 0;
     std::vector<Sx<CollisionSegment>> Segments;
 };
 

@@ -91,11 +91,12 @@ struct Links
     }
 };
 
-// The segments of the cell at (x, y): the default record's, which stay empty, outside the grid.
-std::vector<Sx<CollisionSegment>>* SegmentsAt(BLevelPhysMap& map, INT x, INT y)
+// The segments of the cell at (x, y); none for a cell without segments, such as the default
+// record's outside the grid.
+const std::vector<Sx<CollisionSegment>>* SegmentsAt(const BLevelPhysMap& map, INT x, INT y)
 {
-    PhysCellRef* slot = map.GetCell(x, y);
-    return slot != nullptr && *slot ? &(*slot)->Segments : nullptr;
+    const PhysCell* cell = map.PeekCell(x, y);
+    return cell != nullptr && !cell->Segments.empty() ? &cell->Segments : nullptr;
 }
 } // namespace
 
@@ -108,12 +109,11 @@ void BLevel::BuildCollisionGraph()
     // Placing: each shape segment at its cell's origin, mirrored by the cell's flips.
     for (INT y = 0; y < map.GetHeight(); ++y)
         for (INT x = 0; x < map.GetWidth(); ++x) {
-            PhysCellRef* slot = map.GetCell(x, y);
-            if (slot == nullptr || !*slot)
+            // A cell whose shape has no segments keeps its record as it is (none for a packed cell).
+            const PhysCell* seen = map.PeekCell(x, y);
+            if (seen == nullptr || !seen->Shape || !seen->Shape->Set || seen->Shape->Set->items.empty())
                 continue;
-            PhysCell& cell = **slot;
-            if (!cell.Shape || !cell.Shape->Set)
-                continue;
+            PhysCell& cell = *map.CellRecord(x, y);
             const DPhysicsSet& set = *cell.Shape->Set;
             cell.Segments.reserve(cell.Segments.size() + set.items.size());
             const F64 originX = F64(U32(U32(x) * set.cellWidth)) + map.GetX();
@@ -127,7 +127,7 @@ void BLevel::BuildCollisionGraph()
     Links links;
     for (INT r = 0; r < map.GetHeight(); ++r)
         for (INT c = 0; c < map.GetWidth(); ++c) {
-            std::vector<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
+            const std::vector<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
             if (own == nullptr)
                 continue;
             for (std::size_t i = 0; i < own->size(); ++i) {

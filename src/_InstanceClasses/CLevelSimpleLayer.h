@@ -99,5 +99,47 @@ struct LayerGrid
     BIT IsCellInside(S32 column, S32 row) const { return column >= 0 && column < columns && row >= 0 && row < rows; }
 };
 
+// What the base backing and the composition share: a grid read from their chunk and kept, copied
+// and tested against but used by no drawing, a fixed place at (0, 0), and a start state of class
+// Derived.
+template <class Derived>
+class BLevelFixedGridLayer : public BLevelSimpleLayer
+{
+public:
+    // The start state first, then the dirt pile and the base part.
+    ~BLevelFixedGridLayer() override
+    {
+        startState_.Release();
+        dirtPile_.Release();
+    }
+
+    BIT IsCellInside(S32 column, S32 row) const { return grid_.IsCellInside(column, row); }
+    LayerGrid& Grid() { return grid_; }
+    const LayerGrid& Grid() const { return grid_; }
+    // Every field but the preview and the start state.
+    void CopyStateFrom(const BLevelFixedGridLayer& other)
+    {
+        ILevelLayer::operator=(other);
+        dirtPile_ = other.dirtPile_;
+        grid_ = other.grid_;
+    }
+
+    Sx<ILevelLayer> Clone() const override { return CloneOf(static_cast<const Derived&>(*this), startState_); }
+    void SetX(F64) override {}
+    F64 GetX() const override { return 0.0; }
+    void SetY(F64) override {}
+    F64 GetY() const override { return 0.0; }
+    void SaveStartState() override { SaveStartStateOf(static_cast<const Derived&>(*this), startState_); }
+    void RestoreStartState(S32) override { RestoreStartStateOf(static_cast<Derived&>(*this), startState_); }
+
+protected:
+    friend class BLevelSimpleLayer;
+
+    BLevelFixedGridLayer() = default;
+
+    LayerGrid grid_;
+    Sx<Derived> startState_;
+};
+
 // The bounds of a layer that covers no area of its own.
 inline constexpr LayerRect EmptyLayerBounds = {0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF};

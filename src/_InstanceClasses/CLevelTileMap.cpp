@@ -6,7 +6,6 @@
 #include "Main/Engine/DestroyIfAlive.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
-#include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 #include "_InstanceClasses/LayerCellGrid.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
@@ -28,8 +27,8 @@ BLevelTileMap::BLevelTileMap()
 
 BLevelTileMap::BLevelTileMap(QGEID rawTileSet) : BLevelTileMap()
 {
-    TileSet_ = std::make_shared<BLevelTileSet>(rawTileSet);
-    const auto& entries = TileSet_->Entries;
+    Set_ = std::make_shared<BLevelTileSet>(rawTileSet);
+    const auto& entries = Set_->Entries;
     CFileIO file;
     try {
         CanThrowScope scope;
@@ -55,90 +54,6 @@ BLevelTileMap::BLevelTileMap(QGEID rawTileSet) : BLevelTileMap()
     DefaultCell_ = std::make_shared<TileCell>(entries.empty() ? nullptr : entries[0], 0, 1);
 }
 
-// The start state first; the records and the set go with their last holder.
-BLevelTileMap::~BLevelTileMap()
-{
-    startState_.Release();
-    Cells_.clear();
-    DefaultCell_.reset();
-    TileSet_.reset();
-    dirtPile_.Release();
-}
-
-void BLevelTileMap::MarkAllDirty_()
-{
-    if (Live(dirtPile_))
-        dirtPile_->AddAll();
-}
-
-void BLevelTileMap::SetDrawParamHigh(S32 value)
-{
-    ILevelLayer::SetDrawParamHigh(value);
-    MarkAllDirty_();
-}
-
-void BLevelTileMap::SetDrawParam1(S32 value)
-{
-    ILevelLayer::SetDrawParam1(value);
-    MarkAllDirty_();
-}
-
-void BLevelTileMap::SetDrawParamLow(S32 value)
-{
-    ILevelLayer::SetDrawParamLow(value);
-    MarkAllDirty_();
-}
-
-void BLevelTileMap::SetDrawColour(U32 colour)
-{
-    ILevelLayer::SetDrawColour(colour);
-    MarkAllDirty_();
-}
-
-void BLevelTileMap::CopyStateFrom(const BLevelTileMap& other)
-{
-    ILevelLayer::operator=(other);
-    dirtPile_ = other.dirtPile_;
-    TileSet_ = other.TileSet_;
-    TileSetId_ = other.TileSetId_;
-    AnimClock_ = other.AnimClock_;
-    AnimFrameTime_ = other.AnimFrameTime_;
-    AnimSpeed_ = other.AnimSpeed_;
-    Cells_ = other.Cells_;
-    DefaultCell_ = other.DefaultCell_;
-    Width_ = other.Width_;
-    Height_ = other.Height_;
-    X_ = other.X_, Y_ = other.Y_;
-    PrevX_ = other.PrevX_, PrevY_ = other.PrevY_;
-    ScrollFactorX_ = other.ScrollFactorX_, ScrollFactorY_ = other.ScrollFactorY_;
-    ScrollOffsetX_ = other.ScrollOffsetX_, ScrollOffsetY_ = other.ScrollOffsetY_;
-    FrameCount_ = other.FrameCount_;
-    OverlayColour_ = other.OverlayColour_;
-    Highlight_ = other.Highlight_;
-    EditDisplay_ = other.EditDisplay_;
-}
-
-Sx<ILevelLayer> BLevelTileMap::Clone() const
-{
-    Sx<ILevelLayer> held = CloneOf(*this, startState_);
-    auto* copy = static_cast<BLevelTileMap*>(held.Get());
-    copy->DefaultCell_ = std::make_shared<TileCell>(DefaultCell_ ? DefaultCell_->Tile : nullptr, 0, 1);
-    for (TileCellRef& cell : copy->Cells_)
-        if (cell)
-            cell = std::make_shared<TileCell>(*cell);
-    return held;
-}
-
-void BLevelTileMap::WriteChunk(CFileIO& file) { SerializeChunk::WriteTileMap(file, Sx<BLevelTileMap>(this)); }
-
-void BLevelTileMap::ReadChunk(CFileIO& file) { (void)SerializeChunk::ReadTileMap(file, Sx<BLevelTileMap>(this), 1); }
-
-void BLevelTileMap::SavePrevious()
-{
-    PrevX_ = X_;
-    PrevY_ = Y_;
-}
-
 void BLevelTileMap::ClockStep_() { TakeAndAdvance_(&AnimClock_, &AnimFrameTime_, AnimSpeed_); }
 
 void BLevelTileMap::UpdatePass1(F64 cameraX, F64 cameraY)
@@ -148,90 +63,34 @@ void BLevelTileMap::UpdatePass1(F64 cameraX, F64 cameraY)
     ClockStep_();
 }
 
-void BLevelTileMap::Advance(const LayerDrawWords&)
-{
-    ++FrameCount_;
-    ClockStep_();
-}
-
-TileCellRef* BLevelTileMap::GetCell(INT x, INT y) { return cellgrid::Slot(Cells_, DefaultCell_, Width_, Height_, x, y); }
-
-const TileCellRef* BLevelTileMap::GetCell(INT x, INT y) const { return const_cast<BLevelTileMap*>(this)->GetCell(x, y); }
-
 INT BLevelTileMap::GetTileWidth() const
 {
-    if (!TileSet_ || TileSet_->Entries.empty() || !TileSet_->Entries[0]->Animation)
+    if (!Set_ || Set_->Entries.empty() || !Set_->Entries[0]->Animation)
         return 0;
-    const LayerRect bounds = TileSet_->Entries[0]->Animation->GetBounds();
+    const LayerRect bounds = Set_->Entries[0]->Animation->GetBounds();
     return SaturateS32(S64(bounds[2]) - bounds[0]);
 }
 
 INT BLevelTileMap::GetTileHeight() const
 {
-    if (!TileSet_ || TileSet_->Entries.empty() || !TileSet_->Entries[0]->Animation)
+    if (!Set_ || Set_->Entries.empty() || !Set_->Entries[0]->Animation)
         return 0;
-    const LayerRect bounds = TileSet_->Entries[0]->Animation->GetBounds();
+    const LayerRect bounds = Set_->Entries[0]->Animation->GetBounds();
     return SaturateS32(S64(bounds[3]) - bounds[1]);
-}
-
-LayerRect BLevelTileMap::GetBounds() const
-{
-    // An empty grid (either side 0 or below) covers no area at its position.
-    const BIT empty = Width_ <= 0 || Height_ <= 0;
-    const S64 w = empty ? 0 : S64(Width_) * GetTileWidth(), h = empty ? 0 : S64(Height_) * GetTileHeight();
-    return {TruncateS32(X_), TruncateS32(Y_), TruncateS32(X_ + F64(w)), TruncateS32(Y_ + F64(h))};
 }
 
 void BLevelTileMap::SetTileSet(QGEID id)
 {
-    TileSet_ = std::make_shared<BLevelTileSet>(id);
-    TileSetId_ = id;
-}
-
-void BLevelTileMap::AllocateGrid(S32 w, S32 h)
-{
-    Width_ = w;
-    Height_ = h;
-    Cells_.clear();
-    if (w > 0 && h > 0)
-        Cells_.assign(size_t(w) * size_t(h), nullptr);
-    std::shared_ptr<TileSetEntry> blank =
-        TileSet_ && !TileSet_->Entries.empty() ? TileSet_->Entries[0] : std::shared_ptr<TileSetEntry>();
-    DefaultCell_ = std::make_shared<TileCell>(std::move(blank), 0, 1);
-}
-
-void BLevelTileMap::UpdateSelectionEdges(INT x, INT y)
-{
-    cellgrid::UpdateSelectionEdges(Cells_, DefaultCell_, Width_, Height_, x, y);
-}
-
-void BLevelTileMap::ClearSelection() { cellgrid::ClearSelection(Cells_); }
-
-void BLevelTileMap::SelectNonEmpty()
-{
-    const TileSetEntry* blank = TileSet_ && !TileSet_->Entries.empty() ? TileSet_->Entries[0].get() : nullptr;
-    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [blank](const TileCell& cell) { return cell.Tile.get() != blank; });
-}
-
-void BLevelTileMap::SelectAll()
-{
-    cellgrid::Select(Cells_, DefaultCell_, Width_, Height_, [](const TileCell&) { return true; });
+    Set_ = std::make_shared<BLevelTileSet>(id);
+    SetId_ = id;
 }
 
 BIT BLevelTileMap::ChangeTileSet(QGEID id)
 {
     SetTileSet(id);
-    std::shared_ptr<TileSetEntry> blank = TileSet_->Entries.empty() ? nullptr : TileSet_->Entries[0];
-    DefaultCell_ = std::make_shared<TileCell>(blank, 0, 1);
-    for (TileCellRef& cell : Cells_)
-        if (cell)
-            cell->Tile = blank;
+    ShowEverywhere_(Blank_());
     return true;
 }
-
-void BLevelTileMap::MirrorHorizontally() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, true); }
-
-void BLevelTileMap::MirrorVertically() { cellgrid::Mirror(Cells_, DefaultCell_, Width_, Height_, false); }
 
 BLevelTileMap::WalkStart BLevelTileMap::FirstCell(F64 p, F64 size)
 {
@@ -248,7 +107,7 @@ BLevelTileMap::WalkStart BLevelTileMap::FirstCell(F64 p, F64 size)
 
 void BLevelTileMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
 {
-    if (!IsVisible() || !TileSet_)
+    if (!IsVisible() || !Set_)
         return;
     const F64 tw = GetTileWidth(), th = GetTileHeight();
     S32 screenWidth = 0, screenHeight = 0;
@@ -263,31 +122,15 @@ void BLevelTileMap::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
     for (F64 x = first.offset; x < screenWidth; x += tw, column += 1) {
         F64 row = top.index;
         for (F64 y = top.offset; y < screenHeight; y += th, row += 1)
-            if (const TileCellRef& cell = *GetCell(TruncateS32(column), TruncateS32(row)))
+            if (const TileCell* cell = PeekCell(TruncateS32(column), TruncateS32(row)))
                 cell->Draw(x, y, words, fraction);
     }
-}
-
-void BLevelTileMap::DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom)
-{
-    const S64 tw = GetTileWidth(), th = GetTileHeight();
-    if (!TileSet_ || tw <= 0 || th <= 0)
-        return;
-    const S64 ix = TruncateS32(x - GetX()), iy = TruncateS32(y - GetY());
-    const S64 c0 = ix / tw, r0 = iy / th;
-    const S64 c1 = TruncateS32((F64(ix) + (right - left)) / F64(tw) + 1);
-    const S64 r1 = TruncateS32((F64(iy) + (bottom - top)) / F64(th) + 1);
-    const S64 baseX = TruncateS32(GetX()), baseY = TruncateS32(GetY());
-    for (S64 r = r0; r < r1; ++r)
-        for (S64 c = c0; c < c1; ++c)
-            if (const TileCellRef& cell = *GetCell(INT(c), INT(r)))
-                cell->MarkDirty(fraction, SaturateS32(c * tw + baseX), SaturateS32(r * th + baseY), dirtPile_);
 }
 
 void BLevelTileMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, const S32* rect)
 {
     const S64 tw = GetTileWidth(), th = GetTileHeight();
-    if (!TileSet_ || !target || tw <= 0 || th <= 0)
+    if (!Set_ || !target || tw <= 0 || th <= 0)
         return;
     const S64 x1 = rect ? rect[0] : 0, y1 = rect ? rect[1] : 0;
     const S64 x2 = rect ? rect[2] : target->w, y2 = rect ? rect[3] : target->h;
@@ -300,16 +143,16 @@ void BLevelTileMap::DrawToBitmap(BITMAP* target, F64 x, F64 y, F64 fraction, con
     for (S64 py = py0; py < y2; py += th, ++row) {
         S64 column = c;
         for (S64 px = px0; px < x2; px += tw, ++column)
-            if (const TileCellRef& cell = *GetCell(SaturateS32(column), SaturateS32(row)))
+            if (const TileCell* cell = PeekCell(SaturateS32(column), SaturateS32(row)))
                 cell->DrawTo(target, SaturateS32(px), SaturateS32(py), words, fraction, phase, OverlayColour_);
     }
 }
 
 BIT BLevelTileMap::HasPalette() const
 {
-    if (!TileSet_ || TileSet_->Entries.empty() || !TileSet_->Entries[0]->Animation)
+    if (!Set_ || Set_->Entries.empty() || !Set_->Entries[0]->Animation)
         return false;
-    const Sx<DGraphic> frame = TileSet_->Entries[0]->Animation->GetFrame(0);
+    const Sx<DGraphic> frame = Set_->Entries[0]->Animation->GetFrame(0);
     return frame && frame->GetPaletteSize() != 0;
 }
 
@@ -333,7 +176,7 @@ BITMAP* BLevelTileMap::RenderPreview(BITMAP* target)
     const LayerDrawWords words = Words_();
     for (S64 r = 0; r < Height_ && r < rows; ++r)
         for (S64 c = 0; c < Width_ && c < columns; ++c)
-            if (const TileCellRef& cell = *GetCell(INT(c), INT(r)))
+            if (const TileCell* cell = PeekCell(INT(c), INT(r)))
                 cell->DrawTo(work, INT(c * tw), INT(r * th), words, 1.0, 0, 0);
     ResampleBitmap(work, target, PreviewBackground);
     DestroyBitmapPtr(work);
@@ -348,13 +191,8 @@ void BLevelTileMap::RenderWhole(BITMAP* target, F64 fraction)
     const LayerDrawWords words = Words_();
     for (INT r = 0; r < Height_; ++r)
         for (INT c = 0; c < Width_; ++c)
-            if (const TileCellRef& cell = *GetCell(c, r))
+            if (const TileCell* cell = PeekCell(c, r))
                 cell->DrawTo(target, SaturateS32(c * tw), SaturateS32(r * th), words, fraction, 0, 0);
-}
-
-TileCellRef* BLevelTileMap::GetCellAtTile(S32 tx, S32 ty)
-{
-    return GetCellAtPoint(SaturateS32(S64(tx) * GetTileWidth()), SaturateS32(S64(ty) * GetTileHeight()));
 }
 
 TileCellRef* BLevelTileMap::GetCellAtPoint(S32 px, S32 py)
@@ -364,16 +202,7 @@ TileCellRef* BLevelTileMap::GetCellAtPoint(S32 px, S32 py)
         return &DefaultCell_;
     const cellgrid::Placed<TileCell> grid{Cells_, DefaultCell_, Width_, Height_, X_, Y_, tw, th};
     const S64 at = grid.IndexAtPixel(px, py);
-    return at < 0 ? &DefaultCell_ : &Cells_[size_t(at)];
-}
-
-void BLevelTileMap::SnapPosition(F64 x, F64 y)
-{
-    const S64 tw = GetTileWidth(), th = GetTileHeight();
-    if (tw <= 0 || th <= 0)
-        return;
-    X_ = F64(tw * (TruncateS64(x) / tw));
-    Y_ = F64(th * (TruncateS64(y) / th));
+    return at < 0 ? &DefaultCell_ : &SlotAt_(size_t(at));
 }
 
 void BLevelTileMap::MarkSelecting(S32 rect[4], BIT value) { MarkRect_(rect, value ? 1 : 0); }
@@ -386,6 +215,7 @@ void BLevelTileMap::MarkRect_(S32 rect[4], S32 selecting)
     const S64 tw = GetTileWidth(), th = GetTileHeight();
     if (tw <= 0 || th <= 0)
         return;
+    Unpack_();
     rect[0] = SaturateS32(TruncateS64(rect[0] - X_));
     rect[1] = SaturateS32(TruncateS64(rect[1] - Y_));
     rect[2] = SaturateS32(TruncateS64(rect[2] - X_));
@@ -409,43 +239,4 @@ void BLevelTileMap::MarkRect_(S32 rect[4], S32 selecting)
             UpdateSelectionEdges(INT(c), INT(r));
     if (selecting >= 0 && DefaultCell_)
         DefaultCell_->Selecting = 0;
-}
-
-void BLevelTileMap::MoveByCells_(INT columns, INT rows)
-{
-    X_ += F64(S64(GetTileWidth()) * columns);
-    Y_ += F64(S64(GetTileHeight()) * rows);
-}
-
-void BLevelTileMap::CropToSelection()
-{
-    INT columns = 0, rows = 0;
-    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows, [](const TileCell& cell) { return cell.Selected != 0; }))
-        MoveByCells_(columns, rows);
-}
-
-void BLevelTileMap::CropToTiles()
-{
-    INT columns = 0, rows = 0;
-    if (cellgrid::Crop(Cells_, Width_, Height_, columns, rows,
-                       [](const TileCell& cell) { return cell.Tile && cell.Tile->Index != 0; }))
-        MoveByCells_(columns, rows);
-}
-
-void BLevelTileMap::MergeFrom(Sx<BLevelTileMap> other)
-{
-    const INT tw = GetTileWidth(), th = GetTileHeight();
-    if (!other || !TileSet_ || TileSet_->Entries.empty() || tw <= 0 || th <= 0)
-        return;
-    const INT otw = other->GetTileWidth(), oth = other->GetTileHeight();
-    if (otw <= 0 || oth <= 0)
-        return;
-    // Other's grid is read through a copy, so merging a map with itself reads nothing it rewrites.
-    const std::vector<TileCellRef> otherCells = other->Cells_;
-    const TileCellRef otherOutside = other->DefaultCell_;
-    const cellgrid::Placed<TileCell> from{otherCells, otherOutside, other->Width_, other->Height_,
-                                          other->X_,  other->Y_,    otw,           oth};
-    const std::shared_ptr<TileSetEntry> blank = TileSet_->Entries[0];
-    cellgrid::Merge(Cells_, DefaultCell_, Width_, Height_, X_, Y_, tw, th, from,
-                    [&blank] { return std::make_shared<TileCell>(blank, 0, 0); });
 }

@@ -5,10 +5,8 @@
 
 BLevelTileSet::BLevelTileSet(QGEID id) : SpriteId(id), Sprite(CGameDataMaster::Get<DSprite>(id))
 {
-    if (!Sprite)
-        return;
-    for (U32 i = 0; i < Sprite->GetAnimationCount(); ++i)
-        Entries.push_back(std::make_shared<TileSetEntry>(i, Sprite->GetAnimation(i)));
+    if (Sprite)
+        AddEntries_(Sprite->GetAnimationCount(), [this](U32 i) { return Sprite->GetAnimation(i); });
 }
 
 BLevelTileSet::~BLevelTileSet()

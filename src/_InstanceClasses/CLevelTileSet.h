@@ -10,6 +10,7 @@
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/ILevelLayer.h"
+#include "_InstanceClasses/LayerCellGrid.h"
 
 #include <memory>
 #include <vector>
@@ -24,30 +25,27 @@ struct TileSetEntry
     Sx<DAnimation> Animation;
 };
 
-class BLevelTileSet
+class BLevelTileSet : public BLevelEntrySet<TileSetEntry>
 {
 public:
     // One entry per animation of the sprite in the data slot; none when the slot holds no sprite.
     explicit BLevelTileSet(QGEID id);
     ~BLevelTileSet();
-    BLevelTileSet(const BLevelTileSet&) = delete;
-    BLevelTileSet& operator=(const BLevelTileSet&) = delete;
 
     QGEID SpriteId = NoQGEID;
     Sx<DSprite> Sprite;
-    std::vector<std::shared_ptr<TileSetEntry>> Entries;
 };
 
-struct TileCell
+struct TileCell : GridCellMarks
 {
     TileCell() = default;
     TileCell(std::shared_ptr<TileSetEntry> tile, U32 flags, U08 isOutside)
-        : Tile(std::move(tile)), IsOutside(isOutside), Flags(flags)
+        : GridCellMarks(flags, isOutside), Tile(std::move(tile))
     {
     }
 
-    // The cell counts as selected while it lies in the rectangle being dragged.
-    BIT IsSelected() const { return Selecting || Selected; }
+    static std::shared_ptr<TileSetEntry>& EntryOf(TileCell& cell) { return cell.Tile; }
+    static const std::shared_ptr<TileSetEntry>& EntryOf(const TileCell& cell) { return cell.Tile; }
 
     // Queues the tile at the screen position for this frame; the selection is not drawn.
     void Draw(F64 x, F64 y, const LayerDrawWords& words, F64 fraction) const;
@@ -58,12 +56,6 @@ struct TileCell
                 U32 overlayColour) const;
 
     std::shared_ptr<TileSetEntry> Tile;
-    U08 IsOutside = 0;
-    U32 Flags = 0;
-    U08 Marked = 0;
-    U08 Selected = 0;
-    U08 Selecting = 0;
-    U32 SelectionEdges = 0;
     U64 SlotFlags = 0;
 };
 

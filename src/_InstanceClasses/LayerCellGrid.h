@@ -12,6 +12,48 @@
 #include <memory>
 #include <vector>
 
+// The marks and flags every cell record has; Cell adds its set entry and provides
+// Cell::EntryOf(cell), that entry's member.
+struct GridCellMarks
+{
+    GridCellMarks() = default;
+    GridCellMarks(U32 flags, U08 isOutside) : IsOutside(isOutside), Flags(flags) {}
+
+    // The cell counts as selected while it lies in the rectangle being dragged.
+    BIT IsSelected() const { return Selecting || Selected; }
+
+    U08 IsOutside = 0;
+    U32 Flags = 0;
+    U08 Marked = 0;
+    U08 Selected = 0;
+    U08 Selecting = 0;
+    U32 SelectionEdges = 0;
+};
+
+// A map's set: one entry per item of its data (entry i is item i, entry 0 the blank one), shared
+// by the map, its copies and their records.
+template <class Entry>
+class BLevelEntrySet
+{
+public:
+    BLevelEntrySet(const BLevelEntrySet&) = delete;
+    BLevelEntrySet& operator=(const BLevelEntrySet&) = delete;
+
+    std::vector<std::shared_ptr<Entry>> Entries;
+
+protected:
+    BLevelEntrySet() = default;
+    ~BLevelEntrySet() = default;
+
+    // Entries 0 to count - 1, entry i made from item(i).
+    template <class Item>
+    void AddEntries_(U32 count, Item&& item)
+    {
+        for (U32 i = 0; i < count; ++i)
+            Entries.push_back(std::make_shared<Entry>(i, item(i)));
+    }
+};
+
 namespace cellgrid
 {
 template <class Cell>

@@ -18,11 +18,12 @@ BLevelTileMap* TileMap(U32 id)
     return dynamic_cast<BLevelTileMap*>(layer);
 }
 
-// The record of a cell; null for a slot that holds none.
-TileCell* Cell(U32 layer, S32 x, S32 y)
+// The record of a cell, for reading: a packed cell gets no record of its own; null for a slot
+// that holds none.
+const TileCell* Cell(U32 layer, S32 x, S32 y)
 {
-    BLevelTileMap* map = TileMap(layer);
-    return map ? map->GetCell(x, y)->get() : nullptr;
+    const BLevelTileMap* map = TileMap(layer);
+    return map ? map->PeekCell(x, y) : nullptr;
 }
 
 // a / b truncated toward zero; 0 for b = 0, and -2^63 / -1 wraps.

@@ -2,6 +2,7 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/Log.h"
+#include "Platform/PlatWindow.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
@@ -66,6 +67,58 @@ CellRecord ReadCellRecord(CFileIO& file)
 {
     const U64 index = file.ReadUBE(3);
     return {index, U32(file.ReadUBE(1))};
+}
+
+// The most cells a map layer may have, and the most segments the cells of a physics map may
+// place at the level's entry.
+constexpr U64 MaxMapCells = U64(1) << 26;
+constexpr U64 MaxMapSegments = U64(1) << 19;
+
+// The loader's failure for a map whose cells or segments pass the bounds.
+void CheckMapBounds(const char* kind, U64 cells, U64 segments)
+{
+    if (cells > MaxMapCells)
+        throw exception(std::string("A ") + kind + " layer of " + std::to_string(cells) +
+                        " cells passes the bound of " + std::to_string(MaxMapCells) + " cells.");
+    if (segments > MaxMapSegments)
+        throw exception(std::string("A ") + kind + " layer places " + std::to_string(segments) +
+                        " segments, past the bound of " + std::to_string(MaxMapSegments) + " segments.");
+}
+
+// How many cells are read between two looks at whether the program is closing.
+constexpr U64 CellsBetweenCloseChecks = U64(1) << 16;
+
+// What a map layer's messages call it, its set and the set's entries.
+struct MapNames
+{
+    const char* kind;
+    const char* set;
+    const char* entry;
+};
+constexpr MapNames TileMapNames{"tile map", "tile set", "tile"};
+constexpr MapNames PhysMapNames{"physics map", "physics set", "shape"};
+
+// The cells of a map chunk, packed as the map keeps them (the entry index in bits 8-31, the
+// flags in bits 0-7), each index checked against the set's `entries`; `count(index)` is called
+// for each cell. A close request during the read ends it with the loader's failure.
+template <class Count>
+std::vector<U32> ReadPackedCells(CFileIO& file, S32 w, S32 h, size_t entries, const MapNames& names, Count&& count)
+{
+    const char* kind = names.kind;
+    const U64 cells = w > 0 && h > 0 ? U64(w) * U64(h) : 0;
+    CheckMapBounds(kind, cells, 0);
+    std::vector<U32> packed(cells);
+    for (U64 i = 0; i < cells; ++i) {
+        if (i % CellsBetweenCloseChecks == 0 && PlatWindow::CloseRequested())
+            throw exception(std::string("The ") + kind + " layer was not read: the program is closing.");
+        const auto [index, flags] = ReadCellRecord(file);
+        if (index >= entries)
+            throw exception(std::string("A ") + kind + " cell names " + names.entry + " " + std::to_string(index) +
+                            " of a " + names.set + " of " + std::to_string(entries) + " " + names.entry + "s.");
+        count(index);
+        packed[i] = U32(index) << 8 | flags;
+    }
+    return packed;
 }
 
 // Shapes drawn at a size other than the cell size: the level places their segments by their own
@@ -223,15 +276,11 @@ can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table
     const auto& tiles = layer->GetTileSet()->Entries;
     if (tiles.empty())
         throw exception("The tile set of a tile map layer has no tiles.");
-    layer->NewCellRecord_(w, h);
-    for (S32 y = 0; y < h; ++y)
-        for (S32 x = 0; x < w; ++x) {
-            const auto [index, flags] = ReadCellRecord(file);
-            if (index >= tiles.size())
-                throw exception("A tile map cell names tile " + std::to_string(index) + " of a tile set of " +
-                                std::to_string(tiles.size()) + " tiles.");
-            *layer->GetCell(x, y) = std::make_shared<TileCell>(tiles[index], flags, 0);
-        }
+    std::vector<U32> cells = ReadPackedCells(file, w, h, tiles.size(), TileMapNames, [](U64) {});
+    if (cells.empty())
+        layer->NewCellRecord_(w, h);
+    else
+        layer->SetPackedCells(w, h, std::move(cells));
     (*layer->GetCell(-1, -1))->SelectionEdges = 0;
     return {};
 }
@@ -255,15 +304,16 @@ can_throw_t ReadPhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer, INT table
                         std::to_string(physics.Data->GetCellWidth()) + " x " +
                         std::to_string(physics.Data->GetCellHeight()) + " pixels.");
     LogShapeSizes(*physics.Data);
-    layer->NewCellRecord_(w, h);
-    for (S32 y = 0; y < h; ++y)
-        for (S32 x = 0; x < w; ++x) {
-            const auto [index, flags] = ReadCellRecord(file);
-            if (index >= shapes.size())
-                throw exception("A physics map cell names shape " + std::to_string(index) + " of a physics set of " +
-                                std::to_string(shapes.size()) + " shapes.");
-            *layer->GetCell(x, y) = std::make_shared<PhysCell>(shapes[index], flags, 0);
-        }
+    U64 segments = 0;
+    std::vector<U32> cells = ReadPackedCells(file, w, h, shapes.size(), PhysMapNames, [&](U64 index) {
+        const Sx<DPhysicsSet>& set = shapes[size_t(index)]->Set;
+        segments += set ? set->items.size() : 0;
+    });
+    CheckMapBounds(PhysMapNames.kind, cells.size(), segments);
+    if (cells.empty())
+        layer->NewCellRecord_(w, h);
+    else
+        layer->SetPackedCells(w, h, std::move(cells));
     // The default record the reader leaves is not marked outside, unlike the grid's.
     *layer->GetCell(-1, -1) = std::make_shared<PhysCell>(shapes[0], 0, 0);
     return {};
