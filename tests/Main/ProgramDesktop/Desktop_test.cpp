@@ -4,6 +4,8 @@
 // list back; a read-only program folder run as another user ends on a signal and on the close
 // box with no box left on the screen. Every wait is for a state the program or the server
 // reports, with a deadline.
+#include "Main/Engine/Input/CInput.h"
+#include "Platform/PlatRawInput.h"
 #include "Support/PrivateXServer.h"
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
@@ -348,6 +350,29 @@ TEST_P(Desktop, AltF4EndsTheProgram)
     Drawn();
     Key(XK_F4, false);
     Key(XK_Alt_L, false);
+    ExpectAnOrderlyEndWithin(3s);
+}
+
+// F12 made the Exit key in the program's device map, as Config → Input keeps it.
+TEST_P(Desktop, TheExitKeyEndsTheProgram)
+{
+    {
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        PlatRawInput::ScriptedSource source;
+        PlatRawInput::SetSource(&source);
+        ASSERT_EQ(CInput::Init(1), 0);
+        CInput::SetSysKey(0, 27, 0); // F12
+        CInput::SaveDeviceMap((folder / "QUILM.xdq").string());
+        CInput::Exit();
+        fs::remove(CInput::DeviceMapFileName());
+        PlatRawInput::SetSource(nullptr);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    Launch();
+    Move(OX + 256, OY + 300);
+    Key(XK_F12, true);
+    Drawn();
+    Key(XK_F12, false);
     ExpectAnOrderlyEndWithin(3s);
 }
 
