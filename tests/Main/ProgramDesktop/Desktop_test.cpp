@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -49,6 +50,12 @@ using namespace programtest;
 constexpr int OX = (800 - 512) / 2, OY = (600 - 512) / 2;
 constexpr int CloseX = OX + 496, CloseY = OY + 12;
 constexpr int FileX = OX + 20, FileY = OY + 36, ExitX = OX + 40, ExitY = OY + 58;
+// Config → Video, its dialog (400 x 250 centred on the screen, its content 392 x 222 inside the
+// frame and caption) with the number box of its CPU saving threshold and its Cancel button.
+constexpr int ConfigX = OX + 66, VideoY = OY + 98;
+constexpr int VideoLeft = (1280 - 400) / 2 + 4, VideoTop = (1024 - 250) / 2 + 24;
+constexpr int NumberX = VideoLeft + 192 + 150, NumberY = VideoTop + 84 + 10;
+constexpr int CancelX = VideoLeft + 392 - 96 - 40, CancelY = VideoTop + 222 - 8 - 10;
 // The demo game's icon colour; the list's image box may blend it one step darker.
 constexpr std::uint32_t DemoIcon = 0xFAC828;
 // The user a read-only program folder is run as.
@@ -373,6 +380,54 @@ TEST_P(Desktop, TheExitKeyEndsTheProgram)
     Key(XK_F12, true);
     Drawn();
     Key(XK_F12, false);
+    ExpectAnOrderlyEndWithin(3s);
+}
+
+// What another program (xclip) put on the clipboard is pasted into a number box of Config →
+// Video, and the box's text copied is what that program reads back.
+TEST_P(Desktop, CopyAndPasteWithAnotherProgram)
+{
+    if (std::system("command -v xclip > /dev/null") != 0)
+        GTEST_SKIP() << "xclip is missing";
+    const auto clipboard = [] {
+        FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r");
+        std::string text;
+        if (!pipe)
+            return text;
+        char buffer[64];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, got);
+        pclose(pipe);
+        return text;
+    };
+    Launch();
+    // xclip serves the selection from the background until another program takes it.
+    ASSERT_EQ(std::system("printf 4321 | xclip -selection clipboard -i > /dev/null 2>&1"), 0);
+    ASSERT_TRUE(Waited([&] { return clipboard() == "4321"; })) << "xclip holds no selection";
+    const Atom selection = XInternAtom(display, "CLIPBOARD", False);
+    const Window xclip = XGetSelectionOwner(display, selection);
+    Click(ConfigX, FileY);
+    Click(ConfigX, VideoY);
+    const auto chord = [&](KeySym key) {
+        Key(XK_Control_L, true);
+        Drawn();
+        Key(key, true);
+        Drawn();
+        Key(key, false);
+        Key(XK_Control_L, false);
+        Drawn();
+    };
+    Click(NumberX, NumberY);
+    chord(XK_a);
+    chord(XK_v);
+    Keep("pasted");
+    chord(XK_a);
+    chord(XK_c);
+    // The program owns the selection now, and serves its text to xclip.
+    EXPECT_TRUE(Waited([&] { return XGetSelectionOwner(display, selection) != xclip; })) << "nothing was copied";
+    EXPECT_EQ(clipboard(), "4321");
+    Click(CancelX, CancelY);
+    ClickToClose(CloseX, CloseY);
     ExpectAnOrderlyEndWithin(3s);
 }
 
