@@ -1,14 +1,19 @@
 // The real program as a person runs it: no QUILM_HEADLESS, so its desktop and message boxes are
 // the X11 ones, on an X server of the suite's own, with no window manager and under openbox.
-// Every way a person asks to close ends it in order; during a game the close box brings the
-// list back; a read-only program folder run as another user ends on a signal and on the close
-// box with no box left on the screen. Every wait is for a state the program or the server
-// reports, with a deadline.
+// Every way a person asks to close (close box, File → Exit, the manager's close, Alt+F4, the Exit
+// key) ends it in order; during a game the close box brings the list back; the clipboard is
+// shared with xclip; the question about a game's own code and a start-up error box are answered
+// by clicks, and a SIGTERM ends the program while a box is open; a read-only program folder run
+// as another user ends on a signal and on the close box with no box left on the screen. Every
+// wait is for a state the program or the server reports, with a deadline.
+#include "ContainerWriter/GameSettingsBuilder.h"
+#include "ContainerWriter/LevelBuilder.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Platform/PlatRawInput.h"
 #include "Support/PrivateXServer.h"
 #include "Support/ScreenCapture.h"
 #include "Support/ScreenshotPng.h"
+#include "_FileTypeClasses/GameFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -578,6 +584,133 @@ TEST_P(ErrorBoxDesktop, ASigtermWhileTheBoxIsOpenEndsInOrder)
     EXPECT_NE(log.find("SIGTERM: the program ends in order."), std::string::npos) << log;
 }
 
+// A game whose level's object names an object engine of the game's own (a qlo file): starting it
+// asks on the desktop whether to run that code; a click on Yes or No answers, and the answer is
+// kept in the settings for the game.
+class ConsentDesktop : public Desktop
+{
+protected:
+    static constexpr std::uint32_t CoderIcon = 0xE01070;
+
+    void WriteGame()
+    {
+        namespace lb = levelbuilder;
+        const auto write = [&](const char* name, const SContainerSpec& spec) {
+            const std::vector<U08> bytes = fixtures::GameFile(spec);
+            std::ofstream(folder / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        };
+        lb::Game game;
+        game.hasIcon = true, game.iconColour = 0xFF000000 | CoderIcon, game.name = "Coder";
+        game.startLevel = fixtures::Lucid(72);
+        lb::Background sky;
+        sky.image = fixtures::Lucid(73);
+        lb::Object object;
+        object.engines[0] = fixtures::Lucid(74);
+        object.sprite = fixtures::Lucid(75);
+        write("figure.qpx", lb::SpriteSpec(4, object.sprite, 1, 8, 8, 0xFF20C040));
+        write("coder.qgs", lb::GameSpec(fixtures::Lucid(70), game));
+        write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF2040C0));
+        // Not a library this program can load: asked about all the same, refused by the loader.
+        write("engine.qlo", fixtures::Spec(9, object.engines[0], {fixtures::Chunk(1, fixtures::Blob({'c', 'o', 'd', 'e'}))}));
+        write("level.qlv", lb::LevelSpec(3, game.startLevel,
+                                         {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
+                                         {{lb::Chunk(10, lb::BackgroundPayload(sky))},
+                                          {lb::Chunk(8, lb::ObjectPayload(object))}}));
+    }
+    bool IsCoderIcon(std::uint32_t pixel) const
+    {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int want = int(CoderIcon >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
+            if (got > want || got < want - 1)
+                return false;
+        }
+        return true;
+    }
+    // The question: a viewable window of the program's title that is not its main window.
+    Window Question() const
+    {
+        const Window main = ProgramWindow();
+        std::function<Window(Window, int)> search = [&](Window at, int depth) -> Window {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            Window found = 0;
+            if (!XQueryTree(display, at, &root, &parent, &children, &count))
+                return 0;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                char* text = nullptr;
+                XWindowAttributes a;
+                const bool named =
+                    XFetchName(display, children[i], &text) && text && std::string(text) == "QUILM Game Engine";
+                if (text)
+                    XFree(text);
+                if (named && children[i] != main && XGetWindowAttributes(display, children[i], &a) &&
+                    a.map_state == IsViewable && a.width < 900)
+                    found = children[i];
+                else if (depth > 0)
+                    found = search(children[i], depth - 1);
+            }
+            if (children)
+                XFree(children);
+            return found;
+        };
+        return search(DefaultRootWindow(display), 2);
+    }
+    // Starts the game and clicks the question's button (0 Yes, 1 No); the answer kept.
+    void Answer(int button, const char* kept)
+    {
+        WriteGame();
+        Launch();
+        std::pair<int, int> icon{-1, -1};
+        ASSERT_TRUE(Waited([&] {
+            icon = FindPixelRun(Shown(), sw, [this](std::uint32_t p) { return IsCoderIcon(p); });
+            return icon.first >= 0;
+        })) << Log();
+        Move(icon.first + 32, icon.second + 32);
+        Window box = 0;
+        for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+            for (const bool down : {true, false, true, false}) {
+                XTestFakeButtonEvent(display, 1, down, CurrentTime);
+                XSync(display, False);
+                Drawn();
+            }
+            Waited([&] { return (box = Question()) != 0; }, 5s);
+        }
+        ASSERT_NE(box, 0ul) << "no question\n" << Log();
+        XWindowAttributes a{};
+        ASSERT_TRUE(Waited([&] {
+            if (!XGetWindowAttributes(display, box, &a))
+                return false;
+            const std::vector<std::uint32_t> face = CaptureWindow(box, 0, 0, a.width, a.height);
+            return !face.empty() && std::any_of(face.begin(), face.end(), [&](std::uint32_t p) { return p != face[0]; });
+        })) << "the question was never drawn";
+        Keep(button == 0 ? "consent-question" : "consent-question-no");
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, box, DefaultRootWindow(display), (a.width - 2 * 80 - 16) / 2 + 40 + button * 96,
+                              a.height - 16 - 13, &x, &y, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        ASSERT_TRUE(Waited([&] { return Question() == 0; })) << "the click did not answer";
+        // The answer is kept when the program ends.
+        kill(pid, SIGTERM);
+        ExpectAnOrderlyEndWithin(2s);
+        EXPECT_TRUE(std::regex_search(Settings(), std::regex(std::string("\\[GameCode\\]\r?\n[^\\s=]+ *= *") + kept)))
+            << Settings();
+    }
+};
+
+TEST_P(ConsentDesktop, YesClickedRunsTheGamesCodeAndIsKept) { Answer(0, "1"); }
+
+TEST_P(ConsentDesktop, NoClickedRefusesTheGamesCodeAndIsKept)
+{
+    Answer(1, "0");
+    EXPECT_NE(Log().find("which the user did not allow to run"), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ConsentDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ErrorBoxDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ReadOnlyDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);

@@ -6,3 +6,6 @@ target_compile_definitions(${name} PRIVATE QUILM_PROGRAM_PATH="$<TARGET_FILE:qui
                                            QUILM_DESKTOP_SCREENSHOTS="${CMAKE_BINARY_DIR}/test-artifacts")
 pkg_check_modules(XTST_DESKTOP REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(${name} PRIVATE PkgConfig::XTST_DESKTOP)
+# The consent test's game files are sealed with SHA-256 by the byte builder.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
