@@ -42,6 +42,7 @@
 
 // After the test framework: the X headers define macros it must not see.
 #include "Main/Program/ProgramHarness.h"
+#include "Support/Openbox.h"
 
 extern char** environ;
 
@@ -69,11 +70,7 @@ constexpr const char* Nobody = "65534";
 
 bool Waited(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
 {
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(10ms))
-        if (condition())
-            return true;
-    return condition();
+    return openbox::Waited(condition, limit);
 }
 
 class DesktopServer final : public ::testing::Environment
@@ -110,8 +107,7 @@ protected:
     void TearDown() override
     {
         if (manager > 0) {
-            kill(manager, SIGTERM);
-            waitpid(manager, nullptr, 0);
+            openbox::Stop(manager);
             // What the manager published stays on the root: the next test without one must not
             // find its stale active window.
             if (display) {
@@ -126,91 +122,43 @@ protected:
 
     void StartOpenbox()
     {
-        char name[] = "openbox";
-        char option[] = "--sm-disable";
-        char* argv[] = {name, option, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawnp(&manager, "openbox", &actions, nullptr, argv, environ), 0) << "openbox is missing";
-        posix_spawn_file_actions_destroy(&actions);
-        const Window root = DefaultRootWindow(display);
-        ASSERT_TRUE(Waited([&] { return !ReadWindowProperty(root, "_NET_SUPPORTING_WM_CHECK").values.empty(); }))
-            << "openbox manages no screen";
-        // It frames new windows once a probe window is framed (one mapped during its own start-up
-        // may never be: a probe unframed for a second gives way to a new one).
-        bool ready = false;
-        for (auto until = std::chrono::steady_clock::now() + 20s; !ready && std::chrono::steady_clock::now() < until;) {
-            const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
-            XMapWindow(display, probe);
-            XSync(display, False);
-            ready = Waited([&] { return Parent(probe) != root && Parent(probe) != 0; }, 1s);
-            XDestroyWindow(display, probe);
-            XSync(display, False);
-        }
-        ASSERT_TRUE(ready) << "openbox frames no window";
-    }
-    Window Parent(Window window) const
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return 0;
-        if (children)
-            XFree(children);
-        return parent;
+        manager = openbox::Spawn();
+        ASSERT_GT(manager, 0) << "openbox is missing";
+        const std::string failed = openbox::Ready(display);
+        ASSERT_TRUE(failed.empty()) << failed;
     }
 
-    // The program's viewable window (a frame's child under a manager), or 0.
+    // A viewable window (a frame's child under a manager) the test accepts, or 0.
+    template <class Accept>
+    Window Viewable(Accept accept) const
+    {
+        return openbox::FindBelowRoot(display, [&](Window window) {
+            XWindowAttributes a;
+            return accept(window) && XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+        });
+    }
+    std::string NameOf(Window window) const
+    {
+        char* text = nullptr;
+        std::string name;
+        if (XFetchName(display, window, &text) && text)
+            name = text;
+        if (text)
+            XFree(text);
+        return name;
+    }
+    // The program's main window.
     Window ProgramWindow() const
     {
-        std::function<Window(Window, int)> search = [&](Window at, int depth) -> Window {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (!XQueryTree(display, at, &root, &parent, &children, &count))
-                return 0;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
-                XWindowAttributes a;
-                if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
-                    XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                    found = children[i];
-                else if (depth > 0)
-                    found = search(children[i], depth - 1);
-            }
-            if (children)
-                XFree(children);
-            return found;
-        };
-        return search(DefaultRootWindow(display), 2);
+        return Viewable([&](Window window) {
+            const WindowProperty owner = ReadWindowProperty(window, "_NET_WM_PID");
+            return !owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid);
+        });
     }
-    // A viewable top-level window (or a manager frame's child) with that name, or 0.
+    // A window with that name.
     Window Named(const char* name) const
     {
-        std::function<Window(Window, int)> search = [&](Window at, int depth) -> Window {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (!XQueryTree(display, at, &root, &parent, &children, &count))
-                return 0;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                char* text = nullptr;
-                XWindowAttributes a;
-                const bool named = XFetchName(display, children[i], &text) && text && std::string(text) == name;
-                if (text)
-                    XFree(text);
-                if (named && XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                    found = children[i];
-                else if (depth > 0)
-                    found = search(children[i], depth - 1);
-            }
-            if (children)
-                XFree(children);
-            return found;
-        };
-        return search(DefaultRootWindow(display), 2);
+        return Viewable([&](Window window) { return NameOf(window) == name; });
     }
 
     bool ShowsIcon(std::uint32_t pixel) const
@@ -627,34 +575,15 @@ protected:
         }
         return true;
     }
-    // The question: a viewable window of the program's title that is not its main window.
+    // The question: a window of the program's title that is not its main window.
     Window Question() const
     {
         const Window main = ProgramWindow();
-        std::function<Window(Window, int)> search = [&](Window at, int depth) -> Window {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (!XQueryTree(display, at, &root, &parent, &children, &count))
-                return 0;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                char* text = nullptr;
-                XWindowAttributes a;
-                const bool named =
-                    XFetchName(display, children[i], &text) && text && std::string(text) == "QUILM Game Engine";
-                if (text)
-                    XFree(text);
-                if (named && children[i] != main && XGetWindowAttributes(display, children[i], &a) &&
-                    a.map_state == IsViewable && a.width < 900)
-                    found = children[i];
-                else if (depth > 0)
-                    found = search(children[i], depth - 1);
-            }
-            if (children)
-                XFree(children);
-            return found;
-        };
-        return search(DefaultRootWindow(display), 2);
+        return Viewable([&](Window window) {
+            XWindowAttributes a;
+            return window != main && NameOf(window) == "QUILM Game Engine" && XGetWindowAttributes(display, window, &a) &&
+                   a.width < 900;
+        });
     }
     // Starts the game and clicks the question's button (0 Yes, 1 No); the answer kept.
     void Answer(int button, const char* kept)
