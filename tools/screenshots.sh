@@ -19,6 +19,7 @@ suites=(
   test_RGUI_EditScreen
   test_Main_Program
   test_Main_ProgramWm
+  test_Main_ProgramDesktop
 )
 cmake --build "$build" -j6 --target "${suites[@]}"
 out="$build/screenshots"
