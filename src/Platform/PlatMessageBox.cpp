@@ -16,10 +16,13 @@ static_assert(Drivers.back().available == PlatHeadlessMessageBoxAvailable);
 
 BIT ToLog = false;
 
+// The program is ending: no one will answer a box.
+BIT Ending() { return ToLog || PlatWindow::CloseSignal() != 0; }
+
 // Whether the driver may show its box now: once nobody will answer, only the log's.
 BIT Usable(const PlatMessageBoxDriver& driver)
 {
-    if ((ToLog || PlatWindow::CloseSignal() != 0) && &driver != &Drivers.back())
+    if (Ending() && &driver != &Drivers.back())
         return false;
     return driver.available();
 }
@@ -38,6 +41,12 @@ void PlatShowMessageBox(const std::string& text, const std::string& caption)
 
 S32 PlatAskMessageBox(const std::string& text, const std::string& caption)
 {
+    // As a box on the screen that the close request ended: the question goes to the log, and
+    // the answer is no.
+    if (Ending()) {
+        (void)Drivers.back().create()->ask(text, caption);
+        return 0;
+    }
     for (const PlatMessageBoxDriver& driver : Drivers)
         if (Usable(driver))
             if (const S32 answer = driver.create()->ask(text, caption); answer >= 0 || &driver == &Drivers.back())

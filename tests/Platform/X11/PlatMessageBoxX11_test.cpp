@@ -101,14 +101,14 @@ TEST(PlatMessageBoxX11, ACloseSignalEndsTheBoxAndStaysQueued)
     EXPECT_EQ(message.id, PlatMsg::Close);
     EXPECT_FALSE(PlatWindow::CloseRequested());
     // Taken by the main loop, the signal still ends the program: the shut-down's boxes go to the
-    // log and answer at once, with no one left to click them.
+    // log and answer at once, with no one left to click them; a question's answer is no.
     ::unsetenv("QUILM_HEADLESS");
     auto later = std::async(std::launch::async, [] {
         PlatShowMessageBox("Said in the log.", Caption);
         return PlatAskMessageBox("Asked in the log?", Caption);
     });
     ASSERT_EQ(later.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a box waits for a person";
-    EXPECT_EQ(later.get(), -1);
+    EXPECT_EQ(later.get(), 0);
     EXPECT_EQ(FindBox(display), 0u);
     XCloseDisplay(display);
 }
