@@ -20,6 +20,8 @@ packages=(
   xclip  # clipboard tests cross-check the selection with another program
   openbox   # test-only: the window manager the program's managed-window test runs under
   x11-xkb-utils   # test-only: setxkbmap sets the keyboard layouts the raw-input tests type on
+  wmctrl xdotool   # test-only: the desktop suite closes and finds windows as a person's tools do
+  util-linux       # test-only: setpriv runs the program as another user (a read-only folder)
   # The decoders' packages above (libflac-dev, libvorbis-dev with vorbisfile and vorbisenc,
   # libmpg123-dev) also give the tests libFLAC's and libvorbisenc's encoders for fixtures.
   sox libsox-fmt-mp3   # test-only: encodes the MP3 fixtures (no MP3 encoder library is linked)

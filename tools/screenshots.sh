@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
+# The suites are switched on whatever an earlier tools/start.sh left in the build folder's cache.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILM_DEBUG_INFO=lines -DQUILM_BUILD_TESTS=ON >/dev/null
 suites=(
   test_RGUI_Legibility
   test___ProgramClasses_GuiDialogHandlers_Display
@@ -17,6 +19,7 @@ suites=(
   test_RGUI_EditScreen
   test_Main_Program
   test_Main_ProgramWm
+  test_Main_ProgramDesktop
 )
 cmake --build "$build" -j6 --target "${suites[@]}"
 out="$build/screenshots"

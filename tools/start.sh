@@ -10,6 +10,7 @@ cmake --build build -j"$(nproc)" --target quilm quilm_demogame
 ./build/bin/quilm_demogame build/bin
 
 if [ -n "${DISPLAY:-}" ]; then
+  echo "QUILM runs on the display $DISPLAY; its close box, File → Exit or Ctrl+C end it in order, Ctrl+C pressed again at once (its log: build/bin/QUILM.log)."
   exec ./build/bin/QUILM "$@"
 fi
 

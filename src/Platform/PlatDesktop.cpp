@@ -2,6 +2,7 @@
 
 #include "Platform/PlatDesktopBackend.h"
 #include "Platform/PlatEnvironment.h"
+#include "Platform/PlatWindow.h"
 
 #include <array>
 
@@ -43,7 +44,15 @@ void PlatSetMainWindow(U64 window)
 
 U64 PlatMainWindow() { return MainWindow; }
 
-BIT PlatPostCloseToMainWindow() { return MainWindow && PlatDesktopBackend().PostClose(MainWindow); }
+// The main window's close goes to the program's own queue, whatever the backend: sent to the X
+// window, it would come back through the window's close button as a new request to close.
+BIT PlatPostCloseToMainWindow()
+{
+    if (!MainWindow)
+        return false;
+    PlatWindow::Post(PlatMsg::Close);
+    return true;
+}
 
 void PlatRaiseMainWindow()
 {

@@ -9,8 +9,8 @@
 void PlatSetMainWindow(U64 window);
 U64 PlatMainWindow();
 
-// Asks the main window to close, as its close button does; false when there is no window or
-// the request could not be sent.
+// Posts the main window's close (the message that ends the program, not the close command a
+// close button gives) to the program's own queue; false when there is no window.
 BIT PlatPostCloseToMainWindow();
 // Shows, restores and brings the main window to the front.
 void PlatRaiseMainWindow();

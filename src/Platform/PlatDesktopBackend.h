@@ -14,7 +14,6 @@ public:
 
     virtual void LoadCursors() = 0;
     virtual void ShowCursor(U64 window, PlatCursorKind kind) = 0;
-    virtual BIT PostClose(U64 window) = 0;
     virtual void Raise(U64 window) = 0;
     virtual S32 TaskbarHeight() = 0;
     virtual void Bell() = 0;

@@ -7,6 +7,11 @@
 
 #include <string>
 
+// From now on every box goes to the log as headless and answers at once (a question: no, as a
+// box that a close request ends): the program is ending and no one will answer one. A close
+// signal (SIGTERM, SIGINT) does the same by itself.
+void PlatSendMessageBoxesToLog();
+
 // Shows a box with the error icon and one OK button; returns when it has been closed.
 void PlatShowMessageBox(const std::string& text, const std::string& caption);
 

@@ -73,6 +73,9 @@ BIT CloseRequested();
 // A descriptor that becomes readable when a close request arrives (-1 before
 // InstallCloseSignals). Whoever waits on it drains it and asks CloseRequested.
 int CloseRequestWakeFd();
+// The first close signal received (SIGTERM or SIGINT), 0 before any: the program is ending and
+// no one is left to answer a box.
+INT CloseSignal();
 
 // Display and window ---------------------------------------------------------------------------
 

@@ -243,8 +243,9 @@ void HGameDebugger::OnEvent()
     if (Clicked(".add"))
         AddWatch();
     RefreshWatches();
-    // Stopping closes the debugger; the later tests then find the event consumed.
-    if (Clicked(".menu.run.stop") || Clicked(".tool.stop") || Clicked(".menu.file.exit"))
+    // Stopping closes the debugger, and so does its caption's close box; the later tests then
+    // find the event consumed.
+    if (Clicked(".menu.run.stop") || Clicked(".tool.stop") || Clicked(".menu.file.exit") || Clicked(".caption.close"))
         CGameEngine::StopGame();
     if (Clicked(".menu.file.restartlevel"))
         if (const Sx<BLevel> level = CGameEngine::CurrentLevel())

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 class PrivateXServerSuite final : public ::testing::Environment
@@ -18,4 +19,31 @@ public:
 private:
     const char* screen_;
     std::unique_ptr<PrivateXServer> server_;
+};
+
+// The same for a suite whose code under test keeps X connections of its own until the process
+// ends (the platform's desktop, the graphics library): the server is stopped only after them,
+// its stop registered before the first of them is made, so it runs after their destructors.
+class PrivateXServerUntilExit final : public ::testing::Environment
+{
+public:
+    explicit PrivateXServerUntilExit(const char* screen) : screen_(screen) {}
+    void SetUp() override
+    {
+        if (Server())
+            return;
+        Server() = new PrivateXServer(screen_);
+        std::atexit([] {
+            delete Server();
+            Server() = nullptr;
+        });
+    }
+
+private:
+    static PrivateXServer*& Server()
+    {
+        static PrivateXServer* server = nullptr;
+        return server;
+    }
+    const char* screen_;
 };

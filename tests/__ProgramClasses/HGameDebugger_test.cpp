@@ -43,7 +43,8 @@ std::string Markup()
     for (const char* path : {"menu.file.exit", "menu.file.restartlevel", "menu.file.restartgame", "menu.run.play",
                              "menu.run.pause", "menu.run.stop", "menu.run.frame", "menu.run.advance",
                              "menu.watch.save", "menu.watch.load", "menu.watch.clearall", "menu.debug.goto",
-                             "tool.play", "tool.pause", "tool.stop", "tool.frame", "tool.advance", "add"}) {
+                             "tool.play", "tool.pause", "tool.stop", "tool.frame", "tool.advance", "add",
+                             "caption.close"}) {
         std::string open, close;
         for (const std::string& part : SplitText(path, '.')) {
             open += "<div=" + part + " x=0 y=0 w=1 h=1>\n";
@@ -212,6 +213,22 @@ TEST_F(Debugger, TheDebugEntryOpensItAndStopClosesItWritingTheLevelsWatchFile)
     DebuggerStart();
     EXPECT_EQ(WatchTexts(), std::vector<std::string>{"<variable>"});
     EXPECT_EQ(HGameDebugger::WatchList()->GetEntry(0)->GetCells().at(1), "<value>");
+}
+
+// The caption's close box, File → Exit Game and both stops: each ends the game and closes the
+// window in the tick.
+TEST_F(Debugger, EveryStopAndTheCloseBoxEndTheGameAndCloseTheWindow)
+{
+    StartingLevel();
+    for (const char* stop : {"menu.run.stop", "tool.stop", "menu.file.exit", "caption.close"}) {
+        SCOPED_TRACE(stop);
+        DebuggerStart();
+        ASSERT_TRUE(HGameDebugger::IsOpen());
+        Click(stop);
+        HGameDebugger::OnEvent();
+        EXPECT_FALSE(CGameEngine::IsRunning());
+        EXPECT_FALSE(HGameDebugger::IsOpen());
+    }
 }
 
 TEST_F(Debugger, RunControlCountsLevelStepsThroughPacetrue)

@@ -23,6 +23,7 @@
 #include "Libs/sysmf/sysmf.h"
 #include "Platform/PlatDesktop.h"
 #include "Platform/PlatFiles.h"
+#include "Platform/PlatMessageBox.h"
 #include "Platform/PlatWindow.h"
 
 #include <allegro.h>
@@ -107,6 +108,7 @@ INT Init(const std::vector<std::string>& arguments)
     // settings untouched.
     if (!CheckSingleInstance()) {
         LeaveLog();
+        LogLine(std::string(ProgramTitle) + " is already running: its window was brought to the front.");
         return OtherInstanceRunning;
     }
     ClaimLog();
@@ -206,6 +208,9 @@ INT Init(const std::vector<std::string>& arguments)
 void Exit(INT code)
 {
     LogLine("CMain::Exit()");
+    // Someone asked the program to end: a box now would hold that end until answered, so what
+    // one would say (a file that cannot be written) goes to the log.
+    PlatSendMessageBoxesToLog();
     ExitLine("Shutting Down Audio");
     CAudio::Exit();
     ExitLine("Shutting Down Audio - COMPLETE");
@@ -222,7 +227,9 @@ void Exit(INT code)
     CInput::Exit();
     ExitLine("Shutting Down Input - COMPLETE");
     if (code == 0) {
-        Store.Save();
+        if (Store.Save())
+            LogLine("CMain::Exit(): the settings file \"" + LogQuoted(Store.GetFileName()) +
+                    "\" could not be written.");
         PlatWindow::LowerToBottom();
         CVideo::DestroyBuffers_();
     } else {

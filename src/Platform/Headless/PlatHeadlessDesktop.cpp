@@ -1,7 +1,6 @@
 // The desktop without a display: no window, no cursor, no sound; the clipboard lives in the
-// process, and a close request goes to the program's own message queue.
+// process.
 #include "Platform/PlatDesktopBackend.h"
-#include "Platform/PlatWindow.h"
 
 #include "Libs/Nvwa/debug_new.h"
 
@@ -14,12 +13,6 @@ class HeadlessDesktop final : public IPlatDesktopBackend
 public:
     void LoadCursors() override {}
     void ShowCursor(U64, PlatCursorKind) override {}
-    // The main window's close, as its close button posts it.
-    BIT PostClose(U64) override
-    {
-        PlatWindow::Post(PlatMsg::Close);
-        return true;
-    }
     void Raise(U64) override {}
     S32 TaskbarHeight() override { return 0; }
     void Bell() override {}

@@ -1,6 +1,7 @@
 // The main thread's message queue: posts come from the close-button thread, signal handlers and
 // the main thread itself.
 #include "Platform/PlatWindow.h"
+#include "Platform/PlatLog.h"
 #include "Platform/PlatSignals.h"
 
 #include <algorithm>
@@ -29,8 +30,10 @@ void WakeCloseWaiter()
         (void)!::write(CloseWake[1], "c", 1);
 }
 
-// Close signals received; never reset, since the first one ends the program.
+// Close signals received; never reset, since the first one ends the program. The first one's
+// number is kept for the log and for the boxes that nobody will answer.
 volatile std::sig_atomic_t CloseSignals = 0;
+volatile std::sig_atomic_t FirstCloseSignal = 0;
 
 // The first close signal asks the main loop to close; one more while that shut-down is under
 // way ends the process at once, its last log line written here.
@@ -42,6 +45,7 @@ extern "C" void OnCloseSignal(int signal)
         ::_exit(128 + signal);
     }
     CloseSignals = 1;
+    FirstCloseSignal = signal;
     CloseSignalled = 1;
     WakeCloseWaiter();
 }
@@ -72,12 +76,16 @@ BIT CloseRequested()
 
 int CloseRequestWakeFd() { return CloseWake[0]; }
 
+INT CloseSignal() { return INT(FirstCloseSignal); }
+
 void PostQuit(INT code) { Post(PlatMsg::Quit, U64(S64(code))); }
 
 BIT Peek(PlatMessage& message)
 {
     if (CloseSignalled) {
         CloseSignalled = 0;
+        PlatLogLine(FirstCloseSignal == SIGINT ? "SIGINT: the program ends in order."
+                                               : "SIGTERM: the program ends in order.");
         message = {PlatMsg::Close, 0, 0};
         return true;
     }

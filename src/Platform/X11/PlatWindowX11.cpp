@@ -4,6 +4,7 @@
 // connection, so a frame asks the server nothing. Shows go through a third (see the show below).
 #include "Platform/PlatWindowBackend.h"
 #include "Platform/PlatClock.h"
+#include "Platform/PlatLog.h"
 #include "Platform/X11/PlatX11Background.h"
 #include "Platform/X11/PlatX11Errors.h"
 #include "Platform/X11/PlatX11Icon.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -200,9 +202,14 @@ INT ModeRate(const XRRModeInfo& mode)
 BIT Open()
 {
     XInitThreads();
+    errno = 0;
     Query = XOpenDisplay(nullptr);
-    if (!Query)
+    if (!Query) {
+        const int error = errno;
+        PlatLogLine(std::string("The X display \"") + XDisplayName(nullptr) + "\" cannot be opened" +
+                    (error ? std::string(" (") + std::strerror(error) + ")." : std::string(".")));
         return false;
+    }
     PlatX11IgnoreErrorsOn(Query);
     PlatX11InstallBackgroundThread();
     QueryWatch = PlatX11Watch(ConnectionNumber(Query));

@@ -59,8 +59,6 @@ public:
         incr_ = atom("INCR");
         transfer_ = atom("QUILM_SELECTION");
         clock_ = atom("QUILM_TIME");
-        protocols_ = atom("WM_PROTOCOLS");
-        deleteWindow_ = atom("WM_DELETE_WINDOW");
         activeWindow_ = atom("_NET_ACTIVE_WINDOW");
         workArea_ = atom("_NET_WORKAREA");
         const long maxRequest = XExtendedMaxRequestSize(display_) ? XExtendedMaxRequestSize(display_)
@@ -90,20 +88,6 @@ public:
         LoadCursors();
         XDefineCursor(display_, static_cast<Window>(window), cursors_[static_cast<std::size_t>(kind)]);
         XFlush(display_);
-    }
-
-    BIT PostClose(U64 window) override
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = static_cast<Window>(window);
-        event.xclient.message_type = protocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(deleteWindow_);
-        event.xclient.data.l[1] = CurrentTime;
-        const Status sent = XSendEvent(display_, static_cast<Window>(window), False, NoEventMask, &event);
-        XFlush(display_);
-        return sent != 0;
     }
 
     void Raise(U64 window) override
@@ -412,7 +396,7 @@ private:
     Display* display_;
     Window helper_ = None;
     Atom clipboard_, targets_, timestamp_, incr_, transfer_, clock_;
-    Atom protocols_, deleteWindow_, activeWindow_, workArea_;
+    Atom activeWindow_, workArea_;
     std::size_t chunk_;
     std::array<Cursor, PlatCursorKindCount> cursors_{};
     std::vector<PlatClipFormat> formats_;

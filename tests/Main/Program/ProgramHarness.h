@@ -178,27 +178,49 @@ protected:
     }
 
     // Starts the program headless-boxed, on the given display or the test's.
-    void Start(const char* display = nullptr)
+    void Start(const char* display = nullptr) { Spawn(display, true, {}, {}); }
+
+    // Starts the program as a person does: its boxes and desktop on the display (no
+    // QUILM_HEADLESS). With a user named, as that user (setpriv); with a file named, the program's
+    // standard error stream (its log when the log file cannot be made) goes there.
+    void StartAsAPerson(const std::string& user = {}, const std::filesystem::path& errors = {})
+    {
+        Spawn(nullptr, false, user, errors);
+    }
+
+    void Spawn(const char* display, bool headless, const std::string& user, const std::filesystem::path& errors)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
-            if (!display || std::string(*e).rfind("DISPLAY=", 0) != 0)
+            if ((!display || std::string(*e).rfind("DISPLAY=", 0) != 0) &&
+                std::string(*e).rfind("QUILM_HEADLESS=", 0) != 0)
                 env.emplace_back(*e);
         if (display)
             env.push_back(std::string("DISPLAY=") + display);
-        env.push_back("QUILM_HEADLESS=1");
+        if (headless)
+            env.push_back("QUILM_HEADLESS=1");
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
         const std::string path = (folder / "QUILM").string();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        std::vector<std::string> args;
+        if (!user.empty())
+            args = {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--"};
+        args.push_back(path);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         // The program's standard output is not the test's: a program left behind by a dying test
         // must not hold the test run's pipe open.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
 

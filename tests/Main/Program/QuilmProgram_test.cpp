@@ -129,6 +129,7 @@ TEST_F(Program, RunsUntilSigtermAndShutsDownInOrder)
                      "CMain::Init()\n"
                      "CMain::Init() SUCCESSFUL\n"
                      "CEngine::RunLoop() BEGIN\n"
+                     "SIGTERM: the program ends in order.\n"
                      "CEngine::RunLoop() END\n"
                      "CMain::Exit()\n"
                      "CMain::Exit() COMPLETED\n"
@@ -154,12 +155,23 @@ TEST_F(Program, SecondInstanceLeavesTheFirstOnesLogAndSettingsAlone)
     const std::string path = (folder / "QUILM").string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t other = -1;
-    ASSERT_EQ(posix_spawn(&other, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    // What the second one says goes to its standard error stream, not to the first one's log.
+    const fs::path said = folder.string() + "-second.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(posix_spawn(&other, path.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
     std::swap(pid, other);
     const int status = Wait();
     pid = other;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string second = ReadText(said);
+    fs::remove(said);
+    EXPECT_NE(second.find("QUILM Game Engine is already running: its window was brought to the front.\n"),
+              std::string::npos)
+        << second;
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(Settings(), settings);
     kill(pid, SIGTERM);
@@ -371,6 +383,9 @@ TEST_F(Program, StartUpFailureShowsItsCodeAndExitsNonZero)
     const std::string log = Log();
     EXPECT_NE(log.find("Message box: Something went wrong!!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR:\tINIT_RegisterClassEx"), std::string::npos) << log;
+    // The display that could not be opened is named beside the failure, with the system's reason.
+    EXPECT_TRUE(std::regex_search(log, std::regex("The X display \":4093\" cannot be opened \\([^)\n]+\\)\\.\n")))
+        << log;
     EXPECT_EQ(log.find("CMain::Exit()"), std::string::npos) << log;
     // A failed start is not a successful exit.
     EXPECT_TRUE(log.ends_with("EXITING\n")) << log;

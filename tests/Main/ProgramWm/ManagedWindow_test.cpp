@@ -28,6 +28,7 @@
 
 // After the test framework: the X headers define macros it must not see.
 #include "Main/Program/ProgramHarness.h"
+#include "Support/Openbox.h"
 
 extern char** environ;
 
@@ -58,23 +59,11 @@ public:
         server_ = std::make_unique<PrivateXServer>("1280x1024x24");
         if (!server_->Running())
             return;
-        char name[] = "openbox";
-        char option[] = "--sm-disable";
-        char* argv[] = {name, option, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&manager, "openbox", &actions, nullptr, argv, environ) != 0)
-            manager = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        manager = openbox::Spawn();
     }
     void TearDown() override
     {
-        if (manager > 0) {
-            kill(manager, SIGTERM);
-            waitpid(manager, nullptr, 0);
-        }
+        openbox::Stop(manager);
         server_.reset();
     }
     static inline pid_t manager = -1;
@@ -93,69 +82,29 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_GT(ManagedServer::manager, 0) << "openbox did not start";
-        // The manager runs once it publishes its check window.
-        const Window root = DefaultRootWindow(display);
-        ASSERT_TRUE(WaitUntil([&] { return !ReadWindowProperty(root, "_NET_SUPPORTING_WM_CHECK").values.empty(); }))
-            << "openbox manages no screen";
         XSetErrorHandler(toplevel::IgnoreError);
-        // And it takes new windows: a probe window is framed (reparented) before the program
-        // starts. A window mapped during the manager's own start-up may never be framed, so a
-        // probe that stays unframed for a second gives way to a new one.
-        const auto framed = [&](Window probe) {
-            Window r = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, probe, &r, &parent, &children, &count))
-                return false;
-            if (children)
-                XFree(children);
-            return parent != r;
-        };
-        bool ready = false;
-        for (auto until = std::chrono::steady_clock::now() + 20s; !ready && std::chrono::steady_clock::now() < until;) {
-            const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
-            XMapWindow(display, probe);
-            XSync(display, False);
-            ready = WaitUntil([&] { return framed(probe); }, 1s);
-            XDestroyWindow(display, probe);
-            XSync(display, False);
-        }
-        ASSERT_TRUE(ready) << "openbox frames no window";
+        const std::string failed = openbox::Ready(display);
+        ASSERT_TRUE(failed.empty()) << failed;
     }
 
     // The program's window wherever the manager put it (a frame's child), or 0.
     Window ClientWindow() const
     {
-        std::function<Window(Window, int)> search = [&](Window at, int depth) -> Window {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (!XQueryTree(display, at, &root, &parent, &children, &count))
-                return 0;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                const WindowProperty owner = ReadWindowProperty(children[i], "_NET_WM_PID");
-                XWindowAttributes a;
-                if (!owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
-                    XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                    found = children[i];
-                else if (depth > 0)
-                    found = search(children[i], depth - 1);
-            }
-            if (children)
-                XFree(children);
-            return found;
-        };
-        return search(DefaultRootWindow(display), 2);
+        return openbox::FindBelowRoot(display, [&](Window window) {
+            const WindowProperty owner = ReadWindowProperty(window, "_NET_WM_PID");
+            XWindowAttributes a;
+            return !owner.values.empty() && owner.values[0] == static_cast<unsigned long>(pid) &&
+                   XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+        });
     }
     // The top-level window (the manager's frame) that holds the window.
     Window FrameOf(Window window) const
     {
+        const Window root = DefaultRootWindow(display);
         for (;;) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            const Window parent = openbox::Parent(display, window);
+            if (!parent)
                 return 0;
-            if (children)
-                XFree(children);
             if (parent == root)
                 return window;
             window = parent;

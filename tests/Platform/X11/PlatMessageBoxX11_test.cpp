@@ -1,3 +1,4 @@
+#include "Platform/PlatMessageBox.h"
 #include "Platform/PlatMessageBoxBackend.h"
 #include "Platform/PlatWindow.h"
 
@@ -90,7 +91,6 @@ TEST(PlatMessageBoxX11, ACloseSignalEndsTheBoxAndStaysQueued)
     const BIT closed = shown.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!closed)
         XDestroyWindow(display, box);
-    XCloseDisplay(display);
     ASSERT_TRUE(closed) << "the box did not end on the close request";
     EXPECT_TRUE(shown.get());
     // The request is still there for the main loop, and a box shown now ends at once.
@@ -100,4 +100,15 @@ TEST(PlatMessageBoxX11, ACloseSignalEndsTheBoxAndStaysQueued)
     ASSERT_TRUE(PlatWindow::Peek(message));
     EXPECT_EQ(message.id, PlatMsg::Close);
     EXPECT_FALSE(PlatWindow::CloseRequested());
+    // Taken by the main loop, the signal still ends the program: the shut-down's boxes go to the
+    // log and answer at once, with no one left to click them; a question's answer is no.
+    ::unsetenv("QUILM_HEADLESS");
+    auto later = std::async(std::launch::async, [] {
+        PlatShowMessageBox("Said in the log.", Caption);
+        return PlatAskMessageBox("Asked in the log?", Caption);
+    });
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a box waits for a person";
+    EXPECT_EQ(later.get(), 0);
+    EXPECT_EQ(FindBox(display), 0u);
+    XCloseDisplay(display);
 }

@@ -2,6 +2,7 @@
 #include "Fwk/Clipboard.h"
 #include "Platform/PlatClipboard.h"
 #include "Platform/PlatDesktop.h"
+#include "Platform/PlatWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -138,22 +139,34 @@ TEST_F(X11Desktop, ProgramClipboardTravelsThroughTheSelection)
     PlatClipboardEmpty();
 }
 
-TEST_F(X11Desktop, CloseRequestReachesTheMainWindow)
+// The main window's close goes to the program's own queue, as without a display: sent to the X
+// window, it would come back through the close button as a new request. The raise that follows
+// on the same connection maps the window, so a message sent before it would arrive first.
+TEST_F(X11Desktop, CloseRequestGoesToTheProgramsOwnQueueNotToTheXWindow)
 {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    XSelectInput(display, window, StructureNotifyMask);
     XFlush(display);
     PlatSetMainWindow(window);
+    PlatMessage drained;
+    while (PlatWindow::Peek(drained)) {
+    }
     EXPECT_TRUE(PlatPostCloseToMainWindow());
-    // XSendEvent with no mask still reaches the window's owner.
-    XEvent event{};
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    ASSERT_TRUE(XPending(display) || poll(&fd, 1, 5000) > 0) << "no close request arrived";
-    XNextEvent(display, &event);
-    EXPECT_EQ(event.type, ClientMessage);
-    EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(display, "WM_DELETE_WINDOW", False));
+    PlatMessage posted;
+    ASSERT_TRUE(PlatWindow::Peek(posted));
+    EXPECT_EQ(posted.id, PlatMsg::Close);
     PlatRaiseMainWindow();
+    XEvent event{};
+    for (;;) {
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ASSERT_TRUE(XPending(display) || poll(&fd, 1, 5000) > 0) << "the raised window was never mapped";
+        XNextEvent(display, &event);
+        ASSERT_NE(event.type, ClientMessage) << "the close was sent to the X window";
+        if (event.type == MapNotify)
+            break;
+    }
     EXPECT_GE(PlatTaskbarHeight(), 0);
     PlatBell();
     PlatSetMainWindow(0);

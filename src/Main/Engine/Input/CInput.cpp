@@ -4,7 +4,9 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/Log.h"
+#include "Main/Engine/Input/KeyCodes.h"
 #include "Platform/PlatRawInput.h"
+#include "Platform/PlatWindow.h"
 
 #include <algorithm>
 
@@ -189,6 +191,15 @@ void ResetAllStates()
 void TrackSystemCombo(U32 code, BIT down)
 {
     U32 bit;
+    U32& word = S().combo;
+    // Alt+F4 that reached the program (no window manager took it) is the window's close
+    // command, as the system's default window procedure makes of it; a repeat is no new one.
+    if (code == Key::F4) {
+        if (down && (word & 2) && !(word & 0x20))
+            PlatWindow::Post(PlatMsg::SysCommand, U64(PlatSysCommand::Close));
+        word = down ? word | 0x20 : word & ~0x20u;
+        return;
+    }
     switch (code) {
     case 85: bit = 4; break; // L
     case 44: case 48: case 49: bit = 3; break; // Windows keys
@@ -197,7 +208,6 @@ void TrackSystemCombo(U32 code, BIT down)
     case 47: case 54: case 55: bit = 1; break; // Alt
     default: return;
     }
-    U32& word = S().combo;
     word = down ? word | (1u << bit) : word & ~(1u << bit);
 }
 

@@ -1,6 +1,7 @@
 #include "ManagerFixture.h"
 
 #include "Support/HidDescriptors.h"
+#include "Platform/PlatWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,33 @@ TEST_F(Input, SystemCombinationsFireOnceEach)
     CInput::Update();
     EXPECT_TRUE(CInput::TakeSystemCombo());
     EXPECT_FALSE(CInput::TakeSystemCombo());
+}
+
+// Alt+F4 that reaches the program is the window's close command, once per press of F4.
+TEST_F(Input, AltF4PostsTheWindowsCloseCommandOncePerPress)
+{
+    PlatMessage message;
+    while (PlatWindow::PeekOnly(PlatMsg::SysCommand, message)) {
+    }
+    const U32 kb = AddKeyboard();
+    Key(kb, 0x73, true); // F4 alone
+    Key(kb, 0x73, false);
+    CInput::Update();
+    EXPECT_FALSE(PlatWindow::PeekOnly(PlatMsg::SysCommand, message));
+    Key(kb, 0x12, true);
+    Key(kb, 0x73, true);
+    Key(kb, 0x73, true); // the key's repeat
+    CInput::Update();
+    ASSERT_TRUE(PlatWindow::PeekOnly(PlatMsg::SysCommand, message));
+    EXPECT_EQ(message.wParam, U64(PlatSysCommand::Close));
+    EXPECT_FALSE(PlatWindow::PeekOnly(PlatMsg::SysCommand, message));
+    Key(kb, 0x73, false);
+    Key(kb, 0x73, true);
+    CInput::Update();
+    EXPECT_TRUE(PlatWindow::PeekOnly(PlatMsg::SysCommand, message));
+    Key(kb, 0x73, false);
+    Key(kb, 0x12, false);
+    CInput::Update();
 }
 
 TEST_F(Input, FirstPlayerKeyAndDefaultSystemKeys)

@@ -3,6 +3,8 @@
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(${name} PRIVATE PkgConfig::XTST)
 target_sources(${name} PRIVATE "${dir}/FakeInput.cpp")
+# On an X server of its own (OwnXServer.cpp): its presses meet no other suite's windows.
+target_sources(${name} PRIVATE "${dir}/OwnXServer.cpp")
 target_compile_definitions(${name} PRIVATE QUILM_FILEDIALOG_DELETE_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/file-dialog-delete.png"
                                            QUILM_FILEDIALOG_SORTED_SCREENSHOT="${CMAKE_BINARY_DIR}/test-artifacts/file-dialog-sorted.png")
 cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RESOURCE_LOCK x11_screen)")
