@@ -190,6 +190,19 @@ TEST_F(LevelEntry, ScriptsRunOnceForOneStep)
     EXPECT_EQ(Recorded(), (std::vector<S64>{9}));
 }
 
+// An entry script's loop of 150,000 rounds runs to its end in the script's one pass.
+TEST_F(LevelEntry, AFiniteLoopOfTheEntryScriptRunsToItsEnd)
+{
+    ScriptFunctionsScope functions;
+    const AssembledScript entry = Script("(program_sequential (program_while (test_less (test_get) 150000) "
+                                         "(test_set (program_add (test_get) 1))) (test_record 1))");
+    level->entryScript = {entry.words, entry.literals};
+    ASSERT_TRUE(level->Enter());
+    EXPECT_EQ(TestScriptRecorder().counter, 150000);
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
+    level->Exit();
+}
+
 TEST_F(LevelEntry, Music)
 {
     ASSERT_TRUE(level->Enter()); // music -1: nothing
