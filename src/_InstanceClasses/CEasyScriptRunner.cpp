@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -46,14 +45,32 @@ enum Operation : U08 {
 };
 
 // Engine functions that write or read files, reset a level or load and feed sounds.
-constexpr U16 CostlyFunctions[] = {
-    0x0A03, 0x0E03, 0x1C03, 0x1E03, 0x2403,                         // audio_music_load, _play, _playlist_load, _playlist_play, audio_sfx_play
-    0x0308, 0x0408, 0x0508, 0x0608, 0x0708, 0x0808, 0x0908, 0x0E08, // game_select_save_slot to game_load_from_slot, game_preload_level
-    0x0309,                                                         // level_reset
-    0x030F,                                                         // resources_load_engine_id
-    0x0112, 0x0212,                                                 // config_open, config_save
-    0x0118,                                                         // surface_create
-};
+BIT IsCostly(U32 id)
+{
+    switch (id) {
+    case 0x0A03: // audio_music_load
+    case 0x0E03: // audio_music_play
+    case 0x1C03: // audio_music_playlist_load
+    case 0x1E03: // audio_music_playlist_play
+    case 0x2403: // audio_sfx_play
+    case 0x0308: // game_select_save_slot
+    case 0x0408: // game_create_saves_file
+    case 0x0508: // game_load_saves_file
+    case 0x0608: // game_save
+    case 0x0708: // game_load
+    case 0x0808: // game_save_to_slot
+    case 0x0908: // game_load_from_slot
+    case 0x0E08: // game_preload_level
+    case 0x0309: // level_reset
+    case 0x030F: // resources_load_engine_id
+    case 0x0112: // config_open
+    case 0x0212: // config_save
+    case 0x0118: // surface_create
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A constant of more literal words than this takes its time to unpack: the clock is read after it.
 constexpr std::size_t CostlyLiteralWords = 512;
@@ -92,8 +109,7 @@ Operation OperationOf(U32 id)
         return Dialog;
     if (category == 0x10)
         return ProgramOperation(index);
-    return std::find(std::begin(CostlyFunctions), std::end(CostlyFunctions), id) != std::end(CostlyFunctions) ? CostlyCall
-                                                                                                              : Call;
+    return IsCostly(id) ? CostlyCall : Call;
 }
 
 constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";

@@ -392,6 +392,8 @@ TEST(CEasyScriptRunner, ALongStepIsFollowedByALookAtTheClock)
 TEST(CEasyScriptRunner, AFiniteLoopEndsInItsPassWhateverItTakes)
 {
     ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds); // as the program runs
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
         TestScriptRecorder().Reset();
@@ -403,7 +405,9 @@ TEST(CEasyScriptRunner, AFiniteLoopEndsInItsPassWhateverItTakes)
         EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
         EXPECT_EQ(TestScriptRecorder().counter, 150000);
         EXPECT_EQ(loop.runner.GetThreadCount(), 0u);
+        CEasyScriptRunner::EndTick();
     }
+    CEasyScriptRunner::SetTickGuard(kept);
 }
 
 TEST(CEasyScriptRunner, ManyChildrenNeverOverrunOnePacket)

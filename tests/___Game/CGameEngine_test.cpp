@@ -19,6 +19,7 @@
 #include "Support/TestSprites.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
@@ -194,7 +195,9 @@ TEST_F(GameRuntime, AFiniteLoopOfTheStartScriptRunsToItsEnd)
                                                  "(test_set (program_add (test_get) 1))) (test_record 1))",
                                                  TestScriptFunctions());
     settings->startScriptA = start.words, settings->startScriptB = start.literals;
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds); // as the program runs
     CGameEngine::StartGame(a);
+    CEasyScriptRunner::SetTickGuard(0);
     EXPECT_EQ(TestScriptRecorder().counter, 150000);
     EXPECT_EQ(Values(), (std::vector<S64>{10, 1}));
     CGameEngine::StopGame();
