@@ -57,23 +57,24 @@ std::string Hex(U32 colour)
     return text;
 }
 
-// Text colours the specification gives, kept as given on the ground that serves the entry's
-// states best, though this one stays below 4.5:1 there: each is measured and reaches what is listed.
+// Text colours the specification gives, kept as given though they stay below 4.5:1 on their
+// grounds (the input boxes' on black, which serves their four states best; the name labels' on
+// the dialog's own background): each is measured and reaches what is listed.
 struct SpecifiedPair
 {
     const char* entry;
-    S32 state;
     U32 fore, back;
     F64 reaches;
 };
 constexpr SpecifiedPair SpecifiedPairs[] = {
-    {"inputclickbox.text", 2, 0xFF003C68, 0xFF000000, 1.85}, // "no key", dark blue on black
+    {"inputclickbox.text", 0xFF003C68, 0xFF000000, 1.85}, // state 2, "no key": dark blue on black
+    {"inputlabel.text", 0xFFFF0000, 0xFF2B2B2B, 3.54},    // state 1, a held button's name: red
 };
 
-const SpecifiedPair* Specified(const std::string& entry, S32 state, U32 fore, U32 back)
+const SpecifiedPair* Specified(const std::string& entry, U32 fore, U32 back)
 {
     for (const SpecifiedPair& p : SpecifiedPairs)
-        if (entry == p.entry && state == p.state && fore == p.fore && back == p.back)
+        if (entry == p.entry && fore == p.fore && back == p.back)
             return &p;
     return nullptr;
 }
@@ -298,7 +299,7 @@ protected:
             for (U32 text : keys)
                 for (U32 back : under)
                     if (const F64 ratio = Contrast(Over(text, back), back); ratio < 4.5) {
-                        if (const SpecifiedPair* kept = Specified(QtmlEntryName(tag, "color"), s, text, back)) {
+                        if (const SpecifiedPair* kept = Specified(QtmlEntryName(tag, "color"), text, back)) {
                             EXPECT_NEAR(ratio, kept->reaches, 0.005) << where;
                             continue;
                         }
