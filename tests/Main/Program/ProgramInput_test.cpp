@@ -766,7 +766,7 @@ TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
                 return true;
         return false;
     };
-    constexpr std::uint32_t Yellow = 0xFFD800, Green = 0x00B060, LightBlue = 0x00B5FE;
+    constexpr std::uint32_t Yellow = 0xFFD800, Green = 0x009E4E, LightBlue = 0x00B5FE;
     // The keyboard box of a player page and its "A" box (button 6), in client coordinates.
     constexpr int KbL = 88, KbT = 47, KbR = 539, KbB = 64, AL = 58, AT = 184, AR = 266, AB = 199;
 
