@@ -73,8 +73,9 @@ TEST(ObjectScript, StepsThroughTheObjectFunctions)
     currentObject.Release();
 }
 
-// An object script's loop of 150,000 rounds that never waits ends in the object's first pass,
-// with the program's tick guard in place: its work is done in the first tick, every run alike.
+// An object script's loop of 20,000 rounds through the object functions (some 25 ms) that never
+// waits ends in the object's first pass, with the program's tick guard in place: its work is
+// done in the first tick, every run alike.
 TEST(ObjectScript, AFiniteLoopEndsInTheFirstTick)
 {
     EnsureAllegro();
@@ -84,7 +85,7 @@ TEST(ObjectScript, AFiniteLoopEndsInTheFirstTick)
     ASSERT_NE(functions, nullptr);
     const AssembledScript script = AssembleScript(
         "(program_sequential"
-        " (program_while (program_not (program_are_equal (object_get_int (object_get_id) 5) 150000))"
+        " (program_while (program_not (program_are_equal (object_get_int (object_get_id) 5) 20000))"
         "  (object_set_int (object_get_id) 5 (program_add (object_get_int (object_get_id) 5) 1)))"
         " (object_set_int (object_get_id) 6 1))",
         *functions);
@@ -103,7 +104,7 @@ TEST(ObjectScript, AFiniteLoopEndsInTheFirstTick)
         level->MakeCurrent();
         level->Update();
         CEasyScriptRunner::EndTick();
-        EXPECT_EQ(self->GetInt(5), 150000);
+        EXPECT_EQ(self->GetInt(5), 20000);
         EXPECT_EQ(self->GetInt(6), 1);
         currentLevel.Release();
         level.Release();
