@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -40,7 +41,39 @@ enum Operation : U08 {
     ForEachObject,
     ForEachObjectGetId,
     ConstantArray,
+    CostlyCall, // an engine function that may take far longer than a step: the clock is read after it
 };
+
+// Engine functions that write or read files, reset a level or load and feed sounds.
+BIT IsCostly(U32 id)
+{
+    switch (id) {
+    case 0x0A03: // audio_music_load
+    case 0x0E03: // audio_music_play
+    case 0x1C03: // audio_music_playlist_load
+    case 0x1E03: // audio_music_playlist_play
+    case 0x2403: // audio_sfx_play
+    case 0x0308: // game_select_save_slot
+    case 0x0408: // game_create_saves_file
+    case 0x0508: // game_load_saves_file
+    case 0x0608: // game_save
+    case 0x0708: // game_load
+    case 0x0808: // game_save_to_slot
+    case 0x0908: // game_load_from_slot
+    case 0x0E08: // game_preload_level
+    case 0x0309: // level_reset
+    case 0x030F: // resources_load_engine_id
+    case 0x0112: // config_open
+    case 0x0212: // config_save
+    case 0x0118: // surface_create
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A constant of more literal words than this takes its time to unpack: the clock is read after it.
+constexpr std::size_t CostlyLiteralWords = 512;
 
 // The operations of the program category (0x10) by index; the rest are calls.
 Operation ProgramOperation(U32 index)
@@ -74,14 +107,27 @@ Operation OperationOf(U32 id)
         return Nothing;
     if (category == 0x06 && index >= 1 && index <= 6)
         return Dialog;
-    return category == 0x10 ? ProgramOperation(index) : Call;
+    if (category == 0x10)
+        return ProgramOperation(index);
+    return IsCostly(id) ? CostlyCall : Call;
 }
 
 constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
-constexpr const char* TimeText = "Script: a script ran out of its time for this pass; it goes on in the next pass.";
 
-U32 PassMilliseconds = CEasyScriptRunner::DefaultPassMilliseconds;
 BIT (*CloseQuery)() = nullptr;
+
+// The guard of a tick's script work, shared by every runner: a tick opens at its first pass
+// and ends at EndTick; once its deadline has passed, every pass until the tick's end is cut.
+U32 TickMilliseconds = 0; // 0: no guard
+BIT TickOpen = false;
+BIT TickCut = false;
+BIT LastTickCut = false;
+S64 TickDeadline = 0; // steady-clock nanoseconds
+// Steps of all runners until the next look at the clock and at the close request.
+U32 StepsToCheck = CEasyScriptRunner::StepsPerClockCheck;
+// The two lines said since the last ResetLog.
+BIT BudgetLogged = false;
+BIT TickLogged = false;
 
 S64 SteadyNanoseconds()
 {
@@ -212,28 +258,48 @@ void CEasyScriptRunner::LogOnce_(BIT& logged, const char* text)
     LogLine(text);
 }
 
-void CEasyScriptRunner::SetPassTime(U32 milliseconds) { PassMilliseconds = std::max<U32>(milliseconds, 1); }
-U32 CEasyScriptRunner::PassTime() { return PassMilliseconds; }
+void CEasyScriptRunner::SetTickGuard(U32 milliseconds) { TickMilliseconds = milliseconds; }
+U32 CEasyScriptRunner::TickGuard() { return TickMilliseconds; }
 void CEasyScriptRunner::SetCloseQuery(BIT (*closeRequested)()) { CloseQuery = closeRequested; }
+
+void CEasyScriptRunner::EndTick()
+{
+    LastTickCut = TickCut;
+    TickOpen = false;
+    TickCut = false;
+}
+
+void CEasyScriptRunner::ResetLog() { BudgetLogged = TickLogged = false; }
 
 void CEasyScriptRunner::CheckClock_()
 {
-    stepsToClockCheck_ = StepsPerClockCheck;
+    StepsToCheck = StepsPerClockCheck;
     if (CloseQuery && CloseQuery()) {
         passStepsLeft_ = 0;
         passCut_ = true;
-    } else if (SteadyNanoseconds() >= passDeadline_) {
+    } else if (TickOpen && SteadyNanoseconds() >= TickDeadline) {
         passStepsLeft_ = 0;
         passCut_ = true;
-        LogOnce_(timeLogged_, TimeText);
+        TickCut = true;
+        // Once for a run of cut ticks.
+        if (!LastTickCut && !TickLogged) {
+            TickLogged = true;
+            LogLine("Script: the scripts of one tick ran for more than " + std::to_string(TickMilliseconds) +
+                    " ms ([Limits] ScriptTickMilliseconds); the rest of them go on in the next tick.");
+        }
     }
 }
 
 S32 CEasyScriptRunner::Run()
 {
+    if (TickMilliseconds != 0 && !TickOpen) {
+        TickOpen = true;
+        TickDeadline = SteadyNanoseconds() + S64(TickMilliseconds) * 1000000;
+    }
+    // A tick past its guard steps nothing more; every thread keeps its frames.
+    if (TickCut)
+        return 0;
     passStepsLeft_ = stepsPerPass_;
-    passDeadline_ = SteadyNanoseconds() + S64(PassMilliseconds) * 1000000;
-    stepsToClockCheck_ = StepsPerClockCheck;
     passCut_ = false;
     for (const auto& thread : threads_)
         thread->stepsLeft = stepsPerThread_;
@@ -241,7 +307,7 @@ S32 CEasyScriptRunner::Run()
     while (i < threads_.size() && passStepsLeft_ > 0) {
         // Visiting a thread costs the pass a step, so restarts cannot outlast the budget.
         --passStepsLeft_;
-        if (--stepsToClockCheck_ == 0) {
+        if (--StepsToCheck == 0) {
             CheckClock_();
             if (passStepsLeft_ == 0)
                 break;
@@ -260,7 +326,7 @@ S32 CEasyScriptRunner::Run()
         ++i;
     }
     if (i < threads_.size() && !passCut_)
-        LogOnce_(budgetLogged_, BudgetText);
+        LogOnce_(BudgetLogged, BudgetText);
     std::erase_if(threads_, [](const auto& thread) { return thread->frames.empty(); });
     return 0;
 }
@@ -268,11 +334,11 @@ S32 CEasyScriptRunner::Run()
 void CEasyScriptRunner::StepThread_(EasyScriptThread& thread)
 {
     while (!thread.frames.empty()) {
-        if (--stepsToClockCheck_ == 0)
+        if (--StepsToCheck == 0)
             CheckClock_();
         if (thread.stepsLeft == 0 || passStepsLeft_ == 0) {
             if (!passCut_)
-                LogOnce_(budgetLogged_, BudgetText);
+                LogOnce_(BudgetLogged, BudgetText);
             return;
         }
         --thread.stepsLeft;
@@ -499,6 +565,8 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         std::string text;
         if (!ReadPackedText(node.entry.literals, 0, text))
             text.clear();
+        if (node.entry.literals.size() > CostlyLiteralWords)
+            StepsToCheck = 1;
         if (f.operation == ConstantText)
             result_.SetResultText(text);
         else
@@ -513,10 +581,13 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
         return Outcome_::Go;
 
     case Call:
+    case CostlyCall:
     default:
         if (nextArgument())
             return Outcome_::Go;
         Call_(f);
+        if (f.operation == CostlyCall)
+            StepsToCheck = 1;
         Finish_(thread, &result_);
         return Outcome_::Go;
     }

@@ -4,8 +4,10 @@
 // thread, never system threads. Callers hold a runner through an Sx; main thread only.
 //
 // A hostile script cannot hold the caller: every thread has a step budget per pass and the pass
-// as a whole has one, and a time budget; after either the threads go on in the next pass with
-// their frames intact. A pass also ends early while the program is asked to close.
+// as a whole has one; after either the threads go on in the next pass with their frames intact.
+// What a script computes hangs on nothing else, except for two guards: a pass ends early while
+// the program is asked to close, and all passes of a tick that has run longer than the tick guard
+// end until the tick ends (a guard far beyond what any game's tick takes).
 
 #include "Main/Types/CValuePacket.h"
 #include "Main/Types/QTypes.h"
@@ -44,13 +46,15 @@ class CEasyScriptRunner
 {
 public:
     // Node steps one thread may take in one pass, and all threads together.
-    static constexpr U32 StepsPerThread = 1000000;
-    static constexpr U32 StepsPerPass = 4000000;
+    static constexpr U32 StepsPerThread = 16000000;
+    static constexpr U32 StepsPerPass = 64000000;
     // Frames alive at once over all threads; each holds a 4096-byte packet.
     static constexpr U32 MaxFrames = 16384;
-    // The wall time one pass may take unless the settings say otherwise, in milliseconds.
-    static constexpr U32 DefaultPassMilliseconds = 4;
-    // Steps between two looks at the clock and at the close request.
+    // The tick guard unless the settings say otherwise, in milliseconds.
+    static constexpr U32 DefaultTickMilliseconds = 1000;
+    // Steps of all runners between two looks at the clock and at the close request; a step that
+    // may take long (a file written or read, a level reset, a sound loaded or fed, a surface
+    // made, a large constant unpacked) is followed by a look at once.
     static constexpr U32 StepsPerClockCheck = 1024;
 
     CEasyScriptRunner() = default;
@@ -73,11 +77,16 @@ public:
         stepsPerPass_ = perPass;
     }
 
-    // The wall time of every runner's pass (at least 1 ms), and what says that the program is
-    // asked to close (none: never). Main thread, before passes run.
-    static void SetPassTime(U32 milliseconds);
-    static U32 PassTime();
+    // The wall time from a tick's first pass after which its passes are cut (0: no guard, as at
+    // start), and what says that the program is asked to close (none: never). Main thread.
+    static void SetTickGuard(U32 milliseconds);
+    static U32 TickGuard();
     static void SetCloseQuery(BIT (*closeRequested)());
+    // Ends the tick: the next pass starts a new one with a new guard.
+    static void EndTick();
+    // The lines for a spent step budget and for a cut tick are said once until this is called
+    // again (at a game's start).
+    static void ResetLog();
 
     const EasyScriptNode& GetRoot() const { return root_; }
     U32 GetThreadCount() const { return U32(threads_.size()); }
@@ -99,7 +108,8 @@ private:
     // Calls the top frame's function with its packet into result_.
     void Call_(EasyScriptFrame& frame);
     void LogOnce_(BIT& logged, const char* text);
-    // Every StepsPerClockCheck steps: ends the pass once its time is spent or a close is asked for.
+    // Every StepsPerClockCheck steps and after a long step: ends the pass while a close is asked
+    // for, and every pass of the tick once the tick guard has passed.
     void CheckClock_();
 
     EasyScriptNode root_{1};
@@ -109,12 +119,8 @@ private:
     CValuePacket result_; // the result of the node being finished
     U32 frames_ = 0;      // alive over all threads
     U32 passStepsLeft_ = 0;
-    U32 stepsToClockCheck_ = StepsPerClockCheck;
-    S64 passDeadline_ = 0; // steady-clock nanoseconds
-    BIT passCut_ = false;  // this pass ended for its time or a close request, not its steps
+    BIT passCut_ = false; // this pass ended for the tick guard or a close request, not its steps
     U32 stepsPerThread_ = StepsPerThread;
     U32 stepsPerPass_ = StepsPerPass;
-    BIT budgetLogged_ = false;
-    BIT timeLogged_ = false;
     BIT framesLogged_ = false;
 };

@@ -154,7 +154,7 @@ void BLevelObject::SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine)
     EngineSlot& slot = Slot_(i);
     slot.engine = engine;
     engineSlots_ = engine ? engineSlots_ | (1u << i) : engineSlots_ & ~(1u << i);
-    // A block the slot keeps from an earlier engine takes the new engine's size.
+    // A block the slot keeps from an earlier engine grows when the new engine needs more.
     if (slot.data && Live(slot.engine))
         slot.engine->AdoptBlock(slot.data);
     KeepQuietMessages_();

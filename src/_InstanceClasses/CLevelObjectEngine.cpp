@@ -280,9 +280,15 @@ void BLevelObjectEngine::AdoptBlock(void*& slot)
 {
     if (!slot || Owns_(slot))
         return;
+    const auto found = Blocks_().find(slot);
+    if (found != Blocks_().end() && found->second.size >= GetDataSize()) {
+        // Large enough: it stays where it is, with every byte and its own size.
+        found->second.owner = this;
+        return;
+    }
     U08* block = NewBlock_();
-    if (const auto found = Blocks_().find(slot); found != Blocks_().end()) {
-        std::memcpy(block, slot, std::min(found->second.size, GetDataSize()));
+    if (found != Blocks_().end()) {
+        std::memcpy(block, slot, found->second.size);
         Blocks_().erase(found);
         delete[] static_cast<U08*>(slot);
     }

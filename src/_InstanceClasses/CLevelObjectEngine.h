@@ -71,9 +71,10 @@ public:
     void SendCollision(void* data, S64 a, F64 b, F64 c, S64 d, S64 e);
     // Sends nothing unless both blocks are live blocks of this engine.
     void SendCopyData(void* data, const void* source);
-    // Puts a block of this engine's size in place of the one the slot holds when that one is
-    // another engine's or of no live engine: its bytes are kept as far as both sizes reach and
-    // it is freed. A block of this engine and an empty slot stay as they are; no message is sent.
+    // Takes over the block the slot holds when it is another engine's and large enough for this
+    // one: it stays where it is, with its bytes and its size. A smaller one, or one of no live
+    // engine, is replaced by a block of this engine's size holding its bytes, and freed. A block
+    // of this engine and an empty slot stay as they are; no message is sent.
     void AdoptBlock(void*& slot);
     void SendSelect(void* data);
     // Hands a prepared message to the handler; the result as the handler left it.

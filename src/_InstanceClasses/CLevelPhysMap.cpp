@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -331,19 +332,33 @@ void BLevelPhysMap::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std
 
     thread_local std::vector<std::pair<S32, S32>> walked;
     walked.clear();
+    const std::size_t first = out.size();
     walk(fromX, fromY, toX, toY, [&](S32 cx, S32 cy) {
         walked.emplace_back(cx, cy);
         CollectCellCrossings_(cx, cy, fromX, fromY, toX, toY, out);
     });
     // The probe starts pulled back against the movement. From a start at or just beside a cell's
     // edge it runs through cells the movement's own line misses, such as the other floor cell at
-    // a joint: those are searched as well, after the others.
+    // a joint: those are searched as well, after the others. Their crossings count only where
+    // they are strictly nearer the start than every crossing of the line's own cells, so a tie
+    // among those stays as the line's walk settled it.
+    const auto distance = [&](const SegmentCrossing& c) {
+        const F64 dx = c.HitX - fromX, dy = c.HitY - fromY;
+        return dx * dx + dy * dy;
+    };
+    F64 nearest = std::numeric_limits<F64>::infinity();
+    for (std::size_t i = first; i < out.size(); ++i)
+        nearest = std::min(nearest, distance(out[i]));
+    const std::size_t further = out.size();
     std::sort(walked.begin(), walked.end());
     const auto [probeX, probeY] = ProbeStart(fromX, fromY, toX, toY);
     walk(probeX, probeY, toX, toY, [&](S32 cx, S32 cy) {
         if (!std::binary_search(walked.begin(), walked.end(), std::pair{cx, cy}))
             CollectCellCrossings_(cx, cy, fromX, fromY, toX, toY, out);
     });
+    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(further), out.end(),
+                             [&](const SegmentCrossing& c) { return !(distance(c) < nearest); }),
+              out.end());
 }
 
 void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, F64 toX, F64 toY,

@@ -30,10 +30,11 @@ struct CollisionBox
     {
         return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
     }
-    // Sharing an edge counts.
+    // Sharing an edge counts. Apart only where the larger minimum is greater than the smaller
+    // maximum on an axis, this box's values first: no comparison with NaN says apart.
     BIT Meets(const CollisionBox& o) const
     {
-        return std::max(minX, o.minX) <= std::min(maxX, o.maxX) && std::max(minY, o.minY) <= std::min(maxY, o.maxY);
+        return !(std::max(minX, o.minX) > std::min(maxX, o.maxX)) && !(std::max(minY, o.minY) > std::min(maxY, o.maxY));
     }
 };
 

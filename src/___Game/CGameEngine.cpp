@@ -203,6 +203,11 @@ void CGameEngine::Init(const std::string& programFolder)
 
 void CGameEngine::Update()
 {
+    // The tick's scripts end with it, on every way out: whatever runs next has a guard of its own.
+    struct TickEnd
+    {
+        ~TickEnd() { CEasyScriptRunner::EndTick(); }
+    } tickEnd;
     CInput::SetEnabled(true);
     if (CRavenGUI::IsGuiEvent("main.menu.test.game", "click") && settings)
         StartGame(settings->startLevel);
@@ -276,6 +281,7 @@ void CGameEngine::StartGame(LUCID startLevel)
 {
     if (gameRunning != 0 || settings == nullptr)
         return;
+    CEasyScriptRunner::ResetLog();
     // The game's own program code runs only with the user's leave, asked for this game.
     if (!IsZero(chosenGame)) {
         const Sx<CFileInfo> game = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(chosenGame));

@@ -119,8 +119,9 @@ public:
     static const std::string& ProgramFolder();
     // The "Saves" folder in it, with its trailing separator.
     static std::string SavesFolder();
-    // Whether a file of the "Saves" folder may be read or written: it stays inside the program
-    // folder (a "Saves" folder that is a link leading out of it is refused, with one log line).
+    // Whether a file a game names in the "Saves" folder may be read or written: it stays inside
+    // the program folder (through a "Saves" folder that is a link leading out of it such a file is
+    // refused, with one log line; the program's own save files go through the link).
     static BIT SaveFileStaysHome(const std::string& file);
     // The game-wide save file and the file of a save slot (the slot's low 8 bits name it).
     static std::string GlobalSaveFile();

@@ -28,7 +28,7 @@ std::string saveBase = "defaultsave";
 S32 saveSlot = 0;
 std::vector<HighScoreEntry> highScores;
 S32 highScoreCount = DefaultHighScoreCount;
-BIT refusalLogged = false;   // the refused "Saves" folder was reported since Init
+BIT refusalLogged = false;   // a game's file refused in the "Saves" folder was reported since Init
 
 // The qualifier of saved global variables: the slot as eight hexadecimal digits.
 std::string SlotQualifier() { return IntToHexText(U64(S64(saveSlot)), 8); }
@@ -40,16 +40,17 @@ std::string LevelQualifier() { return LUCIDToText(CGameEngine::CurrentLevelRef()
 // no path in it.
 BIT OnDisk() { return !programFolder.empty(); }
 
-// Reads the file into the store as CConfigManager::Load does.
+// Reads the file into the store as CConfigManager::Load does. The program's own save files have
+// fixed names in the "Saves" folder, which the user may have linked elsewhere: they go through it.
 void Read(CConfigManager& store, const std::string& file)
 {
-    if (OnDisk() && CGameEngine::SaveFileStaysHome(file))
+    if (OnDisk())
         (void)store.Load(file);
 }
 
 void Write(CConfigManager& store)
 {
-    if (OnDisk() && CGameEngine::SaveFileStaysHome(store.GetFileName()))
+    if (OnDisk())
         (void)store.Save();
 }
 
@@ -70,8 +71,7 @@ void CGameEngine::InitSaves_(const std::string& folder, const LUCID& game)
     if (!programFolder.empty() && programFolder.back() != '/' && programFolder.back() != '\\')
         programFolder += '\\';
     refusalLogged = false;
-    if (SaveFileStaysHome(SavesFolder()))
-        (void)CreateFolderPath(SavesFolder());
+    (void)CreateFolderPath(SavesFolder());
     saveBase = SavesFolder() + LUCIDToText(game);
     SetLevelSaveSlot(&slotSaves);
 }
@@ -85,7 +85,7 @@ BIT CGameEngine::SaveFileStaysHome(const std::string& file)
         return true;
     if (!refusalLogged)
         LogLine("The folder \"" + LogQuoted(SavesFolder()) +
-                "\" leads out of the program's folder: nothing is read from it or saved in it.");
+                "\" leads out of the program's folder: no file a game names is read from it or saved in it.");
     refusalLogged = true;
     return false;
 }

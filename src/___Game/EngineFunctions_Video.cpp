@@ -54,8 +54,7 @@ std::array<S64, 2> video_get_game_resolution()
 
 S32 video_set_game_resolution(S32 width, S32 height)
 {
-    const auto fits = [](S32 v) { return v >= 1 && v <= MaxGameResolution; };
-    if (!fits(width) || !fits(height))
+    if (width > MaxGameResolution || height > MaxGameResolution)
         return 1;
     CRender::SetGameResolution(width, height);
     return 0;

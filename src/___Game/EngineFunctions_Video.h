@@ -9,7 +9,8 @@
 #include <array>
 #include <span>
 
-// The largest game width or height: the renderer's tables are sized by it.
+// The largest game width or height: the renderer makes a table entry for every game row, and the
+// tile and physics layers walk their cells across the whole game screen every frame.
 inline constexpr S32 MaxGameResolution = 8192;
 
 std::span<const EngineFunctionBinding> VideoEngineFunctions();
@@ -21,7 +22,8 @@ S32 video_is_fullscreen();
 U32 video_set_mode(S32 use_fullscreen);
 std::array<S64, 2> video_get_resolution();
 std::array<S64, 2> video_get_game_resolution();
-// Sizes from 1 to MaxGameResolution are handed on and give 0; any other is refused with 1.
+// Sizes are handed on unchecked and give 0, also of 0 or below (nothing is drawn); a width or
+// height above MaxGameResolution, which cannot be drawn within a frame, is refused with 1.
 S32 video_set_game_resolution(S32 width, S32 height);
 S32 video_get_effective_skip_level();
 S32 video_get_refresh_rate();

@@ -29,7 +29,7 @@ struct Box
     }
     BIT Meets(const Box& o) const
     {
-        return std::max(minX, o.minX) <= std::min(maxX, o.maxX) && std::max(minY, o.minY) <= std::min(maxY, o.maxY);
+        return !(std::max(minX, o.minX) > std::min(maxX, o.maxX)) && !(std::max(minY, o.minY) > std::min(maxY, o.maxY));
     }
 };
 

@@ -1,6 +1,10 @@
 #include "Support/ScriptFunctions.h"
 
+#include "_InstanceClasses/CEasyScriptRunner.h"
+
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -15,6 +19,7 @@ std::vector<EngineFunctionDescriptor>& Records()
         {0x406, {Text}, "gui_show_save_dialog", {Text}, {"title"}},
         {0x506, {Text}, "gui_show_folder_picker", {Text}, {"title"}},
         {0x606, {Integer}, "gui_show_color_picker", {Text}, {"title"}},
+        {0x0608, {}, "test_slow", {}, {}},
         {0x110, {}, "program_simultaneous", {Code}, {"code"}},
         {0x210, {}, "program_sequential", {Code}, {"code"}},
         {0x310, {}, "program_while", {Integer, Code}, {"condition", "code"}},
@@ -129,6 +134,9 @@ void RecordingDispatch(CValuePacket& arguments, CValuePacket& result)
     case TestFunctionId::Counted:
         result.SetResultInt(S64(calls));
         break;
+    case TestFunctionId::Slow:
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        break;
     default:
         break;
     }
@@ -155,9 +163,12 @@ ScriptFunctionsScope::ScriptFunctionsScope() : before_(GetEasyScriptFunctions())
 {
     TestScriptRecorder().Reset();
     SetEasyScriptFunctions(&TestScriptFunctions());
+    CEasyScriptRunner::EndTick();
+    CEasyScriptRunner::ResetLog();
 }
 
 ScriptFunctionsScope::~ScriptFunctionsScope()
 {
     SetEasyScriptFunctions(before_);
+    CEasyScriptRunner::EndTick();
 }

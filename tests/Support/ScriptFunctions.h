@@ -21,6 +21,7 @@ constexpr U32 Record = 0x05F0;   // test_record(...): no result
 constexpr U32 Pair = 0x06F0;     // test_pair: two integers, 1 and 2
 constexpr U32 Text = 0x07F0;     // test_text: the text "abc"
 constexpr U32 Counted = 0x08F0;  // test_counted: how often it was called, from 1
+constexpr U32 Slow = 0x0608;     // test_slow: takes 2 ms, under the id of a function that writes a file
 constexpr U32 Message = 0x106;   // gui_show_message
 constexpr U32 OpenDialog = 0x306; // gui_show_open_dialog
 constexpr U32 ColorPicker = 0x606; // gui_show_color_picker

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace {
@@ -250,6 +251,7 @@ TEST(CEasyScriptRunner, LoopsWithoutWaitsYieldWhenTheirBudgetIsSpent)
                                "(program_while 1 (program_simultaneous (test_record 1)))"}) {
         SCOPED_TRACE(source);
         TestScriptRecorder().Reset();
+        CEasyScriptRunner::ResetLog(); // the line is said once a game
         ScriptRun run(source);
         run.runner.SetStepBudgets(1000, 4000);
         testing::internal::CaptureStderr();
@@ -266,8 +268,9 @@ TEST(CEasyScriptRunner, LoopsWithoutWaitsYieldWhenTheirBudgetIsSpent)
         ASSERT_GE(run.runner.GetThreadCount(), 1u);
         EXPECT_GE(run.runner.GetThread(0).frames.size(), 1u);
     }
-    // With the real budgets a pass still ends: its steps or its time run out first.
+    // With the real budgets a pass still ends.
     TestScriptRecorder().Reset();
+    CEasyScriptRunner::ResetLog();
     ScriptRun full("(program_while 1 (test_get))");
     testing::internal::CaptureStderr();
     full.Pass();
@@ -275,44 +278,136 @@ TEST(CEasyScriptRunner, LoopsWithoutWaitsYieldWhenTheirBudgetIsSpent)
     EXPECT_GT(TestScriptRecorder().Count(TestFunctionId::Get), 1000u);
 }
 
-// The wall time of a pass is bounded whatever the step budgets: the pass ends once it is spent
-// (one log line a runner) and the script goes on in the next pass. While a close is asked for,
-// a pass takes no more than the steps between two looks at the clock, and logs nothing.
-TEST(CEasyScriptRunner, APassEndsWhenItsTimeIsSpentOrACloseIsAskedFor)
+// One guard for all the script work of a tick, whatever the step budgets: once the tick has run
+// past it, the pass under way ends and every later pass of the tick steps nothing (the threads
+// keep their frames), with one log line for a run of such ticks; the next tick goes on. While a
+// close is asked for, a pass takes no more than the steps between two looks at the clock, and
+// logs nothing.
+TEST(CEasyScriptRunner, OneGuardForATicksScriptsAndACloseEndsAPass)
 {
     ScriptFunctionsScope functions;
-    const U32 kept = CEasyScriptRunner::PassTime();
-    CEasyScriptRunner::SetPassTime(20);
-    TestScriptRecorder().Reset();
-    ScriptRun run("(program_while 1 (test_get))");
-    run.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(50);
+    ScriptRun first("(program_while 1 (test_get))"), second("(program_while 1 (test_record 1))");
+    first.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
+    second.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
     testing::internal::CaptureStderr();
     U64 before = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int tick = 0; tick < 3; ++tick) {
         const auto start = std::chrono::steady_clock::now();
-        run.Pass();
+        first.Pass();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(took, std::chrono::milliseconds(20));
-        EXPECT_LT(took, std::chrono::milliseconds(500));
+        EXPECT_GE(took, std::chrono::milliseconds(50));
+        EXPECT_LT(took, std::chrono::milliseconds(1000));
         const U64 now = TestScriptRecorder().Count(TestFunctionId::Get);
         EXPECT_GT(now, before);
         before = now;
+        EXPECT_EQ(second.Pass(), Values{});
+        EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Get), now);
+        CEasyScriptRunner::EndTick();
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Script: a script ran out of its time for this pass; it goes on in the next pass.\n");
-    ASSERT_EQ(run.runner.GetThreadCount(), 1u);
+              "Script: the scripts of one tick ran for more than 50 ms ([Limits] ScriptTickMilliseconds); the rest "
+              "of them go on in the next tick.\n");
+    ASSERT_EQ(first.runner.GetThreadCount(), 1u);
+    ASSERT_EQ(second.runner.GetThreadCount(), 1u);
 
     static BIT closing = false;
     CEasyScriptRunner::SetCloseQuery([] { return closing; });
     closing = true;
     testing::internal::CaptureStderr();
-    run.Pass();
+    first.Pass();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_LE(TestScriptRecorder().Count(TestFunctionId::Get) - before, CEasyScriptRunner::StepsPerClockCheck);
-    EXPECT_EQ(run.runner.GetThreadCount(), 1u);
+    EXPECT_EQ(first.runner.GetThreadCount(), 1u);
     closing = false;
     CEasyScriptRunner::SetCloseQuery(nullptr);
-    CEasyScriptRunner::SetPassTime(kept);
+    CEasyScriptRunner::SetTickGuard(kept);
+}
+
+// Many runners of one tick share the guard: 300 endless loops take the tick about the guard's
+// time, not 300 times it, and log two lines in all (their steps spent, the tick's time spent).
+TEST(CEasyScriptRunner, ManyEndlessRunnersShareOneGuardAndOneLine)
+{
+    ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(100);
+    std::vector<std::unique_ptr<ScriptRun>> runs;
+    for (int i = 0; i < 300; ++i) {
+        runs.push_back(std::make_unique<ScriptRun>("(program_while 1 (test_get))"));
+        runs.back()->runner.SetStepBudgets(400000, 400000);
+    }
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 3; ++tick) {
+        const auto start = std::chrono::steady_clock::now();
+        for (auto& run : runs)
+            run->Pass();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        CEasyScriptRunner::EndTick();
+    }
+    EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 2);
+    CEasyScriptRunner::SetTickGuard(kept);
+}
+
+// A step that may take long (a file written, here a stand-in of 2 ms under such a function's id;
+// a large constant unpacked) is followed by a look at the clock: a loop of them ends at the tick's
+// guard, not 1,024 of them later, and a close ends the pass after the step under way.
+TEST(CEasyScriptRunner, ALongStepIsFollowedByALookAtTheClock)
+{
+    ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(50);
+    const std::string large = "\"" + std::string(60000, 'x') + "\"";
+    for (const std::string& source : {std::string("(program_while 1 (test_slow))"),
+                                     "(program_while 1 (test_record " + large + "))"}) {
+        SCOPED_TRACE(source.substr(0, 40));
+        TestScriptRecorder().Reset();
+        ScriptRun run(source);
+        ASSERT_TRUE(run.loaded_);
+        run.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        run.Pass();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        (void)testing::internal::GetCapturedStderr();
+        CEasyScriptRunner::EndTick();
+
+        static BIT closing = false;
+        CEasyScriptRunner::SetCloseQuery([] { return closing; });
+        closing = true;
+        const U64 before = TestScriptRecorder().Count(TestFunctionId::Slow) + TestScriptRecorder().Count(TestFunctionId::Record);
+        run.Pass();
+        EXPECT_LE(TestScriptRecorder().Count(TestFunctionId::Slow) + TestScriptRecorder().Count(TestFunctionId::Record) -
+                      before,
+                  1u);
+        closing = false;
+        CEasyScriptRunner::SetCloseQuery(nullptr);
+        CEasyScriptRunner::EndTick();
+    }
+    CEasyScriptRunner::SetTickGuard(kept);
+}
+
+// What a script computes hangs on its steps alone, never on the clock: a loop of 150,000 rounds
+// (2.1 million steps, tens of milliseconds on a loaded core) ends in its one pass, every run alike.
+TEST(CEasyScriptRunner, AFiniteLoopEndsInItsPassWhateverItTakes)
+{
+    ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds); // as the program runs
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TestScriptRecorder().Reset();
+        ScriptRun loop("(program_sequential (program_while (test_less (test_get) 150000) "
+                       "(test_set (program_add (test_get) 1))) (test_record 1))");
+        testing::internal::CaptureStderr();
+        loop.Pass();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
+        EXPECT_EQ(TestScriptRecorder().counter, 150000);
+        EXPECT_EQ(loop.runner.GetThreadCount(), 0u);
+        CEasyScriptRunner::EndTick();
+    }
+    CEasyScriptRunner::SetTickGuard(kept);
 }
 
 TEST(CEasyScriptRunner, ManyChildrenNeverOverrunOnePacket)
@@ -350,12 +445,8 @@ TEST(CEasyScriptRunner, ThreadFloodsStopAtTheFrameLimit)
     outer += ")";
     ScriptRun run(outer);
     ASSERT_TRUE(run.loaded_);
-    // The frames, not the time, are what this meets: a loaded machine's pass may take long.
-    const U32 kept = CEasyScriptRunner::PassTime();
-    CEasyScriptRunner::SetPassTime(10000);
     testing::internal::CaptureStderr();
     const U32 passes = run.RunToEnd(10);
-    CEasyScriptRunner::SetPassTime(kept);
     EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
     EXPECT_LE(passes, 5u);
     EXPECT_EQ(run.runner.GetThreadCount(), 0u);

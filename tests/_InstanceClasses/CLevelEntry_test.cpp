@@ -8,6 +8,7 @@
 #include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
 #include "_DataClasses/DGameSettings.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,21 @@ TEST_F(LevelEntry, ScriptsRunOnceForOneStep)
     level->exitScript = {exit.words, exit.literals};
     level.Release();
     EXPECT_EQ(Recorded(), (std::vector<S64>{9}));
+}
+
+// An entry script's loop of 150,000 rounds runs to its end in the script's one pass.
+TEST_F(LevelEntry, AFiniteLoopOfTheEntryScriptRunsToItsEnd)
+{
+    ScriptFunctionsScope functions;
+    const AssembledScript entry = Script("(program_sequential (program_while (test_less (test_get) 150000) "
+                                         "(test_set (program_add (test_get) 1))) (test_record 1))");
+    level->entryScript = {entry.words, entry.literals};
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds); // as the program runs
+    ASSERT_TRUE(level->Enter());
+    CEasyScriptRunner::SetTickGuard(0);
+    EXPECT_EQ(TestScriptRecorder().counter, 150000);
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
+    level->Exit();
 }
 
 TEST_F(LevelEntry, Music)

@@ -94,9 +94,10 @@ TEST_F(PhysMapMoves, CellsSearchedAlongAMovement)
              {"right", 8, 8, 40, 8, {{0, 0}, {1, 0}, {2, 0}}},
              {"left", 40, 8, 8, 8, {{2, 0}, {1, 0}, {0, 0}}},
              // From a cell's edge the probe's pulled-back start lies in the cell behind it, which
-             // is searched after the cells of the line.
-             {"left from a boundary", 32, 8, 8, 8, {{1, 0}, {0, 0}, {2, 0}}},
-             {"right from a boundary", 32, 8, 56, 8, {{2, 0}, {3, 0}, {1, 0}}},
+             // is searched after the cells of the line; its crossing counts only where it is
+             // strictly nearer than the line's nearest (here every cell's crossing is one point).
+             {"left from a boundary", 32, 8, 8, 8, {{1, 0}, {0, 0}}},
+             {"right from a boundary", 32, 8, 56, 8, {{2, 0}, {3, 0}}},
              {"through corners", 8, 8, 24, 24, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}}},
              {"length 0", 8, 8, 8, 8, {{0, 0}, {1, 0}}},
              {"up", 8, 40, 8, 8, {{0, 2}, {0, 1}, {0, 0}}},
@@ -532,6 +533,50 @@ TEST_F(JointMoves, AwayFromTheCellsEdgesTheCrossingsAreAsBefore)
     map->SetX(0);
     EXPECT_GT(compared, 20000);
     EXPECT_GT(hits, 2000);
+}
+
+// The cells searched beyond the movement's own line change the first hit only where their
+// crossing is strictly nearer than the nearest of the line's cells: a tie the line's walk settled
+// (the latest of equally near hits) stays settled, as for 45-degree moves from the joints onto
+// the slope and off it, from starts on the cells' edges and just beside them.
+TEST_F(JointMoves, TheFurtherCellsWinOnlyWhereStrictlyNearer)
+{
+    const auto first = [](const std::vector<SegmentCrossing>& hits, F64 ox, F64 oy) {
+        std::size_t best = hits.size();
+        F64 distance = std::numeric_limits<F64>::infinity();
+        for (std::size_t i = hits.size(); i-- > 0;) {
+            const F64 dx = hits[i].HitX - ox, dy = hits[i].HitY - oy;
+            if (dx * dx + dy * dy < distance)
+                distance = dx * dx + dy * dy, best = i;
+        }
+        return std::pair{best, distance};
+    };
+    S32 settled = 0;
+    for (const F64 jx : {64.0, 80.0})
+        for (const F64 dx : {0.0, 29 * e, -29 * e, 0x1p-20, -0x1p-20})
+            for (const F64 dy : {0.0, -e, e, -0x1p-20})
+                for (const F64 step : {1.0, 3.0, 8.0})
+                    for (const S32 way : {-1, 1}) {
+                        const F64 x = jx + dx, y = (jx == 64 ? 32.0 : 48.0) + dy;
+                        const F64 tx = x + way * step, ty = y + step;
+                        std::vector<SegmentCrossing> before, now;
+                        oldphysmap::CollectCrossings(*map, x, y, tx, ty, before);
+                        map->CollectCrossings(x, y, tx, ty, now);
+                        if (before.empty())
+                            continue;
+                        SCOPED_TRACE(::testing::Message() << x << " " << y << " to " << tx << " " << ty);
+                        const auto [b, bd] = first(before, x, y);
+                        const auto [n, nd] = first(now, x, y);
+                        ASSERT_LT(n, now.size());
+                        EXPECT_LE(nd, bd);
+                        if (nd == bd) {
+                            EXPECT_EQ(now[n].Segment.Get(), before[b].Segment.Get());
+                            EXPECT_EQ(now[n].HitX, before[b].HitX);
+                            EXPECT_EQ(now[n].HitY, before[b].HitY);
+                            ++settled;
+                        }
+                    }
+    EXPECT_GT(settled, 20);
 }
 
 TEST_F(PhysicsMoves, RaisingEventsNeedsACurrentObject)

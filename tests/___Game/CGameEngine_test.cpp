@@ -19,6 +19,7 @@
 #include "Support/TestSprites.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
@@ -182,6 +183,24 @@ TEST_F(GameRuntime, StartEntersTheLevelAndItsPauseLevelThenRunsTheStartScript)
     CGameEngine::StartGame(a);
     EXPECT_EQ(Values(), (std::vector<S64>{10, 1}));
     EXPECT_NE(CGameEngine::CurrentLevel().Get(), level.Get());
+}
+
+// A start script's loop of 150,000 rounds runs to its end in the script's one pass: the game
+// starts set up in full.
+TEST_F(GameRuntime, AFiniteLoopOfTheStartScriptRunsToItsEnd)
+{
+    const LUCID a = AddLevel(1, 10);
+    Scan();
+    const AssembledScript start = AssembleScript("(program_sequential (program_while (test_less (test_get) 150000) "
+                                                 "(test_set (program_add (test_get) 1))) (test_record 1))",
+                                                 TestScriptFunctions());
+    settings->startScriptA = start.words, settings->startScriptB = start.literals;
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds); // as the program runs
+    CGameEngine::StartGame(a);
+    CEasyScriptRunner::SetTickGuard(0);
+    EXPECT_EQ(TestScriptRecorder().counter, 150000);
+    EXPECT_EQ(Values(), (std::vector<S64>{10, 1}));
+    CGameEngine::StopGame();
 }
 
 TEST_F(GameRuntime, TheKindOfAStartFollowsTheFileType)

@@ -178,7 +178,10 @@ TEST_F(SavedGame, TheSaveFilesAndTheirTextAfterCreate)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.Path()), {}), 1);
 }
 
-TEST_F(SavedGame, ALinkedSavesFolderLeadingOutGetsNothingWrittenThroughIt)
+// A "Saves" folder the user linked elsewhere serves the program's own save files, read and
+// written through the link; a file a game names itself (config_open) stays inside the program
+// folder and is refused there, with one line.
+TEST_F(SavedGame, ALinkedSavesFolderServesTheSavesButNoFileAGameNames)
 {
     TempFolder outside{"quilm-outside"};
     outside.Put(GlobalName(), "[GLOBAL]\r\nplanted = 1\r\n");
@@ -190,12 +193,16 @@ TEST_F(SavedGame, ALinkedSavesFolderLeadingOutGetsNothingWrittenThroughIt)
     Do(CreateSaves);
     Do(Save);
     Do(SaveToSlot, {S64(2)});
+    EXPECT_EQ(CGameEngine::GlobalSaveStore().GetFileName(), CGameEngine::GlobalSaveFile());
+    EXPECT_NE(outside.Contents(GlobalName()).find("planted = 1"), std::string::npos); // read, and written back
+    EXPECT_TRUE(std::filesystem::exists(outside.Path() / SlotName("00")));
+    EXPECT_TRUE(std::filesystem::exists(outside.Path() / SlotName("02")));
+    (void)Int(0x0112, {std::string("mine.cfg")}); // config_open
+    (void)Int(0x0212);                            // config_save
+    EXPECT_FALSE(std::filesystem::exists(outside.Path() / "mine.cfg"));
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(outside.Contents(GlobalName()), "[GLOBAL]\r\nplanted = 1\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.Path()), {}), 1);
-    EXPECT_EQ(CGameEngine::GlobalSaveStore().GetFileName(), "");   // nothing was read from it either
     const std::string line = "The folder \"" + program.File("") + "Saves\\\" leads out of the program's folder: "
-                             "nothing is read from it or saved in it.\n";
+                             "no file a game names is read from it or saved in it.\n";
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line));   // said once
 

@@ -425,6 +425,29 @@ TEST_F(ObjectFunctions, AnEngineSetOnAnObjectGetsABlockOfItsSize)
     }
 }
 
+// A block large enough for the new engine stays where it is, every byte of it: an object that
+// switches to an engine with a smaller block and back has lost nothing, and an equal size moves
+// nothing.
+TEST_F(ObjectFunctions, AnEngineSetOnAnObjectKeepsABlockLargeEnough)
+{
+    const Sx<BLevelObjectEngine> small(SITE_NEW BLevelObjectEngine()); // unbound: 4 bytes
+    ASSERT_EQ(engineA->GetDataSize(), 8u);
+    O(Coin).SetThirdEngine(engineA);
+    O(Coin).OnLevelEnter();
+    U08* const block = static_cast<U08*>(O(Coin).GetEngineSlot(2).data);
+    ASSERT_NE(block, nullptr);
+    const std::vector<U08> bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    std::copy(bytes.begin(), bytes.end(), block);
+    O(Coin).SetThirdEngine(small);
+    EXPECT_EQ(O(Coin).GetEngineSlot(2).data, block);
+    O(Coin).SetThirdEngine(engineA);
+    ASSERT_EQ(O(Coin).GetEngineSlot(2).data, block);
+    EXPECT_EQ(std::vector<U08>(block, block + 8), bytes);
+    O(Coin).OnLevelClose(); // message 6 frees the block as engine A's
+    EXPECT_EQ(O(Coin).GetEngineSlot(2).data, nullptr);
+    O(Coin).SetThirdEngine({});
+}
+
 TEST_F(ObjectFunctions, InheritAndPhysicsHandler)
 {
     Do(0x220A, {Coin, S64(engineA->GetEngineId())});

@@ -45,6 +45,9 @@ TEST_F(VideoFunctions, EffectiveRefreshRateByConfiguredSkipLevel)
     EXPECT_EQ(Int(0x0604), CVideo::GetEffectiveSkipLevel());
 }
 
+// Sizes are handed on as they come, with 0 even for a width or height of 0 or below (no picture
+// is drawn); only a size that cannot be drawn in a frame, above 8192, is refused, with 1, and the
+// size set before stays.
 TEST_F(VideoFunctions, GameResolutionAndRefusedSizes)
 {
     EXPECT_EQ(Int(0x0504, {S64(320), S64(240)}), 0);
@@ -54,18 +57,22 @@ TEST_F(VideoFunctions, GameResolutionAndRefusedSizes)
     const auto fine = Point(0x0904);
     EXPECT_EQ(fine[0], 320.0);
     EXPECT_EQ(fine[1], 240.0);
-    EXPECT_EQ(Int(0x0504, {S64(8192), S64(1)}), 0);
     struct Size
     {
         S64 w, h;
+        S32 result;
     };
-    for (const Size s : {Size{0, 240}, Size{320, 0}, Size{-1, 240}, Size{8193, 240}, Size{320, S64(1) << 32},
-                         Size{S64(0x80000000), 1}}) {
+    constexpr S64 Most = MaxGameResolution;
+    for (const Size s : {Size{0, 240, 0}, Size{320, 0, 0}, Size{-1, 240, 0}, Size{320, -5, 0}, Size{Most, Most, 0},
+                         Size{320, S64(1) << 32, 0}, Size{S64(0x80000000), 1, 0}, Size{-2147483647, -1, 0},
+                         Size{Most + 1, 240, 1}, Size{320, Most + 1, 1}, Size{2147483647, 1, 1},
+                         Size{320, 2147483647, 1}}) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
-        EXPECT_EQ(Int(0x0504, {s.w, s.h}), 1);
-        const auto kept = Pair(0x0404);
-        EXPECT_EQ(kept[0], 8192);
-        EXPECT_EQ(kept[1], 1);
+        EXPECT_EQ(Int(0x0504, {S64(7), S64(9)}), 0);
+        EXPECT_EQ(Int(0x0504, {s.w, s.h}), s.result);
+        const auto now = Pair(0x0404);
+        EXPECT_EQ(now[0], s.result == 0 ? S32(U32(U64(s.w))) : 7);
+        EXPECT_EQ(now[1], s.result == 0 ? S32(U32(U64(s.h))) : 9);
     }
     // A size is its low 32 bits.
     EXPECT_EQ(Int(0x0504, {S64(320) + (S64(1) << 32), S64(200)}), 0);

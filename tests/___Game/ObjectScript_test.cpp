@@ -4,6 +4,7 @@
 // with the object current.
 #include "EngineCall.h"
 #include "ContainerWriter/ScriptAssembler.h"
+#include "_InstanceClasses/CEasyScriptRunner.h"
 #include "___Game/EngineFunctionRegistry.h"
 
 using namespace EngineTest;
@@ -70,4 +71,44 @@ TEST(ObjectScript, StepsThroughTheObjectFunctions)
     currentLevel.Release();
     level.Release();
     currentObject.Release();
+}
+
+// An object script's loop of 20,000 rounds through the object functions (some 25 ms) that never
+// waits ends in the object's first pass, with the program's tick guard in place: its work is
+// done in the first tick, every run alike.
+TEST(ObjectScript, AFiniteLoopEndsInTheFirstTick)
+{
+    EnsureAllegro();
+    InitEngineFunctionTable();
+    BuildEngineFunctionRegistry();
+    const EasyScriptFunctions* functions = GetEasyScriptFunctions();
+    ASSERT_NE(functions, nullptr);
+    const AssembledScript script = AssembleScript(
+        "(program_sequential"
+        " (program_while (program_not (program_are_equal (object_get_int (object_get_id) 5) 20000))"
+        "  (object_set_int (object_get_id) 5 (program_add (object_get_int (object_get_id) 5) 1)))"
+        " (object_set_int (object_get_id) 6 1))",
+        *functions);
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Sx<BLevel> level(SITE_NEW BLevel());
+        const Sx<BLevelObject> self = Placed(0, 0, Awake);
+        self->ScriptWords() = script.words;
+        self->ScriptData() = script.literals;
+        self->SetOrderKey(0);
+        self->SaveStartState();
+        level->AddLayer(Sx<ILevelLayer>(self.Get()));
+        ASSERT_TRUE(level->Enter());
+        level->MakeCurrent();
+        level->Update();
+        CEasyScriptRunner::EndTick();
+        EXPECT_EQ(self->GetInt(5), 20000);
+        EXPECT_EQ(self->GetInt(6), 1);
+        currentLevel.Release();
+        level.Release();
+        currentObject.Release();
+    }
+    CEasyScriptRunner::SetTickGuard(kept);
 }

@@ -32,15 +32,15 @@ FrameDrawHook GameDraw = nullptr;
 DGameSettings* Settings = nullptr;
 
 // What a game may take, from [Limits] (written back when missing): the bytes of its surfaces
-// and the wall time of one script pass. A script pass also ends while a close waits: the close
-// box's quit or a close request the message pump has not taken yet.
+// and the wall time of one tick's scripts (0: unguarded). A script pass also ends while a close
+// waits: the close box's quit or a close request the message pump has not taken yet.
 void ReadLimits()
 {
     CConfigManager& settings = CMain::Settings();
     const S32 mib = settings.Ensure("Limits", "SurfaceMemoryMiB", S32(EngineSurfaces::DefaultByteBudget >> 20));
     EngineSurfaces::SetByteBudget(U64(std::max(mib, 0)) << 20);
-    const S32 ms = settings.Ensure("Limits", "ScriptPassMilliseconds", S32(CEasyScriptRunner::DefaultPassMilliseconds));
-    CEasyScriptRunner::SetPassTime(U32(std::max(ms, 1)));
+    const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
+    CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
     CEasyScriptRunner::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
 }
 
@@ -87,8 +87,8 @@ void RunLoop()
         Pacetrue::BeginFrame();
         for (INT pass = 0, passes = firstFrame ? 4 : 1; pass < passes; ++pass)
             for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
-                // A close waiting for the message pump runs no more ticks in this frame.
-                for (INT n = Pacetrue::TicksDue(); n > 0 && !PlatWindow::CloseRequested(); --n)
+                // A frame runs all its due ticks, a close waiting or not.
+                for (INT n = Pacetrue::TicksDue(); n > 0; --n)
                     RunTick(firstFrame);
         Pacetrue::EndTicks();
         CRender::SetScreenSpace(1);

@@ -296,8 +296,11 @@ void PaceFrame_()
     INT excess = r - cur + 1;
     if (level > 0)
         excess -= level;
-    // While the GUI refreshes in full, slow frames are shown rather than dropped.
-    if (CRavenGUI::GetRefreshCountdown() != 0)
+    // While the GUI refreshes in full, slow frames are shown rather than dropped. So are frames
+    // whose ticks each take longer than a refresh period: no plan can fit them, and dropping them
+    // would leave the picture still for as long as the game runs that slowly.
+    const INT ticks = Pacetrue::TicksThisFrame();
+    if (CRavenGUI::GetRefreshCountdown() != 0 || (ticks > 0 && Pacetrue::SlotFraction(1) / F64(ticks) >= 1.0))
         excess = 0;
 
     if (excess > 0) {

@@ -98,7 +98,7 @@ LUCID BuiltInLucid(const char* text)
 BIT SysKeyWentDown(U32 sysKey)
 {
     // A key no device map assigned (the exit key's start) is never down.
-    const U32 key = CInput::ActingSysKeyCode(sysKey);
+    const U32 key = CInput::SysKeyCode(sysKey);
     return key != NoKey && CInput::KeyStateEx(key, 0) == KeyWentDown && CInput::SysKeyState(sysKey) == KeyWentDown;
 }
 

@@ -157,7 +157,6 @@ void Close()
     CRavenGUI::CloseWindow(WindowName);
     IsOpen = false;
     StopButtonCapture();
-    CInput::ReleaseSysKeys();
 }
 
 // The device map and the modifier word of the opening or of the last Apply.
@@ -190,8 +189,6 @@ void Prepare_()
         TabsListTag->SetState(0);
     Snapshot();
     SavedSysKeyModifiers = CInput::SysKeyModifiers();
-    // Until Apply or OK the system keys act as they stand now.
-    CInput::KeepSysKeys();
     CRavenGUI::SetGuiBitRegister(ModifierRegister,
                                  {U32(SavedSysKeyModifiers), U32(SavedSysKeyModifiers >> 32)});
 }
@@ -486,7 +483,6 @@ void Shutdown()
     // file written at exit gets the snapshot's.
     if (IsOpen) {
         RestoreSnapshot();
-        CInput::ReleaseSysKeys();
         CInput::HoldSysKeys(false);
     }
 }
@@ -519,7 +515,6 @@ void OnEvent()
         Snapshot();
         SavedSysKeyModifiers = ModifierBoxes();
         CInput::SetSysKeyModifiers(SavedSysKeyModifiers);
-        CInput::KeepSysKeys();
         StopButtonCapture();
     }
     if (EventPending && Clicked(WindowName + ".ok")) {

@@ -766,7 +766,7 @@ TEST_F(ProgramInput, TheInputConfigurationLinksAKeyboardAndAssignsAKey)
                 return true;
         return false;
     };
-    constexpr std::uint32_t Yellow = 0xFFD800, Green = 0x00B060, LightBlue = 0x00B5FE;
+    constexpr std::uint32_t Yellow = 0xFFD800, Green = 0x009E4E, LightBlue = 0x00B5FE;
     // The keyboard box of a player page and its "A" box (button 6), in client coordinates.
     constexpr int KbL = 88, KbT = 47, KbR = 539, KbB = 64, AL = 58, AT = 184, AR = 266, AB = 199;
 
@@ -946,29 +946,42 @@ std::uint64_t ResidentBytes(pid_t pid)
     return 0;
 }
 
-// Games that ask too much: surfaces without end, a script that never waits, and a level of so
-// many such scripts that one tick takes seconds. Each meets its budget (its log line), the
-// program goes on drawing frames (its frame counter moves, the close box is heard and the games
-// list comes back), and a
-// SIGTERM while the game runs again ends the main loop within a second and the program in order.
+// Games that ask too much: surfaces without end, a script that never waits, a level of so many
+// such scripts that their steps would take a tick for seconds, and loops of steps that each take
+// long (a save, a save to a slot, a settings file written, a level reset, a large constant). Each
+// meets its budget (its log line), the program goes on drawing frames (its frame counter never
+// stands still for 2 s), the close box brings the games list back within a second, and a SIGTERM
+// while the game runs again ends the main loop within a second and the program in order.
 TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
 {
     constexpr std::uint32_t Icon = 0xC03070;
     const char* const endless = "(program_while (program_constant_value 1) (program_constant_value 0))";
-    const char* const outOfTime = "Script: a script ran out of its time for this pass; it goes on in the next pass.";
+    const char* const outOfSteps = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
+    const std::string outOfTime = "Script: the scripts of one tick ran for more than 1000 ms ([Limits] "
+                                  "ScriptTickMilliseconds); the rest of them go on in the next tick.";
+    const std::string forever = "(program_while (program_constant_value 1) ";
     struct Row
     {
         const char* name;
-        const char* source;
+        std::string source;
         int objects;
         std::string line;
     };
     const std::vector<Row> rows = {
-        {"surfaces without end", "(program_while (program_constant_value 1) (surface_create 4096 4096))", 1,
+        {"surfaces without end", forever + "(surface_create 4096 4096))", 1,
          "surface_create(4096, 4096): refused: the surfaces alive would take more than the 1024 MiB of their budget "
          "([Limits] SurfaceMemoryMiB)."},
-        {"an endless loop", endless, 1, outOfTime},
-        {"a tick of 400 endless loops", endless, 400, outOfTime},
+        {"an endless loop", endless, 1, outOfSteps},
+        {"a tick of 500 endless loops", endless, 500, outOfTime},
+        {"saves without end", "(program_sequential (game_create_saves_file) " + forever + "(game_save)))", 1,
+         outOfTime},
+        {"saves to a slot without end",
+         "(program_sequential (game_create_saves_file) " + forever + "(game_save_to_slot 1)))", 1, outOfTime},
+        {"settings files without end",
+         "(program_sequential (config_open \"ask.cfg\") " + forever + "(config_save)))", 1, outOfTime},
+        {"level resets without end", forever + "(level_reset))", 1, outOfTime},
+        {"a large constant without end",
+         forever + "(program_add \"" + std::string(60000, 'x') + "\"))", 1, outOfTime},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -978,20 +991,31 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         StartGameOf(Icon);
         ASSERT_TRUE(WaitForLine(row.line)) << Log();
         EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
-        // The frame counter at the left of the window's bottom strip moves on.
+        // The frame counter at the left of the window's bottom strip never stands still for 2 s.
         const auto counter = [&] {
             return CaptureWindow(DefaultRootWindow(display), OX + 2, OY + showcase::Height - 16, 96, 14);
         };
-        const std::vector<std::uint32_t> counted = counter();
-        bool moved = false;
-        for (auto until = std::chrono::steady_clock::now() + 10s; !moved && std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(100ms))
-            moved = counter() != counted;
-        EXPECT_TRUE(moved) << "the frame counter stands still";
-        // The close box stops the game: the list comes back.
+        std::vector<std::uint32_t> counted = counter();
+        auto changed = std::chrono::steady_clock::now();
+        std::chrono::duration<double> stillest{0};
+        for (auto until = changed + 6s; std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::vector<std::uint32_t> shown = counter(); shown != counted) {
+                counted = std::move(shown);
+                changed = now;
+            }
+            stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
+        }
+        EXPECT_LT(stillest, 2s) << "the frame counter stood still for " << stillest.count() << " s";
+        // The close box stops the game: the list comes back. The GUI reads the click at the
+        // start of a tick, so the tick under way (a second at most, and the long step under way)
+        // ends first.
         MoveOnScreen(640, 56);
+        const auto clicked = std::chrono::steady_clock::now();
         Button(true), Button(false);
         ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
+        const std::chrono::duration<double> back = std::chrono::steady_clock::now() - clicked;
+        EXPECT_LT(back, 4s) << "the list came back after " << back.count() << " s";
 
         StartGameOf(Icon);
         ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
@@ -1005,16 +1029,16 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         EXPECT_LT(ended, 10s) << ended.count() << " s";
         const std::string log = Log();
         EXPECT_TRUE(log.ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << log;
-        // One line for the budget, however often the game met it: one a runner for scripts (the
-        // game ran twice), one for the surfaces until a creation succeeds again.
+        // One line for the budget a game, however often and by however many objects it was met
+        // (the game ran twice); the surfaces' until a creation succeeds again.
         std::size_t lines = 0;
         for (std::size_t at = log.find(row.line); at != std::string::npos; at = log.find(row.line, at + 1))
             ++lines;
-        EXPECT_LE(lines, std::size_t(row.objects == 1 ? 2 : 2 * row.objects)) << log;
+        EXPECT_LE(lines, std::size_t(2)) << log;
     }
     // The budgets are settings, written back with their defaults.
     const std::string settings = Settings();
     EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Limits\\]\\r?\\nSurfaceMemoryMiB *= *1024\\r?\\n"
-                                                       "ScriptPassMilliseconds *= *4\\r?\\n"))) << settings;
+                                                       "ScriptTickMilliseconds *= *1000\\r?\\n"))) << settings;
 }
 } // namespace

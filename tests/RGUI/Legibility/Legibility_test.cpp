@@ -57,6 +57,28 @@ std::string Hex(U32 colour)
     return text;
 }
 
+// Text colours the specification gives, kept as given though they stay below 4.5:1 on their
+// grounds (the input boxes' on black, which serves their four states best; the name labels' on
+// the dialog's own background): each is measured and reaches what is listed.
+struct SpecifiedPair
+{
+    const char* entry;
+    U32 fore, back;
+    F64 reaches;
+};
+constexpr SpecifiedPair SpecifiedPairs[] = {
+    {"inputclickbox.text", 0xFF003C68, 0xFF000000, 1.85}, // state 2, "no key": dark blue on black
+    {"inputlabel.text", 0xFFFF0000, 0xFF2B2B2B, 3.54},    // state 1, a held button's name: red
+};
+
+const SpecifiedPair* Specified(const std::string& entry, U32 fore, U32 back)
+{
+    for (const SpecifiedPair& p : SpecifiedPairs)
+        if (entry == p.entry && fore == p.fore && back == p.back)
+            return &p;
+    return nullptr;
+}
+
 // A colour over another by its alpha.
 U32 Over(U32 top, U32 under)
 {
@@ -277,6 +299,10 @@ protected:
             for (U32 text : keys)
                 for (U32 back : under)
                     if (const F64 ratio = Contrast(Over(text, back), back); ratio < 4.5) {
+                        if (const SpecifiedPair* kept = Specified(QtmlEntryName(tag, "color"), text, back)) {
+                            EXPECT_NEAR(ratio, kept->reaches, 0.005) << where;
+                            continue;
+                        }
                         std::ostringstream line;
                         line << QtmlEntryName(tag, "color") << " state " << s << ": " << Hex(text) << " on "
                              << Hex(back) << (gpudl ? " (" + ground.what + ")" : std::string(" (its box)")) << " is "
@@ -365,6 +391,20 @@ TEST_F(Legibility, EveryTextOfEveryWindowInEveryStateIsLegibleAndFitsItsBox)
     if (const F64 ratio = Contrast(CEditText::SelectedGlyphColour, CEditText::SelectionColour); ratio < 4.5)
         faults.push_back("selected text in an edit box is " + std::to_string(ratio) + ":1");
     EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
+// The text colours the specification gives stay as given, whatever contrast they reach: the
+// file-name box's "no such file" red, the input boxes' four state colours and the name labels'
+// two. The grounds under them are this theme's own choice.
+TEST_F(Legibility, TheThemeKeepsTheSpecifiedTextColours)
+{
+    const auto fore = [](const char* name) {
+        return CRavenGUI::GetThemeEntry(U32(CRavenGUI::GetNamedValue(name))).foreColours;
+    };
+    ASSERT_EQ(fore("filebox.text").size(), 4u);
+    EXPECT_EQ(fore("filebox.text")[3], 0xFFFF0000u);
+    EXPECT_EQ(fore("inputclickbox.text"), (std::vector<U32>{0xFF009E4E, 0xFF00B5FE, 0xFF003C68, 0xFFFFD800}));
+    EXPECT_EQ(fore("inputlabel.text"), (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
 }
 
 // The message box wraps its text to its width and grows to fit it, within the screen: the

@@ -689,9 +689,9 @@ TEST_F(BuiltInMarkup, FileDialogWindows)
                             "app.save.none_selected", "app.save.multiple_selected", "app.save.deletefolder",
                             "app.save.deletefoldermsg", "app.save.deletefoldererr", "app.save.deletefoldererrmsg"})
         EXPECT_NE(GetLangStringByKey(key), "LOOKUP_ERROR") << key;
-    // The name's four colours by state, on the box's one dark ground.
-    EXPECT_EQ(Entry("filebox.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFF00BA55, 0xFFD3A700, 0xFFFF3030}));
-    EXPECT_EQ(Entry("filebox.text")->backColours, std::vector<U32>{0xFF1A1A1A});
+    // The name's four colours by state, on one black ground.
+    EXPECT_EQ(Entry("filebox.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFF00BA55, 0xFFD3A700, 0xFFFF0000}));
+    EXPECT_EQ(Entry("filebox.text")->backColours, std::vector<U32>{0xFF000000});
     CanThrowScope scope;
     for (const char* image : {"RavenGUI\\img\\DialogFolder.png", "RavenGUI\\img\\DialogFolderDiskDrive.png"}) {
         const BitmapPtr bitmap(CResDataArchive::LoadPNG(image).Value());
@@ -774,8 +774,8 @@ TEST_F(BuiltInMarkup, InputConfigurationWindow)
     for (const auto& [key, text] : texts)
         EXPECT_EQ(GetLangStringByKey(key), text) << key;
     EXPECT_EQ(Entry("inputclickbox.text")->foreColours,
-              (std::vector<U32>{0xFF00B060, 0xFF00B5FE, 0xFF6E8FB0, 0xFFFFD800}));
-    EXPECT_EQ(Entry("inputlabel.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF6060}));
+              (std::vector<U32>{0xFF009E4E, 0xFF00B5FE, 0xFF003C68, 0xFFFFD800}));
+    EXPECT_EQ(Entry("inputlabel.text")->foreColours, (std::vector<U32>{0xFFFFFFFF, 0xFFFF0000}));
 }
 
 // The colour picker and the audio configuration: their windows, every path their handlers bind

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -370,5 +371,39 @@ TEST_F(CollisionStageTest, ACrowdOfOverlappingBoxesGivesTheSameMessages)
     EXPECT_GT(reference.count, 1000000u);
     EXPECT_EQ(reference.count, stage.count);
     EXPECT_EQ(reference.hash, stage.hash);
+}
+
+// A box with NaN in it, before and after the tick, meets by the comparisons as written: a pair is
+// skipped only where the larger minimum is greater than the smaller maximum, and no comparison
+// with NaN is. Both objects of the pair are told, by the stage as by the walk.
+TEST_F(CollisionStageTest, ABoxWithNanAndTheBoxItMeetsAreBothTold)
+{
+    World reference(3), stage(3);
+    for (World* w : {&reference, &stage}) {
+        active = w;
+        for (U32 i = 0; i < 2; ++i) {
+            const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(S32(i));
+            o->SetFirstEngine(collideEngine);
+            o->SetDirtPile(Sx<DirtPile>(SITE_NEW DirtPile()));
+            o->SetAnimation(animations[i == 0 ? 9 : 2]);
+            o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
+            o->SetFlo(10.0, BLevelObject::PrevXIndex), o->SetFlo(10.0, BLevelObject::PrevYIndex);
+            o->SetX(10.0 + 3.0 * i), o->SetY(10.0);
+            o->SetCollisionsEnabled(true);
+            w->objects.push_back(o);
+            w->level->AddLayer(Sx<ILevelLayer>(o.Get()));
+            w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+        }
+    }
+    RunBothStages(reference, stage);
+    std::set<S64> told;
+    for (const Event& e : stage.log)
+        if (e.kind == 'm')
+            told.insert(e.a);
+    EXPECT_EQ(told, (std::set<S64>{0, 1})); // by their order keys
+    ASSERT_EQ(reference.log.size(), stage.log.size());
+    for (std::size_t i = 0; i < stage.log.size(); ++i)
+        EXPECT_EQ(reference.log[i], stage.log[i]) << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
 }
 } // namespace

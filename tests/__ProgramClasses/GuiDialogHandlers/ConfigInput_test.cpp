@@ -541,11 +541,11 @@ namespace
 {
 using namespace ConfigInputTest;
 
-// A system key set in the window acts only once applied: before, the keys of the opening act.
-// A key that a capture takes acts as no system key, in the tick it is pressed (before and after
-// the window's handling) as in the next. Exiting with the window open puts the configuration of
-// the opening back, so the device map written at exit holds nothing unapplied.
-TEST_F(ConfigInput, UnappliedSystemKeysDoNotActAndAreNotKeptAtExit)
+// A system key set in the window acts at once, and Cancel takes it back. A key that a capture
+// takes acts as no system key, in the tick it is pressed (before and after the window's handling)
+// as in the next. Exiting with the window open puts the configuration of the last Apply back, so
+// the device map written at exit holds nothing unapplied.
+TEST_F(ConfigInput, SystemKeysActAtOnceButNotAsCapturedKeysAndAreNotKeptUnappliedAtExit)
 {
     constexpr U32 ExitKey = 0;
     CInput::ClearSysKey(ExitKey);
@@ -558,11 +558,17 @@ TEST_F(ConfigInput, UnappliedSystemKeysDoNotActAndAreNotKeptAtExit)
     Tick();
     TapIn(kb, VkA);
     EXPECT_EQ(CInput::KeyState(a, 0), 1);
+    EXPECT_EQ(CInput::SysKeyState(ExitKey), 1);
+    Tick(Box(".cancel"));
+    EXPECT_EQ(CInput::SysKeyCode(ExitKey), 255u);
+    TapIn(kb, VkA);
     EXPECT_EQ(CInput::SysKeyState(ExitKey), 0);
-    EXPECT_EQ(CInput::ActingSysKeyCode(ExitKey), 255u);
 
+    Open();
+    Tick(Box(".GL.in00"));
+    TapIn(kb, VkA);
+    ASSERT_EQ(CInput::SysKeyCode(ExitKey), a);
     Tick(Box(".apply"));
-    EXPECT_EQ(CInput::ActingSysKeyCode(ExitKey), a);
     TapIn(kb, VkA);
     EXPECT_EQ(CInput::SysKeyState(ExitKey), 1);
 
@@ -592,7 +598,6 @@ TEST_F(ConfigInput, UnappliedSystemKeysDoNotActAndAreNotKeptAtExit)
     EXPECT_EQ(CInput::SysKeyCode(ExitKey), a);
     EXPECT_NE(CInput::KeyName(CInput::SysKeyCode(1)), "F4 Key");
     EXPECT_EQ(CInput::ButtonKey(6, 1), 30u);
-    EXPECT_EQ(CInput::ActingSysKeyCode(1), CInput::SysKeyCode(1));
     H::HConfigInput(); // bound again for the tear-down's release
 }
 } // namespace

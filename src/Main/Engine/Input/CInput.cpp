@@ -125,7 +125,7 @@ void Exit()
     s.initialised = false;
     s.captureTarget = s.captureFilter = 0;
     s.combo = 0;
-    s.sysKeysKept = s.sysKeysHeld = false;
+    s.sysKeysHeld = false;
 }
 
 BIT IsInitialised() { return S().initialised; }

@@ -116,13 +116,6 @@ void SetSysKeyModifiers(U64 word);
 void SetSysKey(U32 sysKey, U32 key, U32 modifiers);
 void ClearSysKey(U32 sysKey);
 U32 SysKeyCode(U32 sysKey);
-// The system-key checks (SysKey, SysKeyState, ActingSysKeyCode) act on the keys and modifiers
-// as they stand at KeepSysKeys until ReleaseSysKeys, whatever is set meanwhile: the
-// configuration dialog edits them before they are applied. SysKeyCode, SysKeyName and
-// SysKeyModifiers give the keys as set.
-void KeepSysKeys();
-void ReleaseSysKeys();
-U32 ActingSysKeyCode(U32 sysKey);
 // While held no system key acts: a key that a dialog captures is not also a system key.
 void HoldSysKeys(BIT held);
 void SetButtonKey(U32 player, U32 button, U32 key);

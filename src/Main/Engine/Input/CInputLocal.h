@@ -29,12 +29,8 @@ struct State
     S32 captureFilter = 0;
     std::array<U32, SysKeyCount> sysKeys{};
     U64 sysModifiers = 0;
-    // The system keys the checks act on while they are kept (KeepSysKeys), and whether none acts
-    // (HoldSysKeys).
-    BIT sysKeysKept = false;
+    // Whether no system key acts (HoldSysKeys).
     BIT sysKeysHeld = false;
-    std::array<U32, SysKeyCount> actingSysKeys{};
-    U64 actingSysModifiers = 0;
     U32 combo = 0;
 };
 

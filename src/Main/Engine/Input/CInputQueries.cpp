@@ -25,14 +25,10 @@ R Ask(U32 player, R neutral, R (CInputPlayer::*query)(Arg) const, Arg arg)
     return p ? (p->*query)(arg) : neutral;
 }
 
-// The key and the modifier word the system-key checks act on.
-U32 ActingSysKey(U32 n) { return S().sysKeysKept ? S().actingSysKeys[n] : S().sysKeys[n]; }
-U64 ActingSysModifiers() { return S().sysKeysKept ? S().actingSysModifiers : S().sysModifiers; }
-
 // System key n's required modifiers are all down on player 0 (or it needs none).
 BIT ModifiersDown(U32 n)
 {
-    const U32 m = U32(ActingSysModifiers() >> (3 * n)) & 7;
+    const U32 m = U32(S().sysModifiers >> (3 * n)) & 7;
     constexpr U32 keys[3] = {::Key::Shift, ::Key::Ctrl, ::Key::Alt};
     for (U32 bit = 0; bit < 3; ++bit)
         if ((m >> bit) & 1 && Key(keys[bit], 0) == 0)
@@ -142,30 +138,19 @@ S32 SysKey(U32 sysKey)
 {
     if (sysKey >= SysKeyCount || !S().enabled || S().sysKeysHeld || !ModifiersDown(sysKey))
         return 0;
-    return Key(ActingSysKey(sysKey), 0);
+    return Key(S().sysKeys[sysKey], 0);
 }
 
 S32 SysKeyState(U32 sysKey)
 {
     if (sysKey >= SysKeyCount || !S().enabled || S().sysKeysHeld || !ModifiersDown(sysKey))
         return 0;
-    return KeyState(ActingSysKey(sysKey), 0);
+    return KeyState(S().sysKeys[sysKey], 0);
 }
 
 U64 SysKeyModifiers() { return S().sysModifiers; }
 void SetSysKeyModifiers(U64 word) { S().sysModifiers = word; }
 U32 SysKeyCode(U32 sysKey) { return sysKey < SysKeyCount ? S().sysKeys[sysKey] : NoKey; }
-U32 ActingSysKeyCode(U32 sysKey) { return sysKey < SysKeyCount ? ActingSysKey(sysKey) : NoKey; }
-
-void KeepSysKeys()
-{
-    Local::State& s = S();
-    s.actingSysKeys = s.sysKeys;
-    s.actingSysModifiers = s.sysModifiers;
-    s.sysKeysKept = true;
-}
-
-void ReleaseSysKeys() { S().sysKeysKept = false; }
 void HoldSysKeys(BIT held) { S().sysKeysHeld = held; }
 
 void SetSysKey(U32 sysKey, U32 key, U32 modifiers)
