@@ -1,0 +1,68 @@
+#include "Fwk/GameMemoryBudget.h"
+
+#include "Fwk/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+namespace GameMemoryBudget
+{
+namespace
+{
+std::atomic<U64> LimitBytes{DefaultLimit};
+std::atomic<U64> UsedBytes{0};
+std::atomic<BIT> RefusalLogged{false};
+} // namespace
+
+void SetLimit(U64 bytes) { LimitBytes.store(bytes); }
+U64 Limit() { return LimitBytes.load(); }
+U64 Used() { return UsedBytes.load(); }
+
+BIT Reserve(U64 bytes, std::string_view who)
+{
+    const U64 limit = LimitBytes.load();
+    U64 used = UsedBytes.load();
+    do {
+        if (bytes > limit || used > limit - bytes) {
+            if (!RefusalLogged.exchange(true))
+                LogLine(std::string(who) + ": refused: the game's memory would pass the " +
+                        std::to_string(limit >> 20) + " MiB of its budget ([Limits] GameMemoryMiB).");
+            return false;
+        }
+    } while (!UsedBytes.compare_exchange_weak(used, used + bytes));
+    RefusalLogged.store(false);
+    return true;
+}
+
+void Release(U64 bytes)
+{
+    U64 used = UsedBytes.load();
+    while (!UsedBytes.compare_exchange_weak(used, used - std::min(used, bytes))) {
+    }
+}
+
+Reservation& Reservation::operator=(Reservation&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        Held = other.Held;
+        other.Held = 0;
+    }
+    return *this;
+}
+
+BIT Reservation::Take(U64 bytes, std::string_view who)
+{
+    if (!Reserve(bytes, who))
+        return false;
+    Held += bytes;
+    return true;
+}
+
+void Reservation::Reset()
+{
+    Release(Held);
+    Held = 0;
+}
+} // namespace GameMemoryBudget
