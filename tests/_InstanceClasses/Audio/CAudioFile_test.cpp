@@ -4,6 +4,9 @@
 #include "_InstanceClasses/Audio/CAudioFile.h"
 
 #include "Fwk/FilePaths.h"
+#include "Fwk/GameMemoryBudget.h"
+#include "Platform/PlatWindow.h"
+#include "Support/AudioEncoders.h"
 #include "Support/WavFile.h"
 #include "_DataClasses/DAudioGroup.h"
 #include "_FileTypeClasses/AudioGroupFixtures.h"
@@ -12,6 +15,7 @@
 
 #include <samplerate.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -306,5 +310,115 @@ TEST_F(AudioFiles, SoundEffectGroupEndToEnd)
     (void)again.Init(d);
     EXPECT_FALSE(again.Load(48000));
     EXPECT_EQ(again.GetRate(), 48000u);
+}
+
+// A stereo 16-bit FLAC of `seconds` of a quiet square wave at 48000 Hz, encoded a block at a time.
+Bytes LongFlac(U32 seconds)
+{
+    Bytes out;
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, 2);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+    FLAC__stream_encoder_set_sample_rate(encoder, 48000);
+    FLAC__stream_encoder_set_compression_level(encoder, 0);
+    FLAC__stream_encoder_set_blocksize(encoder, 4608);
+    if (FLAC__stream_encoder_init_stream(encoder, &audioenc::FlacWrite, nullptr, nullptr, nullptr, &out) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        return {};
+    std::vector<S32> block(2 * 48000);
+    for (U32 i = 0; i < block.size(); ++i)
+        block[i] = (i / 200) % 2 ? 300 : -300;
+    for (U32 s = 0; s < seconds; ++s)
+        (void)FLAC__stream_encoder_process_interleaved(encoder, block.data(), 48000);
+    (void)FLAC__stream_encoder_finish(encoder);
+    FLAC__stream_encoder_delete(encoder);
+    return out;
+}
+
+// One hour: 1.3 GiB of decoded floats.
+const Bytes& HourFlac()
+{
+    static const Bytes hour = LongFlac(3600);
+    return hour;
+}
+
+struct BudgetedAudioFiles : AudioFiles {
+    void SetUp() override
+    {
+        AudioFiles::SetUp();
+        GameMemoryBudget::SetLimit(U64(64) << 20);
+    }
+    void TearDown() override
+    {
+        GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+        AudioFiles::TearDown();
+    }
+};
+
+TEST_F(BudgetedAudioFiles, AWholeSoundBeyondTheBudgetIsRefusedWhileDecodingAndNotDecodedAgain)
+{
+    Embed(7, HourFlac());
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 7);
+    CAudioFile file;
+    (void)file.Init(d);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(file.Load(48000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the decoding stops at the budget";
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("A sound's decoded samples: refused"), std::string::npos) << log;
+    EXPECT_TRUE(d->IsRefused());
+    EXPECT_FALSE(d->IsBuffered());
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the samples decoded so far are given back";
+    // A second load fails at once, without decoding or logging again.
+    testing::internal::CaptureStderr();
+    CAudioFile again;
+    (void)again.Init(d);
+    EXPECT_TRUE(again.Load(48000));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)
+{
+    Embed(8, LongFlac(20));
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 8);
+    {
+        CAudioFile file;
+        (void)file.Init(d);
+        ASSERT_FALSE(file.Load(44100));
+        EXPECT_TRUE(d->IsBuffered());
+        EXPECT_GE(GameMemoryBudget::Used(), U64(d->GetBuffer()->GetCount()) * sizeof(F32));
+    }
+    // The same samples as with no budget in the way.
+    GameMemoryBudget::SetLimit(~U64(0));
+    const Sx<DAudioFile> free = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 8);
+    CAudioFile file;
+    (void)file.Init(free);
+    ASSERT_FALSE(file.Load(44100));
+    const Sx<CAudioBuffer> a = d->GetBuffer(), b = free->GetBuffer();
+    ASSERT_EQ(a->GetCount(), b->GetCount());
+    EXPECT_TRUE(std::equal(a->Data(), a->Data() + a->GetCount(), b->Data()));
+}
+
+TEST_F(BudgetedAudioFiles, AWaitingCloseRequestStopsAWholeDecode)
+{
+    GameMemoryBudget::SetLimit(~U64(0));
+    Embed(9, HourFlac());
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 9);
+    CAudioFile file;
+    (void)file.Init(d);
+    PlatWindow::Post(PlatMsg::Close);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(file.Load(48000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    PlatMessage m;
+    EXPECT_TRUE(PlatWindow::PeekOnly(PlatMsg::Close, m));
+    EXPECT_FALSE(d->IsRefused()) << "a close is no refusal";
+    EXPECT_EQ(d->GetBuffer()->GetCount(), 0u);
 }
 } // namespace
