@@ -60,6 +60,13 @@ BIT Reservation::Take(U64 bytes, std::string_view who)
     return true;
 }
 
+void Reservation::Give(U64 bytes)
+{
+    bytes = std::min(bytes, Held);
+    Release(bytes);
+    Held -= bytes;
+}
+
 void Reservation::Reset()
 {
     Release(Held);

@@ -39,6 +39,8 @@ public:
 
     // Adds bytes to what this holds; false, holding what it held, when the budget refuses.
     BIT Take(U64 bytes, std::string_view who);
+    // Gives back up to `bytes` of what this holds.
+    void Give(U64 bytes);
     // Gives back everything held.
     void Reset();
     U64 Bytes() const { return Held; }

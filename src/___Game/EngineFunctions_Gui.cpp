@@ -2,6 +2,7 @@
 
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
 #include "___Game/EngineFunctionLevel.h"
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 namespace {
@@ -183,11 +184,15 @@ S64 gui_show_color_picker(const std::string& title)
 void text_show_message(U32 hook, const std::string& message, U32 font, S64 offset_x, S64 offset_y)
 {
     if (BLevelObject* object = EngineLevel::Object(hook))
-        object->Messages().push_back({message, font, offset_x, offset_y});
+        if (EngineLevel::Level()->madeMemory.Take(MessageBytes(message), "text_show_message"))
+            object->Messages().push_back({message, font, offset_x, offset_y});
 }
 
 void text_hide_messages(U32 hook)
 {
-    if (BLevelObject* object = EngineLevel::Object(hook))
+    if (BLevelObject* object = EngineLevel::Object(hook)) {
+        for (const ObjectMessage& m : object->Messages())
+            EngineLevel::Level()->madeMemory.Give(MessageBytes(m.text));
         object->Messages().clear();
+    }
 }

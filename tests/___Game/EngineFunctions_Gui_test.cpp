@@ -2,6 +2,7 @@
 // by clicks on the headless GUI) and by fake dialogs that keep the openers' contract (open under
 // an id when asked and free, answer once): the request words, the shared texts and results, the
 // order within a tick, a script that waits for its answer, and the text messages of objects.
+#include "Fwk/GameMemoryBudget.h"
 #include "EngineCall.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBoxMarkup.h"
 #include "ContainerWriter/ScriptAssembler.h"
@@ -365,4 +366,29 @@ TEST_F(GuiFunctions, TextMessagesHangOnObjectsOfTheLevel)
     Do(0x0611, {a});
     currentLevel.Release();
     Do(0x0411, {a, std::string("x"), S64(0), S64(0), S64(0)});
+}
+
+TEST_F(GuiFunctions, MessagesInALoopStopAtTheGameMemoryBudgetAndHidingGivesTheirBytesBack)
+{
+    const S64 a = AddObject(1.0, 2.0);
+    GameMemoryBudget::SetLimit(U64(8) << 20);
+    const std::string text(1000, 'm');
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100000; ++i)
+        Do(0x0411, {a, text, S64(0), S64(0), S64(0)});
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t shown = ObjectAt(a).Messages().size();
+    EXPECT_GT(shown, 7000u);
+    EXPECT_LT(shown, 8400u);
+    EXPECT_EQ(log, "text_show_message: refused: the game's memory would pass the 8 MiB of its budget ([Limits] "
+                   "GameMemoryMiB).\n");
+    Do(0x0611, {a});
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    Do(0x0411, {a, text, S64(0), S64(0), S64(0)});
+    EXPECT_EQ(ObjectAt(a).Messages().size(), 1u);
+    // The level gives back what its messages held when it goes.
+    currentLevel.Release();
+    level.Release();
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }
