@@ -19,20 +19,26 @@ void SetLimit(U64 bytes) { LimitBytes.store(bytes); }
 U64 Limit() { return LimitBytes.load(); }
 U64 Used() { return UsedBytes.load(); }
 
-BIT Reserve(U64 bytes, std::string_view who)
+BIT ReserveQuietly(U64 bytes)
 {
     const U64 limit = LimitBytes.load();
     U64 used = UsedBytes.load();
     do {
-        if (bytes > limit || used > limit - bytes) {
-            if (!RefusalLogged.exchange(true))
-                LogLine(std::string(who) + ": refused: the game's memory would pass the " +
-                        std::to_string(limit >> 20) + " MiB of its budget ([Limits] GameMemoryMiB).");
+        if (bytes > limit || used > limit - bytes)
             return false;
-        }
     } while (!UsedBytes.compare_exchange_weak(used, used + bytes));
     RefusalLogged.store(false);
     return true;
+}
+
+BIT Reserve(U64 bytes, std::string_view who)
+{
+    if (ReserveQuietly(bytes))
+        return true;
+    if (!RefusalLogged.exchange(true))
+        LogLine(std::string(who) + ": refused: the game's memory would pass the " + std::to_string(Limit() >> 20) +
+                " MiB of its budget ([Limits] GameMemoryMiB).");
+    return false;
 }
 
 void Release(U64 bytes)
@@ -55,6 +61,14 @@ Reservation& Reservation::operator=(Reservation&& other) noexcept
 BIT Reservation::Take(U64 bytes, std::string_view who)
 {
     if (!Reserve(bytes, who))
+        return false;
+    Held += bytes;
+    return true;
+}
+
+BIT Reservation::TakeQuietly(U64 bytes)
+{
+    if (!ReserveQuietly(bytes))
         return false;
     Held += bytes;
     return true;

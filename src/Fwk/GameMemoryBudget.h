@@ -23,6 +23,8 @@ U64 Used();
 // Takes bytes from the budget; false, taking nothing, when Used() + bytes would pass Limit().
 // A refusal logs "<who>: refused: ..." once (see above).
 BIT Reserve(U64 bytes, std::string_view who);
+// The same without a log line.
+BIT ReserveQuietly(U64 bytes);
 // Gives back bytes taken by Reserve (never more than are held).
 void Release(U64 bytes);
 
@@ -39,6 +41,8 @@ public:
 
     // Adds bytes to what this holds; false, holding what it held, when the budget refuses.
     BIT Take(U64 bytes, std::string_view who);
+    // The same without a log line, for a caller that reports the refusal itself.
+    BIT TakeQuietly(U64 bytes);
     // Gives back up to `bytes` of what this holds.
     void Give(U64 bytes);
     // Gives back everything held.

@@ -26,6 +26,9 @@ can_throw_tt<BITMAP*> LoadPNG(const std::string& path);
 can_throw_tt<BITMAP*> LoadPNG(const SResData& block);
 // A PNG blob at the read position (U32 length, then the file); null for length 0.
 can_throw_tt<BITMAP*> GvPNG(CFileIO& image);
+// The pixels the PNG blob at the read position claims in its header (width times height), 0 for
+// a blob of length 0 or one too short to tell; the read position stays.
+U64 PeekPNGPixels(const CFileIO& image);
 // Reads a blob length and skips the blob.
 can_throw_t SkipPNG(CFileIO& image);
 
