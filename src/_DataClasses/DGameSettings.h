@@ -17,6 +17,8 @@ class DGameSettings : public IGameData
 public:
     // The largest logical screen side the renderer takes.
     static constexpr S32 MaxGameSide = 8192;
+    // The side of the icon the games list shows; `image` is kept at that size.
+    static constexpr S32 IconSide = 64;
 
     DGameSettings() = default;
     ~DGameSettings() override;

@@ -1,6 +1,7 @@
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 
 #include "Fwk/PngImages.h"
+#include "Main/Engine/BitmapEffects.h"
 #include "Main/Types/BitmapLifetime.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
@@ -24,9 +25,22 @@ void ReadVariables(CFileIO& io, std::vector<VariableDeclaration>& variables, std
     defaults = variables;
 }
 
+// The picture resampled to the size the games list shows it, as the list's row would make it: a
+// scan of many games keeps no more.
+BITMAP* AtIconSize(BITMAP* picture)
+{
+    if (picture == nullptr)
+        return nullptr;
+    BITMAP* icon = create_bitmap_ex(32, DGameSettings::IconSide, DGameSettings::IconSide);
+    if (icon != nullptr)
+        ResampleBitmap(picture, icon, 0);
+    DestroyBitmap(picture);
+    return icon;
+}
+
 void ReadIdentity(CFileIO& io, DGameSettings& settings)
 {
-    BITMAP* picture = GvPNG(io);
+    BITMAP* picture = AtIconSize(GvPNG(io));
     if (settings.image != nullptr)
         DestroyBitmap(settings.image);
     settings.image = picture;
