@@ -1,5 +1,6 @@
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
 
+#include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
 
 #include <samplerate.h>
@@ -70,11 +71,25 @@ BIT CAudioBuffer::MakeConverter_()
 
 constexpr std::string_view WholeSoundUser = "A sound's decoded samples";
 
+BIT CAudioBuffer::TooLong_(U64 floats)
+{
+    if (floats <= MaxSoundFloats)
+        return false;
+    if (!refused_)
+        LogLine(std::string(WholeSoundUser) + ": refused: the sound is longer than " +
+                std::to_string(MaxSoundFloats / 2 / 48000) + " s at 48000 Hz (" +
+                std::to_string(MaxSoundFloats * sizeof(F32) >> 20) + " MiB decoded).");
+    refused_ = true;
+    return true;
+}
+
 BIT CAudioBuffer::GrowWhole_(U64 floats)
 {
     const U64 capacity = storage_.capacity();
     if (floats <= capacity)
         return true;
+    if (TooLong_(floats))
+        return false;
     const U64 grown = std::min(std::max(floats, 2 * capacity), MaxWholeFloats);
     if (!held_.Take((grown - capacity) * sizeof(F32), WholeSoundUser)) {
         refused_ = true;
@@ -531,6 +546,8 @@ BIT CAudioBuffer::Convert(U32 rate)
     }
     const U64 newSize = (size * rate / rate_ + 65536) & ~U64(1);
     if (newSize > MaxWholeFloats)
+        return true;
+    if (whole_ && TooLong_(newSize))
         return true;
     // The converted sound is made beside the source, then takes its place.
     GameMemoryBudget::Reservation converted;

@@ -381,6 +381,26 @@ TEST_F(BudgetedAudioFiles, AWholeSoundBeyondTheBudgetIsRefusedWhileDecodingAndNo
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST_F(BudgetedAudioFiles, AWholeSoundLongerThanFiveMinutesIsRefusedWithinASecond)
+{
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+    Embed(10, HourFlac());
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 10);
+    CAudioFile file;
+    (void)file.Init(d);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(file.Load(48000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(log, "A sound's decoded samples: refused: the sound is longer than 300 s at 48000 Hz (109 MiB "
+                   "decoded).\n");
+    EXPECT_TRUE(d->IsRefused());
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+}
+
 TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)
 {
     Embed(8, LongFlac(20));
