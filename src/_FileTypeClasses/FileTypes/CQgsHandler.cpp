@@ -1,5 +1,6 @@
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 
+#include "Fwk/Log.h"
 #include "Fwk/PngImages.h"
 #include "Main/Engine/BitmapEffects.h"
 #include "Main/Types/BitmapLifetime.h"
@@ -40,7 +41,16 @@ BITMAP* AtIconSize(BITMAP* picture)
 
 void ReadIdentity(CFileIO& io, DGameSettings& settings)
 {
-    BITMAP* picture = AtIconSize(GvPNG(io));
+    // A picture is shown at 64 x 64: one beyond a megapixel is not decoded at all (the games
+    // list's scan decodes every game's), and the game shows no icon.
+    BITMAP* picture = nullptr;
+    if (const U64 pixels = PeekPNGPixels(io); pixels > DGameSettings::MaxIconPixels) {
+        LogLine("The game's icon of " + std::to_string(pixels) + " pixels is not shown: it has more than " +
+                std::to_string(DGameSettings::MaxIconPixels) + ".");
+        (void)SkipPNG(io);
+    } else {
+        picture = AtIconSize(GvPNG(io));
+    }
     if (settings.image != nullptr)
         DestroyBitmap(settings.image);
     settings.image = picture;

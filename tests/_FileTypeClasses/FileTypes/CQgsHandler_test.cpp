@@ -1,16 +1,17 @@
 // The game settings reader on generated qgs files: every field, defaults, event bit words, the
 // screen size limits and a damaged trailer.
-#include "Main/Engine/BitmapEffects.h"
-#include "Support/PngBomb.h"
 #include "_FileTypeClasses/FileTypes/ChunkPayload.h"
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/PngImages.h"
+#include "Main/Engine/BitmapEffects.h"
+#include "Support/PngBomb.h"
 #include "_DataClasses/DGameSettings.h"
 
 #include <allegro.h>
 
 #include <bit>
+#include <chrono>
 
 using namespace fixtures;
 
@@ -200,11 +201,32 @@ TEST_F(QgsHandler, MalformedFiles)
 
 namespace
 {
-// Twelve games whose icons claim 4096 x 4096 pixels (64 MiB each decoded) keep 64 x 64 each:
-// the settings hold the icon as the games list's row shows it, and the row is made from it.
+// Twelve games whose icons claim 16384 x 4096 pixels (256 MiB each decoded) are read at once
+// without them, with a log line each; one of a megapixel is kept at 64 x 64: the settings hold
+// the icon as the games list's row shows it, and the row is made from it.
 TEST_F(QgsHandler, IconsAreKeptAtTheSizeTheGamesListShows)
 {
-    const Bytes bomb = pngbomb::Blob(pngbomb::Png(4096, 4096));
+    {
+        const Bytes bomb = pngbomb::Blob(pngbomb::Png(16384, 4096));
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        for (U08 seed = 60; seed < 72; ++seed) {
+            Bytes identity = bomb;
+            Append(identity, Text("me"));
+            Append(identity, Text("Bomb"));
+            const Sx<DGameSettings> game = LoadFile(seed, {Chunk(10, identity)});
+            ASSERT_TRUE(game);
+            EXPECT_EQ(game->image, nullptr);
+            EXPECT_EQ(game->title, "Bomb");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 12) << log;
+        EXPECT_NE(log.find("The game's icon of 67108864 pixels is not shown: it has more than 1048576."),
+                  std::string::npos)
+            << log;
+    }
+    const Bytes bomb = pngbomb::Blob(pngbomb::Png(1024, 1024));
     std::vector<Sx<DGameSettings>> games;
     for (U08 seed = 40; seed < 52; ++seed) {
         Bytes identity = bomb;
