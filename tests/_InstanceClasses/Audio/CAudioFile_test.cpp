@@ -312,33 +312,10 @@ TEST_F(AudioFiles, SoundEffectGroupEndToEnd)
     EXPECT_EQ(again.GetRate(), 48000u);
 }
 
-// A stereo 16-bit FLAC of `seconds` of a quiet square wave at 48000 Hz, encoded a block at a time.
-Bytes LongFlac(U32 seconds)
-{
-    Bytes out;
-    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(encoder, 2);
-    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
-    FLAC__stream_encoder_set_sample_rate(encoder, 48000);
-    FLAC__stream_encoder_set_compression_level(encoder, 0);
-    FLAC__stream_encoder_set_blocksize(encoder, 4608);
-    if (FLAC__stream_encoder_init_stream(encoder, &audioenc::FlacWrite, nullptr, nullptr, nullptr, &out) !=
-        FLAC__STREAM_ENCODER_INIT_STATUS_OK)
-        return {};
-    std::vector<S32> block(2 * 48000);
-    for (U32 i = 0; i < block.size(); ++i)
-        block[i] = (i / 200) % 2 ? 300 : -300;
-    for (U32 s = 0; s < seconds; ++s)
-        (void)FLAC__stream_encoder_process_interleaved(encoder, block.data(), 48000);
-    (void)FLAC__stream_encoder_finish(encoder);
-    FLAC__stream_encoder_delete(encoder);
-    return out;
-}
-
 // One hour: 1.3 GiB of decoded floats.
 const Bytes& HourFlac()
 {
-    static const Bytes hour = LongFlac(3600);
+    static const Bytes hour = audioenc::LongFlac(3600);
     return hour;
 }
 
@@ -403,7 +380,7 @@ TEST_F(BudgetedAudioFiles, AWholeSoundLongerThanFiveMinutesIsRefusedWithinASecon
 
 TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)
 {
-    Embed(8, LongFlac(20));
+    Embed(8, audioenc::LongFlac(20));
     Scan();
     const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 8);
     {
