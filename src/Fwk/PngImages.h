@@ -1,8 +1,8 @@
 #pragma once
 // PNG images: decoding into bitmaps of the graphics library (32 bits, with the transparent mask
 // colour 0x00FF00FF for transparent and magenta pixels), encoding through libpng, and a writer
-// of uncompressed PNG files that needs no compressor. Main thread only (the decoder's gamma
-// setting is process-wide).
+// of uncompressed PNG files that needs no compressor. Each image is decoded once, by libpng
+// straight into the bitmap. Main thread only.
 
 #include "Fwk/CanThrow.h"
 #include "Fwk/InternalResources.h"
