@@ -21,16 +21,19 @@ constexpr INT LoadTable = 0;
 CConfigManager& Store() { return CGameEngine::ScriptConfigStore(); }
 
 // What the store holds as its bound counts it: sections and keys, and the bytes of their names
-// and values as text. Kept for the store's file: set again whenever config_open reads one.
+// and values as text. Kept as the setters change the store; counted again whenever config_open
+// reads a file, or the store's sections are not those counted (it was changed elsewhere).
 struct StoreSize
 {
     U64 entries = 0;
     U64 bytes = 0;
+    U64 sections = 0;
 };
 StoreSize Held;
 // The number value's text is never longer than this.
 constexpr U64 NumberTextBytes = 24;
 BIT RefusalLogged = false;
+BIT FolderRefusalLogged = false;   // config_save's refusal of a new file, until a save succeeds
 
 StoreSize SectionSize(const std::string& section)
 {
@@ -53,6 +56,7 @@ void Measure()
         const Sx<CConfigEntry>* keys = nullptr;
         const U32 count = section->KeyList(keys);
         Held.entries += 1 + count;
+        Held.sections += 1;
         Held.bytes += section->GetName().size();
         for (U32 i = 0; i < count; ++i)
             Held.bytes += keys[i]->GetName().size() + keys[i]->ToText().size();
@@ -64,6 +68,8 @@ void Measure()
 template <class Set>
 void Bounded(const char* who, const std::string& section, const std::string& key, U64 valueBytes, Set&& set)
 {
+    if (Store().SectionList().size() != Held.sections)
+        Measure();
     const BIT newSection = !Store().HasSection(section), newKey = newSection || !Store().HasKey(section, key);
     const U64 old = newKey ? 0 : Store().GetString(section, key, {}).size();
     const U64 entries = Held.entries + newSection + newKey;
@@ -81,10 +87,11 @@ void Bounded(const char* who, const std::string& section, const std::string& key
     const U64 named = Held.bytes + (newSection ? section.size() : 0) + (newKey ? key.size() : 0);
     set();
     Held.entries = entries;
+    Held.sections += newSection;
     Held.bytes = named - std::min(named, old) + Store().GetString(section, key, {}).size();
 }
 
-// The files in the folder, counted up to one more than `most`.
+// Whether the folder holds fewer files than `most`.
 BIT FolderHoldsFewerThan(const std::string& folder, U64 most)
 {
     std::vector<std::string> files;
@@ -168,11 +175,15 @@ S64 config_save()
         return 1;
     // A new file only while the folder holds fewer than its most.
     if (!FileExists(path) && !FolderHoldsFewerThan(Folder(), ScriptConfigMaxFiles)) {
-        LogLine("config_save: refused: the folder \"" + LogQuoted(Folder()) + "\" holds " +
-                std::to_string(ScriptConfigMaxFiles) + " files already.");
+        if (!FolderRefusalLogged)
+            LogLine("config_save: refused: the folder \"" + LogQuoted(Folder()) + "\" holds " +
+                    std::to_string(ScriptConfigMaxFiles) + " files already.");
+        FolderRefusalLogged = true;
         return 1;
     }
-    return Store().Save() ? 1 : 0;
+    const BIT failed = Store().Save();
+    FolderRefusalLogged = FolderRefusalLogged && failed;
+    return failed ? 1 : 0;
 }
 
 std::string config_set_text(std::string section, std::string variable, std::string str)
@@ -225,6 +236,7 @@ void config_delete(std::string section)
     Store().DeleteSection(section);
     Held.entries -= std::min(Held.entries, gone.entries);
     Held.bytes -= std::min(Held.bytes, gone.bytes);
+    Held.sections -= std::min<U64>(Held.sections, gone.entries != 0);
 }
 
 S64 config_getset_int(std::string section, std::string variable, S64 value)

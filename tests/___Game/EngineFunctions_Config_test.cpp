@@ -289,6 +289,7 @@ TEST_F(ConfigFunctions, NewFilesStopAtTheFoldersMost)
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(failed, 20);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("config_save: refused: the folder"), std::string::npos) << log;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(program.File("Saves")))

@@ -90,7 +90,7 @@ BIT CAudioBuffer::GrowWhole_(U64 floats)
         return true;
     if (TooLong_(floats))
         return false;
-    const U64 grown = std::min(std::max(floats, 2 * capacity), MaxWholeFloats);
+    const U64 grown = std::min(std::max(floats, 2 * capacity), MaxSoundFloats);
     if (!held_.Take((grown - capacity) * sizeof(F32), WholeSoundUser)) {
         refused_ = true;
         return false;

@@ -332,50 +332,44 @@ struct BudgetedAudioFiles : AudioFiles {
     }
 };
 
-TEST_F(BudgetedAudioFiles, AWholeSoundBeyondTheBudgetIsRefusedWhileDecodingAndNotDecodedAgain)
+// An hour-long sound is refused while decoding, by the budget or by its length, within a second
+// or two, with one log line; the samples decoded so far go, and it is not decoded again.
+TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNotDecodedAgain)
 {
-    Embed(7, HourFlac());
-    Scan();
-    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 7);
-    CAudioFile file;
-    (void)file.Init(d);
-    testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(file.Load(48000));
-    const auto took = std::chrono::steady_clock::now() - start;
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_LT(took, std::chrono::seconds(2)) << "the decoding stops at the budget";
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("A sound's decoded samples: refused"), std::string::npos) << log;
-    EXPECT_TRUE(d->IsRefused());
-    EXPECT_FALSE(d->IsBuffered());
-    EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the samples decoded so far are given back";
-    // A second load fails at once, without decoding or logging again.
-    testing::internal::CaptureStderr();
-    CAudioFile again;
-    (void)again.Init(d);
-    EXPECT_TRUE(again.Load(48000));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
-TEST_F(BudgetedAudioFiles, AWholeSoundLongerThanFiveMinutesIsRefusedWithinASecond)
-{
-    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
-    Embed(10, HourFlac());
-    Scan();
-    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 10);
-    CAudioFile file;
-    (void)file.Init(d);
-    testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(file.Load(48000));
-    const auto took = std::chrono::steady_clock::now() - start;
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_EQ(log, "A sound's decoded samples: refused: the sound is longer than 300 s at 48000 Hz (109 MiB "
-                   "decoded).\n");
-    EXPECT_TRUE(d->IsRefused());
-    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    const struct
+    {
+        U64 limit;
+        const char* log;
+    } cases[] = {
+        {U64(64) << 20, "A sound's decoded samples: refused: the game's memory would pass the 64 MiB of its budget "
+                        "([Limits] GameMemoryMiB).\n"},
+        {GameMemoryBudget::DefaultLimit,
+         "A sound's decoded samples: refused: the sound is longer than 300 s at 48000 Hz (109 MiB decoded).\n"},
+    };
+    U08 seed = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        GameMemoryBudget::SetLimit(c.limit);
+        Embed(seed, HourFlac());
+        Scan();
+        const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, seed++);
+        CAudioFile file;
+        (void)file.Init(d);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(file.Load(48000));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_LT(took, std::chrono::seconds(2)) << "the decoding stops at the bound";
+        EXPECT_TRUE(d->IsRefused());
+        EXPECT_FALSE(d->IsBuffered());
+        EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the samples decoded so far are given back";
+        testing::internal::CaptureStderr();
+        CAudioFile again;
+        (void)again.Init(d);
+        EXPECT_TRUE(again.Load(48000));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)

@@ -6,6 +6,7 @@
 // said, keep the frames coming and end within a second of a close request (what SIGTERM posts).
 // Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
+#include "___Game/Program/ProgramProcess.h"
 #include "ContainerWriter/ContainerWriter.h"
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
@@ -273,18 +274,13 @@ std::size_t Occurrences(const std::string& text, const std::string& what)
 
 TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
 {
-    // The program runs once a process: each road runs this test again in a process of its own,
-    // naming the same display with its screen (the single-instance name includes it).
+    // Each road runs in a process of its own.
     const char* child = std::getenv("QUILM_HOSTILE_ROAD");
     if (!child) {
-        std::string display = std::getenv("DISPLAY");
-        const std::size_t colon = display.rfind(':');
-        display = display.find('.', colon) == std::string::npos ? display + ".0" : display.substr(0, display.find('.', colon));
-        for (const Road& road : Roads()) {
-            const std::string run = "DISPLAY=" + display + " QUILM_HOSTILE_ROAD=" + road.name + " /proc/" +
-                                    std::to_string(::getpid()) + "/exe --gtest_brief=1 --gtest_filter='HostileGames.*'";
-            EXPECT_EQ(std::system(run.c_str()), 0) << road.name;
-        }
+        std::vector<std::string> environments;
+        for (const Road& road : Roads())
+            environments.push_back(std::string("QUILM_HOSTILE_ROAD=") + road.name);
+        ProgramProcess::RunEach("HostileGames.*", environments);
         return;
     }
     const Road* found = nullptr;
@@ -297,32 +293,18 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     fs::create_directories(program);
     ASSERT_TRUE(road.write(program));
 
-    const fs::path workingFolder = fs::current_path();
-    const int errorStream = ::dup(STDERR_FILENO);
-    PlatSetModuleFilePath_((program / "QUILM").string());
-    OpenLog();
-    FrameScript::Reset();
-    Script(road);
-    const INT started = FrameScript::RunProgram(Frame);
-    Current.stoppedAt = PlatClock::Now();
-    if (started == 0)
-        FrameScript::Finish();
+    const ProgramProcess::Ended ended = ProgramProcess::Run(program, [&road] { Script(road); }, Frame);
+    Current.stoppedAt = ended.stoppedAt;
     Current.stopped = Current.closeAt != 0 && !CGameEngine::IsRunning();
-    ::dup2(errorStream, STDERR_FILENO);
-    ::close(errorStream);
-    std::stringstream log;
-    log << std::ifstream((program / "QUILM.log").string()).rdbuf();
-    PlatSetModuleFilePath_("");
-    fs::current_path(workingFolder);
-    if (started == CMain::OtherInstanceRunning) {
+    if (ended.started == CMain::OtherInstanceRunning) {
         GTEST_SKIP() << "another instance of the program is running";
     }
-    ASSERT_EQ(started, 0) << log.str();
+    ASSERT_EQ(ended.started, 0) << ended.log;
 
     const RoadRun& r = Current;
-    ASSERT_TRUE(r.done) << r.stuck << "\n" << log.str();
+    ASSERT_TRUE(r.done) << r.stuck << "\n" << ended.log;
     EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(Occurrences(log.str(), road.refusal), std::size_t(road.times)) << log.str();
+    EXPECT_EQ(Occurrences(ended.log, road.refusal), std::size_t(road.times)) << ended.log;
     EXPECT_LT(r.peakKiB, U64(2) << 20) << "peak resident KiB";
     const S32 frames = r.framesTo - r.framesFrom;
     EXPECT_GT(frames, 10) << "frames in the measured second";
