@@ -70,9 +70,10 @@ BIT WriteFile(const fs::path& path, const std::vector<U08>& bytes)
 }
 
 // A game of one level holding one visible object, its sprite and, when given, the object's
-// script; `edit` may change the settings before they are written.
+// script; `edit` may change the settings before they are written. With `payload` the object's
+// payload is a second object, the template.
 BIT WriteGame(const fs::path& folder, char tag, const std::string& script,
-              const std::function<void(lb::Game&)>& edit = {})
+              const std::function<void(lb::Game&)>& edit = {}, BIT payload = false)
 {
     lb::Game game;
     game.width = 320, game.height = 180;
@@ -99,10 +100,23 @@ BIT WriteGame(const fs::path& folder, char tag, const std::string& script,
         o.words = assembled.words;
         o.data = assembled.literals;
     }
+    std::vector<SChunkSpec> layers;
+    if (payload) {
+        lb::Object templ = o;
+        templ.fields.orderKey = 1;
+        templ.fields.name = "Template";
+        templ.words.clear();
+        templ.data.clear();
+        templ.isPayload = 1;
+        templ.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::PayloadBit);
+        o.payload = 1;
+        layers = {lb::Chunk(8, lb::ObjectPayload(o)), lb::Chunk(8, lb::ObjectPayload(templ))};
+    } else {
+        layers = {lb::Chunk(8, lb::ObjectPayload(o))};
+    }
     const SContainerSpec level =
         lb::LevelSpec(LevelType, HostileLucid('L'),
-                      {lb::Chunk(1, lb::HeaderPayload(header)), lb::Chunk(16, lb::SettingsPayload(settings))},
-                      {{lb::Chunk(8, lb::ObjectPayload(o))}});
+                      {lb::Chunk(1, lb::HeaderPayload(header)), lb::Chunk(16, lb::SettingsPayload(settings))}, {layers});
     return WriteFile(folder / "game.qgs", WriteContainerFile(lb::GameSpec(HostileLucid(tag), game))) &&
            WriteFile(folder / "level.qlv", WriteContainerFile(level)) &&
            WriteFile(folder / "thing.qpx", WriteContainerFile(lb::SpriteSpec(SpriteType, HostileLucid('S'), 1, 8, 8, 0xFF3C78E6)));
@@ -136,7 +150,18 @@ struct Road
     // Whether the first game is started, or the list only scanned.
     BIT start = true;
     U32 games = 1;
+    // Further program settings: a small game memory budget for the loops.
+    std::string settings;
 };
+
+// A tone of `seconds` as a stereo 16-bit FLAC at 48000 Hz.
+std::vector<U08> Tone(U32 seconds)
+{
+    std::vector<S32> samples(2 * 48000 * std::size_t(seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = S32((i * 7919) % 20000) - 10000;
+    return audioenc::Flac(samples, 2, 16, 48000);
+}
 
 const std::vector<Road>& Roads()
 {
@@ -147,7 +172,7 @@ const std::vector<Road>& Roads()
              return WriteGame(games, 'G', "", [](lb::Game& g) { g.sound = HostileLucid('X'); }) &&
                     WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', audioenc::LongFlac(3600), AudioFormatFlac);
          },
-         "A sound's decoded samples: refused: the sound is longer than 300 s"},
+         "A sound's decoded samples: refused: the sound is longer than 300 s", 1, true, 1, ""},
         {"TwelveBombIcons",
          [](const fs::path& program) {
              // Each icon claims 16384 x 4096 pixels: 256 MiB once decoded.
@@ -172,20 +197,39 @@ const std::vector<Road>& Roads()
              }
              return true;
          },
-         "The game's icon of 67108864 pixels is not shown", 12, false, 12},
+         "The game's icon of 67108864 pixels is not shown", 12, false, 12, ""},
         {"MusicLoadLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Music";
-             std::vector<S32> samples(2 * 48000 * 5);
-             for (std::size_t i = 0; i < samples.size(); ++i)
-                 samples[i] = S32((i * 7919) % 20000) - 10000;
              return WriteGame(games, 'G',
                               "(program_repeat 100000000 (audio_music_load (audio_music_init L:" + LucidText('M') +
                                   ") 0))") &&
-                    WriteAudioGroup(games, fixtures::MusicType, 'M', 'N', audioenc::Flac(samples, 2, 16, 48000),
-                                    AudioFormatFlac);
+                    WriteAudioGroup(games, fixtures::MusicType, 'M', 'N', Tone(5), AudioFormatFlac);
          },
-         "audio_music_load: refused: the game's memory would pass the 1024 MiB of its budget"},
+         "audio_music_load: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, ""},
+        {"SoundPlayLoop",
+         [](const fs::path& program) {
+             const fs::path games = program / "Games" / "Sounds";
+             return WriteGame(games, 'G',
+                              "(program_repeat 100000000 (audio_sfx_play (audio_sfx_init L:" + LucidText('X') +
+                                  ") 0 0 1.0 0.0 -1))") &&
+                    WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', Tone(20), AudioFormatFlac);
+         },
+         "audio_sfx_play: refused: the game's memory would pass the 64 MiB of its budget", 1, true, 1,
+         "[Limits]\nGameMemoryMiB=64\n"},
+        {"PayloadLoop",
+         [](const fs::path& program) {
+             return WriteGame(program / "Games" / "Payloads", 'G',
+                              "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
+         },
+         "object_create_payload: refused: the game's memory would pass the 16 MiB of its budget", 1, true, 1,
+         "[Limits]\nGameMemoryMiB=16\n"},
+        {"MessageLoop",
+         [](const fs::path& program) {
+             return WriteGame(program / "Games" / "Messages", 'G',
+                              "(program_repeat 100000000 (text_show_message (object_get_id) \"a hostile message\" 0 0 0))");
+         },
+         "text_show_message: refused: the object shows 256 messages already.", 1, true, 1, ""},
         {"HugeSettingsFileAtTheNextStart",
          [](const fs::path& program) {
              // What a game's config_set and config_save loop left behind: 52 MB of sections.
@@ -196,7 +240,7 @@ const std::vector<Road>& Roads()
                  out << "[section" << i << "]\r\nkey = " << i << "\r\n\r\n";
              return bool(out) && WriteGame(program / "Games" / "Config", 'G', "(config_open \"grow.ini\")");
          },
-         "grow.ini\" is not read: it is larger than the 4194304 bytes"},
+         "grow.ini\" is not read: it is larger than the 4194304 bytes", 1, true, 1, ""},
     };
     return roads;
 }
@@ -293,7 +337,7 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     fs::create_directories(program);
     ASSERT_TRUE(road.write(program));
 
-    const ProgramProcess::Ended ended = ProgramProcess::Run(program, [&road] { Script(road); }, Frame);
+    const ProgramProcess::Ended ended = ProgramProcess::Run(program, [&road] { Script(road); }, Frame, road.settings);
     Current.stoppedAt = ended.stoppedAt;
     Current.stopped = Current.closeAt != 0 && !CGameEngine::IsRunning();
     if (ended.started == CMain::OtherInstanceRunning) {

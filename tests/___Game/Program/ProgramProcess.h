@@ -44,9 +44,10 @@ struct Ended
 };
 
 // Runs the program as if its file were `program`/QUILM, with the steps `script` queues run from
-// `frame`. The close request ends the main loop in the frame that reads it; the program has ended
+// `frame` and any further settings. The close request ends the main loop in the frame that reads it; the program has ended
 // in order (the game stopped, the settings saved) when this returns.
-inline Ended Run(const std::filesystem::path& program, const std::function<void()>& script, void (*frame)(F64))
+inline Ended Run(const std::filesystem::path& program, const std::function<void()>& script, void (*frame)(F64),
+                 const std::string& settings = {})
 {
     Ended ended;
     const std::filesystem::path workingFolder = std::filesystem::current_path();
@@ -55,7 +56,7 @@ inline Ended Run(const std::filesystem::path& program, const std::function<void(
     OpenLog();
     FrameScript::Reset();
     script();
-    ended.started = FrameScript::RunProgram(frame);
+    ended.started = FrameScript::RunProgram(frame, settings);
     ended.stoppedAt = PlatClock::Now();
     if (ended.started == 0)
         FrameScript::Finish();
