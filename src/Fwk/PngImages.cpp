@@ -10,11 +10,11 @@
 #include "Platform/PlatFileIO.h"
 
 #include <allegro.h>
-#include <loadpng.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,52 +66,9 @@ inline U32 MaskRule(U32 p, BIT hasAlpha)
     return (p >> 24) == 0 || (p & 0x00FFFFFFu) == 0x00FF00FFu ? MaskColour : p;
 }
 
-// The decoded bitmap as a 32-bit bitmap of 0xAARRGGBB pixels with the mask rules applied. A
-// 32-bit result of the decoder is rewritten in place; any other is copied into a new bitmap and
-// destroyed.
-BITMAP* ConvertTo32(BITMAP* decoded, const RGB* palette, BIT hasAlpha)
-{
-    const int depth = bitmap_color_depth(decoded);
-    if (depth == 32) {
-        // The decoder packs with the library's current shifts.
-        const int rs = _rgb_r_shift_32, gs = _rgb_g_shift_32, bs = _rgb_b_shift_32, as = _rgb_a_shift_32;
-        const BIT native = rs == 16 && gs == 8 && bs == 0 && as == 24;
-        for (int y = 0; y < decoded->h; ++y) {
-            U32* row = reinterpret_cast<U32*>(decoded->line[y]);
-            for (int x = 0; x < decoded->w; ++x) {
-                const U32 c = row[x];
-                const U32 p = native ? c
-                                     : ((c >> as) & 0xFF) << 24 | ((c >> rs) & 0xFF) << 16 | ((c >> gs) & 0xFF) << 8 |
-                                           ((c >> bs) & 0xFF);
-                row[x] = MaskRule(p, hasAlpha);
-            }
-        }
-        return decoded;
-    }
-    BITMAP* out = create_bitmap_ex(32, decoded->w, decoded->h);
-    if (out == nullptr) {
-        DestroyBitmap(decoded);
-        return nullptr;
-    }
-    for (int y = 0; y < decoded->h; ++y) {
-        U32* row = reinterpret_cast<U32*>(out->line[y]);
-        for (int x = 0; x < decoded->w; ++x) {
-            U32 p;
-            if (depth == 8) {
-                // The library's palette keeps 6 bits per channel.
-                const RGB& c = palette[decoded->line[y][x]];
-                p = (U32((c.r << 2) | (c.r >> 4)) << 16) | (U32((c.g << 2) | (c.g >> 4)) << 8) |
-                    U32((c.b << 2) | (c.b >> 4));
-            } else {
-                const int c = getpixel(decoded, x, y);
-                p = (U32(getr_depth(depth, c)) << 16) | (U32(getg_depth(depth, c)) << 8) | U32(getb_depth(depth, c));
-            }
-            row[x] = MaskRule(p, hasAlpha);
-        }
-    }
-    DestroyBitmap(decoded);
-    return out;
-}
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void OnWarning(png_structp, png_const_charp) {}
 
 // Names the decoder as the cause should it abort the process; the default text is back when
 // decoding ends, whatever the outcome.
@@ -123,15 +80,11 @@ struct AbortTextWhileDecoding
     AbortTextWhileDecoding& operator=(const AbortTextWhileDecoding&) = delete;
 };
 
-// Whether libpng reads the whole image without an error. The graphics library's PNG reader loses
-// the bitmap it has made when libpng fails part-way through the pixels, so a damaged stream is
-// refused before that reader sees it. Read as grey, one byte a pixel, into a scratch buffer.
-BIT DecodesCleanly(const U08* data, U64 size)
+// The graphics library's reader also reads every chunk after the pixels up to IEND: each must lie
+// inside the stream, and the critical ones must pass their CRC.
+BIT ChunksAreWhole(const U08* data, U64 size)
 {
-    // The graphics library's reader also reads every chunk after the pixels up to IEND: each
-    // must lie inside the stream, and the critical ones must pass their CRC.
-    BIT ended = false;
-    for (U64 at = 8; !ended;) {
+    for (U64 at = 8;;) {
         if (at + 12 > size)
             return false;
         const U64 length = Be32(data + at);
@@ -140,35 +93,123 @@ BIT DecodesCleanly(const U08* data, U64 size)
         const U08* type = data + at + 4;
         if ((type[0] & 0x20) == 0 && Be32(type + 4 + length) != U32(crc32(crc32(0, nullptr, 0), type, uInt(4 + length))))
             return false;
-        ended = std::memcmp(type, "IEND", 4) == 0;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
         at += 12 + length;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, std::size_t(size)))
-        return false;
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<U08> scratch(PNG_IMAGE_SIZE(image));
-    const BIT read = png_image_finish_read(&image, nullptr, scratch.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return read;
 }
 
-// Decodes a PNG file in memory and converts it; null on any failure. Gamma correction is off,
-// so stored colours come back unchanged.
+// libpng reports errors by longjmp; only plain data lies between its setjmp and libpng.
+struct ReadJob
+{
+    const U08* data;
+    U64 size;
+    U64 at;
+};
+
+void ReadData(png_structp png, png_bytep out, png_size_t length)
+{
+    ReadJob* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+    if (length > job->size - job->at)
+        png_error(png, "the stream ends early");
+    std::memcpy(out, job->data + job->at, length);
+    job->at += length;
+}
+
+// The graphics library keeps palette colours at 6 bits a channel and widens them again.
+inline U32 SixBits(U32 c)
+{
+    const U32 six = c >> 2;
+    return (six << 2) | (six >> 4);
+}
+
+// Decodes the rows straight into a 32-bit bitmap of 0xAARRGGBB pixels, as the graphics library's
+// reader and the conversion to 32 bits gave them: 16-bit samples cut to 8, grey widened to RGB,
+// tRNS made alpha, palette colours through 6 bits a channel unless tRNS made them RGBA, alpha 0
+// where the stream has none. Null when libpng reports any error.
+BITMAP* DecodeRows(const U08* data, U64 size)
+{
+    ReadJob job{data, size, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (png == nullptr)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    BITMAP* volatile bitmap = nullptr;
+    png_bytep* volatile rows = nullptr;
+    BIT volatile sixBits = false;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::free(rows);
+        DestroyBitmap(bitmap);
+        return nullptr;
+    }
+    png_set_read_fn(png, &job, ReadData);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    const BIT trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+        sixBits = !trns;
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (trns)
+        png_set_tRNS_to_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    // Without an alpha channel from the stream, alpha is 0 as the graphics library's 24-bit
+    // pixels had it: the mask rules then decide from the file (a tRNS chunk libpng dropped for
+    // its CRC or range still makes every pixel transparent).
+    png_set_filler(png, 0x00, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    (void)png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    bitmap = create_bitmap_ex(32, int(w), int(h));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+    if (bitmap == nullptr || rows == nullptr)
+        png_error(png, "no memory for the pixels");
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = bitmap->line[y];
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::free(rows);
+    BITMAP* done = bitmap;
+    if (sixBits)
+        for (int y = 0; y < done->h; ++y) {
+            U32* row = reinterpret_cast<U32*>(done->line[y]);
+            for (int x = 0; x < done->w; ++x) {
+                const U32 p = row[x];
+                row[x] = (p & 0xFF000000u) | SixBits((p >> 16) & 0xFF) << 16 | SixBits((p >> 8) & 0xFF) << 8 |
+                         SixBits(p & 0xFF);
+            }
+        }
+    return done;
+}
+
+// Decodes a PNG file in memory once and applies the mask rules; null on any failure. Gamma
+// correction is off, so stored colours come back unchanged.
 BITMAP* DecodeAndConvert(const U08* data, U64 size)
 {
     const PngFacts facts = InspectPng(data, size);
-    if (!facts.acceptable || size > 0x7FFFFFFF || !DecodesCleanly(data, size))
+    if (!facts.acceptable || size > 0x7FFFFFFF || !ChunksAreWhole(data, size))
         return nullptr;
-    RGB palette[256] = {};
-    _png_screen_gamma = 0.0;
     BITMAP* decoded;
     {
         AbortTextWhileDecoding guard;
-        decoded = load_memory_png(data, int(size), palette);
+        decoded = DecodeRows(data, size);
     }
-    return decoded ? ConvertTo32(decoded, palette, facts.hasAlpha) : nullptr;
+    if (decoded == nullptr)
+        return nullptr;
+    for (int y = 0; y < decoded->h; ++y) {
+        U32* row = reinterpret_cast<U32*>(decoded->line[y]);
+        for (int x = 0; x < decoded->w; ++x)
+            row[x] = MaskRule(row[x], facts.hasAlpha);
+    }
+    return decoded;
 }
 
 // ---- libpng encoder ----------------------------------------------------------------------
@@ -198,9 +239,6 @@ void WriteData(png_structp png, png_bytep data, png_size_t length)
 
 void FlushData(png_structp) {}
 
-void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void FillRow(const EncodeJob& job, int y, int depth)
 {
@@ -294,6 +332,16 @@ can_throw_tt<BITMAP*> GvPNG(CFileIO& image)
     if (bitmap == nullptr)
         Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
     return bitmap;
+}
+
+U64 PeekPNGPixels(const CFileIO& image)
+{
+    const std::vector<U08>& bytes = image.GetBuffer();
+    const U64 at = image.GetReadPos();
+    // Length, signature, IHDR length and type, width, height.
+    if (at + 4 + 24 > bytes.size() || Be32(bytes.data() + at) < 24)
+        return 0;
+    return U64(Be32(bytes.data() + at + 4 + 16)) * Be32(bytes.data() + at + 4 + 20);
 }
 
 can_throw_t SkipPNG(CFileIO& image)

@@ -1,8 +1,8 @@
 #pragma once
 // PNG images: decoding into bitmaps of the graphics library (32 bits, with the transparent mask
 // colour 0x00FF00FF for transparent and magenta pixels), encoding through libpng, and a writer
-// of uncompressed PNG files that needs no compressor. Main thread only (the decoder's gamma
-// setting is process-wide).
+// of uncompressed PNG files that needs no compressor. Each image is decoded once, by libpng
+// straight into the bitmap. Main thread only.
 
 #include "Fwk/CanThrow.h"
 #include "Fwk/InternalResources.h"
@@ -26,6 +26,9 @@ can_throw_tt<BITMAP*> LoadPNG(const std::string& path);
 can_throw_tt<BITMAP*> LoadPNG(const SResData& block);
 // A PNG blob at the read position (U32 length, then the file); null for length 0.
 can_throw_tt<BITMAP*> GvPNG(CFileIO& image);
+// The pixels the PNG blob at the read position claims in its header (width times height), 0 for
+// a blob of length 0 or one too short to tell; the read position stays.
+U64 PeekPNGPixels(const CFileIO& image);
 // Reads a blob length and skips the blob.
 can_throw_t SkipPNG(CFileIO& image);
 

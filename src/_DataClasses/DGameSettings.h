@@ -17,6 +17,10 @@ class DGameSettings : public IGameData
 public:
     // The largest logical screen side the renderer takes.
     static constexpr S32 MaxGameSide = 8192;
+    // The side of the icon the games list shows; `image` is kept at that size.
+    static constexpr S32 IconSide = 64;
+    // The most pixels a game's icon picture may have to be decoded.
+    static constexpr U64 MaxIconPixels = U64(1) << 20;
 
     DGameSettings() = default;
     ~DGameSettings() override;

@@ -3,6 +3,7 @@
 // the animation's time line, optional palettes and up to 32 collision boxes. Made by the counted
 // allocator and shared through Sx; main thread only.
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Main/Types/QTypes.h"
 
 #include <array>
@@ -34,6 +35,8 @@ public:
     S32 GetHeight() const;
     // Takes the bitmap over (a null bitmap is refused: a frame always has one).
     void SetBitmap(BITMAP* bitmap);
+    // What a game's frame image holds of the game's memory budget, given back with the frame.
+    GameMemoryBudget::Reservation& Memory() { return memory_; }
 
     S32 GetHotspotX() const { return hotspotX_; }
     S32 GetHotspotY() const { return hotspotY_; }
@@ -84,6 +87,7 @@ private:
     void PadVariant_(std::vector<U32>& variant) const;
 
     BITMAP* bitmap_ = nullptr;
+    GameMemoryBudget::Reservation memory_;
     S32 hotspotX_ = 0, hotspotY_ = 0;
     U32 value1_ = 0, value2_ = 0;
     U32 colour_ = 0x00FF00FF;

@@ -8,6 +8,7 @@
 #include "Fwk/LUCID.h"
 #include "Main/Engine/Audio/CAudio.h"
 #include "Main/Types/DirtPile.h"
+#include "Fwk/GameMemoryBudget.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
 #include "_DataClasses/IGameData.h"
@@ -336,6 +337,9 @@ public:
     std::vector<U32> flagBits;
     std::vector<VariableDeclaration> variables;
     MUSIC musicHandle = MUSIC(-1);
+    // What the objects made at run time and the objects' messages hold of the game's memory
+    // budget; given back with the level.
+    GameMemoryBudget::Reservation madeMemory;
 
 private:
     // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,

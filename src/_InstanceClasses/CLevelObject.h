@@ -37,6 +37,11 @@ struct ObjectMessage
     S64 offsetY = 0;
 };
 
+// The most messages one object shows at a time: each is drawn in every frame.
+constexpr std::size_t MaxObjectMessages = 256;
+// What a message of that text takes in memory, as the game's memory budget counts it.
+inline U64 MessageBytes(const std::string& text) { return sizeof(ObjectMessage) + text.size(); }
+
 class BLevelPath;
 
 class BLevelObject : public ILevelLayer

@@ -34,7 +34,7 @@ constexpr INT LevelTable = 0;
 constexpr U32 F5Key = 20;
 constexpr U32 QuitSysKey = 2;
 constexpr S32 RunningRegister = 2;
-constexpr S32 IconSide = 64;
+constexpr S32 IconSide = DGameSettings::IconSide;
 constexpr S32 NoRequest = -1, EndGameRequest = -2;
 constexpr U32 DebuggerRequest = 0xFF690000;
 // The row's data cells: the settings file's LUCID and the row's icon.
@@ -163,7 +163,10 @@ BITMAP* MakeRowIcon(const DGameSettings& game)
     BITMAP* icon = create_bitmap_ex(32, IconSide, IconSide);
     if (icon == nullptr)
         return nullptr;
-    if (game.image != nullptr)
+    // The settings keep the icon at this size already (resampled when it was read).
+    if (game.image != nullptr && game.image->w == IconSide && game.image->h == IconSide)
+        blit(game.image, icon, 0, 0, 0, 0, IconSide, IconSide);
+    else if (game.image != nullptr)
         ResampleBitmap(game.image, icon, 0);
     else
         clear_to_color(icon, 0);

@@ -19,6 +19,9 @@ constexpr const char* HighScoreSection = "HISCORES";
 constexpr const char* GlobalSection = "GLOBAL";
 constexpr const char* SlotSection = "SLOT";
 constexpr S32 DefaultHighScoreCount = 5;
+// The most a save or script configuration file may hold: well above what the script store's own
+// bound lets a game write, and read in a few milliseconds.
+constexpr CConfigManager::FileLimit GameFileLimit{U64(4) << 20, 65536};
 
 std::string programFolder;
 CConfigManager globalSaves;
@@ -67,6 +70,9 @@ void ReadFresh(CConfigManager& store, const std::string& file)
 
 void CGameEngine::InitSaves_(const std::string& folder, const LUCID& game)
 {
+    // What a game writes, its next start reads: the stores' files are bounded both ways.
+    for (CConfigManager* store : {&globalSaves, &slotSaves, &scriptConfig})
+        store->SetFileLimit(GameFileLimit);
     programFolder = folder;
     if (!programFolder.empty() && programFolder.back() != '/' && programFolder.back() != '\\')
         programFolder += '\\';

@@ -2,6 +2,8 @@
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/FileTree.h"
+#include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
 #include "_FileTypeClasses/CFileInfo.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -17,6 +19,85 @@ constexpr U32 NoFileType = 255;
 constexpr INT LoadTable = 0;
 
 CConfigManager& Store() { return CGameEngine::ScriptConfigStore(); }
+
+// What the store holds as its bound counts it: sections and keys, and the bytes of their names
+// and values as text. Kept as the setters change the store; counted again whenever config_open
+// reads a file, or the store's sections are not those counted (it was changed elsewhere).
+struct StoreSize
+{
+    U64 entries = 0;
+    U64 bytes = 0;
+    U64 sections = 0;
+};
+StoreSize Held;
+// The number value's text is never longer than this.
+constexpr U64 NumberTextBytes = 24;
+BIT RefusalLogged = false;
+BIT FolderRefusalLogged = false;   // config_save's refusal of a new file, until a save succeeds
+
+StoreSize SectionSize(const std::string& section)
+{
+    StoreSize size;
+    if (!Store().HasSection(section))
+        return size;
+    const Sx<CConfigEntry>* keys = nullptr;
+    const U32 count = Store().GetKeyList(section, keys);
+    size.entries = 1 + count;
+    size.bytes = section.size();
+    for (U32 i = 0; i < count; ++i)
+        size.bytes += keys[i]->GetName().size() + keys[i]->ToText().size();
+    return size;
+}
+
+void Measure()
+{
+    Held = {};
+    for (const Sx<CConfigSection>& section : Store().SectionList()) {
+        const Sx<CConfigEntry>* keys = nullptr;
+        const U32 count = section->KeyList(keys);
+        Held.entries += 1 + count;
+        Held.sections += 1;
+        Held.bytes += section->GetName().size();
+        for (U32 i = 0; i < count; ++i)
+            Held.bytes += keys[i]->GetName().size() + keys[i]->ToText().size();
+    }
+}
+
+// Runs the setter when the store stays within its bound with a value whose text takes at most
+// `valueBytes`; otherwise stores nothing (one log line until a setter succeeds again).
+template <class Set>
+void Bounded(const char* who, const std::string& section, const std::string& key, U64 valueBytes, Set&& set)
+{
+    if (Store().SectionList().size() != Held.sections)
+        Measure();
+    const BIT newSection = !Store().HasSection(section), newKey = newSection || !Store().HasKey(section, key);
+    const U64 old = newKey ? 0 : Store().GetString(section, key, {}).size();
+    const U64 entries = Held.entries + newSection + newKey;
+    const U64 bytes = Held.bytes + (newSection ? section.size() : 0) + (newKey ? key.size() : 0) +
+                      (valueBytes > old ? valueBytes - old : 0);
+    if (entries > ScriptConfigMaxEntries || bytes > ScriptConfigMaxBytes) {
+        if (!RefusalLogged)
+            LogLine(std::string(who) + ": refused: the scripts' settings would pass their " +
+                    std::to_string(ScriptConfigMaxEntries) + " sections and keys or " +
+                    std::to_string(ScriptConfigMaxBytes) + " bytes.");
+        RefusalLogged = true;
+        return;
+    }
+    RefusalLogged = false;
+    const U64 named = Held.bytes + (newSection ? section.size() : 0) + (newKey ? key.size() : 0);
+    set();
+    Held.entries = entries;
+    Held.sections += newSection;
+    Held.bytes = named - std::min(named, old) + Store().GetString(section, key, {}).size();
+}
+
+// Whether the folder holds fewer files than `most`.
+BIT FolderHoldsFewerThan(const std::string& folder, U64 most)
+{
+    std::vector<std::string> files;
+    ListFiles(folder, files);
+    return files.size() < most;
+}
 
 BIT IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -80,7 +161,9 @@ S64 config_open(std::string file)
     if (!CGameEngine::SaveFileStaysHome(path))
         return 1;
     (void)CreateFolderPath(folder);
-    return Store().Load(path) ? 1 : 0;
+    const BIT failed = Store().Load(path);
+    Measure();
+    return failed ? 1 : 0;
 }
 
 S64 config_save()
@@ -90,29 +173,43 @@ S64 config_save()
         return 0;
     if (!LiesDirectlyIn(Folder(), path) || !CGameEngine::SaveFileStaysHome(path))
         return 1;
-    return Store().Save() ? 1 : 0;
+    // A new file only while the folder holds fewer than its most.
+    if (!FileExists(path) && !FolderHoldsFewerThan(Folder(), ScriptConfigMaxFiles)) {
+        if (!FolderRefusalLogged)
+            LogLine("config_save: refused: the folder \"" + LogQuoted(Folder()) + "\" holds " +
+                    std::to_string(ScriptConfigMaxFiles) + " files already.");
+        FolderRefusalLogged = true;
+        return 1;
+    }
+    const BIT failed = Store().Save();
+    FolderRefusalLogged = FolderRefusalLogged && failed;
+    return failed ? 1 : 0;
 }
 
 std::string config_set_text(std::string section, std::string variable, std::string str)
 {
-    return Store().SetString(section, variable, str);
+    Bounded("config_set_text", section, variable, str.size(), [&] { (void)Store().SetString(section, variable, str); });
+    return str;
 }
 
 S64 config_set_hex(std::string section, std::string variable, S64 value)
 {
-    (void)Store().SetU64(section, variable, U64(U32(value)), 0);
+    Bounded("config_set_hex", section, variable, NumberTextBytes,
+            [&] { (void)Store().SetU64(section, variable, U64(U32(value)), 0); });
     return value;
 }
 
 S64 config_set_int(std::string section, std::string variable, S64 value)
 {
-    (void)Store().SetValue(section, variable, S32(value));
+    Bounded("config_set_int", section, variable, NumberTextBytes,
+            [&] { (void)Store().SetValue(section, variable, S32(value)); });
     return value;
 }
 
 F64 config_set_flo(std::string section, std::string variable, F64 value)
 {
-    (void)Store().SetS64(section, variable, std::bit_cast<S64>(value), 0);
+    Bounded("config_set_flo", section, variable, NumberTextBytes,
+            [&] { (void)Store().SetS64(section, variable, std::bit_cast<S64>(value), 0); });
     return value;
 }
 
@@ -133,11 +230,21 @@ F64 config_get_flo(std::string section, std::string variable, F64 def)
     return std::bit_cast<F64>(Store().GetS64(section, variable, std::bit_cast<S64>(def), 0));
 }
 
-void config_delete(std::string section) { Store().DeleteSection(section); }
+void config_delete(std::string section)
+{
+    const StoreSize gone = SectionSize(section);
+    Store().DeleteSection(section);
+    Held.entries -= std::min(Held.entries, gone.entries);
+    Held.bytes -= std::min(Held.bytes, gone.bytes);
+    Held.sections -= std::min<U64>(Held.sections, gone.entries != 0);
+}
 
 S64 config_getset_int(std::string section, std::string variable, S64 value)
 {
-    return Store().Ensure(section, variable, S32(value));
+    S64 result = S32(value);
+    Bounded("config_getset_int", section, variable, NumberTextBytes,
+            [&] { result = Store().Ensure(section, variable, S32(value)); });
+    return result;
 }
 
 U32 resources_get_filetype(std::string file_ext)

@@ -15,6 +15,13 @@
 #include <span>
 #include <string>
 
+// The bound of the script configuration store: its sections and keys, the bytes of their names
+// and values as text, and the files the "Saves" folder may hold before config_save makes no new
+// one. A setter beyond the bound stores nothing and writes one log line (until one succeeds).
+constexpr U64 ScriptConfigMaxEntries = 32768;
+constexpr U64 ScriptConfigMaxBytes = U64(2) << 20;
+constexpr U64 ScriptConfigMaxFiles = 1024;
+
 std::span<const EngineFunctionBinding> ConfigEngineFunctions();
 std::span<const EngineFunctionBinding> ResourcesEngineFunctions();
 

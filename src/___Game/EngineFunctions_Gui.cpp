@@ -2,6 +2,8 @@
 
 #include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
 #include "___Game/EngineFunctionLevel.h"
+#include "Fwk/Log.h"
+#include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 namespace {
@@ -180,14 +182,35 @@ S64 gui_show_color_picker(const std::string& title)
     return NumberAnswer(GameDialog::Colour, -1);
 }
 
+namespace
+{
+BIT MessageRefusalLogged = false;   // the count's refusal was logged since a message was shown
+} // namespace
+
 void text_show_message(U32 hook, const std::string& message, U32 font, S64 offset_x, S64 offset_y)
 {
-    if (BLevelObject* object = EngineLevel::Object(hook))
+    BLevelObject* object = EngineLevel::Object(hook);
+    if (!object)
+        return;
+    // Every message is drawn in every frame: an object holds a bounded number of them.
+    if (object->Messages().size() >= MaxObjectMessages) {
+        if (!MessageRefusalLogged)
+            LogLine("text_show_message: refused: the object shows " + std::to_string(MaxObjectMessages) +
+                    " messages already.");
+        MessageRefusalLogged = true;
+        return;
+    }
+    if (EngineLevel::Level()->madeMemory.Take(MessageBytes(message), "text_show_message")) {
         object->Messages().push_back({message, font, offset_x, offset_y});
+        MessageRefusalLogged = false;
+    }
 }
 
 void text_hide_messages(U32 hook)
 {
-    if (BLevelObject* object = EngineLevel::Object(hook))
+    if (BLevelObject* object = EngineLevel::Object(hook)) {
+        for (const ObjectMessage& m : object->Messages())
+            EngineLevel::Level()->madeMemory.Give(MessageBytes(m.text));
         object->Messages().clear();
+    }
 }

@@ -76,6 +76,8 @@ std::string gui_show_save_dialog(const std::string& title, const std::string& fi
 std::string gui_show_folder_picker(const std::string& title);
 S64 gui_show_color_picker(const std::string& title);
 
-// On the object in slot `hook` of the current level; any other hook does nothing.
+// On the object in slot `hook` of the current level; any other hook does nothing. A message
+// beyond the object's MaxObjectMessages or the game's memory budget is not shown (one log line
+// until one is shown again).
 void text_show_message(U32 hook, const std::string& message, U32 font, S64 offset_x, S64 offset_y);
 void text_hide_messages(U32 hook);

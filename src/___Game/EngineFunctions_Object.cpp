@@ -305,6 +305,17 @@ U32 object_create_payload(U32 obj)
     const Object templ = Hold(U32(o->GetPayload()));
     if (!templ)
         return NoObject;
+    // The copy's record, its script's words and data and its messages, its engines' blocks and
+    // its entries in the level's lists, before anything is copied.
+    U64 bytes = sizeof(BLevelObject) + 4 * sizeof(Sx<ILevelLayer>) +
+                (U64(templ->ScriptWords().size()) + templ->ScriptData().size()) * sizeof(U64);
+    for (const ObjectMessage& m : templ->Messages())
+        bytes += MessageBytes(m.text);
+    for (U32 i = 0; i < BLevelObject::EngineCount + BLevelObject::InheritedCount; ++i)
+        if (const EngineSlot& slot = templ->GetEngineSlot(i); slot.data && slot.engine)
+            bytes += slot.engine->GetDataSize();
+    if (!EngineLevel::Level()->madeMemory.Take(bytes, "object_create_payload"))
+        return NoObject;
     const Sx<ILevelLayer> copy = templ->Clone();
     copy->RestoreStartState(0);
     copy->ClearChanged();

@@ -7,6 +7,7 @@
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CanThrow.h"
 #include "Fwk/Container.h"
+#include "Fwk/GameMemoryBudget.h"
 #include "Libs/7zCrypto/7zCrypto.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "_FileTypeClasses/CFileInfo.h"
@@ -44,6 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     install_allegro(SYSTEM_NONE, &errno, std::atexit);
     set_color_depth(32);
     CErrorLog::SetModes(false, 0);
+    // The decoded images of one input fit well inside the fuzzer's memory limit: a sprite beyond
+    // this is the handler's own failure.
+    GameMemoryBudget::SetLimit(U64(256) << 20);
     return 0;
 }
 

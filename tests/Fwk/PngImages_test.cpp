@@ -1,4 +1,5 @@
 #include "Fwk/CFileIO.h"
+#include "Fwk/OldPngDecode.h"
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/PngImages.h"
@@ -10,7 +11,9 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 
@@ -243,4 +246,152 @@ TEST(PngImages, OpaqueSaveSetsEveryAlpha)
     EXPECT_EQ(Pixels(Decode(file.GetBuffer()).get()), (std::vector<U32>{0xFF102030, 0xFF405060}));
     EXPECT_EQ(Pixel32(bitmap.get(), 0, 0), 0x00102030u);
     std::filesystem::remove(path);
+}
+
+namespace
+{
+// A random PNG written by libpng: any colour type and bit depth, interlaced or not, with or
+// without tRNS and gAMA, a palette of any size; random pixels.
+Bytes RandomPng(std::mt19937& rng)
+{
+    struct Kind
+    {
+        int type, depth;
+    };
+    static const Kind kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
+                                 {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    const Kind kind = kinds[rng() % std::size(kinds)];
+    const U32 w = 1 + rng() % 37, h = 1 + rng() % 23;
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, png_size_t n) {
+            Bytes& o = *static_cast<Bytes*>(png_get_io_ptr(p));
+            o.insert(o.end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, kind.depth, kind.type, rng() % 3 == 0 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const U32 maxValue = (1u << kind.depth) - 1;
+    int entries = 0;
+    if (kind.type == 3) {
+        entries = 1 + int(rng() % (maxValue + 1));
+        png_color palette[256];
+        for (int i = 0; i < entries; ++i)
+            palette[i] = {png_byte(rng()), png_byte(rng()), png_byte(rng())};
+        png_set_PLTE(png, info, palette, entries);
+    }
+    if (rng() % 3 == 0) {
+        if (kind.type == 3) {
+            png_byte alpha[256];
+            const int n = 1 + int(rng() % U32(entries));
+            for (int i = 0; i < n; ++i)
+                alpha[i] = rng() % 2 ? png_byte(rng()) : png_byte(rng() % 2 ? 0 : 255);
+            png_set_tRNS(png, info, alpha, n, nullptr);
+        } else if (kind.type == 0 || kind.type == 2) {
+            png_color_16 colour{};
+            colour.gray = png_uint_16(rng() % (maxValue + 1));
+            colour.red = png_uint_16(rng() % (maxValue + 1)), colour.green = png_uint_16(rng() % (maxValue + 1)),
+            colour.blue = png_uint_16(rng() % (maxValue + 1));
+            png_set_tRNS(png, info, nullptr, 0, &colour);
+        }
+    }
+    if (rng() % 4 == 0)
+        png_set_gAMA(png, info, 0.3 + (rng() % 100) / 100.0);
+    png_write_info(png, info);
+    const int channels = kind.type == 2 ? 3 : kind.type == 4 ? 2 : kind.type == 6 ? 4 : 1;
+    const std::size_t rowBytes = (std::size_t(w) * channels * kind.depth + 7) / 8;
+    std::vector<Bytes> rows(h, Bytes(rowBytes));
+    for (Bytes& row : rows) {
+        for (U08& b : row)
+            b = U08(rng());
+        if (kind.type == 3) // indices inside the palette
+            for (U32 x = 0; x < w; ++x) {
+                const U32 index = rng() % U32(entries);
+                const std::size_t bit = std::size_t(x) * kind.depth;
+                const int shift = 8 - kind.depth - int(bit % 8);
+                row[bit / 8] = U08((row[bit / 8] & ~(maxValue << shift)) | (index << shift));
+            }
+        else if (rng() % 4 == 0) // runs of magenta and black, and transparent runs
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = i % 3 == 1 ? 0 : 0xFF;
+    }
+    std::vector<png_bytep> pointers;
+    for (Bytes& row : rows)
+        pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// One byte of the chunk at `at` changed, its CRC made right again so that only the decoder sees it.
+void Damage(std::mt19937& rng, Bytes& png)
+{
+    const U32 mode = rng() % 4;
+    if (mode == 0) {
+        png.resize(8 + rng() % (png.size() - 8));
+        return;
+    }
+    const std::size_t at = 8 + rng() % (png.size() - 8);
+    png[at] ^= U08(1 + rng() % 255);
+    if (mode == 1)
+        return;
+    // Find the chunk holding `at` and seal it again.
+    for (std::size_t c = 8; c + 12 <= png.size();) {
+        const U64 length = U64(png[c]) << 24 | U64(png[c + 1]) << 16 | U64(png[c + 2]) << 8 | png[c + 3];
+        if (c + 12 + length > png.size())
+            return;
+        if (at < c + 8 + length) {
+            const U32 crc = U32(crc32(crc32(0, nullptr, 0), png.data() + c + 4, uInt(4 + length)));
+            for (int i = 0; i < 4; ++i)
+                png[c + 8 + length + i] = U08(crc >> (24 - 8 * i));
+            return;
+        }
+        c += 12 + length;
+    }
+}
+} // namespace
+
+// The single decode gives every image the pixels, and every damaged stream the refusal, of the
+// trial decode followed by the graphics library's reader.
+TEST(PngImages, OneDecodeGivesWhatTheTwoDecodesGave)
+{
+    EnsureAllegro();
+    std::mt19937 rng(99);
+    U32 refused = 0, compared = 0;
+    for (int i = 0; i < 6000; ++i) {
+        // The graphics library's reader kept 8 and 24 bits or widened them to the current depth.
+        set_color_conversion(i % 2 ? COLORCONV_NONE : COLORCONV_TOTAL);
+        Bytes png = RandomPng(rng);
+        ASSERT_FALSE(png.empty());
+        if (i % 3 == 0)
+            Damage(rng, png);
+        BitmapPtr before(oldpng::DecodeAndConvert(png.data(), png.size()));
+        BitmapPtr after;
+        const std::string failure =
+            FailureOf([&] { after.reset(LoadPNG(SResData{png.data(), U32(png.size())}).Value()); });
+        ASSERT_EQ(bool(before), bool(after))
+            << i << " " << failure << ": type " << int(png[25]) << ", depth " << int(png[24]) << ", interlace "
+            << int(png[28]);
+        if (!before) {
+            ++refused;
+            continue;
+        }
+        ++compared;
+        ASSERT_EQ(before->w, after->w) << i;
+        ASSERT_EQ(before->h, after->h) << i;
+        ASSERT_EQ(Pixels(before.get()), Pixels(after.get()))
+            << i << ": type " << int(png[25]) << ", depth " << int(png[24]) << ", interlace " << int(png[28])
+            << (std::search(png.begin(), png.end(), "tRNS", "tRNS" + 4) != png.end() ? ", tRNS" : "")
+            << (std::search(png.begin(), png.end(), "gAMA", "gAMA" + 4) != png.end() ? ", gAMA" : "");
+    }
+    set_color_conversion(COLORCONV_TOTAL);
+    EXPECT_GT(refused, 500u);
+    EXPECT_GT(compared, 4000u);
 }

@@ -11,6 +11,8 @@
 #include "___Game/EngineFunctions_Config.h"
 
 #include <bit>
+#include <chrono>
+#include <fstream>
 #include <filesystem>
 
 namespace lb = levelbuilder;
@@ -241,3 +243,97 @@ TEST_F(ConfigFunctions, FileTypesAndEngineIds)
 }
 
 } // namespace
+
+// A game's settings cannot grow without bound: setters in a loop stop at the store's bound with
+// one log line, and what is kept saves to a file the next start reads.
+TEST_F(ConfigFunctions, SettersInALoopStopAtTheStoresBound)
+{
+    EXPECT_EQ(Int(Open, {S("grow.ini")}), 1);
+    testing::internal::CaptureStderr();
+    for (U64 i = 0; i < ScriptConfigMaxEntries + 1000; ++i)
+        EXPECT_EQ(Int(SetInt, {"s" + std::to_string(i / 100), "k" + std::to_string(i), S64(i)}), S64(i));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "config_set_int: refused: the scripts' settings would pass their 32768 sections and keys or "
+                   "2097152 bytes.\n");
+    // Changing a key that exists still works; a new one is still refused.
+    EXPECT_EQ(Int(SetInt, {S("s0"), S("k0"), S64(-5)}), -5);
+    EXPECT_EQ(Int(GetInt, {S("s0"), S("k0"), S64(0)}), -5);
+    EXPECT_EQ(Int(GetInt, {S("s400"), S("k40000"), S64(99)}), 99);
+    // Long texts pass the bytes' bound.
+    testing::internal::CaptureStderr();
+    const std::string mib(1 << 20, 't');
+    for (int i = 0; i < 5; ++i)
+        Text(SetText, {S("s0"), "t" + std::to_string(i % 2), mib});
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("config_set_text: refused"), std::string::npos) << log;
+    EXPECT_EQ(Int(SaveFile), 0);
+    // A section deleted gives its room back.
+    Do(Delete, {S("s0")});
+    EXPECT_EQ(Int(SetInt, {S("new"), S("k"), S64(1)}), 1);
+    EXPECT_EQ(Int(GetInt, {S("new"), S("k"), S64(0)}), 1);
+
+    // The next start reads what was saved.
+    Forget();
+    EXPECT_EQ(Int(Open, {S("grow.ini")}), 0);
+    EXPECT_EQ(Int(GetInt, {S("s1"), S("k100"), S64(0)}), 100);
+}
+
+TEST_F(ConfigFunctions, NewFilesStopAtTheFoldersMost)
+{
+    testing::internal::CaptureStderr();
+    S64 failed = 0;
+    for (U64 i = 0; i < ScriptConfigMaxFiles + 20; ++i) {
+        (void)Int(Open, {"f" + std::to_string(i) + ".ini"});
+        (void)Int(SetInt, {S("s"), S("k"), S64(i)});
+        failed += Int(SaveFile);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(failed, 20);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("config_save: refused: the folder"), std::string::npos) << log;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(program.File("Saves")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), ScriptConfigMaxFiles);
+    // A file that exists is still saved.
+    EXPECT_EQ(Int(Open, {S("f3.ini")}), 0);
+    EXPECT_EQ(Int(SetInt, {S("s"), S("k"), S64(33)}), 33);
+    EXPECT_EQ(Int(SaveFile), 0);
+}
+
+// A file a game wrote beyond what a game's file may hold is not read at the next start: the open
+// fails at once as for a file that cannot be read, with one log line, and the store stays small.
+TEST_F(ConfigFunctions, AHugeFileAGameWroteIsNotReadAtTheNextStart)
+{
+    std::filesystem::create_directories(program.File("Saves"));
+    {
+        std::ofstream out(program.File("Saves/grow.ini"), std::ios::binary);
+        for (int i = 0; i < 700000; ++i)
+            out << "[section" << i << "]\r\nkey = " << i << "\r\n\r\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(program.File("Saves/grow.ini")), U64(20) << 20);
+    // Many short lines within the bytes are refused too.
+    {
+        std::ofstream out(program.File("Saves/lines.ini"), std::ios::binary);
+        for (int i = 0; i < 70000; ++i)
+            out << "[" << i % 10 << "]\n";
+    }
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Int(Open, {S("grow.ini")}), 1);
+    EXPECT_EQ(Int(GetInt, {S("section5"), S("key"), S64(-1)}), -1);
+    EXPECT_EQ(Int(Open, {S("lines.ini")}), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find("grow.ini\" is not read: it is larger than the 4194304 bytes or 65536 lines"), std::string::npos)
+        << log;
+    EXPECT_TRUE(CGameEngine::ScriptConfigStore().SectionList().empty());
+    // The save stores are bounded alike: a huge slot file leaves the slot store empty.
+    std::filesystem::copy_file(program.File("Saves/grow.ini"),
+                               program.File("Saves/" + std::filesystem::path(CGameEngine::SlotSaveFile(0)).filename().string()));
+    testing::internal::CaptureStderr();
+    CGameEngine::LoadSaveSlot(0);
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(CGameEngine::SlotSaveStore().SectionList().empty());
+}

@@ -2,6 +2,7 @@
 // by clicks on the headless GUI) and by fake dialogs that keep the openers' contract (open under
 // an id when asked and free, answer once): the request words, the shared texts and results, the
 // order within a tick, a script that waits for its answer, and the text messages of objects.
+#include "Fwk/GameMemoryBudget.h"
 #include "EngineCall.h"
 #include "__ProgramClasses/GuiDialogHandlers/MessageBoxMarkup.h"
 #include "ContainerWriter/ScriptAssembler.h"
@@ -365,4 +366,46 @@ TEST_F(GuiFunctions, TextMessagesHangOnObjectsOfTheLevel)
     Do(0x0611, {a});
     currentLevel.Release();
     Do(0x0411, {a, std::string("x"), S64(0), S64(0), S64(0)});
+}
+
+TEST_F(GuiFunctions, MessagesInALoopStopAtTheObjectsMostAndTheGameMemoryBudget)
+{
+    const std::string text(1000, 'm');
+    const S64 a = AddObject(1.0, 2.0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100000; ++i)
+        Do(0x0411, {a, text, S64(0), S64(0), S64(0)});
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ObjectAt(a).Messages().size(), MaxObjectMessages);
+    EXPECT_EQ(log, "text_show_message: refused: the object shows 256 messages already.\n");
+    Do(0x0611, {a});
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+
+    // Over many objects the budget ends it: 1 MiB holds about four objects' worth.
+    GameMemoryBudget::SetLimit(U64(1) << 20);
+    std::vector<S64> objects;
+    for (int i = 0; i < 10; ++i)
+        objects.push_back(AddObject(1.0, 2.0));
+    testing::internal::CaptureStderr();
+    for (const S64 o : objects)
+        for (std::size_t i = 0; i < MaxObjectMessages; ++i)
+            Do(0x0411, {o, text, S64(0), S64(0), S64(0)});
+    log = testing::internal::GetCapturedStderr();
+    std::size_t shown = 0;
+    for (const S64 o : objects)
+        shown += ObjectAt(o).Messages().size();
+    EXPECT_GT(shown, 900u);
+    EXPECT_LT(shown, 1100u);
+    EXPECT_EQ(log, "text_show_message: refused: the game's memory would pass the 1 MiB of its budget ([Limits] "
+                   "GameMemoryMiB).\n");
+    for (const S64 o : objects)
+        Do(0x0611, {o});
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    Do(0x0411, {a, text, S64(0), S64(0), S64(0)});
+    EXPECT_EQ(ObjectAt(a).Messages().size(), 1u);
+    // The level gives back what its messages held when it goes.
+    currentLevel.Release();
+    level.Release();
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }

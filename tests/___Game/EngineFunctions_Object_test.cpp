@@ -2,6 +2,7 @@
 // and a physics map: ids, value banks and the flag word, layer flags, events, searches,
 // payloads, inheritance, coordinates, tile coordinates, sprites, animations and frame boxes,
 // the switches, and the ids and data handles that name no object or the wrong kind of data.
+#include "Fwk/GameMemoryBudget.h"
 #include "EngineCall.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -384,6 +385,22 @@ TEST_F(ObjectFunctions, PayloadCopiesFromTheEntryState)
     Do(0x250A, {Carrier});
     EXPECT_EQ(Int(0x390A, {Carrier}), None);
     EXPECT_EQ(Count(), 9);
+}
+
+TEST_F(ObjectFunctions, PayloadCopiesInALoopStopAtTheGameMemoryBudget)
+{
+    GameMemoryBudget::SetLimit(U64(4) << 20);
+    testing::internal::CaptureStderr();
+    S64 made = 0;
+    for (int i = 0; i < 200000; ++i)
+        made += Int(0x390A, {Carrier}) != None;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(made, 100);
+    EXPECT_EQ(Count(), 7 + made);
+    EXPECT_LE(GameMemoryBudget::Used(), GameMemoryBudget::Limit());
+    EXPECT_EQ(log, "object_create_payload: refused: the game's memory would pass the 4 MiB of its budget ([Limits] "
+                   "GameMemoryMiB).\n");
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }
 
 // A slot that keeps the block of a smaller engine gets a block of the new engine's size, with the

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,45 +156,72 @@ private:
         }
     }
 
-    void Expression()
+    // A list whose children are being read.
+    struct OpenList
     {
-        Blanks();
-        if (at_ >= src_.size())
-            Fail("missing expression");
-        if (src_[at_] != '(') {
-            const Constant c = Atom(Token());
-            Emit(c, c.id, c.kind);
-            return;
-        }
-        ++at_;
-        const std::string head = Token();
-        U32 id = 0, kind = 0, extra = 0;
-        Head(head, id, kind, extra);
-        const BIT constant = id == ConstantValue || id == ConstantValueFlo || id == ConstantValueLucid ||
-                             id == ConstantValueText;
-        Blanks();
-        if (constant && at_ < src_.size() && src_[at_] != ')') {
-            const Constant c = Atom(Token());
-            Emit(c, id, head.find(':') != std::string::npos ? kind : c.kind);
-        } else {
-            const std::size_t me = out_.words.size();
-            out_.words.push_back(0);
-            U32 children = 0;
-            for (;;) {
-                Blanks();
-                if (at_ >= src_.size())
-                    Fail("unclosed list");
-                if (src_[at_] == ')')
-                    break;
-                Expression();
-                ++children;
-            }
-            out_.words[me] = NodeWord(id, kind, children, 0, extra);
-        }
+        std::size_t word;
+        U32 id, kind, extra, children;
+    };
+
+    // Blanks, then the ")" that ends the expression.
+    void Close()
+    {
         Blanks();
         if (at_ >= src_.size() || src_[at_] != ')')
             Fail("missing )");
         ++at_;
+    }
+
+    // One expression with everything nested in it. The lists being read are kept on a stack of
+    // their own, so the depth of the nesting is bounded by memory, not by the machine stack.
+    void Expression()
+    {
+        std::vector<OpenList> open;
+        for (;;) {
+            Blanks();
+            if (at_ >= src_.size())
+                Fail("missing expression");
+            BIT complete = true;
+            if (src_[at_] != '(') {
+                const Constant c = Atom(Token());
+                Emit(c, c.id, c.kind);
+            } else {
+                ++at_;
+                const std::string head = Token();
+                U32 id = 0, kind = 0, extra = 0;
+                Head(head, id, kind, extra);
+                const BIT constant = id == ConstantValue || id == ConstantValueFlo || id == ConstantValueLucid ||
+                                     id == ConstantValueText;
+                Blanks();
+                if (constant && at_ < src_.size() && src_[at_] != ')') {
+                    const Constant c = Atom(Token());
+                    Emit(c, id, head.find(':') != std::string::npos ? kind : c.kind);
+                    Close();
+                } else {
+                    open.push_back({out_.words.size(), id, kind, extra, 0});
+                    out_.words.push_back(0);
+                    complete = false;
+                }
+            }
+            // A finished expression counts as a child of the list around it; a list whose next
+            // character is ")" is finished in turn.
+            for (;;) {
+                if (open.empty())
+                    return;
+                if (complete)
+                    ++open.back().children;
+                Blanks();
+                if (at_ >= src_.size())
+                    Fail("unclosed list");
+                if (src_[at_] != ')')
+                    break;
+                const OpenList list = open.back();
+                out_.words[list.word] = NodeWord(list.id, list.kind, list.children, 0, list.extra);
+                Close();
+                open.pop_back();
+                complete = true;
+            }
+        }
     }
 
     std::string_view src_;

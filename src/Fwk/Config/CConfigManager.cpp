@@ -2,6 +2,9 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/Config/ConfigText.h"
+#include "Fwk/FilePaths.h"
+#include "Fwk/Log.h"
+#include "Platform/PlatFileIO.h"
 #include "Fwk/StringUtils.h"
 
 #include <algorithm>
@@ -41,6 +44,44 @@ BIT ReadShared(const std::string& fileName)
     }
 }
 
+std::string LimitText(const CConfigManager::FileLimit& limit)
+{
+    return std::to_string(limit.bytes) + " bytes or " + std::to_string(limit.lines) + " lines";
+}
+
+// Whether the file on disk is within the limit's bytes (a missing file is: it fails to read).
+BIT Fits(const CConfigManager::FileLimit& limit, const std::string& fileName)
+{
+    if (limit.bytes == ~U64(0))
+        return true;
+    const S64 size = PlatFileSize(ProgramRelativePath(fileName));
+    if (size < 0 || U64(size) <= limit.bytes)
+        return true;
+    LogLine("The file \"" + LogQuoted(fileName) + "\" is not read: it is larger than the " + LimitText(limit) +
+            " a game's file may have.");
+    return false;
+}
+
+U64 LineCount(const std::vector<U08>& bytes) { return U64(std::count(bytes.begin(), bytes.end(), U08('\n'))); }
+
+// Whether the shared image just read is within the limit's lines; the image is emptied if not.
+BIT LinesFit(const CConfigManager::FileLimit& limit, const std::string& fileName)
+{
+    if (limit.lines == ~U64(0) || LineCount(SharedImage().GetBuffer()) <= limit.lines)
+        return true;
+    SharedImage().Close();
+    LogLine("The file \"" + LogQuoted(fileName) + "\" is not read: it has more than the " + LimitText(limit) +
+            " a game's file may have.");
+    return false;
+}
+
+BIT ImageFits(const CConfigManager::FileLimit& limit, const CFileIO& image)
+{
+    if (image.GetBuffer().size() <= limit.bytes && LineCount(image.GetBuffer()) <= limit.lines)
+        return true;
+    LogLine("A game's file is not saved: it would have more than the " + LimitText(limit) + " such a file may have.");
+    return false;
+}
 } // namespace
 
 Sx<CConfigSection> CConfigManager::FindSection(const std::string& name) const { return sections_.Find(name); }
@@ -54,6 +95,13 @@ Sx<CConfigEntry> CConfigManager::FindKey_(const std::string& section, const std:
 {
     const Sx<CConfigSection> found = FindSection(SectionName(section));
     return found ? found->FindKey(key) : Sx<CConfigEntry>();
+}
+
+BIT CConfigManager::HasSection(const std::string& section) const { return bool(FindSection(SectionName(section))); }
+
+BIT CConfigManager::HasKey(const std::string& section, const std::string& key) const
+{
+    return bool(FindKey_(section, key));
 }
 
 Sx<CConfigEntry> CConfigManager::CreateKey_(const std::string& section, const std::string& key)
@@ -328,7 +376,7 @@ BIT CConfigManager::Load(const std::string& fileName)
     }
     if (fileName == fileName_)
         return false;
-    if (!ReadShared(fileName)) {
+    if (!Fits(limit_, fileName) || !ReadShared(fileName) || !LinesFit(limit_, fileName)) {
         fileName_ = fileName;
         loadFailed_ = true;
         return true;
@@ -378,6 +426,10 @@ BIT CConfigManager::Save()
         CanThrowScope scope;
         image.Close();
         WriteAll(image);
+        if (!ImageFits(limit_, image)) {
+            image.Close();
+            return true;
+        }
         (void)image.Save(fileName_);
         image.Close();
         return false;

@@ -67,13 +67,29 @@ public:
     void MoveSection(const std::string& from, const std::string& to);
 
     // True when the file could not be read; the store then keeps its content but takes the
-    // name, so a later Save writes there. Loading the current name again does nothing.
+    // name, so a later Save writes there. Loading the current name again does nothing. A file
+    // beyond the store's file limit counts as unreadable (one log line), read no further than
+    // its size.
     BIT Load(const std::string& fileName);
     // Reads a file as additional content of that origin; true when it could not be read.
     BIT MergeFile(const std::string& fileName, S32 origin);
     // Writes the own content to the file name, through a temporary file renamed over it, so a
     // failed save leaves the old file whole. True when writing failed; false without a name.
+    // Content beyond the store's file limit is not written (one log line): the file stays whole.
     BIT Save();
+
+    // The most bytes and lines a file of this store may have, read or written; none by default.
+    // For stores whose files a game writes: what one run saves, the next start can read.
+    struct FileLimit
+    {
+        U64 bytes = ~U64(0);
+        U64 lines = ~U64(0);
+    };
+    void SetFileLimit(FileLimit limit) { limit_ = limit; }
+    FileLimit GetFileLimit() const { return limit_; }
+    // Whether the section, or the key in it, exists (an empty name means the default one).
+    BIT HasSection(const std::string& section) const;
+    BIT HasKey(const std::string& section, const std::string& key) const;
     void Clear();
 
     Sx<CConfigSection> FindSection(const std::string& name) const;
@@ -98,6 +114,7 @@ private:
     CConfigNamedList<CConfigSection> sections_;
     std::string fileName_;
     BIT loadFailed_ = false;
+    FileLimit limit_;
 };
 
 // The name of the key at a creation position of a list from CConfigManager::GetKeyList.

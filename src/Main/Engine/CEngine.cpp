@@ -2,6 +2,7 @@
 #include "RGUI/CRavenGUI.h"
 
 #include "Fwk/CTimeStamp.h"
+#include "Fwk/GameMemoryBudget.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
@@ -44,6 +45,13 @@ void ReadLimits()
     CEasyScriptRunner::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
 }
 
+// The bytes of everything else a game makes (decoded media, objects, texts, maps, settings store).
+void ReadGameMemoryLimit()
+{
+    const S32 mib = CMain::Settings().Ensure("Limits", "GameMemoryMiB", S32(GameMemoryBudget::DefaultLimit >> 20));
+    GameMemoryBudget::SetLimit(U64(std::max(mib, 0)) << 20);
+}
+
 // One logic tick.
 void RunTick(BIT firstFrame)
 {
@@ -77,6 +85,7 @@ void RunLoop()
         Settings = SITE_NEW DGameSettings();
     CGameEngine::SetGameSettings(Settings);
     ReadLimits();
+    ReadGameMemoryLimit();
     SetupDialogHandlers();
     SetGameRunningQuery(&CGameEngine::IsRunning);
     CGameEngine::SetBootErrorFont(fontN12);

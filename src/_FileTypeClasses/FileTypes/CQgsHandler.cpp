@@ -1,6 +1,8 @@
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
 
+#include "Fwk/Log.h"
 #include "Fwk/PngImages.h"
+#include "Main/Engine/BitmapEffects.h"
 #include "Main/Types/BitmapLifetime.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
@@ -24,9 +26,31 @@ void ReadVariables(CFileIO& io, std::vector<VariableDeclaration>& variables, std
     defaults = variables;
 }
 
+// The picture resampled to the size the games list shows it, as the list's row would make it: a
+// scan of many games keeps no more.
+BITMAP* AtIconSize(BITMAP* picture)
+{
+    if (picture == nullptr)
+        return nullptr;
+    BITMAP* icon = create_bitmap_ex(32, DGameSettings::IconSide, DGameSettings::IconSide);
+    if (icon != nullptr)
+        ResampleBitmap(picture, icon, 0);
+    DestroyBitmap(picture);
+    return icon;
+}
+
 void ReadIdentity(CFileIO& io, DGameSettings& settings)
 {
-    BITMAP* picture = GvPNG(io);
+    // A picture is shown at 64 x 64: one beyond a megapixel is not decoded at all (the games
+    // list's scan decodes every game's), and the game shows no icon.
+    BITMAP* picture = nullptr;
+    if (const U64 pixels = PeekPNGPixels(io); pixels > DGameSettings::MaxIconPixels) {
+        LogLine("The game's icon of " + std::to_string(pixels) + " pixels is not shown: it has more than " +
+                std::to_string(DGameSettings::MaxIconPixels) + ".");
+        (void)SkipPNG(io);
+    } else {
+        picture = AtIconSize(GvPNG(io));
+    }
     if (settings.image != nullptr)
         DestroyBitmap(settings.image);
     settings.image = picture;

@@ -2,6 +2,7 @@
 
 #include "Fwk/PngImages.h"
 #include "Main/Engine/BitmapEffects.h"
+#include "Platform/PlatWindow.h"
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
 
@@ -51,6 +52,14 @@ void ReadObjectData(CFileIO& io, DSprite& sprite)
 
 void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
 {
+    // A frame is decoded only when its pixels, as its header claims them, fit the game's memory
+    // budget; a close request ends the load between frames.
+    if (PlatWindow::CloseRequested())
+        throw exception("The sprite's load was stopped: the program is closing.");
+    if (!frame->Memory().TakeQuietly(PeekPNGPixels(io) * 4))
+        throw exception("The sprite's frames would take more than the " +
+                        std::to_string(GameMemoryBudget::Limit() >> 20) +
+                        " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
     if (BITMAP* image = GvPNG(io); image != nullptr)
         frame->SetBitmap(image);
     frame->SetHotspotX(ReadS32(io));

@@ -1,5 +1,6 @@
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
 
+#include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
 
 #include <samplerate.h>
@@ -68,9 +69,49 @@ BIT CAudioBuffer::MakeConverter_()
     return converter_ != nullptr;
 }
 
+constexpr std::string_view WholeSoundUser = "A sound's decoded samples";
+
+BIT CAudioBuffer::TooLong_(U64 floats)
+{
+    if (floats <= MaxSoundFloats)
+        return false;
+    if (!refused_)
+        LogLine(std::string(WholeSoundUser) + ": refused: the sound is longer than " +
+                std::to_string(MaxSoundFloats / 2 / 48000) + " s at 48000 Hz (" +
+                std::to_string(MaxSoundFloats * sizeof(F32) >> 20) + " MiB decoded).");
+    refused_ = true;
+    return true;
+}
+
+BIT CAudioBuffer::GrowWhole_(U64 floats)
+{
+    const U64 capacity = storage_.capacity();
+    if (floats <= capacity)
+        return true;
+    if (TooLong_(floats))
+        return false;
+    const U64 grown = std::min(std::max(floats, 2 * capacity), MaxSoundFloats);
+    if (!held_.Take((grown - capacity) * sizeof(F32), WholeSoundUser)) {
+        refused_ = true;
+        return false;
+    }
+    storage_.reserve(grown);
+    return true;
+}
+
 BIT CAudioBuffer::Setup(U32 rate, U32 floats, BIT whole)
 {
     // Zeros throughout: a whole sound relies on silence behind what it pushes.
+    refused_ = false;
+    if (whole) {
+        std::vector<F32>().swap(storage_);
+        held_.Reset();
+        if (!GrowWhole_(floats))
+            floats = 0;
+    } else if (held_.Bytes() != 0) {
+        std::vector<F32>().swap(storage_);
+        held_.Reset();
+    }
     storage_.assign(floats, 0.0f);
     rate_ = rate ? rate : 48000;
     start_ = count_ = 0;
@@ -431,6 +472,8 @@ S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32
     if (whole_) {
         const U64 base = U64(start_) + count_;
         n = std::min<S64>(n, S64((MaxWholeFloats - std::min<U64>(storage_.size(), MaxWholeFloats)) / 2));
+        if (refused_ || !GrowWhole_(storage_.size() + 2 * U64(n)))
+            return 0;
         storage_.resize(storage_.size() + 2 * n);
         F32* out = storage_.data() + base;
         for (S64 i = 0; i < n; ++i) {
@@ -504,6 +547,14 @@ BIT CAudioBuffer::Convert(U32 rate)
     const U64 newSize = (size * rate / rate_ + 65536) & ~U64(1);
     if (newSize > MaxWholeFloats)
         return true;
+    if (whole_ && TooLong_(newSize))
+        return true;
+    // The converted sound is made beside the source, then takes its place.
+    GameMemoryBudget::Reservation converted;
+    if (whole_ && !converted.Take(newSize * sizeof(F32), WholeSoundUser)) {
+        refused_ = true;
+        return true;
+    }
     std::vector<F32> out(newSize);
     SRC_DATA data{};
     data.data_in = storage_.data();
@@ -515,6 +566,8 @@ BIT CAudioBuffer::Convert(U32 rate)
         return true;
     out.resize(2 * U64(std::max<long>(data.output_frames_gen, 0)));
     storage_.swap(out);
+    if (whole_)
+        held_ = std::move(converted);
     start_ = 0;
     count_ = U32(storage_.size());
     rate_ = rate;

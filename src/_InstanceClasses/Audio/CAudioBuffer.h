@@ -5,6 +5,7 @@
 // buses each hold one). Main thread only: every transfer runs through two scratch arrays that
 // all buffers share. Counts are in floats, two per frame; a buffer never clips.
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
 
@@ -87,8 +88,18 @@ public:
                  S32 blendAt, S32 blendFrames);
 
     // Converts the whole storage to the rate in one pass. True when the converter refuses (the
-    // ratio lies outside 1/256 to 256, or it fails): the storage stays as it was.
+    // ratio lies outside 1/256 to 256, or it fails) or the game's memory budget has no room for
+    // the converted sound: the storage stays as it was.
     BIT Convert(U32 rate);
+
+    // The most floats a whole sound holds: five minutes of stereo at 48000 Hz. Decoded whole
+    // in the main thread, a longer one would stop the frames for seconds.
+    static constexpr U64 MaxSoundFloats = U64(2) * 48000 * 300;
+
+    // A whole sound's storage is taken from the game's memory budget. Once the budget refuses
+    // it room to grow, or the sound passes MaxSoundFloats, pushes take nothing and this says so
+    // until the next Setup.
+    BIT IsRefused() const { return refused_; }
 
     // The soft mixing formula of two samples.
     static F32 SoftMix(F32 d, F32 s);
@@ -106,6 +117,11 @@ private:
     // Runs the converter over frames of in at the ratio; the frames used and generated.
     BIT Convert_(const F32* in, U32 inFrames, F32* out, U32 outFrames, F64 ratio, BIT snap, U32& used, U32& made);
     U32 FreeRoom_() const;
+    // Room for `floats` in a whole sound's storage, taken from the budget first; false when the
+    // budget refuses it.
+    BIT GrowWhole_(U64 floats);
+    // Whether a whole sound of `floats` passes MaxSoundFloats (refused, with one log line).
+    BIT TooLong_(U64 floats);
     U32 WritePos_() const;
 
     SRC_STATE_tag* converter_ = nullptr;
@@ -124,4 +140,6 @@ private:
     F64 fadeStart_ = 0.0;
     F64 fadeTarget_ = 0.0;
     BIT fading_ = false;
+    BIT refused_ = false;
+    GameMemoryBudget::Reservation held_;
 };

@@ -148,6 +148,8 @@ BIT CAudioFile::Load(U32 rate)
     const BIT whole = flags & AudioFileWhole;
     if (whole && d.IsBuffered())
         return false;
+    if (whole && d.IsRefused())
+        return true;
     DropStreamer_();
     const U32 format = d.GetFormat();
     if (format == AudioFormatPlugin && whole)
@@ -166,9 +168,19 @@ BIT CAudioFile::Load(U32 rate)
             return true;
         if (!whole)
             return false;
-        if (streamer_->Buff(0.0) != 0)
+        const INT buffered = streamer_->Buff(0.0);
+        if (buffered != 0 && buffered != 2)
             return ReportError("BIT CAudioFile::Load(U32)", true, "Problem buffering a sound effect.");
-        streamer_->Convert(rate);
+        if (buffered == 0)
+            streamer_->Convert(rate);
+        const Sx<CAudioBuffer> samples = GetBuffer();
+        if (buffered == 2 || samples->IsRefused()) {
+            // The budget has logged its refusal, or the program is closing: the load fails.
+            d.SetRefused(samples->IsRefused());
+            samples->Setup(samples->GetRate(), 0, true);
+            UnLoad();
+            return true;
+        }
         // The rate the samples are at: the converter refuses ratios beyond 256.
         d.SetSampleRate(GetBuffer()->GetRate());
         d.SetBuffered(true);

@@ -47,6 +47,9 @@ public:
     void Reset();
     // A play-once stream has reached its end; never for a buffered file.
     BIT IsFinished();
+    // The encoded bytes a streamed file keeps in memory (a buffered file's samples are its
+    // buffer's); 0 for a streamer reading its file by path.
+    U64 GetImageBytes() const { return image_.Size(); }
     // Test seam: streamers made by every file so far.
     static U64 StreamersMade_();
 

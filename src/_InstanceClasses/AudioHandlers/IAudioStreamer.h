@@ -27,7 +27,8 @@ public:
     // Closes the decoder; the buffer keeps its samples. 0, or 1 after a report.
     virtual INT UnLoad() = 0;
     // Decodes until `seconds` of audio are buffered, or the whole file. 0 done, 1 after a
-    // report, 3 when nothing is loaded.
+    // report, 2 when a whole file's decoding stopped early (the game's memory budget refused its
+    // samples, or a close request waits), 3 when nothing is loaded.
     virtual INT Buff(F64 seconds) = 0;
     virtual void Transfer(Sx<CAudioBuffer> target) = 0;
     virtual void TransferCursor(Sx<CAudioBuffer> target, CAudioCursor* cursor, F64 seconds) = 0;

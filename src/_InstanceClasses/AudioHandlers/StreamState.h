@@ -6,6 +6,7 @@
 #include "Fwk/CFileIO.h"
 #include "Fwk/CanThrow.h"
 #include "Main/Types/QTypes.h"
+#include "Platform/PlatWindow.h"
 #include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
 
@@ -85,7 +86,8 @@ INT FinishStep(SStreamState& s, U32 frames, BIT mono, Rewind&& rewind, Seek&& se
 // Buff's shared loop over `step()` (one decode step, 0 or 1; throws `exception`); `unload()`
 // closes a whole file's decoder once decoded. A stream that goes back to its loop start twice
 // in a row without appending anything, or that appends nothing for many steps, ends the call,
-// so Buff always returns.
+// so Buff always returns. A whole file's decoding stops (result 2) when the buffer's storage is
+// refused by the game's memory budget or a close request waits.
 template <class Step, class Unload>
 INT BuffStream(SStreamState& s, const SStreamTexts& texts, F64 seconds, Step&& step, Unload&& unload);
 
@@ -189,9 +191,16 @@ INT BuffStream(SStreamState& s, const SStreamTexts& texts, F64 seconds, Step&& s
         INT result = 0;
         if (s.wholeFile) {
             if (s.buffer->GetCount() == 0) {
+                BIT stopped = false;
                 while (progress(result) && result != 1) {
+                    if (s.buffer->IsRefused() || PlatWindow::CloseRequested()) {
+                        stopped = true;
+                        break;
+                    }
                 }
                 unload();
+                if (stopped)
+                    return 2;
             }
         } else {
             // A step is decoded only while the ring has room for all of it (an empty ring takes

@@ -4,11 +4,14 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/PngImages.h"
+#include "Main/Engine/BitmapEffects.h"
+#include "Support/PngBomb.h"
 #include "_DataClasses/DGameSettings.h"
 
 #include <allegro.h>
 
 #include <bit>
+#include <chrono>
 
 using namespace fixtures;
 
@@ -111,6 +114,7 @@ TEST_F(QgsHandler, EveryField)
     EXPECT_EQ(s->author, "me");
     ASSERT_NE(s->image, nullptr);
     EXPECT_EQ(Pixel32(s->image, 2, 1), 0xFF445566u);
+    EXPECT_EQ(s->image->w, DGameSettings::IconSide);
     EXPECT_TRUE(s->startScriptA.empty());
     EXPECT_EQ(s->startScriptB, (std::vector<U64>{10}));
     EXPECT_EQ(s->stopScriptB, (std::vector<U64>{30, 31, 32}));
@@ -192,5 +196,57 @@ TEST_F(QgsHandler, MalformedFiles)
     Bytes cut = Settings({});
     cut.resize(cut.size() / 2);
     EXPECT_FALSE(LoadFile(62, {Chunk(1, cut)}));
+}
+} // namespace
+
+namespace
+{
+// Twelve games whose icons claim 16384 x 4096 pixels (256 MiB each decoded) are read at once
+// without them, with a log line each; one of a megapixel is kept at 64 x 64: the settings hold
+// the icon as the games list's row shows it, and the row is made from it.
+TEST_F(QgsHandler, IconsAreKeptAtTheSizeTheGamesListShows)
+{
+    {
+        const Bytes bomb = pngbomb::Blob(pngbomb::Png(16384, 4096));
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        for (U08 seed = 60; seed < 72; ++seed) {
+            Bytes identity = bomb;
+            Append(identity, Text("me"));
+            Append(identity, Text("Bomb"));
+            const Sx<DGameSettings> game = LoadFile(seed, {Chunk(10, identity)});
+            ASSERT_TRUE(game);
+            EXPECT_EQ(game->image, nullptr);
+            EXPECT_EQ(game->title, "Bomb");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 12) << log;
+        EXPECT_NE(log.find("The game's icon of 67108864 pixels is not shown: it has more than 1048576."),
+                  std::string::npos)
+            << log;
+    }
+    const Bytes bomb = pngbomb::Blob(pngbomb::Png(1024, 1024));
+    std::vector<Sx<DGameSettings>> games;
+    for (U08 seed = 40; seed < 52; ++seed) {
+        Bytes identity = bomb;
+        Append(identity, Text("me"));
+        Append(identity, Text("Bomb"));
+        games.push_back(LoadFile(seed, {Chunk(10, identity)}));
+        ASSERT_TRUE(games.back());
+        ASSERT_NE(games.back()->image, nullptr);
+        EXPECT_EQ(games.back()->image->w, DGameSettings::IconSide);
+        EXPECT_EQ(games.back()->image->h, DGameSettings::IconSide);
+    }
+    // A picture of another size is resampled as the row always resampled it.
+    const Sx<DGameSettings> s = LoadFile(53, {Chunk(10, Identity("me", "Quest"))});
+    ASSERT_NE(s->image, nullptr);
+    BitmapPtr source = MakeBitmap32(3, 2);
+    clear_to_color(source.get(), S32(0xFF445566));
+    BitmapPtr expected = MakeBitmap32(DGameSettings::IconSide, DGameSettings::IconSide);
+    ResampleBitmap(source.get(), expected.get(), 0);
+    for (S32 y = 0; y < DGameSettings::IconSide; ++y)
+        for (S32 x = 0; x < DGameSettings::IconSide; ++x)
+            ASSERT_EQ(Pixel32(s->image, x, y), Pixel32(expected.get(), x, y)) << x << "," << y;
 }
 } // namespace

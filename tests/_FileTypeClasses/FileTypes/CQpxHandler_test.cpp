@@ -3,18 +3,23 @@
 #include "_FileTypeClasses/FileTypes/ChunkPayload.h"
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/GameMemoryBudget.h"
+#include "Support/PngBomb.h"
 #include "Fwk/PngImages.h"
 #include "_DataClasses/DSprite.h"
 
 #include <allegro.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 
 using namespace fixtures;
 
 namespace
 {
+U32 Be32Read(const U08* p) { return U32(p[0]) << 24 | U32(p[1]) << 16 | U32(p[2]) << 8 | p[3]; }
+
 Bytes PngBlob(S32 w, S32 h, U32 colour)
 {
     BitmapPtr bitmap = MakeBitmap32(w, h);
@@ -351,5 +356,47 @@ TEST_F(QpxHandler, PaletteIndicesStayInsideThePalette)
         EXPECT_LT(pixel & 0xFFFF, frame->GetPaletteSize());
         EXPECT_EQ(pixel >> 24, colour >> 24);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(QpxHandler, FramesBeyondTheGameMemoryBudgetFailTheSpriteBeforeTheyAreDecoded)
+{
+    // Twelve frames of 4096 x 4096 (64 MiB each once decoded) against a budget of 160 MiB.
+    const Bytes bomb = pngbomb::Blob(pngbomb::Png(4096, 4096));
+    ImageSpec tail;
+    Bytes image = bomb;
+    const Bytes rest = ImagePayload(tail);
+    const Bytes afterPng(rest.begin() + 4 + Be32Read(rest.data()), rest.end());
+    image.insert(image.end(), afterPng.begin(), afterPng.end());
+    std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
+    std::vector<Frame> frames(12, Frame{Chunk(3, image), Chunk(9, Be32(0))});
+    for (const SChunkSpec& c : FrameSequence(frames))
+        chunks.push_back(c);
+    GameMemoryBudget::SetLimit(U64(160) << 20);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const Sx<DSprite> sprite = LoadFile(4, 90, chunks);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(sprite);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    // The reader's own failure report names the refusal.
+    const std::vector<std::string> kept = CErrorLog::Kept();
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_NE(kept[kept.size() - 2].find("The sprite's frames would take more than the 160 MiB of the game's memory budget"),
+              std::string::npos)
+        << kept[kept.size() - 2];
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the frames read so far went with the sprite";
+    // Two fit.
+    frames.resize(2);
+    chunks.resize(2);
+    for (const SChunkSpec& c : FrameSequence(frames))
+        chunks.push_back(c);
+    const Sx<DSprite> two = LoadFile(4, 91, chunks);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(GameMemoryBudget::Used(), U64(2) << 24 << 2);
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }
 } // namespace

@@ -4,6 +4,9 @@
 #include "_InstanceClasses/Audio/CAudioFile.h"
 
 #include "Fwk/FilePaths.h"
+#include "Fwk/GameMemoryBudget.h"
+#include "Platform/PlatWindow.h"
+#include "Support/AudioEncoders.h"
 #include "Support/WavFile.h"
 #include "_DataClasses/DAudioGroup.h"
 #include "_FileTypeClasses/AudioGroupFixtures.h"
@@ -12,6 +15,7 @@
 
 #include <samplerate.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -306,5 +310,106 @@ TEST_F(AudioFiles, SoundEffectGroupEndToEnd)
     (void)again.Init(d);
     EXPECT_FALSE(again.Load(48000));
     EXPECT_EQ(again.GetRate(), 48000u);
+}
+
+// One hour: 1.3 GiB of decoded floats.
+const Bytes& HourFlac()
+{
+    static const Bytes hour = audioenc::LongFlac(3600);
+    return hour;
+}
+
+struct BudgetedAudioFiles : AudioFiles {
+    void SetUp() override
+    {
+        AudioFiles::SetUp();
+        GameMemoryBudget::SetLimit(U64(64) << 20);
+    }
+    void TearDown() override
+    {
+        GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+        AudioFiles::TearDown();
+    }
+};
+
+// An hour-long sound is refused while decoding, by the budget or by its length, within a second
+// or two, with one log line; the samples decoded so far go, and it is not decoded again.
+TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNotDecodedAgain)
+{
+    const struct
+    {
+        U64 limit;
+        const char* log;
+    } cases[] = {
+        {U64(64) << 20, "A sound's decoded samples: refused: the game's memory would pass the 64 MiB of its budget "
+                        "([Limits] GameMemoryMiB).\n"},
+        {GameMemoryBudget::DefaultLimit,
+         "A sound's decoded samples: refused: the sound is longer than 300 s at 48000 Hz (109 MiB decoded).\n"},
+    };
+    U08 seed = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        GameMemoryBudget::SetLimit(c.limit);
+        Embed(seed, HourFlac());
+        Scan();
+        const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, seed++);
+        CAudioFile file;
+        (void)file.Init(d);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(file.Load(48000));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_LT(took, std::chrono::seconds(2)) << "the decoding stops at the bound";
+        EXPECT_TRUE(d->IsRefused());
+        EXPECT_FALSE(d->IsBuffered());
+        EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the samples decoded so far are given back";
+        testing::internal::CaptureStderr();
+        CAudioFile again;
+        (void)again.Init(d);
+        EXPECT_TRUE(again.Load(48000));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)
+{
+    Embed(8, audioenc::LongFlac(20));
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 8);
+    {
+        CAudioFile file;
+        (void)file.Init(d);
+        ASSERT_FALSE(file.Load(44100));
+        EXPECT_TRUE(d->IsBuffered());
+        EXPECT_GE(GameMemoryBudget::Used(), U64(d->GetBuffer()->GetCount()) * sizeof(F32));
+    }
+    // The same samples as with no budget in the way.
+    GameMemoryBudget::SetLimit(~U64(0));
+    const Sx<DAudioFile> free = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 8);
+    CAudioFile file;
+    (void)file.Init(free);
+    ASSERT_FALSE(file.Load(44100));
+    const Sx<CAudioBuffer> a = d->GetBuffer(), b = free->GetBuffer();
+    ASSERT_EQ(a->GetCount(), b->GetCount());
+    EXPECT_TRUE(std::equal(a->Data(), a->Data() + a->GetCount(), b->Data()));
+}
+
+TEST_F(BudgetedAudioFiles, AWaitingCloseRequestStopsAWholeDecode)
+{
+    GameMemoryBudget::SetLimit(~U64(0));
+    Embed(9, HourFlac());
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 9);
+    CAudioFile file;
+    (void)file.Init(d);
+    PlatWindow::Post(PlatMsg::Close);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(file.Load(48000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    PlatMessage m;
+    EXPECT_TRUE(PlatWindow::PeekOnly(PlatMsg::Close, m));
+    EXPECT_FALSE(d->IsRefused()) << "a close is no refusal";
+    EXPECT_EQ(d->GetBuffer()->GetCount(), 0u);
 }
 } // namespace

@@ -7,6 +7,7 @@
 // list of object counts, each run in a process of its own; 5000 by default); each size's figures
 // go to standard output and to test-artifacts/level-stress.txt. Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
+#include "___Game/Program/ProgramProcess.h"
 #include "ContainerWriter/ContainerWriter.h"
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
@@ -214,19 +215,12 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
 {
     const std::vector<U32> sizes = Sizes();
     ASSERT_FALSE(sizes.empty());
-    // The program runs once a process: each size runs this test again in a process of its own.
-    // This process may have run the program already and keeps its single-instance name, which
-    // includes the display's name: the child names the same display with its screen.
+    // Each size runs in a process of its own.
     if (!std::getenv("QUILM_LEVEL_STRESS_CHILD")) {
-        std::string display = std::getenv("DISPLAY");
-        const std::size_t colon = display.rfind(':');
-        display = display.find('.', colon) == std::string::npos ? display + ".0" : display.substr(0, display.find('.', colon));
-        for (const U32 count : sizes) {
-            const std::string run = "DISPLAY=" + display + " QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" +
-                                    std::to_string(count) + " /proc/" + std::to_string(::getpid()) +
-                                    "/exe --gtest_brief=1 --gtest_filter='LevelStress.*'";
-            EXPECT_EQ(std::system(run.c_str()), 0) << count;
-        }
+        std::vector<std::string> environments;
+        for (const U32 count : sizes)
+            environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count));
+        ProgramProcess::RunEach("LevelStress.*", environments);
         return;
     }
     for (const U32 count : sizes) {
@@ -237,29 +231,13 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         fs::create_directories(program);
         ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
 
-        const fs::path workingFolder = fs::current_path();
-        const int errorStream = ::dup(STDERR_FILENO);
-        PlatSetModuleFilePath_((program / "QUILM").string());
-        OpenLog();
-        FrameScript::Reset();
-        Script();
-        const INT started = FrameScript::RunProgram(Frame);
-        // The close request ends the main loop in the frame that reads it; the program has ended in
-        // order (the game stopped, the settings saved) when RunProgram returns.
-        Current.stoppedAt = PlatClock::Now();
-        if (started == 0)
-            FrameScript::Finish();
+        const ProgramProcess::Ended ended = ProgramProcess::Run(program, Script, Frame);
+        Current.stoppedAt = ended.stoppedAt;
         Current.stopped = Current.closeAt != 0 && !CGameEngine::IsRunning();
-        ::dup2(errorStream, STDERR_FILENO);
-        ::close(errorStream);
-        std::stringstream log;
-        log << std::ifstream((program / "QUILM.log").string()).rdbuf();
-        PlatSetModuleFilePath_("");
-        fs::current_path(workingFolder);
-        if (started == CMain::OtherInstanceRunning) {
+        if (ended.started == CMain::OtherInstanceRunning) {
             GTEST_SKIP() << "another instance of the program is running";
         }
-        ASSERT_EQ(started, 0) << log.str();
+        ASSERT_EQ(ended.started, 0) << ended.log;
 
         const StressRun& r = Current;
         ASSERT_TRUE(r.done) << r.stuck;

@@ -2,7 +2,11 @@
 
 #include "Main/Engine/Audio/AudioSkipLevel.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
+#include "_InstanceClasses/Audio/CAudioDynamic.h"
+#include "_InstanceClasses/Audio/CAudioFile.h"
 #include "_InstanceClasses/Audio/CAudioTrack.h"
+#include "_DataClasses/DAudioDynamic.h"
+#include "_DataClasses/DAudioTrack.h"
 
 CAudioInstance::CAudioInstance() = default;
 
@@ -35,6 +39,42 @@ void CAudioInstance::Feed()
 }
 
 BIT CAudioInstance::Load(U32 rate) { return !track_ || track_->Load(rate); }
+
+namespace
+{
+// A buffer of 65536 floats and the converter it may make.
+constexpr U64 BufferBytes = 65536 * sizeof(F32) + (128 << 10);
+} // namespace
+
+BIT CAudioInstance::LoadBudgeted(U32 rate, std::string_view who, BIT& refused)
+{
+    refused = false;
+    if (!track_)
+        return true;
+    // This buffer, the track's, each dynamic's and each streamed file's.
+    U64 buffers = 2;
+    const Sx<DAudioTrack> data = track_->GetData();
+    for (U32 i = 0; data && i < data->GetDynamicCount(); ++i) {
+        const Sx<DAudioFile> file = data->GetDynamic(i)->GetFile();
+        buffers += file && !(file->GetFlags() & AudioFileWhole) ? 2 : 1;
+    }
+    if (!memory_.Take(buffers * BufferBytes, who)) {
+        refused = true;
+        return true;
+    }
+    if (track_->Load(rate))
+        return true;
+    U64 images = 0;
+    for (U32 i = 0; i < track_->GetDynamicCount(); ++i)
+        if (const Sx<CAudioFile>& file = track_->GetDynamic(i)->GetFile())
+            images += file->GetImageBytes();
+    if (!memory_.Take(images, who)) {
+        track_->UnLoad();
+        refused = true;
+        return true;
+    }
+    return false;
+}
 
 void CAudioInstance::UnLoad()
 {

@@ -3,6 +3,7 @@
 // the output rate and its handle. Apart from creation and the per-tick feed every operation
 // forwards to the track. Held through Sx by the facade's lists; main thread only.
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
@@ -26,6 +27,10 @@ public:
     // pads this buffer with silence while the track does not play.
     void Feed();
 
+    // Load within the game's memory budget: the buffers the track will make are reserved first,
+    // the encoded bytes its streams keep once they are read; true (after the budget's log line
+    // under `who`, or the track's own failure, with `refused` saying which) when it fails.
+    BIT LoadBudgeted(U32 rate, std::string_view who, BIT& refused);
     BIT Load(U32 rate);
     void UnLoad();
     void Play(BIT single, U32 index, U32 mask, F64 volume, F64 pan, U32 channel);
@@ -52,4 +57,5 @@ private:
     Sx<CAudioTrack> track_;
     U32 handle_ = 0xFFFFFFFF;
     BIT flag_ = false;
+    GameMemoryBudget::Reservation memory_;
 };

@@ -54,9 +54,10 @@ MUSIC Music_Load(QGEID g, U32 n)
     Sx<CAudioInstance> instance(SITE_NEW CAudioInstance());
     const U32 rate = U32(Frequency());
     instance->Create(track, handle, rate, false);
-    if (instance->Load(rate)) {
+    BIT refused = false;
+    if (instance->LoadBudgeted(rate, "audio_music_load", refused)) {
         instance->UnLoad();
-        return ReportError(where, MUSIC(0xFFFFFFFF), "There was a problem trying to load the music.");
+        return refused ? MUSIC(0xFFFFFFFF) : ReportError(where, MUSIC(0xFFFFFFFF), "There was a problem trying to load the music.");
     }
     Local::Place(s.music, instance);
     ++s.musicCount;

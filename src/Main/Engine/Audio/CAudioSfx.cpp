@@ -70,9 +70,10 @@ SOUND Sfx_Play(QGEID g, U32 n, U32 dynamic, F64 volume, F64 pan, S32 tag)
     Sx<CAudioInstance> instance(SITE_NEW CAudioInstance());
     const U32 rate = U32(Frequency());
     instance->Create(track, handle, rate, false);
-    if (instance->Load(rate)) {
+    BIT refused = false;
+    if (instance->LoadBudgeted(rate, "audio_sfx_play", refused)) {
         instance->UnLoad();
-        return ReportError(where, None, "There was a problem trying to load the sound.");
+        return refused ? None : ReportError(where, None, "There was a problem trying to load the sound.");
     }
     Local::Place(s.sounds, instance);
     instance->Play(true, dynamic, 0xFFFFFFFF, volume, pan, U32(tag));

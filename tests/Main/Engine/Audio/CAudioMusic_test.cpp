@@ -4,6 +4,7 @@
 
 #include "Main/Engine/Audio/CAudioInstance.h"
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Fwk/StringUtils.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,33 @@ TEST_F(Music, DisabledAudioIsNeutralAndSilent)
     EXPECT_EQ(CAudio::Music_Dynamics(1, 0xFFFFFFFF, 0), 1u);
     EXPECT_EQ(CAudio::Music_Name(group, 0).str(), "ERROR");
     EXPECT_EQ(CErrorLog::Count(), before);
+}
+
+TEST_F(Music, LoadsInALoopStopAtTheGameMemoryBudgetWithOneLogLine)
+{
+    GameMemoryBudget::SetLimit(U64(48) << 20);
+    testing::internal::CaptureStderr();
+    std::vector<MUSIC> loaded;
+    U32 refused = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const MUSIC m = CAudio::Music_Load(group, 1);
+        if (m == None)
+            ++refused;
+        else
+            loaded.push_back(m);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(loaded.size(), 3u);
+    EXPECT_GT(refused, 1900u);
+    EXPECT_LE(GameMemoryBudget::Used(), GameMemoryBudget::Limit());
+    EXPECT_EQ(log, "audio_music_load: refused: the game's memory would pass the 48 MiB of its budget ([Limits] "
+                   "GameMemoryMiB).\n");
+    // Unloading gives the bytes back; a load succeeds again.
+    for (const MUSIC m : loaded)
+        CAudio::Music_UnLoad(m);
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    const MUSIC again = CAudio::Music_Load(group, 1);
+    EXPECT_NE(again, None);
+    CAudio::Music_UnLoad(again);
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }

@@ -2,6 +2,7 @@
 // pauses, setters, the reports and a play-once sound end to end.
 #include "Main/Engine/Audio/AudioFacadeTest.h"
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Fwk/StringUtils.h"
 #include "_DataClasses/DAudioGroup.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
@@ -232,4 +233,27 @@ TEST_F(Sfx, APlayOnceSoundFrom22050HzReachesTheSinkConvertedExactlyOnce)
     for (size_t i = m; i < sink->played.size(); ++i)
         ASSERT_EQ(sink->played[i], 0) << i; // the silence of the update that stopped it
     EXPECT_LT(sink->played.size(), n + 2 * 4 * 800 + 2 * 1600);
+}
+
+TEST_F(Sfx, PlaysInALoopStopAtTheGameMemoryBudgetWithOneLogLine)
+{
+    const U64 decoded = GameMemoryBudget::Used(); // the group's decoded samples
+    GameMemoryBudget::SetLimit(decoded + (U64(24) << 20));
+    testing::internal::CaptureStderr();
+    U32 played = 0, refused = 0;
+    for (int i = 0; i < 5000; ++i)
+        (CAudio::Sfx_Play(group, 1, 0, 1.0, 0.0, -1) == None ? refused : played) += 1;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(played, 3u);
+    EXPECT_GT(refused, 4900u);
+    EXPECT_LE(GameMemoryBudget::Used(), GameMemoryBudget::Limit());
+    EXPECT_EQ(log, "audio_sfx_play: refused: the game's memory would pass the " +
+                       std::to_string(GameMemoryBudget::Limit() >> 20) +
+                       " MiB of its budget ([Limits] GameMemoryMiB).\n");
+    // Stopped sounds give their bytes back at the next update.
+    CAudio::Sfx_StopAll();
+    Tick(2);
+    EXPECT_EQ(GameMemoryBudget::Used(), decoded);
+    EXPECT_NE(CAudio::Sfx_Play(group, 1, 0, 1.0, 0.0, -1), None);
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }
