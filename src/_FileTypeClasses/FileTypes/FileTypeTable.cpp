@@ -23,7 +23,7 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// The reader of physics sets joins its row here.
+// One row per type id, in the order of the ids: the extension and the factory of its handler.
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
     {"qlm", &Refuse<QlmRefusal>},
     {"cql", &Refuse<CqlRefusal>},
