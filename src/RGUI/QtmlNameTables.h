@@ -16,7 +16,7 @@ struct QtmlTagName
     BIT container; // written as an opening and a closing tag; otherwise self-closing
 };
 
-inline constexpr std::array<QtmlTagName, 38> QtmlTagNameTable = {{
+inline constexpr auto QtmlTagNameTable = std::to_array<QtmlTagName>({
     {"qtml", true},    {"win", true},    {"tag", true},     {"table", true},  {"big", true},    {"exp", true},
     {"div", true},     {"state", true},  {"multi", true},   {"item", true},   {"check", true},  {"radio", true},
     {"if", true},      {"tool", true},   {"theme", true},   {"lang", true},   {"color", false}, {"image", false},
@@ -24,7 +24,7 @@ inline constexpr std::array<QtmlTagName, 38> QtmlTagNameTable = {{
     {"rect", false},   {"rectfill", false}, {"dock", false}, {"text", false}, {"bar", false},   {"track", false},
     {"src", false},    {"sub", false},   {"next", false},   {"tree", true},   {"edit", false},  {"line", false},
     {"rsz", true},     {"area", true},
-}};
+});
 
 // The attributes every tag accepts; position p fills value slot p.
 inline constexpr std::array<std::string_view, 14> QtmlCommonAttrNames = {
