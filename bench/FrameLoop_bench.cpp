@@ -48,8 +48,12 @@ void BM_FrameEndOnDisplay(benchmark::State& state)
 {
     static const BIT ready = [] {
         const char* display = std::getenv("DISPLAY");
-        return display && *display && PlatWindow::OpenDisplay() &&
-               install_allegro(SYSTEM_XWINDOWS, &errno, std::atexit) == 0 && CVideo::SetScreenMode(0) == 0;
+        if (!display || !*display || !PlatWindow::OpenDisplay() ||
+            install_allegro(SYSTEM_XWINDOWS, &errno, std::atexit) != 0 || CVideo::SetScreenMode(0) != 0)
+            return false;
+        // The mode's retrace thread ends before the exit handlers take the display down.
+        std::atexit([] { CVideo::StopRetraceThread_(); });
+        return true;
     }();
     if (!ready) {
         state.SkipWithError("no display");

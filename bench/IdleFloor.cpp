@@ -1,7 +1,7 @@
 // The least an idle frame can cost on this machine: a program that does only what the engine's
 // idle frame must do towards the system (sleep to the next 1/60 s point, read the X events, and
 // send one changed strip through MIT-SHM with a flush) and nothing else. It prints the share of
-// one core it used, measured as measure-idle.sh measures the engine, so the two read alike. The
+// one core it used, measured as tools/measure-idle.sh measures the engine, so the two read alike. The
 // peer of the idle measurement in bench/README.md.
 // Usage: DISPLAY=:N bench_IdleFloor [SECONDS] [MODE]; MODE 0 sleeps and reads events only,
 // 1 (the default) also sends the strip and flushes, 2 waits for the server's reply instead.

@@ -1,6 +1,9 @@
 // List views over 10,000 entries, rows 30 pixels high in a view of 600 (20 rows on the screen).
-// - RegisterListView with the first screen filled, beside building every row completely (a clone
-//   of the filled row per entry, which the light rows avoid); target: ratio <= 0.5.
+// - RegisterListView with the first screen filled; target: at most 100 ms, the delay a user reads
+//   as immediate when a dialog lists a folder of that size. Beside it, for reference and without
+//   a ratio target, every row built completely (a clone of the filled row per entry, which the
+//   light rows avoid): clones got cheap enough that their ratio no longer says what the light
+//   rows save.
 // - One scroll step (the bar moves one row, the list is laid out, the new row is filled), beside a
 //   forced layout of the same list that moves nothing; target: ratio <= 1.5.
 // - One input tick of the list over its 10,000 rows, beside the base input pass of a container

@@ -15,28 +15,8 @@ size=${2:-1920x1080}
 secs=${3:-10}
 idleLimit=${4:-}
 afterLimit=${5:-}
-probe="$build/tools/quilm_xprobe"
-icon=60A0E8   # the sky of the demo's icon in the games list
-for f in "$build/bin/QUILM" "$build/bin/quilm_demogame" "$probe"; do
-  [ -x "$f" ] || { echo "measure-footprint: $f is missing" >&2; exit 2; }
-done
-
-n=""
-for k in $(seq 171 199); do [ -e "/tmp/.X11-unix/X$k" ] || [ -e "/tmp/.X$k-lock" ] || { n=$k; break; }; done
-[ -n "$n" ] || { echo "no free display number" >&2; exit 2; }
-Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 & xp=$!
-d=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "$xp" 2>/dev/null; rm -rf "$d"' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-cp -a "$build/bin/." "$d/"
-[ -d "$d/Games/Demo" ] || "$d/quilm_demogame" "$d" >/dev/null
-# A private network namespace keeps the single-instance socket apart from other running copies.
-ns=""; unshare -n true 2>/dev/null && ns="unshare -n"
-( cd "$d" && QUILM_HEADLESS=1 exec $ns ./QUILM ) & pid=$!
-
-alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself; see its log:" >&2; cat "$d/QUILM.log" >&2; exit 1; }; }
+source "$(dirname "$0")/program-on-xvfb.sh"
+start_program_on_xvfb measure-footprint "$build" "$size"
 
 # Resident kB by kind of mapping, and the largest mappings.
 report() {

@@ -4,6 +4,7 @@
 // inside its chunks belongs to its handler; the chunk lists are walked with CFileIO directly.
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/FileTypeIds.h"
 #include "Fwk/LUCID.h"
 #include "Fwk/SStampRecord.h"
 #include "Main/Types/QTypes.h"
@@ -17,7 +18,6 @@ struct BITMAP;
 constexpr const char* ContainerMagic = "QUILM";
 constexpr U32 ContainerHeaderSize = 64;
 constexpr U32 BundleEntrySize = 64;
-constexpr U32 BundleType = 1;
 constexpr U32 RemovedBundleEntry = 0xFFFFFFFFu;
 constexpr U32 ContainerDigestSize = 32;
 
@@ -52,7 +52,7 @@ struct SContainerHeader
     BIT IsContainer() const { return value != 0xFFFFFFFFu; }
     // Low 16 bits not 0: a bundle with `value` entries; else a single file of type value >> 16.
     BIT IsBundle() const { return IsContainer() && (value & 0xFFFF) != 0; }
-    U32 Type() const { return IsBundle() ? BundleType : value >> 16; }
+    U32 Type() const { return IsBundle() ? FileType::Cql : value >> 16; }
 };
 
 // One 64-byte entry of a bundle's table.

@@ -9,11 +9,37 @@
 
 namespace PlatRawInput
 {
+// The system's source: hidraw pads and XInput 2 keyboards and mice (Linux/PlatRawInputLinux.cpp).
 Source& PlatformSource();
 
 namespace
 {
 Source* Installed = nullptr;
+
+// The source rows, in the order they are tried; the first available serves the process unless a
+// test installs its own source with SetSource.
+struct SourceRow
+{
+    const char* name;
+    BIT (*available)();
+    Source& (*create)();
+};
+BIT Always() { return true; }
+constexpr std::array<SourceRow, 1> Sources = {{
+    {"linux", Always, PlatformSource},
+}};
+static_assert(Sources.back().available == Always, "the last row always serves");
+
+Source& ChosenSource()
+{
+    static Source& chosen = [] () -> Source& {
+        for (const SourceRow& row : Sources)
+            if (row.available())
+                return row.create();
+        return Sources.back().create();
+    }();
+    return chosen;
+}
 
 template <class T>
 void Put(std::vector<U08>& bytes, std::size_t offset, T value)
@@ -102,7 +128,7 @@ constexpr std::array<PadRow, 11> NumLockOff = {{{71, 0x24}, {72, 0x26}, {73, 0x2
 static_assert(NumLockOff.size() == 11);
 } // namespace
 
-Source& Current() { return Installed ? *Installed : PlatformSource(); }
+Source& Current() { return Installed ? *Installed : ChosenSource(); }
 
 void SetSource(Source* source) { Installed = source; }
 

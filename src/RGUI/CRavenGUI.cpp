@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/CRavenGUILocal.h"
 
@@ -28,7 +29,6 @@ using OwnedBitmap = std::unique_ptr<BITMAP, BitmapDestroyer>;
 
 // The font of the built-in default entry, by its LUCID text.
 constexpr const char* DefaultFontLucid = "7uh3JO_hI98GJnJmVU9y-PHpvgtpwieX";
-constexpr U32 FontFileType = 14;
 const std::string LookupError = "LOOKUP_ERROR";
 
 struct Tables
@@ -90,7 +90,7 @@ QtmlThemeEntry MakeDefaultEntry()
         CanThrowScope scope;
         const LUCID id = LUCIDFromText(DefaultFontLucid).Value();
         if (CFileInfoManager::FindLucid(id) >= 0)
-            entry.font = CGameDataMaster::Load(id, FontFileType, 0);
+            entry.font = CGameDataMaster::Load(id, FileType::Qft, 0);
     } catch (exception&) {
         entry.font = -1;
     }

@@ -7,6 +7,7 @@
 #include "Main/Types/QTypes.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Lexer/QtmlTagFactory.h"
+#include "RGUI/QtmlNameTables.h"
 #include "RGUI/QtmlTagRegistry.h"
 
 #include <array>
@@ -20,7 +21,8 @@ enum class QtmlClassKind : U32
     Tcheck, Tradio, Tif, Ttool, Tbmp, Timg, Ticon, Trect, Trectfill, Tdock,
     Ttext, Tbar, Ttrack, Tsub, Tnext, Ttree, Tedit, Tline, Trsz, Tarea,
 };
-constexpr U32 QtmlClassCount = 30;
+constexpr U32 QtmlClassCount = U32(QtmlTagClassRows.size());
+static_assert(U32(QtmlClassKind::Tarea) + 1 == QtmlClassCount, "one class row for each kind");
 
 struct QtmlClassInfo
 {

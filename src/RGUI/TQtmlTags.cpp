@@ -24,50 +24,16 @@ namespace
 {
 std::array<QtmlClassInfo, QtmlClassCount> BuildClassInfos()
 {
-    // The names after "enabled", "visible" and "gpudl" of each class, in class order.
-    const std::array<std::vector<std::string_view>, QtmlClassCount> ownPropertyNames = {{
-    {},                                          // Tfolder
-    {},                                          // Tcustom
-    {},                                          // Twin
-    {"tw", "th", "tw_ex", "th_ex"},              // Ttable
-    {},                                          // Tbig
-    {},                                          // Texp
-    {},                                          // Tdiv
-    {},                                          // Tstate
-    {},                                          // Tmulti
-    {},                                          // Titem
-    {},                                          // Tcheck
-    {},                                          // Tradio
-    {},                                          // Tif
-    {},                                          // Ttool
-    {"bmp", "vec"},                              // Tbmp
-    {},                                          // Timg
-    {},                                          // Ticon
-    {"color"},                                   // Trect
-    {"color"},                                   // Trectfill
-    {"max"},                                     // Tdock
-    {"color", "text", "font", "key", "keycolor"}, // Ttext
-    {"beg", "end", "pos", "range"},              // Tbar
-    {"beg", "end", "pos"},                       // Ttrack
-    {},                                          // Tsub
-    {},                                          // Tnext
-    {},                                          // Ttree
-    {"color", "text", "font"},                   // Tedit
-    {"color"},                                   // Tline
-    {},                                          // Trsz
-    {},                                          // Tarea
-}};
     std::array<QtmlClassInfo, QtmlClassCount> infos;
     for (U32 k = 0; k < QtmlClassCount; ++k) {
         QtmlClassInfo& info = infos[k];
-        const QtmlCreationList& creation = QtmlCreationLists[k];
+        const QtmlClassRow& row = QtmlTagClassRows[k];
         info.kind = QtmlClassKind(k);
-        info.className = creation.className;
-        info.tagName = k < 2 ? std::string_view() : QtmlTagKindTable[k - 2];
+        info.className = row.className;
+        info.tagName = row.tagName;
         info.propertyNames = {"enabled", "visible", "gpudl"};
-        for (std::string_view name : ownPropertyNames[k])
-            info.propertyNames.emplace_back(name);
-        info.creationNames.assign(creation.names.begin(), creation.names.begin() + creation.count);
+        info.propertyNames.insert(info.propertyNames.end(), row.own.names.begin(), row.own.names.begin() + row.own.count);
+        info.creationNames.assign(row.creation.names.begin(), row.creation.names.begin() + row.creation.count);
         info.propertyIndex.Build(info.propertyNames);
         info.creationIndex.Build(info.creationNames);
     }
@@ -87,7 +53,7 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, 30> BuiltInRows = {{
+constexpr std::array<BuiltInRow, QtmlClassCount> BuiltInRows = {{
     {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
     {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
     {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
@@ -110,6 +76,20 @@ constexpr std::array<BuiltInRow, 30> BuiltInRows = {{
     // Edit fields.
     {QtmlClassKind::Tedit, &Tedit::Make},
 }};
+
+// Each class has its maker, once.
+constexpr BIT EveryClassMadeOnce()
+{
+    for (U32 k = 0; k < QtmlClassCount; ++k) {
+        U32 rows = 0;
+        for (const BuiltInRow& entry : BuiltInRows)
+            rows += entry.kind == QtmlClassKind(k) && entry.maker != nullptr;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryClassMadeOnce(), "one maker row for each tag class");
 } // namespace
 
 QtmlClassInfo& GetQtmlClassInfo(QtmlClassKind kind)

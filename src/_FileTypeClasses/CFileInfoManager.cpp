@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 
 #include "Fwk/CFileIO.h"
@@ -180,7 +181,7 @@ BIT ScanFile_(const std::string& path, const U08* data, U32 size)
         record.SetLucid(io.ReadLUCID().Value());
         record.SetStamp(io.ReadStamps().Value());
         const BIT bundle = (value & 0xFFFF) != 0;
-        record.SetType(bundle ? BundleType : value >> 16);
+        record.SetType(bundle ? FileType::Cql : value >> 16);
         record.SetCount(bundle ? value : 0);
         Add(std::move(record));
         if (bundle)
@@ -373,7 +374,7 @@ std::vector<Sx<CFileInfo>> ListByFolder(const std::string& folder, BIT skipBundl
     for (const Sx<CFileInfo>& record : catalogue) {
         if (record->GetData() != nullptr || !record->Path().starts_with(folder))
             continue;
-        if (skipBundles && record->GetType() == BundleType)
+        if (skipBundles && record->GetType() == FileType::Cql)
             continue;
         list.push_back(record);
     }

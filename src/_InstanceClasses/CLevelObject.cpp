@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "_InstanceClasses/CLevelObject.h"
 
 #include "Fwk/Format/Format.h"
@@ -65,7 +66,7 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
         // The sprite's own engine takes the second slot.
         const LUCID engine = sprite_->GetLucid();
         if (std::any_of(engine.bytes.begin(), engine.bytes.end(), [](U08 b) { return b != 0; }))
-            engine2 = CGameDataMaster::Load(engine, EngineFileType, 0);
+            engine2 = CGameDataMaster::Load(engine, FileType::Qlo, 0);
         if (!sprite_->GetValuesA().empty()) {
             scriptWords_ = sprite_->GetValuesA();
             scriptData_ = sprite_->GetValuesB();

@@ -53,7 +53,6 @@ public:
     static constexpr U32 EventCount = 8;
     static constexpr U32 SegmentSlots = 32;
     static constexpr U32 GroupLimit = 32;
-    static constexpr U32 EngineFileType = 9;
 
     // Reserved indices of the value banks.
     static constexpr U32 AnimTimeIndex = 97, AnimSpeedIndex = 98, PrevAnimTimeIndex = 99, PrevAnimSpeedIndex = 100;

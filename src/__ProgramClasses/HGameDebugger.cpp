@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "__ProgramClasses/HGameDebugger.h"
 
 #include "Fwk/CFileIO.h"
@@ -30,7 +31,6 @@ const std::string HGameDebugger::WindowName = "gamedebug";
 namespace
 {
 constexpr U32 SaveWatchesRequest = 0x2D1CA500, LoadWatchesRequest = 0x2D1CA501, GotoLevelRequest = 0x2D1CA502;
-constexpr U32 LevelFileType = 3;
 constexpr INT LevelTable = 0;
 // The runtime's kind for a level reached as a level.
 constexpr S32 LevelKind = 2;
@@ -176,7 +176,7 @@ void RefreshRow(UList& row, S32 x, S32 y)
 // A file the registry refuses (another type among them) has been reported there.
 void GoToLevelFile(const std::string& path)
 {
-    const Sx<IGameData> data = CGameDataMaster::Get(CGameDataMaster::Load(checked_string(path), LevelFileType, LevelTable));
+    const Sx<IGameData> data = CGameDataMaster::Get(CGameDataMaster::Load(checked_string(path), FileType::Qlv, LevelTable));
     if (!data)
         return;
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(data->GetId());

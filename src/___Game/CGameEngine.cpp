@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "___Game/CGameEngine.h"
 
 #include "Fwk/Config/CConfigManager.h"
@@ -28,8 +29,6 @@
 
 namespace
 {
-constexpr U32 SettingsType = 2;
-constexpr U32 LevelFileType = 3, WorldMapFileType = 18;
 constexpr INT LevelTable = 0;
 constexpr U32 F5Key = 20;
 constexpr U32 QuitSysKey = 2;
@@ -64,17 +63,15 @@ Sx<IQtmlTag> gamesListTag;
 
 BIT IsZero(const LUCID& id) { return id == LUCID{}; }
 
-BIT IsLevelType(U32 type) { return type == 3 || (type >= 15 && type <= 18); }
-
 // The kind a level file's type gives a game's start.
-S32 KindOfType(U32 type) { return type == WorldMapFileType ? 1 : type == LevelFileType ? 2 : 0; }
+S32 KindOfType(U32 type) { return type == FileType::Qwm ? 1 : type == FileType::Qlv ? 2 : 0; }
 
 // The level file of the LUCID loaded into table 0 with its catalogue type; empty when the
 // catalogue lacks it, the file is no level or it fails to load (the loader has reported that).
 Sx<BLevel> LoadLevel(const LUCID& id)
 {
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(id));
-    if (!info || !IsLevelType(info->GetType()))
+    if (!info || !IsLevelFileType(info->GetType()))
         return {};
     return CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(id, info->GetType(), LevelTable));
 }
@@ -372,9 +369,9 @@ void CGameEngine::FillGamesList(BIT firstFill)
         DestroyRowIcons();
     gamesList->Reset();
     gamesList->SetExpanded(true);
-    for (const Sx<CFileInfo>& entry : CFileInfoManager::ListByType(SettingsType)) {
+    for (const Sx<CFileInfo>& entry : CFileInfoManager::ListByType(FileType::Qgs)) {
         const LUCID id = entry->GetLucid();
-        const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, SettingsType, LevelTable));
+        const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, FileType::Qgs, LevelTable));
         if (!game)
             continue;
         BITMAP* icon = MakeRowIcon(*game);
@@ -403,7 +400,7 @@ void CGameEngine::OnGameChosen(Sx<UList>& row, U32)
     if (!row || settings == nullptr)
         return;
     const LUCID id = row->Get<LUCID>(LucidCell);
-    const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, SettingsType, LevelTable));
+    const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, FileType::Qgs, LevelTable));
     if (!game)
         return;
     settings->CopyFrom(*game);

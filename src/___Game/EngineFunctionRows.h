@@ -10,6 +10,7 @@
 #include "_InstanceClasses/EngineFunctionDescriptor.h"
 
 #include <cstddef>
+#include <iterator>
 #include <initializer_list>
 
 // A short list of fixed capacity, written as a braced list.
@@ -48,13 +49,11 @@ struct EngineFunctionRow
     constexpr U08 Index() const { return U08(id >> 8); }
 };
 
-inline constexpr std::size_t EngineFunctionCount = 356;
-
 namespace EngineFunctionRowData {
 using namespace ValueType;
 
 // clang-format off
-inline constexpr EngineFunctionRow Rows[EngineFunctionCount + 1] = {
+inline constexpr EngineFunctionRow Rows[] = {
     // Category 2: input (23)
     {0x0102, "input_keytext", {Text}, {{Integer, "formatting"}, {Integer, "player"}}},
     {0x0202, "input_btntext", {Text}, {{Integer, "player"}}},
@@ -437,6 +436,10 @@ inline constexpr EngineFunctionRow Rows[EngineFunctionCount + 1] = {
 };
 // clang-format on
 } // namespace EngineFunctionRowData
+
+// The number of functions: every row but the closing one.
+inline constexpr std::size_t EngineFunctionCount = std::size(EngineFunctionRowData::Rows) - 1;
+static_assert(EngineFunctionRowData::Rows[EngineFunctionCount].id == 0, "the closing row comes last");
 
 inline constexpr const EngineFunctionRow (&EngineFunctionRows)[EngineFunctionCount + 1] = EngineFunctionRowData::Rows;
 

@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "___Game/EngineFunctions_Config.h"
 
 #include "Fwk/Config/CConfigManager.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr U32 NoFileType = 255;
 constexpr INT LoadTable = 0;
 
 CConfigManager& Store() { return CGameEngine::ScriptConfigStore(); }
@@ -250,7 +250,7 @@ S64 config_getset_int(std::string section, std::string variable, S64 value)
 U32 resources_get_filetype(std::string file_ext)
 {
     const S32 type = FileTypeOfExtension(ToLower(std::move(file_ext)));
-    return type < 0 ? NoFileType : U32(type);
+    return type < 0 ? FileType::None : U32(type);
 }
 
 QGEID resources_get_engine_id(LUCID lucid, S64)

@@ -12,5 +12,5 @@ function(quilm_add_asan_test suite)
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/asan")
   set_tests_properties(asan_${suite} PROPERTIES
                        ENVIRONMENT "QUILM_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:halt_on_error=1"
-                       TIMEOUT 600)
+                       TIMEOUT 600 LABELS asan)
 endfunction()

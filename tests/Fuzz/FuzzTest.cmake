@@ -11,5 +11,5 @@ function(quilm_add_fuzz_test fuzzer)
            COMMAND "${CMAKE_BINARY_DIR}/fuzz/fuzz_${fuzzer}" -max_total_time=5 -seed=1 -rss_limit_mb=1024
                    "${CMAKE_BINARY_DIR}/fuzz/corpus_${fuzzer}"
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
-  set_tests_properties(fuzz_${fuzzer} PROPERTIES ENVIRONMENT "QUILM_HEADLESS=1" TIMEOUT 120)
+  set_tests_properties(fuzz_${fuzzer} PROPERTIES ENVIRONMENT "QUILM_HEADLESS=1" TIMEOUT 120 LABELS fuzz)
 endfunction()

@@ -9,5 +9,5 @@ if(QUILM_HAVE_CLANG)
   add_test(NAME fuzz_container
            COMMAND "${CMAKE_BINARY_DIR}/fuzz/fuzz_container" -max_total_time=5 -seed=1 -max_len=16384 -rss_limit_mb=2048
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
-  set_tests_properties(fuzz_container PROPERTIES ENVIRONMENT "QUILM_HEADLESS=1" TIMEOUT 120)
+  set_tests_properties(fuzz_container PROPERTIES ENVIRONMENT "QUILM_HEADLESS=1" TIMEOUT 120 LABELS fuzz)
 endif()

@@ -21,6 +21,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -214,14 +215,15 @@ TEST_F(ComposeTest, FramedWindowMatchesTheImmediateReference)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel(composed, x, y)
                               << " instead of " << Pixel(reference, x, y);
     EXPECT_EQ(wrong, 0);
-    // Kept beside the test program for a look.
+    // Kept in the build's test artifacts for a look.
     std::vector<U32> shot(std::size_t(W) * H);
     for (S32 y = 0; y < H; ++y)
         for (S32 x = 0; x < W; ++x)
             shot[std::size_t(y) * W + x] = Pixel(composed, x, y) | 0xFF000000;
     const std::vector<U08> png = EncodeStoredPNG(shot.data(), W, H, W);
-    std::ofstream("tag_compose.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                             std::streamsize(png.size()));
+    std::filesystem::create_directories(QUILM_TEST_ARTIFACTS);
+    std::ofstream(std::string(QUILM_TEST_ARTIFACTS) + "/tag-compose.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     // The scene is not trivially empty: the caption blended over the frame's fill.
     EXPECT_NE(Pixel(composed, 9, 7), 0xFF202830u);
     EXPECT_EQ(Pixel(composed, 20, 50), 0xFF0000FFu);

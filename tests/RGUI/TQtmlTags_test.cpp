@@ -10,6 +10,8 @@
 
 #include "Libs/Nvwa/debug_new.h"
 
+#include "Support/QtmlMarkupFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -52,27 +54,11 @@ protected:
     }
     void TearDown() override { ResetQtmlMarkup(); }
 
-    // Lexes and links the markup; the first root of that kind.
     static LQtmlTagRef Load(const std::string& inner, const char* root = "win")
     {
-        const U32 file = AddQtmlFileName("RavenGUI\\c.qtml");
-        QtmlFileRun run;
-        EXPECT_FALSE(CRavenGuiLexer1::RunPass1("<qtml>\n" + inner + "</qtml>\n", file, run));
-        EXPECT_FALSE(CheckTagStructure(run));
-        for (LQtmlTagRef at = QtmlTagPool().GetFirstRoot(); at; at = at->GetNextSibling()) {
-            if (std::string(at->GetName()) == root)
-                return at;
-            if (at.Index() == QtmlTagPool().GetLastRoot().Index())
-                break;
-        }
-        return {};
+        return qtmlfixture::Load(inner, root, "RavenGUI\\c.qtml");
     }
-    static Sx<IQtmlTag> Build(LQtmlTagRef record)
-    {
-        LQtmlTracker tracker;
-        tracker.Reset();
-        return CreateTag(record, nullptr, tracker);
-    }
+    static Sx<IQtmlTag> Build(LQtmlTagRef record) { return qtmlfixture::Build(record); }
 };
 
 TEST_F(TagClassTest, TheFactoryBuildsTheRealClasses)

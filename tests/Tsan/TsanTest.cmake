@@ -10,5 +10,5 @@ function(quilm_add_tsan_test suite)
   add_test(NAME tsan_${suite} COMMAND "${CMAKE_BINARY_DIR}/tsan/tsan_${suite}" --gtest_brief=1
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tsan")
   set_tests_properties(tsan_${suite} PROPERTIES ENVIRONMENT "QUILM_HEADLESS=1;TSAN_OPTIONS=halt_on_error=1"
-                       TIMEOUT 300)
+                       TIMEOUT 300 LABELS tsan)
 endfunction()

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(EngineFunctionRegistryTest, RowsAsStored)
 {
-    static_assert(std::size(EngineFunctionRows) == 357);
+    static_assert(std::size(EngineFunctionRows) == EngineFunctionCount + 1);
     // The stored form, before registration: the lone none code and the single empty name.
     const EngineFunctionRow* available = FindEngineFunctionRow(0x0103);
     ASSERT_NE(available, nullptr);
@@ -51,7 +51,7 @@ TEST_F(EngineFunctionRegistryTest, RowsAsStored)
 
     // Only the closing record has id 0 and empty lists; the records keep the row order.
     const std::vector<EngineFunctionDescriptor>& records = EngineFunctionDescriptorRecords();
-    ASSERT_EQ(records.size(), 357u);
+    ASSERT_EQ(records.size(), EngineFunctionCount + 1);
     EXPECT_EQ(records.back().id, 0u);
     EXPECT_STREQ(records.back().name, "END");
     EXPECT_TRUE(records.back().resultTypes.empty() && records.back().argumentTypes.empty() &&
@@ -66,7 +66,7 @@ TEST_F(EngineFunctionRegistryTest, RowsAsStored)
 TEST_F(EngineFunctionRegistryTest, ListCountsOrderAndNames)
 {
     const std::vector<const EngineFunctionDescriptor*>& list = GetEngineFunctionDescriptorList();
-    ASSERT_EQ(list.size(), 356u);
+    ASSERT_EQ(list.size(), EngineFunctionCount);
     EXPECT_EQ(list.front()->id, 0x0102u);
     EXPECT_STREQ(list.front()->name, "input_keytext");
     EXPECT_EQ(list.back()->id, 0x0318u);
@@ -128,7 +128,7 @@ TEST_F(EngineFunctionRegistryTest, RegisteredFormHasNoLoneNone)
     }
     // A second build finds nothing to change and lists every descriptor once.
     BuildEngineFunctionRegistry();
-    EXPECT_EQ(GetEngineFunctionDescriptorList().size(), 356u);
+    EXPECT_EQ(GetEngineFunctionDescriptorList().size(), EngineFunctionCount);
     EXPECT_TRUE(Registered(0x0103).argumentTypes.empty());
 }
 

@@ -100,7 +100,7 @@ TEST_F(EngineFunctionTableTest, EverySlotCallableAndEveryBoundSlotDescribed)
         SCOPED_TRACE(d->name);
         EXPECT_TRUE(bound.count(d->id));
     }
-    EXPECT_EQ(bound.size(), 356u);
+    EXPECT_EQ(bound.size(), EngineFunctionCount);
 }
 
 TEST_F(EngineFunctionTableTest, ResultReplacesTheWholePacket)

@@ -85,7 +85,7 @@ std::vector<U08> WriteBundle(const LUCID& id, const SStampRecord& stamps,
     CFileIO io;
     {
         CanThrowScope scope;
-        (void)io.WriteHeader(ContainerMagic, BundleType, U32(entries.size()), ContainerHeaderSize);
+        (void)io.WriteHeader(ContainerMagic, FileType::Cql, U32(entries.size()), ContainerHeaderSize);
     }
     WriteHeaderRest(io, id, stamps, true);
     std::vector<std::vector<U08>> bodies;

@@ -1,8 +1,6 @@
 #include "Platform/PlatWaveOut.h"
 #include "Platform/PlatWaveQueue.h"
 
-#include "Platform/PlatLog.h"
-
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
@@ -143,16 +141,18 @@ private:
 };
 } // namespace
 
-std::unique_ptr<PlatWaveDevice> PlatWaveOutCreate(const std::string& deviceName)
+BIT PlatAlsaWaveOutAvailable(const std::string& deviceName)
 {
     snd_pcm_t* pcm = nullptr;
     const int e = OpenPcm(&pcm, deviceName);
     if (e >= 0) {
         snd_pcm_close(pcm);
-        return std::make_unique<AlsaWaveOut>(deviceName);
+        return true;
     }
-    if (ResultOf(e) != PlatWave::BadDevice)
-        return std::make_unique<AlsaWaveOut>(deviceName); // busy or refused: Init reports it
-    PlatLogLine("Audio device \"" + deviceName + "\" not found: playing into a silent sink.");
-    return PlatWaveOutNullSink();
+    return ResultOf(e) != PlatWave::BadDevice; // busy or refused: Init reports it
+}
+
+std::unique_ptr<PlatWaveDevice> PlatAlsaWaveOutCreate(const std::string& deviceName)
+{
+    return std::make_unique<AlsaWaveOut>(deviceName);
 }

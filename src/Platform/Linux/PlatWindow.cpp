@@ -7,8 +7,25 @@ namespace PlatWindow
 {
 namespace
 {
-// Tried in order; the headless row always opens.
-constexpr const PlatWindowBackend* Backends[] = {&X11WindowBackend, &HeadlessWindowBackend};
+BIT HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+BIT Always() { return true; }
+
+// The backend rows, tried in order: the first available one that opens serves; the headless row
+// always opens.
+struct WindowRow
+{
+    const char* name;
+    BIT (*available)();
+    const PlatWindowBackend* backend; // its open() is the row's create
+};
+constexpr WindowRow Backends[] = {
+    {"x11", HasDisplay, &X11WindowBackend},
+    {"headless", Always, &HeadlessWindowBackend},
+};
 
 const PlatWindowBackend* Current = &HeadlessWindowBackend;
 const PlatWindowBackend* Chosen = &HeadlessWindowBackend;
@@ -19,13 +36,10 @@ std::vector<PlatRect> Region;
 
 BIT OpenDisplay()
 {
-    const char* display = std::getenv("DISPLAY");
-    for (const PlatWindowBackend* backend : Backends) {
-        if (backend == &X11WindowBackend && !(display && *display))
-            continue;
-        if (backend->open()) {
-            Current = Chosen = backend;
-            return backend != &HeadlessWindowBackend;
+    for (const WindowRow& row : Backends) {
+        if (row.available() && row.backend->open()) {
+            Current = Chosen = row.backend;
+            return row.backend != &HeadlessWindowBackend;
         }
     }
     return false;

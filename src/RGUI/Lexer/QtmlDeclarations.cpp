@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "RGUI/Lexer/QtmlDeclarations.h"
 
 #include "Fwk/CanThrow.h"
@@ -22,7 +23,6 @@ using CRavenGUI::QtmlDefault;
 
 namespace
 {
-constexpr U32 FontFileType = 14;
 constexpr std::array<std::string_view, 5> StretchModes = {"", "hstretch", "vstretch", "mhstretch", "mvstretch"};
 
 BIT Named(const LQtmlAttr& attr, const char* name) { return std::strcmp(attr.GetName(), name) == 0; }
@@ -131,7 +131,7 @@ BIT DeclareFont(const std::string& name, U32 theme, const LQtmlAttr& first, cons
     try {
         CanThrowScope scope;
         const LUCID id = LUCIDFromText(lucid->GetValue());
-        entry.font = CGameDataMaster::Load(id, FontFileType, 0);
+        entry.font = CGameDataMaster::Load(id, FileType::Qft, 0);
     } catch (exception& failure) {
         // A text too short for a LUCID: the entry keeps no font.
         LogLine("The font \"" + LogQuoted(name) + "\" has no valid LUCID: " + failure.message);

@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
 
 #include "Fwk/PngImages.h"
@@ -16,7 +17,6 @@ constexpr U32 FrameImageChunk = 3;
 constexpr U32 PaletteVariantsChunk = 8;
 constexpr U32 BoxesChunk = 9;
 constexpr U32 ObjectDataChunk = 10;
-constexpr U32 TileSetType = 12;
 constexpr INT ThumbnailTable = 3;
 
 S32 ReadS32(CFileIO& io) { return S32(io.ReadSBE(4)); }
@@ -166,6 +166,6 @@ Sx<IGameData> CQpxHandler::Load(const Sx<CFileInfo>& info, INT table)
     Sx<IGameData> loaded = ReadGameFile<DSprite>("virtual Sx<IGameData> CQpxHandler::Load(Sx<CFileInfo>, INT)", info,
                                                  [](CFileIO& io, DSprite& sprite) { ReadSprite(io, sprite); });
     if (loaded && table == ThumbnailTable)
-        static_cast<DSprite*>(loaded.Get())->MakeThumbnails(info->GetType() == TileSetType);
+        static_cast<DSprite*>(loaded.Get())->MakeThumbnails(info->GetType() == FileType::Qts);
     return loaded;
 }

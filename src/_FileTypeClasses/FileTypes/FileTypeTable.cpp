@@ -23,36 +23,46 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// The reader of physics sets joins its row here.
+// One row per type id, in the order of FileTypeIds.h: the extension and the factory of its
+// handler, null for a type without a reader.
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
-    {"qlm", &Refuse<QlmRefusal>},
-    {"cql", &Refuse<CqlRefusal>},
-    {"qgs", &Make<CQgsHandler>},
-    {"qlv", &Make<CQlvHandler>},
-    {"qpx", &Make<CQpxHandler>},
-    {"qms", &Make<CQmsHandler>},
-    {"qss", &Make<CQssHandler>},
-    {"qph", nullptr},
-    {"qpt", &Make<CQptHandler>},
-    {"qlo", &Make<CQloHandler>},
-    {"qas", &Make<CQasHandler>},
-    {"qap", &Make<CQapHandler>},
-    {"qts", &Make<CQpxHandler>},
-    {"qbg", &Make<CQpxHandler>},
-    {"qft", &Make<CQpxHandler>},
-    {"qgl", &Make<CQlvHandler>},
-    {"qsc", &Make<CQlvHandler>},
-    {"qls", &Make<CQlvHandler>},
-    {"qwm", &Make<CQlvHandler>},
-    {"qdt", nullptr},
-    {"qpb", &Make<CQptHandler>},
-    {"qxo", &Refuse<ClipboardRefusal>},
-    {"qxt", &Refuse<ClipboardRefusal>},
-    {"qxp", &Refuse<ClipboardRefusal>},
-    {"qsx", &Make<CQsxHandler>},
-    {"qli", &Make<CQliHandler>},
-    {"qxh", &Refuse<ClipboardRefusal>},
+    {FileType::Qlm, "qlm", &Refuse<QlmRefusal>},
+    {FileType::Cql, "cql", &Refuse<CqlRefusal>},
+    {FileType::Qgs, "qgs", &Make<CQgsHandler>},
+    {FileType::Qlv, "qlv", &Make<CQlvHandler>},
+    {FileType::Qpx, "qpx", &Make<CQpxHandler>},
+    {FileType::Qms, "qms", &Make<CQmsHandler>},
+    {FileType::Qss, "qss", &Make<CQssHandler>},
+    {FileType::Qph, "qph", nullptr},
+    {FileType::Qpt, "qpt", &Make<CQptHandler>},
+    {FileType::Qlo, "qlo", &Make<CQloHandler>},
+    {FileType::Qas, "qas", &Make<CQasHandler>},
+    {FileType::Qap, "qap", &Make<CQapHandler>},
+    {FileType::Qts, "qts", &Make<CQpxHandler>},
+    {FileType::Qbg, "qbg", &Make<CQpxHandler>},
+    {FileType::Qft, "qft", &Make<CQpxHandler>},
+    {FileType::Qgl, "qgl", &Make<CQlvHandler>},
+    {FileType::Qsc, "qsc", &Make<CQlvHandler>},
+    {FileType::Qls, "qls", &Make<CQlvHandler>},
+    {FileType::Qwm, "qwm", &Make<CQlvHandler>},
+    {FileType::Qdt, "qdt", nullptr},
+    {FileType::Qpb, "qpb", &Make<CQptHandler>},
+    {FileType::Qxo, "qxo", &Refuse<ClipboardRefusal>},
+    {FileType::Qxt, "qxt", &Refuse<ClipboardRefusal>},
+    {FileType::Qxp, "qxp", &Refuse<ClipboardRefusal>},
+    {FileType::Qsx, "qsx", &Make<CQsxHandler>},
+    {FileType::Qli, "qli", &Make<CQliHandler>},
+    {FileType::Qxh, "qxh", &Refuse<ClipboardRefusal>},
 }};
+
+constexpr BIT RowsFollowTheIds()
+{
+    for (U32 type = 0; type < FileTypeCount; ++type)
+        if (FileTypes[type].type != type || FileTypes[type].extension == nullptr)
+            return false;
+    return true;
+}
+static_assert(RowsFollowTheIds(), "the file-type rows follow the ids of FileTypeIds.h, one row each");
 } // namespace
 
 std::string_view FileTypeExtension(U32 type) { return type < FileTypeCount ? FileTypes[type].extension : ""; }

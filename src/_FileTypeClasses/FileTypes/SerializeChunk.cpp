@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 
 #include "Fwk/CFileIO.h"
@@ -15,11 +16,6 @@
 
 namespace {
 
-constexpr U32 BackgroundImageType = 13;
-constexpr U32 TileSetType = 12;
-constexpr U32 PhysicsSetType = 8;
-constexpr U32 SpriteType = 4;
-constexpr U32 EngineType = 9;
 constexpr INT EngineTable = 0;
 constexpr U64 SkippedRecordSize = 36;
 constexpr U64 SegmentRecordSize = 56;
@@ -31,7 +27,7 @@ BIT IsZero(const LUCID& id)
 
 Sx<BLevelObjectEngine> LoadEngine(const LUCID& id)
 {
-    return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(id, EngineType, EngineTable));
+    return CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(id, FileType::Qlo, EngineTable));
 }
 
 // A counted list of U64 words appended to the vector; the count checked against the bytes left.
@@ -183,7 +179,7 @@ can_throw_t ReadBackground(CFileIO& file, const Sx<BLevelBackground>& layer, INT
     layer->SetFirstRate(file.ReadF64());
     layer->SetSecondRate(file.ReadF64());
     const LUCID image = file.ReadLUCID();
-    layer->SetImage(CGameDataMaster::Load(image, BackgroundImageType, table));
+    layer->SetImage(CGameDataMaster::Load(image, FileType::Qbg, table));
     return {};
 }
 
@@ -218,7 +214,7 @@ can_throw_t ReadObjects(CFileIO& file, const Sx<BLevelObject>& object, INT table
     o.SetText(file.ReadString());
 
     const LUCID spriteId = file.ReadLUCID();
-    const Sx<DSprite> sprite = CGameDataMaster::Get<DSprite>(CGameDataMaster::Load(spriteId, SpriteType, table));
+    const Sx<DSprite> sprite = CGameDataMaster::Get<DSprite>(CGameDataMaster::Load(spriteId, FileType::Qpx, table));
     o.SetSprite(sprite);
     const U32 animation = U32(file.ReadUBE(4));
     // A number past the sprite's animations, or no sprite, leaves no animation; the number stays.
@@ -271,7 +267,7 @@ can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table
     layer->SetScrollOffsetX(layer->GetX());
     layer->SetScrollOffsetY(layer->GetY());
     const LUCID set = file.ReadLUCID();
-    layer->SetTileSet(CGameDataMaster::Load(set, TileSetType, table));
+    layer->SetTileSet(CGameDataMaster::Load(set, FileType::Qts, table));
     const auto [w, h] = ReadGridSize(file);
     const auto& tiles = layer->GetTileSet()->Entries;
     if (tiles.empty())
@@ -292,7 +288,7 @@ can_throw_t ReadPhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer, INT table
     layer->SetScrollOffsetX(layer->GetX());
     layer->SetScrollOffsetY(layer->GetY());
     const LUCID set = file.ReadLUCID();
-    layer->MakePhysSet(CGameDataMaster::Load(set, PhysicsSetType, table));
+    layer->MakePhysSet(CGameDataMaster::Load(set, FileType::Qpt, table));
     const auto [w, h] = ReadGridSize(file);
     const BLevelPhysSet& physics = *layer->GetPhysSet();
     const auto& shapes = physics.Entries;

@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "_InstanceClasses/Audio/CAudioFile.h"
 
 #include "Fwk/FilePaths.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-constexpr U32 EmbeddedAudioType = 10;
 constexpr INT EmbeddedAudioTable = 2;
 
 using StreamerFactory = IAudioStreamer* (*)();
@@ -46,7 +46,7 @@ BIT IsPlainName(const std::string& name)
 // The bytes of an embedded-audio file into `image`; false when the registry yields nothing.
 BIT CopyEmbedded(const LUCID& id, CFileIO& image)
 {
-    const QGEID handle = CGameDataMaster::Load(id, EmbeddedAudioType, EmbeddedAudioTable);
+    const QGEID handle = CGameDataMaster::Load(id, FileType::Qas, EmbeddedAudioTable);
     const Sx<DEmbeddedAudio> audio = CGameDataMaster::Get<DEmbeddedAudio>(handle);
     if (!audio)
         return false;

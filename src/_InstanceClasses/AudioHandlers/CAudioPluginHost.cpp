@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "_InstanceClasses/AudioHandlers/CAudioPluginHost.h"
 
 #include "Fwk/FilePaths.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr U32 PluginPackType = 11;
 constexpr const char* Caption = "QAP Error_!!";
 constexpr const char* NotReady = "Plugins not ready. Call PreparePlugins first!";
 constexpr const char* BadIndex = "plugin_index out of bounds";
@@ -170,7 +170,7 @@ INT CAudioPluginHost::PreparePlugins(const std::string& file, QapWindow window)
             continue;
         }
         const Sx<DAudioPlugin> plugins =
-            CGameDataMaster::Get<DAudioPlugin>(CGameDataMaster::Load(checked_string(pack), PluginPackType, 0));
+            CGameDataMaster::Get<DAudioPlugin>(CGameDataMaster::Load(checked_string(pack), FileType::Qap, 0));
         if (!plugins)
             continue;
         (void)plugins->SavePlugins(folder);

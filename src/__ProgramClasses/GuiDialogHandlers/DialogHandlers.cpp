@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
 
 #include "__ProgramClasses/GuiDialogHandlers/HConfigInput.h"
@@ -37,8 +38,6 @@ LUCID currentGameLucid{};
 
 namespace
 {
-constexpr U32 ObjectEngineType = 9;
-constexpr U32 FontType = 14;
 // The GUI state register that holds 1 while a game runs; the games list shows while it is 0.
 constexpr S32 GameStateRegister = 2;
 constexpr U32 FullScreenKey = 1;
@@ -115,7 +114,7 @@ void SetupDialogHandlers()
 {
     (void)CRavenGUI::SetGuiState(GameStateRegister, 0);
     for (const BuiltInEngine& engine : BuiltInEngines)
-        (void)CGameDataMaster::Make(checked_string(engine.path), ObjectEngineType, 0, engine.index,
+        (void)CGameDataMaster::Make(checked_string(engine.path), FileType::Qlo, 0, engine.index,
                                     BuiltInLucid(engine.lucid));
     if (DGameSettings* settings = CEngine::GameSettings()) {
         settings->defaultEngineLucid = BuiltInLucid(DefaultObjectEngine);
@@ -125,7 +124,7 @@ void SetupDialogHandlers()
     BuildEngineFunctionRegistry();
     CRender::SetViewportActive(0);
     for (std::size_t row = 0; row < BuiltInFonts.size(); ++row) {
-        const QGEID font = CGameDataMaster::Load(BuiltInLucid(BuiltInFonts[row]), FontType, 0);
+        const QGEID font = CGameDataMaster::Load(BuiltInLucid(BuiltInFonts[row]), FileType::Qft, 0);
         if (row == FontT20Row)
             fontT20 = font;
         else if (row == FontN12Row)

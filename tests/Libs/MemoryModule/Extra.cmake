@@ -11,3 +11,6 @@ target_compile_definitions(${name} PRIVATE
   "MEMORY_FIXTURE_PLAIN=\"$<TARGET_FILE:memory_fixture_plain>\"")
 # The test libraries import their event functions from the test program.
 set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+# The ELF export reader's fuzz target, run for a short budget as a test of its own.
+include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
+quilm_add_fuzz_test(ElfExports)

@@ -55,11 +55,12 @@ unsigned long FindTopLevel(Display* display, const char* name)
     });
 }
 
-// Kept beside the program for a look afterwards.
+// Kept in the build's test artifacts for a look afterwards.
 void SavePpm(const std::vector<std::uint32_t>& rgb, int w, int h, const std::string& path)
 {
     if (rgb.size() != std::size_t(w) * std::size_t(h))
         return;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << w << " " << h << "\n255\n";
     for (const std::uint32_t p : rgb)
@@ -345,7 +346,7 @@ TEST_F(Program, ACloseSignalEndsTheErrorBoxAndTheProgramShutsDownInOrder)
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, box, &attributes))
         SavePpm(CaptureWindow(box, 0, 0, attributes.width, attributes.height), attributes.width, attributes.height,
-                (fs::path(QUILM_PROGRAM_PATH).parent_path() / "error-box-before-sigterm.ppm").string());
+                (fs::path(QUILM_TEST_ARTIFACTS) / "error-box-before-sigterm.ppm").string());
     XCloseDisplay(display);
 
     kill(pid, SIGTERM);

@@ -8,6 +8,8 @@
 
 #include "Fwk/CanThrow.h"
 
+#include "Support/QtmlMarkupFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,28 +114,11 @@ protected:
             SetTagClassRow(row, nullptr);
     }
 
-    // Lexes and links the markup; the first root named `root` (by kind).
     static LQtmlTagRef Load(const std::string& inner, const char* root = "win")
     {
-        const U32 file = AddQtmlFileName("RavenGUI\\f.qtml");
-        QtmlFileRun run;
-        EXPECT_FALSE(CRavenGuiLexer1::RunPass1("<qtml>\n" + inner + "</qtml>\n", file, run));
-        EXPECT_FALSE(CheckTagStructure(run));
-        for (LQtmlTagRef at = QtmlTagPool().GetFirstRoot(); at; at = at->GetNextSibling()) {
-            if (std::string(at->GetName()) == root)
-                return at;
-            if (at.Index() == QtmlTagPool().GetLastRoot().Index())
-                break;
-        }
-        return {};
+        return qtmlfixture::Load(inner, root, "RavenGUI\\f.qtml");
     }
-
-    static Sx<IQtmlTag> Build(LQtmlTagRef record)
-    {
-        LQtmlTracker tracker;
-        tracker.Reset();
-        return CreateTag(record, nullptr, tracker);
-    }
+    static Sx<IQtmlTag> Build(LQtmlTagRef record) { return qtmlfixture::Build(record); }
 };
 
 TEST_F(FactoryTest, KindNamesPickTheRows)

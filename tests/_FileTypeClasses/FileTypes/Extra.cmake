@@ -12,7 +12,7 @@ quilm_add_fuzz_test(AudioGroup)
 quilm_add_fuzz_test(Handlers)
 if(TEST fuzz_Handlers)
   add_test(NAME fuzz_Handlers_seeds COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-  set_tests_properties(fuzz_Handlers_seeds PROPERTIES FIXTURES_SETUP handler_seeds
+  set_tests_properties(fuzz_Handlers_seeds PROPERTIES FIXTURES_SETUP handler_seeds LABELS fuzz
     ENVIRONMENT "QUILM_HEADLESS=1;QUILM_HANDLER_SEEDS=${CMAKE_BINARY_DIR}/fuzz/corpus_Handlers")
   set_tests_properties(fuzz_Handlers PROPERTIES FIXTURES_REQUIRED handler_seeds)
 endif()
@@ -23,7 +23,7 @@ quilm_add_fuzz_test(Level)
 if(TEST fuzz_Level)
   add_test(NAME fuzz_Level_seeds COMMAND ${name} --gtest_brief=1 --gtest_filter=QlvHandler.*
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-  set_tests_properties(fuzz_Level_seeds PROPERTIES FIXTURES_SETUP level_seeds
+  set_tests_properties(fuzz_Level_seeds PROPERTIES FIXTURES_SETUP level_seeds LABELS fuzz
     ENVIRONMENT "QUILM_HEADLESS=1;QUILM_HANDLER_SEEDS=${CMAKE_BINARY_DIR}/fuzz/corpus_Level")
   set_tests_properties(fuzz_Level PROPERTIES FIXTURES_REQUIRED level_seeds)
 endif()

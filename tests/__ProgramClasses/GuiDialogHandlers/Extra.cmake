@@ -10,4 +10,4 @@ target_link_libraries(dialog_statics_probe PRIVATE quilm_engine)
 set_target_properties(dialog_statics_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
 add_test(NAME dialog_statics_at_exit COMMAND dialog_statics_probe)
 set_tests_properties(dialog_statics_at_exit PROPERTIES PASS_REGULAR_EXPRESSION "Zero Leaks! Awesome!"
-                     FAIL_REGULAR_EXPRESSION "not at its start value|memory leaks found")
+                     FAIL_REGULAR_EXPRESSION "not at its start value|memory leaks found" LABELS dialogs)

@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "Main/Engine/Audio/CAudio.h"
 
 #include "Main/Engine/Audio/CAudioLocal.h"
@@ -12,7 +13,6 @@ namespace
 using Local::S;
 using Local::State;
 
-constexpr U32 MusicGroupType = 5;
 constexpr const char* Neutral = "ERROR";
 
 CAudioInstance* Find(MUSIC m, const char* where) { return Local::Find(S().music, m, where, "MUSIC"); }
@@ -35,7 +35,7 @@ QGEID Music_Init(const LUCID& group)
 {
     if (!S().available)
         return NoQGEID;
-    return CGameDataMaster::Load(group, MusicGroupType, 0);
+    return CGameDataMaster::Load(group, FileType::Qms, 0);
 }
 
 MUSIC Music_Load(QGEID g, U32 n)

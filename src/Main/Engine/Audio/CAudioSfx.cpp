@@ -1,3 +1,4 @@
+#include "Fwk/FileTypeIds.h"
 #include "Main/Engine/Audio/CAudio.h"
 
 #include "Main/Engine/Audio/CAudioLocal.h"
@@ -14,7 +15,6 @@ using Local::Live;
 using Local::S;
 using Local::State;
 
-constexpr U32 SfxGroupType = 6;
 constexpr SOUND None = 0xFFFFFFFF;
 constexpr const char* Neutral = "ERROR";
 
@@ -40,7 +40,7 @@ QGEID Sfx_Init(const LUCID& lucid)
 {
     if (!S().available)
         return NoQGEID;
-    const QGEID id = CGameDataMaster::Load(lucid, SfxGroupType, 0);
+    const QGEID id = CGameDataMaster::Load(lucid, FileType::Qss, 0);
     const Sx<DAudioGroup> group = Local::Group(id);
     if (!group)
         return ReportError("static QGEID CAudio::Sfx_Init(LUCID)", NoQGEID, NoGroupText(id));

@@ -1,5 +1,6 @@
 // Button profiles (".xbp") and device maps (".xdq"): the container header, then the body; no
 // chunks and no digest. Every integer is big-endian.
+#include "Fwk/FileTypeIds.h"
 #include "Main/Engine/Input/CInputLocal.h"
 
 #include "Fwk/CFileIO.h"
@@ -15,8 +16,6 @@ using Local::PlayerAt;
 using Local::S;
 
 constexpr const char* Magic = "QUILM";
-constexpr U32 ProfileType = 0xFD;
-constexpr U32 DeviceMapType = 0xFE;
 constexpr U32 HeaderSize = 64;
 constexpr const char* NotAProfile = "Data is not a QUILM Button Profile (*.xbp) file.";
 constexpr const char* NotADeviceMap = "Data is not a QUILM Device Map (*.xdq) file.";
@@ -93,7 +92,7 @@ void WriteDevices(CFileIO& file, const Local::DeviceList& list)
 can_throw_t SaveButtonProfile_(CFileIO& file, U32 player, BIT passOn)
 {
     return Guarded(passOn, [&] {
-        WriteHeader(file, ProfileType);
+        WriteHeader(file, FileType::ButtonProfile);
         if (CInputPlayer* p = PlayerAt(player))
             p->WriteMaps(file);
     });
@@ -102,7 +101,7 @@ can_throw_t SaveButtonProfile_(CFileIO& file, U32 player, BIT passOn)
 can_throw_t LoadButtonProfile_(CFileIO& file, U32 player, BIT passOn)
 {
     return Guarded(passOn, [&] {
-        ReadHeader(file, ProfileType, NotAProfile);
+        ReadHeader(file, FileType::ButtonProfile, NotAProfile);
         if (CInputPlayer* p = PlayerAt(player))
             (void)p->ReadMaps(file);
     });
@@ -112,7 +111,7 @@ can_throw_t SaveDeviceMap_(CFileIO& file, BIT passOn)
 {
     return Guarded(passOn, [&] {
         Local::State& s = S();
-        WriteHeader(file, DeviceMapType);
+        WriteHeader(file, FileType::DeviceMap);
         // Map indices count down from FFFFFFFF in file order, so 0 always means no link.
         const U32 n = U32(s.attached.size());
         for (U32 i = 0; i < n; ++i)
@@ -141,7 +140,7 @@ can_throw_t LoadDeviceMap_(CFileIO& file, BIT passOn)
 {
     return Guarded(passOn, [&] {
         Local::State& s = S();
-        ReadHeader(file, DeviceMapType, NotADeviceMap);
+        ReadHeader(file, FileType::DeviceMap, NotADeviceMap);
         for (auto& player : s.players)
             for (U32 slot = 0; slot < SlotCount; ++slot)
                 player->UnlinkDevice(slot);

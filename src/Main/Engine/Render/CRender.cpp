@@ -8,6 +8,7 @@
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRenderLocal.h"
 #include "Main/Engine/Render/GameView.h"
+#include "Main/Types/BitmapLifetime.h"
 #include "RGUI/Sx/Sx.h"
 
 #include <vector>
@@ -28,6 +29,9 @@ struct State
     S32 scaleMode = 0;
     BIT coverMenu = false;
     BIT viewportActive = false;
+    // A bitmap destroyed after the renderer's statics (an exit handler's shut-down) has no
+    // render mode left to tell.
+    ~State() { SetBitmapForgetter(nullptr); }
 };
 
 State& S()

@@ -25,6 +25,7 @@ struct ImmediateState
     S32 marqueeW = 0, marqueeH = 0;
     // Source bitmap -> its prepared copy; an entry goes when its source is destroyed.
     std::unordered_map<const BITMAP*, BITMAP*> prepared;
+    ~ImmediateState() { SetBitmapForgetter(nullptr); }
 };
 
 ImmediateState& I()
