@@ -63,8 +63,8 @@ constexpr int ConfigX = OX + 66, VideoY = OY + 98;
 constexpr int VideoLeft = (1280 - 400) / 2 + 4, VideoTop = (1024 - 250) / 2 + 24;
 constexpr int NumberX = VideoLeft + 192 + 150, NumberY = VideoTop + 84 + 10;
 constexpr int CancelX = VideoLeft + 392 - 96 - 40, CancelY = VideoTop + 222 - 8 - 10;
-// The demo game's icon colour; the list's image box may blend it one step darker.
-constexpr std::uint32_t DemoIcon = 0xFAC828;
+// The sky of the demo game's icon; the list's image box may blend it one step darker.
+constexpr std::uint32_t DemoIcon = 0x60A0E8;
 // The user a read-only program folder is run as.
 constexpr const char* Nobody = "65534";
 
