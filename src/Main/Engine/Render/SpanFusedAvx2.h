@@ -55,4 +55,6 @@ BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, Fused
 // The HD add of a span whose A, B and output are forward rows: all of it, or 0 where A or B
 // overlaps the output other than in place.
 U32 RunHdAdd(const SpanJob& job);
+// The HD fast alpha (HDA) of such a span, as RunHdAdd.
+U32 RunHdOver(const SpanJob& job);
 } // namespace SpanFusedAvx2

@@ -209,11 +209,11 @@ protected:
 };
 } // namespace
 
-// The fused loop of the copies, ADD, AVD, MUL, OVL and the HD add under every flag set it takes,
+// The fused loop of the copies, ADD, AVD, MUL, OVL, the HD add and fast alpha under every flag set it takes,
 // and the staged pipeline for those it leaves, equal the model.
 TEST_P(FusedForms, FusedSpansMatchTheModel)
 {
-    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 153u})
+    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 152u, 153u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
@@ -257,7 +257,7 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
             tables.sourceCount = 1;
             pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
                       expected);
-            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 153u})
+            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 152u, 153u})
                 for (const U32 flags : flagSets) {
                     const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
                     ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
@@ -340,15 +340,15 @@ TEST(DrawOpsVector, SourceOverlappingItsRowDrawsAsInTheAvx2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx512))
         GTEST_SKIP() << "no AVX-512 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44, {1, 3, 18, 153});
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44, {1, 3, 18, 152, 153});
 }
 
-// The AVX2 form's HD add leaves such spans to the SSE2 form in the same way.
-TEST(DrawOpsVector, HdAddFromAnOverlappingSourceDrawsInTheAvx2FormAsInTheSse2Form)
+// The AVX2 form's HD add and fast alpha leave such spans to the SSE2 form in the same way.
+TEST(DrawOpsVector, HdAddAndAlphaFromAnOverlappingSourceDrawInTheAvx2FormAsInTheSse2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx2))
         GTEST_SKIP() << "no AVX2 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {153});
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {152, 153});
 }
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
@@ -371,4 +371,49 @@ TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
             DrawOpsHd::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), slow.data(), count});
             ASSERT_EQ(fast, slow) << "count " << count << " spacing " << spacing;
         }
+}
+
+// The HD add and fast alpha drawn in a form over every source alpha with every (source, target)
+// byte pair in every colour byte, in spans of lengths that end in each form's tail, against
+// their scalar cores.
+TEST_P(FusedForms, HdSpansEqualTheScalarCoresOnAllBytes)
+{
+    std::vector<U32> a, b;
+    for (U32 w = 0; w < 256; ++w)
+        for (U32 i = 0; i < 65536; i += 3)
+            for (U32 k = 0; k < 3; ++k) {
+                if (k == 0) {
+                    a.push_back(w << 24);
+                    b.push_back((i * 40503u) & 0xFF000000);
+                }
+                const U32 pair = (i + k) & 0xFFFF;
+                a.back() |= (pair & 0xFF) << (8 * k);
+                b.back() |= (pair >> 8) << (8 * k);
+            }
+    const U32 lengths[] = {4093, 31, 4096, 7, 1000, 17};
+    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
+    U32 cell[2] = {};
+    for (const auto& [op, scalar] : {std::pair<U32, OpCore>{152, DrawOpsHd::FastAlpha}, {153, DrawOpsHd::Add}}) {
+        std::vector<U32> drawn = b, expected(b.size());
+        CoreContext context;
+        scalar(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), expected.data(), U32(b.size())});
+        for (U64 start = 0, n = 0; start < a.size(); start += lengths[n++ % 6]) {
+            const U32 length = U32(std::min<U64>(lengths[n % 6], a.size() - start));
+            const DrawSource source{a.data() + start, length};
+            DrawTables tables;
+            tables.sources = &source;
+            tables.sourceCount = 1;
+            SpanPipeline::FrameRows rows;
+            rows.readRow = rows.writeRow = drawn.data() + start;
+            for (U32 k = 0; k < 6; ++k)
+                rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
+            rows.clipWidth = length;
+            const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
+            const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST, 0};
+            SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+        }
+        for (U64 i = 0; i < b.size(); ++i)
+            ASSERT_EQ(drawn[i], expected[i]) << "op " << op << " pixel " << i << " a " << std::hex << a[i] << " b "
+                                             << b[i];
+    }
 }
