@@ -251,20 +251,29 @@ void AllegroBlit(benchmark::State& state)
 }
 BENCHMARK(AllegroBlit)->ArgNames({"kind", "mem"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
-// memcpy of the same rows: the bandwidth limit.
+// memcpy of the same rows: the bandwidth limit. range(1) 1: from memory the frame is restored,
+// untimed, after each pass over its rows, as for Span and Pixman, so that the row copies meet the
+// caches as theirs do (the restore's 8 MiB pass evicts much of the source frame).
 void Memcpy(benchmark::State& state)
 {
     Surface surface(state.range(0) != 0);
+    const BIT restore = state.range(1) != 0;
+    const std::vector<U32> generated(surface.target.data(), surface.target.data() + surface.target.size());
     U32 row = 0;
     for (auto _ : state) {
         std::memcpy(surface.target.data() + U64(row) * surface.width, surface.source.data() + U64(row) * surface.width,
                     surface.width * 4);
         row = row + 1 == surface.rows ? 0 : row + 1;
         benchmark::ClobberMemory();
+        if (restore && row == 0) {
+            state.PauseTiming();
+            std::copy(generated.begin(), generated.end(), surface.target.data());
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations() * surface.width);
 }
-BENCHMARK(Memcpy)->ArgNames({"mem"})->Arg(0)->Arg(1);
+BENCHMARK(Memcpy)->ArgNames({"mem", "restore"})->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
 void FrameMemcpy(benchmark::State& state)
 {
