@@ -36,11 +36,14 @@ void Store(U32* p, __m512i v) { _mm512_storeu_si512(p, v); }
 // The first `count` lanes (1..16).
 __mmask16 Lanes(U32 count) { return static_cast<__mmask16>((1u << count) - 1); }
 
-// The pixels that are not transparent: alpha not 0 and rgb not magic pink.
+// The pixels that are not transparent: alpha not 0 and rgb not magic pink. Each byte of z is 1
+// where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0: z
+// is below 0x00010101 exactly where alpha is not 0 and the rgb bytes are not all pink's. One
+// comparison into a mask register, not two.
 [[gnu::always_inline]] inline __mmask16 Kept(__m512i p)
 {
-    const __mmask16 alpha = _mm512_test_epi32_mask(p, Splat(0xFF000000));
-    return _mm512_mask_cmpneq_epi32_mask(alpha, _mm512_or_si512(p, Splat(0xFF000000)), Splat(0xFFFF00FF));
+    const __m512i z = _mm512_subs_epu8(_mm512_set1_epi8(1), _mm512_xor_si512(p, Splat(0x00FF00FF)));
+    return _mm512_cmplt_epu32_mask(z, Splat(0x00010101));
 }
 
 // `count` pixels of A from pixel i on (16, or fewer under a lane mask): a forward row, one read

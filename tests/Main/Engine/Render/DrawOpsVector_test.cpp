@@ -217,10 +217,10 @@ TEST_P(FusedForms, FusedSpansMatchTheModel)
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
-// Long spans of opaque pixels with transparent ones (magic pink, alpha 0 with any red, and the
-// pink look-alike 0x..0000FF that the coarse tests let through) in A or B at every density from
-// none to most, A at every offset from a 16-byte boundary: blocks with and without them, and
-// the tails of every vector width, equal the model.
+// Long spans of opaque pixels with transparent ones (magic pink, alpha 0 with any red) and pink's
+// look-alikes (0x..0000FF, which the coarse tests let through; pink one bit off) in A or B at
+// every density from none to most, A at every offset from a 16-byte boundary: blocks with and
+// without them, and the tails of every vector width, equal the model.
 TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
 {
     std::mt19937 random(31);
@@ -229,11 +229,13 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
         return (p & 0x00FFFFFF) == 0x00FF00FF ? p ^ 1 : p;
     };
     const auto rare = [&]() -> U32 {
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0: return 0x00FF00FF | (random() & 0xFF000000);
         case 1: return random() & 0x00FFFFFF;
         case 2: return 0x00FF0000 | (random() & 0x0000FFFF);
-        default: return 0xFF0000FF | (random() & 0x00FF0000);
+        case 3: return 0xFF0000FF | (random() & 0x00FF0000);
+        // Magic pink one bit off in any colour byte, under an alpha that is not 0.
+        default: return (0x00FF00FF ^ (1u << (random() % 24))) | (1 + random() % 255) << 24;
         }
     };
     const U32 flagSets[] = {0, FlagInvertA | FlagInvertB | FlagInvertResult, FlagInvertB, FlagAlphaBlend,
