@@ -5,6 +5,7 @@
 // and memcpy as the bandwidth limit. bench/README.md holds a run's table.
 #include "Main/Engine/Render/DrawOpInterpreter.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
+#include "Main/Engine/Render/SpanFused.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -138,6 +139,23 @@ void SpanArguments(benchmark::internal::Benchmark* b)
             b->Args({op, flags, memory});
 }
 BENCHMARK(Span)->ArgNames({"op", "flags", "mem"})->Apply(SpanArguments);
+
+// Span with the fused loop's widest form limited: range(3) 0 SSE2, 1 AVX2, 2 AVX-512 (skipped
+// where the CPU lacks it); the ops of the fused loop's wide forms.
+void SpanInForm(benchmark::State& state)
+{
+    const auto form = static_cast<SpanFused::Form>(state.range(3));
+    if (!SpanFused::Supported(form)) {
+        state.SkipWithError("the CPU lacks the form");
+        return;
+    }
+    SpanFused::UseForms(form);
+    Span(state);
+    SpanFused::UseForms(SpanFused::Form::Avx512);
+}
+BENCHMARK(SpanInForm)
+    ->ArgNames({"op", "flags", "mem", "form"})
+    ->ArgsProduct({{1, 2, 18, 152, 153}, {0}, {0, 1}, {0, 1, 2}});
 
 // The fixed cost of a command: spans of 1 and 8 pixels.
 void ShortSpan(benchmark::State& state)
