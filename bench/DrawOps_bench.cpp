@@ -293,6 +293,32 @@ void Memcpy(benchmark::State& state)
 }
 BENCHMARK(Memcpy)->ArgNames({"mem", "restore"})->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
+// The plain copy of a 1024-pixel row in cache and memcpy of it, the source 4 bytes past a 4 KiB
+// boundary and the target range(1) bytes past the source's offset from one: range(0) 0 the span,
+// 1 memcpy. The library's string move slows down many times where the target lies a little
+// ahead of the source modulo 4 KiB (its loads then wait on the stores before them).
+void CopyAtOffset(benchmark::State& state)
+{
+    const BIT peer = state.range(0) != 0;
+    const U32 ahead = static_cast<U32>(state.range(1));
+    PlacedPixels source(Pixels(1024, 1), 4), target(Pixels(1024, 2), 4 + ahead);
+    const DrawSource entry{source.data(), 1024};
+    DrawTables tables;
+    tables.sources = &entry;
+    tables.sourceCount = 1;
+    auto placed = std::make_unique<PlacedBlitter>();
+    const DrawCommand command{SourceWord(0), SpanWord(0, 1024), 1 | OPF_DEST, 0};
+    for (auto _ : state) {
+        if (peer)
+            std::memcpy(target.data(), source.data(), 1024 * sizeof(U32));
+        else
+            placed->blitter.Draw(command, target.data(), 1024, {}, tables);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+BENCHMARK(CopyAtOffset)->ArgNames({"memcpy", "ahead"})->ArgsProduct({{0, 1}, {12, 16, 64, 1024}});
+
 void FrameMemcpy(benchmark::State& state)
 {
     Surface surface(true);

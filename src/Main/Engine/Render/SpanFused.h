@@ -25,6 +25,12 @@ BIT Supported(Form form);
 // Runs the widest form the CPU has up to `widest` (the default: the widest it has); for tests.
 void UseForms(Form widest);
 
+// Copies `count` pixels from `from` to `out` in the AVX2 form where the CPU has it, the two do
+// not overlap and the span is long enough; false where it copied nothing. The library's copy of
+// a row a few hundred pixels long or more is a string move, which on some CPUs runs many times
+// slower when the two rows lie at different offsets from a cache line.
+BIT CopyPixels(U32* out, const U32* from, U32 count);
+
 // Runs the span fused where the operation, its flags and its streams allow (A forward, mirrored
 // or one colour; B and the output forward rows); returns how many pixels it ran: all or none.
 // The HD add and fast alpha run here only in the AVX-512 and AVX2 forms.

@@ -11,6 +11,7 @@
 #ifdef __AVX2__
 #include <immintrin.h>
 
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -372,6 +373,24 @@ U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
 
 U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
 
+void CopyPixels(U32* out, const U32* from, U32 count)
+{
+    // The first eight pixels unaligned, then stores on 32-byte boundaries, the last eight again
+    // unaligned: a store split across two lines costs twice.
+    Store(out, Load(from));
+    U32 i = static_cast<U32>((32 - (reinterpret_cast<std::uintptr_t>(out) & 31)) & 31) / sizeof(U32);
+    for (; i + 32 <= count; i += 32) {
+        const __m256i p0 = Load(from + i), p1 = Load(from + i + 8), p2 = Load(from + i + 16), p3 = Load(from + i + 24);
+        Store(out + i, p0);
+        Store(out + i + 8, p1);
+        Store(out + i + 16, p2);
+        Store(out + i + 24, p3);
+    }
+    for (; i + 8 <= count; i += 8)
+        Store(out + i, Load(from + i));
+    Store(out + count - 8, Load(from + count - 8));
+}
+
 BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops)
 {
     static_assert(sizeof(Constants) <= sizeof(loops.constants) && alignof(Constants) <= alignof(FusedLoops));
@@ -392,5 +411,6 @@ U32 Run(const SpanJob&, const FusedWords&, U32) { return 0; }
 BIT Choose(OpCore, U32, const FusedWords&, U32, FusedLoops&) { return false; }
 U32 RunHdAdd(const SpanJob&) { return 0; }
 U32 RunHdOver(const SpanJob&) { return 0; }
+void CopyPixels(U32*, const U32*, U32) {}
 } // namespace SpanFusedAvx2
 #endif

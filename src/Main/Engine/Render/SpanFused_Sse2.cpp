@@ -313,6 +313,14 @@ void UseForms(Form widest)
     avx512 = form >= Form::Avx512;
 }
 
+BIT CopyPixels(U32* out, const U32* from, U32 count)
+{
+    if (!avx2 || count < 8 || (out < from + count && from < out + count))
+        return false;
+    SpanFusedAvx2::CopyPixels(out, from, count);
+    return true;
+}
+
 U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
@@ -363,6 +371,7 @@ BIT Supported(Form form) { return form == Form::Sse2; }
 void UseForms(Form) {}
 U32 Run(const SpanJob&, const CoreContext&) { return 0; }
 BIT Choose(const SpanJob&, const CoreContext&, Kernel&) { return false; }
+BIT CopyPixels(U32*, const U32*, U32) { return false; }
 BIT Current(const Kernel&) { return true; }
 } // namespace SpanFused
 #endif

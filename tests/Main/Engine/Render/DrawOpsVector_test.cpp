@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -418,4 +419,53 @@ TEST_P(FusedForms, HdSpansEqualTheScalarCoresOnAllBytes)
             ASSERT_EQ(drawn[i], expected[i]) << "op " << op << " pixel " << i << " a " << std::hex << a[i] << " b "
                                              << b[i];
     }
+}
+
+// The plain copy of a span at every offset of source and target from a cache line, of lengths
+// about each vector width and long ones, from another row or from the same row a few columns
+// off in either direction: the row as memmove leaves it.
+TEST_P(FusedForms, PlainCopiesAtEveryOffsetEqualMemmove)
+{
+    std::mt19937 random(17);
+    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
+    U32 cell[2] = {};
+    CoreContext context;
+    const auto draw = [&](std::vector<U32>& row, U32 x, const U32* from, U32 length) {
+        const DrawSource source{const_cast<U32*>(from), length};
+        DrawTables tables;
+        tables.sources = &source;
+        tables.sourceCount = 1;
+        SpanPipeline::FrameRows rows;
+        rows.readRow = rows.writeRow = row.data();
+        for (U32 k = 0; k < 6; ++k)
+            rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
+        rows.clipWidth = S64(row.size());
+        const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
+        const DrawCommand command{SourceWord(0), SpanWord(S32(x), length), 1 | OPF_DEST, 0};
+        SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+    };
+    std::vector<U32> other(1200);
+    for (U32& p : other)
+        p = random();
+    for (const U32 length : {1u, 7u, 8u, 9u, 15u, 16u, 31u, 32u, 33u, 63u, 100u, 600u, 1000u})
+        for (U32 from = 0; from < 16; ++from)
+            for (U32 x = 0; x < 16; ++x) {
+                std::vector<U32> row(1200), expected;
+                for (U32& p : row)
+                    p = random();
+                expected = row;
+                std::memmove(expected.data() + x, other.data() + from, length * sizeof(U32));
+                draw(row, x, other.data() + from, length);
+                ASSERT_EQ(row, expected) << "length " << length << " from " << from << " x " << x;
+            }
+    for (const U32 length : {8u, 33u, 600u})
+        for (S32 shift = -40; shift <= 40; ++shift) {
+            std::vector<U32> row(1200), expected;
+            for (U32& p : row)
+                p = random();
+            expected = row;
+            std::memmove(expected.data() + 100, expected.data() + 100 + shift, length * sizeof(U32));
+            draw(row, 100, row.data() + 100 + shift, length);
+            ASSERT_EQ(row, expected) << "length " << length << " shift " << shift;
+        }
 }
