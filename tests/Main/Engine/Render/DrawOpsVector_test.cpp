@@ -285,28 +285,35 @@ INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms,
 
 namespace
 {
+// Draws `command` straight through the pipeline into the `width` pixels at `row`, stream 0 the
+// `length` pixels at `from`.
+void DrawOnRow(const DrawCommand& command, U32* row, U32 width, const U32* from, U32 length)
+{
+    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
+    U32 cell[2] = {};
+    const DrawSource source{const_cast<U32*>(from), length};
+    DrawTables tables;
+    tables.sources = &source;
+    tables.sourceCount = 1;
+    SpanPipeline::FrameRows rows;
+    rows.readRow = rows.writeRow = row;
+    for (U32 k = 0; k < 6; ++k)
+        rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
+    rows.clipWidth = width;
+    const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
+    CoreContext context;
+    SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+}
+
 // Draws one span of `op` whose source starts `shift` columns from where it is drawn in the same
 // row, forwards or mirrored, in the given form; returns the row.
 std::vector<U32> DrawOverlapping(SpanFused::Form form, const std::vector<U32>& start, U32 op, U32 length, S32 shift,
                                  BIT mirror)
 {
     SpanFused::UseForms(form);
-    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
-    U32 cell[2] = {};
     std::vector<U32> row = start;
-    const DrawSource source{row.data() + 20 + shift, length};
-    DrawTables tables;
-    tables.sources = &source;
-    tables.sourceCount = 1;
-    SpanPipeline::FrameRows rows;
-    rows.readRow = rows.writeRow = row.data();
-    for (U32 k = 0; k < 6; ++k)
-        rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
-    rows.clipWidth = S64(row.size());
-    const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
-    CoreContext context;
     const DrawCommand command{SourceWord(0), SpanWord(20, length, mirror), op | OPF_DEST, 0x80C04020};
-    SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+    DrawOnRow(command, row.data(), U32(row.size()), row.data() + 20 + shift, length);
     SpanFused::UseForms(SpanFused::Form::Avx512);
     return row;
 }
@@ -394,26 +401,14 @@ TEST_P(FusedForms, HdSpansEqualTheScalarCoresOnAllBytes)
                 b.back() |= (pair >> 8) << (8 * k);
             }
     const U32 lengths[] = {4093, 31, 4096, 7, 1000, 17};
-    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
-    U32 cell[2] = {};
     for (const auto& [op, scalar] : {std::pair<U32, OpCore>{152, DrawOpsHd::FastAlpha}, {153, DrawOpsHd::Add}}) {
         std::vector<U32> drawn = b, expected(b.size());
         CoreContext context;
         scalar(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), expected.data(), U32(b.size())});
         for (U64 start = 0, n = 0; start < a.size(); start += lengths[n++ % 6]) {
             const U32 length = U32(std::min<U64>(lengths[n % 6], a.size() - start));
-            const DrawSource source{a.data() + start, length};
-            DrawTables tables;
-            tables.sources = &source;
-            tables.sourceCount = 1;
-            SpanPipeline::FrameRows rows;
-            rows.readRow = rows.writeRow = drawn.data() + start;
-            for (U32 k = 0; k < 6; ++k)
-                rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
-            rows.clipWidth = length;
-            const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
             const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST, 0};
-            SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+            DrawOnRow(command, drawn.data() + start, length, a.data() + start, length);
         }
         for (U64 i = 0; i < b.size(); ++i)
             ASSERT_EQ(drawn[i], expected[i]) << "op " << op << " pixel " << i << " a " << std::hex << a[i] << " b "
@@ -427,22 +422,9 @@ TEST_P(FusedForms, HdSpansEqualTheScalarCoresOnAllBytes)
 TEST_P(FusedForms, PlainCopiesAtEveryOffsetEqualMemmove)
 {
     std::mt19937 random(17);
-    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
-    U32 cell[2] = {};
-    CoreContext context;
-    const auto draw = [&](std::vector<U32>& row, U32 x, const U32* from, U32 length) {
-        const DrawSource source{const_cast<U32*>(from), length};
-        DrawTables tables;
-        tables.sources = &source;
-        tables.sourceCount = 1;
-        SpanPipeline::FrameRows rows;
-        rows.readRow = rows.writeRow = row.data();
-        for (U32 k = 0; k < 6; ++k)
-            rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
-        rows.clipWidth = S64(row.size());
-        const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
-        const DrawCommand command{SourceWord(0), SpanWord(S32(x), length), 1 | OPF_DEST, 0};
-        SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+    const auto draw = [](std::vector<U32>& row, U32 x, const U32* from, U32 length) {
+        DrawOnRow(DrawCommand{SourceWord(0), SpanWord(S32(x), length), 1 | OPF_DEST, 0}, row.data(), U32(row.size()),
+                  from, length);
     };
     std::vector<U32> other(1200);
     for (U32& p : other)
