@@ -5,6 +5,7 @@
 // and memcpy as the bandwidth limit. bench/README.md holds a run's table.
 #include "Main/Engine/Render/DrawOpInterpreter.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
+#include "Main/Engine/Render/SpanFused.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -139,6 +140,23 @@ void SpanArguments(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(Span)->ArgNames({"op", "flags", "mem"})->Apply(SpanArguments);
 
+// Span with the fused loop's widest form limited: range(3) 0 SSE2, 1 AVX2, 2 AVX-512 (skipped
+// where the CPU lacks it); the ops of the fused loop's wide forms.
+void SpanInForm(benchmark::State& state)
+{
+    const auto form = static_cast<SpanFused::Form>(state.range(3));
+    if (!SpanFused::Supported(form)) {
+        state.SkipWithError("the CPU lacks the form");
+        return;
+    }
+    SpanFused::UseForms(form);
+    Span(state);
+    SpanFused::UseForms(SpanFused::Form::Avx512);
+}
+BENCHMARK(SpanInForm)
+    ->ArgNames({"op", "flags", "mem", "form"})
+    ->ArgsProduct({{1, 2, 18, 152, 153}, {0}, {0, 1}, {0, 1, 2}});
+
 // The fixed cost of a command: spans of 1 and 8 pixels.
 void ShortSpan(benchmark::State& state)
 {
@@ -251,20 +269,55 @@ void AllegroBlit(benchmark::State& state)
 }
 BENCHMARK(AllegroBlit)->ArgNames({"kind", "mem"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
-// memcpy of the same rows: the bandwidth limit.
+// memcpy of the same rows: the bandwidth limit. range(1) 1: from memory the frame is restored,
+// untimed, after each pass over its rows, as for Span and Pixman, so that the row copies meet the
+// caches as theirs do (the restore's 8 MiB pass evicts much of the source frame).
 void Memcpy(benchmark::State& state)
 {
     Surface surface(state.range(0) != 0);
+    const BIT restore = state.range(1) != 0;
+    const std::vector<U32> generated(surface.target.data(), surface.target.data() + surface.target.size());
     U32 row = 0;
     for (auto _ : state) {
         std::memcpy(surface.target.data() + U64(row) * surface.width, surface.source.data() + U64(row) * surface.width,
                     surface.width * 4);
         row = row + 1 == surface.rows ? 0 : row + 1;
         benchmark::ClobberMemory();
+        if (restore && row == 0) {
+            state.PauseTiming();
+            std::copy(generated.begin(), generated.end(), surface.target.data());
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations() * surface.width);
 }
-BENCHMARK(Memcpy)->ArgNames({"mem"})->Arg(0)->Arg(1);
+BENCHMARK(Memcpy)->ArgNames({"mem", "restore"})->Args({0, 0})->Args({1, 0})->Args({1, 1});
+
+// The plain copy of a 1024-pixel row in cache and memcpy of it, the source 4 bytes past a 4 KiB
+// boundary and the target range(1) bytes past the source's offset from one: range(0) 0 the span,
+// 1 memcpy. The library's string move slows down many times where the target lies a little
+// ahead of the source modulo 4 KiB (its loads then wait on the stores before them).
+void CopyAtOffset(benchmark::State& state)
+{
+    const BIT peer = state.range(0) != 0;
+    const U32 ahead = static_cast<U32>(state.range(1));
+    PlacedPixels source(Pixels(1024, 1), 4), target(Pixels(1024, 2), 4 + ahead);
+    const DrawSource entry{source.data(), 1024};
+    DrawTables tables;
+    tables.sources = &entry;
+    tables.sourceCount = 1;
+    auto placed = std::make_unique<PlacedBlitter>();
+    const DrawCommand command{SourceWord(0), SpanWord(0, 1024), 1 | OPF_DEST, 0};
+    for (auto _ : state) {
+        if (peer)
+            std::memcpy(target.data(), source.data(), 1024 * sizeof(U32));
+        else
+            placed->blitter.Draw(command, target.data(), 1024, {}, tables);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+BENCHMARK(CopyAtOffset)->ArgNames({"memcpy", "ahead"})->ArgsProduct({{0, 1}, {12, 16, 64, 1024}});
 
 void FrameMemcpy(benchmark::State& state)
 {

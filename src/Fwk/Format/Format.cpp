@@ -156,13 +156,20 @@ void FormatInteger(std::string& out, char letter, const SizeLetter& size, const 
         }
         // The point stands before the last `precision` digits, or nowhere when it asks for more.
         const BIT dot = !spec.shortForm && spec.point && spec.precision <= digits;
+        // Composed in place and appended once; the digits come from two 64-bit halves, as
+        // shifts of the 128-bit value cost several instructions each.
+        const U64 low = static_cast<U64>(value), high = static_cast<U64>(value >> 64);
+        char text[34];
+        U32 n = 0;
         for (U32 i = digits; i-- > 0;) {
             if (dot && i + 1 == spec.precision)
-                out += '.';
-            out += HexDigits[static_cast<int>(value >> (4 * i)) & 15];
+                text[n++] = '.';
+            const U64 half = i < 16 ? low : high;
+            text[n++] = HexDigits[(half >> (4 * (i & 15))) & 15];
         }
         if (dot && spec.precision == 0)
-            out += '.';
+            text[n++] = '.';
+        out.append(text, n);
         return;
     }
 

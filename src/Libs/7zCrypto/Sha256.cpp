@@ -74,19 +74,6 @@ void Sha256BlocksPortable(U32 h[8], const U08* data, std::size_t blocks)
 }
 
 #if defined(__x86_64__)
-namespace
-{
-// Four rounds on the SHA extensions: msg holds w[i..i+3]; the constants are added here.
-__attribute__((target("sha,sse4.1"))) inline void Rounds4(__m128i& state0, __m128i& state1,
-                                                         __m128i msg, int i)
-{
-    __m128i m = _mm_add_epi32(msg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(RoundConstants + i)));
-    state1 = _mm_sha256rnds2_epu32(state1, state0, m);
-    m = _mm_shuffle_epi32(m, 0x0E);
-    state0 = _mm_sha256rnds2_epu32(state0, state1, m);
-}
-} // namespace
-
 __attribute__((target("sha,sse4.1"))) void Sha256BlocksShaNi(U32 h[8], const U08* data, std::size_t blocks)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
@@ -100,21 +87,28 @@ __attribute__((target("sha,sse4.1"))) void Sha256BlocksShaNi(U32 h[8], const U08
 
     for (; blocks != 0; --blocks, data += 64) {
         const __m128i save0 = state0, save1 = state1;
+        // m[g % 4] holds w[4g..4g+3]. Each group's schedule work is spread over the groups
+        // before it (msg1 as soon as its inputs exist, msg2 one group ahead), so it overlaps
+        // the rounds instead of waiting for them; unrolled, the four stay in registers.
         __m128i m[4];
-        for (int j = 0; j < 4; ++j)
-            m[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * j)), byteSwap);
-        for (int i = 0; i < 64; i += 4) {
-            __m128i& cur = m[(i / 4) & 3];
-            if (i >= 16) {
-                // w[i..i+3] from the four previous groups.
-                __m128i& prev1 = m[(i / 4 + 3) & 3];
-                __m128i& prev3 = m[(i / 4 + 1) & 3];
-                __m128i& prev2 = m[(i / 4 + 2) & 3];
-                __m128i x = _mm_sha256msg1_epu32(cur, prev3);
-                x = _mm_add_epi32(x, _mm_alignr_epi8(prev1, prev2, 4));
-                cur = _mm_sha256msg2_epu32(x, prev1);
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            __m128i& cur = m[g & 3];
+            if (g < 4)
+                cur = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+            __m128i k = _mm_add_epi32(cur, _mm_loadu_si128(reinterpret_cast<const __m128i*>(RoundConstants + 4 * g)));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, k);
+            if (g >= 3 && g < 15) {
+                __m128i& next = m[(g + 1) & 3];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(cur, m[(g + 3) & 3], 4));
+                next = _mm_sha256msg2_epu32(next, cur);
             }
-            Rounds4(state0, state1, cur, i);
+            k = _mm_shuffle_epi32(k, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, k);
+            if (g >= 1 && g < 13) {
+                __m128i& prev = m[(g + 3) & 3];
+                prev = _mm_sha256msg1_epu32(prev, cur);
+            }
         }
         state0 = _mm_add_epi32(state0, save0);
         state1 = _mm_add_epi32(state1, save1);

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -153,3 +155,64 @@ TEST(Format, ExtremeWidthsStayInsideTheWorkArea)
 }
 
 } // namespace
+
+namespace {
+
+// The hexadecimal form as first written: one digit a step from shifts of the 128-bit value.
+std::string HexReference(unsigned __int128 value, U32 bits, U32 hexDigits, BIT shortForm, BIT point,
+                         U32 width, U32 precision)
+{
+    const unsigned __int128 mask = bits == 128 ? ~(unsigned __int128)0 : ((unsigned __int128)1 << bits) - 1;
+    value &= mask;
+    U32 digits = hexDigits;
+    if (!shortForm) {
+        if (width + precision == 0)
+            return "";
+        digits = std::min(width + precision, hexDigits);
+    }
+    const BIT dot = !shortForm && point && precision <= digits;
+    std::string out;
+    for (U32 i = digits; i-- > 0;) {
+        if (dot && i + 1 == precision)
+            out += '.';
+        out += "0123456789ABCDEF"[static_cast<int>(value >> (4 * i)) & 15];
+    }
+    if (dot && precision == 0)
+        out += '.';
+    return out;
+}
+
+} // namespace
+
+TEST(Format, HexFormsAgreeWithTheDigitByDigitForm)
+{
+    struct Size
+    {
+        const char* letter;
+        U32 bits, hexDigits;
+    };
+    const Size sizes[] = {{"", 32, 8}, {"b", 8, 2}, {"c", 8, 2}, {"h", 8, 2}, {"w", 16, 4},
+                          {"d", 32, 8}, {"q", 64, 16}, {"o", 128, 32}};
+    std::mt19937_64 random(93);
+    for (int run = 0; run < 20000; ++run) {
+        const Size& size = sizes[random() % std::size(sizes)];
+        U32 words[4];
+        for (U32& w : words)
+            w = U32(random());
+        const FormatArg arg = size.bits == 128 ? FormatArg(words) : FormatArg(U64(random()));
+        const U32 form = U32(random() % 4), width = U32(random() % 40), precision = U32(random() % 40);
+        std::string spec = "%";
+        if (form == 1)
+            spec += std::to_string(width);
+        else if (form == 2)
+            spec += "." + std::to_string(precision);
+        else if (form == 3)
+            spec += std::to_string(width) + "." + std::to_string(precision);
+        const std::string format = spec + "x" + size.letter;
+        const BIT shortForm = form == 0, point = form >= 2;
+        const std::string expected =
+            HexReference(arg.Integer(), size.bits, size.hexDigits, shortForm, point, form == 2 ? 0 : width,
+                         point ? precision : 0);
+        ASSERT_EQ(Format(format.c_str(), arg), expected) << format;
+    }
+}

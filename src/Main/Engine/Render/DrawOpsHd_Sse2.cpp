@@ -62,7 +62,11 @@ void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
         DrawOpsHd::MagicPinkCopy);
 }
 
-void FastAlpha(CoreContext& context, const CoreChunk& chunk) { Run(context, chunk, Over, DrawOpsHd::FastAlpha); }
+// A lambda, not Over itself: a function passed by pointer stays a call per four pixels.
+void FastAlpha(CoreContext& context, const CoreChunk& chunk)
+{
+    Run(context, chunk, [](__m128i x, __m128i y, __m128i w) { return Over(x, y, w); }, DrawOpsHd::FastAlpha);
+}
 
 void Add(CoreContext& context, const CoreChunk& chunk)
 {

@@ -55,4 +55,9 @@ BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, Fused
 // The HD add of a span whose A, B and output are forward rows: all of it, or 0 where A or B
 // overlaps the output other than in place.
 U32 RunHdAdd(const SpanJob& job);
+// The HD fast alpha (HDA) of such a span, as RunHdAdd.
+U32 RunHdOver(const SpanJob& job);
+
+// Copies `count` pixels (8 or more) from `from` to `out`, which do not overlap.
+void CopyPixels(U32* out, const U32* from, U32 count);
 } // namespace SpanFusedAvx2

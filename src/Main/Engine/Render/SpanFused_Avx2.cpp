@@ -1,6 +1,6 @@
 // The AVX2 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
-// inversion, text-colour, blend and opacity flags, A forward or mirrored) and the HD add: eight
-// pixels a step.
+// inversion, text-colour, blend and opacity flags, A forward or mirrored) and the HD add and fast
+// alpha: eight pixels a step.
 // Built with -mavx2 for this file alone and run only where the CPU has AVX2; it includes no
 // header with inline code that another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx2.h"
@@ -11,6 +11,7 @@
 #ifdef __AVX2__
 #include <immintrin.h>
 
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -305,7 +306,40 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter)
     return done;
 }
 
-U32 RunHdAdd(const SpanJob& job)
+namespace
+{
+// The HD fast alpha per byte: min(255, K(w, half y) + x), x the source, y the destination, w the
+// source's alpha byte in each of its bytes, K(p, q) = sat(sat(p + q) - 127 + min(p, q)); on
+// eight pixels, and on four for the tail.
+struct HdOver
+{
+    __m256i operator()(__m256i x, __m256i y) const
+    {
+        const __m256i w = _mm256_shuffle_epi8(x, _mm256_set_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303,
+                                                                  0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303));
+        const __m256i h = _mm256_avg_epu8(y, _mm256_setzero_si256());
+        const __m256i s = _mm256_subs_epu8(_mm256_adds_epu8(w, h), _mm256_set1_epi8(127));
+        return _mm256_adds_epu8(_mm256_adds_epu8(s, _mm256_min_epu8(w, h)), x);
+    }
+    __m128i operator()(__m128i x, __m128i y) const
+    {
+        const __m128i w = _mm_shuffle_epi8(x, _mm_set_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303));
+        const __m128i h = _mm_avg_epu8(y, _mm_setzero_si128());
+        const __m128i s = _mm_subs_epu8(_mm_adds_epu8(w, h), _mm_set1_epi8(127));
+        return _mm_adds_epu8(_mm_adds_epu8(s, _mm_min_epu8(w, h)), x);
+    }
+};
+
+struct HdAdd
+{
+    __m256i operator()(__m256i x, __m256i y) const { return _mm256_adds_epu8(x, y); }
+    __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(x, y); }
+};
+
+// f(a, b) over a span whose A, B and output are forward rows, thirty-two pixels a step, then
+// eight, then one: all of it, or 0 where A or B overlaps the output other than in place.
+template <class F>
+U32 RunHd(const SpanJob& job, F f)
 {
     const U32* a = job.a.base;
     const U32* b = job.b.base;
@@ -318,20 +352,43 @@ U32 RunHdAdd(const SpanJob& job)
         return 0;
     U32 i = 0;
     for (; i + 32 <= length; i += 32) {
-        const __m256i s0 = _mm256_adds_epu8(Load(a + i), Load(b + i));
-        const __m256i s1 = _mm256_adds_epu8(Load(a + i + 8), Load(b + i + 8));
-        const __m256i s2 = _mm256_adds_epu8(Load(a + i + 16), Load(b + i + 16));
-        const __m256i s3 = _mm256_adds_epu8(Load(a + i + 24), Load(b + i + 24));
+        const __m256i s0 = f(Load(a + i), Load(b + i));
+        const __m256i s1 = f(Load(a + i + 8), Load(b + i + 8));
+        const __m256i s2 = f(Load(a + i + 16), Load(b + i + 16));
+        const __m256i s3 = f(Load(a + i + 24), Load(b + i + 24));
         Store(out + i, s0);
         Store(out + i + 8, s1);
         Store(out + i + 16, s2);
         Store(out + i + 24, s3);
     }
     for (; i + 8 <= length; i += 8)
-        Store(out + i, _mm256_adds_epu8(Load(a + i), Load(b + i)));
+        Store(out + i, f(Load(a + i), Load(b + i)));
     for (; i < length; ++i)
-        out[i] = U32(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(a[i])), _mm_cvtsi32_si128(int(b[i])))));
+        out[i] = U32(_mm_cvtsi128_si32(f(_mm_cvtsi32_si128(int(a[i])), _mm_cvtsi32_si128(int(b[i])))));
     return length;
+}
+} // namespace
+
+U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
+
+U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
+
+void CopyPixels(U32* out, const U32* from, U32 count)
+{
+    // The first eight pixels unaligned, then stores on 32-byte boundaries, the last eight again
+    // unaligned: a store split across two lines costs twice.
+    Store(out, Load(from));
+    U32 i = static_cast<U32>((32 - (reinterpret_cast<std::uintptr_t>(out) & 31)) & 31) / sizeof(U32);
+    for (; i + 32 <= count; i += 32) {
+        const __m256i p0 = Load(from + i), p1 = Load(from + i + 8), p2 = Load(from + i + 16), p3 = Load(from + i + 24);
+        Store(out + i, p0);
+        Store(out + i + 8, p1);
+        Store(out + i + 16, p2);
+        Store(out + i + 24, p3);
+    }
+    for (; i + 8 <= count; i += 8)
+        Store(out + i, Load(from + i));
+    Store(out + count - 8, Load(from + count - 8));
 }
 
 BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, FusedLoops& loops)
@@ -353,5 +410,7 @@ namespace SpanFusedAvx2
 U32 Run(const SpanJob&, const FusedWords&, U32) { return 0; }
 BIT Choose(OpCore, U32, const FusedWords&, U32, FusedLoops&) { return false; }
 U32 RunHdAdd(const SpanJob&) { return 0; }
+U32 RunHdOver(const SpanJob&) { return 0; }
+void CopyPixels(U32*, const U32*, U32) {}
 } // namespace SpanFusedAvx2
 #endif

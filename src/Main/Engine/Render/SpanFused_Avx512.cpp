@@ -1,8 +1,8 @@
 // The AVX-512 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
 // inversion, text-colour, blend and opacity flags, A forward, mirrored or one colour) and the HD
-// add: sixteen pixels a step, the last ones under a lane mask. Built with -mavx512f -mavx512bw
-// -mavx512vl for this file alone and run only where the CPU has them; it calls no inline code of
-// a header, which another translation unit might take from it.
+// add and fast alpha: sixteen pixels a step, the last ones under a lane mask. Built with
+// -mavx512f -mavx512bw -mavx512vl for this file alone and run only where the CPU has them; it
+// calls no inline code of a header, which another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx512.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
@@ -36,11 +36,14 @@ void Store(U32* p, __m512i v) { _mm512_storeu_si512(p, v); }
 // The first `count` lanes (1..16).
 __mmask16 Lanes(U32 count) { return static_cast<__mmask16>((1u << count) - 1); }
 
-// The pixels that are not transparent: alpha not 0 and rgb not magic pink.
+// The pixels that are not transparent: alpha not 0 and rgb not magic pink. Each byte of z is 1
+// where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0: z
+// is below 0x00010101 exactly where alpha is not 0 and the rgb bytes are not all pink's. One
+// comparison into a mask register, not two.
 [[gnu::always_inline]] inline __mmask16 Kept(__m512i p)
 {
-    const __mmask16 alpha = _mm512_test_epi32_mask(p, Splat(0xFF000000));
-    return _mm512_mask_cmpneq_epi32_mask(alpha, _mm512_or_si512(p, Splat(0xFF000000)), Splat(0xFFFF00FF));
+    const __m512i z = _mm512_subs_epu8(_mm512_set1_epi8(1), _mm512_xor_si512(p, Splat(0x00FF00FF)));
+    return _mm512_cmplt_epu32_mask(z, Splat(0x00010101));
 }
 
 // `count` pixels of A from pixel i on (16, or fewer under a lane mask): a forward row, one read
@@ -222,7 +225,22 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter, FusedSource 
     return 0;
 }
 
-U32 RunHdAdd(const SpanJob& job)
+namespace
+{
+// The HD fast alpha per byte: min(255, K(w, half y) + x), x the source, y the destination, w the
+// source's alpha byte in each of its bytes, K(p, q) = sat(sat(p + q) - 127 + min(p, q)).
+[[gnu::always_inline]] inline __m512i HdOver(__m512i x, __m512i y)
+{
+    const __m512i w = _mm512_shuffle_epi8(x, _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303));
+    const __m512i h = _mm512_avg_epu8(y, _mm512_setzero_si512());
+    const __m512i s = _mm512_subs_epu8(_mm512_adds_epu8(w, h), _mm512_set1_epi8(127));
+    return _mm512_adds_epu8(_mm512_adds_epu8(s, _mm512_min_epu8(w, h)), x);
+}
+
+// f(a, b) over a span whose A, B and output are forward rows, sixteen pixels a step: all of it,
+// or 0 where A or B overlaps the output other than in place.
+template <class F>
+U32 RunHd(const SpanJob& job, F f)
 {
     const U32* a = job.a.base;
     const U32* b = job.b.base;
@@ -232,15 +250,22 @@ U32 RunHdAdd(const SpanJob& job)
         return 0;
     U32 i = 0;
     for (; i + 16 <= length; i += 16)
-        Store(out + i, _mm512_adds_epu8(Load(a + i), Load(b + i)));
+        Store(out + i, f(Load(a + i), Load(b + i)));
     if (i < length) {
         const __mmask16 lanes = Lanes(length - i);
-        _mm512_mask_storeu_epi32(
-            out + i, lanes,
-            _mm512_adds_epu8(_mm512_maskz_loadu_epi32(lanes, a + i), _mm512_maskz_loadu_epi32(lanes, b + i)));
+        _mm512_mask_storeu_epi32(out + i, lanes,
+                                 f(_mm512_maskz_loadu_epi32(lanes, a + i), _mm512_maskz_loadu_epi32(lanes, b + i)));
     }
     return length;
 }
+} // namespace
+
+U32 RunHdAdd(const SpanJob& job)
+{
+    return RunHd(job, [](__m512i a, __m512i b) { return _mm512_adds_epu8(a, b); });
+}
+
+U32 RunHdOver(const SpanJob& job) { return RunHd(job, [](__m512i a, __m512i b) { return HdOver(a, b); }); }
 } // namespace SpanFusedAvx512
 
 #else
@@ -249,5 +274,6 @@ namespace SpanFusedAvx512
 {
 U32 Run(const SpanJob&, const FusedWords&, U32, FusedSource) { return 0; }
 U32 RunHdAdd(const SpanJob&) { return 0; }
+U32 RunHdOver(const SpanJob&) { return 0; }
 } // namespace SpanFusedAvx512
 #endif

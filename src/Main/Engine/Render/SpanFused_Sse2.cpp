@@ -313,17 +313,28 @@ void UseForms(Form widest)
     avx512 = form >= Form::Avx512;
 }
 
+BIT CopyPixels(U32* out, const U32* from, U32 count)
+{
+    if (!avx2 || count < 8 || (out < from + count && from < out + count))
+        return false;
+    SpanFusedAvx2::CopyPixels(out, from, count);
+    return true;
+}
+
 U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
     if (job.op->kind == OpKind::Hd) {
         const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
-        if (!forward || core != DrawOpsHd::Vector::Add)
+        const BIT add = core == DrawOpsHd::Vector::Add;
+        if (!forward || (!add && core != DrawOpsHd::Vector::FastAlpha))
             return 0;
         if (avx512)
-            if (const U32 done = SpanFusedAvx512::RunHdAdd(job))
+            if (const U32 done = add ? SpanFusedAvx512::RunHdAdd(job) : SpanFusedAvx512::RunHdOver(job))
                 return done;
-        return avx2 ? SpanFusedAvx2::RunHdAdd(job) : 0;
+        if (!avx2)
+            return 0;
+        return add ? SpanFusedAvx2::RunHdAdd(job) : SpanFusedAvx2::RunHdOver(job);
     }
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
@@ -360,6 +371,7 @@ BIT Supported(Form form) { return form == Form::Sse2; }
 void UseForms(Form) {}
 U32 Run(const SpanJob&, const CoreContext&) { return 0; }
 BIT Choose(const SpanJob&, const CoreContext&, Kernel&) { return false; }
+BIT CopyPixels(U32*, const U32*, U32) { return false; }
 BIT Current(const Kernel&) { return true; }
 } // namespace SpanFused
 #endif

@@ -269,7 +269,8 @@ BIT RunDirectCopy(const SpanJob& job)
     }
     if (!forward(job.a))
         return false;
-    std::memmove(job.out.base, job.a.base, U64(job.length) * sizeof(U32));
+    if (!SpanFused::CopyPixels(job.out.base, job.a.base, job.length))
+        std::memmove(job.out.base, job.a.base, U64(job.length) * sizeof(U32));
     return true;
 }
 

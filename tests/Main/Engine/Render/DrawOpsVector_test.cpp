@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -209,18 +210,18 @@ protected:
 };
 } // namespace
 
-// The fused loop of the copies, ADD, AVD, MUL, OVL and the HD add under every flag set it takes,
+// The fused loop of the copies, ADD, AVD, MUL, OVL, the HD add and fast alpha under every flag set it takes,
 // and the staged pipeline for those it leaves, equal the model.
 TEST_P(FusedForms, FusedSpansMatchTheModel)
 {
-    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 153u})
+    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 152u, 153u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
-// Long spans of opaque pixels with transparent ones (magic pink, alpha 0 with any red, and the
-// pink look-alike 0x..0000FF that the coarse tests let through) in A or B at every density from
-// none to most, A at every offset from a 16-byte boundary: blocks with and without them, and
-// the tails of every vector width, equal the model.
+// Long spans of opaque pixels with transparent ones (magic pink, alpha 0 with any red) and pink's
+// look-alikes (0x..0000FF, which the coarse tests let through; pink one bit off) in A or B at
+// every density from none to most, A at every offset from a 16-byte boundary: blocks with and
+// without them, and the tails of every vector width, equal the model.
 TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
 {
     std::mt19937 random(31);
@@ -229,11 +230,13 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
         return (p & 0x00FFFFFF) == 0x00FF00FF ? p ^ 1 : p;
     };
     const auto rare = [&]() -> U32 {
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0: return 0x00FF00FF | (random() & 0xFF000000);
         case 1: return random() & 0x00FFFFFF;
         case 2: return 0x00FF0000 | (random() & 0x0000FFFF);
-        default: return 0xFF0000FF | (random() & 0x00FF0000);
+        case 3: return 0xFF0000FF | (random() & 0x00FF0000);
+        // Magic pink one bit off in any colour byte, under an alpha that is not 0.
+        default: return (0x00FF00FF ^ (1u << (random() % 24))) | (1 + random() % 255) << 24;
         }
     };
     const U32 flagSets[] = {0, FlagInvertA | FlagInvertB | FlagInvertResult, FlagInvertB, FlagAlphaBlend,
@@ -257,7 +260,7 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
             tables.sourceCount = 1;
             pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
                       expected);
-            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 153u})
+            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 152u, 153u})
                 for (const U32 flags : flagSets) {
                     const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
                     ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
@@ -282,28 +285,35 @@ INSTANTIATE_TEST_SUITE_P(DrawOpsVector, FusedForms,
 
 namespace
 {
+// Draws `command` straight through the pipeline into the `width` pixels at `row`, stream 0 the
+// `length` pixels at `from`.
+void DrawOnRow(const DrawCommand& command, U32* row, U32 width, const U32* from, U32 length)
+{
+    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
+    U32 cell[2] = {};
+    const DrawSource source{const_cast<U32*>(from), length};
+    DrawTables tables;
+    tables.sources = &source;
+    tables.sourceCount = 1;
+    SpanPipeline::FrameRows rows;
+    rows.readRow = rows.writeRow = row;
+    for (U32 k = 0; k < 6; ++k)
+        rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
+    rows.clipWidth = width;
+    const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
+    CoreContext context;
+    SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+}
+
 // Draws one span of `op` whose source starts `shift` columns from where it is drawn in the same
 // row, forwards or mirrored, in the given form; returns the row.
 std::vector<U32> DrawOverlapping(SpanFused::Form form, const std::vector<U32>& start, U32 op, U32 length, S32 shift,
                                  BIT mirror)
 {
     SpanFused::UseForms(form);
-    std::vector<U32> scratch(6 * SpanPipeline::RowBufferPixels);
-    U32 cell[2] = {};
     std::vector<U32> row = start;
-    const DrawSource source{row.data() + 20 + shift, length};
-    DrawTables tables;
-    tables.sources = &source;
-    tables.sourceCount = 1;
-    SpanPipeline::FrameRows rows;
-    rows.readRow = rows.writeRow = row.data();
-    for (U32 k = 0; k < 6; ++k)
-        rows.scratch[k] = scratch.data() + k * SpanPipeline::RowBufferPixels;
-    rows.clipWidth = S64(row.size());
-    const SpanPipeline::FrameRegisters registers{0, nullptr, cell};
-    CoreContext context;
     const DrawCommand command{SourceWord(0), SpanWord(20, length, mirror), op | OPF_DEST, 0x80C04020};
-    SpanPipeline::DrawSpan(command, rows, tables, nullptr, registers, context);
+    DrawOnRow(command, row.data(), U32(row.size()), row.data() + 20 + shift, length);
     SpanFused::UseForms(SpanFused::Form::Avx512);
     return row;
 }
@@ -340,15 +350,15 @@ TEST(DrawOpsVector, SourceOverlappingItsRowDrawsAsInTheAvx2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx512))
         GTEST_SKIP() << "no AVX-512 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44, {1, 3, 18, 153});
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44, {1, 3, 18, 152, 153});
 }
 
-// The AVX2 form's HD add leaves such spans to the SSE2 form in the same way.
-TEST(DrawOpsVector, HdAddFromAnOverlappingSourceDrawsInTheAvx2FormAsInTheSse2Form)
+// The AVX2 form's HD add and fast alpha leave such spans to the SSE2 form in the same way.
+TEST(DrawOpsVector, HdAddAndAlphaFromAnOverlappingSourceDrawInTheAvx2FormAsInTheSse2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx2))
         GTEST_SKIP() << "no AVX2 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {153});
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {152, 153});
 }
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
@@ -370,5 +380,74 @@ TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
             DrawOpsHd::Vector::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), fast.data(), count});
             DrawOpsHd::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), slow.data(), count});
             ASSERT_EQ(fast, slow) << "count " << count << " spacing " << spacing;
+        }
+}
+
+// The HD add and fast alpha drawn in a form over every source alpha with every (source, target)
+// byte pair in every colour byte, in spans of lengths that end in each form's tail, against
+// their scalar cores.
+TEST_P(FusedForms, HdSpansEqualTheScalarCoresOnAllBytes)
+{
+    std::vector<U32> a, b;
+    for (U32 w = 0; w < 256; ++w)
+        for (U32 i = 0; i < 65536; i += 3)
+            for (U32 k = 0; k < 3; ++k) {
+                if (k == 0) {
+                    a.push_back(w << 24);
+                    b.push_back((i * 40503u) & 0xFF000000);
+                }
+                const U32 pair = (i + k) & 0xFFFF;
+                a.back() |= (pair & 0xFF) << (8 * k);
+                b.back() |= (pair >> 8) << (8 * k);
+            }
+    const U32 lengths[] = {4093, 31, 4096, 7, 1000, 17};
+    for (const auto& [op, scalar] : {std::pair<U32, OpCore>{152, DrawOpsHd::FastAlpha}, {153, DrawOpsHd::Add}}) {
+        std::vector<U32> drawn = b, expected(b.size());
+        CoreContext context;
+        scalar(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), expected.data(), U32(b.size())});
+        for (U64 start = 0, n = 0; start < a.size(); start += lengths[n++ % 6]) {
+            const U32 length = U32(std::min<U64>(lengths[n % 6], a.size() - start));
+            const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST, 0};
+            DrawOnRow(command, drawn.data() + start, length, a.data() + start, length);
+        }
+        for (U64 i = 0; i < b.size(); ++i)
+            ASSERT_EQ(drawn[i], expected[i]) << "op " << op << " pixel " << i << " a " << std::hex << a[i] << " b "
+                                             << b[i];
+    }
+}
+
+// The plain copy of a span at every offset of source and target from a cache line, of lengths
+// about each vector width and long ones, from another row or from the same row a few columns
+// off in either direction: the row as memmove leaves it.
+TEST_P(FusedForms, PlainCopiesAtEveryOffsetEqualMemmove)
+{
+    std::mt19937 random(17);
+    const auto draw = [](std::vector<U32>& row, U32 x, const U32* from, U32 length) {
+        DrawOnRow(DrawCommand{SourceWord(0), SpanWord(S32(x), length), 1 | OPF_DEST, 0}, row.data(), U32(row.size()),
+                  from, length);
+    };
+    std::vector<U32> other(1200);
+    for (U32& p : other)
+        p = random();
+    for (const U32 length : {1u, 7u, 8u, 9u, 15u, 16u, 31u, 32u, 33u, 63u, 100u, 600u, 1000u})
+        for (U32 from = 0; from < 16; ++from)
+            for (U32 x = 0; x < 16; ++x) {
+                std::vector<U32> row(1200), expected;
+                for (U32& p : row)
+                    p = random();
+                expected = row;
+                std::memmove(expected.data() + x, other.data() + from, length * sizeof(U32));
+                draw(row, x, other.data() + from, length);
+                ASSERT_EQ(row, expected) << "length " << length << " from " << from << " x " << x;
+            }
+    for (const U32 length : {8u, 33u, 600u})
+        for (S32 shift = -40; shift <= 40; ++shift) {
+            std::vector<U32> row(1200), expected;
+            for (U32& p : row)
+                p = random();
+            expected = row;
+            std::memmove(expected.data() + 100, expected.data() + 100 + shift, length * sizeof(U32));
+            draw(row, 100, row.data() + 100 + shift, length);
+            ASSERT_EQ(row, expected) << "length " << length << " shift " << shift;
         }
 }
