@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -160,7 +161,11 @@ TEST_F(LeanSnapshot, EveryChangeDecisionOfTheBuiltInWindowsIsTheWholeCopysOne)
         case 2: tag.visualState = S32(rng() % 7) - 1; break;
         case 3: {
             S32* edges[] = {&tag.rect.left, &tag.rect.top, &tag.rect.right, &tag.rect.bottom};
-            *edges[rng() % 4] += S32(rng() % 5) - 2;
+            S32& edge = *edges[rng() % 4];
+            // Some tags start at the extreme edges: a step that would leave the S32 range stays put.
+            const S64 moved = S64(edge) + S64(rng() % 5) - 2;
+            if (moved >= std::numeric_limits<S32>::min() && moved <= std::numeric_limits<S32>::max())
+                edge = S32(moved);
             break;
         }
         case 4: tag.rect = {S32(rng() % 100), S32(rng() % 100), S32(rng() % 900), S32(rng() % 900)}; break;
