@@ -112,7 +112,11 @@ QGEID Load(const LUCID& id, U32 type, INT table)
     const S32 index = CFileInfoManager::FindLucid(id);
     if (index < 0)
         return ReportError(LoadLucidWhere, NoQGEID, LUCIDToText(id) + "\n" + NoSuchData);
-    return LoadIndex(LoadLucidWhere, index, type, U32(table));
+    QGEID handle = LoadIndex(LoadLucidWhere, index, type, U32(table));
+    // A damaged file that declares another file's LUCID does not hide that file.
+    while (handle == NoQGEID && CFileInfoManager::TakeTwin(index))
+        handle = LoadIndex(LoadLucidWhere, index, type, U32(table));
+    return handle;
 }
 
 QGEID Load(const checked_string& path, U32 type, INT table)
