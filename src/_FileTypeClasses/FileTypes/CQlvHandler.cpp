@@ -2,6 +2,7 @@
 
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "Platform/PlatWindow.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
@@ -101,8 +102,16 @@ void ReadLevel(CFileIO& io, BLevel& level, INT table)
     if (!header)
         return;
     while (io.ChunksRemain())
-        while (const U32 id = io.ReadChunkHeader())
+        while (const U32 id = io.ReadChunkHeader()) {
+            // Loading, entering and running a level cost time for each layer: a level beyond the
+            // bound is refused before it holds the program, as is a load the program's close
+            // overtakes.
+            if (level.GetLayerCount() >= MaxLevelLayers)
+                throw exception("The level holds more than " + std::to_string(MaxLevelLayers) + " layers.");
+            if (PlatWindow::CloseRequested())
+                throw exception("The program is closing.");
             ReadLayerChunk(io, level, id, table);
+        }
 }
 
 } // namespace

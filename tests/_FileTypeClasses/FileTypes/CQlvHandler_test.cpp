@@ -511,3 +511,24 @@ TEST_F(QlvHandler, CutFilesFailWithOneReport)
 }
 
 } // namespace
+
+TEST_F(QlvHandler, ALevelOfMoreLayersThanTheBoundIsRefused)
+{
+    // Grid layers spread over two lists: the bound counts the layers, not the lists.
+    const std::vector<SChunkSpec> first = {lb::Chunk(1, lb::HeaderPayload({}))};
+    const SChunkSpec grid = lb::Chunk(11, lb::GridPayload({}));
+    const std::vector<std::vector<SChunkSpec>> full = {std::vector<SChunkSpec>(MaxLevelLayers / 2, grid),
+                                                       std::vector<SChunkSpec>(MaxLevelLayers / 2, grid)};
+    const Sx<BLevel> kept = LoadLevel(first, full, 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetLayerCount(), MaxLevelLayers);
+
+    std::vector<std::vector<SChunkSpec>> over = full;
+    over[1].push_back(grid);
+    const U32 reports = Reports();
+    EXPECT_FALSE(LoadLevel(first, over, 2));
+    ASSERT_EQ(Reports(), reports + 1);
+    EXPECT_NE(CErrorLog::GetLast().find("The level holds more than " + std::to_string(MaxLevelLayers) + " layers."),
+              std::string::npos)
+        << CErrorLog::GetLast();
+}
