@@ -408,6 +408,9 @@ BIT TakeTwin(S32 index)
                 record->RaiseGeneration(record->GetGeneration() + 1);
             LogLine("The file " + LogQuoted(failed) + " could not be loaded; " + LogQuoted(path) +
                     " of the same LUCID is used in its place.");
+            // The failed file stays a twin: a load that failed for the request's sake (another
+            // type asked for) does not lose it.
+            twins.push_back({id, failed});
             return true;
         }
         record->SetRemoved(false);

@@ -49,7 +49,8 @@ S32 FindLucid(const LUCID& id);
 S32 FindPath(const std::string& path);
 // When another live file on disk declared the LUCID of the record's file (a clash, logged once
 // when seen), the record takes that file in place of its own, whose load failed, and answers
-// true; the failed file is not scanned again until it changes. False when there is none.
+// true; the failed file becomes the twin, and a scan passes it by until it changes. False when
+// there is none.
 BIT TakeTwin(S32 index);
 // The number of records, removed ones included.
 S32 Count();

@@ -644,6 +644,12 @@ TEST_F(GameRuntime, ADamagedFileThatBorrowsAGamesLucidHidesNoGame)
     EXPECT_EQ(again.find(clash), std::string::npos) << again;
     EXPECT_EQ(list->CountEntries(), 2u);
     EXPECT_EQ(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)))->Path(), folder.Text() + "30.qgs");
+    // A request for another type fails in both files and loses neither.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CGameDataMaster::Load(Lucid(30), LevelType, 0), NoQGEID);
+    EXPECT_TRUE(CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(Lucid(30), 2, 0)));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)))->Path(), folder.Text() + "30.qgs");
     CGameEngine::Shutdown();
 }
 

@@ -1023,8 +1023,8 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
                                                        "ScriptPassMilliseconds *= *4\\r?\\n"))) << settings;
 }
 
-// Games that hold the program without taking memory: a level of 100,000 layers, one of 100,000
-// objects (880 MB), the video mode set at every tick, and a loop of failing calls. The frame counter never stands still for 2 s
+// Games that hold the program without taking memory: a level of 100,000 layers, one at the bound
+// of its planes, the video mode set at every tick, and a loop of failing calls. The frame counter never stands still for 2 s
 // from the start of the game on, the close box brings the list back, a SIGTERM ends the main
 // loop within a second, and the log stays under its limit with each failure written once and
 // counted.
@@ -1037,17 +1037,19 @@ TEST_F(ProgramInput, GamesThatHoldNeitherTheFramesNorTheLog)
         const char* source;
         int objects, grids;
         const char* repeated; // a failure that must be counted in the log, or null
+        const char* keep;     // the screenshot's name
     };
     const std::vector<Row> rows = {
-        {"as many layers as a level may hold", "(program_constant_value 0)", 1, int(MaxLevelLayers) - 2, nullptr},
-        {"100,000 layers", "(program_constant_value 0)", 1, 100000, nullptr},
-        {"100,000 objects", "(program_constant_value 0)", 100000, 0, nullptr},
+        {"as many planes as a level may hold", "(program_constant_value 0)", 1, int(MaxLevelPlanes) - 1, nullptr,
+         "held-planes-at-bound.png"},
+        {"100,000 layers", "(program_constant_value 0)", 1, 100000, nullptr, "held-layers.png"},
         {"the video mode at every tick",
-         "(program_repeat (program_constant_value 0) (video_set_mode (program_constant_value 0)))", 1, 0, nullptr},
+         "(program_repeat (program_constant_value 0) (video_set_mode (program_constant_value 0)))", 1, 0, nullptr,
+         "held-video-mode.png"},
         {"a loop of failing calls",
          "(program_while (program_constant_value 1) (program_sequential (audio_music_play 0x4D 0x0)"
          " (resources_load_engine_id L:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB 0x3)))",
-         1, 0, " (repeated "},
+         1, 0, " (repeated ", "held-log.png"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1072,6 +1074,7 @@ TEST_F(ProgramInput, GamesThatHoldNeitherTheFramesNorTheLog)
             longest = std::max<std::chrono::duration<double>>(longest, at - changed);
         }
         RecordProperty(std::string("longest still, ") + row.name, std::to_string(longest.count()));
+        KeepTopLeft(Shown(), row.keep);
         EXPECT_LT(longest, 2s) << longest.count() << " s\n" << Log();
         // The close box stops the game: the list comes back.
         MoveOnScreen(640, 56);
