@@ -3,6 +3,11 @@
 // while the log switch is on and shown in a box captioned "QUILM Engine Error!!" while (box & 3)
 // is 1; both switches start on (log 1, box 1). The newest KeptTexts texts are kept, the oldest
 // dropped first, so a run that keeps failing does not grow without end.
+// A text equal to one of the last RunTexts different texts of the current run is neither written
+// nor shown again, only counted: when the run ends (EndRun, a change of the switches, the text
+// leaving the run, the end of the program) each counted text is written once more to the log
+// with " (repeated N times)" appended, so a failure repeated in a loop floods neither the log nor
+// the screen.
 
 #include "Main/Types/QTypes.h"
 
@@ -14,9 +19,13 @@ namespace CErrorLog
 {
 constexpr const char* BoxCaption = "QUILM Engine Error!!";
 constexpr std::size_t KeptTexts = 256;
+constexpr std::size_t RunTexts = 8;
 
 void SetModes(BIT log, U08 box);
 void Add(const std::string& text);
+// Writes the repeat counts of the current run and starts a new one, whose texts are written and
+// shown again.
+void EndRun();
 // Flips bit 1 of the box switch: boxes off when it was 1, on again when it was 3.
 void ToggleBox();
 // The newest text; empty before the first.

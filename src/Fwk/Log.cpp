@@ -7,6 +7,7 @@
 #include "Platform/PlatLog.h"
 #include "Platform/PlatMessageBox.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace
@@ -47,11 +48,27 @@ void LeaveLog()
         PlatReleaseErrorStream();
 }
 
-void LogLine(const std::string& text)
+namespace
+{
+void WriteLine(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+} // namespace
+
+void LogLine(const std::string& text)
+{
+    // Bytes asked for so far: the one line that first passes the limit is replaced by the notice.
+    static std::atomic<U64> asked{0};
+    const U64 size = U64(text.size()) + 1;
+    const U64 before = asked.fetch_add(size);
+    if (before + size <= LogSizeLimit)
+        WriteLine(text);
+    else if (before <= LogSizeLimit)
+        WriteLine("The log has reached its size limit of " + std::to_string(LogSizeLimit) +
+                  " bytes; later lines are left out.");
 }
 
 std::string LogQuoted(std::string_view text)

@@ -18,7 +18,10 @@ void OpenLog();
 void ClaimLog();
 void LeaveLog();
 
-// Writes the text and a line feed, then flushes: the log is complete up to the last line.
+// Writes the text and a line feed, then flushes: the log is complete up to the last line. Once
+// the lines written would pass LogSizeLimit bytes, one line says so and every later line is left
+// out, so a program that keeps logging cannot fill the disk.
+constexpr U64 LogSizeLimit = U64(32) << 20;
 void LogLine(const std::string& text);
 
 // A text from outside (a file name, a name read from a file or a device) made fit to quote in a

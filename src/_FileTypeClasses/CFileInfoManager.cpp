@@ -30,6 +30,14 @@ std::string root;
 // Paths whose scan failed and was reported, with the state they were in: reported again only
 // once they change.
 std::map<std::string, PlatFileStamp> failedPaths;
+// Files on disk that declare the LUCID of a record kept from another file on disk: the file a
+// record's load falls back on when its own file cannot be loaded.
+struct Twin
+{
+    LUCID id;
+    std::string path;
+};
+std::vector<Twin> twins;
 LucidSource lucidSource = &GenerateLUCID;
 
 // LUCIDs order as six 32-bit words, each little-endian, compared from the first word on.
@@ -95,9 +103,33 @@ BIT Replaces(const CFileInfo& catalogued, const CFileInfo& added)
     return !added.IsInContainer() && added.GetWriteTime() > catalogued.GetWriteTime();
 }
 
+// Two live files on disk with one LUCID: the one that loses the merge is kept as a twin, and
+// the clash is logged the first time it is seen.
+void NoteTwin(const CFileInfo& catalogued, const CFileInfo& added, BIT replaced)
+{
+    if (catalogued.IsRemoved() || catalogued.IsInContainer() || added.IsInContainer() ||
+        catalogued.GetData() != nullptr || added.GetData() != nullptr || catalogued.Path() == added.Path())
+        return;
+    const std::string& kept = replaced ? added.Path() : catalogued.Path();
+    const std::string& other = replaced ? catalogued.Path() : added.Path();
+    const LUCID id = catalogued.Lucid();
+    const auto same = [&](const Twin& t) { return t.id == id && (t.path == other || t.path == kept); };
+    const auto found = std::find_if(twins.begin(), twins.end(), same);
+    if (found != twins.end()) {
+        found->path = other;
+        return;
+    }
+    twins.push_back({id, other});
+    LogLine("The files " + LogQuoted(kept) + " and " + LogQuoted(other) + " both declare the LUCID " +
+            LUCIDToText(id) + "; " + LogQuoted(kept) + " is used, " + LogQuoted(other) +
+            " when the first cannot be loaded.");
+}
+
 void Merge(CFileInfo& catalogued, CFileInfo&& added)
 {
-    if (Replaces(catalogued, added)) {
+    const BIT replaces = Replaces(catalogued, added);
+    NoteTwin(catalogued, added, replaces);
+    if (replaces) {
         const BIT moved = catalogued.Path() != added.Path();
         const BIT retyped = catalogued.GetType() != added.GetType();
         if (moved)
@@ -352,6 +384,42 @@ S32 FindPath(const std::string& path)
     return -1;
 }
 
+BIT TakeTwin(S32 index)
+{
+    const Sx<CFileInfo> record = GetInfo(index);
+    if (!record || record->IsInContainer() || record->GetData() != nullptr)
+        return false;
+    const LUCID id = record->Lucid();
+    const std::string failed = record->Path();
+    for (auto twin = twins.begin(); twin != twins.end();) {
+        if (twin->id != id || twin->path == failed) {
+            ++twin;
+            continue;
+        }
+        const std::string path = twin->path;
+        twin = twins.erase(twin);
+        // The record taken as gone, the twin's header merges into it in its place.
+        record->SetRemoved(true);
+        (void)ScanFile_(path, nullptr, 0);
+        if (!record->IsRemoved() && record->Path() == path) {
+            // The failed file stays out until it changes, as a file whose scan failed.
+            if (PlatFileStamp stamp; PlatGetFileStamp(failed, stamp))
+                failedPaths[failed] = stamp;
+            if (record->GetGeneration() < 0xFFFFFFFEu)
+                record->RaiseGeneration(record->GetGeneration() + 1);
+            LogLine("The file " + LogQuoted(failed) + " could not be loaded; " + LogQuoted(path) +
+                    " of the same LUCID is used in its place.");
+            // The failed file stays a twin: a load that failed for the request's sake (another
+            // type asked for) does not lose it.
+            twins.push_back({id, failed});
+            return true;
+        }
+        record->SetRemoved(false);
+        twin = twins.begin();
+    }
+    return false;
+}
+
 S32 Count() { return S32(catalogue.size()); }
 
 BIT IsGamePath(const std::string& path)
@@ -396,6 +464,7 @@ void Clear()
     lucidIndex.clear();
     pathIndex.clear();
     failedPaths.clear();
+    twins.clear();
     watch.Close();
 }
 } // namespace CFileInfoManager

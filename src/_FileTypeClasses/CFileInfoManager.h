@@ -47,6 +47,11 @@ Sx<CFileInfo> GetInfo(S32 index);
 // The catalogue index of the LUCID's or exact path's record; -1 for none or a removed one.
 S32 FindLucid(const LUCID& id);
 S32 FindPath(const std::string& path);
+// When another live file on disk declared the LUCID of the record's file (a clash, logged once
+// when seen), the record takes that file in place of its own, whose load failed, and answers
+// true; the failed file becomes the twin, and a scan passes it by until it changes. False when
+// there is none.
+BIT TakeTwin(S32 index);
 // The number of records, removed ones included.
 S32 Count();
 // Whether a path names a place below the scanned folder: its part after the folder, with '\'

@@ -112,7 +112,13 @@ QGEID Load(const LUCID& id, U32 type, INT table)
     const S32 index = CFileInfoManager::FindLucid(id);
     if (index < 0)
         return ReportError(LoadLucidWhere, NoQGEID, LUCIDToText(id) + "\n" + NoSuchData);
-    return LoadIndex(LoadLucidWhere, index, type, U32(table));
+    QGEID handle = LoadIndex(LoadLucidWhere, index, type, U32(table));
+    // A damaged file that declares another file's LUCID does not hide that file; files that all
+    // fail are tried a few times only.
+    constexpr U32 TwinTries = 8;
+    for (U32 tries = 0; handle == NoQGEID && tries < TwinTries && CFileInfoManager::TakeTwin(index); ++tries)
+        handle = LoadIndex(LoadLucidWhere, index, type, U32(table));
+    return handle;
 }
 
 QGEID Load(const checked_string& path, U32 type, INT table)

@@ -125,7 +125,7 @@ void BLevelObjectEngine::InitFromImage()
         return;
     }
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(GetId());
-    if (!MayRunGameCode({info ? info->GetPath() : std::string("(no file)")})) {
+    if (!MayRunGameCode({GameCodeFileOf(info ? info->GetPath() : std::string("(no file)"), image_)})) {
         Unbind_("is program code of the game, which the user did not allow to run");
         return;
     }

@@ -1,6 +1,7 @@
 #include "Fwk/FileTypeIds.h"
 #include "___Game/CGameEngine.h"
 
+#include "Fwk/CErrorLog.h"
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/GameCodeConsent.h"
@@ -327,6 +328,8 @@ void CGameEngine::StopGame()
     CRavenGUI::CloseTransientWindows();
     CRavenGUI::RequestGuiRefresh();
     SetGameCodeOwner("", "");
+    // The errors the game repeated are counted in the log; the next game's are shown afresh.
+    CErrorLog::EndRun();
     gameRunning = 0;
 }
 

@@ -26,6 +26,7 @@
 #include <allegro.h>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace lb = levelbuilder;
@@ -626,6 +627,49 @@ TEST_F(GameRuntime, TheGamesListHasARowPerGameInCatalogueOrder)
     CGameEngine::Shutdown();
     EXPECT_EQ(settings->image, nullptr); // the shared icon is the registry's
     EXPECT_EQ(list->CountEntries(), 0u);
+}
+
+TEST_F(GameRuntime, ADamagedFileThatBorrowsAGamesLucidHidesNoGame)
+{
+    lb::Game first, other;
+    AddGame(30, first);
+    AddGame(31, other);
+    // A later-written copy of the first game's header with a body cut short, under another name.
+    SContainerSpec damaged = lb::GameSpec(Lucid(30), first);
+    damaged.stamps = fixtures::Stamp(1000);
+    std::vector<U08> bytes = fixtures::GameFile(damaged);
+    bytes.resize(ContainerHeaderSize + 40);
+    folder.Write("29.qgs", bytes);
+    ::testing::internal::CaptureStderr();
+    Scan();
+    CGameEngine::FillGamesList(false);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const Sx<UList> list = CGameEngine::GamesList();
+    std::set<LUCID> rows;
+    for (U32 i = 0; i < list->CountEntries(); ++i)
+        rows.insert(list->GetEntry(i)->Get<LUCID>(0));
+    EXPECT_EQ(rows, (std::set<LUCID>{Lucid(30), Lucid(31)}));
+    const std::string clash = "both declare the LUCID " + LUCIDToText(Lucid(30));
+    EXPECT_NE(log.find(clash), std::string::npos) << log;
+    EXPECT_EQ(log.find(clash), log.rfind(clash)) << log;
+    // The catalogue keeps the intact file, also when the list is filled again.
+    const Sx<CFileInfo> kept = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Path(), folder.Text() + "30.qgs");
+    ::testing::internal::CaptureStderr();
+    CFileInfoManager::Poll();
+    CGameEngine::FillGamesList(false);
+    const std::string again = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.find(clash), std::string::npos) << again;
+    EXPECT_EQ(list->CountEntries(), 2u);
+    EXPECT_EQ(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)))->Path(), folder.Text() + "30.qgs");
+    // A request for another type fails in both files and loses neither.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CGameDataMaster::Load(Lucid(30), LevelType, 0), NoQGEID);
+    EXPECT_TRUE(CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(Lucid(30), 2, 0)));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)))->Path(), folder.Text() + "30.qgs");
+    CGameEngine::Shutdown();
 }
 
 // With a keyboard linked to player 0: F5 refills the list on the tick it is pressed, not while

@@ -2,6 +2,7 @@
 
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "Platform/PlatWindow.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelBackground.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
@@ -100,9 +101,19 @@ void ReadLevel(CFileIO& io, BLevel& level, INT table)
     // Without a header the rest of the file is not read.
     if (!header)
         return;
+    // Every plane (a layer that is not an object) is drawn over the view at every frame: a level
+    // of more planes than the bound is refused before it holds the program's frames. A load the
+    // program's close overtakes ends too.
+    U32 planes = 0;
     while (io.ChunksRemain())
-        while (const U32 id = io.ReadChunkHeader())
+        while (const U32 id = io.ReadChunkHeader()) {
+            if (PlatWindow::CloseRequested())
+                throw exception("The program is closing.");
+            if (id >= TileMapChunk && id <= CompositionChunk && ++planes > MaxLevelPlanes)
+                throw exception("The level holds more than " + std::to_string(MaxLevelPlanes) +
+                                " layers that are not objects.");
             ReadLayerChunk(io, level, id, table);
+        }
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #pragma once
 // Reads a level file (types qlv, qgl, qsc, qls and qwm alike) into a BLevel: the header with the
-// paths, the settings, and one layer per layer chunk, each read by its chunk reader.
+// paths, the settings, and one layer per layer chunk, each read by its chunk reader. A level of
+// more than MaxLevelPlanes layers that are not objects (tile maps, backgrounds, backings,
+// compositions, physics maps) is refused: each is drawn over the whole view at every frame, and
+// no level may hold the program's frames for seconds. Objects have no bound of their own.
 
 #include "_FileTypeClasses/IQuilmFileHandler.h"
+
+constexpr U32 MaxLevelPlanes = 1024;
 
 class CQlvHandler final : public IQuilmFileHandler
 {

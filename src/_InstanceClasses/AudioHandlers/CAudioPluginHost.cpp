@@ -164,7 +164,7 @@ INT CAudioPluginHost::PreparePlugins(const std::string& file, QapWindow window)
     for (const std::string& pack : packs) {
         if (!HasNameAndExtension(pack, "QAP"))
             continue;
-        if (!MayRunGameCode({pack})) {
+        if (!MayRunGameCode({GameCodeFileOf(pack)})) {
             LogLine("The audio plug-in pack \"" + LogQuoted(pack) +
                     "\" is program code of the game, which the user did not allow to run: it is not loaded.");
             continue;

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <set>
 #include <stdexcept>
 #include <unistd.h>
+
+#include "Support/TopLevelWindows.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +144,114 @@ TEST(Log, ErrorLogKeepsOnlyTheNewestTexts)
     EXPECT_EQ(kept.back(), "text " + std::to_string(CErrorLog::KeptTexts + 9));
     EXPECT_EQ(CErrorLog::GetLast(), kept.back());
     CErrorLog::SetModes(true, 1);
+}
+
+TEST(Log, ARepeatedErrorIsWrittenAndShownOnceWithItsCount)
+{
+    // Two failures in one loop, as a script calling two missing things: each written once, then
+    // counted until the run ends.
+    CErrorLog::SetModes(true, 3);
+    EXPECT_EQ(Written([] {
+                  for (U32 i = 0; i < 1000; ++i) {
+                      CErrorLog::Add("f:\r\nmissing music");
+                      if (i < 500)
+                          CErrorLog::Add("g:\r\nmissing sound");
+                  }
+                  CErrorLog::EndRun();
+              }),
+              "f:\r\nmissing music\ng:\r\nmissing sound\n"
+              "f:\r\nmissing music (repeated 999 times)\ng:\r\nmissing sound (repeated 499 times)\n");
+    EXPECT_EQ(CErrorLog::GetLast(), "f:\r\nmissing music");
+
+    // One box for a run of the same error; its repeats go to the log even with the log switch off.
+    CErrorLog::SetModes(false, 1);
+    EXPECT_EQ(Written([] {
+                  for (U32 i = 0; i < 50; ++i)
+                      CErrorLog::Add("endless");
+                  CErrorLog::EndRun();
+              }),
+              Box("QUILM Engine Error!!", "endless") + "endless (repeated 49 times)\n");
+
+    // A text that has left the run (RunTexts others came after it) is written again; one that
+    // was neither written nor shown leaves no count.
+    CErrorLog::SetModes(true, 3);
+    std::string expected;
+    for (std::size_t i = 0; i <= CErrorLog::RunTexts; ++i)
+        expected += "e" + std::to_string(i) + "\n";
+    EXPECT_EQ(Written([] {
+                  CErrorLog::Add("e0");
+                  CErrorLog::Add("e0");
+                  for (std::size_t i = 1; i <= CErrorLog::RunTexts; ++i)
+                      CErrorLog::Add("e" + std::to_string(i));
+                  CErrorLog::Add("e0");
+              }),
+              "e0\n" + expected.substr(3, expected.size() - 3 - 3) + "e0 (repeated 1 time)\ne" +
+                  std::to_string(CErrorLog::RunTexts) + "\ne0\n");
+    CErrorLog::SetModes(false, 0);
+    EXPECT_EQ(Written([] {
+                  CErrorLog::Add("unseen");
+                  CErrorLog::Add("unseen");
+                  CErrorLog::EndRun();
+              }),
+              "");
+    CErrorLog::SetModes(true, 1);
+}
+
+TEST(Log, ARunOfTheSameErrorShowsOneBoxOnTheDesktop)
+{
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "display cannot be opened";
+    // The boxes a person meets: the X11 ones, not the headless stand-in.
+    const std::string headless = std::getenv("QUILM_HEADLESS") ? std::getenv("QUILM_HEADLESS") : "";
+    unsetenv("QUILM_HEADLESS");
+    CErrorLog::SetModes(false, 1);
+    auto failing = std::async(std::launch::async, [] {
+        for (U32 i = 0; i < 20; ++i)
+            CErrorLog::Add("A game that fails at every tick.");
+    });
+    std::set<unsigned long> closed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (failing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline)
+        if (const unsigned long box = toplevel::FindNamed(display, CErrorLog::BoxCaption); box && !closed.count(box)) {
+            toplevel::SendCloseRequest(display, box);
+            closed.insert(box);
+        }
+    const BIT ended = failing.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (!headless.empty())
+        setenv("QUILM_HEADLESS", headless.c_str(), 1);
+    CErrorLog::SetModes(true, 1);
+    XCloseDisplay(display);
+    ASSERT_TRUE(ended) << "the error boxes kept coming for a minute";
+    EXPECT_EQ(closed.size(), 1u);
+}
+
+TEST(Log, TheLogStopsAtItsSizeLimitAndSaysSoOnce)
+{
+    const fs::path path = GetModuleFolder() + "test_Fwk_Log.full";
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(path.c_str(), "wb", stderr))
+                std::_Exit(2);
+            const std::string line(999, 'x');
+            for (U64 i = 0; i < LogSizeLimit / 1000 + 100; ++i)
+                LogLine(line);
+            LogLine("after the limit");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = ReadAll(path);
+    const std::string notice = "The log has reached its size limit of " + std::to_string(LogSizeLimit) +
+                               " bytes; later lines are left out.\n";
+    ASSERT_GE(log.size(), notice.size());
+    EXPECT_LE(log.size(), LogSizeLimit + notice.size());
+    EXPECT_EQ(log.find("The log has"), log.size() - notice.size());
+    EXPECT_EQ(log.substr(log.size() - notice.size()), notice);
+    EXPECT_EQ(log.find("after"), std::string::npos);
+    fs::remove(path);
 }
 
 TEST(Log, LastErrorText)

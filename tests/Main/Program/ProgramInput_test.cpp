@@ -3,6 +3,7 @@
 // tooltip and close box, the File menu's Exit, and a game's message box answered by a click.
 #include "BuiltInArchive.h"
 #include "Fwk/CFileIO.h"
+#include "Fwk/Log.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Platform/PlatRawInput.h"
 #include "GuiShowcase.h"
@@ -10,6 +11,7 @@
 #include "ContainerWriter/LevelBuilder.h"
 #include "Support/ScreenCapture.h"
 #include "ContainerWriter/ScriptAssembler.h"
+#include "_FileTypeClasses/FileTypes/CQlvHandler.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
@@ -182,9 +184,9 @@ protected:
         Keep(part, w, h, name);
     }
 
-    // A game "Ask" of one level whose objects (one unless told) run the script; its row shows the
-    // icon colour.
-    void WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects = 1) const;
+    // A game "Ask" of one level whose objects (one unless told) run the script, after as many
+    // grid layers as told; its row shows the icon colour.
+    void WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects = 1, int grids = 0) const;
     // The first run of 16 pixels of about the colour on the screen once it shows (or once it is
     // gone), or (-1, -1) after 20 s.
     std::pair<int, int> WaitForRun(std::uint32_t colour, bool shown) const;
@@ -315,7 +317,7 @@ std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std
     return FindPixelRun(shown, sw, [colour](std::uint32_t p) { return Near(p, colour); });
 }
 
-void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects) const
+void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects, int grids) const
 {
     namespace lb = levelbuilder;
     InitEngineFunctionTable();
@@ -341,9 +343,12 @@ void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t icon
     std::vector<SChunkSpec> objectLayer;
     for (int i = 0; i < objects; ++i)
         objectLayer.push_back(lb::Chunk(8, lb::ObjectPayload(asker)));
+    std::vector<SChunkSpec> backLayers{lb::Chunk(10, lb::BackgroundPayload(sky))};
+    for (int i = 0; i < grids; ++i)
+        backLayers.push_back(lb::Chunk(11, lb::GridPayload({})));
     write("level.qlv", lb::LevelSpec(3, game.startLevel,
                                      {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
-                                     {{lb::Chunk(10, lb::BackgroundPayload(sky))}, objectLayer}));
+                                     {backLayers, objectLayer}));
 }
 
 std::pair<int, int> ProgramInput::WaitForRun(std::uint32_t colour, bool shown) const
@@ -1040,5 +1045,79 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
     const std::string settings = Settings();
     EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Limits\\]\\r?\\nSurfaceMemoryMiB *= *1024\\r?\\n"
                                                        "ScriptTickMilliseconds *= *1000\\r?\\n"))) << settings;
+}
+
+// Games that hold the program without taking memory: a level of 100,000 layers, one at the bound
+// of its planes, the video mode set at every tick, and a loop of failing calls. The frame counter never stands still for 2 s
+// from the start of the game on, the close box brings the list back, a SIGTERM ends the main
+// loop within a second, and the log stays under its limit with each failure written once and
+// counted.
+TEST_F(ProgramInput, GamesThatHoldNeitherTheFramesNorTheLog)
+{
+    constexpr std::uint32_t Icon = 0x30C070;
+    struct Row
+    {
+        const char* name;
+        const char* source;
+        int objects, grids;
+        const char* repeated; // a failure that must be counted in the log, or null
+        const char* keep;     // the screenshot's name
+    };
+    const std::vector<Row> rows = {
+        {"as many planes as a level may hold", "(program_constant_value 0)", 1, int(MaxLevelPlanes) - 1, nullptr,
+         "held-planes-at-bound.png"},
+        {"100,000 layers", "(program_constant_value 0)", 1, 100000, nullptr, "held-layers.png"},
+        {"the video mode at every tick",
+         "(program_repeat (program_constant_value 0) (video_set_mode (program_constant_value 0)))", 1, 0, nullptr,
+         "held-video-mode.png"},
+        {"a loop of failing calls",
+         "(program_while (program_constant_value 1) (program_sequential (audio_music_play 0x4D 0x0)"
+         " (resources_load_engine_id L:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB 0x3)))",
+         1, 0, " (repeated ", "held-log.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(folder / "QUILM.log");
+        WriteScriptGame(row.source, Icon, row.objects, row.grids);
+        StartFocused();
+        const auto counter = [&] {
+            return CaptureWindow(DefaultRootWindow(display), OX + 2, OY + showcase::Height - 16, 96, 14);
+        };
+        StartGameOf(Icon);
+        // The longest time the counter stood still over the first 8 s of the game.
+        std::vector<std::uint32_t> counted = counter();
+        auto changed = std::chrono::steady_clock::now();
+        std::chrono::duration<double> longest{0};
+        for (auto until = changed + 8s; std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
+            const std::vector<std::uint32_t> now = counter();
+            const auto at = std::chrono::steady_clock::now();
+            if (now != counted) {
+                counted = now;
+                changed = at;
+            }
+            longest = std::max<std::chrono::duration<double>>(longest, at - changed);
+        }
+        RecordProperty(std::string("longest still, ") + row.name, std::to_string(longest.count()));
+        KeepTopLeft(Shown(), row.keep);
+        EXPECT_LT(longest, 2s) << longest.count() << " s\n" << Log();
+        // The close box stops the game: the list comes back.
+        MoveOnScreen(640, 56);
+        Button(true), Button(false);
+        ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
+
+        StartGameOf(Icon);
+        ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
+        const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
+        const int status = Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_LT(acted, 1s) << acted.count() << " s";
+        const std::string log = Log();
+        EXPECT_LT(log.size(), LogSizeLimit);
+        EXPECT_TRUE(log.ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+        if (row.repeated) {
+            EXPECT_NE(log.find(row.repeated), std::string::npos) << log.substr(0, 4000);
+        }
+    }
 }
 } // namespace

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -35,6 +36,15 @@
 
 namespace
 {
+// Moves an edge by a small step; some tags sit at the extreme edges, and a step that would leave
+// the S32 range leaves the edge where it is.
+void Nudge(S32& edge, S32 step)
+{
+    const S64 moved = S64(edge) + step;
+    if (moved >= std::numeric_limits<S32>::min() && moved <= std::numeric_limits<S32>::max())
+        edge = S32(moved);
+}
+
 class LeanSnapshot : public testing::Test
 {
 protected:
@@ -160,7 +170,7 @@ TEST_F(LeanSnapshot, EveryChangeDecisionOfTheBuiltInWindowsIsTheWholeCopysOne)
         case 2: tag.visualState = S32(rng() % 7) - 1; break;
         case 3: {
             S32* edges[] = {&tag.rect.left, &tag.rect.top, &tag.rect.right, &tag.rect.bottom};
-            *edges[rng() % 4] += S32(rng() % 5) - 2;
+            Nudge(*edges[rng() % 4], S32(rng() % 5) - 2);
             break;
         }
         case 4: tag.rect = {S32(rng() % 100), S32(rng() % 100), S32(rng() % 900), S32(rng() % 900)}; break;
@@ -345,7 +355,7 @@ TEST_F(DeferredSnapshots, DecideAsCopiesThatTakeTheirFirstSnapshotAtOnce)
             case 0: tag->Enabled() = !tag->Enabled(); break;
             case 1: tag->Visible() = !tag->Visible(); break;
             case 2: tag->visualState = value; break;
-            case 3: tag->rect.right += value; break;
+            case 3: Nudge(tag->rect.right, value); break;
             case 4: tag->changed = value > 2; break;
             case 5: tag->Snapshot(); break;
             case 6: (void)tag->IsDirty(0); break;

@@ -511,3 +511,29 @@ TEST_F(QlvHandler, CutFilesFailWithOneReport)
 }
 
 } // namespace
+
+TEST_F(QlvHandler, ALevelOfMorePlanesThanTheBoundIsRefused)
+{
+    // Backings spread over two lists, among objects, which the bound leaves alone.
+    const std::vector<SChunkSpec> first = {lb::Chunk(1, lb::HeaderPayload({}))};
+    const std::vector<SChunkSpec> kinds = {lb::Chunk(11, lb::GridPayload({}))};
+    const SChunkSpec object = lb::Chunk(8, lb::ObjectPayload({}));
+    std::vector<std::vector<SChunkSpec>> full(2);
+    for (U32 i = 0; i < MaxLevelPlanes; ++i)
+        full[i % 2].push_back(kinds[i % kinds.size()]);
+    for (U32 i = 0; i < 3; ++i)
+        full[1].push_back(object);
+    const Sx<BLevel> kept = LoadLevel(first, full, 1);
+    ASSERT_TRUE(kept) << CErrorLog::GetLast();
+    EXPECT_EQ(kept->GetLayerCount(), MaxLevelPlanes + 3);
+
+    std::vector<std::vector<SChunkSpec>> over = full;
+    over[0].push_back(kinds[0]);
+    const U32 reports = Reports();
+    EXPECT_FALSE(LoadLevel(first, over, 2));
+    ASSERT_EQ(Reports(), reports + 1);
+    EXPECT_NE(CErrorLog::GetLast().find("The level holds more than " + std::to_string(MaxLevelPlanes) +
+                                        " layers that are not objects."),
+              std::string::npos)
+        << CErrorLog::GetLast();
+}

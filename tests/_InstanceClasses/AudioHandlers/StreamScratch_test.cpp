@@ -82,8 +82,8 @@ struct Shown
     bool operator==(const Shown& o) const
     {
         return count == o.count && start == o.start && size == o.size && rate == o.rate &&
-               std::memcmp(floats.data(), o.floats.data(), floats.size() * sizeof(F32)) == 0 &&
-               floats.size() == o.floats.size();
+               floats.size() == o.floats.size() &&
+               (floats.empty() || std::memcmp(floats.data(), o.floats.data(), floats.size() * sizeof(F32)) == 0);
     }
 };
 

@@ -242,7 +242,7 @@ S32 Answer(const std::string& text, const std::string&)
     return nextAnswer;
 }
 
-TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerGame)
+TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerFileAndContent)
 {
     CConfigManager& settings = CMain::Settings();
     SetGameCodeQuestion_(&Answer);
@@ -250,8 +250,9 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerGame)
     const std::string yes = LUCIDToText(Lucid(40)), no = LUCIDToText(Lucid(41)), headless = LUCIDToText(Lucid(42));
     for (const std::string& game : {yes, no, headless})
         (void)settings.SetString("GameCode", game, "");
+    const std::string full = GameCodeFileOf("engine40.qlo", PluginImage_full()).digest;
 
-    // Yes: the engine runs, and the next one of the game is not asked about.
+    // Yes: the engine runs, and the same file of the game is not asked about again.
     SetGameCodeOwner(yes, "Yes Game");
     nextAnswer = 1;
     pluginLog.count = 0;
@@ -261,14 +262,35 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerGame)
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find("\"Yes Game\""), std::string::npos) << questions[0];
     EXPECT_NE(questions[0].find("engine40.qlo"), std::string::npos) << questions[0];
-    EXPECT_EQ(settings.GetString("GameCode", yes, ""), "1");
+    ASSERT_EQ(full.size(), 64u);
+    EXPECT_EQ(settings.GetString("GameCode", yes, ""), "1:" + full + ":engine40.qlo");
     engine.Release();
     CGameDataMaster::Exit();
-    EXPECT_TRUE(LoadEngine(PluginImage_full(), 43)->IsBound());
+    EXPECT_TRUE(LoadEngine(PluginImage_full(), 40)->IsBound());
     EXPECT_EQ(questions.size(), 1u);
     CGameDataMaster::Exit();
 
-    // No: the engine's code never runs, the usual line says so, and the game is not asked again.
+    // Another file, and the same file with other code (another game declaring this game's
+    // LUCID brings either), are asked about again; each file keeps its own answer.
+    nextAnswer = 0;
+    EXPECT_FALSE(LoadEngine(PluginImage_full(), 43)->IsBound());
+    EXPECT_EQ(questions.size(), 2u);
+    CGameDataMaster::Exit();
+    EXPECT_FALSE(LoadEngine(PluginImage_silent(), 40)->IsBound());
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_NE(questions[2].find("engine40.qlo"), std::string::npos) << questions[2];
+    CGameDataMaster::Exit();
+    const std::string silent = GameCodeFileOf("engine40.qlo", PluginImage_silent()).digest;
+    EXPECT_EQ(settings.GetString("GameCode", yes, ""),
+              "0:" + GameCodeFileOf("x", PluginImage_full()).digest + ":engine43.qlo/0:" + silent + ":engine40.qlo");
+    // A stored answer of the old form names no file: it is asked about again.
+    (void)settings.SetString("GameCode", yes, "1");
+    nextAnswer = 1;
+    EXPECT_TRUE(LoadEngine(PluginImage_full(), 40)->IsBound());
+    EXPECT_EQ(questions.size(), 4u);
+    CGameDataMaster::Exit();
+
+    // No: the engine's code never runs, the usual line says so, and the file is not asked about again.
     SetGameCodeOwner(no, "No Game");
     nextAnswer = 0;
     pluginLog.count = 0;
@@ -282,13 +304,13 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerGame)
                        "unbound."),
               std::string::npos)
         << log;
-    EXPECT_EQ(questions.size(), 2u);
-    EXPECT_EQ(settings.GetString("GameCode", no, ""), "0");
+    EXPECT_EQ(questions.size(), 5u);
+    EXPECT_EQ(settings.GetString("GameCode", no, "").substr(0, 2), "0:");
     engine.Release();
     CGameDataMaster::Exit();
     nextAnswer = 1;
-    EXPECT_FALSE(LoadEngine(PluginImage_full(), 45)->IsBound());
-    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(LoadEngine(PluginImage_full(), 44)->IsBound());
+    EXPECT_EQ(questions.size(), 5u);
     CGameDataMaster::Exit();
 
     // No one to ask: the setting answers, yes when missing, and nothing is kept.

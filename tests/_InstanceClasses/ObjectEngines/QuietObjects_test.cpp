@@ -49,12 +49,7 @@ protected:
     void TearDown() override
     {
         for (Twin* twin : {&fresh, &old})
-            if (twin->level) {
-                for (const Sx<BLevelObject>& o : twin->objects)
-                    o->OnLevelClose();
-                twin->objects.clear();
-                twin->level = {};
-            }
+            Drop(*twin);
         currentObject = {};
         engines.clear();
         unbound = {};
@@ -110,6 +105,22 @@ protected:
                 if (const void* block = o->GetEngineSlot(i).data)
                     twin.blockNames[U64(reinterpret_cast<std::uintptr_t>(block))] =
                         std::to_string(o->GetOrderKey()) + ":" + std::to_string(i);
+    }
+
+    // Leaves and closes the level as the runtime does. A slot whose engine was taken away while
+    // it holds a block gets back the engine that made it first, which frees the block on close.
+    void Drop(Twin& twin)
+    {
+        if (!twin.level)
+            return;
+        for (const Sx<BLevelObject>& o : twin.objects)
+            for (U32 i = 0; i < PaddingSlot; ++i)
+                if (o->GetEngineSlot(i).data != nullptr)
+                    SetSlot(*o, i, engines[twin.entered[U32(o->GetOrderKey())][i]]);
+        twin.level->Exit();
+        for (const Sx<BLevelObject>& o : twin.objects)
+            o->OnLevelClose();
+        twin = Twin{};
     }
 
     // Mostly built-in engines; the plug-in in about one slot in twelve.
@@ -284,11 +295,8 @@ TEST_F(QuietObjects, TicksAndFramesMatchTheWalksOfBeforeOnRandomisedLevels)
                 << "tick " << tick << ", line " << (g - got.begin()) << ": " << (g != got.end() ? *g : "(end)")
                 << " against " << (e != expected.end() ? *e : "(end)");
         }
-        for (Twin* twin : {&fresh, &old}) {
-            for (const Sx<BLevelObject>& o : twin->objects)
-                o->OnLevelClose();
-            *twin = Twin{};
-        }
+        for (Twin* twin : {&fresh, &old})
+            Drop(*twin);
     }
 }
 // The count of the current object's handles while its script's step runs.
