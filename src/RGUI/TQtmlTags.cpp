@@ -77,13 +77,14 @@ constexpr std::array<BuiltInRow, QtmlClassCount> BuiltInRows = {{
     {QtmlClassKind::Tedit, &Tedit::Make},
 }};
 
-// Each class has its maker, once.
+// Each class has its maker row, once. (Whether a maker is null is not asked: with the sanitizers a
+// function's address is no constant.)
 constexpr BIT EveryClassMadeOnce()
 {
     for (U32 k = 0; k < QtmlClassCount; ++k) {
         U32 rows = 0;
         for (const BuiltInRow& entry : BuiltInRows)
-            rows += entry.kind == QtmlClassKind(k) && entry.maker != nullptr;
+            rows += entry.kind == QtmlClassKind(k);
         if (rows != 1)
             return false;
     }
