@@ -206,6 +206,8 @@ TEST_F(LargeMaps, PhysicsMapPastTheSegmentBoundIsRefused)
     EXPECT_LT(r.addedMiB, 512u);
 }
 
+// The level reader looks for a close between chunks, the map reader between cells: either may end
+// the load, by when the close comes.
 TEST_F(LargeMaps, CloseDuringTheLoadEndsItWithinASecond)
 {
     const ChildResult r = LoadInChild(WriteTileLevel(4096), 0.05);
@@ -213,6 +215,6 @@ TEST_F(LargeMaps, CloseDuringTheLoadEndsItWithinASecond)
     EXPECT_FALSE(r.loaded);
     EXPECT_GE(r.afterClose, 0.0);
     EXPECT_LT(r.afterClose, 1.0);
-    EXPECT_NE(std::string(r.report).find("the program is closing"), std::string::npos) << r.report;
+    EXPECT_NE(std::string(r.report).find("program is closing"), std::string::npos) << r.report;
 }
 } // namespace
