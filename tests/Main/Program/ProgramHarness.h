@@ -1,6 +1,7 @@
 #pragma once
 // What the program suites share: finding the program's window on the X server, reading its files
 
+#include "Support/SanitizerSlowdown.h"
 #include "Support/ScreenCapture.h"
 #include "Support/TopLevelWindows.h"
 
@@ -259,7 +260,7 @@ protected:
     bool WaitForLine(const std::string& line)
     {
         using namespace std::chrono_literals;
-        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+        for (auto until = std::chrono::steady_clock::now() + 20s * SanitizerSlowdown; std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(10ms))
             if (Log().find(line + "\n") != std::string::npos)
                 return true;

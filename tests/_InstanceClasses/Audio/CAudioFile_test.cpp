@@ -7,6 +7,7 @@
 #include "Fwk/GameMemoryBudget.h"
 #include "Platform/PlatWindow.h"
 #include "Support/AudioEncoders.h"
+#include "Support/SanitizerSlowdown.h"
 #include "Support/WavFile.h"
 #include "_DataClasses/DAudioGroup.h"
 #include "_FileTypeClasses/AudioGroupFixtures.h"
@@ -406,7 +407,7 @@ TEST_F(BudgetedAudioFiles, AWaitingCloseRequestStopsAWholeDecode)
     PlatWindow::Post(PlatMsg::Close);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(file.Load(48000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1) * SanitizerSlowdown);
     PlatMessage m;
     EXPECT_TRUE(PlatWindow::PeekOnly(PlatMsg::Close, m));
     EXPECT_FALSE(d->IsRefused()) << "a close is no refusal";
