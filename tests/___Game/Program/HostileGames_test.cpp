@@ -1,10 +1,10 @@
 // Hostile games in the program's own loop, each written by the project's builders into a
 // temporary program folder and run in a process of its own: a game whose sound effect lasts an
-// hour, twelve games whose icons are decompression bombs, a level object that loads music in a
-// loop, and a start that finds a huge settings file the game wrote before. Each must keep the
-// process's peak resident memory under 2 GiB, write its refusal to the log exactly as often as
-// said, keep the frames coming and end within a second of a close request (what SIGTERM posts).
-// Skipped without a display.
+// hour, a sprite of twelve decompression-bomb frames, twelve games whose icons are bombs, a level
+// object that loads music in a loop, and a start that finds a huge settings file the game wrote
+// before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
+// log exactly as often as said, keep the frames coming (never still for 2 s) and end within a
+// second of a close request (what SIGTERM posts). Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
 #include "___Game/Program/ProgramProcess.h"
 #include "ContainerWriter/ContainerWriter.h"
@@ -199,6 +199,18 @@ const std::vector<Road>& Roads()
              return true;
          },
          "The game's icon of 67108864 pixels is not shown", 12, false, 12, ""},
+        {"TwelveBombFrames",
+         [](const fs::path& program) {
+             // The game's sprite: twelve frames, each claiming 16384 x 4096 pixels (256 MiB once
+             // decoded) in a file of kilobytes.
+             const fs::path games = program / "Games" / "Frames";
+             const std::vector<U08> bomb = pngbomb::Blob(pngbomb::Png(16384, 4096));
+             return WriteGame(games, 'G', "") &&
+                    WriteFile(games / "thing.qpx",
+                              WriteContainerFile(lb::EncodedSpriteSpec(SpriteType, HostileLucid('S'),
+                                                                       std::vector<std::vector<U08>>(12, bomb))));
+         },
+         "The sprite's frames claim more than the 67108864 pixels one sprite may hold", 1, true, 1, ""},
         {"MusicLoadLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Music";
@@ -265,6 +277,9 @@ struct RoadRun
     S32 framesFrom = 0, framesTo = 0;
     U64 peakKiB = 0;
     std::string stuck;
+    // The longest time between two frames from the games list on to the close request.
+    BIT watching = false;
+    U64 lastFrameAt = 0, longestStill = 0;
 };
 RoadRun Current;
 
@@ -273,6 +288,7 @@ void Script(const Road& road)
     RoadRun& r = Current;
     Settle(10);
     Wait("the games listed", [&road] { return U32(CGameEngine::GamesList()->CountEntries()) >= road.games; });
+    Do([&r] { r.watching = true; });
     if (road.start) {
         Do([] {
             Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
@@ -299,12 +315,18 @@ void Script(const Road& road)
         r.peakKiB = StatusKiB("VmHWM:");
         r.done = true;
         r.closeAt = PlatClock::Now();
+        r.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
 void Frame(F64)
 {
+    RoadRun& r = Current;
+    const U64 now = PlatClock::Now();
+    if (r.watching && r.lastFrameAt != 0 && now - r.lastFrameAt > r.longestStill)
+        r.longestStill = now - r.lastFrameAt;
+    r.lastFrameAt = now;
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -359,9 +381,11 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     const S32 frames = r.framesTo - r.framesFrom;
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
+    EXPECT_LT(Seconds(0, r.longestStill), 2.0) << "the longest time the frames stood still";
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
     EXPECT_LT(closeSeconds, 1.0);
-    std::printf("%s: peak resident %.0f MiB, %d frames in the second, ended %.3f s after the close request\n",
-                road.name, F64(r.peakKiB) / 1024.0, frames, closeSeconds);
+    std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
+                "after the close request\n",
+                road.name, F64(r.peakKiB) / 1024.0, frames, Seconds(0, r.longestStill), closeSeconds);
 }
 } // namespace
