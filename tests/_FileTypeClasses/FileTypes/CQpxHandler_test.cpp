@@ -14,6 +14,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 using namespace fixtures;
@@ -491,5 +492,66 @@ TEST_F(QpxHandler, ACloseRequestStopsTheDecodingOfAFrame)
     EXPECT_EQ(GameMemoryBudget::Used(), 0u);
     // Without a close request the same sprite loads.
     ASSERT_TRUE(LoadFile(4, 111, chunks));
+}
+
+TEST_F(QpxHandler, RandomSpritesWithinTheBoundLoadEveryFrameAsWritten)
+{
+    // The look over the frames' headers before the frames are read leaves the reading as it was:
+    // random sprites of several animations, frames with their chunks in random order and chunks
+    // the reader skips, come back field for field.
+    std::mt19937 random(95);
+    const auto below = [&random](U32 n) { return U32(random() % n); };
+    for (U08 file = 0; file < 40; ++file) {
+        SCOPED_TRACE(int(file));
+        struct Written
+        {
+            std::string name;
+            std::vector<ImageSpec> frames;
+            std::vector<U32> boxes;
+        };
+        std::vector<Written> animations(1 + below(3));
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(S32(random()), S32(random()), "s")))};
+        for (std::size_t a = 0; a < animations.size(); ++a) {
+            Written& w = animations[a];
+            w.name = "a" + std::to_string(below(1000));
+            chunks.push_back(Ended(Chunk(2, AnimationHeader(w.name))));
+            std::vector<Frame> frames(1 + below(4));
+            for (Frame& frame : frames) {
+                ImageSpec image;
+                image.w = S32(1 + below(24)), image.h = S32(1 + below(24));
+                image.colour = 0xFF000000u | (random() & 0x00FF00FFu) | 0x100u * (1 + below(200));
+                image.hotX = S32(below(9)) - 4, image.hotY = S32(below(9)) - 4;
+                image.name = "f" + std::to_string(below(1000));
+                const U32 boxes = below(3);
+                frame = {Chunk(3, ImagePayload(image)), Chunk(9, BoxesPayload(boxes))};
+                if (below(2) != 0)
+                    frame.insert(frame.begin() + below(3), Chunk(60 + below(30), Bytes(below(40), U08(below(256)))));
+                if (below(2) != 0)
+                    std::swap(frame[0], frame[1]);
+                w.frames.push_back(image);
+                w.boxes.push_back(boxes);
+            }
+            for (const SChunkSpec& c : FrameSequence(frames))
+                chunks.push_back(c);
+        }
+        const Sx<DSprite> sprite = LoadFile(4, U08(120 + file), chunks);
+        ASSERT_TRUE(sprite);
+        ASSERT_EQ(sprite->GetAnimationCount(), animations.size());
+        for (std::size_t a = 0; a < animations.size(); ++a) {
+            const Sx<DAnimation> read = sprite->GetAnimation(U32(a));
+            EXPECT_EQ(read->GetName(), animations[a].name);
+            ASSERT_EQ(read->GetFrameCount(), animations[a].frames.size());
+            for (std::size_t f = 0; f < animations[a].frames.size(); ++f) {
+                const ImageSpec& image = animations[a].frames[f];
+                const Sx<DGraphic> frame = read->GetFrame(U32(f));
+                EXPECT_EQ(frame->GetWidth(), image.w);
+                EXPECT_EQ(frame->GetHeight(), image.h);
+                EXPECT_EQ(Pixel32(frame->GetBitmap(), image.w - 1, image.h - 1), image.colour);
+                EXPECT_EQ(frame->GetHotspot(), (std::array<S32, 2>{image.hotX, image.hotY}));
+                EXPECT_EQ(frame->GetName(), image.name);
+                EXPECT_EQ(frame->GetBoxCount(), animations[a].boxes[f]);
+            }
+        }
+    }
 }
 } // namespace
