@@ -111,6 +111,24 @@ public:
     void FinishChunks();
     void StoreSHA256();
 
+    // Where reading stands (read position and chunk-table cursor), for a reader that looks ahead
+    // and comes back with ReturnTo.
+    struct ReadMark
+    {
+        U32 readPos;
+        S64 lengthCursor;
+        U32 chunkLength;
+        BIT tableInUse;
+    };
+    ReadMark Mark() const { return {readPos_, lengthCursor_, chunkLength_, tableInUse_}; }
+    void ReturnTo(const ReadMark& mark)
+    {
+        readPos_ = mark.readPos;
+        lengthCursor_ = mark.lengthCursor;
+        chunkLength_ = mark.chunkLength;
+        tableInUse_ = mark.tableInUse;
+    }
+
     // Resets the chunk state: empties the length list and points the length cursor at the
     // image's last four bytes. The read and write positions stay.
     void ResetChunks();

@@ -105,6 +105,7 @@ struct ReadJob
     const U08* data;
     U64 size;
     U64 at;
+    BIT (*stop)();
 };
 
 void ReadData(png_structp png, png_bytep out, png_size_t length)
@@ -114,6 +115,12 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
         png_error(png, "the stream ends early");
     std::memcpy(out, job->data + job->at, length);
     job->at += length;
+}
+
+void RowDone(png_structp png, png_uint_32, int)
+{
+    if (static_cast<ReadJob*>(png_get_io_ptr(png))->stop())
+        png_error(png, "stopped");
 }
 
 // The graphics library keeps palette colours at 6 bits a channel and widens them again.
@@ -127,9 +134,9 @@ inline U32 SixBits(U32 c)
 // reader and the conversion to 32 bits gave them: 16-bit samples cut to 8, grey widened to RGB,
 // tRNS made alpha, palette colours through 6 bits a channel unless tRNS made them RGBA, alpha 0
 // where the stream has none. Null when libpng reports any error.
-BITMAP* DecodeRows(const U08* data, U64 size)
+BITMAP* DecodeRows(const U08* data, U64 size, BIT (*stop)())
 {
-    ReadJob job{data, size, 0};
+    ReadJob job{data, size, 0, stop};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (png == nullptr)
         return nullptr;
@@ -144,6 +151,8 @@ BITMAP* DecodeRows(const U08* data, U64 size)
         return nullptr;
     }
     png_set_read_fn(png, &job, ReadData);
+    if (stop != nullptr)
+        png_set_read_status_fn(png, RowDone);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
@@ -190,9 +199,10 @@ BITMAP* DecodeRows(const U08* data, U64 size)
     return done;
 }
 
-// Decodes a PNG file in memory once and applies the mask rules; null on any failure. Gamma
-// correction is off, so stored colours come back unchanged.
-BITMAP* DecodeAndConvert(const U08* data, U64 size)
+// Decodes a PNG file in memory once and applies the mask rules; null on any failure and when
+// `stop` (if given) answers true after a row. Gamma correction is off, so stored colours come
+// back unchanged.
+BITMAP* DecodeAndConvert(const U08* data, U64 size, BIT (*stop)() = nullptr)
 {
     const PngFacts facts = InspectPng(data, size);
     if (!facts.acceptable || size > 0x7FFFFFFF || !ChunksAreWhole(data, size))
@@ -200,7 +210,7 @@ BITMAP* DecodeAndConvert(const U08* data, U64 size)
     BITMAP* decoded;
     {
         AbortTextWhileDecoding guard;
-        decoded = DecodeRows(data, size);
+        decoded = DecodeRows(data, size, stop);
     }
     if (decoded == nullptr)
         return nullptr;
@@ -321,14 +331,14 @@ can_throw_tt<BITMAP*> LoadPNG(const SResData& block)
     return bitmap;
 }
 
-can_throw_tt<BITMAP*> GvPNG(CFileIO& image)
+can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
 {
     const U32 length = image.ReadU32();
     if (length == 0)
         return static_cast<BITMAP*>(nullptr);
     const U32 start = image.GetReadPos();
     (void)image.Skip(length);
-    BITMAP* bitmap = DecodeAndConvert(image.GetBuffer().data() + start, length);
+    BITMAP* bitmap = DecodeAndConvert(image.GetBuffer().data() + start, length, stop);
     if (bitmap == nullptr)
         Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
     return bitmap;

@@ -24,8 +24,9 @@ constexpr U64 PngMaxPixels = U64(1) << 26;
 can_throw_tt<BITMAP*> LoadPNG(const std::string& path);
 // A PNG file held in memory, converted to 32 bits.
 can_throw_tt<BITMAP*> LoadPNG(const SResData& block);
-// A PNG blob at the read position (U32 length, then the file); null for length 0.
-can_throw_tt<BITMAP*> GvPNG(CFileIO& image);
+// A PNG blob at the read position (U32 length, then the file); null for length 0. With `stop`,
+// decoding asks it after every row and fails as soon as it answers true.
+can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)() = nullptr);
 // The pixels the PNG blob at the read position claims in its header (width times height), 0 for
 // a blob of length 0 or one too short to tell; the read position stays.
 U64 PeekPNGPixels(const CFileIO& image);

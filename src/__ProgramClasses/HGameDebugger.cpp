@@ -7,9 +7,11 @@
 #include "Fwk/Format/Format.h"
 #include "Fwk/Geometry/Geometry.h"
 #include "Fwk/LUCID.h"
+#include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Pacetrue.h"
+#include "Platform/PlatFileIO.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/UList.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
@@ -386,17 +388,47 @@ void HGameDebugger::ClearWatches()
     RefreshTree();
 }
 
+namespace
+{
+std::string WatchBoundsText()
+{
+    return std::to_string(HGameDebugger::WatchFileMaxBytes) + " bytes or " +
+           std::to_string(HGameDebugger::WatchFileMaxWatches) + " watches a watch file may hold";
+}
+
+// The count at the front of a watch file; negative counts read nothing.
+S32 WatchCount(std::span<const U08> bytes)
+{
+    return S32(U32(bytes[0]) << 24 | U32(bytes[1]) << 16 | U32(bytes[2]) << 8 | U32(bytes[3]));
+}
+} // namespace
+
 void HGameDebugger::WriteWatchFile(const std::string& path)
 {
     if (!open || !watchList)
         return;
+    // The leading rows that keep the file within the bounds.
+    const std::vector<Sx<UList>>& rows = watchList->GetChildren();
+    const auto text = [](const Sx<UList>& row) -> const std::string& {
+        static const std::string none;
+        return row && !row->GetCells().empty() ? row->GetCells()[WatchCell] : none;
+    };
+    std::size_t kept = 0;
+    for (U64 bytes = 4; kept < rows.size() && kept < WatchFileMaxWatches; ++kept) {
+        bytes += text(rows[kept]).size() + 1;
+        if (bytes > WatchFileMaxBytes)
+            break;
+    }
+    if (kept < rows.size())
+        LogLine("The watch file \"" + LogQuoted(path) + "\" holds the first " + std::to_string(kept) + " of " +
+                std::to_string(rows.size()) + " watches: the others would pass the " + WatchBoundsText() + ".");
     try {
         CanThrowScope scope;
         CFileIO file;
         (void)CreateFolderPath(GetFolderPart(path));
-        file.WriteUBE(watchList->CountEntries(), 4);
-        for (const Sx<UList>& row : watchList->GetChildren())
-            file.WriteString(row && !row->GetCells().empty() ? row->GetCells()[WatchCell] : std::string());
+        file.WriteUBE(kept, 4);
+        for (std::size_t i = 0; i < kept; ++i)
+            file.WriteString(text(rows[i]));
         (void)file.Save(path);
     } catch (exception&) {
     }
@@ -406,11 +438,21 @@ void HGameDebugger::ReadWatchFile(const std::string& path)
 {
     if (!open || !watchList)
         return;
+    // A file on disk is measured before it is read.
+    if (const S64 size = PlatFileSize(ProgramRelativePath(path)); size > S64(WatchFileMaxBytes)) {
+        LogLine("The watch file \"" + LogQuoted(path) + "\" is not read: it is larger than the " + WatchBoundsText() +
+                ".");
+        return;
+    }
     std::optional<std::vector<std::string>> texts;
     try {
         CanThrowScope scope;
         CFileIO file;
         (void)file.Load(path);
+        if (const std::string refusal = WatchFileRefusal(file.GetBuffer()); !refusal.empty()) {
+            LogLine("The watch file \"" + LogQuoted(path) + "\" is not read: " + refusal + ".");
+            return;
+        }
         texts = ParseWatchFile(file.GetBuffer());
     } catch (exception&) {
     }
@@ -422,12 +464,21 @@ void HGameDebugger::ReadWatchFile(const std::string& path)
     RefreshTree();
 }
 
+std::string HGameDebugger::WatchFileRefusal(std::span<const U08> bytes)
+{
+    if (bytes.size() > WatchFileMaxBytes)
+        return "it is larger than the " + WatchBoundsText();
+    if (bytes.size() >= 4 && WatchCount(bytes) > S32(WatchFileMaxWatches))
+        return "it counts more than the " + WatchBoundsText();
+    return {};
+}
+
 std::optional<std::vector<std::string>> HGameDebugger::ParseWatchFile(std::span<const U08> bytes)
 {
-    if (bytes.size() < 4)
+    if (bytes.size() < 4 || !WatchFileRefusal(bytes).empty())
         return std::nullopt;
     // A count of 0x80000000 or more is negative and reads nothing.
-    const S32 count = S32(U32(bytes[0]) << 24 | U32(bytes[1]) << 16 | U32(bytes[2]) << 8 | U32(bytes[3]));
+    const S32 count = WatchCount(bytes);
     std::vector<std::string> texts;
     std::size_t at = 4;
     for (S32 i = 0; i < count && at < bytes.size(); ++i) {

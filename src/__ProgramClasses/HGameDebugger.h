@@ -65,12 +65,18 @@ public:
     // A watch file: a big-endian 4-byte count, then that many texts, each ended by a 0 byte.
     // Nothing while the debugger is closed; a failure is never reported: a file that cannot be
     // read leaves the list, a short one gives the rows read before its end, and a write that fails
-    // leaves the file as far as it got.
+    // leaves the file as far as it got. A file past the bounds below is not read and leaves the
+    // list, and a write holds only the leading rows within them; either writes one log line.
+    static constexpr U64 WatchFileMaxBytes = U64(256) << 10;
+    static constexpr U32 WatchFileMaxWatches = 1024;
     static void WriteWatchFile(const std::string& path);
     static void ReadWatchFile(const std::string& path);
-    // The texts of a watch file's bytes; none when the count cannot be read, else the texts
-    // before the first one that lacks its 0 byte.
+    // The texts of a watch file's bytes; none when the count cannot be read or the bytes pass
+    // the bounds (WatchFileRefusal), else the texts before the first one that lacks its 0 byte.
     static std::optional<std::vector<std::string>> ParseWatchFile(std::span<const U08> bytes);
+    // Why a watch file's bytes pass the bounds (more bytes, or a count of more watches), or an
+    // empty text when they are within them.
+    static std::string WatchFileRefusal(std::span<const U08> bytes);
     // "Watches/", the current level's LUCID text and ".qbw", in the program's folder.
     static std::string LevelWatchFile();
 

@@ -1,5 +1,6 @@
-// Fuzzes the debugger's watch files: the input is a watch file's bytes. The texts read are the
-// file's texts in order, each free of 0 bytes and never more than the count; then each text is
+// Fuzzes the debugger's watch files: the input is a watch file's bytes. A file past the bounds
+// (bytes or counted watches) gives no texts; otherwise the texts read are the file's texts in
+// order, each free of 0 bytes and never more than the count; then each text is
 // resolved against a small game and level (global, game and level variables, named objects),
 // shown, and written back into what it names, as one refresh of the rows does.
 #include "_DataClasses/DGameSettings.h"
@@ -60,7 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const BIT ready = Prepare();
     (void)ready;
     const auto texts = HGameDebugger::ParseWatchFile({data, size});
-    if (size < 4) {
+    const BIT refused = !HGameDebugger::WatchFileRefusal({data, size}).empty();
+    if (refused != (size > HGameDebugger::WatchFileMaxBytes ||
+                    (size >= 4 && data[0] < 0x80 &&
+                     (std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 |
+                      data[3]) > HGameDebugger::WatchFileMaxWatches)))
+        std::abort();
+    if (size < 4 || refused) {
         if (texts)
             std::abort();
         return 0;

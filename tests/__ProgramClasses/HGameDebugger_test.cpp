@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -673,6 +675,108 @@ TEST_F(Debugger, WatchFilesByteForByte)
     std::ofstream(folder.Path("plain")) << "x";
     HGameDebugger::WriteWatchFile(folder.Path("plain/list.qbw"));
     EXPECT_EQ(CErrorLog::Count(), reports);
+    HGameDebugger::Close();
+}
+
+// A watch file is outside input: one past its bytes or its count of watches is not read, leaving
+// the list, with one log line; the debugger writes no more than a reader takes.
+TEST_F(Debugger, WatchFilesPastTheirBoundsAreNotReadAndNotWritten)
+{
+    const std::string path = folder.Path("w/bounds.qbw");
+    const auto write = [&](const Bytes& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    // One watch whose text fills the file to `size` bytes.
+    const auto oneText = [](U64 size) {
+        Bytes bytes = {0, 0, 0, 1};
+        bytes.resize(size - 1, 'a');
+        bytes.push_back(0);
+        return bytes;
+    };
+    // `count` watches "w.num.i".
+    const auto watches = [](U32 count, U32 claimed) {
+        Bytes bytes = {U08(claimed >> 24), U08(claimed >> 16), U08(claimed >> 8), U08(claimed)};
+        for (U32 i = 0; i < count; ++i) {
+            const std::string text = "w.num." + std::to_string(i);
+            bytes.insert(bytes.end(), text.begin(), text.end());
+            bytes.push_back(0);
+        }
+        return bytes;
+    };
+    constexpr U64 MaxBytes = HGameDebugger::WatchFileMaxBytes;
+    constexpr U32 MaxWatches = HGameDebugger::WatchFileMaxWatches;
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        std::size_t rows; // 0: not read
+        const char* logged;
+    } files[] = {
+        {"a text of 64 MiB", oneText(U64(64) << 20), 0, "is not read: it is larger than the 262144 bytes or 1024 watches"},
+        {"one byte past", oneText(MaxBytes + 1), 0, "is not read: it is larger than the 262144 bytes or 1024 watches"},
+        {"as large as may be", oneText(MaxBytes), 1, nullptr},
+        {"a count of 2^31 - 1", watches(3, 0x7FFFFFFF), 0, "is not read: it counts more than the 262144 bytes or 1024 watches"},
+        {"one watch past", watches(MaxWatches + 1, MaxWatches + 1), 0, "counts more than"},
+        {"as many watches as may be", watches(MaxWatches, MaxWatches), MaxWatches, nullptr},
+    };
+    HGameDebugger::Open();
+    ASSERT_TRUE(HGameDebugger::IsOpen());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        HGameDebugger::ClearWatches();
+        HGameDebugger::AddWatch();
+        write(f.bytes);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        HGameDebugger::ReadWatchFile(path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (f.rows == 0) {
+            EXPECT_EQ(WatchTexts(), std::vector<std::string>{"<variable>"});
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find(f.logged), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(WatchTexts().size(), f.rows);
+            EXPECT_EQ(log, "");
+        }
+    }
+    // Writing: the leading rows within the bounds, with one log line; the file reads back.
+    const struct
+    {
+        const char* what;
+        std::vector<U64> lengths; // of the rows' texts
+        std::size_t kept;
+    } lists[] = {
+        {"one watch more than may be", std::vector<U64>(MaxWatches + 1, 5), MaxWatches},
+        {"a long text behind a short one", {5, MaxBytes, 5}, 1},
+        {"as large as may be", {MaxBytes - 5}, 1},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.what);
+        HGameDebugger::ClearWatches();
+        for (const U64 length : l.lengths) {
+            HGameDebugger::AddWatch();
+            HGameDebugger::WatchList()->GetChildren().back()->GetCells()[0] = std::string(length, 'b');
+        }
+        testing::internal::CaptureStderr();
+        HGameDebugger::WriteWatchFile(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_LE(fs::file_size(path), MaxBytes);
+        if (l.kept < l.lengths.size()) {
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find("holds the first " + std::to_string(l.kept) + " of " + std::to_string(l.lengths.size()) +
+                               " watches: the others would pass the 262144 bytes or 1024 watches"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_EQ(log, "");
+        }
+        const std::vector<std::string> written = WatchTexts();
+        HGameDebugger::ReadWatchFile(path);
+        EXPECT_EQ(WatchTexts(), std::vector<std::string>(written.begin(), written.begin() + std::ptrdiff_t(l.kept)));
+    }
     HGameDebugger::Close();
 }
 } // namespace

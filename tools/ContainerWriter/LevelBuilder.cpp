@@ -127,7 +127,16 @@ SContainerSpec LevelSpec(U32 type, const LUCID& id, const std::vector<SChunkSpec
     return spec;
 }
 
-SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<std::vector<Image>>& animations)
+namespace
+{
+// A frame's image blob (U32 length, then the PNG file) and its hotspot.
+struct EncodedFrame
+{
+    Bytes blob;
+    S32 hotX = 0, hotY = 0;
+};
+
+SContainerSpec SpriteOfFrames(U32 type, const LUCID& id, const std::vector<std::vector<EncodedFrame>>& animations)
 {
     SContainerSpec spec;
     spec.type = type;
@@ -140,12 +149,11 @@ SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<s
         Writer animation;
         spec.chunks.push_back(Chunk(AnimationHeaderChunk, animation.U32s({0, 0}).Text("a" + std::to_string(a)).Done()));
         spec.chunks.push_back(EndOfList());
-        for (const Image& picture : animations[a]) {
+        for (const EncodedFrame& frame : animations[a]) {
             Writer image, variants;
-            Bytes frame = PngImage(picture.w, picture.h, picture.pixels);
-            image.File().AppendBytes(frame);
-            image.File().SetWritePos(U32(frame.size()));
-            image.U32s({U32(picture.hotX), U32(picture.hotY), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
+            image.File().AppendBytes(frame.blob);
+            image.File().SetWritePos(U32(frame.blob.size()));
+            image.U32s({U32(frame.hotX), U32(frame.hotY), 0}).F64s({1.0}).U32s({0, 0}).Text("f").U32s({0});
             spec.chunks.push_back(Chunk(FrameImageChunk, image.Done()));
             spec.chunks.push_back(Chunk(PaletteVariantsChunk, variants.U32s({0}).Done()));
             spec.chunks.push_back(EndOfList()); // the frame's list
@@ -153,6 +161,24 @@ SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<s
         spec.chunks.push_back(EndOfList()); // the animation's frames
     }
     return spec;
+}
+} // namespace
+
+SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<std::vector<Image>>& animations)
+{
+    std::vector<std::vector<EncodedFrame>> frames(animations.size());
+    for (std::size_t a = 0; a < animations.size(); ++a)
+        for (const Image& picture : animations[a])
+            frames[a].push_back({PngImage(picture.w, picture.h, picture.pixels), picture.hotX, picture.hotY});
+    return SpriteOfFrames(type, id, frames);
+}
+
+SContainerSpec EncodedSpriteSpec(U32 type, const LUCID& id, const std::vector<Bytes>& blobs)
+{
+    std::vector<EncodedFrame> frames;
+    for (const Bytes& blob : blobs)
+        frames.push_back({blob, 0, 0});
+    return SpriteOfFrames(type, id, {frames});
 }
 
 SContainerSpec SpriteSpec(U32 type, const LUCID& id, const std::vector<Image>& images)

@@ -164,6 +164,9 @@ struct Image
 // A sprite-family file (qpx 4, qts 12, qbg 13): one animation per list of frames, each frame
 // shown for one tick.
 SContainerSpec AnimatedSpriteSpec(U32 type, const LUCID& id, const std::vector<std::vector<Image>>& animations);
+// One animation whose frames are the given image blobs as they are (each a U32 length, then a
+// PNG file), with the hotspot (0, 0).
+SContainerSpec EncodedSpriteSpec(U32 type, const LUCID& id, const std::vector<Bytes>& blobs);
 // The same with one animation of one frame per image.
 SContainerSpec SpriteSpec(U32 type, const LUCID& id, const std::vector<Image>& images);
 // The same with `animations` animations of `frames` w x h frames each, frame f of animation a

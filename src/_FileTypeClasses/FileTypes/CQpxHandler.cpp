@@ -9,6 +9,8 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr U32 SpriteHeaderChunk = 1;
@@ -50,17 +52,46 @@ void ReadObjectData(CFileIO& io, DSprite& sprite)
     ReadScriptWords(io, sprite.GetValuesB());
 }
 
-void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
+// What one sprite file may decode: the pixels its frames claim together, as one image may.
+constexpr U64 SpriteMaxPixels = PngMaxPixels;
+
+[[noreturn]] void RefuseClaimedPixels()
 {
-    // A frame is decoded only when its pixels, as its header claims them, fit the game's memory
-    // budget; a close request ends the load between frames.
-    if (PlatWindow::CloseRequested())
-        throw exception("The sprite's load was stopped: the program is closing.");
-    if (!frame->Memory().TakeQuietly(PeekPNGPixels(io) * 4))
+    throw exception("The sprite's frames claim more than the " + std::to_string(SpriteMaxPixels) +
+                    " pixels one sprite may hold.");
+}
+
+constexpr const char* StoppedText = "The sprite's load was stopped: the program is closing.";
+
+BIT Stopping() { return PlatWindow::CloseRequested(); }
+
+// The pixels the image blob at the read position claims, capped just past what a sprite may hold.
+U64 ClaimedPixels(const CFileIO& io) { return std::min(PeekPNGPixels(io), SpriteMaxPixels + 1); }
+
+void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, U64& claimed)
+{
+    // A frame is decoded only when its pixels, as its header claims them, fit the sprite's bound
+    // and the game's memory budget; a close request ends the load between frames and between a
+    // frame's rows.
+    if (Stopping())
+        throw exception(StoppedText);
+    const U64 pixels = ClaimedPixels(io);
+    if (pixels > SpriteMaxPixels - claimed)
+        RefuseClaimedPixels();
+    claimed += pixels;
+    if (!frame->Memory().TakeQuietly(pixels * 4))
         throw exception("The sprite's frames would take more than the " +
                         std::to_string(GameMemoryBudget::Limit() >> 20) +
                         " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
-    if (BITMAP* image = GvPNG(io); image != nullptr)
+    BITMAP* image = nullptr;
+    try {
+        image = GvPNG(io, Stopping);
+    } catch (exception&) {
+        if (Stopping())
+            throw exception(StoppedText);
+        throw;
+    }
+    if (image != nullptr)
         frame->SetBitmap(image);
     frame->SetHotspotX(ReadS32(io));
     frame->SetHotspotY(ReadS32(io));
@@ -99,11 +130,11 @@ void ReadBoxes(CFileIO& io, DGraphic& frame)
     }
 }
 
-void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
+void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, U64& claimed)
 {
     while (const U32 id = io.ReadChunkHeader()) {
         if (id == FrameImageChunk)
-            ReadFrameImage(io, animation, frame);
+            ReadFrameImage(io, animation, frame, claimed);
         else if (id == PaletteVariantsChunk)
             ReadPaletteVariants(io, *frame);
         else if (id == BoxesChunk)
@@ -114,8 +145,41 @@ void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame)
     frame->ClampPaletteIndices();
 }
 
+// Whether the frames ahead claim more pixels together than a sprite may hold, walking the
+// animations as ReadAnimations does but over each chunk by its table length, from the PNG headers
+// alone. A walk the file does not let through ends with what it has summed: the frames' own reads
+// then fail the load, and the sum is checked again before each frame is decoded.
+BIT FramesClaimTooMuch(CFileIO& io)
+{
+    const CFileIO::ReadMark mark = io.Mark();
+    U64 claimed = 0;
+    try {
+        BIT headerSeen = false;
+        while (claimed <= SpriteMaxPixels && io.ChunksRemain()) {
+            while (const U32 id = io.ReadChunkHeader()) {
+                headerSeen = headerSeen || id == AnimationHeaderChunk;
+                (void)io.SkipChunk();
+            }
+            if (!headerSeen)
+                continue;
+            while (claimed <= SpriteMaxPixels && io.ChunksRemain())
+                while (const U32 id = io.ReadChunkHeader()) {
+                    if (id == FrameImageChunk)
+                        claimed += ClaimedPixels(io);
+                    (void)io.SkipChunk();
+                }
+        }
+    } catch (exception&) {
+    }
+    io.ReturnTo(mark);
+    return claimed > SpriteMaxPixels;
+}
+
 void ReadAnimations(CFileIO& io, DSprite& sprite)
 {
+    if (FramesClaimTooMuch(io))
+        RefuseClaimedPixels();
+    U64 claimed = 0;
     BIT headerSeen = false; // once set, every later animation reads frames
     while (io.ChunksRemain()) {
         Sx<DAnimation> animation(SITE_NEW DAnimation());
@@ -135,7 +199,7 @@ void ReadAnimations(CFileIO& io, DSprite& sprite)
         while (io.ChunksRemain()) {
             Sx<DGraphic> frame(SITE_NEW DGraphic());
             animation->PushFrame(frame);
-            ReadFrame(io, *animation, frame);
+            ReadFrame(io, *animation, frame, claimed);
         }
     }
 }

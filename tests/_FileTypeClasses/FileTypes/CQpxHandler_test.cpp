@@ -6,6 +6,7 @@
 #include "Fwk/GameMemoryBudget.h"
 #include "Support/PngBomb.h"
 #include "Fwk/PngImages.h"
+#include "Platform/PlatWindow.h"
 #include "_DataClasses/DSprite.h"
 
 #include <allegro.h>
@@ -13,6 +14,8 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
 
 using namespace fixtures;
 
@@ -361,17 +364,34 @@ TEST_F(QpxHandler, PaletteIndicesStayInsideThePalette)
 
 namespace
 {
+// A frame image chunk holding the given blob in place of a PNG of its own.
+Bytes ImageOfBlob(const Bytes& blob)
+{
+    Bytes image = blob;
+    const Bytes rest = ImagePayload({});
+    image.insert(image.end(), rest.begin() + 4 + Be32Read(rest.data()), rest.end());
+    return image;
+}
+
+// A sprite of one animation whose frames hold the given image chunks.
+std::vector<SChunkSpec> SpriteOfImages(const std::vector<Bytes>& images)
+{
+    std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
+    std::vector<Frame> frames;
+    for (const Bytes& image : images)
+        frames.push_back({Chunk(3, image), Chunk(9, Be32(0))});
+    for (const SChunkSpec& c : FrameSequence(frames))
+        chunks.push_back(c);
+    return chunks;
+}
+
 TEST_F(QpxHandler, FramesBeyondTheGameMemoryBudgetFailTheSpriteBeforeTheyAreDecoded)
 {
-    // Twelve frames of 4096 x 4096 (64 MiB each once decoded) against a budget of 160 MiB.
-    const Bytes bomb = pngbomb::Blob(pngbomb::Png(4096, 4096));
-    ImageSpec tail;
-    Bytes image = bomb;
-    const Bytes rest = ImagePayload(tail);
-    const Bytes afterPng(rest.begin() + 4 + Be32Read(rest.data()), rest.end());
-    image.insert(image.end(), afterPng.begin(), afterPng.end());
+    // Four frames of 4096 x 4096 (64 MiB each once decoded, as many pixels together as a sprite
+    // may hold) against a budget of 160 MiB.
+    const Bytes image = ImageOfBlob(pngbomb::Blob(pngbomb::Png(4096, 4096)));
     std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
-    std::vector<Frame> frames(12, Frame{Chunk(3, image), Chunk(9, Be32(0))});
+    std::vector<Frame> frames(4, Frame{Chunk(3, image), Chunk(9, Be32(0))});
     for (const SChunkSpec& c : FrameSequence(frames))
         chunks.push_back(c);
     GameMemoryBudget::SetLimit(U64(160) << 20);
@@ -398,5 +418,140 @@ TEST_F(QpxHandler, FramesBeyondTheGameMemoryBudgetFailTheSpriteBeforeTheyAreDeco
     ASSERT_TRUE(two);
     EXPECT_EQ(GameMemoryBudget::Used(), U64(2) << 24 << 2);
     GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+}
+
+TEST_F(QpxHandler, FramesClaimingMorePixelsTogetherThanOneImageFailTheSpriteBeforeAnyIsDecoded)
+{
+    // Twelve frames of 16384 x 4096, each as large as one image may be; the first one's pixels are
+    // damaged, so decoding it would fail the load with the decoder's own text.
+    const Bytes bomb = pngbomb::Blob(pngbomb::Png(16384, 4096));
+    Bytes damaged = bomb;
+    damaged[damaged.size() - 20] ^= 0x55;
+    std::vector<Bytes> images(12, ImageOfBlob(bomb));
+    images[0] = ImageOfBlob(damaged);
+    struct Case
+    {
+        const char* what;
+        std::vector<Bytes> images;
+        BIT loads;
+    };
+    const Bytes quarter = ImageOfBlob(pngbomb::Blob(pngbomb::Png(4096, 4096)));
+    const Bytes onePixel = ImageOfBlob(pngbomb::Blob(pngbomb::Png(1, 1)));
+    // A header claiming 65535 x 65535 pixels (width and height behind the length, signature,
+    // IHDR length and type), with the data of one pixel.
+    Bytes huge = pngbomb::Blob(pngbomb::Png(1, 1));
+    for (const std::size_t at : {20u, 24u})
+        huge[at + 2] = huge[at + 3] = 0xFF;
+    const Case cases[] = {
+        {"twelve bombs", images, false},
+        {"four quarters and one pixel more", {quarter, quarter, onePixel, quarter, quarter}, false},
+        {"one claim of 65535 x 65535 behind a pixel", {onePixel, ImageOfBlob(huge)}, false},
+        {"four quarters", {quarter, quarter, quarter, quarter}, true},
+    };
+    U08 seed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        const Sx<DSprite> sprite = LoadFile(4, seed++, SpriteOfImages(c.images));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(bool(sprite), c.loads);
+        if (c.loads)
+            continue;
+        EXPECT_LT(took, std::chrono::milliseconds(500)) << "nothing decoded";
+        const std::vector<std::string> kept = CErrorLog::Kept();
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_NE(kept[kept.size() - 2].find("The sprite's frames claim more than the 67108864 pixels one sprite may hold."),
+                  std::string::npos)
+            << kept[kept.size() - 2];
+        EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    }
+}
+
+TEST_F(QpxHandler, ACloseRequestStopsTheDecodingOfAFrame)
+{
+    // One frame as large as an image may be: its rows take long enough to decode that a close
+    // request posted meanwhile is seen between them.
+    const std::vector<SChunkSpec> chunks = SpriteOfImages({ImageOfBlob(pngbomb::Blob(pngbomb::Png(16384, 4096)))});
+    std::chrono::steady_clock::time_point postedAt;
+    std::thread closer([&postedAt] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        postedAt = std::chrono::steady_clock::now();
+        PlatWindow::Post(PlatMsg::Close);
+    });
+    const Sx<DSprite> sprite = LoadFile(4, 110, chunks);
+    const auto endedAt = std::chrono::steady_clock::now();
+    closer.join();
+    PlatMessage message;
+    ASSERT_TRUE(PlatWindow::PeekOnly(PlatMsg::Close, message)) << "the request stays for the main loop";
+    EXPECT_FALSE(sprite);
+    EXPECT_LT(endedAt - postedAt, std::chrono::milliseconds(1000));
+    const std::vector<std::string> kept = CErrorLog::Kept();
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_NE(kept[kept.size() - 2].find("The sprite's load was stopped: the program is closing."), std::string::npos)
+        << kept[kept.size() - 2];
+    EXPECT_EQ(GameMemoryBudget::Used(), 0u);
+    // Without a close request the same sprite loads.
+    ASSERT_TRUE(LoadFile(4, 111, chunks));
+}
+
+TEST_F(QpxHandler, RandomSpritesWithinTheBoundLoadEveryFrameAsWritten)
+{
+    // The look over the frames' headers before the frames are read leaves the reading as it was:
+    // random sprites of several animations, frames with their chunks in random order and chunks
+    // the reader skips, come back field for field.
+    std::mt19937 random(95);
+    const auto below = [&random](U32 n) { return U32(random() % n); };
+    for (U08 file = 0; file < 40; ++file) {
+        SCOPED_TRACE(int(file));
+        struct Written
+        {
+            std::string name;
+            std::vector<ImageSpec> frames;
+            std::vector<U32> boxes;
+        };
+        std::vector<Written> animations(1 + below(3));
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(S32(random()), S32(random()), "s")))};
+        for (std::size_t a = 0; a < animations.size(); ++a) {
+            Written& w = animations[a];
+            w.name = "a" + std::to_string(below(1000));
+            chunks.push_back(Ended(Chunk(2, AnimationHeader(w.name))));
+            std::vector<Frame> frames(1 + below(4));
+            for (Frame& frame : frames) {
+                ImageSpec image;
+                image.w = S32(1 + below(24)), image.h = S32(1 + below(24));
+                image.colour = 0xFF000000u | (random() & 0x00FF00FFu) | 0x100u * (1 + below(200));
+                image.hotX = S32(below(9)) - 4, image.hotY = S32(below(9)) - 4;
+                image.name = "f" + std::to_string(below(1000));
+                const U32 boxes = below(3);
+                frame = {Chunk(3, ImagePayload(image)), Chunk(9, BoxesPayload(boxes))};
+                if (below(2) != 0)
+                    frame.insert(frame.begin() + below(3), Chunk(60 + below(30), Bytes(below(40), U08(below(256)))));
+                if (below(2) != 0)
+                    std::swap(frame[0], frame[1]);
+                w.frames.push_back(image);
+                w.boxes.push_back(boxes);
+            }
+            for (const SChunkSpec& c : FrameSequence(frames))
+                chunks.push_back(c);
+        }
+        const Sx<DSprite> sprite = LoadFile(4, U08(120 + file), chunks);
+        ASSERT_TRUE(sprite);
+        ASSERT_EQ(sprite->GetAnimationCount(), animations.size());
+        for (std::size_t a = 0; a < animations.size(); ++a) {
+            const Sx<DAnimation> read = sprite->GetAnimation(U32(a));
+            EXPECT_EQ(read->GetName(), animations[a].name);
+            ASSERT_EQ(read->GetFrameCount(), animations[a].frames.size());
+            for (std::size_t f = 0; f < animations[a].frames.size(); ++f) {
+                const ImageSpec& image = animations[a].frames[f];
+                const Sx<DGraphic> frame = read->GetFrame(U32(f));
+                EXPECT_EQ(frame->GetWidth(), image.w);
+                EXPECT_EQ(frame->GetHeight(), image.h);
+                EXPECT_EQ(Pixel32(frame->GetBitmap(), image.w - 1, image.h - 1), image.colour);
+                EXPECT_EQ(frame->GetHotspot(), (std::array<S32, 2>{image.hotX, image.hotY}));
+                EXPECT_EQ(frame->GetName(), image.name);
+                EXPECT_EQ(frame->GetBoxCount(), animations[a].boxes[f]);
+            }
+        }
+    }
 }
 } // namespace

@@ -1,10 +1,10 @@
 // Hostile games in the program's own loop, each written by the project's builders into a
 // temporary program folder and run in a process of its own: a game whose sound effect lasts an
-// hour, twelve games whose icons are decompression bombs, a level object that loads music in a
-// loop, and a start that finds a huge settings file the game wrote before. Each must keep the
-// process's peak resident memory under 2 GiB, write its refusal to the log exactly as often as
-// said, keep the frames coming and end within a second of a close request (what SIGTERM posts).
-// Skipped without a display.
+// hour, a sprite of twelve decompression-bomb frames, twelve games whose icons are bombs, a level
+// object that loads music in a loop, and a start that finds a huge settings file the game wrote
+// before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
+// log exactly as often as said, keep the frames coming (never still for 2 s) and end within a
+// second of a close request (what SIGTERM posts). Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
 #include "___Game/Program/ProgramProcess.h"
 #include "ContainerWriter/ContainerWriter.h"
@@ -153,6 +153,8 @@ struct Road
     U32 games = 1;
     // Further program settings: a small game memory budget for the loops.
     std::string settings;
+    // Whether the frames never stand still for 2 s from the games list on.
+    BIT neverStill = true;
 };
 
 // A tone of `seconds` as a stereo 16-bit FLAC at 48000 Hz.
@@ -173,7 +175,9 @@ const std::vector<Road>& Roads()
              return WriteGame(games, 'G', "", [](lb::Game& g) { g.sound = HostileLucid('X'); }) &&
                     WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', audioenc::LongFlac(3600), AudioFormatFlac);
          },
-         "A sound's decoded samples: refused: the sound is longer than 300 s", 1, true, 1, ""},
+         // Its samples are decoded up to the refusal in the main thread: the frames stand still for
+         // about a second then, and longer on a loaded machine.
+         "A sound's decoded samples: refused: the sound is longer than 300 s", 1, true, 1, "", false},
         {"TwelveBombIcons",
          [](const fs::path& program) {
              // Each icon claims 16384 x 4096 pixels: 256 MiB once decoded.
@@ -198,7 +202,19 @@ const std::vector<Road>& Roads()
              }
              return true;
          },
-         "The game's icon of 67108864 pixels is not shown", 12, false, 12, ""},
+         "The game's icon of 67108864 pixels is not shown", 12, false, 12, "", true},
+        {"TwelveBombFrames",
+         [](const fs::path& program) {
+             // The game's sprite: twelve frames, each claiming 16384 x 4096 pixels (256 MiB once
+             // decoded) in a file of kilobytes.
+             const fs::path games = program / "Games" / "Frames";
+             const std::vector<U08> bomb = pngbomb::Blob(pngbomb::Png(16384, 4096));
+             return WriteGame(games, 'G', "") &&
+                    WriteFile(games / "thing.qpx",
+                              WriteContainerFile(lb::EncodedSpriteSpec(SpriteType, HostileLucid('S'),
+                                                                       std::vector<std::vector<U08>>(12, bomb))));
+         },
+         "The sprite's frames claim more than the 67108864 pixels one sprite may hold", 1, true, 1, "", true},
         {"MusicLoadLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Music";
@@ -207,7 +223,7 @@ const std::vector<Road>& Roads()
                                   ") 0))") &&
                     WriteAudioGroup(games, fixtures::MusicType, 'M', 'N', Tone(5), AudioFormatFlac);
          },
-         "audio_music_load: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, ""},
+         "audio_music_load: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, "", true},
         {"SoundPlayLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Sounds";
@@ -217,20 +233,20 @@ const std::vector<Road>& Roads()
                     WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', Tone(20), AudioFormatFlac);
          },
          "audio_sfx_play: refused: the game's memory would pass the 64 MiB of its budget", 1, true, 1,
-         "[Limits]\nGameMemoryMiB=64\n"},
+         "[Limits]\nGameMemoryMiB=64\n", true},
         {"PayloadLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Payloads", 'G',
                               "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
          },
          "object_create_payload: refused: the game's memory would pass the 4 MiB of its budget", 1, true, 1,
-         "[Limits]\nGameMemoryMiB=4\n"},
+         "[Limits]\nGameMemoryMiB=4\n", true},
         {"MessageLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Messages", 'G',
                               "(program_repeat 100000000 (text_show_message (object_get_id) \"a hostile message\" 0 0 0))");
          },
-         "text_show_message: refused: the object shows 256 messages already.", 1, true, 1, ""},
+         "text_show_message: refused: the object shows 256 messages already.", 1, true, 1, "", true},
         {"HugeSettingsFileAtTheNextStart",
          [](const fs::path& program) {
              // What a game's config_set and config_save loop left behind: 52 MB of sections.
@@ -241,7 +257,7 @@ const std::vector<Road>& Roads()
                  out << "[section" << i << "]\r\nkey = " << i << "\r\n\r\n";
              return bool(out) && WriteGame(program / "Games" / "Config", 'G', "(config_open \"grow.ini\")");
          },
-         "grow.ini\" is not read: it is larger than the 4194304 bytes", 1, true, 1, ""},
+         "grow.ini\" is not read: it is larger than the 4194304 bytes", 1, true, 1, "", true},
     };
     return roads;
 }
@@ -265,6 +281,9 @@ struct RoadRun
     S32 framesFrom = 0, framesTo = 0;
     U64 peakKiB = 0;
     std::string stuck;
+    // The longest time between two frames from the games list on to the close request.
+    BIT watching = false;
+    U64 lastFrameAt = 0, longestStill = 0;
 };
 RoadRun Current;
 
@@ -273,6 +292,7 @@ void Script(const Road& road)
     RoadRun& r = Current;
     Settle(10);
     Wait("the games listed", [&road] { return U32(CGameEngine::GamesList()->CountEntries()) >= road.games; });
+    Do([&r] { r.watching = true; });
     if (road.start) {
         Do([] {
             Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
@@ -299,12 +319,18 @@ void Script(const Road& road)
         r.peakKiB = StatusKiB("VmHWM:");
         r.done = true;
         r.closeAt = PlatClock::Now();
+        r.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
 void Frame(F64)
 {
+    RoadRun& r = Current;
+    const U64 now = PlatClock::Now();
+    if (r.watching && r.lastFrameAt != 0 && now - r.lastFrameAt > r.longestStill)
+        r.longestStill = now - r.lastFrameAt;
+    r.lastFrameAt = now;
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -359,9 +385,13 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     const S32 frames = r.framesTo - r.framesFrom;
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
+    if (road.neverStill) {
+        EXPECT_LT(Seconds(0, r.longestStill), 2.0) << "the longest time the frames stood still";
+    }
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
     EXPECT_LT(closeSeconds, 1.0);
-    std::printf("%s: peak resident %.0f MiB, %d frames in the second, ended %.3f s after the close request\n",
-                road.name, F64(r.peakKiB) / 1024.0, frames, closeSeconds);
+    std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
+                "after the close request\n",
+                road.name, F64(r.peakKiB) / 1024.0, frames, Seconds(0, r.longestStill), closeSeconds);
 }
 } // namespace
