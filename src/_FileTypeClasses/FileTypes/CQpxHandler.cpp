@@ -64,30 +64,41 @@ constexpr U64 SpriteMaxPixels = PngMaxPixels;
 constexpr const char* StoppedText = "The sprite's load was stopped: the program is closing.";
 
 BIT Stopping() { return PlatWindow::CloseRequested(); }
+BIT NeverStopping() { return false; }
+
+// What the reading of one sprite file carries from frame to frame: the pixels its frames have
+// claimed so far, and what tells it that the program is closing. The program's own sprites (its
+// fonts, held in memory) are small and always read whole, so a close during start-up leaves them
+// whole; a game's are stopped by a close.
+struct FrameReading
+{
+    U64 claimed = 0;
+    BIT (*stopping)() = &NeverStopping;
+};
 
 // The pixels the image blob at the read position claims, capped just past what a sprite may hold.
 U64 ClaimedPixels(const CFileIO& io) { return std::min(PeekPNGPixels(io), SpriteMaxPixels + 1); }
 
-void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, U64& claimed)
+void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, FrameReading& reading)
 {
     // A frame is decoded only when its pixels, as its header claims them, fit the sprite's bound
     // and the game's memory budget; a close request ends the load between frames and between a
     // frame's rows.
-    if (Stopping())
+    if (reading.stopping())
         throw exception(StoppedText);
     const U64 pixels = ClaimedPixels(io);
-    if (pixels > SpriteMaxPixels - claimed)
+    if (pixels > SpriteMaxPixels - reading.claimed)
         RefuseClaimedPixels();
-    claimed += pixels;
+    reading.claimed += pixels;
     if (!frame->Memory().TakeQuietly(pixels * 4))
         throw exception("The sprite's frames would take more than the " +
                         std::to_string(GameMemoryBudget::Limit() >> 20) +
                         " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
     BITMAP* image = nullptr;
     try {
-        image = GvPNG(io, Stopping);
+        image = GvPNG(io, reading.stopping);
     } catch (exception&) {
-        if (Stopping())
+        if (reading.stopping())
             throw exception(StoppedText);
         throw;
     }
@@ -130,11 +141,11 @@ void ReadBoxes(CFileIO& io, DGraphic& frame)
     }
 }
 
-void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, U64& claimed)
+void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, FrameReading& reading)
 {
     while (const U32 id = io.ReadChunkHeader()) {
         if (id == FrameImageChunk)
-            ReadFrameImage(io, animation, frame, claimed);
+            ReadFrameImage(io, animation, frame, reading);
         else if (id == PaletteVariantsChunk)
             ReadPaletteVariants(io, *frame);
         else if (id == BoxesChunk)
@@ -175,11 +186,10 @@ BIT FramesClaimTooMuch(CFileIO& io)
     return claimed > SpriteMaxPixels;
 }
 
-void ReadAnimations(CFileIO& io, DSprite& sprite)
+void ReadAnimations(CFileIO& io, DSprite& sprite, FrameReading& reading)
 {
     if (FramesClaimTooMuch(io))
         RefuseClaimedPixels();
-    U64 claimed = 0;
     BIT headerSeen = false; // once set, every later animation reads frames
     while (io.ChunksRemain()) {
         Sx<DAnimation> animation(SITE_NEW DAnimation());
@@ -199,12 +209,12 @@ void ReadAnimations(CFileIO& io, DSprite& sprite)
         while (io.ChunksRemain()) {
             Sx<DGraphic> frame(SITE_NEW DGraphic());
             animation->PushFrame(frame);
-            ReadFrame(io, *animation, frame, claimed);
+            ReadFrame(io, *animation, frame, reading);
         }
     }
 }
 
-void ReadSprite(CFileIO& io, DSprite& sprite)
+void ReadSprite(CFileIO& io, DSprite& sprite, FrameReading reading)
 {
     BIT headerSeen = false;
     while (const U32 id = io.ReadChunkHeader()) {
@@ -220,15 +230,19 @@ void ReadSprite(CFileIO& io, DSprite& sprite)
         }
     }
     if (headerSeen)
-        ReadAnimations(io, sprite);
+        ReadAnimations(io, sprite, reading);
 }
 
 } // namespace
 
 Sx<IGameData> CQpxHandler::Load(const Sx<CFileInfo>& info, INT table)
 {
+    // A file held in memory is one of the program's own resources; a game's are read from disk.
+    FrameReading reading;
+    if (info->GetData() == nullptr)
+        reading.stopping = &Stopping;
     Sx<IGameData> loaded = ReadGameFile<DSprite>("virtual Sx<IGameData> CQpxHandler::Load(Sx<CFileInfo>, INT)", info,
-                                                 [](CFileIO& io, DSprite& sprite) { ReadSprite(io, sprite); });
+                                                 [reading](CFileIO& io, DSprite& sprite) { ReadSprite(io, sprite, reading); });
     if (loaded && table == ThumbnailTable)
         static_cast<DSprite*>(loaded.Get())->MakeThumbnails(info->GetType() == FileType::Qts);
     return loaded;
