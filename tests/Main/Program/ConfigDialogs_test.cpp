@@ -250,7 +250,9 @@ TEST_F(ConfigDialogs, TheDebugMenuOfEditorMarkupShowsTheFilesList)
     Click(MainX + 450, MainY + 480);
     Click(ClientX + 92 + 26, ClientY + 10);
     Click(ClientX + 92 + 30, ClientY + 20 + 2 + 10);
-    Settle((sw - 780) / 2, (sh - 480) / 2, 780, 480);
+    // The window's caption, header and first rows: the main window's timing strip, drawn over
+    // the lower part, changes from frame to frame on a loaded machine.
+    Settle((sw - 780) / 2, (sh - 480) / 2, 780, 160);
     const std::vector<std::uint32_t> shown = Shown();
     SaveScreenshotPng(std::vector<U32>(shown.begin(), shown.end()), sw, sh, Artifact("files-list.png").c_str(),
                       "files list");

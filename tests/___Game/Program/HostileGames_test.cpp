@@ -262,17 +262,8 @@ const std::vector<Road>& Roads()
     return roads;
 }
 
-U64 StatusKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
-    return 0;
-}
-
-F64 Seconds(U64 from, U64 to) { return F64(to - from) / F64(PlatClock::Frequency); }
+using ProgramProcess::Seconds;
+using ProgramProcess::StatusKiB;
 
 struct RoadRun
 {

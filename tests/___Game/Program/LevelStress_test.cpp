@@ -116,17 +116,7 @@ BIT WriteStressGame(const fs::path& folder, U32 count)
            WriteFile(folder / "thing.qpx", WriteContainerFile(lb::SpriteSpec(SpriteType, StressLucid('S'), 2, 8, 8, 0xFF3C78E6, 4)));
 }
 
-U64 ResidentKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
-    return 0;
-}
-
-F64 Seconds(U64 from, U64 to) { return F64(to - from) / F64(PlatClock::Frequency); }
+using ProgramProcess::Seconds;
 
 struct StressRun
 {
@@ -180,8 +170,8 @@ void Script()
         r.measureTo = PlatClock::Now();
         r.ticksTo = CEngine::TickCount();
         r.framesTo = FrameScript::Frame();
-        r.rssKiB = ResidentKiB("VmRSS:");
-        r.peakKiB = ResidentKiB("VmHWM:");
+        r.rssKiB = ProgramProcess::StatusKiB("VmRSS:");
+        r.peakKiB = ProgramProcess::StatusKiB("VmHWM:");
         // A close request (as SIGTERM sends) ends the program; the running game stops in the
         // shut-down after the main loop.
         r.done = true;

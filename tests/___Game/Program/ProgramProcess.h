@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,20 @@
 
 namespace ProgramProcess
 {
+// A figure of this process's /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when missing.
+inline U64 StatusKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+// The seconds between two clock readings.
+inline F64 Seconds(U64 from, U64 to) { return F64(to - from) / F64(PlatClock::Frequency); }
+
 // The program runs once a process: each case runs the suite's test again in a process of its
 // own, with the environment's assignments ("NAME=value ..."). This process may have run the
 // program already and keeps its single-instance name, which includes the display's name: the
