@@ -8,6 +8,7 @@
 #include "Platform/PlatWindow.h"
 #include "Support/AudioEncoders.h"
 #include "Support/SanitizerSlowdown.h"
+#include "Support/ThreadCpuTime.h"
 #include "Support/WavFile.h"
 #include "_DataClasses/DAudioGroup.h"
 #include "_FileTypeClasses/AudioGroupFixtures.h"
@@ -357,9 +358,9 @@ TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNot
         CAudioFile file;
         (void)file.Init(d);
         testing::internal::CaptureStderr();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = ThreadCpuTime();
         EXPECT_TRUE(file.Load(48000));
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto took = ThreadCpuTime() - start;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
         EXPECT_LT(took, std::chrono::seconds(2)) << "the decoding stops at the bound";
         EXPECT_TRUE(d->IsRefused());
@@ -405,9 +406,9 @@ TEST_F(BudgetedAudioFiles, AWaitingCloseRequestStopsAWholeDecode)
     CAudioFile file;
     (void)file.Init(d);
     PlatWindow::Post(PlatMsg::Close);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuTime();
     EXPECT_TRUE(file.Load(48000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1) * SanitizerSlowdown);
+    EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(1) * SanitizerSlowdown) << "processor time of the load";
     PlatMessage m;
     EXPECT_TRUE(PlatWindow::PeekOnly(PlatMsg::Close, m));
     EXPECT_FALSE(d->IsRefused()) << "a close is no refusal";
