@@ -57,7 +57,7 @@ std::string Hex(U32 colour)
     return text;
 }
 
-// Text colours the specification gives, kept as given though they stay below 4.5:1 on their
+// Text colours the design fixes, kept as given though they stay below 4.5:1 on their
 // grounds (the input boxes' on black, which serves their four states best; the name labels' on
 // the dialog's own background): each is measured and reaches what is listed.
 struct SpecifiedPair
@@ -393,7 +393,7 @@ TEST_F(Legibility, EveryTextOfEveryWindowInEveryStateIsLegibleAndFitsItsBox)
     EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-// The text colours the specification gives stay as given, whatever contrast they reach: the
+// The text colours the design fixes stay as given, whatever contrast they reach: the
 // file-name box's "no such file" red, the input boxes' four state colours and the name labels'
 // two. The grounds under them are this theme's own choice.
 TEST_F(Legibility, TheThemeKeepsTheSpecifiedTextColours)
