@@ -1,8 +1,8 @@
 // Hostile games in the program's own loop, each written by the project's builders into a
 // temporary program folder and run in a process of its own: a game whose sound effect lasts an
 // hour, a sprite of twelve decompression-bomb frames, twelve games whose icons are bombs, a level
-// object that loads music in a loop, and a start that finds a huge settings file the game wrote
-// before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
+// object that loads music in a loop, loops of settings keys and of settings files, and a start
+// that finds a huge settings file the game wrote before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
 // log exactly as often as said, keep the frames coming (never still for 2 s) and end within a
 // second of a close request (what SIGTERM posts). Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
@@ -28,6 +28,8 @@
 #include "___Game/CGameEngine.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
+#include "___Game/EngineFunctions_Config.h"
+#include "___Game/EngineFunctions_Program.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,8 @@ struct Road
     std::string settings;
     // Whether the frames never stand still for 2 s from the games list on.
     BIT neverStill = true;
+    // The state the game's loop reaches at its bound, waited for before the measured second.
+    std::function<BIT(const fs::path& program)> bounded = {};
 };
 
 // A tone of `seconds` as a stereo 16-bit FLAC at 48000 Hz.
@@ -164,6 +168,24 @@ std::vector<U08> Tone(U32 seconds)
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = S32((i * 7919) % 20000) - 10000;
     return audioenc::Flac(samples, 2, 16, 48000);
+}
+
+// The text of the loop's count, which NumberedLoop raises by one before each round.
+std::string Counter() { return "(program_int_to_text (program_get_variable_int 1))"; }
+std::string NumberedLoop(const std::string& body)
+{
+    return "(program_repeat 100000000 (program_sequential (program_set_variable_int 1 (program_add "
+           "(program_get_variable_int 1) 1)) " +
+           body + "))";
+}
+
+std::size_t FilesIn(const fs::path& folder)
+{
+    std::error_code error;
+    std::size_t n = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        ++n;
+    return n;
 }
 
 const std::vector<Road>& Roads()
@@ -258,6 +280,24 @@ const std::vector<Road>& Roads()
              return bool(out) && WriteGame(program / "Games" / "Config", 'G', "(config_open \"grow.ini\")");
          },
          "grow.ini\" is not read: it is larger than the 4194304 bytes", 1, true, 1, "", true},
+        {"ConfigSetLoop",
+         // config_set_int by its id: its stored name ends in a blank.
+         [](const fs::path& program) {
+             return WriteGame(program / "Games" / "ConfigSet", 'G', NumberedLoop("(0x0512 \"s\" " + Counter() + " 1)"));
+         },
+         "config_set_int: refused: the scripts' settings would pass their 32768 sections and keys", 1, true, 1, "",
+         true,
+         // One section and its keys 1 to 32767 (as program_int_to_text writes them) fill the store.
+         [](const fs::path&) {
+             return config_get_int("s", program_int_to_text(S64(ScriptConfigMaxEntries) - 1), -1) != -1;
+         }},
+        {"ConfigFileLoop",
+         [](const fs::path& program) {
+             return WriteGame(program / "Games" / "ConfigFiles", 'G',
+                              NumberedLoop("(config_open " + Counter() + ") (config_save)"));
+         },
+         "config_save: refused: the folder", 1, true, 1, "", true,
+         [](const fs::path& program) { return FilesIn(program / "Saves") >= ScriptConfigMaxFiles; }},
     };
     return roads;
 }
@@ -277,6 +317,7 @@ struct RoadRun
     U64 lastFrameAt = 0, longestStill = 0;
 };
 RoadRun Current;
+fs::path CurrentProgram;
 
 void Script(const Road& road)
 {
@@ -294,6 +335,8 @@ void Script(const Road& road)
             return CGameEngine::IsRunning() && level && level->frameCounter > 2;
         });
     }
+    if (road.bounded)
+        Wait("the game's loop at its bound", [&road] { return road.bounded(CurrentProgram); });
     // A loop that fills the budget is measured once it has: the refusal is behind it.
     if (!road.settings.empty())
         Wait("the game's memory budget nearly full", [] {
@@ -359,6 +402,7 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     const fs::path program = fs::path(folder) / road.name;
     fs::create_directories(program);
     ASSERT_TRUE(road.write(program));
+    CurrentProgram = program;
 
     const ProgramProcess::Ended ended = ProgramProcess::Run(program, [&road] { Script(road); }, Frame, road.settings);
     Current.stoppedAt = ended.stoppedAt;
