@@ -36,7 +36,8 @@
     X(Qxp, "qxp", &Refuse<ClipboardRefusal>)  /* clipboard (refused) */ \
     X(Qsx, "qsx", &Make<CQsxHandler>)         /* byte image */ \
     X(Qli, "qli", &Make<CQliHandler>)         /* byte image */ \
-    X(Qxh, "qxh", &Refuse<ClipboardRefusal>)  /* clipboard (refused) */
+    X(Qxh, "qxh", &Refuse<ClipboardRefusal>)  /* clipboard (refused) */ \
+    /* a new type's row goes above this line */
 // clang-format on
 
 namespace FileType

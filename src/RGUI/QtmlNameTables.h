@@ -96,7 +96,8 @@ struct QtmlClassRow
       ("color", "text", "font")) \
     X(Tline, "line", false, ("color"), ("color")) \
     X(Trsz, "rsz", true, ("xrule", "yrule"), ()) \
-    X(Tarea, "area", true, (""), ())
+    X(Tarea, "area", true, (""), ()) \
+    /* a new class's row goes above this line */
 // clang-format on
 
 #define QUILM_QTML_BRACED(...) {__VA_ARGS__}

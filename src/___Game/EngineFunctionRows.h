@@ -435,6 +435,7 @@ struct EngineFunctionRow
     QUILM_ENGINE_FUNCTION(0x0118, surface_create, {Integer}, {{Integer, "W"}, {Integer, "H"}}) \
     QUILM_ENGINE_FUNCTION(0x0218, surface_delete, {None}, {{Integer, "surface"}}) \
     QUILM_ENGINE_FUNCTION(0x0318, surface_render, {None}, {{Integer, "surface"}, {Integer, "x1"}, {Integer, "y1"}, {Integer, "color"}, {Integer, "mode"}, {Integer, "flags"}, {Integer, "flip"}}) \
+    /* the end of the rows */
 // clang-format on
 
 namespace EngineFunctionRowData {
