@@ -20,6 +20,7 @@
 
 #include "RGUI/CQtmlVar.h"
 #include "RGUI/QtmlExprNode.h"
+#include "RGUI/QtmlNameTables.h"
 #include "RGUI/QtmlPropertyIndex.h"
 #include "RGUI/QtmlTagVec.h"
 #include "RGUI/QtmlText.h"
@@ -82,36 +83,11 @@ public:
     virtual BIT& Enabled() = 0;
     virtual BIT& Visible() = 0;
 
-    virtual BIT IsTfolder() const { return false; }
-    virtual BIT IsTcustom() const { return false; }
-    virtual BIT IsTwin() const { return false; }
-    virtual BIT IsTtable() const { return false; }
-    virtual BIT IsTbig() const { return false; }
-    virtual BIT IsTexp() const { return false; }
-    virtual BIT IsTdiv() const { return false; }
-    virtual BIT IsTstate() const { return false; }
-    virtual BIT IsTmulti() const { return false; }
-    virtual BIT IsTitem() const { return false; }
-    virtual BIT IsTcheck() const { return false; }
-    virtual BIT IsTradio() const { return false; }
-    virtual BIT IsTif() const { return false; }
-    virtual BIT IsTtool() const { return false; }
-    virtual BIT IsTbmp() const { return false; }
-    virtual BIT IsTimg() const { return false; }
-    virtual BIT IsTicon() const { return false; }
-    virtual BIT IsTrect() const { return false; }
-    virtual BIT IsTrectfill() const { return false; }
-    virtual BIT IsTdock() const { return false; }
-    virtual BIT IsTtext() const { return false; }
-    virtual BIT IsTbar() const { return false; }
-    virtual BIT IsTtrack() const { return false; }
-    virtual BIT IsTsub() const { return false; }
-    virtual BIT IsTnext() const { return false; }
-    virtual BIT IsTtree() const { return false; }
-    virtual BIT IsTedit() const { return false; }
-    virtual BIT IsTline() const { return false; }
-    virtual BIT IsTrsz() const { return false; }
-    virtual BIT IsTarea() const { return false; }
+    // One type test per tag class (IsTwin, IsTtext, ...); a class answers its own.
+#define QUILM_QTML_TYPE_TEST(cls, ...) \
+    virtual BIT Is##cls() const { return false; }
+    QUILM_QTML_TAG_CLASSES(QUILM_QTML_TYPE_TEST)
+#undef QUILM_QTML_TYPE_TEST
 
     virtual void ScanExtentX(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize);
     virtual void ScanExtentY(S32 rule, S32& extent, BIT& found, BIT relative, S32 outerSize);

@@ -16,16 +16,6 @@ struct QtmlTagName
     BIT container; // written as an opening and a closing tag; otherwise self-closing
 };
 
-inline constexpr auto QtmlTagNameTable = std::to_array<QtmlTagName>({
-    {"qtml", true},    {"win", true},    {"tag", true},     {"table", true},  {"big", true},    {"exp", true},
-    {"div", true},     {"state", true},  {"multi", true},   {"item", true},   {"check", true},  {"radio", true},
-    {"if", true},      {"tool", true},   {"theme", true},   {"lang", true},   {"color", false}, {"image", false},
-    {"value", false},  {"font", false},  {"write", false},  {"bmp", false},   {"img", false},   {"icon", false},
-    {"rect", false},   {"rectfill", false}, {"dock", false}, {"text", false}, {"bar", false},   {"track", false},
-    {"src", false},    {"sub", false},   {"next", false},   {"tree", true},   {"edit", false},  {"line", false},
-    {"rsz", true},     {"area", true},
-});
-
 // The attributes every tag accepts; position p fills value slot p.
 inline constexpr std::array<std::string_view, 14> QtmlCommonAttrNames = {
     "x", "y", "w", "h", "l", "t", "r", "b", "c", "d", "tooltip", "enabled", "visible", "gpudl",
@@ -59,48 +49,80 @@ struct QtmlClassRow
 {
     std::string_view className;
     std::string_view tagName;
+    BIT container;
     QtmlNameRow<10> creation;
     QtmlNameRow<5> own;
 };
 
-// One row per tag class, in the order of QtmlClassKind: its class name, the tag name the factory
-// builds it for (none for Tfolder and Tcustom), its own creation attributes (position q fills
-// value slot 14 + q; a class without attributes of its own lists the empty name alone) and its
-// own properties after "enabled", "visible" and "gpudl". The lists below are made from it.
-inline constexpr auto QtmlTagClassRows = std::to_array<QtmlClassRow>({
-    {"Tfolder", "", {""}, {}},
-    {"Tcustom", "", {""}, {}},
-    {"Twin", "win", {"dw", "dh", "dmode", "mode"}, {}},
-    {"Ttable", "table", {"tw", "th"}, {"tw", "th", "tw_ex", "th_ex"}},
-    {"Tbig", "big", {""}, {}},
-    {"Texp", "exp", {"xonly", "yonly"}, {}},
-    {"Tdiv", "div", {""}, {}},
-    {"Tstate", "state", {"mode", "states", "bit"}, {}},
-    {"Tmulti", "multi", {"mode"}, {}},
-    {"Titem", "item", {"mode"}, {}},
-    {"Tcheck", "check", {"mode", "act"}, {}},
-    {"Tradio", "radio", {"mode", "act"}, {}},
-    {"Tif", "if", {"state"}, {}},
-    {"Ttool", "tool", {"docking", "color"}, {}},
-    {"Tbmp", "bmp", {"color"}, {"bmp", "vec"}},
-    {"Timg", "img", {"id", "color"}, {}},
-    {"Ticon", "icon", {"id", "color", "index", "state"}, {}},
-    {"Trect", "rect", {"color"}, {"color"}},
-    {"Trectfill", "rectfill", {"color"}, {"color"}},
-    {"Tdock", "dock", {"left", "top", "right", "bottom", "xtabs", "ytabs", "max"}, {"max"}},
-    {"Ttext", "text", {"text", "font", "color", "colors", "align", "key", "keycolor", "ellipsis", "contrast", "wrap"},
-     {"color", "text", "font", "key", "keycolor"}},
-    {"Tbar", "bar", {"mode", "bg", "fg"}, {"beg", "end", "pos", "range"}},
-    {"Ttrack", "track", {"mode", "bg", "fg"}, {"beg", "end", "pos"}},
-    {"Tsub", "sub", {""}, {}},
-    {"Tnext", "next", {""}, {}},
-    {"Ttree", "tree", {"indent", "bgcolor", "special"}, {}},
-    {"Tedit", "edit", {"text", "font", "color", "colors", "align", "mode", "digits", "special"},
-     {"color", "text", "font"}},
-    {"Tline", "line", {"color"}, {"color"}},
-    {"Trsz", "rsz", {"xrule", "yrule"}, {}},
-    {"Tarea", "area", {""}, {}},
+// The tag classes, one row each, in the order of their kinds (QtmlClassKind), which is also the
+// order of their type tests:
+//   X(class, "tag", container, (creation attributes), (own properties))
+// the class, the tag name the factory builds it for (none for Tfolder and Tcustom) with its
+// written form in the vocabulary (container: an opening and a closing tag), its own creation
+// attributes (position q fills value slot 14 + q; a class without attributes of its own lists
+// the empty name alone) and its own properties after "enabled", "visible" and "gpudl". The
+// kinds, the type tests, the makers, the class rows, the vocabulary's class tags and the lists
+// below are all made from it; a new class's row goes at the end.
+// clang-format off
+#define QUILM_QTML_TAG_CLASSES(X) \
+    X(Tfolder, "", false, (""), ()) \
+    X(Tcustom, "", false, (""), ()) \
+    X(Twin, "win", true, ("dw", "dh", "dmode", "mode"), ()) \
+    X(Ttable, "table", true, ("tw", "th"), ("tw", "th", "tw_ex", "th_ex")) \
+    X(Tbig, "big", true, (""), ()) \
+    X(Texp, "exp", true, ("xonly", "yonly"), ()) \
+    X(Tdiv, "div", true, (""), ()) \
+    X(Tstate, "state", true, ("mode", "states", "bit"), ()) \
+    X(Tmulti, "multi", true, ("mode"), ()) \
+    X(Titem, "item", true, ("mode"), ()) \
+    X(Tcheck, "check", true, ("mode", "act"), ()) \
+    X(Tradio, "radio", true, ("mode", "act"), ()) \
+    X(Tif, "if", true, ("state"), ()) \
+    X(Ttool, "tool", true, ("docking", "color"), ()) \
+    X(Tbmp, "bmp", false, ("color"), ("bmp", "vec")) \
+    X(Timg, "img", false, ("id", "color"), ()) \
+    X(Ticon, "icon", false, ("id", "color", "index", "state"), ()) \
+    X(Trect, "rect", false, ("color"), ("color")) \
+    X(Trectfill, "rectfill", false, ("color"), ("color")) \
+    X(Tdock, "dock", false, ("left", "top", "right", "bottom", "xtabs", "ytabs", "max"), ("max")) \
+    X(Ttext, "text", false, ("text", "font", "color", "colors", "align", "key", "keycolor", "ellipsis", "contrast", \
+      "wrap"), ("color", "text", "font", "key", "keycolor")) \
+    X(Tbar, "bar", false, ("mode", "bg", "fg"), ("beg", "end", "pos", "range")) \
+    X(Ttrack, "track", false, ("mode", "bg", "fg"), ("beg", "end", "pos")) \
+    X(Tsub, "sub", false, (""), ()) \
+    X(Tnext, "next", false, (""), ()) \
+    X(Ttree, "tree", true, ("indent", "bgcolor", "special"), ()) \
+    X(Tedit, "edit", false, ("text", "font", "color", "colors", "align", "mode", "digits", "special"), \
+      ("color", "text", "font")) \
+    X(Tline, "line", false, ("color"), ("color")) \
+    X(Trsz, "rsz", true, ("xrule", "yrule"), ()) \
+    X(Tarea, "area", true, (""), ()) \
+    /* a new class's row goes above this line */
+// clang-format on
+
+#define QUILM_QTML_BRACED(...) {__VA_ARGS__}
+#define QUILM_QTML_CLASS_ROW(cls, tag, container, creation, own) \
+    {#cls, tag, container, QUILM_QTML_BRACED creation, QUILM_QTML_BRACED own},
+inline constexpr auto QtmlTagClassRows = std::to_array<QtmlClassRow>({QUILM_QTML_TAG_CLASSES(QUILM_QTML_CLASS_ROW)});
+#undef QUILM_QTML_CLASS_ROW
+#undef QUILM_QTML_BRACED
+
+// The markup's fixed vocabulary: the tag names of the tag classes (in the order of their kinds,
+// from Twin on), then the structure and declaration tags that no class is built for.
+inline constexpr auto QtmlMarkupTagNames = std::to_array<QtmlTagName>({
+    {"qtml", true},   {"tag", true},   {"theme", true}, {"lang", true},  {"color", false},
+    {"image", false}, {"value", false}, {"font", false}, {"write", false}, {"src", false},
 });
+inline constexpr std::size_t QtmlTagNameCount = QtmlTagClassRows.size() - 2 + QtmlMarkupTagNames.size();
+inline constexpr std::array<QtmlTagName, QtmlTagNameCount> QtmlTagNameTable = [] {
+    std::array<QtmlTagName, QtmlTagNameCount> names{};
+    std::size_t n = 0;
+    for (std::size_t k = 2; k < QtmlTagClassRows.size(); ++k)
+        names[n++] = {QtmlTagClassRows[k].tagName, QtmlTagClassRows[k].container};
+    for (const QtmlTagName& tag : QtmlMarkupTagNames)
+        names[n++] = tag;
+    return names;
+}();
 
 inline constexpr std::array<QtmlCreationList, QtmlTagClassRows.size()> QtmlCreationLists = [] {
     std::array<QtmlCreationList, QtmlTagClassRows.size()> lists{};
@@ -118,19 +140,19 @@ inline constexpr std::array<std::string_view, QtmlTagClassRows.size() - 2> QtmlT
     return kinds;
 }();
 
-// Every class's tag name is a built-in tag name of the markup.
-constexpr BIT EveryClassTagIsBuiltIn()
+// Tfolder and Tcustom have no tag; every other class has one, and no name is in the vocabulary twice.
+constexpr BIT VocabularyNamesEachTagOnce()
 {
-    for (std::string_view kind : QtmlTagKindTable) {
-        BIT found = false;
-        for (const QtmlTagName& tag : QtmlTagNameTable)
-            found = found || tag.name == kind;
-        if (!found)
+    for (std::size_t k = 0; k < QtmlTagClassRows.size(); ++k)
+        if (QtmlTagClassRows[k].tagName.empty() != (k < 2))
             return false;
-    }
+    for (std::size_t i = 0; i < QtmlTagNameTable.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (QtmlTagNameTable[i].name == QtmlTagNameTable[j].name)
+                return false;
     return true;
 }
-static_assert(EveryClassTagIsBuiltIn(), "each tag class's name is in QtmlTagNameTable");
+static_assert(VocabularyNamesEachTagOnce(), "each tag class but the first two has a tag name of its own");
 
 // Position of a built-in tag name (exact, case-sensitive), -1 when the name is not built in.
 constexpr S32 FindQtmlTagName(std::string_view name)

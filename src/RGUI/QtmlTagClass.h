@@ -14,15 +14,14 @@
 #include <string_view>
 #include <vector>
 
-// The thirty classes in the order of the type tests of IQtmlTag.
+// The classes, one kind each, in the order of their rows and type tests (QUILM_QTML_TAG_CLASSES).
+#define QUILM_QTML_CLASS_KIND(cls, ...) cls,
 enum class QtmlClassKind : U32
 {
-    Tfolder, Tcustom, Twin, Ttable, Tbig, Texp, Tdiv, Tstate, Tmulti, Titem,
-    Tcheck, Tradio, Tif, Ttool, Tbmp, Timg, Ticon, Trect, Trectfill, Tdock,
-    Ttext, Tbar, Ttrack, Tsub, Tnext, Ttree, Tedit, Tline, Trsz, Tarea,
+    QUILM_QTML_TAG_CLASSES(QUILM_QTML_CLASS_KIND)
 };
+#undef QUILM_QTML_CLASS_KIND
 constexpr U32 QtmlClassCount = U32(QtmlTagClassRows.size());
-static_assert(U32(QtmlClassKind::Tarea) + 1 == QtmlClassCount, "one class row for each kind");
 
 struct QtmlClassInfo
 {
@@ -67,36 +66,10 @@ public:
     const QtmlNameList& PropertyNames() const override { return Info().propertyNames; }
     const QtmlPropertyIndex& PropertyIndex() const override { return Info().propertyIndex; }
 
-    BIT IsTfolder() const override { return Kind == QtmlClassKind::Tfolder; }
-    BIT IsTcustom() const override { return Kind == QtmlClassKind::Tcustom; }
-    BIT IsTwin() const override { return Kind == QtmlClassKind::Twin; }
-    BIT IsTtable() const override { return Kind == QtmlClassKind::Ttable; }
-    BIT IsTbig() const override { return Kind == QtmlClassKind::Tbig; }
-    BIT IsTexp() const override { return Kind == QtmlClassKind::Texp; }
-    BIT IsTdiv() const override { return Kind == QtmlClassKind::Tdiv; }
-    BIT IsTstate() const override { return Kind == QtmlClassKind::Tstate; }
-    BIT IsTmulti() const override { return Kind == QtmlClassKind::Tmulti; }
-    BIT IsTitem() const override { return Kind == QtmlClassKind::Titem; }
-    BIT IsTcheck() const override { return Kind == QtmlClassKind::Tcheck; }
-    BIT IsTradio() const override { return Kind == QtmlClassKind::Tradio; }
-    BIT IsTif() const override { return Kind == QtmlClassKind::Tif; }
-    BIT IsTtool() const override { return Kind == QtmlClassKind::Ttool; }
-    BIT IsTbmp() const override { return Kind == QtmlClassKind::Tbmp; }
-    BIT IsTimg() const override { return Kind == QtmlClassKind::Timg; }
-    BIT IsTicon() const override { return Kind == QtmlClassKind::Ticon; }
-    BIT IsTrect() const override { return Kind == QtmlClassKind::Trect; }
-    BIT IsTrectfill() const override { return Kind == QtmlClassKind::Trectfill; }
-    BIT IsTdock() const override { return Kind == QtmlClassKind::Tdock; }
-    BIT IsTtext() const override { return Kind == QtmlClassKind::Ttext; }
-    BIT IsTbar() const override { return Kind == QtmlClassKind::Tbar; }
-    BIT IsTtrack() const override { return Kind == QtmlClassKind::Ttrack; }
-    BIT IsTsub() const override { return Kind == QtmlClassKind::Tsub; }
-    BIT IsTnext() const override { return Kind == QtmlClassKind::Tnext; }
-    BIT IsTtree() const override { return Kind == QtmlClassKind::Ttree; }
-    BIT IsTedit() const override { return Kind == QtmlClassKind::Tedit; }
-    BIT IsTline() const override { return Kind == QtmlClassKind::Tline; }
-    BIT IsTrsz() const override { return Kind == QtmlClassKind::Trsz; }
-    BIT IsTarea() const override { return Kind == QtmlClassKind::Tarea; }
+#define QUILM_QTML_TYPE_TEST(cls, ...) \
+    BIT Is##cls() const override { return Kind == QtmlClassKind::cls; }
+    QUILM_QTML_TAG_CLASSES(QUILM_QTML_TYPE_TEST)
+#undef QUILM_QTML_TYPE_TEST
 
 protected:
     QtmlTagClass() = default;

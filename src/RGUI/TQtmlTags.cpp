@@ -53,44 +53,14 @@ struct BuiltInRow
     QtmlTagMaker maker;
 };
 
-constexpr std::array<BuiltInRow, QtmlClassCount> BuiltInRows = {{
-    {QtmlClassKind::Tfolder, &Tfolder::Make}, {QtmlClassKind::Tcustom, &Tcustom::Make},
-    {QtmlClassKind::Twin, &Twin::Make},       {QtmlClassKind::Texp, &Texp::Make},
-    {QtmlClassKind::Tdiv, &Tdiv::Make},       {QtmlClassKind::Tstate, &Tstate::Make},
-    {QtmlClassKind::Titem, &Titem::Make},     {QtmlClassKind::Tcheck, &Tcheck::Make},
-    {QtmlClassKind::Tradio, &Tradio::Make},   {QtmlClassKind::Tif, &Tif::Make},
-    {QtmlClassKind::Ttool, &Ttool::Make},     {QtmlClassKind::Timg, &Timg::Make},
-    {QtmlClassKind::Ticon, &Ticon::Make},     {QtmlClassKind::Tsub, &Tsub::Make},
-    {QtmlClassKind::Tnext, &Tnext::Make},     {QtmlClassKind::Trsz, &Trsz::Make},
-    {QtmlClassKind::Ttable, &Ttable::Make},   {QtmlClassKind::Ttext, &Ttext::Make},
-    {QtmlClassKind::Tline, &Tline::Make},     {QtmlClassKind::Trect, &Trect::Make},
-    {QtmlClassKind::Trectfill, &Trectfill::Make}, {QtmlClassKind::Tbmp, &Tbmp::Make},
-    {QtmlClassKind::Tdock, &Tdock::Make},     {QtmlClassKind::Ttrack, &Ttrack::Make},
-    {QtmlClassKind::Tbar, &Tbar::Make},
-    // List views.
-    {QtmlClassKind::Tmulti, &Tmulti::Make},   {QtmlClassKind::Ttree, &Ttree::Make},
-    // Dock areas.
-    {QtmlClassKind::Tarea, &Tarea::Make},
-    // Scrolling canvases.
-    {QtmlClassKind::Tbig, &Tbig::Make},
-    // Edit fields.
-    {QtmlClassKind::Tedit, &Tedit::Make},
-}};
-
-// Each class has its maker row, once. (Whether a maker is null is not asked: with the sanitizers a
-// function's address is no constant.)
-constexpr BIT EveryClassMadeOnce()
-{
-    for (U32 k = 0; k < QtmlClassCount; ++k) {
-        U32 rows = 0;
-        for (const BuiltInRow& entry : BuiltInRows)
-            rows += entry.kind == QtmlClassKind(k);
-        if (rows != 1)
-            return false;
-    }
-    return true;
-}
-static_assert(EveryClassMadeOnce(), "one maker row for each tag class");
+// Each class's maker, in the order of the kinds.
+#define QUILM_QTML_MAKER_ROW(cls, ...) {QtmlClassKind::cls, &cls::Make},
+constexpr std::array<BuiltInRow, QtmlClassCount> BuiltInRows = {{QUILM_QTML_TAG_CLASSES(QUILM_QTML_MAKER_ROW)}};
+#undef QUILM_QTML_MAKER_ROW
+#define QUILM_QTML_KIND_CHECK(cls, ...) \
+    static_assert(cls::kind == QtmlClassKind::cls, "each class is built on the class template with its own kind");
+QUILM_QTML_TAG_CLASSES(QUILM_QTML_KIND_CHECK)
+#undef QUILM_QTML_KIND_CHECK
 } // namespace
 
 QtmlClassInfo& GetQtmlClassInfo(QtmlClassKind kind)

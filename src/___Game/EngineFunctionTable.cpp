@@ -25,35 +25,21 @@
 #include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <exception>
+#include <iterator>
 #include <span>
 #include <string>
 
 namespace {
 
-// Every category's bindings; a category not listed keeps the stub in all its slots.
-std::span<const EngineFunctionBinding> (*const Categories[])() = {
-    &ProgramEngineFunctions,
-    &MathEngineFunctions,
-    &DateTimeEngineFunctions,
-    &ClockEngineFunctions,
-    &InputEngineFunctions,
-    &AudioEngineFunctions,
-    &VideoEngineFunctions,
-    &StatsEngineFunctions,
-    &GuiEngineFunctions,
-    &TextEngineFunctions,
-    &LayerEngineFunctions,
-    &PathEngineFunctions,
-    &PhysicsEngineFunctions,
-    &ObjectEngineFunctions,
-    &CameraEngineFunctions,
-    &SurfaceEngineFunctions,
-    &GameEngineFunctions,
-    &LevelEngineFunctions,
-    &HighScoreEngineFunctions,
-    &ConfigEngineFunctions,
-    &ResourcesEngineFunctions,
+// Every function of the rows, bound to its C++ function; each binding is checked against its row.
+#define QUILM_ENGINE_FUNCTION_BINDING(id, function, ...) BindEngineFunction<id, &function>(),
+#define QUILM_ENGINE_FUNCTION_BINDING_AS(id, function, name, ...) BindEngineFunction<id, &function>(),
+constexpr EngineFunctionBinding Bindings[] = {
+    QUILM_ENGINE_FUNCTION_ROWS(QUILM_ENGINE_FUNCTION_BINDING, QUILM_ENGINE_FUNCTION_BINDING_AS)
 };
+#undef QUILM_ENGINE_FUNCTION_BINDING
+#undef QUILM_ENGINE_FUNCTION_BINDING_AS
+static_assert(std::size(Bindings) == EngineFunctionCount);
 
 // Filled in place: the table is 512 KiB.
 struct Table
@@ -64,9 +50,8 @@ struct Table
     {
         for (auto& row : slots)
             row.fill(&EngineFunctionStub);
-        for (const auto bindings : Categories)
-            for (const EngineFunctionBinding& binding : bindings())
-                slots[binding.id & 0xFF][binding.id >> 8] = binding.entry;
+        for (const EngineFunctionBinding& binding : Bindings)
+            slots[binding.id & 0xFF][binding.id >> 8] = binding.entry;
     }
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // The one wrapper of every engine function: it reads each parameter of the typed implementation
 // from the argument packet with the reader its C++ type selects, calls the implementation, and
-// writes its result with the writer its return type selects. A category binds its
-// implementations by id with BindEngineFunction, which checks at compile time that the kinds
-// deduced from the signature are those of the function's descriptor row.
+// writes its result with the writer its return type selects. The dispatch table
+// binds each row's implementation with BindEngineFunction, which checks at compile time that the
+// kinds deduced from the signature are those of the function's descriptor row.
 //
 // Readers by parameter type (position = the parameter's place):
 //   integer types     the 64-bit value at the position, narrowed by the usual conversion
@@ -273,16 +273,3 @@ consteval EngineFunctionBinding BindEngineFunction()
     return {Id, &EngineFunctionWrapper<Impl>};
 }
 
-// True when every binding belongs to the category and no id is bound twice.
-template <std::size_t N>
-constexpr BIT BindingsFitCategory(const EngineFunctionBinding (&bindings)[N], U08 category)
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        if ((bindings[i].id & 0xFF) != category || (bindings[i].id >> 8) == 0)
-            return false;
-        for (std::size_t j = i + 1; j < N; ++j)
-            if (bindings[i].id == bindings[j].id)
-                return false;
-    }
-    return true;
-}

@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 
-std::span<const EngineFunctionBinding> AudioEngineFunctions();
 
 BIT audio_is_available();
 BIT audio_is_output_disabled();

@@ -18,23 +18,7 @@ void Place(BLevel& level, F64 x, F64 y)
     level.cameraY = level.cameraTargetY = y;
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0116, &camera_center_on_object>(),
-    BindEngineFunction<0x0216, &camera_center_on_position>(),
-    BindEngineFunction<0x0316, &camera_set_position>(),
-    BindEngineFunction<0x0416, &camera_set_position_by_center>(),
-    BindEngineFunction<0x0516, &camera_get_smoothing_level>(),
-    BindEngineFunction<0x0616, &camera_set_smoothing_level>(),
-    BindEngineFunction<0x0716, &camera_get_position>(),
-    BindEngineFunction<0x0816, &camera_get_position_by_center>(),
-    BindEngineFunction<0x0916, &camera_set_activation_bounds>(),
-    BindEngineFunction<0x0A16, &camera_set_deactivation_bounds>(),
-};
-static_assert(BindingsFitCategory(Bindings, 22));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> CameraEngineFunctions() { return Bindings; }
 
 void camera_center_on_object(U32 obj, F64 xoffset, F64 yoffset)
 {

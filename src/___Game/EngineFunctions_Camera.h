@@ -12,7 +12,6 @@
 #include <array>
 #include <span>
 
-std::span<const EngineFunctionBinding> CameraEngineFunctions();
 
 // Mode 1: follow the layer obj, offset by the anchor.
 void camera_center_on_object(U32 obj, F64 xoffset, F64 yoffset);

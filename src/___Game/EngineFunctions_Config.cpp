@@ -104,33 +104,8 @@ BIT IsSeparator(char c) { return c == '/' || c == '\\'; }
 // The "Saves" folder of the program folder the runtime took; "" before it took one.
 std::string Folder() { return CGameEngine::ProgramFolder().empty() ? std::string() : CGameEngine::SavesFolder(); }
 
-constexpr EngineFunctionBinding ConfigBindings[] = {
-    BindEngineFunction<0x0112, &config_open>(),
-    BindEngineFunction<0x0212, &config_save>(),
-    BindEngineFunction<0x0312, &config_set_text>(),
-    BindEngineFunction<0x0412, &config_set_hex>(),
-    BindEngineFunction<0x0512, &config_set_int>(),
-    BindEngineFunction<0x0612, &config_set_flo>(),
-    BindEngineFunction<0x0712, &config_get_text>(),
-    BindEngineFunction<0x0812, &config_get_hex>(),
-    BindEngineFunction<0x0912, &config_get_int>(),
-    BindEngineFunction<0x0A12, &config_get_flo>(),
-    BindEngineFunction<0x0B12, &config_delete>(),
-    BindEngineFunction<0x0C12, &config_getset_int>(),
-};
-static_assert(BindingsFitCategory(ConfigBindings, 18));
-
-constexpr EngineFunctionBinding ResourcesBindings[] = {
-    BindEngineFunction<0x010F, &resources_get_filetype>(),
-    BindEngineFunction<0x020F, &resources_get_engine_id>(),
-    BindEngineFunction<0x030F, &resources_load_engine_id>(),
-};
-static_assert(BindingsFitCategory(ResourcesBindings, 15));
-
 } // namespace
 
-std::span<const EngineFunctionBinding> ConfigEngineFunctions() { return ConfigBindings; }
-std::span<const EngineFunctionBinding> ResourcesEngineFunctions() { return ResourcesBindings; }
 
 BIT LiesDirectlyIn(const std::string& folder, const std::string& path)
 {

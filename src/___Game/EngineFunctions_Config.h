@@ -22,8 +22,6 @@ constexpr U64 ScriptConfigMaxEntries = 32768;
 constexpr U64 ScriptConfigMaxBytes = U64(2) << 20;
 constexpr U64 ScriptConfigMaxFiles = 1024;
 
-std::span<const EngineFunctionBinding> ConfigEngineFunctions();
-std::span<const EngineFunctionBinding> ResourcesEngineFunctions();
 
 // The path config_open gives a script's name in the folder, or "" when the name has no file
 // name to keep (empty, "." or ".."). The folder ends in its separator.

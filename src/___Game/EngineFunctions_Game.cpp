@@ -46,49 +46,7 @@ S64 IsGameEventRaised(BIT global, std::string_view name)
 // The transition to the level of the data object, served at the end of the tick.
 void RequestLevel(S64 qgeid, S32 kind) { CGameEngine::SetPendingTransition(S32(U32(qgeid)), kind); }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0108, &game_start>(),
-    BindEngineFunction<0x0208, &game_stop>(),
-    BindEngineFunction<0x0308, &game_select_save_slot>(),
-    BindEngineFunction<0x0408, &game_create_saves_file>(),
-    BindEngineFunction<0x0508, &game_load_saves_file>(),
-    BindEngineFunction<0x0608, &game_save>(),
-    BindEngineFunction<0x0708, &game_load>(),
-    BindEngineFunction<0x0808, &game_save_to_slot>(),
-    BindEngineFunction<0x0908, &game_load_from_slot>(),
-    BindEngineFunction<0x0A08, &game_goto_screen>(),
-    BindEngineFunction<0x0B08, &game_goto_world_map>(),
-    BindEngineFunction<0x0C08, &game_goto_level>(),
-    BindEngineFunction<0x0D08, &game_set_loading_screen>(),
-    BindEngineFunction<0x0E08, &game_preload_level>(),
-    BindEngineFunction<0x0F08, &game_raise_event>(),
-    BindEngineFunction<0x1008, &game_respond_to_event>(),
-    BindEngineFunction<0x1108, &game_set_global_flags>(),
-    BindEngineFunction<0x1208, &game_get_global_flags>(),
-    BindEngineFunction<0x1308, &game_set_global_variable_int>(),
-    BindEngineFunction<0x1408, &game_get_global_variable_int>(),
-    BindEngineFunction<0x1508, &game_set_global_variable_flo>(),
-    BindEngineFunction<0x1608, &game_get_global_variable_flo>(),
-    BindEngineFunction<0x1708, &game_set_global_variable_txt>(),
-    BindEngineFunction<0x1808, &game_get_global_variable_txt>(),
-    BindEngineFunction<0x1908, &game_set_flags>(),
-    BindEngineFunction<0x1A08, &game_get_flags>(),
-    BindEngineFunction<0x1B08, &game_set_variable_int>(),
-    BindEngineFunction<0x1C08, &game_get_variable_int>(),
-    BindEngineFunction<0x1D08, &game_set_variable_flo>(),
-    BindEngineFunction<0x1E08, &game_get_variable_flo>(),
-    BindEngineFunction<0x1F08, &game_set_variable_txt>(),
-    BindEngineFunction<0x2008, &game_get_variable_txt>(),
-    BindEngineFunction<0x2108, &game_raise_global_event>(),
-    BindEngineFunction<0x2208, &game_respond_to_global_event>(),
-    BindEngineFunction<0x2308, &game_unraise_event>(),
-    BindEngineFunction<0x2408, &game_unraise_global_event>(),
-};
-static_assert(BindingsFitCategory(Bindings, 8));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> GameEngineFunctions() { return Bindings; }
 
 void EngineState::SetInt(VariableDeclaration* v, S64 value)
 {

@@ -16,7 +16,6 @@
 class CConfigManager;
 struct VariableDeclaration;
 
-std::span<const EngineFunctionBinding> GameEngineFunctions();
 
 // What the game and the level functions share.
 namespace EngineState

@@ -69,22 +69,6 @@ void ServePath(GameDialog d, const FileDialogResult& result)
     Word(d) = 2;
 }
 
-constexpr EngineFunctionBinding GuiBindings[] = {
-    BindEngineFunction<0x0106, &gui_show_message>(),
-    BindEngineFunction<0x0206, &gui_show_message_ex>(),
-    BindEngineFunction<0x0306, &gui_show_open_dialog>(),
-    BindEngineFunction<0x0406, &gui_show_save_dialog>(),
-    BindEngineFunction<0x0506, &gui_show_folder_picker>(),
-    BindEngineFunction<0x0606, &gui_show_color_picker>(),
-};
-static_assert(BindingsFitCategory(GuiBindings, 6));
-
-constexpr EngineFunctionBinding TextBindings[] = {
-    BindEngineFunction<0x0411, &text_show_message>(),
-    BindEngineFunction<0x0611, &text_hide_messages>(),
-};
-static_assert(BindingsFitCategory(TextBindings, 17));
-
 } // namespace
 
 GameDialogState& GameDialogs()
@@ -125,9 +109,6 @@ void ServiceGameDialogs()
         }
     }
 }
-
-std::span<const EngineFunctionBinding> GuiEngineFunctions() { return GuiBindings; }
-std::span<const EngineFunctionBinding> TextEngineFunctions() { return TextBindings; }
 
 S64 gui_show_message(const std::string& title, const std::string& message)
 {

@@ -65,8 +65,6 @@ GameDialogOpeners& GameDialogOpenerTable();
 // file, save file, folder, colour: once per runtime tick, before the level steps.
 void ServiceGameDialogs();
 
-std::span<const EngineFunctionBinding> GuiEngineFunctions();
-std::span<const EngineFunctionBinding> TextEngineFunctions();
 
 S64 gui_show_message(const std::string& title, const std::string& message);
 S64 gui_show_message_ex(const std::string& title, const std::string& message, S64 buttons, S64 which_icon);

@@ -17,19 +17,7 @@ HighScoreEntry* At(S64 which)
     return &Table()[std::size_t(which)];
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0117, &highscore_set_count>(),
-    BindEngineFunction<0x0217, &highscore_set_entry>(),
-    BindEngineFunction<0x0317, &highscore_get_entry_score>(),
-    BindEngineFunction<0x0417, &highscore_get_entry_name>(),
-    BindEngineFunction<0x0517, &highscore_check_and_add>(),
-    BindEngineFunction<0x0617, &highscore_reset_all>(),
-};
-static_assert(BindingsFitCategory(Bindings, 23));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> HighScoreEngineFunctions() { return Bindings; }
 
 void highscore_set_count(S64 how_many)
 {

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 
-std::span<const EngineFunctionBinding> HighScoreEngineFunctions();
 
 // The most entries highscore_set_count lets the table grow to.
 inline constexpr U32 MaxHighScoreEntries = 65535;

@@ -3,39 +3,6 @@
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Engine/Render/CRender.h"
 
-namespace {
-
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0102, &input_keytext>(),
-    BindEngineFunction<0x0202, &input_btntext>(),
-    BindEngineFunction<0x0302, &input_keyname>(),
-    BindEngineFunction<0x0402, &input_btnname>(),
-    BindEngineFunction<0x0502, &input_akey>(),
-    BindEngineFunction<0x0602, &input_abtn>(),
-    BindEngineFunction<0x0702, &input_ckey>(),
-    BindEngineFunction<0x0802, &input_keyascii>(),
-    BindEngineFunction<0x0902, &input_btn>(),
-    BindEngineFunction<0x0A02, &input_qbtn>(),
-    BindEngineFunction<0x0B02, &input_dqbtn>(),
-    BindEngineFunction<0x0C02, &input_key>(),
-    BindEngineFunction<0x0D02, &input_qkey>(),
-    BindEngineFunction<0x0E02, &input_dqkey>(),
-    BindEngineFunction<0x0F02, &input_keytime>(),
-    BindEngineFunction<0x1002, &input_btntime>(),
-    BindEngineFunction<0x1102, &input_btnkey>(),
-    BindEngineFunction<0x1202, &input_position>(),
-    BindEngineFunction<0x1302, &input_keyaxis>(),
-    BindEngineFunction<0x1402, &input_btnaxis>(),
-    BindEngineFunction<0x1502, &input_sysname>(),
-    BindEngineFunction<0x1602, &input_sys>(),
-    BindEngineFunction<0x1702, &input_qsys>(),
-};
-static_assert(BindingsFitCategory(Bindings, 2));
-
-} // namespace
-
-std::span<const EngineFunctionBinding> InputEngineFunctions() { return Bindings; }
-
 std::string input_keytext(S64 formatting, U32 player) { return CInput::KeyText(formatting != 0, player); }
 std::string input_btntext(U32 player) { return CInput::ButtonText(player); }
 std::string input_keyname(U32 key) { return CInput::KeyName(key); }

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 
-std::span<const EngineFunctionBinding> InputEngineFunctions();
 
 std::string input_keytext(S64 formatting, U32 player);
 std::string input_btntext(U32 player);

@@ -42,23 +42,7 @@ void SetSpeed(U32 id, F64 speed)
         layer->SetAnimationSpeed(speed);
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x010C, &layer_get_id>(),
-    BindEngineFunction<0x030C, &layer_get_tile_size>(),
-    BindEngineFunction<0x040C, &layer_animation_set_speed>(),
-    BindEngineFunction<0x050C, &layer_animation_start>(),
-    BindEngineFunction<0x060C, &layer_animation_stop>(),
-    BindEngineFunction<0x070C, &layer_set_slot_tile>(),
-    BindEngineFunction<0x080C, &layer_get_slot_tile>(),
-    BindEngineFunction<0x090C, &layer_set_slot_flags>(),
-    BindEngineFunction<0x0A0C, &layer_get_slot_flags>(),
-    BindEngineFunction<0x0E0C, &layer_get_tile_coords>(),
-};
-static_assert(BindingsFitCategory(Bindings, 12));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> LayerEngineFunctions() { return Bindings; }
 
 U32 layer_get_id(const std::string& name)
 {

@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 
-std::span<const EngineFunctionBinding> LayerEngineFunctions();
 
 // The id stored in the last layer of that exact name in the map-layer list that the level built
 // when it was entered; 4294967295 when none has it.

@@ -17,30 +17,7 @@ VariableDeclaration* Variable(std::string_view name)
 // The slot store's section of the level the runtime holds as current.
 std::string FlagSection() { return LUCIDToText(CGameEngine::CurrentLevelRef().lucid); }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0109, &level_start>(),
-    BindEngineFunction<0x0209, &level_stop>(),
-    BindEngineFunction<0x0309, &level_reset>(),
-    BindEngineFunction<0x0409, &level_fade>(),
-    BindEngineFunction<0x0509, &level_enter>(),
-    BindEngineFunction<0x0609, &level_exit>(),
-    BindEngineFunction<0x0709, &level_raise_event>(),
-    BindEngineFunction<0x0809, &level_respond_to_event>(),
-    BindEngineFunction<0x0909, &level_set_flags>(),
-    BindEngineFunction<0x0A09, &level_get_flags>(),
-    BindEngineFunction<0x0B09, &level_set_variable_int>(),
-    BindEngineFunction<0x0C09, &level_get_variable_int>(),
-    BindEngineFunction<0x0D09, &level_set_variable_flo>(),
-    BindEngineFunction<0x0E09, &level_get_variable_flo>(),
-    BindEngineFunction<0x0F09, &level_set_variable_txt>(),
-    BindEngineFunction<0x1009, &level_get_variable_txt>(),
-    BindEngineFunction<0x1109, &level_pause>(),
-};
-static_assert(BindingsFitCategory(Bindings, 9));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> LevelEngineFunctions() { return Bindings; }
 
 void level_start() {}
 void level_stop() {}

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-std::span<const EngineFunctionBinding> LevelEngineFunctions();
 
 void level_start();
 void level_stop();

@@ -57,27 +57,9 @@ EnginePoint IntersectFrom(Point s, F64 angle, Point p3, Point p4)
     return Intersect(s, {s.x + std::cos(angle), s.y + std::sin(angle)}, p3, p4);
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0113, &math_blend_positions>(),
-    BindEngineFunction<0x0213, &math_compute_centroid>(),
-    BindEngineFunction<0x0313, &math_random_integer>(),
-    BindEngineFunction<0x0413, &math_random_float>(),
-    BindEngineFunction<0x0513, &math_random_position>(),
-    BindEngineFunction<0x0613, &math_compute_angle_between>(),
-    BindEngineFunction<0x0713, &math_compute_distance_between>(),
-    BindEngineFunction<0x0813, &math_compute_distance_each_axis>(),
-    BindEngineFunction<0x0913, &math_keep_angle_towards_x_axis>(),
-    BindEngineFunction<0x0A13, &math_keep_angle_towards_y_axis>(),
-    BindEngineFunction<0x0B13, &math_keep_angle_between_points>(),
-    BindEngineFunction<0x0C13, &math_smoothing_algorithm>(),
-};
-static_assert(BindingsFitCategory(Bindings, 19));
-
 } // namespace
 
 void SetRandomSource(RandomSource source) { randomSource = source ? source : &Random64; }
-
-std::span<const EngineFunctionBinding> MathEngineFunctions() { return Bindings; }
 
 EnginePoint math_blend_positions(U32 target, U32 node0, U32 node1, S64 rotate)
 {

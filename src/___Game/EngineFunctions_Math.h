@@ -19,7 +19,6 @@ using EnginePoint = std::array<F64, 2>;
 using RandomSource = U64 (*)();
 void SetRandomSource(RandomSource source);
 
-std::span<const EngineFunctionBinding> MathEngineFunctions();
 
 EnginePoint math_blend_positions(U32 target, U32 node0, U32 node1, S64 rotate);
 EnginePoint math_compute_centroid(const std::vector<U32>& nodes);

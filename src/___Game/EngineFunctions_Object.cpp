@@ -93,65 +93,7 @@ void Convert(U32 obj, BIT toScreen)
 // (a - b) / size truncated toward zero; 0 for a size of 0.
 S64 TileOffset(F64 a, F64 b, INT size) { return size == 0 ? 0 : TruncateS64((a - b) / F64(size)); }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x010A, &object_get_id>(),
-    BindEngineFunction<0x020A, &object_get_engine_id>(),
-    BindEngineFunction<0x030A, &object_get_name>(),
-    BindEngineFunction<0x040A, &object_find>(),
-    BindEngineFunction<0x0A0A, &object_set_int>(),
-    BindEngineFunction<0x0B0A, &object_get_int>(),
-    BindEngineFunction<0x0C0A, &object_set_flo>(),
-    BindEngineFunction<0x0D0A, &object_get_flo>(),
-    BindEngineFunction<0x0E0A, &object_set_flags>(),
-    BindEngineFunction<0x0F0A, &object_get_flags>(),
-    BindEngineFunction<0x100A, &object_set_variable_int>(),
-    BindEngineFunction<0x110A, &object_get_variable_int>(),
-    BindEngineFunction<0x120A, &object_set_variable_flo>(),
-    BindEngineFunction<0x130A, &object_get_variable_flo>(),
-    BindEngineFunction<0x160A, &object_get_distance_to>(),
-    BindEngineFunction<0x170A, &object_get_nearest_tile_coords>(),
-    BindEngineFunction<0x180A, &object_set_sprite>(),
-    BindEngineFunction<0x190A, &object_set_animation>(),
-    BindEngineFunction<0x1A0A, &object_set_animation_speed>(),
-    BindEngineFunction<0x1B0A, &object_set_frame_number>(),
-    BindEngineFunction<0x1C0A, &object_physics_set_handler>(),
-    BindEngineFunction<0x1D0A, &object_physics_enable>(),
-    BindEngineFunction<0x1E0A, &object_physics_disable>(),
-    BindEngineFunction<0x1F0A, &object_raise_event>(),
-    BindEngineFunction<0x200A, &object_raise_event_radius>(),
-    BindEngineFunction<0x210A, &object_respond_to_event>(),
-    BindEngineFunction<0x220A, &object_inherit>(),
-    BindEngineFunction<0x230A, &object_uninherit>(),
-    BindEngineFunction<0x240A, &object_set_payload>(),
-    BindEngineFunction<0x250A, &object_remove_payload>(),
-    BindEngineFunction<0x280A, &object_collisions_enable>(),
-    BindEngineFunction<0x290A, &object_collisions_disable>(),
-    BindEngineFunction<0x2A0A, &object_collisions_select_block_box>(),
-    BindEngineFunction<0x2B0A, &object_platform_enable>(),
-    BindEngineFunction<0x2C0A, &object_platform_disable>(),
-    BindEngineFunction<0x2D0A, &object_enable>(),
-    BindEngineFunction<0x2E0A, &object_disable>(),
-    BindEngineFunction<0x2F0A, &object_hide>(),
-    BindEngineFunction<0x300A, &object_show>(),
-    BindEngineFunction<0x310A, &object_delete>(),
-    BindEngineFunction<0x320A, &object_is_deleted>(),
-    BindEngineFunction<0x330A, &object_set_position>(),
-    BindEngineFunction<0x340A, &object_get_position>(),
-    BindEngineFunction<0x350A, &object_get_startup_position>(),
-    BindEngineFunction<0x360A, &object_find_all_in_area>(),
-    BindEngineFunction<0x370A, &object_find_all_in_radius>(),
-    BindEngineFunction<0x390A, &object_create_payload>(),
-    BindEngineFunction<0x3A0A, &object_switch_to_screen_coords>(),
-    BindEngineFunction<0x3B0A, &object_switch_to_level_coords>(),
-    BindEngineFunction<0x3D0A, &object_set_animation_by_id>(),
-    BindEngineFunction<0x440A, &object_collisions_get_coords>(),
-};
-static_assert(BindingsFitCategory(Bindings, 10));
-static_assert(std::size(Bindings) == 51);
-
 } // namespace
-
-std::span<const EngineFunctionBinding> ObjectEngineFunctions() { return Bindings; }
 
 // Identity, search and distance ------------------------------------------------------------------
 

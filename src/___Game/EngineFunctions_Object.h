@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-std::span<const EngineFunctionBinding> ObjectEngineFunctions();
 
 // Identity, search and distance.
 U32 object_get_id();

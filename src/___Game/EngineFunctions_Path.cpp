@@ -22,24 +22,7 @@ void StartOrbit(BLevelObject& a, S32 target, F64 cx, F64 cy)
     a.pathSpeed = cross > 0.0 ? 1.0 : -1.0;
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x010E, &path_is_active>(),
-    BindEngineFunction<0x020E, &path_movement_begin>(),
-    BindEngineFunction<0x030E, &path_movement_end>(),
-    BindEngineFunction<0x040E, &path_movement_reset>(),
-    BindEngineFunction<0x050E, &path_movement_set_speed>(),
-    BindEngineFunction<0x060E, &path_movement_get_speed>(),
-    BindEngineFunction<0x070E, &path_movement_get_rotation_value>(),
-    BindEngineFunction<0x080E, &path_orbit>(),
-    BindEngineFunction<0x090E, &path_orbit_point>(),
-    BindEngineFunction<0x0A0E, &path_movement_passed_waypoint>(),
-    BindEngineFunction<0x0B0E, &path_movement_jump_to_waypoint>(),
-};
-static_assert(BindingsFitCategory(Bindings, 14));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> PathEngineFunctions() { return Bindings; }
 
 S64 path_is_active(U32 obj)
 {

@@ -9,7 +9,6 @@
 
 #include <span>
 
-std::span<const EngineFunctionBinding> PathEngineFunctions();
 
 // 1 while the speed is not 0.0 (NaN counts as moving).
 S64 path_is_active(U32 obj);

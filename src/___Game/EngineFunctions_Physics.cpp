@@ -34,18 +34,8 @@ void SetBlocks(U32 id, BIT on)
         map->SetBlocks(on);
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x010B, &physics_move_to_point>(),
-    BindEngineFunction<0x020B, &physics_blocks_enable>(),
-    BindEngineFunction<0x030B, &physics_blocks_disable>(),
-    BindEngineFunction<0x060B, &physics_calculate_speed>(),
-    BindEngineFunction<0x070B, &physics_calculate_speed_dt>(),
-};
-static_assert(BindingsFitCategory(Bindings, 11));
-
 } // namespace
 
-std::span<const EngineFunctionBinding> PhysicsEngineFunctions() { return Bindings; }
 
 std::array<F64, 4> physics_move_to_point(F64 X2, F64 Y2)
 {

@@ -10,7 +10,6 @@
 #include <array>
 #include <span>
 
-std::span<const EngineFunctionBinding> PhysicsEngineFunctions();
 
 // BLevel::PhysicsMoveToPoint's (ax, ay, bx, by) for the current object towards (X2, Y2); zeros
 // without one.

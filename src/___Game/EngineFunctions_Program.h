@@ -21,9 +21,6 @@ extern std::array<F64, 256> ProgramFloVariables;
 // x truncated toward zero; -2^63 for NaN and for values outside the signed 64-bit range.
 S64 TruncateToS64(F64 x);
 
-// The bindings of the category, in index order.
-std::span<const EngineFunctionBinding> ProgramEngineFunctions();
-
 // Carried out by the script runner; their entries do nothing or give the neutral value.
 void program_simultaneous(const ScriptCode& code);
 void program_sequential(const ScriptCode& code);

@@ -61,16 +61,7 @@ void Free(BITMAP* bitmap)
     DestroyBitmapRef(bitmap);
 }
 
-constexpr EngineFunctionBinding Bindings[] = {
-    BindEngineFunction<0x0118, &surface_create>(),
-    BindEngineFunction<0x0218, &surface_delete>(),
-    BindEngineFunction<0x0318, &surface_render>(),
-};
-static_assert(BindingsFitCategory(Bindings, 24));
-
 } // namespace
-
-std::span<const EngineFunctionBinding> SurfaceEngineFunctions() { return Bindings; }
 
 S64 surface_create(U32 W, U32 H)
 {

@@ -14,7 +14,6 @@
 
 struct BITMAP;
 
-std::span<const EngineFunctionBinding> SurfaceEngineFunctions();
 
 // A new surface of W x H pixels, its contents as the memory held them; 0 for a side outside 1 to
 // 8192, when its 4 bytes a pixel would take the surfaces beyond their budget (one log line until

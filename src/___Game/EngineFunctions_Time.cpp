@@ -80,50 +80,10 @@ S64 Minute(const EngineClock* c) { return Frames(c) / FramesPerMinute % 60; }
 S64 Second(const EngineClock* c) { return Frames(c) / FramesPerSecond % 60; }
 S64 Frame(const EngineClock* c) { return Frames(c) % FramesPerSecond; }
 
-constexpr EngineFunctionBinding DateTimeBindings[] = {
-    BindEngineFunction<0x0114, &datetime_get_date_text>(),
-    BindEngineFunction<0x0214, &datetime_get_time_text>(),
-    BindEngineFunction<0x0314, &datetime_get_hour_military>(),
-    BindEngineFunction<0x0414, &datetime_get_hour>(),
-    BindEngineFunction<0x0514, &datetime_get_minute>(),
-    BindEngineFunction<0x0614, &datetime_get_second>(),
-    BindEngineFunction<0x0714, &datetime_get_frame>(),
-    BindEngineFunction<0x0814, &datetime_get_day_in_year>(),
-    BindEngineFunction<0x0914, &datetime_get_day_in_month>(),
-    BindEngineFunction<0x0A14, &datetime_get_day_in_week>(),
-    BindEngineFunction<0x0B14, &datetime_get_day_in_week_text>(),
-    BindEngineFunction<0x0C14, &datetime_get_month_in_year>(),
-    BindEngineFunction<0x0D14, &datetime_get_month_in_year_text>(),
-};
-static_assert(BindingsFitCategory(DateTimeBindings, 20));
-
-constexpr EngineFunctionBinding ClockBindings[] = {
-    BindEngineFunction<0x0115, &clock_game_start>(),
-    BindEngineFunction<0x0215, &clock_game_stop>(),
-    BindEngineFunction<0x0315, &clock_game_get_hour>(),
-    BindEngineFunction<0x0415, &clock_game_get_minute>(),
-    BindEngineFunction<0x0515, &clock_game_get_second>(),
-    BindEngineFunction<0x0615, &clock_game_get_frame>(),
-    BindEngineFunction<0x0715, &clock_game_get_frames>(),
-    BindEngineFunction<0x0815, &clock_level_start>(),
-    BindEngineFunction<0x0915, &clock_level_stop>(),
-    BindEngineFunction<0x0A15, &clock_level_get_hour>(),
-    BindEngineFunction<0x0B15, &clock_level_get_minute>(),
-    BindEngineFunction<0x0C15, &clock_level_get_second>(),
-    BindEngineFunction<0x0D15, &clock_level_get_frame>(),
-    BindEngineFunction<0x0E15, &clock_level_get_frames>(),
-    BindEngineFunction<0x0F15, &clock_game_set_frames>(),
-    BindEngineFunction<0x1015, &clock_level_set_frames>(),
-};
-static_assert(BindingsFitCategory(ClockBindings, 21));
-
 } // namespace
 
 void SetEngineClocks(EngineClocks* c) { clocks = c; }
 void SetLocalTimeSource(LocalTimeSource source) { timeSource = source; }
-
-std::span<const EngineFunctionBinding> DateTimeEngineFunctions() { return DateTimeBindings; }
-std::span<const EngineFunctionBinding> ClockEngineFunctions() { return ClockBindings; }
 
 std::string datetime_get_date_text() { return StampNow().ToText().substr(0, 10); }
 

@@ -39,8 +39,6 @@ void SetEngineClocks(EngineClocks* clocks);
 using LocalTimeSource = std::tm (*)();
 void SetLocalTimeSource(LocalTimeSource source);
 
-std::span<const EngineFunctionBinding> DateTimeEngineFunctions();
-std::span<const EngineFunctionBinding> ClockEngineFunctions();
 
 std::string datetime_get_date_text();
 std::string datetime_get_time_text();

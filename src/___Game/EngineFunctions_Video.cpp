@@ -8,26 +8,6 @@
 
 namespace {
 
-constexpr EngineFunctionBinding VideoBindings[] = {
-    BindEngineFunction<0x0104, &video_is_fullscreen>(),
-    BindEngineFunction<0x0204, &video_set_mode>(),
-    BindEngineFunction<0x0304, &video_get_resolution>(),
-    BindEngineFunction<0x0404, &video_get_game_resolution>(),
-    BindEngineFunction<0x0504, &video_set_game_resolution>(),
-    BindEngineFunction<0x0604, &video_get_effective_skip_level>(),
-    BindEngineFunction<0x0704, &video_get_refresh_rate>(),
-    BindEngineFunction<0x0804, &video_get_effective_refresh_rate>(),
-    BindEngineFunction<0x0904, &video_get_game_resolution_fine>(),
-};
-static_assert(BindingsFitCategory(VideoBindings, 4));
-
-constexpr EngineFunctionBinding StatsBindings[] = {
-    BindEngineFunction<0x0105, &stats_get_usage_percent>(),
-    BindEngineFunction<0x0205, &stats_get_fps>(),
-    BindEngineFunction<0x0305, &stats_get_average_fps>(),
-};
-static_assert(BindingsFitCategory(StatsBindings, 5));
-
 constexpr U32 ProfilingSlots = 10;
 
 std::array<S32, 2> GameResolution()
@@ -38,9 +18,6 @@ std::array<S32, 2> GameResolution()
 }
 
 } // namespace
-
-std::span<const EngineFunctionBinding> VideoEngineFunctions() { return VideoBindings; }
-std::span<const EngineFunctionBinding> StatsEngineFunctions() { return StatsBindings; }
 
 S32 video_is_fullscreen() { return CVideo::IsFullscreen(); }
 U32 video_set_mode(S32 use_fullscreen) { return U32(CVideo::SetScreenMode(use_fullscreen)); }

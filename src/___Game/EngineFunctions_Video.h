@@ -13,8 +13,6 @@
 // tile and physics layers walk their cells across the whole game screen every frame.
 inline constexpr S32 MaxGameResolution = 8192;
 
-std::span<const EngineFunctionBinding> VideoEngineFunctions();
-std::span<const EngineFunctionBinding> StatsEngineFunctions();
 
 S32 video_is_fullscreen();
 // 1 full screen, 0 a window (bit 0 counts), -1 the configured mode; 0 or the mode change's

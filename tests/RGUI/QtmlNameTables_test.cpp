@@ -4,8 +4,8 @@
 
 TEST(QtmlNameTables, TagNamesAndContainers)
 {
-    EXPECT_EQ(FindQtmlTagName("qtml"), 0);
-    EXPECT_TRUE(QtmlTagNameTable[0].container);
+    ASSERT_GE(FindQtmlTagName("qtml"), 0);
+    EXPECT_TRUE(QtmlTagNameTable[std::size_t(FindQtmlTagName("qtml"))].container);
     EXPECT_EQ(FindQtmlTagName("Tree"), -1); // letter case counts
     for (const char* container : {"tree", "rsz", "area", "theme", "lang", "tag"})
         EXPECT_TRUE(QtmlTagNameTable[std::size_t(FindQtmlTagName(container))].container) << container;
@@ -17,8 +17,8 @@ TEST(QtmlNameTables, TagNamesAndContainers)
         EXPECT_EQ(FindQtmlTagKind(consumed), -1) << consumed;
     for (std::string_view kind : QtmlTagKindTable)
         EXPECT_GE(FindQtmlTagName(kind), 0) << kind;
-    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[1]), "<win> and </win>");
-    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[32]), "<next/>");
+    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[std::size_t(FindQtmlTagName("win"))]), "<win> and </win>");
+    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[std::size_t(FindQtmlTagName("next"))]), "<next/>");
 }
 
 TEST(QtmlNameTables, ValueSlotsOfCommonAndCreationAttributes)

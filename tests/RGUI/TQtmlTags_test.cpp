@@ -24,16 +24,9 @@ namespace
 S32 KindOf(const IQtmlTag& tag)
 {
     using Test = BIT (IQtmlTag::*)() const;
-    static constexpr std::array<Test, QtmlClassCount> tests = {
-        &IQtmlTag::IsTfolder, &IQtmlTag::IsTcustom, &IQtmlTag::IsTwin,   &IQtmlTag::IsTtable,
-        &IQtmlTag::IsTbig,    &IQtmlTag::IsTexp,    &IQtmlTag::IsTdiv,   &IQtmlTag::IsTstate,
-        &IQtmlTag::IsTmulti,  &IQtmlTag::IsTitem,   &IQtmlTag::IsTcheck, &IQtmlTag::IsTradio,
-        &IQtmlTag::IsTif,     &IQtmlTag::IsTtool,   &IQtmlTag::IsTbmp,   &IQtmlTag::IsTimg,
-        &IQtmlTag::IsTicon,   &IQtmlTag::IsTrect,   &IQtmlTag::IsTrectfill, &IQtmlTag::IsTdock,
-        &IQtmlTag::IsTtext,   &IQtmlTag::IsTbar,    &IQtmlTag::IsTtrack, &IQtmlTag::IsTsub,
-        &IQtmlTag::IsTnext,   &IQtmlTag::IsTtree,   &IQtmlTag::IsTedit,  &IQtmlTag::IsTline,
-        &IQtmlTag::IsTrsz,    &IQtmlTag::IsTarea,
-    };
+#define QUILM_QTML_TYPE_TEST(cls, ...) &IQtmlTag::Is##cls,
+    static constexpr std::array<Test, QtmlClassCount> tests = {QUILM_QTML_TAG_CLASSES(QUILM_QTML_TYPE_TEST)};
+#undef QUILM_QTML_TYPE_TEST
     S32 found = -1;
     for (U32 k = 0; k < QtmlClassCount; ++k)
         if ((tag.*tests[k])())

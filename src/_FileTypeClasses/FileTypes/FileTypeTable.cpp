@@ -23,46 +23,24 @@ Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler());
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
-// One row per type id, in the order of FileTypeIds.h: the extension and the factory of its
+// One row per type id, made from the list of FileTypeIds.h: the extension and the factory of its
 // handler, null for a type without a reader.
-constexpr std::array<SFileType, FileTypeCount> FileTypes = {{
-    {FileType::Qlm, "qlm", &Refuse<QlmRefusal>},
-    {FileType::Cql, "cql", &Refuse<CqlRefusal>},
-    {FileType::Qgs, "qgs", &Make<CQgsHandler>},
-    {FileType::Qlv, "qlv", &Make<CQlvHandler>},
-    {FileType::Qpx, "qpx", &Make<CQpxHandler>},
-    {FileType::Qms, "qms", &Make<CQmsHandler>},
-    {FileType::Qss, "qss", &Make<CQssHandler>},
-    {FileType::Qph, "qph", nullptr},
-    {FileType::Qpt, "qpt", &Make<CQptHandler>},
-    {FileType::Qlo, "qlo", &Make<CQloHandler>},
-    {FileType::Qas, "qas", &Make<CQasHandler>},
-    {FileType::Qap, "qap", &Make<CQapHandler>},
-    {FileType::Qts, "qts", &Make<CQpxHandler>},
-    {FileType::Qbg, "qbg", &Make<CQpxHandler>},
-    {FileType::Qft, "qft", &Make<CQpxHandler>},
-    {FileType::Qgl, "qgl", &Make<CQlvHandler>},
-    {FileType::Qsc, "qsc", &Make<CQlvHandler>},
-    {FileType::Qls, "qls", &Make<CQlvHandler>},
-    {FileType::Qwm, "qwm", &Make<CQlvHandler>},
-    {FileType::Qdt, "qdt", nullptr},
-    {FileType::Qpb, "qpb", &Make<CQptHandler>},
-    {FileType::Qxo, "qxo", &Refuse<ClipboardRefusal>},
-    {FileType::Qxt, "qxt", &Refuse<ClipboardRefusal>},
-    {FileType::Qxp, "qxp", &Refuse<ClipboardRefusal>},
-    {FileType::Qsx, "qsx", &Make<CQsxHandler>},
-    {FileType::Qli, "qli", &Make<CQliHandler>},
-    {FileType::Qxh, "qxh", &Refuse<ClipboardRefusal>},
-}};
+#define QUILM_FILE_TYPE_ROW(name, extension, reader) {FileType::name, extension, reader},
+constexpr std::array<SFileType, FileTypeCount> FileTypes = {{QUILM_FILE_TYPES(QUILM_FILE_TYPE_ROW)}};
+#undef QUILM_FILE_TYPE_ROW
 
 constexpr BIT RowsFollowTheIds()
 {
-    for (U32 type = 0; type < FileTypeCount; ++type)
+    for (U32 type = 0; type < FileTypeCount; ++type) {
         if (FileTypes[type].type != type || FileTypes[type].extension == nullptr)
             return false;
+        for (U32 other = 0; other < type; ++other)
+            if (std::string_view(FileTypes[other].extension) == FileTypes[type].extension)
+                return false;
+    }
     return true;
 }
-static_assert(RowsFollowTheIds(), "the file-type rows follow the ids of FileTypeIds.h, one row each");
+static_assert(RowsFollowTheIds(), "the file-type rows follow the ids, one extension each");
 } // namespace
 
 std::string_view FileTypeExtension(U32 type) { return type < FileTypeCount ? FileTypes[type].extension : ""; }

@@ -230,14 +230,14 @@ TEST_F(Handlers, SavePluginsWritesPlainNamesOnly)
 
 TEST(FileTypeTable, HandlersByTypeId)
 {
-    for (U32 type : {7u, 19u, 27u, 255u, 0xFFFFFFFFu})
+    for (U32 type : {7u, 19u, FileTypeCount, 255u, 0xFFFFFFFFu})
         EXPECT_FALSE(CGameDataMaster::MakeHandler(type)) << type;
     for (U32 type : {0u, 1u, 8u, 9u, 10u, 11u, 20u, 21u, 22u, 23u, 24u, 25u, 26u})
         EXPECT_TRUE(CGameDataMaster::MakeHandler(type)) << type;
     EXPECT_EQ(FileTypeExtension(0), "qlm");
     EXPECT_EQ(FileTypeExtension(14), "qft");
     EXPECT_EQ(FileTypeExtension(26), "qxh");
-    EXPECT_EQ(FileTypeExtension(27), "");
+    EXPECT_EQ(FileTypeExtension(FileTypeCount), "");
     for (U32 type = 0; type < FileTypeCount; ++type)
         EXPECT_EQ(FileTypeOfExtension(FileTypeExtension(type)), S32(type));
     EXPECT_EQ(FileTypeOfExtension("png"), -1);
