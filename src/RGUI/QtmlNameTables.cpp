@@ -1,6 +1,6 @@
 #include "RGUI/QtmlNameTables.h"
 
-static_assert(FindQtmlTagName("qtml") >= 0 && FindQtmlTagName("area") >= 0 && FindQtmlTagName("Tree") == -1);
+static_assert(FindQtmlTagName("qtml") == 0 && FindQtmlTagName("area") == 37 && FindQtmlTagName("Tree") == -1);
 static_assert(FindQtmlTagKind("win") == 0 && FindQtmlTagKind("area") == 27 && FindQtmlTagKind("qtml") == -1);
 
 std::string QtmlTagFormText(const QtmlTagName& tag)

@@ -107,20 +107,29 @@ inline constexpr auto QtmlTagClassRows = std::to_array<QtmlClassRow>({QUILM_QTML
 #undef QUILM_QTML_CLASS_ROW
 #undef QUILM_QTML_BRACED
 
-// The markup's fixed vocabulary: the tag names of the tag classes (in the order of their kinds,
-// from Twin on), then the structure and declaration tags that no class is built for.
-inline constexpr auto QtmlMarkupTagNames = std::to_array<QtmlTagName>({
-    {"qtml", true},   {"tag", true},   {"theme", true}, {"lang", true},  {"color", false},
-    {"image", false}, {"value", false}, {"font", false}, {"write", false}, {"src", false},
+// The tags no class is built for, each with its place in the vocabulary: the structure and
+// declaration tags stand among the class tags at fixed places.
+struct QtmlPlacedTagName
+{
+    QtmlTagName tag;
+    std::size_t place;
+};
+inline constexpr auto QtmlMarkupTagNames = std::to_array<QtmlPlacedTagName>({
+    {{"qtml", true}, 0},    {{"tag", true}, 2},    {{"theme", true}, 14}, {{"lang", true}, 15},
+    {{"color", false}, 16}, {{"image", false}, 17}, {{"value", false}, 18}, {{"font", false}, 19},
+    {{"write", false}, 20}, {{"src", false}, 30},
 });
+// The markup's fixed vocabulary: the tags above at their places, and between them the tag names
+// of the tag classes in the order of their kinds from Twin on; a new class's tag comes last.
 inline constexpr std::size_t QtmlTagNameCount = QtmlTagClassRows.size() - 2 + QtmlMarkupTagNames.size();
 inline constexpr std::array<QtmlTagName, QtmlTagNameCount> QtmlTagNameTable = [] {
     std::array<QtmlTagName, QtmlTagNameCount> names{};
-    std::size_t n = 0;
-    for (std::size_t k = 2; k < QtmlTagClassRows.size(); ++k)
-        names[n++] = {QtmlTagClassRows[k].tagName, QtmlTagClassRows[k].container};
-    for (const QtmlTagName& tag : QtmlMarkupTagNames)
-        names[n++] = tag;
+    std::size_t nextClass = 2, nextMarkup = 0;
+    for (std::size_t n = 0; n < QtmlTagNameCount; ++n)
+        if (nextMarkup < QtmlMarkupTagNames.size() && QtmlMarkupTagNames[nextMarkup].place == n)
+            names[n] = QtmlMarkupTagNames[nextMarkup++].tag;
+        else if (nextClass < QtmlTagClassRows.size())
+            names[n] = {QtmlTagClassRows[nextClass].tagName, QtmlTagClassRows[nextClass].container}, ++nextClass;
     return names;
 }();
 
@@ -146,13 +155,17 @@ constexpr BIT VocabularyNamesEachTagOnce()
     for (std::size_t k = 0; k < QtmlTagClassRows.size(); ++k)
         if (QtmlTagClassRows[k].tagName.empty() != (k < 2))
             return false;
-    for (std::size_t i = 0; i < QtmlTagNameTable.size(); ++i)
+    for (std::size_t i = 0; i < QtmlTagNameTable.size(); ++i) {
+        if (QtmlTagNameTable[i].name.empty())
+            return false;
         for (std::size_t j = 0; j < i; ++j)
             if (QtmlTagNameTable[i].name == QtmlTagNameTable[j].name)
                 return false;
+    }
     return true;
 }
-static_assert(VocabularyNamesEachTagOnce(), "each tag class but the first two has a tag name of its own");
+static_assert(VocabularyNamesEachTagOnce(),
+              "each tag class but the first two has a tag name of its own, and each place of the vocabulary holds one");
 
 // Position of a built-in tag name (exact, case-sensitive), -1 when the name is not built in.
 constexpr S32 FindQtmlTagName(std::string_view name)

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 TEST(QtmlNameTables, TagNamesAndContainers)
 {
-    ASSERT_GE(FindQtmlTagName("qtml"), 0);
-    EXPECT_TRUE(QtmlTagNameTable[std::size_t(FindQtmlTagName("qtml"))].container);
+    EXPECT_EQ(FindQtmlTagName("qtml"), 0);
+    EXPECT_TRUE(QtmlTagNameTable[0].container);
     EXPECT_EQ(FindQtmlTagName("Tree"), -1); // letter case counts
     for (const char* container : {"tree", "rsz", "area", "theme", "lang", "tag"})
         EXPECT_TRUE(QtmlTagNameTable[std::size_t(FindQtmlTagName(container))].container) << container;
@@ -17,8 +20,20 @@ TEST(QtmlNameTables, TagNamesAndContainers)
         EXPECT_EQ(FindQtmlTagKind(consumed), -1) << consumed;
     for (std::string_view kind : QtmlTagKindTable)
         EXPECT_GE(FindQtmlTagName(kind), 0) << kind;
-    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[std::size_t(FindQtmlTagName("win"))]), "<win> and </win>");
-    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[std::size_t(FindQtmlTagName("next"))]), "<next/>");
+    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[1]), "<win> and </win>");
+    EXPECT_EQ(QtmlTagFormText(QtmlTagNameTable[32]), "<next/>");
+}
+
+// The vocabulary is made from the class rows and the placed markup tags: its order is fixed.
+TEST(QtmlNameTables, TheVocabularyInItsOrder)
+{
+    const std::vector<std::string_view> expected = {
+        "qtml", "win",  "tag",  "table", "big",   "exp",  "div",  "state", "multi", "item",  "check", "radio", "if",
+        "tool", "theme", "lang", "color", "image", "value", "font", "write", "bmp",  "img",  "icon",  "rect",  "rectfill",
+        "dock", "text", "bar",  "track", "src",   "sub",  "next", "tree",  "edit",  "line", "rsz",   "area"};
+    ASSERT_EQ(QtmlTagNameTable.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(QtmlTagNameTable[k].name, expected[k]) << k;
 }
 
 TEST(QtmlNameTables, ValueSlotsOfCommonAndCreationAttributes)
