@@ -61,7 +61,7 @@ inline void PrefetchLayersFarAhead(const LayerList& list, std::size_t k)
 void PrefetchSortKeysAhead(const LayerList& list, std::size_t k, U32 keyIndex);
 
 // The sorting record a level owns: a least-significant-byte-first radix sort over
-// GetSortKeyByte with 256 buckets, stable.
+// GetSortKeyByte with 256 buckets, stable (short lists get the same order by comparison).
 class LayerRadixSorter
 {
 public:
