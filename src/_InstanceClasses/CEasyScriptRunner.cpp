@@ -113,8 +113,9 @@ constexpr Operation OperationOf(U32 id)
     return IsCostly(id) ? CostlyCall : Call;
 }
 
-// OperationOf for every 16-bit function id, made at compile time: a frame is made at every step.
-constexpr std::array<Operation, 0x10000> OperationTable = [] {
+// OperationOf for every 16-bit function id, made once (at compile time where the compiler can):
+// a frame is made at every step.
+const std::array<Operation, 0x10000> OperationTable = [] {
     std::array<Operation, 0x10000> table{};
     for (U32 id = 0; id < table.size(); ++id)
         table[id] = OperationOf(id);
