@@ -3,7 +3,8 @@
 //   WAV files and converted to 48 kHz, against the 1/60 s of a logic tick (target: at most 1% of
 //   it). The sink plays one wave buffer per tick, as a sound card would, so every update produces
 //   one tick of audio. mallocs_per_tick counts the program's heap allocations per update
-//   (target: only the two short lists of the mix).
+//   (target: only the two short lists of the mix); resampler_fraction is the part of a tick
+//   spent inside libsamplerate's src_process alone, the bound of the update.
 // - BM_UpdateMusicAndSfx: the same with 32 looping sound effects playing (target: at most 2%).
 // - BM_SfxInit / BM_SfxDecodeDirect: CAudio::Sfx_Init of a group of 100 effects (0.5 s each at
 //   44.1 kHz) against reading the same WAV files, converting their samples to floats and calling
@@ -22,7 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,14 +37,23 @@
 #include <vector>
 
 extern "C" void* __real_malloc(std::size_t size);
+extern "C" int __real_src_process(SRC_STATE* state, SRC_DATA* data);
 namespace
 {
 std::size_t Mallocs = 0;
+std::int64_t ResamplerNanoseconds = 0; // inside src_process, over the program's calls
 }
 extern "C" void* __wrap_malloc(std::size_t size)
 {
     ++Mallocs;
     return __real_malloc(size);
+}
+extern "C" int __wrap_src_process(SRC_STATE* state, SRC_DATA* data)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int result = __real_src_process(state, data);
+    ResamplerNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return result;
 }
 
 namespace
@@ -213,11 +225,15 @@ void RunUpdates(benchmark::State& state, U32 effects)
         CAudio::Update();
     }
     const std::size_t before = Mallocs;
+    const std::int64_t resamplerBefore = ResamplerNanoseconds;
     for (auto _ : state) {
         Sink->Complete();
         CAudio::Update();
     }
     state.counters["mallocs_per_tick"] = F64(Mallocs - before) / F64(state.iterations());
+    // The part of a tick spent inside libsamplerate's src_process alone: what bounds the update.
+    state.counters["resampler_fraction"] =
+        F64(ResamplerNanoseconds - resamplerBefore) * 1e-9 / (F64(state.iterations()) * TickSeconds);
     state.counters["tick_fraction"] =
         benchmark::Counter(F64(state.iterations()) * TickSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     StopAudio();

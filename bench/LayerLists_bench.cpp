@@ -1,7 +1,7 @@
-// The level's radix sort of its object lists: LayerRadixSorter::Sort of 1 000 and 10 000 layers
-// by key 0 (eight byte passes, the level's setting), against its peer std::stable_sort of the
-// same layers on keys computed beforehand. Target: the radix sort within 2x of the peer. Both
-// start every iteration from the same shuffled order.
+// The level's sort of its object lists: LayerRadixSorter::Sort of 1 000, 4 000 (the longest list
+// it orders by comparing) and 10 000 layers by key 0 (eight byte passes, the level's setting),
+// against its peer std::stable_sort of the same layers on keys computed beforehand. Target: the
+// sort within 2x of the peer. Both start every iteration from the same shuffled order.
 #include "_InstanceClasses/LayerLists.h"
 #include "_InstanceClasses/TestLayer.h"
 
@@ -25,6 +25,14 @@ BIT StartAllegro()
     return started;
 }
 
+// A layer that answers its eight key bytes in one call, as the level's objects do.
+class KeyedLayer final : public TestLayer
+{
+public:
+    using TestLayer::TestLayer;
+    U64 GetSortKeyBytes(U32 key) const override { return GetSortKey(key); }
+};
+
 // Objects at random x positions, in random order.
 LayerList MakeLayers(S64 count)
 {
@@ -32,7 +40,7 @@ LayerList MakeLayers(S64 count)
     std::uniform_real_distribution<F64> x(-5000.0, 5000.0);
     LayerList list;
     for (S64 i = 0; i < count; ++i)
-        list.emplace_back(SITE_NEW TestLayer(LayerTypeObject, SortKeyOf(x(random))));
+        list.emplace_back(SITE_NEW KeyedLayer(LayerTypeObject, SortKeyOf(x(random))));
     return list;
 }
 
@@ -53,7 +61,7 @@ void RadixSort(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(RadixSort)->ArgName("layers")->Arg(1000)->Arg(10000);
+BENCHMARK(RadixSort)->ArgName("layers")->Arg(1000)->Arg(4000)->Arg(10000);
 
 void StableSortPeer(benchmark::State& state)
 {
@@ -73,7 +81,7 @@ void StableSortPeer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(StableSortPeer)->ArgName("layers")->Arg(1000)->Arg(10000);
+BENCHMARK(StableSortPeer)->ArgName("layers")->Arg(1000)->Arg(4000)->Arg(10000);
 
 // The same peer asking every layer for its key inside the timing, as the radix sort must: it
 // shows what touching every layer costs.

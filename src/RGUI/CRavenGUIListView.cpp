@@ -250,7 +250,11 @@ BIT WalkShownEntries(const Sx<UList>& node, S32 depth, Visit& visit)
         ~Leave() { WalkPath.pop_back(); }
     } leave;
     const std::vector<Sx<UList>>& entries = node->GetChildren();
+    constexpr std::size_t Ahead = 16; // a long list's nodes are no longer in the cache
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + Ahead < entries.size())
+            if (const UList* ahead = entries[i + Ahead].Get())
+                ahead->PrefetchWalked();
         // Held by the node, which no visit changes: a reference spares a count per entry.
         const Sx<UList>& entry = entries[i];
         if (!entry || !entry->IsShown())

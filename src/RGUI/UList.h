@@ -102,6 +102,14 @@ public:
     void SetExpanded(BIT open) { expanded = open; }
     BIT IsShown() const { return shown; }
     void SetShown(BIT show) { shown = show; }
+    // A cache hint for walks over many nodes: the flags they test, the row number they write and
+    // the children they descend to. Nothing is changed.
+    void PrefetchWalked() const
+    {
+        __builtin_prefetch(&shown);
+        __builtin_prefetch(&rowNumber, 1);
+        __builtin_prefetch(&children);
+    }
 
     void SetRowTag(const Sx<IQtmlTag>& row) { rowTag = row.Get(); }
     Sx<IQtmlTag> GetRowTag() const { return Sx<IQtmlTag>(rowTag); }

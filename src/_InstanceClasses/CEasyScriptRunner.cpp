@@ -7,6 +7,7 @@
 #include "_InstanceClasses/EasyScriptFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <string>
@@ -45,7 +46,7 @@ enum Operation : U08 {
 };
 
 // Engine functions that write or read files, reset a level or load and feed sounds.
-BIT IsCostly(U32 id)
+constexpr BIT IsCostly(U32 id)
 {
     switch (id) {
     case 0x0A03: // audio_music_load
@@ -76,7 +77,7 @@ BIT IsCostly(U32 id)
 constexpr std::size_t CostlyLiteralWords = 512;
 
 // The operations of the program category (0x10) by index; the rest are calls.
-Operation ProgramOperation(U32 index)
+constexpr Operation ProgramOperation(U32 index)
 {
     switch (index) {
     case 0x01: return Simultaneous;
@@ -100,7 +101,7 @@ Operation ProgramOperation(U32 index)
     }
 }
 
-Operation OperationOf(U32 id)
+constexpr Operation OperationOf(U32 id)
 {
     const U32 category = id & 0xFF, index = id >> 8;
     if (id == 0)
@@ -111,6 +112,15 @@ Operation OperationOf(U32 id)
         return ProgramOperation(index);
     return IsCostly(id) ? CostlyCall : Call;
 }
+
+// OperationOf for every 16-bit function id, made once (at compile time where the compiler can):
+// a frame is made at every step.
+const std::array<Operation, 0x10000> OperationTable = [] {
+    std::array<Operation, 0x10000> table{};
+    for (U32 id = 0; id < table.size(); ++id)
+        table[id] = OperationOf(id);
+    return table;
+}();
 
 constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
 
@@ -199,7 +209,7 @@ BIT CEasyScriptRunner::MakeThread_(const EasyScriptNode& node, EasyScriptThread*
     return true;
 }
 
-BIT CEasyScriptRunner::Push_(EasyScriptThread& thread, const EasyScriptNode& node)
+[[gnu::always_inline]] inline BIT CEasyScriptRunner::Push_(EasyScriptThread& thread, const EasyScriptNode& node)
 {
     if (frames_ >= MaxFrames) {
         LogOnce_(framesLogged_, "Script: too many nodes under way at once; the nodes that would go beyond end early.");
@@ -216,7 +226,7 @@ BIT CEasyScriptRunner::Push_(EasyScriptThread& thread, const EasyScriptNode& nod
     packet->Init(id & 0xFF, id >> 8);
     EasyScriptFrame& frame = thread.frames.emplace_back();
     frame.node = &node;
-    frame.operation = node.entry.descriptor ? OperationOf(id) : Nothing;
+    frame.operation = node.entry.descriptor ? OperationTable[id] : Nothing;
     frame.packet = std::move(packet);
     ++frames_;
     return true;

@@ -84,6 +84,27 @@ void PrefetchSortKeysAhead(const LayerList& list, std::size_t k, U32 keyIndex)
 // copied: no count changes, and Scratch keeps no layer alive.
 void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex) { Sort(list, keyIndex, {}); }
 
+U32* LayerRadixSorter::ScatterPasses(std::size_t n, U32* from, U32* to)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = static_cast<U32>(i);
+    for (U32 p = 0; p < PassCount; ++p) {
+        const U08* digit = digits_.data() + p * n;
+        std::array<U32, 256>& offset = counts_[p];
+        if (offset[digit[0]] == n)
+            continue; // one bucket: the pass keeps the order
+        U32 start = 0;
+        for (U32& slot : offset)
+            start += std::exchange(slot, start);
+        for (std::size_t i = 0; i < n; ++i) {
+            const U32 at = from[i];
+            to[offset[digit[at]]++] = at;
+        }
+        std::swap(from, to);
+    }
+    return from;
+}
+
 void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64>& known)
 {
     const std::size_t n = list.size();
@@ -96,10 +117,10 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
     // Bytes past 7 are the classes' own business: only up to 8 come from the packed bytes.
     const BIT packed = PassCount <= 8;
     const U64 mask = PassCount >= 8 ? ~U64{0} : (U64{1} << (8 * PassCount)) - 1;
-    // digits_[p * n + i]: byte p of element i's key; counts_[p]: how often each byte occurs.
-    digits_.resize(std::size_t{PassCount} * n);
-    counts_.assign(PassCount, {});
     constexpr std::size_t Ahead = 8; // layers lie far apart: fetch a few ahead of their use
+    order_.resize(2 * n);
+    U32* from = order_.data();
+    U32* to = from + n;
     if (packed) {
         keys_.resize(n);
         BIT inOrder = true;
@@ -125,13 +146,30 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
             LastOrderKnown = PassCount % 2 == 0;
             return;
         }
-        for (std::size_t i = 0; i < n; ++i)
-            for (U32 p = 0; p < PassCount; ++p) {
-                const U08 d = U08(keys_[i] >> (8 * p));
-                digits_[p * n + i] = d;
-                ++counts_[p][d];
-            }
+        if (n <= ShortListLength) {
+            // Short lists: the passes' fixed costs outweigh comparing. Each key with its index
+            // below it is distinct, so their order is the stable order of the keys.
+            ranked_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                ranked_[i] = U128(keys_[i]) << 32 | i;
+            std::sort(ranked_.begin(), ranked_.end());
+            for (std::size_t i = 0; i < n; ++i)
+                from[i] = U32(ranked_[i]);
+        } else {
+            digits_.resize(std::size_t{PassCount} * n);
+            counts_.assign(PassCount, {});
+            for (std::size_t i = 0; i < n; ++i)
+                for (U32 p = 0; p < PassCount; ++p) {
+                    const U08 d = U08(keys_[i] >> (8 * p));
+                    digits_[p * n + i] = d;
+                    ++counts_[p][d];
+                }
+            from = ScatterPasses(n, from, to);
+        }
     } else {
+        // digits_[p * n + i]: byte p of element i's key; counts_[p]: how often each byte occurs.
+        digits_.resize(std::size_t{PassCount} * n);
+        counts_.assign(PassCount, {});
         for (std::size_t i = 0; i < n; ++i) {
             if (i + Ahead < n)
                 __builtin_prefetch(list[i + Ahead].Get());
@@ -142,26 +180,7 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
                 ++counts_[p][d];
             }
         }
-    }
-
-    order_.resize(2 * n);
-    U32* from = order_.data();
-    U32* to = from + n;
-    for (std::size_t i = 0; i < n; ++i)
-        from[i] = static_cast<U32>(i);
-    for (U32 p = 0; p < PassCount; ++p) {
-        const U08* digit = digits_.data() + p * n;
-        std::array<U32, 256>& offset = counts_[p];
-        if (offset[digit[0]] == n)
-            continue; // one bucket: the pass keeps the order
-        U32 start = 0;
-        for (U32& slot : offset)
-            start += std::exchange(slot, start);
-        for (std::size_t i = 0; i < n; ++i) {
-            const U32 at = from[i];
-            to[offset[digit[at]]++] = at;
-        }
-        std::swap(from, to);
+        from = ScatterPasses(n, from, to);
     }
 
     if (PassCount % 2 != 0) {

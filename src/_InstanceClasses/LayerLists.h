@@ -61,7 +61,7 @@ inline void PrefetchLayersFarAhead(const LayerList& list, std::size_t k)
 void PrefetchSortKeysAhead(const LayerList& list, std::size_t k, U32 keyIndex);
 
 // The sorting record a level owns: a least-significant-byte-first radix sort over
-// GetSortKeyByte with 256 buckets, stable.
+// GetSortKeyByte with 256 buckets, stable (short lists get the same order by comparison).
 class LayerRadixSorter
 {
 public:
@@ -84,10 +84,19 @@ public:
     // The second buffer of the sort; grown with empty handles to the list's length. A sort of an
     // even number of passes puts no handle in it: the handles move through it back to the list.
     LayerList Scratch;
+    // Lists up to this length are ordered by comparing their packed keys, not by the byte
+    // passes: the same stable order, found faster.
+    static constexpr std::size_t ShortListLength = 4096;
 
 private:
+    // The byte passes over digits_ and counts_ for n entries: fills from with 0 to n - 1, and
+    // answers the buffer (from or to) that holds the stable order.
+    U32* ScatterPasses(std::size_t n, U32* from, U32* to);
+
     std::vector<U64> keys_;
     std::vector<U08> digits_;
     std::vector<U32> order_;
     std::vector<std::array<U32, 256>> counts_;
+    using U128 = unsigned __int128;
+    std::vector<U128> ranked_;
 };

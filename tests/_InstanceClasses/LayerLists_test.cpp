@@ -170,6 +170,49 @@ TEST_F(LayerListsTest, SortMatchesAStableSortOfTheKeys)
     EXPECT_EQ(destroyed, static_cast<int>(keys.size()));
 }
 
+TEST_F(LayerListsTest, ShortAndLongListsSortAlikeForEveryPassCount)
+{
+    // Lists on both sides of the length where comparing takes over from the byte passes, keys
+    // of three kinds (any bits, a few values, doubles), every packed pass count, part of the
+    // keys handed in: the result, its place (list or Scratch) and LastOrder are those of a
+    // stable sort of the bytes the passes read.
+    std::mt19937_64 random(99);
+    constexpr std::size_t Edge = LayerRadixSorter::ShortListLength;
+    const std::vector<std::size_t> lengths = {1, 2, 3, 17, 255, 1000, Edge - 1, Edge, Edge + 1, 3 * Edge};
+    LayerRadixSorter sorter;
+    for (const std::size_t length : lengths)
+        for (U32 kind = 0; kind < 3; ++kind)
+            for (const U32 passes : {1u, 2u, 3u, 6u, 7u, 8u}) {
+                SCOPED_TRACE(::testing::Message() << length << " layers, kind " << kind << ", " << passes << " passes");
+                std::vector<U64> keys(length);
+                for (U64& key : keys)
+                    key = kind == 0 ? random() : kind == 1 ? (random() % 5) * 0x0101010101010101u
+                                                           : SortKeyOf(F64(S64(random() % 20000) - 10000) / 4);
+                const U64 mask = passes >= 8 ? ~U64{0} : (U64{1} << (8 * passes)) - 1;
+                std::vector<U32> order(length);
+                std::iota(order.begin(), order.end(), 0u);
+                std::stable_sort(order.begin(), order.end(),
+                                 [&](U32 a, U32 b) { return (keys[a] & mask) < (keys[b] & mask); });
+                std::vector<int> expected(order.begin(), order.end());
+                std::vector<U64> known(keys.begin(), keys.begin() + std::ptrdiff_t(random() % (length + 1)));
+
+                LayerList list = Make(keys);
+                sorter.PassCount = passes;
+                sorter.Sort(list, 0, known);
+                if (passes % 2 != 0) {
+                    EXPECT_EQ(Ids(list), Ids(Make(keys)));
+                    EXPECT_EQ(Ids(LayerList(sorter.Scratch.begin(), sorter.Scratch.begin() + std::ptrdiff_t(length))),
+                              expected);
+                    EXPECT_FALSE(sorter.LastOrderKnown);
+                } else {
+                    EXPECT_EQ(Ids(list), expected);
+                    ASSERT_TRUE(sorter.LastOrderKnown);
+                    const BIT inOrder = std::is_sorted(order.begin(), order.end());
+                    EXPECT_EQ(sorter.LastOrder, inOrder ? std::vector<U32>{} : order);
+                }
+            }
+}
+
 TEST_F(LayerListsTest, EvenPassSortsMoveTheHandlesAndKeepNoLayerInScratch)
 {
     // Objects, a few asleep (every byte of keys 0 to 3 is then 255) and some sharing a position,

@@ -191,6 +191,26 @@ CValuePacket& CValuePacket::AppendIdArray(const std::vector<U32>& ids)
 
 CValuePacket& CValuePacket::AppendPacket(const CValuePacket& other)
 {
+    if (other.count_ == 0)
+        return *this; // nothing to append, whatever its offsets say
+    if (other.count_ == 1) {
+        // One value, most often a result of 8 bytes: the same checks and copy without the walk.
+        const U32 from = other.Offset_(0), to = other.Offset_(1);
+        if (from < ValueStart || to < from || to > ValueEnd)
+            return *this;
+        U32 at = 0;
+        if (!NextSlot_(to - from, at))
+            return *this;
+        if (to - from == ElementSize_) {
+            U64 bits;
+            std::memcpy(&bits, other.GetBytes() + from, sizeof bits);
+            std::memcpy(GetBytes() + at, &bits, sizeof bits);
+        } else {
+            std::memmove(GetBytes() + at, other.GetBytes() + from, to - from);
+        }
+        Commit_(at + (to - from));
+        return *this;
+    }
     U32 begin = 0, end = 0;
     if (!other.ListSpan_(begin, end))
         return *this;

@@ -191,7 +191,8 @@ void RouteDialogEvents()
     HGameDebugger::OnEvent();
 
     (void)CFileTypeManager::Poll();
-    PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)], CRavenGUI::IsGuiEventWaiting());
+    // The handlers may have taken the event, never made one wait.
+    PollMenuRow(MenuRows[std::size_t(MenuOpener::FilesList)], eventWaiting && CRavenGUI::IsGuiEventWaiting());
 }
 
 void DialogDrawHook1(F64) {}

@@ -295,6 +295,7 @@ void ListVolumes()
 void ListFiles(const std::string& folder, UList& files, std::vector<std::string>& folders,
                std::vector<Sx<UList>>& spare)
 {
+    constexpr std::size_t Ahead = 8;
     class Rows final : public FolderFileSink
     {
     public:
@@ -319,6 +320,32 @@ void ListFiles(const std::string& folder, UList& files, std::vector<std::string>
         Sx<UList> Node_()
         {
             while (!spare_.empty()) {
+                // The spare nodes lie apart in memory and each row rewrites one whole: the handles
+                // furthest ahead, then the count and node of one far ahead, the cells of a nearer
+                // one and their texts of one nearer still are asked for before their use.
+                const std::size_t left = spare_.size();
+                if (left > 8 * Ahead)
+                    __builtin_prefetch(&spare_[left - 1 - 8 * Ahead]);
+                if (left > 4 * Ahead) {
+                    const Sx<UList>& far = spare_[left - 1 - 4 * Ahead];
+                    far.PrefetchCount();
+                    if (const char* node = reinterpret_cast<const char*>(far.Get()))
+                        for (std::size_t at = 0; at < sizeof(UList); at += 64)
+                            __builtin_prefetch(node + at, 1);
+                }
+                if (left > 2 * Ahead)
+                    if (const Sx<UList>& near = spare_[left - 1 - 2 * Ahead]) {
+                        const std::vector<std::string>& cells = near->GetCells();
+                        if (!cells.empty()) {
+                            const char* first = reinterpret_cast<const char*>(cells.data());
+                            __builtin_prefetch(first, 1);
+                            __builtin_prefetch(first + 64, 1);
+                        }
+                    }
+                if (left > Ahead)
+                    if (const Sx<UList>& nearer = spare_[left - 1 - Ahead])
+                        for (const std::string& cell : nearer->GetCells())
+                            __builtin_prefetch(cell.data(), 1);
                 Sx<UList> node = std::move(spare_.back());
                 spare_.pop_back();
                 if (node && node.Count() == 1) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ void WriteLe32(CValuePacket& p, std::size_t at, U32 v)
 
 // Offset table entry k as the plug-in sees it: bytes 4 + 4k, little-endian.
 U32 Offset(const CValuePacket& p, int k) { return ReadLe32(p, 4 + 4 * k); }
+
+U32 ReadLe32Bytes(const std::vector<U08>& b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<U32>(b[at + 3]) << 24;
+}
 
 TEST(CValuePacket, HeaderOfClearedInitialisedAndResultPackets)
 {
@@ -226,6 +232,85 @@ TEST(CValuePacket, AppendPacketCopiesEveryValueByteForByte)
     EXPECT_EQ(p.GetCount(), 14);
     EXPECT_EQ(p.GetInt(12), -9);
     EXPECT_STREQ(p.GetText(13), "hello");
+}
+
+// AppendPacket as it was before its one-value and empty paths, through the public interface:
+// the whole source table checked, then every value copied while it fits.
+void OldAppendPacket(CValuePacket& to, const CValuePacket& from)
+{
+    const U32 count = from.GetCount();
+    if (count > CValuePacket::MaxValues)
+        return;
+    U32 previous = Offset(from, 0);
+    if (previous < CValuePacket::ValueStart)
+        return;
+    for (U32 k = 1; k <= count; ++k) {
+        const U32 next = Offset(from, int(k));
+        if (next < previous)
+            return;
+        previous = next;
+    }
+    if (previous > CValuePacket::ValueEnd)
+        return;
+    const std::vector<U08> source(from.GetBytes(), from.GetBytes() + CValuePacket::PacketSize);
+    for (U32 k = 0; k < count; ++k) {
+        const U32 begin = ReadLe32Bytes(source, 4 + 4 * k), n = ReadLe32Bytes(source, 8 + 4 * k) - begin;
+        const U32 have = to.GetCount();
+        if (have >= CValuePacket::MaxValues)
+            break;
+        const U32 at = Offset(to, int(have));
+        if (at < CValuePacket::ValueStart || at > CValuePacket::ValueEnd || n > CValuePacket::ValueEnd - at)
+            break;
+        std::memcpy(to.GetBytes() + at, source.data() + begin, n);
+        WriteLe32(to, 8 + 4 * have, at + n);
+        to.GetBytes()[4095] = U08(have + 1);
+    }
+}
+
+TEST(CValuePacket, AppendPacketMatchesTheWholeTableWalkOnRandomPackets)
+{
+    // Packets of 0 to 14 values of every kind, some filled near the end, some damaged, appended
+    // to others and to themselves: every byte of the result as the old walk gives it.
+    std::mt19937_64 random(2026);
+    const auto fill = [&](CValuePacket& p) {
+        p.Init(U32(random() % 256), U32(random() % 256));
+        const U32 values = U32(random() % 15);
+        for (U32 k = 0; k < values; ++k)
+            switch (random() % 5) {
+            case 0: p.AppendInt(S64(random())); break;
+            case 1: p.AppendFlo(F64(S64(random() % 1000)) / 8); break;
+            case 2: p.AppendText(std::string(random() % 3 == 0 ? random() % 4000 : random() % 20, 'q')); break;
+            case 3: p.AppendIdArray(std::vector<U32>(random() % 40, U32(random()))); break;
+            default: p.AppendText(""); break;
+            }
+        if (random() % 6 == 0) {
+            // Damage: a count past the table, one offset or the first two moved anywhere, or the
+            // first offset low.
+            switch (random() % 4) {
+            case 0: p.GetBytes()[4095] = U08(random() % 256); break;
+            case 1: WriteLe32(p, 4 + 4 * (random() % 15), U32(random() % 5000)); break;
+            case 2:
+                WriteLe32(p, 4, U32(3000 + random() % 1200));
+                WriteLe32(p, 8, U32(3000 + random() % 1200));
+                break;
+            default: WriteLe32(p, 4, U32(random() % 64)); break;
+            }
+        }
+    };
+    for (int round = 0; round < 40000; ++round) {
+        CValuePacket to, from;
+        fill(to);
+        fill(from);
+        CValuePacket expected = to;
+        if (round % 10 == 0) {
+            OldAppendPacket(expected, expected);
+            to.AppendPacket(to);
+        } else {
+            OldAppendPacket(expected, from);
+            to.AppendPacket(from);
+        }
+        ASSERT_EQ(std::memcmp(to.GetBytes(), expected.GetBytes(), CValuePacket::PacketSize), 0) << "round " << round;
+    }
 }
 
 TEST(CValuePacket, AppendersRefuseWhatDoesNotFit)

@@ -85,7 +85,8 @@ BIT GameRuns() { return Running; }
 const std::string Main = "<win=$main dw=512 dh=512>\n<$menu>\n<$file>\n<state=exit x=0 y=0 w=40 h=20>\n</state>\n"
                          "</$file>\n<$config>\n<state=input x=40 y=0 w=40 h=20>\n</state>\n"
                          "<state=audio x=80 y=0 w=40 h=20>\n</state>\n<state=video x=120 y=0 w=40 h=20>\n</state>\n"
-                         "</$config>\n</$menu>\n<state=other x=200 y=200 w=40 h=20>\n</state>\n</win>\n";
+                         "</$config>\n<$debug>\n<state=lucids x=160 y=0 w=40 h=20>\n</state>\n</$debug>\n"
+                         "</$menu>\n<state=other x=200 y=200 w=40 h=20>\n</state>\n</win>\n";
 
 class DialogLayer : public GuiTest::Gui
 {
@@ -266,9 +267,12 @@ TEST_F(DialogLayer, OpenersArePolledEveryTickAndOneEventIsTakenPerTick)
     SetMenuOpener_(MenuOpener::FilesList, &RecordOpener<3>);
     RouteTick();
     RouteTick("main.menu.config.audio");
+    // The last row, polled after the dialogs' handlers, still sees its own click.
+    RouteTick("main.menu.debug.lucids");
     EXPECT_EQ(Opened, (std::vector<std::string>{"0 poll 3522406784", "1 poll 3522406785", "2 poll 3522406786",
                                                  "3 poll 3522406787", "0 poll 3522406784", "1 open 3522406785",
-                                                 "2 poll 3522406786", "3 poll 3522406787"}));
+                                                 "2 poll 3522406786", "3 poll 3522406787", "0 poll 3522406784",
+                                                 "1 poll 3522406785", "2 poll 3522406786", "3 open 3522406787"}));
     EXPECT_FALSE(GetPendingEvent());
     // An event the router does not know stays for the game runtime.
     RouteTick("main.other");
