@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQapHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "_DataClasses/DAudioPlugin.h"
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
@@ -27,3 +28,5 @@ Sx<IGameData> CQapHandler::Load(const Sx<CFileInfo>& info, INT)
     return ReadGameFile<DAudioPlugin>("virtual Sx<IGameData> CQapHandler::Load(Sx<CFileInfo>, INT)", info,
                                       [](CFileIO& io, DAudioPlugin& plugins) { (void)ReadPluginChunks(io, plugins); });
 }
+
+QUILM_FILE_TYPE_READER(CQapHandler)

@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQgsHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "Fwk/Log.h"
 #include "Fwk/PngImages.h"
@@ -108,3 +109,5 @@ Sx<IGameData> CQgsHandler::Load(const Sx<CFileInfo>& info, INT)
                                            }
                                        });
 }
+
+QUILM_FILE_TYPE_READER(CQgsHandler)

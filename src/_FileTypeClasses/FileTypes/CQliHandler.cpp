@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQliHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "_DataClasses/DQxzFormat.h"
 #include "_FileTypeClasses/FileTypes/ByteImageFile.h"
@@ -7,3 +8,5 @@ Sx<IGameData> CQliHandler::Load(const Sx<CFileInfo>& info, INT)
 {
     return LoadByteImageFile<DQxzFormat>("virtual Sx<IGameData> CQliHandler::Load(Sx<CFileInfo>, INT)", info);
 }
+
+QUILM_FILE_TYPE_READER(CQliHandler)

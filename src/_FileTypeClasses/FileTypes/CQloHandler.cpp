@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQloHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "_FileTypeClasses/FileTypes/ByteImageFile.h"
 #include "_InstanceClasses/CLevelObjectEngine.h"
@@ -26,3 +27,5 @@ Sx<IGameData> CQloHandler::Load(const Sx<CFileInfo>& info, INT)
         engine->InitFromImage();
     return held;
 }
+
+QUILM_FILE_TYPE_READER(CQloHandler)

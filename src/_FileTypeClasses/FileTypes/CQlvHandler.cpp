@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQlvHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
@@ -125,3 +126,5 @@ Sx<IGameData> CQlvHandler::Load(const Sx<CFileInfo>& info, INT table)
     return ReadGameFile<BLevel>("virtual Sx<IGameData> CQlvHandler::Load(Sx<CFileInfo>, INT)", info,
                                 [table](CFileIO& io, BLevel& level) { ReadLevel(io, level, table); });
 }
+
+QUILM_FILE_TYPE_READER(CQlvHandler)

@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQptHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "_DataClasses/DPhysics.h"
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
@@ -68,3 +69,5 @@ Sx<IGameData> CQptHandler::Load(const Sx<CFileInfo>& info, INT)
     return ReadGameFile<DPhysics>("virtual Sx<IGameData> CQptHandler::Load(Sx<CFileInfo>, INT)", info,
                                   [](CFileIO& io, DPhysics& physics) { ReadChunks(io, physics); });
 }
+
+QUILM_FILE_TYPE_READER(CQptHandler)

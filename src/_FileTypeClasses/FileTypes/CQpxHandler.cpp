@@ -1,5 +1,6 @@
 #include "Fwk/FileTypeIds.h"
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "Fwk/PngImages.h"
 #include "Main/Engine/BitmapEffects.h"
@@ -247,3 +248,5 @@ Sx<IGameData> CQpxHandler::Load(const Sx<CFileInfo>& info, INT table)
         static_cast<DSprite*>(loaded.Get())->MakeThumbnails(info->GetType() == FileType::Qts);
     return loaded;
 }
+
+QUILM_FILE_TYPE_READER(CQpxHandler)

@@ -1,4 +1,5 @@
 #include "_FileTypeClasses/FileTypes/CQssHandler.h"
+#include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
 #include "Fwk/FilePaths.h"
 #include "_FileTypeClasses/FileTypes/AudioGroupReader.h"
@@ -12,3 +13,5 @@ Sx<IGameData> CQssHandler::Load(const Sx<CFileInfo>& info, INT)
                                                               AudioGroupKind::Sfx);
                                      });
 }
+
+QUILM_FILE_TYPE_READER(CQssHandler)

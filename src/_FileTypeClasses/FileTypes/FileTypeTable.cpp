@@ -1,31 +1,31 @@
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
-#include "_FileTypeClasses/FileTypes/CQapHandler.h"
-#include "_FileTypeClasses/FileTypes/CQasHandler.h"
-#include "_FileTypeClasses/FileTypes/CQliHandler.h"
-#include "_FileTypeClasses/FileTypes/CQgsHandler.h"
-#include "_FileTypeClasses/FileTypes/CQloHandler.h"
-#include "_FileTypeClasses/FileTypes/CQlvHandler.h"
-#include "_FileTypeClasses/FileTypes/CQmsHandler.h"
-#include "_FileTypeClasses/FileTypes/CQptHandler.h"
-#include "_FileTypeClasses/FileTypes/CQpxHandler.h"
-#include "_FileTypeClasses/FileTypes/CQssHandler.h"
-#include "_FileTypeClasses/FileTypes/CQsxHandler.h"
 #include "_FileTypeClasses/FileTypes/CRefusingHandler.h"
 
 #include <array>
 
+// Each reader class a row names, and its factory, defined beside the class.
+#define QUILM_FILE_TYPE_DECLARE_Reads(Handler) \
+    class Handler;                             \
+    template <>                                \
+    Sx<IQuilmFileHandler> MakeFileTypeReader<Handler>();
+#define QUILM_FILE_TYPE_DECLARE_Refuses(text)
+#define QUILM_FILE_TYPE_DECLARE_None(_)
+#define QUILM_FILE_TYPE_DECLARE(name, extension, how, with) QUILM_FILE_TYPE_DECLARE_##how(with)
+QUILM_FILE_TYPES(QUILM_FILE_TYPE_DECLARE)
+#undef QUILM_FILE_TYPE_DECLARE
+
 namespace
 {
-template <class Handler>
-Sx<IQuilmFileHandler> Make() { return Sx<IQuilmFileHandler>(SITE_NEW Handler()); }
-
 template <const char* Refusal>
 Sx<IQuilmFileHandler> Refuse() { return Sx<IQuilmFileHandler>(SITE_NEW CRefusingHandler(Refusal)); }
 
 // One row per type id, made from the list of FileTypeIds.h: the extension and the factory of its
 // handler, null for a type without a reader.
-#define QUILM_FILE_TYPE_ROW(name, extension, reader) {FileType::name, extension, reader},
+#define QUILM_FILE_TYPE_READS_Reads(Handler) &MakeFileTypeReader<Handler>
+#define QUILM_FILE_TYPE_READS_Refuses(text) &Refuse<text>
+#define QUILM_FILE_TYPE_READS_None(_) nullptr
+#define QUILM_FILE_TYPE_ROW(name, extension, how, with) {FileType::name, extension, QUILM_FILE_TYPE_READS_##how(with)},
 constexpr std::array<SFileType, FileTypeCount> FileTypes = {{QUILM_FILE_TYPES(QUILM_FILE_TYPE_ROW)}};
 #undef QUILM_FILE_TYPE_ROW
 

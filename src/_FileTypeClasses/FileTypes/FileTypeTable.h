@@ -26,3 +26,15 @@ std::string_view FileTypeExtension(U32 type);
 S32 FileTypeOfExtension(std::string_view extension);
 // A new handler for the type id; null for a type without one and from FileTypeCount on.
 Sx<IQuilmFileHandler> MakeFileTypeHandler(U32 type);
+
+// The factory of a reader class named by a row of QUILM_FILE_TYPES. Each reader's own .cpp defines
+// it with QUILM_FILE_TYPE_READER(C<Ext>Handler), so the table needs no reader's header; a row
+// whose reader has none fails to link.
+template <class Handler>
+Sx<IQuilmFileHandler> MakeFileTypeReader();
+#define QUILM_FILE_TYPE_READER(Handler)                 \
+    template <>                                         \
+    Sx<IQuilmFileHandler> MakeFileTypeReader<Handler>() \
+    {                                                   \
+        return Sx<IQuilmFileHandler>(SITE_NEW Handler()); \
+    }
