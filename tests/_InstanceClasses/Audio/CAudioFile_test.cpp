@@ -334,8 +334,9 @@ struct BudgetedAudioFiles : AudioFiles {
     }
 };
 
-// An hour-long sound is refused while decoding, by the budget or by its length, within a second
-// or two, with one log line; the samples decoded so far go, and it is not decoded again.
+// An hour-long sound is refused while decoding, by the budget or by its length, within a few
+// seconds of the thread's time, with one log line; the samples decoded so far go, and it is not
+// decoded again.
 TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNotDecodedAgain)
 {
     const struct
@@ -362,7 +363,9 @@ TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNot
         EXPECT_TRUE(file.Load(48000));
         const auto took = ThreadCpuTime() - start;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
-        EXPECT_LT(took, std::chrono::seconds(2)) << "the decoding stops at the bound";
+        // 300 s decode in about 1 s of the thread's time when idle, twice that on a crowded machine
+        // whose cores share their caches; the whole hour would take twelve times as long.
+        EXPECT_LT(took, std::chrono::seconds(5)) << "the decoding stops at the bound";
         EXPECT_TRUE(d->IsRefused());
         EXPECT_FALSE(d->IsBuffered());
         EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the samples decoded so far are given back";
