@@ -2,6 +2,7 @@
 
 #include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
+#include "_InstanceClasses/Audio/SampleLoops.h"
 
 #include <samplerate.h>
 
@@ -193,13 +194,9 @@ void CAudioBuffer::Apply_(CAudioBuffer& dest, const F32* in, U32 n)
             if (centred && g == 1.0f)
                 std::memcpy(dst, src, run * sizeof(F32));
             else if (centred)
-                for (U32 i = 0; i < run; ++i)
-                    dst[i] = src[i] * g;
+                ScaleSamples(dst, src, run, g);
             else
-                for (U32 i = 0; i < run; i += 2) {
-                    dst[i] = F32(F64(src[i]) * g * left);
-                    dst[i + 1] = F32(F64(src[i + 1]) * g * right);
-                }
+                BalanceSamples(dst, src, run, g, left, right);
             done += run;
             w = 0;
         }
@@ -334,16 +331,17 @@ void CAudioBuffer::TransferCursor(const Sx<CAudioBuffer>& dest, const Sx<CAudioC
             std::memcpy(to, storage_.data() + from, copied * sizeof(F32));
         std::fill_n(to + copied, n - copied, 0.0f);
     };
-    F32* in = ScratchIn;
+    // A read within the sound comes straight from the storage, others through the scratch.
+    const F32* in = ScratchIn;
     if (!loop && ended) {
-        std::fill_n(in, need, 0.0f);
+        std::fill_n(ScratchIn, need, 0.0f);
     } else if (pos + need < limit) {
-        read(pos, need, in);
+        in = storage_.data() + pos;
     } else {
         const S64 first = std::max<S64>(limit - pos, 0);
-        read(pos, first, in);
+        read(pos, first, ScratchIn);
         S64 over = need - first;
-        F32* to = in + first;
+        F32* to = ScratchIn + first;
         if (loop && limit > loopStart) {
             // A loop shorter than the request wraps as often as it takes.
             for (S64 at = loopStart; over > 0;) {
@@ -412,8 +410,7 @@ void CAudioBuffer::Mix(const Sx<CAudioBuffer>& src, U32 n, BIT replace, BIT adva
                 for (U32 k = 0; k < run; ++k)
                     o[k] = SoftMix(o[k], i[k]);
             else
-                for (U32 k = 0; k < run; ++k)
-                    o[k] += i[k];
+                AddSamples(o, i, run);
             done += run;
             w = w + run == size ? 0 : w + run;
             r = r + run == srcSize ? 0 : r + run;

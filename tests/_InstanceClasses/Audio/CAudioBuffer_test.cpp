@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace AudioTest;
@@ -260,6 +262,55 @@ TEST(CAudioBuffer, CursorReads)
             for (F32 x : Drain(*dst))
                 ASSERT_EQ(x, 0.0f);
         }
+    }
+}
+
+// A cursor read within the sound takes the sound's own floats, one at the end or across a loop
+// goes through the scratch: both give the floats the walk over the sound gives, through the
+// pan law and volume, for random sounds, cursors, volumes and pans.
+TEST(CAudioBuffer, CursorReadsGiveTheWalkOverTheSoundThroughThePanLaw)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const U32 frames = 1 + U32(random() % 3000);
+        std::vector<F32> sound(2 * frames);
+        for (F32& x : sound)
+            x = std::uniform_real_distribution<F32>(-1.0f, 1.0f)(random);
+        Sx<CAudioBuffer> whole(SITE_NEW CAudioBuffer()), dst = Ring(48000);
+        whole->Setup(48000, 0, true);
+        ASSERT_EQ(whole->Push(sound.data(), U32(sound.size()), S32(frames), {}, 0, 0, 0, 0), S32(frames));
+        const F64 volume = random() % 3 == 0 ? 1.0 : std::uniform_real_distribution<F64>(0.0, 2.0)(random);
+        const F64 pan = random() % 3 == 0 ? 0.0 : std::uniform_real_distribution<F64>(-1.0, 1.0)(random);
+        whole->SetVolume(volume);
+        whole->Pan(pan);
+
+        Sx<CAudioCursor> cursor(SITE_NEW CAudioCursor());
+        const BIT loop = random() % 2 == 0;
+        const U32 end = 2 * U32(random() % (frames + 200));
+        const U32 limit = std::min<U32>(end, 2 * frames);
+        const U32 loopStart = limit > 0 ? 2 * U32(random() % (limit / 2 + 1)) : 0;
+        const U32 position = 2 * U32(random() % (frames + 100));
+        cursor->SetLooping(loop);
+        cursor->SetEnd(end);
+        cursor->SetLoopStart(loopStart);
+        cursor->SetPosition(position);
+        const F64 seconds = F64(1 + random() % 2000) / 48000;
+        whole->TransferCursor(dst, cursor, seconds);
+
+        // The walk: from the position to the limit, then from the loop start again, or silence.
+        const std::vector<F32> out = Drain(*dst);
+        const F32 g = F32(volume);
+        const F64 left = pan >= 0.0 ? 1.0 - pan : 1.0, right = pan >= 0.0 ? 1.0 : 1.0 + pan;
+        S64 at = position;
+        for (std::size_t i = 0; i < out.size(); ++i, ++at) {
+            if (at >= S64(limit) && loop && limit > loopStart)
+                at = loopStart;
+            const F32 x = at < S64(limit) ? sound[std::size_t(at)] : 0.0f;
+            const F32 expect = left == 1.0 && right == 1.0 ? x * g : F32(F64(x) * g * (i % 2 == 0 ? left : right));
+            ASSERT_EQ(std::bit_cast<U32>(out[i]), std::bit_cast<U32>(expect)) << "float " << i;
+        }
+        ASSERT_EQ(out.size(), 2 * std::size_t(std::trunc(48000 * seconds)));
     }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// The element loops of the audio buffers, four floats a step: each gives, float for float, what
+// the plain loop over single floats gives (the same operations in the same order and precision).
+// Source and destination may be the same array but never overlap otherwise.
+
+#include "Main/Types/QTypes.h"
+
+// dst[i] = src[i] * g.
+void ScaleSamples(F32* dst, const F32* src, U32 n, F32 g);
+// dst[i] = F32(F64(src[i]) * g * left) for even i, the same with right for odd i; n is rounded
+// up to whole frames.
+void BalanceSamples(F32* dst, const F32* src, U32 n, F32 g, F64 left, F64 right);
+// dst[i] += src[i].
+void AddSamples(F32* dst, const F32* src, U32 n);
