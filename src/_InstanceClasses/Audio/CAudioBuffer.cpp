@@ -459,6 +459,15 @@ INT CAudioBuffer::MixPair(const Sx<CAudioBuffer>& a, const Sx<CAudioBuffer>& b, 
 }
 
 template <U32 Channels>
+void CAudioBuffer::Gain_(F32* out, const F32* src, U32 frames) const
+{
+    if constexpr (Channels == 2)
+        GainSamples(out, src, 2 * frames, gain_);
+    else
+        GainMonoSamples(out, src, frames, gain_);
+}
+
+template <U32 Channels>
 S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32> store, S32 position,
                         S32 captureAt, S32 blendAt, S32 blendFrames)
 {
@@ -472,11 +481,7 @@ S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32
         if (refused_ || !GrowWhole_(storage_.size() + 2 * U64(n)))
             return 0;
         storage_.resize(storage_.size() + 2 * n);
-        F32* out = storage_.data() + base;
-        for (S64 i = 0; i < n; ++i) {
-            out[2 * i] = sample(i, 0);
-            out[2 * i + 1] = sample(i, 1);
-        }
+        Gain_<Channels>(storage_.data() + base, src, U32(n));
         count_ = U32(base + 2 * n - start_);
         return S32(n);
     }
@@ -486,6 +491,17 @@ S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32
     const U32 size = U32(storage_.size());
     U32 w = WritePos_();
     const S64 L = blendFrames;
+    if (L < 1 && size % 2 == 0 && w % 2 == 0) {
+        // No blend: runs of whole frames up to the ring's end.
+        for (S64 i = 0; i < n;) {
+            const S64 run = std::min<S64>(n - i, (size - w) / 2);
+            Gain_<Channels>(storage_.data() + w, src + i * Channels, U32(run));
+            i += run;
+            w = w + 2 * U32(run) == size ? 0 : w + 2 * U32(run);
+        }
+        count_ += U32(2 * n);
+        return S32(n);
+    }
     for (S64 i = 0; i < n; ++i) {
         F32 l = sample(i, 0);
         F32 r = sample(i, 1);

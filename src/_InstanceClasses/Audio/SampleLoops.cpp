@@ -1,5 +1,7 @@
 #include "_InstanceClasses/Audio/SampleLoops.h"
 
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,4 +47,55 @@ void AddSamples(F32* dst, const F32* src, U32 n)
 #endif
     for (; i < n; ++i)
         dst[i] += src[i];
+}
+
+void GainSamples(F32* dst, const F32* src, U32 n, F64 gain)
+{
+    U32 i = 0;
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(gain);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 in = _mm_loadu_ps(src + i);
+        const __m128 a = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(in), g));
+        const __m128 b = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(in, in)), g));
+        _mm_storeu_ps(dst + i, _mm_movelh_ps(a, b));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = F32(F64(src[i]) * gain);
+}
+
+void GainMonoSamples(F32* dst, const F32* src, U32 frames, F64 gain)
+{
+    U32 i = 0;
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(gain);
+    for (; i + 2 <= frames; i += 2) {
+        const __m128 in = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(src + i)));
+        const __m128 a = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(in), g));
+        _mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(a, a));
+    }
+#endif
+    for (; i < frames; ++i)
+        dst[2 * i] = dst[2 * i + 1] = F32(F64(src[i]) * gain);
+}
+
+void Pcm16Samples(F32* dst, const U08* src, U32 n)
+{
+    U32 i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        // Each 16-bit sample into the top half of a 32-bit lane, shifted down with its sign.
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(in, in), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);
+        _mm_storeu_ps(dst + i, _mm_div_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(dst + i + 4, _mm_div_ps(_mm_cvtepi32_ps(high), scale));
+    }
+#endif
+    for (; i < n; ++i) {
+        const S32 sample = std::int16_t(U16(src[2 * i] | src[2 * i + 1] << 8));
+        dst[i] = F32(sample) / 32767.0f;
+    }
 }

@@ -12,3 +12,9 @@ void ScaleSamples(F32* dst, const F32* src, U32 n, F32 g);
 void BalanceSamples(F32* dst, const F32* src, U32 n, F32 g, F64 left, F64 right);
 // dst[i] += src[i].
 void AddSamples(F32* dst, const F32* src, U32 n);
+// dst[i] = F32(F64(src[i]) * gain).
+void GainSamples(F32* dst, const F32* src, U32 n, F64 gain);
+// dst[2 i] = dst[2 i + 1] = F32(F64(src[i]) * gain) for i < frames.
+void GainMonoSamples(F32* dst, const F32* src, U32 frames, F64 gain);
+// dst[i] = F32(s) / 32767.0f for the signed little-endian 16-bit sample s at src + 2 i.
+void Pcm16Samples(F32* dst, const U08* src, U32 n);

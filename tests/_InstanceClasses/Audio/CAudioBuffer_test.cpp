@@ -422,6 +422,45 @@ TEST(CAudioBuffer, PushCountsAndGain)
     EXPECT_EQ(out, (std::vector<F32>{0.125f, 0.125f, -0.5f, -0.5f, 0.375f, 0.375f}));
 }
 
+// Appends without a blend, to a ring at any fill and across its end, and to a whole sound, from
+// stereo and mono frames: the frames times the gain, each rounded from the double product.
+TEST(CAudioBuffer, PushGivesTheGainedFramesAtAnyRingPosition)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const BIT mono = random() % 2 == 0, whole = random() % 4 == 0;
+        const U32 size = 2 * (1 + U32(random() % 600));
+        Sx<CAudioBuffer> b(SITE_NEW CAudioBuffer());
+        b->Setup(48000, size, whole);
+        const F64 gain = random() % 3 == 0 ? 1.0 : std::uniform_real_distribution<F64>(0.0, 3.0)(random);
+        // The ring's held floats start anywhere: fill part of it and give part of that up.
+        const U32 filled = whole ? 0 : 2 * U32(random() % (size / 2 + 1));
+        if (filled > 0) {
+            const std::vector<F32> before(filled, 0.25f);
+            ASSERT_EQ(b->Push(before.data(), filled, S32(filled / 2), {}, 0, 0, 0, 0), S32(filled / 2));
+            b->Consume(2 * U32(random() % (filled / 2 + 1)));
+        }
+        b->SetGain(gain);
+        const U32 frames = U32(random() % (size + 20));
+        std::vector<F32> src((mono ? 1 : 2) * frames);
+        for (F32& x : src)
+            x = std::uniform_real_distribution<F32>(-2.0f, 2.0f)(random);
+        const U32 start = b->GetStart(), count = b->GetCount();
+        const S32 taken = mono ? b->PushMono(src.data(), U32(src.size()), S32(frames), {}, 0, 0, 0, 0)
+                               : b->Push(src.data(), U32(src.size()), S32(frames), {}, 0, 0, 0, 0);
+        const U32 room = whole ? frames : std::min(frames, (size - count) / 2);
+        ASSERT_EQ(taken, S32(room));
+        ASSERT_EQ(b->GetCount(), count + 2 * room);
+        for (U32 f = 0; f < room; ++f)
+            for (U32 ch = 0; ch < 2; ++ch) {
+                const U32 at = U32((U64(start) + count + 2 * f + ch) % b->GetStorageSize());
+                const F32 expect = F32(F64(src[mono ? f : 2 * f + ch]) * gain);
+                ASSERT_EQ(std::bit_cast<U32>(b->Data()[at]), std::bit_cast<U32>(expect)) << "frame " << f;
+            }
+    }
+}
+
 TEST(CAudioBuffer, PushBlendsTheFramesBeforeTheLoopEndIntoThoseBeforeTheLoopStart)
 {
     // Loop start at frame 100, loop end at 200, blend over 10 frames: frames 90..99 are kept,

@@ -31,6 +31,29 @@ void OldAdd(F32* dst, const F32* src, U32 n)
         dst[k] += src[k];
 }
 
+// The sample appends and the 16-bit decoding, likewise.
+void OldGain(F32* dst, const F32* src, U32 n, F64 gain)
+{
+    for (U32 i = 0; i < n; ++i)
+        dst[i] = F32(F64(src[i]) * gain);
+}
+
+void OldGainMono(F32* dst, const F32* src, U32 frames, F64 gain)
+{
+    for (U32 i = 0; i < frames; ++i) {
+        dst[2 * i] = F32(F64(src[i]) * gain);
+        dst[2 * i + 1] = F32(F64(src[i]) * gain);
+    }
+}
+
+void OldPcm16(F32* dst, const U08* src, U32 n)
+{
+    for (U32 i = 0; i < n; ++i) {
+        U32 v = U32(src[2 * i]) | U32(src[2 * i + 1]) << 8;
+        dst[i] = F32(S32(v << 16) >> 16) / F32(32767);
+    }
+}
+
 // Random floats with the awkward ones among them: zeros of both signs, infinities, NaN,
 // subnormals, the largest and smallest normals.
 F32 AnyFloat(std::mt19937& random)
@@ -93,6 +116,26 @@ TEST(SampleLoops, EveryLoopGivesTheOldFloatsOnRandomInput)
         OldAdd(oldDst.data() + offset, src.data() + inOffset, k);
         AddSamples(newDst.data() + offset, src.data() + inOffset, k);
         ASSERT_TRUE(Same(oldDst, newDst)) << "add, n " << k;
+
+        const F64 gain = random() % 3 == 0 ? F64(AnyFloat(random)) : std::uniform_real_distribution<F64>(0.0, 4.0)(random);
+        oldDst = newDst = dst;
+        OldGain(oldDst.data() + offset, src.data() + inOffset, k, gain);
+        GainSamples(newDst.data() + offset, src.data() + inOffset, k, gain);
+        ASSERT_TRUE(Same(oldDst, newDst)) << "gain, n " << k << ", gain " << gain;
+
+        const U32 frames = std::min(k, (n + 8 - offset) / 2);
+        oldDst = newDst = dst;
+        OldGainMono(oldDst.data() + offset, src.data() + inOffset, frames, gain);
+        GainMonoSamples(newDst.data() + offset, src.data() + inOffset, frames, gain);
+        ASSERT_TRUE(Same(oldDst, newDst)) << "mono gain, frames " << frames;
+
+        std::vector<U08> pcm(2 * n + 4);
+        for (U08& b : pcm)
+            b = U08(random());
+        oldDst = newDst = dst;
+        OldPcm16(oldDst.data() + offset, pcm.data() + inOffset, k);
+        Pcm16Samples(newDst.data() + offset, pcm.data() + inOffset, k);
+        ASSERT_TRUE(Same(oldDst, newDst)) << "16-bit, n " << k;
 
         // In place, as a buffer scales its own floats.
         oldDst = newDst = dst;
