@@ -80,11 +80,11 @@ void GainMonoSamples(F32* dst, const F32* src, U32 frames, F64 gain)
         dst[2 * i] = dst[2 * i + 1] = F32(F64(src[i]) * gain);
 }
 
-void Pcm16Samples(F32* dst, const U08* src, U32 n)
+void Pcm16Samples(F32* dst, const U08* src, U32 n, F32 divisor)
 {
     U32 i = 0;
 #if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(32767.0f);
+    const __m128 scale = _mm_set1_ps(divisor);
     for (; i + 8 <= n; i += 8) {
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
         // Each 16-bit sample into the top half of a 32-bit lane, shifted down with its sign.
@@ -96,6 +96,22 @@ void Pcm16Samples(F32* dst, const U08* src, U32 n)
 #endif
     for (; i < n; ++i) {
         const S32 sample = std::int16_t(U16(src[2 * i] | src[2 * i + 1] << 8));
-        dst[i] = F32(sample) / 32767.0f;
+        dst[i] = F32(sample) / divisor;
+    }
+}
+
+void InterleaveSamples(F32* dst, const F32* left, const F32* right, U32 frames)
+{
+    U32 i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(dst + 2 * i + 4, _mm_unpackhi_ps(l, r));
+    }
+#endif
+    for (; i < frames; ++i) {
+        dst[2 * i] = left[i];
+        dst[2 * i + 1] = right[i];
     }
 }

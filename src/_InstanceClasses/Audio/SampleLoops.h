@@ -16,5 +16,7 @@ void AddSamples(F32* dst, const F32* src, U32 n);
 void GainSamples(F32* dst, const F32* src, U32 n, F64 gain);
 // dst[2 i] = dst[2 i + 1] = F32(F64(src[i]) * gain) for i < frames.
 void GainMonoSamples(F32* dst, const F32* src, U32 frames, F64 gain);
-// dst[i] = F32(s) / 32767.0f for the signed little-endian 16-bit sample s at src + 2 i.
-void Pcm16Samples(F32* dst, const U08* src, U32 n);
+// dst[i] = F32(s) / divisor for the signed little-endian 16-bit sample s at src + 2 i.
+void Pcm16Samples(F32* dst, const U08* src, U32 n, F32 divisor);
+// dst[2 i] = left[i], dst[2 i + 1] = right[i] for i < frames.
+void InterleaveSamples(F32* dst, const F32* left, const F32* right, U32 frames);

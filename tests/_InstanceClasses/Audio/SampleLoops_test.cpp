@@ -46,11 +46,20 @@ void OldGainMono(F32* dst, const F32* src, U32 frames, F64 gain)
     }
 }
 
-void OldPcm16(F32* dst, const U08* src, U32 n)
+// The WAV reader's (32767) and the MP3 reader's (32768) 16-bit samples.
+void OldPcm16(F32* dst, const U08* src, U32 n, F32 divisor)
 {
     for (U32 i = 0; i < n; ++i) {
         U32 v = U32(src[2 * i]) | U32(src[2 * i + 1]) << 8;
-        dst[i] = F32(S32(v << 16) >> 16) / F32(32767);
+        dst[i] = F32(S32(v << 16) >> 16) / divisor;
+    }
+}
+
+void OldInterleave(F32* out, const F32* left, const F32* right, U32 n)
+{
+    for (U32 k = 0; k < n; ++k) {
+        out[2 * k] = left[k];
+        out[2 * k + 1] = right[k];
     }
 }
 
@@ -132,10 +141,19 @@ TEST(SampleLoops, EveryLoopGivesTheOldFloatsOnRandomInput)
         std::vector<U08> pcm(2 * n + 4);
         for (U08& b : pcm)
             b = U08(random());
-        oldDst = newDst = dst;
-        OldPcm16(oldDst.data() + offset, pcm.data() + inOffset, k);
-        Pcm16Samples(newDst.data() + offset, pcm.data() + inOffset, k);
-        ASSERT_TRUE(Same(oldDst, newDst)) << "16-bit, n " << k;
+        for (const F32 divisor : {32767.0f, 32768.0f}) {
+            oldDst = newDst = dst;
+            OldPcm16(oldDst.data() + offset, pcm.data() + inOffset, k, divisor);
+            Pcm16Samples(newDst.data() + offset, pcm.data() + inOffset, k, divisor);
+            ASSERT_TRUE(Same(oldDst, newDst)) << "16-bit, n " << k << ", divisor " << divisor;
+        }
+
+        // Two channels, or one read twice.
+        const F32* second = random() % 4 == 0 ? src.data() + inOffset : dst.data() + 4;
+        oldDst = newDst = std::vector<F32>(2 * n + 8, 0.5f);
+        OldInterleave(oldDst.data() + offset, src.data() + inOffset, second, k);
+        InterleaveSamples(newDst.data() + offset, src.data() + inOffset, second, k);
+        ASSERT_TRUE(Same(oldDst, newDst)) << "interleave, frames " << k;
 
         // In place, as a buffer scales its own floats.
         oldDst = newDst = dst;
