@@ -71,7 +71,7 @@ void GainMonoSamples(F32* dst, const F32* src, U32 frames, F64 gain)
 #if defined(__SSE2__)
     const __m128d g = _mm_set1_pd(gain);
     for (; i + 2 <= frames; i += 2) {
-        const __m128 in = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(src + i)));
+        const __m128 in = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
         const __m128 a = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(in), g));
         _mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(a, a));
     }
