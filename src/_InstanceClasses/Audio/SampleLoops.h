@@ -1,6 +1,7 @@
 #pragma once
-// The element loops of the audio buffers, four floats a step: each gives, float for float, what
-// the plain loop over single floats gives (the same operations in the same order and precision).
+// The element loops of the audio buffers and streams, four floats a step: each gives, float for
+// float, what the plain loop over single floats gives (the same operations in the same order and
+// precision).
 // Source and destination may be the same array but never overlap otherwise.
 
 #include "Main/Types/QTypes.h"
