@@ -8,7 +8,9 @@
 //   fixtures' encoders, streamed the same way. Peers: the library's own loop over the same bytes
 //   in memory (`ov_read_float`; `mpg123_read` with the 16-bit samples turned into floats;
 //   `FLAC__stream_decoder_process_until_end_of_stream` with each frame turned into interleaved
-//   floats), one pass through the file per iteration. Target: at least 0.9 x.
+//   floats), one pass through the file per iteration. Target: at least 0.9 x. Each streamed
+//   run's library_fraction is the part of its time spent inside the decoder library's calls
+//   (reads, opens, seeks and closes; FLAC is left out, its decoder calls back into the streamer).
 // bench/README.md holds a run's table.
 #include "Support/AudioEncoders.h"
 #include "Support/WavFile.h"
@@ -27,8 +29,60 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+namespace
+{
+std::int64_t LibraryNanoseconds = 0; // inside the wrapped decoder calls
+
+// The real call, timed.
+template <class F>
+auto Timed(F&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto result = call();
+    LibraryNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+} // namespace
+
+extern "C" {
+long __real_ov_read_float(OggVorbis_File* vf, float*** pcm, int samples, int* link);
+int __real_ov_open_callbacks(void* source, OggVorbis_File* vf, const char* initial, long ibytes, ov_callbacks callbacks);
+int __real_ov_pcm_seek(OggVorbis_File* vf, ogg_int64_t pos);
+int __real_ov_clear(OggVorbis_File* vf);
+int __real_mpg123_read(mpg123_handle* h, void* out, size_t size, size_t* done);
+off_t __real_mpg123_seek(mpg123_handle* h, off_t offset, int whence);
+int __real_mpg123_open_handle(mpg123_handle* h, void* handle);
+int __real_mpg123_close(mpg123_handle* h);
+
+long __wrap_ov_read_float(OggVorbis_File* vf, float*** pcm, int samples, int* link)
+{
+    return Timed([&] { return __real_ov_read_float(vf, pcm, samples, link); });
+}
+int __wrap_ov_open_callbacks(void* source, OggVorbis_File* vf, const char* initial, long ibytes, ov_callbacks callbacks)
+{
+    return Timed([&] { return __real_ov_open_callbacks(source, vf, initial, ibytes, callbacks); });
+}
+int __wrap_ov_pcm_seek(OggVorbis_File* vf, ogg_int64_t pos) { return Timed([&] { return __real_ov_pcm_seek(vf, pos); }); }
+int __wrap_ov_clear(OggVorbis_File* vf) { return Timed([&] { return __real_ov_clear(vf); }); }
+int __wrap_mpg123_read(mpg123_handle* h, void* out, size_t size, size_t* done)
+{
+    return Timed([&] { return __real_mpg123_read(h, out, size, done); });
+}
+off_t __wrap_mpg123_seek(mpg123_handle* h, off_t offset, int whence)
+{
+    return Timed([&] { return __real_mpg123_seek(h, offset, whence); });
+}
+int __wrap_mpg123_open_handle(mpg123_handle* h, void* handle)
+{
+    return Timed([&] { return __real_mpg123_open_handle(h, handle); });
+}
+int __wrap_mpg123_close(mpg123_handle* h) { return Timed([&] { return __real_mpg123_close(h); }); }
+}
 
 namespace
 {
@@ -153,6 +207,8 @@ void StreamedPasses(benchmark::State& state, const std::vector<U08>& bytes)
         return;
     }
     U64 frames = 0;
+    const std::int64_t before = LibraryNanoseconds;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (U64 pass = 0; pass < CodecFrames;) {
             (void)streamer.Buff(1.0 / 60);
@@ -162,7 +218,9 @@ void StreamedPasses(benchmark::State& state, const std::vector<U08>& bytes)
         }
         frames += CodecFrames;
     }
+    const F64 whole = F64(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     Report(state, frames);
+    state.counters["library_fraction"] = whole > 0 ? F64(LibraryNanoseconds - before) / whole : 0.0;
 }
 
 void OggStreamed(benchmark::State& state) { StreamedPasses<CAudioStreamOGG>(state, OggImage()); }

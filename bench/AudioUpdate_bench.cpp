@@ -10,7 +10,8 @@
 //   44.1 kHz) against reading the same WAV files, converting their samples to floats and calling
 //   src_simple to 48 kHz directly (target: Sfx_Init >= 0.9x the direct throughput);
 //   BM_SfxDecodeDirectWithSilence converts the 65536 floats of silence every decoded sound
-//   carries behind it as well, the work Sfx_Init does.
+//   carries behind it as well, the work Sfx_Init does; Sfx_Init's resampler_fraction is the part
+//   of its time spent inside libsamplerate's src_simple.
 // bench/README.md holds a run's table.
 #include "Main/Engine/Audio/CAudio.h"
 #include "Main/Engine/Audio/CAudioOutput.h"
@@ -38,10 +39,11 @@
 
 extern "C" void* __real_malloc(std::size_t size);
 extern "C" int __real_src_process(SRC_STATE* state, SRC_DATA* data);
+extern "C" int __real_src_simple(SRC_DATA* data, int converter, int channels);
 namespace
 {
 std::size_t Mallocs = 0;
-std::int64_t ResamplerNanoseconds = 0; // inside src_process, over the program's calls
+std::int64_t ResamplerNanoseconds = 0; // inside src_process and src_simple, over the calls
 }
 extern "C" void* __wrap_malloc(std::size_t size)
 {
@@ -52,6 +54,13 @@ extern "C" int __wrap_src_process(SRC_STATE* state, SRC_DATA* data)
 {
     const auto start = std::chrono::steady_clock::now();
     const int result = __real_src_process(state, data);
+    ResamplerNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+extern "C" int __wrap_src_simple(SRC_DATA* data, int converter, int channels)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int result = __real_src_simple(data, converter, channels);
     ResamplerNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
@@ -266,13 +275,19 @@ void BM_SfxInit(benchmark::State& state)
     StartAudio();
     LUCID id{};
     id.bytes[0] = 2;
+    std::int64_t inside = 0, whole = 0;
     for (auto _ : state) {
         // Every file decodes afresh.
         for (U32 t = 0; t < Effects; ++t)
             Prepared[1]->GetTrack(t)->GetDynamic(0)->GetFile()->SetBuffered(false);
+        const std::int64_t before = ResamplerNanoseconds;
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(CAudio::Sfx_Init(id));
+        whole += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        inside += ResamplerNanoseconds - before;
     }
     state.SetItemsProcessed(state.iterations() * Effects);
+    state.counters["resampler_fraction"] = whole > 0 ? F64(inside) / F64(whole) : 0.0;
     StopAudio();
 }
 BENCHMARK(BM_SfxInit)->Unit(benchmark::kMillisecond);

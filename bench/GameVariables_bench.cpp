@@ -4,8 +4,8 @@
 // Peer: PeerLowerBound, std::lower_bound over the same 1000 names with the same name at hand.
 // Target: GameGetVariableIntDispatched <= 2x the peer's time. Beside them, without target:
 // PeerLowerBoundWithResult, the same search with its result packet written as the call contract
-// asks (all 4096 bytes, then the result), which every dispatched call with a result pays; and
-// level_get_flags, which builds the current level's section name and looks its key up in the
+// asks (all 4096 bytes, then the result), which every dispatched call with a result pays;
+// PeerClearPacket, that clearing of the 4096 bytes alone; and level_get_flags, which builds the current level's section name and looks its key up in the
 // slot store.
 #include "Fwk/Config/CConfigManager.h"
 #include "Main/Types/CValuePacket.h"
@@ -96,6 +96,16 @@ void LowerBound(benchmark::State& state, BIT writeResult)
 }
 
 void PeerLowerBound(benchmark::State& state) { LowerBound(state, false); }
+
+// The result contract's part alone: a fresh 4096-byte packet.
+void PeerClearPacket(benchmark::State& state)
+{
+    CValuePacket result{};
+    for (auto _ : state) {
+        std::memset(result.GetBytes(), 0, CValuePacket::PacketSize);
+        benchmark::DoNotOptimize(result);
+    }
+}
 void PeerLowerBoundWithResult(benchmark::State& state) { LowerBound(state, true); }
 
 void LevelGetFlagsDispatched(benchmark::State& state)
@@ -121,4 +131,5 @@ void LevelGetFlagsDispatched(benchmark::State& state)
 BENCHMARK(GameGetVariableIntDispatched);
 BENCHMARK(PeerLowerBound);
 BENCHMARK(PeerLowerBoundWithResult);
+BENCHMARK(PeerClearPacket);
 BENCHMARK(LevelGetFlagsDispatched);

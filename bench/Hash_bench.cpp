@@ -1,6 +1,8 @@
 // MurmurHash2A throughput, one-shot and incremental, over short names and large blocks, beside
 // its peer xxHash's XXH32 (a tuned library hash of the same 32-bit class) on the same bytes.
-// Target: at least half the peer's throughput.
+// Target: at least half the peer's throughput. Beside them, without target: PeerMultiplyChain,
+// the chain MurmurHash2A's definition makes of the words (each step one multiply and one xor on
+// the last step's result), the bound of any implementation of the hash on one input.
 #include "Fwk/Hash/CMurmurHash2A.h"
 #include "Fwk/Hash/MurmurHash2A.h"
 
@@ -67,5 +69,20 @@ void PeerXxh32Incremental(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<S64>(bytes.size()));
 }
 BENCHMARK(PeerXxh32Incremental)->Arg(7)->Arg(4096);
+
+// h = h * m ^ w over the input's words: the serial part of MurmurHash2A, with the words' own
+// mixing (independent of h, so it overlaps the chain) left out.
+void PeerMultiplyChain(benchmark::State& state)
+{
+    const auto bytes = Bytes(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        U32 h = 0xbeab00da;
+        for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
+            h = h * MurmurHash::Multiplier ^ MurmurHash::ReadBlock(bytes.data() + at);
+        benchmark::DoNotOptimize(h);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PeerMultiplyChain)->Arg(4096)->Arg(1 << 20);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
+#include "_InstanceClasses/Audio/SampleLoops.h"
 
 #include <samplerate.h>
 
@@ -193,13 +194,9 @@ void CAudioBuffer::Apply_(CAudioBuffer& dest, const F32* in, U32 n)
             if (centred && g == 1.0f)
                 std::memcpy(dst, src, run * sizeof(F32));
             else if (centred)
-                for (U32 i = 0; i < run; ++i)
-                    dst[i] = src[i] * g;
+                ScaleSamples(dst, src, run, g);
             else
-                for (U32 i = 0; i < run; i += 2) {
-                    dst[i] = F32(F64(src[i]) * g * left);
-                    dst[i + 1] = F32(F64(src[i + 1]) * g * right);
-                }
+                BalanceSamples(dst, src, run, g, left, right);
             done += run;
             w = 0;
         }
@@ -334,16 +331,17 @@ void CAudioBuffer::TransferCursor(const Sx<CAudioBuffer>& dest, const Sx<CAudioC
             std::memcpy(to, storage_.data() + from, copied * sizeof(F32));
         std::fill_n(to + copied, n - copied, 0.0f);
     };
-    F32* in = ScratchIn;
+    // A read within the sound comes straight from the storage, others through the scratch.
+    const F32* in = ScratchIn;
     if (!loop && ended) {
-        std::fill_n(in, need, 0.0f);
+        std::fill_n(ScratchIn, need, 0.0f);
     } else if (pos + need < limit) {
-        read(pos, need, in);
+        in = storage_.data() + pos;
     } else {
         const S64 first = std::max<S64>(limit - pos, 0);
-        read(pos, first, in);
+        read(pos, first, ScratchIn);
         S64 over = need - first;
-        F32* to = in + first;
+        F32* to = ScratchIn + first;
         if (loop && limit > loopStart) {
             // A loop shorter than the request wraps as often as it takes.
             for (S64 at = loopStart; over > 0;) {
@@ -412,8 +410,7 @@ void CAudioBuffer::Mix(const Sx<CAudioBuffer>& src, U32 n, BIT replace, BIT adva
                 for (U32 k = 0; k < run; ++k)
                     o[k] = SoftMix(o[k], i[k]);
             else
-                for (U32 k = 0; k < run; ++k)
-                    o[k] += i[k];
+                AddSamples(o, i, run);
             done += run;
             w = w + run == size ? 0 : w + run;
             r = r + run == srcSize ? 0 : r + run;
@@ -462,6 +459,15 @@ INT CAudioBuffer::MixPair(const Sx<CAudioBuffer>& a, const Sx<CAudioBuffer>& b, 
 }
 
 template <U32 Channels>
+void CAudioBuffer::Gain_(F32* out, const F32* src, U32 frames) const
+{
+    if constexpr (Channels == 2)
+        GainSamples(out, src, 2 * frames, gain_);
+    else
+        GainMonoSamples(out, src, frames, gain_);
+}
+
+template <U32 Channels>
 S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32> store, S32 position,
                         S32 captureAt, S32 blendAt, S32 blendFrames)
 {
@@ -475,11 +481,7 @@ S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32
         if (refused_ || !GrowWhole_(storage_.size() + 2 * U64(n)))
             return 0;
         storage_.resize(storage_.size() + 2 * n);
-        F32* out = storage_.data() + base;
-        for (S64 i = 0; i < n; ++i) {
-            out[2 * i] = sample(i, 0);
-            out[2 * i + 1] = sample(i, 1);
-        }
+        Gain_<Channels>(storage_.data() + base, src, U32(n));
         count_ = U32(base + 2 * n - start_);
         return S32(n);
     }
@@ -489,6 +491,17 @@ S32 CAudioBuffer::Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32
     const U32 size = U32(storage_.size());
     U32 w = WritePos_();
     const S64 L = blendFrames;
+    if (L < 1 && size % 2 == 0 && w % 2 == 0) {
+        // No blend: runs of whole frames up to the ring's end.
+        for (S64 i = 0; i < n;) {
+            const S64 run = std::min<S64>(n - i, (size - w) / 2);
+            Gain_<Channels>(storage_.data() + w, src + i * Channels, U32(run));
+            i += run;
+            w = w + 2 * U32(run) == size ? 0 : w + 2 * U32(run);
+        }
+        count_ += U32(2 * n);
+        return S32(n);
+    }
     for (S64 i = 0; i < n; ++i) {
         F32 l = sample(i, 0);
         F32 r = sample(i, 1);

@@ -110,6 +110,9 @@ private:
     template <U32 Channels>
     S32 Push_(const F32* src, U32 srcFloats, S32 frames, std::span<F32> store, S32 position, S32 captureAt,
               S32 blendAt, S32 blendFrames);
+    // Writes frames of src (Channels floats each) times the input gain as stereo frames.
+    template <U32 Channels>
+    void Gain_(F32* out, const F32* src, U32 frames) const;
     // Writes n floats of in through the pan law and output gain at dest's write position.
     void Apply_(CAudioBuffer& dest, const F32* in, U32 n);
     // Makes the converter when there is none yet; false when that fails.

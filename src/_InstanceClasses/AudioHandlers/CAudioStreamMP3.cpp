@@ -1,5 +1,7 @@
 #include "_InstanceClasses/AudioHandlers/CAudioStreamMP3.h"
 
+#include "_InstanceClasses/Audio/SampleLoops.h"
+
 #include <mpg123.h>
 
 #include <cstring>
@@ -73,6 +75,10 @@ U32 Mp3BlockToFloats(const U08* in, size_t done, int encoding, float* out)
     if (width == 0)
         return 0;
     const U32 count = U32(done / width);
+    if (encoding == MPG123_ENC_SIGNED_16) {
+        Pcm16Samples(out, in, count, 32768.0f);
+        return count;
+    }
     for (U32 i = 0; i < count; ++i) {
         const U08* at = in + U64(i) * width;
         switch (encoding) {

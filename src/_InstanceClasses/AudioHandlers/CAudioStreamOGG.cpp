@@ -1,5 +1,7 @@
 #include "_InstanceClasses/AudioHandlers/CAudioStreamOGG.h"
 
+#include "_InstanceClasses/Audio/SampleLoops.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -124,10 +126,7 @@ INT CAudioStreamOGG::Decode_()
         float* out = StreamScratch(s_, 2 * std::size_t(n));
         const float* left = pcm[0];
         const float* right = s_.channels >= 2 ? pcm[1] : pcm[0];
-        for (long k = 0; k < n; ++k) {
-            out[2 * k] = left[k];
-            out[2 * k + 1] = right[k];
-        }
+        InterleaveSamples(out, left, right, U32(n));
     }
     return FinishStep(
         s_, U32(n), false,

@@ -1,5 +1,6 @@
 #include "_InstanceClasses/AudioHandlers/WavReader.h"
 
+#include "_InstanceClasses/Audio/SampleLoops.h"
 #include "_InstanceClasses/AudioHandlers/StreamState.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ INT wav_read(WavReader& r, std::vector<float>& out, S32& frames)
     const U08* in = io.GetBuffer().data() + at;
     switch (width) {
     case 1: Decode<1>(in, out.data(), n); break;
-    case 2: Decode<2>(in, out.data(), n); break;
+    case 2: Pcm16Samples(out.data(), in, n, 32767.0f); break;
     case 3: Decode<3>(in, out.data(), n); break;
     default: Decode<4>(in, out.data(), n); break;
     }

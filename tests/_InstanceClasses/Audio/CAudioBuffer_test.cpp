@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace AudioTest;
@@ -263,6 +265,55 @@ TEST(CAudioBuffer, CursorReads)
     }
 }
 
+// A cursor read within the sound takes the sound's own floats, one at the end or across a loop
+// goes through the scratch: both give the floats the walk over the sound gives, through the
+// pan law and volume, for random sounds, cursors, volumes and pans.
+TEST(CAudioBuffer, CursorReadsGiveTheWalkOverTheSoundThroughThePanLaw)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const U32 frames = 1 + U32(random() % 3000);
+        std::vector<F32> sound(2 * frames);
+        for (F32& x : sound)
+            x = std::uniform_real_distribution<F32>(-1.0f, 1.0f)(random);
+        Sx<CAudioBuffer> whole(SITE_NEW CAudioBuffer()), dst = Ring(48000);
+        whole->Setup(48000, 0, true);
+        ASSERT_EQ(whole->Push(sound.data(), U32(sound.size()), S32(frames), {}, 0, 0, 0, 0), S32(frames));
+        const F64 volume = random() % 3 == 0 ? 1.0 : std::uniform_real_distribution<F64>(0.0, 2.0)(random);
+        const F64 pan = random() % 3 == 0 ? 0.0 : std::uniform_real_distribution<F64>(-1.0, 1.0)(random);
+        whole->SetVolume(volume);
+        whole->Pan(pan);
+
+        Sx<CAudioCursor> cursor(SITE_NEW CAudioCursor());
+        const BIT loop = random() % 2 == 0;
+        const U32 end = 2 * U32(random() % (frames + 200));
+        const U32 limit = std::min<U32>(end, 2 * frames);
+        const U32 loopStart = limit > 0 ? 2 * U32(random() % (limit / 2 + 1)) : 0;
+        const U32 position = 2 * U32(random() % (frames + 100));
+        cursor->SetLooping(loop);
+        cursor->SetEnd(end);
+        cursor->SetLoopStart(loopStart);
+        cursor->SetPosition(position);
+        const F64 seconds = F64(1 + random() % 2000) / 48000;
+        whole->TransferCursor(dst, cursor, seconds);
+
+        // The walk: from the position to the limit, then from the loop start again, or silence.
+        const std::vector<F32> out = Drain(*dst);
+        const F32 g = F32(volume);
+        const F64 left = pan >= 0.0 ? 1.0 - pan : 1.0, right = pan >= 0.0 ? 1.0 : 1.0 + pan;
+        S64 at = position;
+        for (std::size_t i = 0; i < out.size(); ++i, ++at) {
+            if (at >= S64(limit) && loop && limit > loopStart)
+                at = loopStart;
+            const F32 x = at < S64(limit) ? sound[std::size_t(at)] : 0.0f;
+            const F32 expect = left == 1.0 && right == 1.0 ? x * g : F32(F64(x) * g * (i % 2 == 0 ? left : right));
+            ASSERT_EQ(std::bit_cast<U32>(out[i]), std::bit_cast<U32>(expect)) << "float " << i;
+        }
+        ASSERT_EQ(out.size(), 2 * std::size_t(std::trunc(48000 * seconds)));
+    }
+}
+
 TEST(CAudioBuffer, CursorLeavesAFullDestinationAndItsPositionAlone)
 {
     Sx<CAudioBuffer> sound = Whole(48000, Ramp(1, 4000)), dst = Ring(48000);
@@ -369,6 +420,45 @@ TEST(CAudioBuffer, PushCountsAndGain)
     EXPECT_EQ(g->PushMono(mono.data(), 3, 10, {}, 0, 0, 0, 0), 3);
     const std::vector<F32> out = Drain(*g);
     EXPECT_EQ(out, (std::vector<F32>{0.125f, 0.125f, -0.5f, -0.5f, 0.375f, 0.375f}));
+}
+
+// Appends without a blend, to a ring at any fill and across its end, and to a whole sound, from
+// stereo and mono frames: the frames times the gain, each rounded from the double product.
+TEST(CAudioBuffer, PushGivesTheGainedFramesAtAnyRingPosition)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const BIT mono = random() % 2 == 0, whole = random() % 4 == 0;
+        const U32 size = 2 * (1 + U32(random() % 600));
+        Sx<CAudioBuffer> b(SITE_NEW CAudioBuffer());
+        b->Setup(48000, size, whole);
+        const F64 gain = random() % 3 == 0 ? 1.0 : std::uniform_real_distribution<F64>(0.0, 3.0)(random);
+        // The ring's held floats start anywhere: fill part of it and give part of that up.
+        const U32 filled = whole ? 0 : 2 * U32(random() % (size / 2 + 1));
+        if (filled > 0) {
+            const std::vector<F32> before(filled, 0.25f);
+            ASSERT_EQ(b->Push(before.data(), filled, S32(filled / 2), {}, 0, 0, 0, 0), S32(filled / 2));
+            b->Consume(2 * U32(random() % (filled / 2 + 1)));
+        }
+        b->SetGain(gain);
+        const U32 frames = U32(random() % (size + 20));
+        std::vector<F32> src((mono ? 1 : 2) * frames);
+        for (F32& x : src)
+            x = std::uniform_real_distribution<F32>(-2.0f, 2.0f)(random);
+        const U32 start = b->GetStart(), count = b->GetCount();
+        const S32 taken = mono ? b->PushMono(src.data(), U32(src.size()), S32(frames), {}, 0, 0, 0, 0)
+                               : b->Push(src.data(), U32(src.size()), S32(frames), {}, 0, 0, 0, 0);
+        const U32 room = whole ? frames : std::min(frames, (size - count) / 2);
+        ASSERT_EQ(taken, S32(room));
+        ASSERT_EQ(b->GetCount(), count + 2 * room);
+        for (U32 f = 0; f < room; ++f)
+            for (U32 ch = 0; ch < 2; ++ch) {
+                const U32 at = U32((U64(start) + count + 2 * f + ch) % b->GetStorageSize());
+                const F32 expect = F32(F64(src[mono ? f : 2 * f + ch]) * gain);
+                ASSERT_EQ(std::bit_cast<U32>(b->Data()[at]), std::bit_cast<U32>(expect)) << "frame " << f;
+            }
+    }
 }
 
 TEST(CAudioBuffer, PushBlendsTheFramesBeforeTheLoopEndIntoThoseBeforeTheLoopStart)
