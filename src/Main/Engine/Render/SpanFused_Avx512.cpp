@@ -155,8 +155,13 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* b = job.b.base;
     U32* out = job.out.base;
     U32 i = 0;
-    for (; i + 16 <= length; i += 16)
-        Store(out + i, Step<Modify, B>(k, core, LoadA<S>(a, i, 16), Load(b + i)));
+    for (; i + 16 <= length; i += 16) {
+        // Each operand loaded once: folded into the operations, the compiler reads A twice and B
+        // three times a step, and the loads are then the bound.
+        __m512i va = LoadA<S>(a, i, 16), vb = Load(b + i);
+        asm("" : "+v"(va), "+v"(vb));
+        Store(out + i, Step<Modify, B>(k, core, va, vb));
+    }
     if (i < length) {
         const U32 rest = length - i;
         const __mmask16 lanes = Lanes(rest);
@@ -266,6 +271,14 @@ U32 RunHdAdd(const SpanJob& job)
 }
 
 U32 RunHdOver(const SpanJob& job) { return RunHd(job, [](__m512i a, __m512i b) { return HdOver(a, b); }); }
+
+U32 RunHdPinkCopy(const SpanJob& job)
+{
+    return RunHd(job, [](__m512i a, __m512i b) {
+        const __mmask16 pink = _mm512_cmpeq_epi32_mask(_mm512_and_si512(a, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
+        return _mm512_mask_blend_epi32(pink, a, b);
+    });
+}
 } // namespace SpanFusedAvx512
 
 #else
@@ -275,5 +288,6 @@ namespace SpanFusedAvx512
 U32 Run(const SpanJob&, const FusedWords&, U32, FusedSource) { return 0; }
 U32 RunHdAdd(const SpanJob&) { return 0; }
 U32 RunHdOver(const SpanJob&) { return 0; }
+U32 RunHdPinkCopy(const SpanJob&) { return 0; }
 } // namespace SpanFusedAvx512
 #endif
