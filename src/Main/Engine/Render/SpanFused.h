@@ -4,7 +4,7 @@
 // of the pipeline in registers, one pass over the rows, the transparency stages skipped in
 // blocks without a transparent pixel, the last pixels of a span in the lanes of one register;
 // the copies, ADD, AVD, the HD add and the HD fast alpha in an AVX-512 or AVX2 form where the CPU
-// has it. Equal to the staged pipeline byte for byte; spans it does not cover go the staged way.
+// has it, MUL and the HD copy in an AVX-512 form. Equal to the staged pipeline byte for byte; spans it does not cover go the staged way.
 
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Engine/Render/SpanFusedAvx2.h"

@@ -1,11 +1,12 @@
-// The AVX-512 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
+// The AVX-512 form of the fused loop for the byte-wise cores (the copies, ADD, AVD and MUL under the
 // inversion, text-colour, blend and opacity flags, A forward, mirrored or one colour) and the HD
-// add and fast alpha: sixteen pixels a step, the last ones under a lane mask. Built with
+// copy, add and fast alpha: sixteen pixels a step, the last ones under a lane mask. Built with
 // -mavx512f -mavx512bw -mavx512vl for this file alone and run only where the CPU has them; it
 // calls no inline code of a header, which another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx512.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
@@ -111,6 +112,19 @@ template <BIT Scaled>
     const __m512i hi =
         BlendStep16(_mm512_unpackhi_epi8(value, zero), _mm512_unpackhi_epi8(background, zero), whi);
     return _mm512_add_epi8(background, _mm512_packus_epi16(lo, hi));
+}
+
+// sp(x, t) = (x (t + t / 128)) >> 8 per byte, in 16-bit lanes: the SSE2 form's arithmetic. The
+// unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
+[[gnu::always_inline]] inline __m512i ScaledProduct(__m512i x, __m512i t)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const auto product = [](__m512i x16, __m512i t16) {
+        const __m512i widened = _mm512_add_epi16(t16, _mm512_srli_epi16(t16, 7));
+        return _mm512_srli_epi16(_mm512_mullo_epi16(x16, widened), 8);
+    };
+    return _mm512_packus_epi16(product(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(t, zero)),
+                               product(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(t, zero)));
 }
 
 // The core, its operand and result modifiers and the blend (the result's rgb with A's alpha
@@ -227,6 +241,8 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter, FusedSource 
         return Dispatch(job, source, words, parameter, [](__m512i a, __m512i b) {
             return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
         });
+    if (core == DrawOpsMultiplicative::Vector::Multiply)
+        return Dispatch(job, source, words, parameter, [](__m512i a, __m512i b) { return ScaledProduct(b, a); });
     return 0;
 }
 
