@@ -43,12 +43,20 @@ void DAnimation::AddFrame(const Sx<DGraphic>& frame)
         return;
     frame->SetStartTime(duration_);
     duration_ += frame->GetDuration();
+    lastGeneration_ = NoGeneration;
     const std::array<S32, 4> own = frame->GetBounds();
     bounds_ = {std::min(bounds_[0], own[0]), std::min(bounds_[1], own[1]), std::max(bounds_[2], own[2]),
                std::max(bounds_[3], own[3])};
 }
 
-U32 DAnimation::GetFrameAt(F64 time) const
+U32 DAnimation::FindFrameAt_(F64 time) const
+{
+    const U32 frame = SearchFrameAt_(time);
+    lastTimeBits_ = std::bit_cast<U64>(time), lastFrame_ = frame, lastGeneration_ = DGraphic::StartTimeGeneration();
+    return frame;
+}
+
+U32 DAnimation::SearchFrameAt_(F64 time) const
 {
     const F64 d = duration_;
     if (d == 0)

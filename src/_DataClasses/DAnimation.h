@@ -6,6 +6,7 @@
 #include "_DataClasses/DGraphic.h"
 
 #include <array>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -18,16 +19,27 @@ public:
     U32 GetFrameCount() const { return U32(frames_.size()); }
     // An empty Sx for an index at or beyond the count.
     Sx<DGraphic> GetFrame(U32 i) const;
+    // The frame itself, held by the animation; null for an index at or beyond the count.
+    DGraphic* FrameAt(U32 i) const { return i < frames_.size() ? frames_[i].Get() : nullptr; }
     // Appends to the frame list only.
     void PushFrame(const Sx<DGraphic>& frame)
     {
-        if (frame)
+        if (frame) {
             frames_.push_back(frame);
+            lastGeneration_ = NoGeneration;
+        }
     }
     // Places a frame on the time line (start time, duration, bounds) without listing it.
     void AddFrame(const Sx<DGraphic>& frame);
     // The frame shown at a time; the time wraps around the duration. 0 without frames or duration.
-    U32 GetFrameAt(F64 time) const;
+    // The last answer is kept: the cells of a layer ask for the same time again and again.
+    U32 GetFrameAt(F64 time) const
+    {
+        const U64 bits = std::bit_cast<U64>(time);
+        if (bits == lastTimeBits_ && DGraphic::StartTimeGeneration() == lastGeneration_)
+            return lastFrame_;
+        return FindFrameAt_(time);
+    }
 
     F64 GetDuration() const { return duration_; }
     std::array<S32, 4> GetBounds() const { return bounds_; }
@@ -42,7 +54,17 @@ public:
     void MakeThumbnails(BIT small);
 
 private:
+    static constexpr U64 NoGeneration = ~U64(0);
+    // The search behind GetFrameAt; keeps its answer.
+    U32 FindFrameAt_(F64 time) const;
+    U32 SearchFrameAt_(F64 time) const;
+
     std::vector<Sx<DGraphic>> frames_;
+    // The last time asked (its bits), its frame, and the start-time generation they were found
+    // under; NoGeneration after the frame list changed.
+    mutable U64 lastTimeBits_ = 0;
+    mutable U32 lastFrame_ = 0;
+    mutable U64 lastGeneration_ = NoGeneration;
     S32 value1_ = 0, value2_ = 0;
     std::string name_ = "Ani";
     F64 duration_ = 0.0;

@@ -48,7 +48,13 @@ public:
     F64 GetDuration() const { return duration_; }
     void SetDuration(F64 duration) { duration_ = duration; }
     F64 GetStartTime() const { return startTime_; }
-    void SetStartTime(F64 time) { startTime_ = time; }
+    void SetStartTime(F64 time)
+    {
+        startTime_ = time;
+        ++startTimeGeneration_;
+    }
+    // Counts every SetStartTime of any frame: a time line that kept an answer knows it still holds.
+    static U64 StartTimeGeneration() { return startTimeGeneration_; }
 
     void SetValue1(U32 value) { value1_ = value; }
     void SetValue2(U32 value) { value2_ = value; }
@@ -96,6 +102,7 @@ private:
     std::vector<std::vector<U32>> paletteVariants_;
     std::string name_ = "Gfx";
     F64 startTime_ = 0.0;
+    static inline U64 startTimeGeneration_ = 0;
     std::array<FrameBox, MaxBoxes> boxes_{};
     U32 boxCount_ = 0;
     BIT indicesClamped_ = false;

@@ -60,7 +60,7 @@ BIT HasFrames(const Sx<DAnimation>& animation) { return animation && animation->
 // has no frame there, the frame no bitmap, or its palette has no render mode to go to.
 struct FrameChoice
 {
-    Sx<DGraphic> frame;
+    DGraphic* frame = nullptr; // held by the animation
     BITMAP* bitmap = nullptr;
     U32 palette = 0;
     U32 param = 0;
@@ -68,9 +68,10 @@ struct FrameChoice
     S32 hotspotX = 0, hotspotY = 0;
 };
 
-std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation, const F64* currentTime,
-                                       const F64* previousTime, F64 t, U32 flags, U32 param, U32 paletteWord,
-                                       S64 selector)
+[[gnu::always_inline]] inline std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation,
+                                                                     const F64* currentTime, const F64* previousTime,
+                                                                     F64 t, U32 flags, U32 param, U32 paletteWord,
+                                                                     S64 selector)
 {
     if (!HasFrames(animation))
         return std::nullopt;
@@ -78,7 +79,8 @@ std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation, const F6
     const F64 previous = previousTime ? *previousTime : 0.0;
     FrameChoice c;
     // A single frame is shown at every time: no need to place the time on the time line.
-    c.frame = animation->GetFrame(animation->GetFrameCount() == 1 ? 0 : animation->GetFrameAt((current - previous) * t + previous));
+    const U32 shown = animation->GetFrameCount() == 1 ? 0 : animation->GetFrameAt((current - previous) * t + previous);
+    c.frame = animation->FrameAt(shown);
     if (!c.frame || !(c.bitmap = c.frame->GetBitmap()))
         return std::nullopt;
     if (c.frame->GetPaletteSize() != 0) {
@@ -103,7 +105,7 @@ std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation, const F6
 
 // Only the queued routines look the op up; its name must lie in the table.
 BIT QueueableOp(U32 op) { return op < DrawOpCount; }
-BIT FramedBySubClip(U32 op)
+[[gnu::always_inline]] inline BIT FramedBySubClip(U32 op)
 {
     static const std::array<BIT, DrawOpCount> framed = [] {
         std::array<BIT, DrawOpCount> names{};
@@ -114,7 +116,8 @@ BIT FramedBySubClip(U32 op)
     return framed[op];
 }
 
-void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags, const SubClip& clip)
+[[gnu::always_inline]] inline void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags,
+                                               const SubClip& clip)
 {
     const BIT framed = FramedBySubClip(op);
     if (framed)
@@ -124,9 +127,25 @@ void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags, const Su
         CRender::ClearExtraParams();
 }
 
+// Trunc(floor(v) - k); in integers where v lies within the 32-bit range, where both are exact.
+[[gnu::always_inline]] inline S32 FloorMinus(F64 v, S32 k)
+{
+    if (v > -2147483648.0 && v < 2147483648.0) {
+        const S64 toward = S64(v);
+        return SaturateS32(toward - (F64(toward) > v) - k);
+    }
+    return Trunc(std::floor(v) - k);
+}
+
 // Cell placement: the hotspot on the centre of the frame-sized cell at (x, y).
-S32 CellX(const FrameChoice& c, F64 x) { return Trunc(std::floor(x + (c.width >> 1) + 0.5) - c.hotspotX); }
-S32 CellY(const FrameChoice& c, F64 y) { return Trunc(std::floor(y + (c.height >> 1) + 0.5) - c.hotspotY); }
+[[gnu::always_inline]] inline S32 CellX(const FrameChoice& c, F64 x)
+{
+    return FloorMinus(x + (c.width >> 1) + 0.5, c.hotspotX);
+}
+[[gnu::always_inline]] inline S32 CellY(const FrameChoice& c, F64 y)
+{
+    return FloorMinus(y + (c.height >> 1) + 0.5, c.hotspotY);
+}
 
 void RectTo(BITMAP* target, S32 x1, S32 y1, S32 x2, S32 y2)
 {

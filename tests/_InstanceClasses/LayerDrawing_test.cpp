@@ -7,11 +7,14 @@
 #include "Support/AllegroTest.h"
 #include "Support/PileRects.h"
 #include "Support/TestSprites.h"
+#include "Main/Types/Saturate.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -117,6 +120,42 @@ TEST_F(LayerDrawing, HotspotsMirroringAndCellPlacement)
     ASSERT_EQ(CRender::RequestCount(), 2u);
     EXPECT_EQ(Queued()[0].bitmap, f0->GetBitmap());
     EXPECT_EQ(Queued()[1].bitmap, f1->GetBitmap());
+}
+
+// Cell placement in integers equals the placement computed in doubles, floor then truncation,
+// on random positions (fractions, negatives, the edges of the 32-bit range, huge values, NaN and
+// infinities), frame sizes, hotspots and mirror flags.
+TEST_F(LayerDrawing, CellPlacementEqualsTheFloorOfDoubles)
+{
+    U32 seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const F64 edges[] = {2147483647.0, 2147483647.5, 2147483648.0, -2147483648.0, -2147483648.5, -2147483649.0,
+                         -0.5, -0.0, 1e300, -1e300, std::numeric_limits<F64>::quiet_NaN(),
+                         std::numeric_limits<F64>::infinity(), -std::numeric_limits<F64>::infinity()};
+    const auto position = [&]() -> F64 {
+        const U32 v = next();
+        if (v % 8 == 0)
+            return edges[(v >> 3) % std::size(edges)] - F64((v >> 20) % 20);
+        return (F64(S32(next())) / F64(1u << ((v >> 3) % 24)));
+    };
+    const S32 hotspots[] = {0, 1, -1, 7, 1 << 20, -(1 << 20), 0x7FFFFF00, -0x7FFFFF00};
+    for (U32 round = 0; round < 400; ++round) {
+        const S32 w = S32(1 + next() % 40), h = S32(1 + next() % 40);
+        const S32 hx = hotspots[next() % 8], hy = hotspots[next() % 8];
+        const Sx<DAnimation> cell = testsprites::Animation({testsprites::Frame(w, h, 0xFF000001, hx, hy)});
+        for (U32 k = 0; k < 50; ++k) {
+            const F64 x = position(), y = position();
+            const U32 flags = next() % 4;
+            CRender::BeginFrame();
+            QueueAnimationCell(cell, x, y, flags, 1, 0, NoPalette, Clip, &clock, &clock, 0, 1.0);
+            ASSERT_EQ(CRender::RequestCount(), 1u);
+            const S32 hotX = (flags & 1) ? w - hx : hx, hotY = (flags & 2) ? h - hy : hy;
+            const S32 wantX = TruncateS32(std::floor(x + (w >> 1) + 0.5) - hotX);
+            const S32 wantY = TruncateS32(std::floor(y + (h >> 1) + 0.5) - hotY);
+            ASSERT_EQ(Queued()[0].x1, wantX) << x << " in a frame " << w << " wide, hotspot " << hotX;
+            ASSERT_EQ(Queued()[0].y1, wantY) << y << " in a frame " << h << " high, hotspot " << hotY;
+        }
+    }
 }
 
 TEST_F(LayerDrawing, SubClipsFrameTheAsteriskOpsOnly)

@@ -110,6 +110,100 @@ TEST(SpriteModel, FrameAtTimeDegenerateAnimations)
     EXPECT_EQ(ties->GetFrameAt(1.5), 3u);
 }
 
+// The frame at a time as the time line was searched before answers were kept: every query
+// searched the frames' start times again.
+U32 SearchedFrameAt(const DAnimation& animation, F64 time)
+{
+    const F64 d = animation.GetDuration();
+    if (d == 0)
+        return 0;
+    const F64 r = time - std::floor(time / d) * d;
+    if (r <= 0 || r >= d)
+        return 0;
+    const S64 n = S64(animation.GetFrameCount());
+    if (n == 0)
+        return 0;
+    const auto start = [&](S64 i) { return animation.GetFrame(U32(i))->GetStartTime(); };
+    S64 lo = 0, hi = n - 1, k = -1;
+    while (lo != hi) {
+        const S64 mid = (lo + hi) / 2;
+        const F64 s = start(mid);
+        if (s == r)
+            return U32(mid);
+        if (s > r) {
+            if (mid == lo) {
+                k = lo;
+                break;
+            }
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (k < 0) {
+        const F64 s = start(lo);
+        if (r > s)
+            k = lo + 1;
+        else if (s > r)
+            k = lo;
+        else
+            return U32(lo);
+    }
+    return k == 0 ? 0 : U32(k - 1);
+}
+
+// Kept answers equal fresh searches on random time lines (durations of 0, negative, NaN and
+// infinite among them, frames listed but never placed), with times asked again and again and the
+// time line changed between the questions: frames listed and placed, and a frame the animation
+// shares placed by another animation.
+TEST(SpriteModel, KeptFrameAnswersEqualFreshSearches)
+{
+    U32 seed = 99;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const F64 specials[] = {0.0, -0.0, -1.0, std::numeric_limits<F64>::quiet_NaN(),
+                            std::numeric_limits<F64>::infinity(), 1e300, 0.5};
+    const auto duration = [&]() -> F64 {
+        const U32 v = next();
+        return (v >> 28) == 0 ? specials[(v >> 8) % 7] : F64((v >> 8) % 64) / 8;
+    };
+    for (U32 round = 0; round < 300; ++round) {
+        Sx<DAnimation> animation(SITE_NEW DAnimation());
+        Sx<DAnimation> other(SITE_NEW DAnimation());
+        std::vector<Sx<DGraphic>> listed;
+        std::vector<F64> times = {0.0, 1.0};
+        for (U32 step = 0; step < 200; ++step) {
+            const U32 v = next();
+            switch (v % 16) {
+            case 0: {
+                Sx<DGraphic> frame = MakeFrame(2, 2, 0, 0, duration());
+                animation->PushFrame(frame);
+                if ((v >> 4) % 4 != 0)
+                    animation->AddFrame(frame);
+                listed.push_back(frame);
+                break;
+            }
+            case 1:
+                if (!listed.empty())
+                    other->AddFrame(listed[(v >> 4) % listed.size()]);
+                break;
+            default: {
+                // A time asked before, or a new one.
+                F64 time;
+                if ((v >> 4) % 2 == 0)
+                    time = times[(v >> 5) % times.size()];
+                else if ((v >> 5) % 16 == 0)
+                    time = specials[(v >> 9) % 7];
+                else
+                    time = (F64(next() % 4096) - 1024) / 16;
+                times.push_back(time);
+                ASSERT_EQ(animation->GetFrameAt(time), SearchedFrameAt(*animation, time))
+                    << "round " << round << ", step " << step << ", time " << time;
+            }
+            }
+        }
+    }
+}
+
 TEST(SpriteModel, BoundsAndOutOfRangeFrames)
 {
     Sx<DAnimation> animation(SITE_NEW DAnimation());

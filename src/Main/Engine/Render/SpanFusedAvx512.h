@@ -1,9 +1,10 @@
 #pragma once
-// The AVX-512 form of the fused span loop: the cores of the AVX2 form under the same flags,
-// sixteen pixels a step with the transparency test, substitution and merge in mask registers on
-// every step (cheaper than a branch on a block test over pixels that may be transparent
-// anywhere), the last pixels under a lane mask; and the HD operations' saturating add and fast
-// alpha. Called only by the fused loop, only where the CPU has AVX-512 (F, BW, VL).
+// The AVX-512 form of the fused span loop: the cores of the AVX2 form and MUL under the same
+// flags, sixteen pixels a step with the transparency test, substitution and merge in mask
+// registers on every step (cheaper than a branch on a block test over pixels that may be
+// transparent anywhere), the last pixels under a lane mask; and the HD operations' magic-pink
+// copy, saturating add and fast alpha. Called only by the fused loop, only where the CPU has
+// AVX-512 (F, BW, VL).
 
 #include "Main/Engine/Render/SpanFusedAvx2.h"
 
@@ -19,4 +20,6 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter, FusedSource 
 U32 RunHdAdd(const SpanJob& job);
 // The HD fast alpha (HDA) of such a span, as RunHdAdd.
 U32 RunHdOver(const SpanJob& job);
+// The HD copy (B where A is magic pink, else A) of such a span, as RunHdAdd.
+U32 RunHdPinkCopy(const SpanJob& job);
 } // namespace SpanFusedAvx512

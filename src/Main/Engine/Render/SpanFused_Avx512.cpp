@@ -1,11 +1,12 @@
-// The AVX-512 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
+// The AVX-512 form of the fused loop for the byte-wise cores (the copies, ADD, AVD and MUL under the
 // inversion, text-colour, blend and opacity flags, A forward, mirrored or one colour) and the HD
-// add and fast alpha: sixteen pixels a step, the last ones under a lane mask. Built with
+// copy, add and fast alpha: sixteen pixels a step, the last ones under a lane mask. Built with
 // -mavx512f -mavx512bw -mavx512vl for this file alone and run only where the CPU has them; it
 // calls no inline code of a header, which another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx512.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
@@ -113,6 +114,19 @@ template <BIT Scaled>
     return _mm512_add_epi8(background, _mm512_packus_epi16(lo, hi));
 }
 
+// sp(x, t) = (x (t + t / 128)) >> 8 per byte, in 16-bit lanes: the SSE2 form's arithmetic. The
+// unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
+[[gnu::always_inline]] inline __m512i ScaledProduct(__m512i x, __m512i t)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const auto product = [](__m512i x16, __m512i t16) {
+        const __m512i widened = _mm512_add_epi16(t16, _mm512_srli_epi16(t16, 7));
+        return _mm512_srli_epi16(_mm512_mullo_epi16(x16, widened), 8);
+    };
+    return _mm512_packus_epi16(product(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(t, zero)),
+                               product(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(t, zero)));
+}
+
 // The core, its operand and result modifiers and the blend (the result's rgb with A's alpha
 // over the background), on sixteen pixels whose B has had its substitution.
 template <BIT Modify, Blend B, class Core>
@@ -155,8 +169,13 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* b = job.b.base;
     U32* out = job.out.base;
     U32 i = 0;
-    for (; i + 16 <= length; i += 16)
-        Store(out + i, Step<Modify, B>(k, core, LoadA<S>(a, i, 16), Load(b + i)));
+    for (; i + 16 <= length; i += 16) {
+        // Each operand loaded once: folded into the operations, the compiler reads A twice and B
+        // three times a step, and the loads are then the bound.
+        __m512i va = LoadA<S>(a, i, 16), vb = Load(b + i);
+        asm("" : "+v"(va), "+v"(vb));
+        Store(out + i, Step<Modify, B>(k, core, va, vb));
+    }
     if (i < length) {
         const U32 rest = length - i;
         const __mmask16 lanes = Lanes(rest);
@@ -222,6 +241,8 @@ U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter, FusedSource 
         return Dispatch(job, source, words, parameter, [](__m512i a, __m512i b) {
             return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
         });
+    if (core == DrawOpsMultiplicative::Vector::Multiply)
+        return Dispatch(job, source, words, parameter, [](__m512i a, __m512i b) { return ScaledProduct(b, a); });
     return 0;
 }
 
@@ -266,6 +287,14 @@ U32 RunHdAdd(const SpanJob& job)
 }
 
 U32 RunHdOver(const SpanJob& job) { return RunHd(job, [](__m512i a, __m512i b) { return HdOver(a, b); }); }
+
+U32 RunHdPinkCopy(const SpanJob& job)
+{
+    return RunHd(job, [](__m512i a, __m512i b) {
+        const __mmask16 pink = _mm512_cmpeq_epi32_mask(_mm512_and_si512(a, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
+        return _mm512_mask_blend_epi32(pink, a, b);
+    });
+}
 } // namespace SpanFusedAvx512
 
 #else
@@ -275,5 +304,6 @@ namespace SpanFusedAvx512
 U32 Run(const SpanJob&, const FusedWords&, U32, FusedSource) { return 0; }
 U32 RunHdAdd(const SpanJob&) { return 0; }
 U32 RunHdOver(const SpanJob&) { return 0; }
+U32 RunHdPinkCopy(const SpanJob&) { return 0; }
 } // namespace SpanFusedAvx512
 #endif

@@ -326,6 +326,8 @@ U32 Run(const SpanJob& job, const CoreContext& context)
     const OpCore core = job.op->core;
     if (job.op->kind == OpKind::Hd) {
         const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
+        if (forward && avx512 && core == DrawOpsHd::Vector::MagicPinkCopy)
+            return SpanFusedAvx512::RunHdPinkCopy(job);
         const BIT add = core == DrawOpsHd::Vector::Add;
         if (!forward || (!add && core != DrawOpsHd::Vector::FastAlpha))
             return 0;

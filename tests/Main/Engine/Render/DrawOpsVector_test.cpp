@@ -383,6 +383,30 @@ TEST(DrawOpsVector, HdCopyWithAndWithoutPinkEqualsTheScalarOne)
         }
 }
 
+// The HD copy drawn in a form, on spans of every length up to 75 and long ones, with every
+// density of magic pink and of its look-alikes, from another row and in place over its own
+// target, against its scalar core.
+TEST_P(FusedForms, HdCopySpansEqualTheScalarCore)
+{
+    std::mt19937 random(29);
+    for (const U32 spacing : {0u, 50u, 8u, 2u, 1u})
+        for (U32 count = 1; count <= 1100; count += count < 75 ? 1 : 256) {
+            std::vector<U32> a(count), b(count), expected(count);
+            for (U32 i = 0; i < count; ++i) {
+                a[i] = random();
+                b[i] = random();
+                if (spacing && random() % spacing == 0)
+                    a[i] = (random() % 2 ? 0x00FF00FF : 0x00FF00FF ^ (1u << (random() % 24))) | (random() & 0xFF000000);
+            }
+            CoreContext context;
+            DrawOpsHd::MagicPinkCopy(context, CoreChunk{a.data(), b.data(), a.data(), b.data(), expected.data(), count});
+            std::vector<U32> drawn = b;
+            DrawOnRow(DrawCommand{SourceWord(0), SpanWord(0, count), 151 | OPF_DEST, 0}, drawn.data(), count, a.data(),
+                      count);
+            ASSERT_EQ(drawn, expected) << "count " << count << " spacing " << spacing;
+        }
+}
+
 // The HD add and fast alpha drawn in a form over every source alpha with every (source, target)
 // byte pair in every colour byte, in spans of lengths that end in each form's tail, against
 // their scalar cores.
