@@ -1000,6 +1000,60 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
                                                        "ScriptTickMilliseconds *= *1000\\r?\\n"))) << settings;
 }
 
+// A game that toggles the video mode at every tick, windowed and full screen in turn, and moves
+// its figure 4 pixels a run. Each mode set blanks the page for a while and starts the frame
+// counter again, so the screen, looked at as often as it can be read, shows the frames: it never
+// stands still for 2 s. The main window, which fills the screen from the first full screen on, is
+// drawn again on the new pages (its caption shows). A SIGTERM ends the main loop within a second
+// and the program in order.
+TEST_F(ProgramInput, AVideoModeToggledAtEveryTickHoldsNeitherTheFramesNorTheSignal)
+{
+    constexpr std::uint32_t Icon = 0x3070C0;
+    programtest::WriteScriptGame(
+        folder,
+        "(program_repeat 0 (program_sequential"
+        " (program_set_variable_flo 1 (program_modulus_flo (program_add_flo (program_get_variable_flo 1) 4.0) 200.0))"
+        " (object_set_position (object_get_id) (program_get_variable_flo 1) 40.0)"
+        " (video_set_mode 1) (program_wait 2) (video_set_mode 0)))",
+        Icon, 1, 0, true);
+    StartFocused();
+    StartGameOf(Icon);
+    ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
+    std::vector<std::uint32_t> shown = Shown();
+    auto changed = std::chrono::steady_clock::now();
+    std::chrono::duration<double> stillest{0};
+    // The caption's middle, right of the title.
+    const auto captionShows = [&](const std::vector<std::uint32_t>& screen) {
+        for (int x = sw / 2; x < sw / 2 + 100; ++x)
+            if ((screen[std::size_t(8) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF) == 0)
+                return false;
+        return true;
+    };
+    bool captioned = false;
+    for (auto until = changed + 8s; std::chrono::steady_clock::now() < until;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::vector<std::uint32_t> next = Shown(); next != shown) {
+            shown = std::move(next);
+            changed = now;
+            if (!captioned && captionShows(shown)) {
+                captioned = true;
+                Keep(shown, sw, sh, "held-video-toggle.png");
+            }
+        }
+        stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
+    }
+    RecordProperty("longest still", std::to_string(stillest.count()));
+    EXPECT_LT(stillest, 2s) << "the screen stood still for " << stillest.count() << " s\n" << Log();
+    EXPECT_TRUE(captioned) << "the main window was not drawn on the new pages";
+
+    const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    EXPECT_LT(acted, 1s) << acted.count() << " s";
+    EXPECT_TRUE(Log().ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << Log();
+}
+
 // Games that hold the program without taking memory: a level of 100,000 layers, one at the bound
 // of its planes, the video mode set at every tick, and a loop of failing calls. The frame counter never stands still for 2 s
 // from the start of the game on, the close box brings the list back, a SIGTERM ends the main
