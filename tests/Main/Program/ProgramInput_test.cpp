@@ -949,6 +949,7 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         StartGameOf(Icon);
         const std::string line = WaitForAnyLine(row.lines);
         ASSERT_FALSE(line.empty()) << Log();
+        RecordProperty(std::string("budget met, ") + row.name, line);
         EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
         // The frame counter at the left of the window's bottom strip never stands still for 2 s.
         const auto counter = [&] {
