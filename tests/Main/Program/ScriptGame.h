@@ -21,6 +21,14 @@
 
 namespace programtest
 {
+// One game file of the spec in the program folder.
+inline void WriteGameFile(const std::filesystem::path& folder, const char* name, const SContainerSpec& spec)
+{
+    const std::vector<U08> bytes = fixtures::GameFile(spec);
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 // A game "Ask" of one level whose objects (one unless told) run the script, after as many grid
 // layers as told; its row shows the icon colour. With `whole` each object has a sprite and names
 // the built-in engine, which does nothing of its own, in every engine slot: the desktop shows a
@@ -41,11 +49,7 @@ inline void WriteScriptGame(const std::filesystem::path& folder, const std::stri
     sky.image = fixtures::Lucid(63);
     lb::Object asker;
     asker.words = script.words, asker.data = script.literals;
-    const auto write = [&](const char* name, const SContainerSpec& spec) {
-        const std::vector<U08> bytes = fixtures::GameFile(spec);
-        std::ofstream(folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    };
+    const auto write = [&](const char* name, const SContainerSpec& spec) { WriteGameFile(folder, name, spec); };
     if (whole) {
         CanThrowScope scope;
         asker.engines.fill(LUCIDFromText("QUILM_DefaultObjectEngine_000001").Value());

@@ -603,11 +603,7 @@ protected:
     void WriteGame()
     {
         namespace lb = levelbuilder;
-        const auto write = [&](const char* name, const SContainerSpec& spec) {
-            const std::vector<U08> bytes = fixtures::GameFile(spec);
-            std::ofstream(folder / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        };
+        const auto write = [&](const char* name, const SContainerSpec& spec) { WriteGameFile(folder, name, spec); };
         lb::Game game;
         game.hasIcon = true, game.iconColour = 0xFF000000 | CoderIcon, game.name = "Coder";
         game.startLevel = fixtures::Lucid(72);
