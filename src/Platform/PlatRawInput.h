@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,8 @@ public:
     // buffer of `size` bytes: the record is copied and its size returned. Failed when the record
     // is gone (older records are dropped once a later one has been read) or does not fit.
     virtual U32 GetData(S64 record, void* buffer, U32& size) = 0;
+    // Hands each record not yet read to `visit`, oldest first; they stay to be read.
+    virtual void VisitWaiting(const std::function<void(const U08* record, U32 size)>& visit) const = 0;
     // The present devices, in the order they arrived.
     virtual void ListDevices(std::vector<DeviceEntry>& devices) = 0;
     // Same two-step form as GetData.
@@ -222,6 +225,7 @@ inline BIT RegisterNotification(U64 window) { return Current().RegisterNotificat
 inline void Close() { Current().Close(); }
 inline void Pump() { Current().Pump(); }
 inline U32 GetData(S64 record, void* buffer, U32& size) { return Current().GetData(record, buffer, size); }
+inline void VisitWaiting(const std::function<void(const U08*, U32)>& visit) { Current().VisitWaiting(visit); }
 inline void ListDevices(std::vector<DeviceEntry>& devices) { Current().ListDevices(devices); }
 inline U32 DeviceInfo(U32 handle, InfoKind kind, void* buffer, U32& size) { return Current().DeviceInfo(handle, kind, buffer, size); }
 inline BIT DeviceText(const std::string& instancePath, const std::string& valueName, std::string& text)
@@ -282,6 +286,7 @@ public:
     void Close() override;
     void Pump() override {}
     U32 GetData(S64 record, void* buffer, U32& size) override;
+    void VisitWaiting(const std::function<void(const U08*, U32)>& visit) const override;
     void ListDevices(std::vector<DeviceEntry>& devices) override;
     U32 DeviceInfo(U32 handle, InfoKind kind, void* buffer, U32& size) override;
     BIT DeviceText(const std::string& instancePath, const std::string& valueName, std::string& text) override;

@@ -27,6 +27,11 @@ public:
     // A HID record of one report.
     S64 PushHid(U32 device, const U08* report, U32 size);
     U32 GetData(S64 record, void* buffer, U32& size);
+    void Visit(const std::function<void(const U08*, U32)>& visit) const
+    {
+        for (const Record& r : records_)
+            visit(r.Data(), r.size);
+    }
     void Clear() { records_.clear(); }
     std::size_t Size() const { return records_.size(); }
 

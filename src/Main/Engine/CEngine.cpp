@@ -20,8 +20,10 @@
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "Platform/PlatWindow.h"
+#include "RGUI/IQtmlTag.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace CEngine
 {
@@ -32,9 +34,35 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
+// Whether a click on the main window's close box is under way: the GUI reads it in the next
+// tick, so the scripts of this one end as for a close request. Input is looked at every 5 ms at
+// most; between looks the last answer stands.
+BIT CloseBoxClickUnderWay()
+{
+    static S64 nextLook = 0;
+    static BIT underWay = false;
+    const S64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now < nextLook)
+        return underWay;
+    nextLook = now + 5000000;
+    underWay = false;
+    if (CRavenGUI::CountWindows() == 0)
+        return false;
+    Sx<IQtmlTag> box = CRavenGUI::FindTagInWindow(0, "caption.close");
+    if (!box || !box->Visible())
+        return false;
+    const SGuiWindow& window = CRavenGUI::GetWindow(0);
+    const QtmlRect& r = box->rect;
+    underWay = CInput::LeftClickUnderWayIn(std::max(r.left, window.left), std::max(r.top, window.top),
+                                           std::min(r.right, window.right), std::min(r.bottom, window.bottom));
+    return underWay;
+}
+
 // What a game may take, from [Limits] (written back when missing): the bytes of its surfaces
 // and the wall time of one tick's scripts (0: unguarded). A script pass also ends while a close
-// waits: the close box's quit or a close request the message pump has not taken yet.
+// waits: the close box's quit, a click on it under way or a close request the message pump has
+// not taken yet.
 void ReadLimits()
 {
     CConfigManager& settings = CMain::Settings();
@@ -42,7 +70,8 @@ void ReadLimits()
     EngineSurfaces::SetByteBudget(U64(std::max(mib, 0)) << 20);
     const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
     CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
-    CEasyScriptRunner::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
+    CEasyScriptRunner::SetCloseQuery(
+        [] { return PlatWindow::CloseRequested() || QuitFlagSet() || CloseBoxClickUnderWay(); });
 }
 
 // The bytes of everything else a game makes (decoded media, objects, texts, maps, settings store).

@@ -151,6 +151,8 @@ INT SetScreenMode(INT mode)
 
     s.fullscreen = m;
     CRavenGUI::OnScreenModeChanged(m == 1);
+    // The new page is blank: the GUI draws itself whole again.
+    CRavenGUI::RequestGuiRefresh();
     CRender::RefreshViewport();
 
     // Every colour of the engine is 0xAARRGGBB: the screen must be 32 bits in that order.

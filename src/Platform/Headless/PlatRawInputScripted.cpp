@@ -51,6 +51,11 @@ void ScriptedSource::Close()
 
 U32 ScriptedSource::GetData(S64 record, void* buffer, U32& size) { return state_->records.GetData(record, buffer, size); }
 
+void ScriptedSource::VisitWaiting(const std::function<void(const U08*, U32)>& visit) const
+{
+    state_->records.Visit(visit);
+}
+
 void ScriptedSource::ListDevices(std::vector<DeviceEntry>& devices) { state_->devices.List(devices); }
 
 U32 ScriptedSource::DeviceInfo(U32 handle, InfoKind kind, void* buffer, U32& size)

@@ -87,6 +87,7 @@ public:
     void Close() override;
     void Pump() override;
     U32 GetData(S64 record, void* buffer, U32& size) override;
+    void VisitWaiting(const std::function<void(const U08*, U32)>& visit) const override { records_.Visit(visit); }
     void ListDevices(std::vector<DeviceEntry>& devices) override;
     U32 DeviceInfo(U32 handle, InfoKind kind, void* buffer, U32& size) override;
     BIT DeviceText(const std::string& instancePath, const std::string& valueName, std::string& text) override;

@@ -257,14 +257,19 @@ protected:
     std::string Settings() const { return ReadText(folder / "QUILM.ini"); }
 
     // Waits for the program to reach a line of its log (the program's own progress, not time).
-    bool WaitForLine(const std::string& line)
+    bool WaitForLine(const std::string& line) { return !WaitForAnyLine({line}).empty(); }
+    // Waits for the first of the lines to reach the log; that line, or empty when none came.
+    std::string WaitForAnyLine(const std::vector<std::string>& lines)
     {
         using namespace std::chrono_literals;
         for (auto until = std::chrono::steady_clock::now() + 20s * SanitizerSlowdown; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(10ms))
-            if (Log().find(line + "\n") != std::string::npos)
-                return true;
-        return false;
+             std::this_thread::sleep_for(10ms)) {
+            const std::string log = Log();
+            for (const std::string& line : lines)
+                if (log.find(line + "\n") != std::string::npos)
+                    return line;
+        }
+        return {};
     }
 
     // Sends the signal and waits for the main loop to end: how long the close took to act (the

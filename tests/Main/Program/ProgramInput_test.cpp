@@ -7,6 +7,7 @@
 #include "Main/Engine/Input/CInput.h"
 #include "Platform/PlatRawInput.h"
 #include "GuiShowcase.h"
+#include "ScriptGame.h"
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
 #include "Support/ScreenCapture.h"
@@ -319,36 +320,7 @@ std::pair<int, int> FindRun(const std::vector<std::uint32_t>& shown, int sw, std
 
 void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects, int grids) const
 {
-    namespace lb = levelbuilder;
-    InitEngineFunctionTable();
-    BuildEngineFunctionRegistry();
-    const EasyScriptFunctions* functions = GetEasyScriptFunctions();
-    ASSERT_NE(functions, nullptr);
-    const AssembledScript script = AssembleScript(source, *functions);
-    constexpr std::uint32_t SkyColour = 0x2040C0;
-    lb::Game game;
-    game.hasIcon = true, game.iconColour = 0xFF000000 | iconColour, game.name = "Ask";
-    game.startLevel = fixtures::Lucid(62);
-    lb::Background sky;
-    sky.image = fixtures::Lucid(63);
-    lb::Object asker;
-    asker.words = script.words, asker.data = script.literals;
-    const auto write = [&](const char* name, const SContainerSpec& spec) {
-        const std::vector<U08> bytes = fixtures::GameFile(spec);
-        std::ofstream(folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    };
-    write("ask.qgs", lb::GameSpec(fixtures::Lucid(60), game));
-    write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF000000 | SkyColour));
-    std::vector<SChunkSpec> objectLayer;
-    for (int i = 0; i < objects; ++i)
-        objectLayer.push_back(lb::Chunk(8, lb::ObjectPayload(asker)));
-    std::vector<SChunkSpec> backLayers{lb::Chunk(10, lb::BackgroundPayload(sky))};
-    for (int i = 0; i < grids; ++i)
-        backLayers.push_back(lb::Chunk(11, lb::GridPayload({})));
-    write("level.qlv", lb::LevelSpec(3, game.startLevel,
-                                     {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload({}))},
-                                     {backLayers, objectLayer}));
+    programtest::WriteScriptGame(folder, source, iconColour, objects, grids);
 }
 
 std::pair<int, int> ProgramInput::WaitForRun(std::uint32_t colour, bool shown) const
@@ -961,40 +933,23 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
 {
     constexpr std::uint32_t Icon = 0xC03070;
     const char* const endless = "(program_while (program_constant_value 1) (program_constant_value 0))";
-    const char* const outOfSteps = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
-    const std::string outOfTime = "Script: the scripts of one tick ran for more than 1000 ms ([Limits] "
-                                  "ScriptTickMilliseconds); the rest of them go on in the next tick.";
-    const std::string forever = "(program_while (program_constant_value 1) ";
-    struct Row
-    {
-        const char* name;
-        std::string source;
-        int objects;
-        std::string line;
+    std::vector<DemandingGame> rows = {
+        {"surfaces without end", "(program_while (program_constant_value 1) (surface_create 4096 4096))", 1,
+         {"surface_create(4096, 4096): refused: the surfaces alive would take more than the 1024 MiB of their budget "
+          "([Limits] SurfaceMemoryMiB)."}},
+        {"a tick of 500 endless loops", endless, 500, {OutOfTime}},
     };
-    const std::vector<Row> rows = {
-        {"surfaces without end", forever + "(surface_create 4096 4096))", 1,
-         "surface_create(4096, 4096): refused: the surfaces alive would take more than the 1024 MiB of their budget "
-         "([Limits] SurfaceMemoryMiB)."},
-        {"an endless loop", endless, 1, outOfSteps},
-        {"a tick of 500 endless loops", endless, 500, outOfTime},
-        {"saves without end", "(program_sequential (game_create_saves_file) " + forever + "(game_save)))", 1,
-         outOfTime},
-        {"saves to a slot without end",
-         "(program_sequential (game_create_saves_file) " + forever + "(game_save_to_slot 1)))", 1, outOfTime},
-        {"settings files without end",
-         "(program_sequential (config_open \"ask.cfg\") " + forever + "(config_save)))", 1, outOfTime},
-        {"level resets without end", forever + "(level_reset))", 1, outOfTime},
-        {"a large constant without end",
-         forever + "(program_add \"" + std::string(60000, 'x') + "\"))", 1, outOfTime},
-    };
-    for (const Row& row : rows) {
+    for (DemandingGame& game : LoopsWithoutEnd())
+        rows.push_back(std::move(game));
+    for (const DemandingGame& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove(folder / "QUILM.log");
         WriteScriptGame(row.source, Icon, row.objects);
         StartFocused();
         StartGameOf(Icon);
-        ASSERT_TRUE(WaitForLine(row.line)) << Log();
+        const std::string line = WaitForAnyLine(row.lines);
+        ASSERT_FALSE(line.empty()) << Log();
+        RecordProperty(std::string("budget met, ") + row.name, line);
         EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
         // The frame counter at the left of the window's bottom strip never stands still for 2 s.
         const auto counter = [&] {
@@ -1012,15 +967,14 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
             stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
         }
         EXPECT_LT(stillest, 2s) << "the frame counter stood still for " << stillest.count() << " s";
-        // The close box stops the game: the list comes back. The GUI reads the click at the
-        // start of a tick, so the tick under way (a second at most, and the long step under way)
-        // ends first.
+        // The close box stops the game: the list comes back within a second of the press.
         MoveOnScreen(640, 56);
         const auto clicked = std::chrono::steady_clock::now();
         Button(true), Button(false);
         ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
         const std::chrono::duration<double> back = std::chrono::steady_clock::now() - clicked;
-        EXPECT_LT(back, 4s) << "the list came back after " << back.count() << " s";
+        RecordProperty(std::string("list back, ") + row.name, std::to_string(back.count()));
+        EXPECT_LT(back, 1s) << "the list came back after " << back.count() << " s";
 
         StartGameOf(Icon);
         ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
@@ -1037,7 +991,7 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         // One line for the budget a game, however often and by however many objects it was met
         // (the game ran twice); the surfaces' until a creation succeeds again.
         std::size_t lines = 0;
-        for (std::size_t at = log.find(row.line); at != std::string::npos; at = log.find(row.line, at + 1))
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++lines;
         EXPECT_LE(lines, std::size_t(2)) << log;
     }
@@ -1045,6 +999,60 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
     const std::string settings = Settings();
     EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Limits\\]\\r?\\nSurfaceMemoryMiB *= *1024\\r?\\n"
                                                        "ScriptTickMilliseconds *= *1000\\r?\\n"))) << settings;
+}
+
+// A game that toggles the video mode at every tick, windowed and full screen in turn, and moves
+// its figure 4 pixels a run. Each mode set blanks the page for a while and starts the frame
+// counter again, so the screen, looked at as often as it can be read, shows the frames: it never
+// stands still for 2 s. The main window, which fills the screen from the first full screen on, is
+// drawn again on the new pages (its caption shows). A SIGTERM ends the main loop within a second
+// and the program in order.
+TEST_F(ProgramInput, AVideoModeToggledAtEveryTickHoldsNeitherTheFramesNorTheSignal)
+{
+    constexpr std::uint32_t Icon = 0x3070C0;
+    programtest::WriteScriptGame(
+        folder,
+        "(program_repeat 0 (program_sequential"
+        " (program_set_variable_flo 1 (program_modulus_flo (program_add_flo (program_get_variable_flo 1) 4.0) 200.0))"
+        " (object_set_position (object_get_id) (program_get_variable_flo 1) 40.0)"
+        " (video_set_mode 1) (program_wait 2) (video_set_mode 0)))",
+        Icon, 1, 0, true);
+    StartFocused();
+    StartGameOf(Icon);
+    ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
+    std::vector<std::uint32_t> shown = Shown();
+    auto changed = std::chrono::steady_clock::now();
+    std::chrono::duration<double> stillest{0};
+    // The caption's middle, right of the title.
+    const auto captionShows = [&](const std::vector<std::uint32_t>& screen) {
+        for (int x = sw / 2; x < sw / 2 + 100; ++x)
+            if ((screen[std::size_t(8) * std::size_t(sw) + std::size_t(x)] & 0xFFFFFF) == 0)
+                return false;
+        return true;
+    };
+    bool captioned = false;
+    for (auto until = changed + 8s; std::chrono::steady_clock::now() < until;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::vector<std::uint32_t> next = Shown(); next != shown) {
+            shown = std::move(next);
+            changed = now;
+            if (!captioned && captionShows(shown)) {
+                captioned = true;
+                Keep(shown, sw, sh, "held-video-toggle.png");
+            }
+        }
+        stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
+    }
+    RecordProperty("longest still", std::to_string(stillest.count()));
+    EXPECT_LT(stillest, 2s) << "the screen stood still for " << stillest.count() << " s\n" << Log();
+    EXPECT_TRUE(captioned) << "the main window was not drawn on the new pages";
+
+    const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << Log();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Log();
+    EXPECT_LT(acted, 1s) << acted.count() << " s";
+    EXPECT_TRUE(Log().ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n")) << Log();
 }
 
 // Games that hold the program without taking memory: a level of 100,000 layers, one at the bound

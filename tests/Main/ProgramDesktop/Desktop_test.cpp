@@ -9,6 +9,7 @@
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
 #include "Main/Engine/Input/CInput.h"
+#include "Main/Program/ScriptGame.h"
 #include "Platform/PlatRawInput.h"
 #include "Support/PrivateXServer.h"
 #include "Support/ScreenCapture.h"
@@ -161,26 +162,44 @@ protected:
         return Viewable([&](Window window) { return NameOf(window) == name; });
     }
 
-    bool ShowsIcon(std::uint32_t pixel) const
+    // The list's image box may blend an icon's colour one step darker.
+    static bool ShowsIcon(std::uint32_t pixel, std::uint32_t icon = DemoIcon)
     {
         for (int shift = 0; shift < 24; shift += 8) {
-            const int want = int(DemoIcon >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
+            const int want = int(icon >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
             if (got > want || got < want - 1)
                 return false;
         }
         return true;
     }
-    // Waits until the games list shows the demo's row (or no longer does); its icon's place.
-    std::pair<int, int> WaitForList(bool shown = true, std::chrono::milliseconds limit = 20s) const
+    // Waits until the games list shows the game's row (or no longer does); its icon's place.
+    std::pair<int, int> WaitForList(bool shown = true, std::chrono::milliseconds limit = 20s,
+                                    std::uint32_t icon = DemoIcon) const
     {
         std::pair<int, int> at{-1, -1};
         Waited(
             [&] {
-                at = FindPixelRun(Shown(), sw, [this](std::uint32_t p) { return ShowsIcon(p); });
+                at = FindPixelRun(Shown(), sw, [icon](std::uint32_t p) { return ShowsIcon(p, icon); });
                 return (at.first >= 0) == shown;
             },
             limit);
         return at;
+    }
+    // A double-click on the row of the icon, its events two frames apart; again while the game
+    // does not show. Whether it started.
+    bool StartGameAt(std::pair<int, int> icon, std::uint32_t colour = DemoIcon) const
+    {
+        Move(icon.first + 32, icon.second + 32);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (const bool down : {true, false, true, false}) {
+                XTestFakeButtonEvent(display, 1, down, CurrentTime);
+                XSync(display, False);
+                Drawn();
+            }
+            if (WaitForList(false, 3s, colour).first < 0)
+                return true;
+        }
+        return false;
     }
 
     // Starts the program as a person does and waits for the games list, its window focused.
@@ -390,18 +409,7 @@ TEST_P(Desktop, DuringAGameTheCloseBoxBringsTheListBackAndASecondClickEnds)
     Launch();
     const std::pair<int, int> icon = WaitForList();
     ASSERT_GE(icon.first, 0);
-    // A double-click on the row, its events two frames apart; again while the game does not show.
-    Move(icon.first + 32, icon.second + 32);
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        for (const bool down : {true, false, true, false}) {
-            XTestFakeButtonEvent(display, 1, down, CurrentTime);
-            XSync(display, False);
-            Drawn();
-        }
-        started = WaitForList(false, 3s).first < 0;
-    }
-    ASSERT_TRUE(started) << Log();
+    ASSERT_TRUE(StartGameAt(icon)) << Log();
     Keep("game");
     Click(CloseX, CloseY);
     ASSERT_GE(WaitForList().first, 0) << "the list did not come back\n" << Log();
@@ -409,6 +417,58 @@ TEST_P(Desktop, DuringAGameTheCloseBoxBringsTheListBackAndASecondClickEnds)
     ClickToClose(CloseX, CloseY);
     ExpectAnOrderlyEndWithin(3s);
 }
+
+// Games whose scripts hold each tick as long as the guard lets them (a loop without end, loops of
+// steps that each take long): a click on the main window's close box brings the games list back
+// within a second of the press, and a second click ends the program; as a person runs it and with
+// the stand-in desktop alike.
+class DemandingDesktop : public Desktop
+{
+protected:
+    static constexpr std::uint32_t AskIcon = 0xC03070;
+
+    void CloseEachLoop(bool headless)
+    {
+        for (const DemandingGame& row : LoopsWithoutEnd()) {
+            SCOPED_TRACE(row.name);
+            fs::remove(folder / "QUILM.log");
+            WriteScriptGame(folder, row.source, AskIcon, row.objects, 0, true);
+            if (headless)
+                Start();
+            else
+                StartAsAPerson();
+            Window window = 0;
+            ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
+            const std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
+            ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
+            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+            XSync(display, False);
+            if (!StartGameAt(icon, AskIcon))
+                Keep("demanding-not-started");
+            ASSERT_TRUE(WaitForList(false, 0ms, AskIcon).first < 0) << "the game did not start\n" << Log();
+            ASSERT_FALSE(WaitForAnyLine(row.lines).empty()) << Log();
+            Move(CloseX, CloseY);
+            const auto pressed = std::chrono::steady_clock::now();
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XSync(display, False);
+            Drawn();
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XSync(display, False);
+            ASSERT_GE(WaitForList(true, 20s, AskIcon).first, 0) << "the list did not come back\n" << Log();
+            const std::chrono::duration<double> back = std::chrono::steady_clock::now() - pressed;
+            RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name, std::to_string(back.count()));
+            EXPECT_LT(back, 1s) << "the list came back " << back.count() << " s after the press";
+            EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "the close box during the game ended the program";
+            ClickToClose(CloseX, CloseY);
+            ExpectAnOrderlyEndWithin(3s);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+};
+
+TEST_P(DemandingDesktop, TheCloseBoxStopsALoopWithinASecondAsAPersonRunsIt) { CloseEachLoop(false); }
+TEST_P(DemandingDesktop, TheCloseBoxStopsALoopWithinASecondWithTheStandInDesktop) { CloseEachLoop(true); }
 
 // A program folder of root's that the program's user cannot write: it starts and shows its list;
 // a SIGTERM ends it in order within 2 s, the close box within 3 s, with no box on the screen, and
@@ -543,11 +603,7 @@ protected:
     void WriteGame()
     {
         namespace lb = levelbuilder;
-        const auto write = [&](const char* name, const SContainerSpec& spec) {
-            const std::vector<U08> bytes = fixtures::GameFile(spec);
-            std::ofstream(folder / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        };
+        const auto write = [&](const char* name, const SContainerSpec& spec) { WriteGameFile(folder, name, spec); };
         lb::Game game;
         game.hasIcon = true, game.iconColour = 0xFF000000 | CoderIcon, game.name = "Coder";
         game.startLevel = fixtures::Lucid(72);
@@ -566,15 +622,7 @@ protected:
                                          {{lb::Chunk(10, lb::BackgroundPayload(sky))},
                                           {lb::Chunk(8, lb::ObjectPayload(object))}}));
     }
-    bool IsCoderIcon(std::uint32_t pixel) const
-    {
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int want = int(CoderIcon >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
-            if (got > want || got < want - 1)
-                return false;
-        }
-        return true;
-    }
+    bool IsCoderIcon(std::uint32_t pixel) const { return ShowsIcon(pixel, CoderIcon); }
     // The question: a window of the program's title that is not its main window.
     Window Question() const
     {
@@ -639,6 +687,8 @@ TEST_P(ConsentDesktop, NoClickedRefusesTheGamesCodeAndIsKept)
     EXPECT_NE(Log().find("which the user did not allow to run"), std::string::npos) << Log();
 }
 
+// The GUI's own close box: no manager takes part.
+INSTANTIATE_TEST_SUITE_P(Desktop, DemandingDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ConsentDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ErrorBoxDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);

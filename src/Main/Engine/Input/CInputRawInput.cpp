@@ -4,6 +4,7 @@
 
 #include "Platform/PlatRawInput.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace CInput
@@ -41,6 +42,43 @@ BIT ReadRawInput_(U08* buffer, S64 record, U32& size)
         return false;
     size = got;
     return true;
+}
+
+BIT LeftClickUnderWayIn(S32 left, S32 top, S32 right, S32 bottom)
+{
+    namespace Raw = PlatRawInput;
+    Local::State& s = S();
+    if (!s.initialised || s.players.empty())
+        return false;
+    const auto inside = [&](S32 x, S32 y) { return x >= left && x < right && y >= top && y < bottom; };
+    Raw::Pump();
+    S32 x = 0, y = 0;
+    Raw::CursorPos(x, y);
+    // Records are judged with the cursor as of the pump, as parsing them does.
+    const BIT cursorIn = inside(x, y);
+    const CInputPlayer& first = *s.players[0];
+    S32 px = -1, py = -1;
+    first.GetPosition(&px, &py);
+    BIT armed = first.Key(::Key::LeftClick) != 0 && inside(px, py);
+    BIT clicked = false;
+    Raw::VisitWaiting([&](const U08* record, U32 size) {
+        Raw::RecordHeader header;
+        if (size < sizeof(Raw::MouseRecord))
+            return;
+        std::memcpy(&header, record, sizeof header);
+        if (header.type != Raw::TypeMouse)
+            return;
+        U16 flags = 0;
+        std::memcpy(&flags, record + offsetof(Raw::MouseRecord, mouse) + offsetof(Raw::MouseBody, buttonFlags),
+                    sizeof flags);
+        if (flags & Raw::MouseLeftDown)
+            armed = cursorIn;
+        if (flags & Raw::MouseLeftUp) {
+            clicked |= armed && cursorIn;
+            armed = false;
+        }
+    });
+    return clicked || (armed && cursorIn);
 }
 
 CInputDevice* AdoptRememberedDevice_(const std::string& name, U32 handle)
