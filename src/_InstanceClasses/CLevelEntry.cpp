@@ -357,9 +357,7 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
         const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
         const char* base = reinterpret_cast<const char*>(&object);
         __builtin_prefetch(base);
-        __builtin_prefetch(base + 64);
         object.PrefetchSortKey(0);
-        object.PrefetchSortKey(1);
         object.PrefetchEvents();
     };
     for (std::size_t j = 0; j < std::min(n, Ahead); ++j)
