@@ -378,6 +378,17 @@ private:
     // that ticks the level) uses its own.
     CollisionStage collisionStage_;
     BIT collisionStageBusy_ = false;
+    // What pass 1 saw of each entry of activeById: the layer, its id and quiet word. A note holds
+    // while the entry is the same layer and no object was made, copied, freed or given another id
+    // or engine since (BLevelObject::IdOrEngineChanges).
+    struct SeenObject_
+    {
+        const ILevelLayer* layer;
+        U32 id;
+        U32 quiet;
+    };
+    std::vector<SeenObject_> seen_;
+    U64 seenChanges_ = 0;
     // The activation step's sort keys of the x, y and id lists, taken in its walks, and the
     // layers it put to sleep after their keys were taken; kept to spare the allocations.
     std::array<std::vector<U64>, 3> positionKeys_;

@@ -329,6 +329,15 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
+    // Counts the objects made and freed, and every id or engine given to one (copies included):
+    // while the count stands, what a walk noted of an object's id and quiet word still holds.
+    static U64 IdOrEngineChanges() { return idOrEngineChanges_; }
+    void SetOrderKey(S32 key) override
+    {
+        ILevelLayer::SetOrderKey(key);
+        ++idOrEngineChanges_;
+    }
+
     // The lines the passes and the drawing read past the first: the script runner, the held
     // cells, the animation with the slot mask and the texts, the path state, and the fixed slots
     // unless every engine leaves every message of the walks without effect.
@@ -396,6 +405,7 @@ private:
         return *coldValues_;
     }
     static const CollisionSegment NoSegment_;
+    static inline U64 idOrEngineChanges_ = 0;
 
     // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).
     static constexpr U32 XCell = 0, YCell = 1, PrevXCell = 2, PrevYCell = 3, AnimTimeCell = 4, AnimSpeedCell = 5,
