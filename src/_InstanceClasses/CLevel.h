@@ -159,7 +159,7 @@ public:
     // Once per tick: wakes the objects whose startup position lies in the activation region and
     // puts to sleep those outside the deactivation region, by groups; parks and resets the ones
     // that fell asleep; clears the per-tick event words and the level's event bits.
-    void UpdateActivation();
+    void UpdateActivation() { UpdateActivation_(false); }
 
     // One logic tick: the state drawing interpolates from is saved, the activation step runs, the
     // camera eases towards its target, and three passes visit the awake objects and the other
@@ -167,7 +167,8 @@ public:
     // are counted. Only on an entered level.
     void Update();
     // The first step of Update: the camera and every visited layer keep their current position
-    // as the previous one.
+    // as the previous one. (Update itself saves the awake objects' positions in the activation
+    // step's first walk.)
     void BeginTick();
     // Starts a fade over the given number of ticks; each call turns the direction round.
     void Fade(U64 ticks);
@@ -424,7 +425,12 @@ private:
     BIT OrderStillKept_() const;
     // The step's first walk with the kept order: each entry's record, the sleeping by position,
     // and the event words of those that stay awake whatever the groups do.
-    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd);
+    // With savePositions, each entry's position is saved first (SavePrevious).
+    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
+    // The activation step; with savePositions, the awake objects' positions are saved at its
+    // first walk over them (saving reads and writes nothing else, and nothing before that walk
+    // reads a previous position).
+    void UpdateActivation_(BIT savePositions);
     // Keeps the order the step leaves: with fromKept, from the kept order the step started with
     // (startCount entries, the woken after them) and the sorts' moves; else, when the lists hold
     // objects only and the sorts' moves are known, from the lists themselves.

@@ -327,14 +327,6 @@ void BLevelObject::RestoreStartState(S32)
     changed_ = true;
 }
 
-void BLevelObject::SavePrevious()
-{
-    flos_[PrevXCell] = flos_[XCell];
-    flos_[PrevYCell] = flos_[YCell];
-    flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
-    flos_[PrevAnimSpeedCell] = flos_[AnimSpeedCell];
-}
-
 BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::vector<SegmentCrossing>& out)
 {
     if (UsedSegments() == 0)

@@ -285,7 +285,14 @@ public:
     // its first node where the object stands.
     void OnLevelEnter() override;
     void OnLevelClose() override;
-    void SavePrevious() override;
+    // Inline: the activation step saves every awake object's position.
+    void SavePrevious() override
+    {
+        flos_[PrevXCell] = flos_[XCell];
+        flos_[PrevYCell] = flos_[YCell];
+        flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
+        flos_[PrevAnimSpeedCell] = flos_[AnimSpeedCell];
+    }
     // Pass 1: message 7, one step of the script, the path or orbit movement, the animation clock.
     // The camera is not used.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;

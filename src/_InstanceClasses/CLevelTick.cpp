@@ -151,8 +151,13 @@ void BLevel::UpdateCameraTarget_()
 
 void BLevel::Update()
 {
-    BeginTick();
-    UpdateActivation();
+    // BeginTick, with the awake objects' positions saved in the activation step's first walk.
+    previousCameraX = cameraX;
+    previousCameraY = cameraY;
+    for (std::size_t j = 0; j < otherLayers.size(); ++j)
+        if (ILevelLayer* layer = otherLayers[j].Get())
+            layer->SavePrevious();
+    UpdateActivation_(true);
     UpdateCameraTarget_();
     // A smoothing of 0 would divide by zero: the camera stays where it is.
     if (cameraSmoothing != 0.0) {

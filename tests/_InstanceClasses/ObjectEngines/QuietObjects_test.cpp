@@ -189,7 +189,8 @@ protected:
     }
 
     // What the plug-in was sent, blocks by object and slot, and what the tick left: the current
-    // object, and every object's place, speed and quiet walks' effect on the values.
+    // object, and every object's place, previous place and clock, speed and quiet walks' effect
+    // on the values.
     void Take(const char* step)
     {
         ASSERT_LT(pluginLog.count, PluginLog::Capacity);
@@ -211,7 +212,10 @@ protected:
                         (current ? std::to_string(current->GetOrderKey()) : "none"));
         for (const Sx<BLevelObject>& o : running->objects)
             trace.push_back(std::to_string(o->GetX()) + "," + std::to_string(o->GetY()) + "," +
-                            std::to_string(o->GetFlo(85)) + "," + std::to_string(o->GetFlo(86)));
+                            std::to_string(o->GetFlo(85)) + "," + std::to_string(o->GetFlo(86)) + "," +
+                            std::to_string(o->GetFlo(BLevelObject::PrevXIndex)) + "," +
+                            std::to_string(o->GetFlo(BLevelObject::PrevYIndex)) + "," +
+                            std::to_string(o->GetFlo(BLevelObject::PrevAnimTimeIndex)));
     }
 
     std::vector<std::string> Tick(Twin& twin, BIT isOld, U64 seed)
