@@ -389,7 +389,10 @@ private:
         U32 quiet;
     };
     std::vector<SeenObject_> seen_;
+    // The entries pass 1 found to be level objects (null for the other layers).
+    std::vector<const ILevelLayer*> seenObjects_;
     U64 seenChanges_ = 0;
+    void Note_(std::size_t i, ILevelLayer& layer);
     // The activation step's sort keys of the x, y and id lists, taken in its walks, and the
     // layers it put to sleep after their keys were taken; kept to spare the allocations.
     std::array<std::vector<U64>, 3> positionKeys_;

@@ -360,7 +360,7 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
         object.PrefetchSortKey(0);
         object.PrefetchEvents();
         if (savePositions)
-            object.PrefetchPrevious();
+            object.BLevelObject::PrefetchPrevious();
     };
     for (std::size_t j = 0; j < std::min(n, Ahead); ++j)
         hint(j);

@@ -51,6 +51,7 @@ BLevelObject::BLevelObject()
     // Init wrote the base defaults through the overrides; the banks start clear all the same.
     flos_.fill(0.0);
     ints_.fill(0);
+    pathIndex_ = 0;
 }
 
 BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID spriteId, INT x, INT y)
@@ -59,6 +60,7 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
     KeepQuietMessages_();
     flos_.fill(0.0);
     ints_.fill(0);
+    pathIndex_ = 0;
     sprite_ = CGameDataMaster::Get<DSprite>(spriteId);
     if (Live(sprite_)) {
         if (const Sx<CFileInfo> info = CFileInfoManager::GetInfo(sprite_->GetId()))
@@ -77,7 +79,7 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
     animationNumber_ = 0;
     ints_[DrawParam1Cell] = 2;
     ints_[DrawColourCell] = 0xFFFFFFFF;
-    ints_[PathIndexCell] = -1;
+    pathIndex_ = -1;
     SetPropertyWord(EnabledBit | VisibleBit | PhysicsBit | (U64(9) << 23));
     flos_[AnimSpeedCell] = 1.0;
     flos_[PrevAnimSpeedCell] = 1.0;
@@ -104,6 +106,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     dirtPile_ = other.dirtPile_;
     flos_ = other.flos_;
     ints_ = other.ints_;
+    pathIndex_ = other.pathIndex_;
     // Cells once made keep their place, as the segment slots do.
     if (other.coldValues_)
         ColdValues_() = *other.coldValues_;
@@ -359,7 +362,7 @@ const BLevelPath* BLevelObject::FollowedPath_() const
     const BLevel* level = GetOwnerLevel();
     if (level == nullptr || level->GetPathCount() == 0)
         return nullptr;
-    const S64 index = ints_[PathIndexCell];
+    const S64 index = pathIndex_;
     if (index < 0 || U64(index) >= level->GetPathCount())
         return nullptr;
     return level->GetPath(U32(index));

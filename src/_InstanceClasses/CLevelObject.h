@@ -96,7 +96,7 @@ public:
     // (until then they read 0), and then stay where they are.
     static constexpr std::array<U32, 8> HeldFlos = {XIndex,         YIndex,         PrevXIndex,        PrevYIndex,
                                                     AnimTimeIndex, AnimSpeedIndex, PrevAnimTimeIndex, PrevAnimSpeedIndex};
-    static constexpr std::array<U32, 4> HeldInts = {DrawParam1Index, DrawColourIndex, PathIndexIndex, PropertyIndex};
+    static constexpr std::array<U32, 4> HeldInts = {DrawParam1Index, DrawColourIndex, PropertyIndex, PathIndexIndex};
     static constexpr std::array<U08, ValueCount> FloPlaces = ObjectBanks::PlacesOf(HeldFlos);
     static constexpr std::array<U08, ValueCount> IntPlaces = ObjectBanks::PlacesOf(HeldInts);
 
@@ -106,14 +106,14 @@ public:
         if (i >= ValueCount)
             return 0;
         const U32 k = IntPlaces[i];
-        return k != ObjectBanks::ColdCell ? ints_[k] : coldValues_ ? coldValues_->ints[i] : 0;
+        return k != ObjectBanks::ColdCell ? HeldInt_(k) : coldValues_ ? coldValues_->ints[i] : 0;
     }
     void SetInt(S64 value, U32 i)
     {
         if (i >= ValueCount)
             return;
         if (const U32 k = IntPlaces[i]; k != ObjectBanks::ColdCell)
-            ints_[k] = value;
+            HeldInt_(k) = value;
         else if (coldValues_ || value != 0)
             ColdValues_().ints[i] = value;
     }
@@ -140,7 +140,7 @@ public:
         if (i >= ValueCount)
             return nullptr;
         const U32 k = IntPlaces[i];
-        return k != ObjectBanks::ColdCell ? &ints_[k] : &ColdValues_().ints[i];
+        return k != ObjectBanks::ColdCell ? &HeldInt_(k) : &ColdValues_().ints[i];
     }
     F64* FloCell(U32 i)
     {
@@ -321,8 +321,8 @@ public:
     BIT HasPalette() const override;
     BITMAP* RenderPreview(BITMAP* target) override;
     LayerRect GetBounds() const override;
-    S64 GetTag() const override { return ints_[PathIndexCell]; }
-    void SetTag(S64 tag) override { ints_[PathIndexCell] = tag; }
+    S64 GetTag() const override { return pathIndex_; }
+    void SetTag(S64 tag) override { pathIndex_ = tag; }
     void SaveStartState() override;
     void RestoreStartState(S32 unused) override;
     void OnLevelExit() override {}
@@ -417,7 +417,9 @@ private:
     // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).
     static constexpr U32 XCell = 0, YCell = 1, PrevXCell = 2, PrevYCell = 3, AnimTimeCell = 4, AnimSpeedCell = 5,
                          PrevAnimTimeCell = 6, PrevAnimSpeedCell = 7;
-    static constexpr U32 DrawParam1Cell = 0, DrawColourCell = 1, PathIndexCell = 2, PropertyCell = 3;
+    static constexpr U32 DrawParam1Cell = 0, DrawColourCell = 1, PropertyCell = 2, PathIndexCell = 3;
+    S64& HeldInt_(U32 k) { return k == PathIndexCell ? pathIndex_ : ints_[k]; }
+    const S64& HeldInt_(U32 k) const { return k == PathIndexCell ? pathIndex_ : ints_[k]; }
 
     // The fields the tick's walks and the drawing read come first, line by line (the object is
     // aligned to a line): each walk reads only the lines of its fields. In the base's last line,
@@ -428,9 +430,8 @@ private:
     U32 engineSlots_ = 0;
     // The position and the animation clock: every walk.
     alignas(64) std::array<F64, 8> flos_{};
-    // The drawing words, the path index and the flag word, with the event words the activation
-    // step clears.
-    alignas(64) std::array<S64, 4> ints_{};
+    // The drawing words and the flag word, with the event words the activation step clears.
+    alignas(64) std::array<S64, 3> ints_{};
     std::array<U32, EventCount> events_{};
     // The collision stage's and the drawing's.
     alignas(64) Sx<DAnimation> animation_;
@@ -438,9 +439,12 @@ private:
     U32 segmentCount_ = 0;
     std::vector<ObjectMessage> messages_;
 
+    // The path index (a cell of the bank) with the path and orbit state that level entry and
+    // pass 1 drive.
+    alignas(64) S64 pathIndex_ = 0;
+
 public:
-    // The path and orbit state that level entry and pass 1 drive.
-    alignas(64) U32 pathNode = 0;
+    U32 pathNode = 0;
     U32 pathPassedNode = 0;
     S32 orbitTarget = -1;
     F64 pathOriginX = 0.0, pathOriginY = 0.0;

@@ -39,6 +39,7 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
     constexpr BIT ReadsNotes = Hold && Quiet != 0 && Quiet != EnginePass1 && !VisitQuiet;
     if (Notes) {
         seen_.resize(activeById.size());
+        seenObjects_.assign(activeById.size(), nullptr);
         seenChanges_ = BLevelObject::IdOrEngineChanges();
     }
     BIT useNotes = ReadsNotes && seenChanges_ == BLevelObject::IdOrEngineChanges();
@@ -96,7 +97,7 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                     activeById[i + 2].PrefetchCount();
             if (ILevelLayer* layer = activeById[i].Get(); layer && quiet(*layer)) {
                 if (Notes && i < seen_.size())
-                    seen_[i] = {layer, IdKey(*layer), layer->GetQuietMessages()};
+                    Note_(i, *layer);
                 ++i;
                 if (VisitQuiet)
                     visit(*layer);
@@ -112,8 +113,8 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 activeById[i + 2].PrefetchCount();
         }
         if (Notes && !takeOther && i < seen_.size())
-            if (const ILevelLayer* layer = activeById[i].Get())
-                seen_[i] = {layer, IdKey(*layer), layer->GetQuietMessages()};
+            if (ILevelLayer* layer = activeById[i].Get())
+                Note_(i, *layer);
         makePendingCurrent();
         // Held for the visit, which may take the entry out of its list.
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
@@ -121,6 +122,13 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             visit(*layer);
         useNotes = ReadsNotes && seenChanges_ == BLevelObject::IdOrEngineChanges();
     }
+}
+
+void BLevel::Note_(std::size_t i, ILevelLayer& layer)
+{
+    seen_[i] = {&layer, IdKey(layer), layer.GetQuietMessages()};
+    if (layer.AsLevelObject())
+        seenObjects_[i] = &layer;
 }
 
 void BLevel::BeginTick()
@@ -244,7 +252,9 @@ void BLevel::WithCollisionStage_(Use&& use)
 
 void BLevel::RunCollisionStage()
 {
-    WithCollisionStage_([this](CollisionStage& stage) { stage.Run(activeById); });
+    // The notes of pass 1 tell which entries are objects while no object was freed since.
+    const BIT noted = seenChanges_ == BLevelObject::IdOrEngineChanges();
+    WithCollisionStage_([&](CollisionStage& stage) { stage.Run(activeById, noted ? &seenObjects_ : nullptr); });
 }
 
 void BLevel::TestObjectCollisions(Sx<BLevelObject> object)
