@@ -361,6 +361,27 @@ public:
         }
     }
 
+    // Pass 1 reads the script runner, the position and clock and the path state; the drawing the
+    // position and clock, the drawing words and the animation with the texts; the other passes
+    // only the fan-out's slots. Each also reads the fixed slots when an engine acts on it.
+    void PrefetchFor(U32 message) const override
+    {
+        if (message == EnginePass1) {
+            __builtin_prefetch(&scriptRunner_);
+            __builtin_prefetch(&flos_);
+            __builtin_prefetch(&pathIndex_);
+        } else if (message == EngineDraw) {
+            __builtin_prefetch(&flos_);
+            __builtin_prefetch(&ints_);
+            __builtin_prefetch(&animation_);
+        }
+        if ((quietMessages_ >> message & 1) == 0) {
+            __builtin_prefetch(&engineSlots_);
+            __builtin_prefetch(&engines_);
+            __builtin_prefetch(reinterpret_cast<const char*>(&engines_ + 1) - 1);
+        }
+    }
+
     // The line of the clock and the position, which SavePrevious writes.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
 

@@ -78,7 +78,7 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             if (noted(i + Far) && !notedQuiet(i + Far))
                 __builtin_prefetch(activeById[i + Far].Get());
             if (noted(i + Near) && !notedQuiet(i + Near)) {
-                activeById[i + Near]->Prefetch();
+                activeById[i + Near]->PrefetchFor(Quiet);
                 activeById[i + Near].PrefetchCount();
             }
             if (notedQuiet(i)) {
@@ -90,7 +90,7 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             // they are visited only their first line is read.
             PrefetchFarAhead(activeById, i, [&](const ILevelLayer& layer) {
                 if (VisitQuiet || !quiet(layer))
-                    layer.Prefetch();
+                    layer.PrefetchFor(Quiet);
             });
             if (i + 2 < activeById.size())
                 if (const ILevelLayer* ahead = activeById[i + 2].Get(); ahead && !quiet(*ahead))

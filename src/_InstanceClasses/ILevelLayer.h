@@ -189,6 +189,13 @@ public:
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
     // It changes nothing; the base hints nothing.
     virtual void Prefetch() const {}
+    // The same for a walk that sends engine message `message` (pass 1, 2 or 3, or the drawing):
+    // what that walk reads. By default all Prefetch hints.
+    virtual void PrefetchFor(U32 message) const
+    {
+        (void)message;
+        Prefetch();
+    }
     // The same for the walk that saves the previous position (SavePrevious): only what it reads
     // and writes.
     virtual void PrefetchPrevious() const {}
