@@ -159,7 +159,7 @@ public:
     // Once per tick: wakes the objects whose startup position lies in the activation region and
     // puts to sleep those outside the deactivation region, by groups; parks and resets the ones
     // that fell asleep; clears the per-tick event words and the level's event bits.
-    void UpdateActivation();
+    void UpdateActivation() { UpdateActivation_(false); }
 
     // One logic tick: the state drawing interpolates from is saved, the activation step runs, the
     // camera eases towards its target, and three passes visit the awake objects and the other
@@ -167,7 +167,8 @@ public:
     // are counted. Only on an entered level.
     void Update();
     // The first step of Update: the camera and every visited layer keep their current position
-    // as the previous one.
+    // as the previous one. (Update itself saves the awake objects' positions in the activation
+    // step's first walk.)
     void BeginTick();
     // Starts a fade over the given number of ticks; each call turns the direction round.
     void Fade(U64 ticks);
@@ -378,6 +379,20 @@ private:
     // that ticks the level) uses its own.
     CollisionStage collisionStage_;
     BIT collisionStageBusy_ = false;
+    // What pass 1 saw of each entry of activeById: the layer, its id and quiet word. A note holds
+    // while the entry is the same layer and no object was made, copied, freed or given another id
+    // or engine since (BLevelObject::IdOrEngineChanges).
+    struct SeenObject_
+    {
+        const ILevelLayer* layer;
+        U32 id;
+        U32 quiet;
+    };
+    std::vector<SeenObject_> seen_;
+    // The entries pass 1 found to be level objects (null for the other layers).
+    std::vector<const ILevelLayer*> seenObjects_;
+    U64 seenChanges_ = 0;
+    void Note_(std::size_t i, ILevelLayer& layer);
     // The activation step's sort keys of the x, y and id lists, taken in its walks, and the
     // layers it put to sleep after their keys were taken; kept to spare the allocations.
     std::array<std::vector<U64>, 3> positionKeys_;
@@ -413,7 +428,12 @@ private:
     BIT OrderStillKept_() const;
     // The step's first walk with the kept order: each entry's record, the sleeping by position,
     // and the event words of those that stay awake whatever the groups do.
-    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd);
+    // With savePositions, each entry's position is saved first (SavePrevious).
+    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
+    // The activation step; with savePositions, the awake objects' positions are saved at its
+    // first walk over them (saving reads and writes nothing else, and nothing before that walk
+    // reads a previous position).
+    void UpdateActivation_(BIT savePositions);
     // Keeps the order the step leaves: with fromKept, from the kept order the step started with
     // (startCount entries, the woken after them) and the sorts' moves; else, when the lists hold
     // objects only and the sorts' moves are known, from the lists themselves.

@@ -332,7 +332,7 @@ BIT BLevel::OrderStillKept_() const
     return true;
 }
 
-void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
+void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions)
 {
     const std::size_t n = activeById.size();
     if (!placeOfIdKnown_) {
@@ -353,14 +353,14 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
     // Each visit is short and reads a few lines of an object far from the last: the hints go
     // far ahead, and need no read of the object to be placed.
     constexpr std::size_t Ahead = 24;
-    const auto hint = [this](std::size_t j) {
+    const auto hint = [this, savePositions](std::size_t j) {
         const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
         const char* base = reinterpret_cast<const char*>(&object);
         __builtin_prefetch(base);
-        __builtin_prefetch(base + 64);
         object.PrefetchSortKey(0);
-        object.PrefetchSortKey(1);
         object.PrefetchEvents();
+        if (savePositions)
+            object.BLevelObject::PrefetchPrevious();
     };
     for (std::size_t j = 0; j < std::min(n, Ahead); ++j)
         hint(j);
@@ -369,6 +369,8 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd)
             hint(j + Ahead);
         // The kept order holds objects only.
         BLevelObject& object = static_cast<BLevelObject&>(*activeById[j]);
+        if (savePositions)
+            object.BLevelObject::SavePrevious();
         const U64 word = object.GetPropertyWord();
         ActivationEntry_& e = activationEntries_[j];
         e.key = {object.BLevelObject::GetSortKeyBytes(0), object.BLevelObject::GetSortKeyBytes(1),
@@ -477,7 +479,7 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
     orderKept_ = true;
 }
 
-void BLevel::UpdateActivation()
+void BLevel::UpdateActivation_(BIT savePositions)
 {
     const auto region = [&](const std::array<S32, 4>& margin) {
         return Region{cameraX + margin[0], cameraY + margin[1], cameraX + screenWidth + margin[2],
@@ -549,7 +551,7 @@ void BLevel::UpdateActivation()
     const std::size_t startCount = activeById.size();
     if (fromKept) {
         ++keptOrderSteps;
-        TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd);
+        TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
         for (U32 k = 0; k < 2; ++k) {
             const std::vector<U32>& place = keptPlace_[k];
             std::vector<U64>& keys = positionKeys_[k];
@@ -560,6 +562,10 @@ void BLevel::UpdateActivation()
             }
         }
     } else {
+        if (savePositions)
+            for (std::size_t i = 0; i < activeById.size(); ++i)
+                if (ILevelLayer* layer = activeById[i].Get())
+                    layer->SavePrevious();
         sleepOutside(activeByX, xFirst, xEnd, 0, positionKeys_[0]);
         sleepOutside(activeByY, yFirst, yEnd, 1, positionKeys_[1]);
     }

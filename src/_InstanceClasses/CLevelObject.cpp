@@ -49,16 +49,18 @@ BLevelObject::BLevelObject()
     SetName("Object");
     KeepQuietMessages_();
     // Init wrote the base defaults through the overrides; the banks start clear all the same.
-    floValues_.fill(0.0);
-    intValues_.fill(0);
+    flos_.fill(0.0);
+    ints_.fill(0);
+    pathIndex_ = 0;
 }
 
 BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID spriteId, INT x, INT y)
 {
     Init();
     KeepQuietMessages_();
-    floValues_.fill(0.0);
-    intValues_.fill(0);
+    flos_.fill(0.0);
+    ints_.fill(0);
+    pathIndex_ = 0;
     sprite_ = CGameDataMaster::Get<DSprite>(spriteId);
     if (Live(sprite_)) {
         if (const Sx<CFileInfo> info = CFileInfoManager::GetInfo(sprite_->GetId()))
@@ -75,14 +77,14 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
             animation_ = sprite_->GetAnimation(0);
     }
     animationNumber_ = 0;
-    intValues_[DrawParam1Index] = 2;
-    intValues_[DrawColourIndex] = 0xFFFFFFFF;
-    intValues_[PathIndexIndex] = -1;
+    ints_[DrawParam1Cell] = 2;
+    ints_[DrawColourCell] = 0xFFFFFFFF;
+    pathIndex_ = -1;
     SetPropertyWord(EnabledBit | VisibleBit | PhysicsBit | (U64(9) << 23));
-    floValues_[AnimSpeedIndex] = 1.0;
-    floValues_[PrevAnimSpeedIndex] = 1.0;
-    floValues_[XIndex] = floValues_[PrevXIndex] = F64(x);
-    floValues_[YIndex] = floValues_[PrevYIndex] = F64(y);
+    flos_[AnimSpeedCell] = 1.0;
+    flos_[PrevAnimSpeedCell] = 1.0;
+    flos_[XCell] = flos_[PrevXCell] = F64(x);
+    flos_[YCell] = flos_[PrevYCell] = F64(y);
     SetEngine_(0, CGameDataMaster::Get<BLevelObjectEngine>(engine1));
     SetEngine_(1, CGameDataMaster::Get<BLevelObjectEngine>(engine2));
     SetEngine_(2, CGameDataMaster::Get<BLevelObjectEngine>(engine3));
@@ -90,6 +92,7 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
 
 BLevelObject::~BLevelObject()
 {
+    ++idOrEngineChanges_;
     if (currentObject.Get() == this)
         currentObject.Release();
 }
@@ -99,10 +102,17 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     if (this == &other)
         return *this;
     ILevelLayer::operator=(other);
+    ++idOrEngineChanges_;
     dirtPile_ = other.dirtPile_;
-    floValues_ = other.floValues_;
-    intValues_ = other.intValues_;
-    startValues_ = other.startValues_ ? std::make_unique<StartBanks>(*other.startValues_) : nullptr;
+    flos_ = other.flos_;
+    ints_ = other.ints_;
+    pathIndex_ = other.pathIndex_;
+    // Cells once made keep their place, as the segment slots do.
+    if (other.coldValues_)
+        ColdValues_() = *other.coldValues_;
+    else if (coldValues_)
+        *coldValues_ = Banks{};
+    startValues_ = other.startValues_ ? std::make_unique<Banks>(*other.startValues_) : nullptr;
     text_ = other.text_;
     sprite_ = other.sprite_;
     animation_ = other.animation_;
@@ -163,6 +173,7 @@ void BLevelObject::SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine)
 
 void BLevelObject::KeepQuietMessages_()
 {
+    ++idOrEngineChanges_;
     // An engine that is gone counts as one that is not quiet; one bound later is asked again
     // only when a slot changes, so it counts as not quiet meanwhile.
     U32 quiet = BLevelObjectEngine::KeptMessages;
@@ -189,7 +200,7 @@ void BLevelObject::SetDrawParamHigh(S32 value)
 void BLevelObject::SetDrawParam1(S32 value)
 {
     drawParam1_ = value;
-    intValues_[DrawParam1Index] = S64(U64(U32(value)));
+    ints_[DrawParam1Cell] = S64(U64(U32(value)));
 }
 
 void BLevelObject::SetDrawParamLow(S32 value)
@@ -203,7 +214,7 @@ void BLevelObject::SetDrawParamLow(S32 value)
 void BLevelObject::SetDrawColour(U32 colour)
 {
     drawColour_ = colour;
-    intValues_[DrawColourIndex] = S64(U64(colour));
+    ints_[DrawColourCell] = S64(U64(colour));
 }
 
 void BLevelObject::SetMirror(S32 mirror)
@@ -224,16 +235,16 @@ U08 BLevelObject::GetSortKeyByte(U32 key, U32 byte) const
     const U32 k = key & 3;
     if (k == 2)
         return U08(U32(orderKey_) >> (8 * (byte & 3)));
-    return SortKeyByteOf(SortKeyOf(floValues_[XIndex + k]), byte);
+    return SortKeyByteOf(SortKeyOf(GetFlo(XIndex + k)), byte);
 }
 
 U64 BLevelObject::GetSortKey(U32 key) const
 {
     if (key <= 3)
-        return SortKeyOf(floValues_[XIndex + key]);
+        return SortKeyOf(GetFlo(XIndex + key));
     // The start position; this position while no start state was saved.
     const BLevelObject& from = Live(startState_) ? *startState_ : *this;
-    return SortKeyOf(from.floValues_[XIndex + (key & 3)]);
+    return SortKeyOf(from.GetFlo(XIndex + (key & 3)));
 }
 
 BIT BLevelObject::HasAnimation_() const { return Live(animation_); }
@@ -319,19 +330,11 @@ void BLevelObject::RestoreStartState(S32)
     changed_ = true;
 }
 
-void BLevelObject::SavePrevious()
-{
-    floValues_[PrevXIndex] = floValues_[XIndex];
-    floValues_[PrevYIndex] = floValues_[YIndex];
-    floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
-    floValues_[PrevAnimSpeedIndex] = floValues_[AnimSpeedIndex];
-}
-
 BIT BLevelObject::CollectCrossings(F64 fromX, F64 fromY, F64 toX, F64 toY, std::vector<SegmentCrossing>& out)
 {
     if (UsedSegments() == 0)
         return false;
-    return CollectSegmentCrossings(Segments_().data(), UsedSegments(), floValues_[PrevXIndex], floValues_[PrevYIndex],
+    return CollectSegmentCrossings(Segments_().data(), UsedSegments(), flos_[PrevXCell], flos_[PrevYCell],
                                    fromX, fromY, toX, toY, out);
 }
 
@@ -359,7 +362,7 @@ const BLevelPath* BLevelObject::FollowedPath_() const
     const BLevel* level = GetOwnerLevel();
     if (level == nullptr || level->GetPathCount() == 0)
         return nullptr;
-    const S64 index = intValues_[PathIndexIndex];
+    const S64 index = pathIndex_;
     if (index < 0 || U64(index) >= level->GetPathCount())
         return nullptr;
     return level->GetPath(U32(index));
@@ -395,8 +398,8 @@ void BLevelObject::UpdatePass1(F64, F64)
         MoveAlongPath_(*path);
     else if (orbitTarget != -1)
         MoveInOrbit_();
-    floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
-    floValues_[AnimTimeIndex] += floValues_[AnimSpeedIndex];
+    flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
+    flos_[AnimTimeCell] += flos_[AnimSpeedCell];
 }
 
 void BLevelObject::MoveAlongPath_(const BLevelPath& path)
@@ -487,7 +490,7 @@ void BLevelObject::SetDirtPile(Sx<DirtPile> pile)
     if (dirtPile_.Get() != pile.Get())
         dirtPile_ = pile;
     if (HasAnimation_())
-        floValues_[AnimTimeIndex] = F64(Rand15()) / 32767.0 * animation_->GetDuration();
+        flos_[AnimTimeCell] = F64(Rand15()) / 32767.0 * animation_->GetDuration();
 }
 
 void BLevelObject::Advance(const LayerDrawWords&)
@@ -495,8 +498,8 @@ void BLevelObject::Advance(const LayerDrawWords&)
     ++tickCount_;
     SavePrevious();
     FanOut_<EngineAdvance>([](BLevelObjectEngine& engine, void*& data) { engine.SendAdvance(data); });
-    floValues_[PrevAnimTimeIndex] = floValues_[AnimTimeIndex];
-    floValues_[AnimTimeIndex] += floValues_[AnimSpeedIndex];
+    flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
+    flos_[AnimTimeCell] += flos_[AnimSpeedCell];
 }
 
 void BLevelObject::SetDebugIdFont(QGEID font) { debugIdFont = font; }
@@ -506,13 +509,13 @@ void BLevelObject::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
     if (GetPropertyWord() & ScreenCoordinatesBit)
         cameraX = cameraY = 0.0;
     const F64 x = GetX(), y = GetY();
-    const U32 colour = U32(intValues_[DrawColourIndex]);
+    const U32 colour = U32(ints_[DrawColourCell]);
     if (IsVisible()) {
         if (HasAnimation_())
-            QueueAnimationFrame(animation_, x - cameraX, y - cameraY, floValues_[PrevXIndex] - cameraX,
-                                floValues_[PrevYIndex] - cameraY, Flags_(), U32(intValues_[DrawParam1Index]),
-                                DrawParam2_(), colour, Clip_(), &floValues_[AnimTimeIndex],
-                                &floValues_[PrevAnimTimeIndex], S64(colour), fraction);
+            QueueAnimationFrame(animation_, x - cameraX, y - cameraY, flos_[PrevXCell] - cameraX,
+                                flos_[PrevYCell] - cameraY, Flags_(), U32(ints_[DrawParam1Cell]),
+                                DrawParam2_(), colour, Clip_(), &flos_[AnimTimeCell],
+                                &flos_[PrevAnimTimeCell], S64(colour), fraction);
         FanOut_<EngineDraw>([fraction](BLevelObjectEngine& engine, void*& data) { engine.SendDraw(data, fraction); });
     }
     for (const ObjectMessage& m : messages_)
@@ -527,7 +530,7 @@ void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
 {
     const F64 x = GetX(), y = GetY();
     if (HasAnimation_())
-        MarkAnimationDirty(animation_, x, y, floValues_[PrevXIndex], floValues_[PrevYIndex], Flags_(), fraction,
+        MarkAnimationDirty(animation_, x, y, flos_[PrevXCell], flos_[PrevYCell], Flags_(), fraction,
                            dirtPile_);
     if (!dirtPile_)
         return;
@@ -545,10 +548,10 @@ void BLevelObject::DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fr
         return;
     const F64 x = GetX(), y = GetY();
     if (HasAnimation_())
-        DrawAnimationFrame_(animation_, target, x - cameraX, y - cameraY, floValues_[PrevXIndex] - cameraX,
-                            floValues_[PrevYIndex] - cameraY, Flags_(), U32(intValues_[DrawParam1Index]) & 0x1FF,
-                            DrawParam2_(), U32(intValues_[DrawColourIndex]), Clip_(), &floValues_[AnimTimeIndex],
-                            &floValues_[PrevAnimTimeIndex], S64(U32(intValues_[DrawColourIndex])), fraction,
+        DrawAnimationFrame_(animation_, target, x - cameraX, y - cameraY, flos_[PrevXCell] - cameraX,
+                            flos_[PrevYCell] - cameraY, Flags_(), U32(ints_[DrawParam1Cell]) & 0x1FF,
+                            DrawParam2_(), U32(ints_[DrawColourCell]), Clip_(), &flos_[AnimTimeCell],
+                            &flos_[PrevAnimTimeCell], S64(U32(ints_[DrawColourCell])), fraction,
                             GetSecondMark() != 0, GetThirdMark() != 0, tickCount_);
     for (U32 i = 0; i < UsedSegments(); ++i) {
         const CSegment& s = GetSegment(i).Geometry;
@@ -587,8 +590,8 @@ BITMAP* BLevelObject::RenderPreview(BITMAP* target)
     clear_to_color(box, S32(PreviewBackground));
     const F64 px = F64(((bw - S32(w)) >> 1) - b[0]), py = F64(((bh - S32(h)) >> 1) - b[1]);
     const F64 zero = 0.0;
-    const U32 colour = U32(intValues_[DrawColourIndex]);
-    DrawAnimationFrame_(animation_, box, px, py, px, py, Flags_(), U32(intValues_[DrawParam1Index]) & 0x1FF,
+    const U32 colour = U32(ints_[DrawColourCell]);
+    DrawAnimationFrame_(animation_, box, px, py, px, py, Flags_(), U32(ints_[DrawParam1Cell]) & 0x1FF,
                         DrawParam2_(), colour, Clip_(), &zero, &zero, S64(colour), 1.0, false, false, 0);
     ResampleBitmap(box, target, PreviewBackground);
     DestroyBitmapPtr(box);

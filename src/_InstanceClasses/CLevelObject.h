@@ -44,7 +44,23 @@ inline U64 MessageBytes(const std::string& text) { return sizeof(ObjectMessage) 
 
 class BLevelPath;
 
-class BLevelObject : public ILevelLayer
+// Where each cell of a value bank lives: its place among the cells the object holds itself, or
+// ColdCell for the others.
+namespace ObjectBanks
+{
+constexpr U08 ColdCell = 0xFF;
+template <std::size_t N>
+constexpr std::array<U08, 256> PlacesOf(const std::array<U32, N>& held)
+{
+    std::array<U08, 256> places{};
+    places.fill(ColdCell);
+    for (std::size_t k = 0; k < N; ++k)
+        places[held[k]] = U08(k);
+    return places;
+}
+} // namespace ObjectBanks
+
+class alignas(64) BLevelObject : public ILevelLayer
 {
 public:
     static constexpr U32 ValueCount = 256;
@@ -75,15 +91,64 @@ public:
     BLevelObject& operator=(const BLevelObject& other);
     BLevelObject(const BLevelObject&) = delete;
 
+    // The cells of the banks the tick's walks read, held in the object in this order; the other
+    // cells are made by the first value stored there that is not 0, or the first cell handed out
+    // (until then they read 0), and then stay where they are.
+    static constexpr std::array<U32, 8> HeldFlos = {XIndex,         YIndex,         PrevXIndex,        PrevYIndex,
+                                                    AnimTimeIndex, AnimSpeedIndex, PrevAnimTimeIndex, PrevAnimSpeedIndex};
+    static constexpr std::array<U32, 4> HeldInts = {DrawParam1Index, DrawColourIndex, PropertyIndex, PathIndexIndex};
+    static constexpr std::array<U08, ValueCount> FloPlaces = ObjectBanks::PlacesOf(HeldFlos);
+    static constexpr std::array<U08, ValueCount> IntPlaces = ObjectBanks::PlacesOf(HeldInts);
+
     // Value banks: an index past 255 reads 0 and stores nothing.
-    S64 GetInt(U32 i) const { return i < ValueCount ? intValues_[i] : 0; }
-    void SetInt(S64 value, U32 i) { if (i < ValueCount) intValues_[i] = value; }
-    F64 GetFlo(U32 i) const { return i < ValueCount ? floValues_[i] : 0.0; }
-    void SetFlo(F64 value, U32 i) { if (i < ValueCount) floValues_[i] = value; }
+    S64 GetInt(U32 i) const
+    {
+        if (i >= ValueCount)
+            return 0;
+        const U32 k = IntPlaces[i];
+        return k != ObjectBanks::ColdCell ? HeldInt_(k) : coldValues_ ? coldValues_->ints[i] : 0;
+    }
+    void SetInt(S64 value, U32 i)
+    {
+        if (i >= ValueCount)
+            return;
+        if (const U32 k = IntPlaces[i]; k != ObjectBanks::ColdCell)
+            HeldInt_(k) = value;
+        else if (coldValues_ || value != 0)
+            ColdValues_().ints[i] = value;
+    }
+    F64 GetFlo(U32 i) const
+    {
+        if (i >= ValueCount)
+            return 0.0;
+        const U32 k = FloPlaces[i];
+        return k != ObjectBanks::ColdCell ? flos_[k] : coldValues_ ? coldValues_->flos[i] : 0.0;
+    }
+    void SetFlo(F64 value, U32 i)
+    {
+        if (i >= ValueCount)
+            return;
+        if (const U32 k = FloPlaces[i]; k != ObjectBanks::ColdCell)
+            flos_[k] = value;
+        else if (coldValues_ || std::bit_cast<U64>(value) != 0)
+            ColdValues_().flos[i] = value;
+    }
     // The cells themselves, for the debugger's watches, which read and write them within a tick;
     // null past 255.
-    S64* IntCell(U32 i) { return i < ValueCount ? &intValues_[i] : nullptr; }
-    F64* FloCell(U32 i) { return i < ValueCount ? &floValues_[i] : nullptr; }
+    S64* IntCell(U32 i)
+    {
+        if (i >= ValueCount)
+            return nullptr;
+        const U32 k = IntPlaces[i];
+        return k != ObjectBanks::ColdCell ? &HeldInt_(k) : &ColdValues_().ints[i];
+    }
+    F64* FloCell(U32 i)
+    {
+        if (i >= ValueCount)
+            return nullptr;
+        const U32 k = FloPlaces[i];
+        return k != ObjectBanks::ColdCell ? &flos_[k] : &ColdValues_().flos[i];
+    }
     // The start banks are made by the first value stored that is not 0: until then they read 0.
     S64 GetStartInt(U32 i) const { return i < ValueCount && startValues_ ? startValues_->ints[i] : 0; }
     void SetStartInt(S64 value, U32 i)
@@ -98,8 +163,8 @@ public:
             StartValues_().flos[i] = value;
     }
 
-    U64 GetPropertyWord() const { return U64(intValues_[PropertyIndex]); }
-    void SetPropertyWord(U64 word) { intValues_[PropertyIndex] = S64(word); }
+    U64 GetPropertyWord() const { return U64(ints_[PropertyCell]); }
+    void SetPropertyWord(U64 word) { ints_[PropertyCell] = S64(word); }
 
     std::string GetText() const { return text_; }
     void SetText(const std::string& text) { text_ = text; }
@@ -128,7 +193,15 @@ public:
     void SetPayload(S32 index) { payload_ = index; }
     U32 GetEvent(U32 i) const { return i < EventCount ? events_[i] : 0; }
     void SetEvent(U32 value, U32 i) { if (i < EventCount) events_[i] = value; }
-    void ClearEvents() { events_.fill(0); }
+    // Words already clear are not written again: the line stays clean.
+    void ClearEvents()
+    {
+        U32 any = 0;
+        for (const U32 word : events_)
+            any |= word;
+        if (any != 0)
+            events_.fill(0);
+    }
     U32 GetGroupIndex() const { return groupIndex_; }
     void SetGroupIndex(U32 group) { if (group < GroupLimit) groupIndex_ = group; }
     U32 GetSecondGroupIndex() const { return secondGroupIndex_; }
@@ -175,9 +248,9 @@ public:
     void SetDrawColour(U32 colour) override;
     void SetMirror(S32 mirror) override;
     S32 GetDrawParamHigh() const override { return S32((GetPropertyWord() >> 23) & 0x1FF); }
-    S32 GetDrawParam1() const override { return S32(U32(intValues_[DrawParam1Index])); }
+    S32 GetDrawParam1() const override { return S32(U32(ints_[DrawParam1Cell])); }
     S32 GetDrawParamLow() const override { return S32((GetPropertyWord() >> 10) & 0x1FFF); }
-    U32 GetDrawColour() const override { return U32(intValues_[DrawColourIndex]); }
+    U32 GetDrawColour() const override { return U32(ints_[DrawColourCell]); }
     S32 GetMirror() const override { return S32((GetPropertyWord() >> 8) & 3); }
     U08 GetSortKeyByte(U32 key, U32 byte) const override;
     U64 GetSortKey(U32 key) const override;
@@ -190,16 +263,16 @@ public:
         // The id's four bytes answer bytes 0-3 and again 4-7.
         if (k == 2)
             return U64(U32(orderKey_)) * 0x100000001u;
-        return SortKeyOf(floValues_[XIndex + k]);
+        return SortKeyOf(k < 2 ? flos_[XCell + k] : GetFlo(XIndex + k));
     }
     BLevelObject* AsLevelObject() override { return this; }
     // Cache hints for the walks over the level's sorted lists: the flag word with the position a
     // key reads (keys 0 and 1), and the event words the activation step clears.
     void PrefetchSortKey(U32 key) const
     {
-        __builtin_prefetch(&intValues_[PropertyIndex]);
+        __builtin_prefetch(&ints_);
         if ((key & 3) < 2)
-            __builtin_prefetch(&floValues_[XIndex + (key & 3)]);
+            __builtin_prefetch(&flos_);
     }
     void PrefetchEvents() const { __builtin_prefetch(events_.data(), 1); }
     S32 GetLayerType() const override { return LayerTypeObject; }
@@ -212,7 +285,14 @@ public:
     // its first node where the object stands.
     void OnLevelEnter() override;
     void OnLevelClose() override;
-    void SavePrevious() override;
+    // Inline: the activation step saves every awake object's position.
+    void SavePrevious() override
+    {
+        flos_[PrevXCell] = flos_[XCell];
+        flos_[PrevYCell] = flos_[YCell];
+        flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
+        flos_[PrevAnimSpeedCell] = flos_[AnimSpeedCell];
+    }
     // Pass 1: message 7, one step of the script, the path or orbit movement, the animation clock.
     // The camera is not used.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;
@@ -226,10 +306,10 @@ public:
     void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
     void DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction, const S32* rect) override;
     LayerRect GetSpriteBounds() const override;
-    void SetX(F64 x) override { floValues_[XIndex] = x; }
-    F64 GetX() const override { return floValues_[XIndex]; }
-    void SetY(F64 y) override { floValues_[YIndex] = y; }
-    F64 GetY() const override { return floValues_[YIndex]; }
+    void SetX(F64 x) override { flos_[XCell] = x; }
+    F64 GetX() const override { return flos_[XCell]; }
+    void SetY(F64 y) override { flos_[YCell] = y; }
+    F64 GetY() const override { return flos_[YCell]; }
     BIT IsVisible() const override { return (GetPropertyWord() & VisibleBit) != 0; }
     BIT IsEnabled() const override { return (GetPropertyWord() & EnabledBit) != 0; }
     BIT IsAlwaysEnabled() const override { return (GetPropertyWord() & AlwaysEnabledBit) != 0; }
@@ -241,13 +321,13 @@ public:
     BIT HasPalette() const override;
     BITMAP* RenderPreview(BITMAP* target) override;
     LayerRect GetBounds() const override;
-    S64 GetTag() const override { return intValues_[PathIndexIndex]; }
-    void SetTag(S64 tag) override { intValues_[PathIndexIndex] = tag; }
+    S64 GetTag() const override { return pathIndex_; }
+    void SetTag(S64 tag) override { pathIndex_ = tag; }
     void SaveStartState() override;
     void RestoreStartState(S32 unused) override;
     void OnLevelExit() override {}
-    F64 GetAnimationSpeed() const override { return floValues_[AnimSpeedIndex]; }
-    void SetAnimationSpeed(F64 speed) override { floValues_[AnimSpeedIndex] = speed; }
+    F64 GetAnimationSpeed() const override { return flos_[AnimSpeedCell]; }
+    void SetAnimationSpeed(F64 speed) override { flos_[AnimSpeedCell] = speed; }
 
     // The collision-box message: message 10 with the other object's id, the contact point and
     // two further words.
@@ -256,32 +336,54 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
-    // The lines a fan-out reads (slot mask, tick count, fixed slots), those of the clock and the
-    // position, and those of the drawing words, the path index and the flag word with the level.
-    void Prefetch() const override
+    // Counts the objects made and freed, and every id or engine given to one (copies included):
+    // while the count stands, what a walk noted of an object's id and quiet word still holds.
+    static U64 IdOrEngineChanges() { return idOrEngineChanges_; }
+    void SetOrderKey(S32 key) override
     {
-        const char* const first = reinterpret_cast<const char*>(&engineSlots_);
-        const char* const last = reinterpret_cast<const char*>(&engines_ + 1) - 1;
-        for (const char* at = first; at < last; at += 64)
-            __builtin_prefetch(at);
-        __builtin_prefetch(last);
-        __builtin_prefetch(&floValues_[AnimTimeIndex]);
-        __builtin_prefetch(&floValues_[PrevAnimSpeedIndex]);
-        __builtin_prefetch(&floValues_[PrevXIndex]);
-        __builtin_prefetch(&floValues_[YIndex]);
-        __builtin_prefetch(&intValues_[DrawParam1Index]);
-        __builtin_prefetch(&intValues_[PropertyIndex]);
-        __builtin_prefetch(&level_);
+        ILevelLayer::SetOrderKey(key);
+        ++idOrEngineChanges_;
     }
 
-    // The clock's and the position's lines, which SavePrevious writes.
-    void PrefetchPrevious() const override
+    // The lines the passes and the drawing read past the first: the script runner, the held
+    // cells, the animation with the slot mask and the texts, the path state, and the fixed slots
+    // unless every engine leaves every message of the walks without effect.
+    void Prefetch() const override
     {
-        __builtin_prefetch(&floValues_[AnimTimeIndex], 1);
-        __builtin_prefetch(&floValues_[PrevAnimSpeedIndex], 1);
-        __builtin_prefetch(&floValues_[PrevXIndex], 1);
-        __builtin_prefetch(&floValues_[YIndex], 1);
+        __builtin_prefetch(&scriptRunner_);
+        __builtin_prefetch(&flos_);
+        __builtin_prefetch(&ints_);
+        __builtin_prefetch(&animation_);
+        __builtin_prefetch(&pathNode);
+        if (quietMessages_ != BLevelObjectEngine::KeptMessages) {
+            __builtin_prefetch(&engines_);
+            __builtin_prefetch(reinterpret_cast<const char*>(&engines_ + 1) - 1);
+        }
     }
+
+    // Pass 1 reads the script runner, the position and clock and the path state; the drawing the
+    // position and clock, the drawing words and the animation with the texts; the other passes
+    // only the fan-out's slots. Each also reads the fixed slots when an engine acts on it.
+    void PrefetchFor(U32 message) const override
+    {
+        if (message == EnginePass1) {
+            __builtin_prefetch(&scriptRunner_);
+            __builtin_prefetch(&flos_);
+            __builtin_prefetch(&pathIndex_);
+        } else if (message == EngineDraw) {
+            __builtin_prefetch(&flos_);
+            __builtin_prefetch(&ints_);
+            __builtin_prefetch(&animation_);
+        }
+        if ((quietMessages_ >> message & 1) == 0) {
+            __builtin_prefetch(&engineSlots_);
+            __builtin_prefetch(&engines_);
+            __builtin_prefetch(reinterpret_cast<const char*>(&engines_ + 1) - 1);
+        }
+    }
+
+    // The line of the clock and the position, which SavePrevious writes.
+    void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
 
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
     static void SetDebugIdFont(QGEID font);
@@ -313,33 +415,56 @@ private:
             segments_ = std::make_unique<SegmentSlotArray>();
         return *segments_;
     }
-    struct StartBanks
+    struct Banks
     {
         std::array<F64, ValueCount> flos{};
         std::array<S64, ValueCount> ints{};
     };
-    StartBanks& StartValues_()
+    Banks& StartValues_()
     {
         if (!startValues_)
-            startValues_ = std::make_unique<StartBanks>();
+            startValues_ = std::make_unique<Banks>();
         return *startValues_;
     }
+    Banks& ColdValues_()
+    {
+        if (!coldValues_)
+            coldValues_ = std::make_unique<Banks>();
+        return *coldValues_;
+    }
     static const CollisionSegment NoSegment_;
+    static inline U64 idOrEngineChanges_ = 0;
 
-    // What every fan-out reads comes first, right behind the base fields.
+    // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).
+    static constexpr U32 XCell = 0, YCell = 1, PrevXCell = 2, PrevYCell = 3, AnimTimeCell = 4, AnimSpeedCell = 5,
+                         PrevAnimTimeCell = 6, PrevAnimSpeedCell = 7;
+    static constexpr U32 DrawParam1Cell = 0, DrawColourCell = 1, PropertyCell = 2, PathIndexCell = 3;
+    S64& HeldInt_(U32 k) { return k == PathIndexCell ? pathIndex_ : ints_[k]; }
+    const S64& HeldInt_(U32 k) const { return k == PathIndexCell ? pathIndex_ : ints_[k]; }
+
+    // The fields the tick's walks and the drawing read come first, line by line (the object is
+    // aligned to a line): each walk reads only the lines of its fields. In the base's last line,
+    // what pass 1 reads besides the path state.
+    Sx<CEasyScriptRunner> scriptRunner_;
+    U32 tickCount_ = 0;
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
     U32 engineSlots_ = 0;
-    U32 tickCount_ = 0;
-    // Read for every awake object by the collision stage.
+    // The position and the animation clock: every walk.
+    alignas(64) std::array<F64, 8> flos_{};
+    // The drawing words and the flag word, with the event words the activation step clears.
+    alignas(64) std::array<S64, 3> ints_{};
+    std::array<U32, EventCount> events_{};
+    // The collision stage's and the drawing's.
+    alignas(64) Sx<DAnimation> animation_;
     BIT collisionsEnabled_ = true;
-    Sx<DAnimation> animation_;
-    // What pass 1 and the drawing read besides the engines sits with them, inside the lines the
-    // walks' cache hint covers.
-    Sx<CEasyScriptRunner> scriptRunner_;
+    U32 segmentCount_ = 0;
     std::vector<ObjectMessage> messages_;
 
+    // The path index (a cell of the bank) with the path and orbit state that level entry and
+    // pass 1 drive.
+    alignas(64) S64 pathIndex_ = 0;
+
 public:
-    // The path and orbit state that level entry and pass 1 drive.
     U32 pathNode = 0;
     U32 pathPassedNode = 0;
     S32 orbitTarget = -1;
@@ -349,22 +474,21 @@ public:
     F64 pathProgress = 0.0;
 
 private:
-    std::array<EngineSlot, EngineCount> engines_{};
+    // Read by the fan-outs of messages some engine acts on.
+    alignas(64) std::array<EngineSlot, EngineCount> engines_{};
+    // Read by no walk of an ordinary tick.
     Sx<DirtPile> dirtPile_;
     std::array<EngineSlot, InheritedCount> inheritedEngines_{};
-    std::array<F64, ValueCount> floValues_{};
-    std::array<S64, ValueCount> intValues_{};
-    std::unique_ptr<StartBanks> startValues_;
+    std::unique_ptr<Banks> coldValues_;
+    std::unique_ptr<Banks> startValues_;
     std::string text_;
     Sx<DSprite> sprite_;
     U32 animationNumber_ = 0;
     BIT isPayload_ = false;
     S32 payload_ = -1;
-    std::array<U32, EventCount> events_{};
     U32 groupIndex_ = 0;
     U32 secondGroupIndex_ = 0;
     std::unique_ptr<SegmentSlotArray> segments_;
-    U32 segmentCount_ = 0;
     std::vector<U64> scriptWords_;
     std::vector<U64> scriptData_;
     U32 collisionBox_ = 0;

@@ -6,6 +6,8 @@
 #include "RGUI/CRavenGUI.h"
 #include "_InstanceClasses/CLevelObject.h"
 
+#include <utility>
+
 
 namespace
 {
@@ -30,13 +32,37 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
         // Pass 1 runs the object's script besides; only objects are quiet.
         return Quiet != EnginePass1 || !static_cast<const BLevelObject&>(layer).GetScriptRunner();
     };
+    // Pass 1 notes each object's id and quiet word; the later walks that pass quiet objects by
+    // take them from the notes while they hold, and make only the last object of a run of quiet
+    // ones current, since nothing runs between them.
+    constexpr BIT Notes = Hold && Quiet == EnginePass1;
+    constexpr BIT ReadsNotes = Hold && Quiet != 0 && Quiet != EnginePass1 && !VisitQuiet;
+    if (Notes) {
+        seen_.resize(activeById.size());
+        seenObjects_.assign(activeById.size(), nullptr);
+        seenChanges_ = BLevelObject::IdOrEngineChanges();
+    }
+    BIT useNotes = ReadsNotes && seenChanges_ == BLevelObject::IdOrEngineChanges();
+    const auto noted = [&](std::size_t k) {
+        return useNotes && k < seen_.size() && k < activeById.size() && seen_[k].layer == activeById[k].Get();
+    };
+    const auto notedQuiet = [&](std::size_t k) { return (seen_[k].quiet >> Quiet & 1) != 0; };
+    BLevelObject* pending = nullptr;
+    const auto makePendingCurrent = [&] {
+        if (pending)
+            std::exchange(pending, nullptr)->MakeCurrent();
+    };
     std::size_t i = 0, j = 0;
     for (;;) {
         const BIT haveObject = i < activeById.size();
         const BIT haveOther = j < otherLayers.size();
-        if (!haveObject && !haveOther)
+        if (!haveObject && !haveOther) {
+            makePendingCurrent();
             return;
-        const BIT takeOther = haveOther && (!haveObject || IdKey(*activeById[i]) >= IdKey(*otherLayers[j]));
+        }
+        const BIT fromNote = haveObject && noted(i);
+        const BIT takeOther =
+            haveOther && (!haveObject || (fromNote ? seen_[i].id : IdKey(*activeById[i])) >= IdKey(*otherLayers[j]));
         if (!Hold) {
             // The position save: nothing to hold, and the hints, for its lines only, go further
             // ahead.
@@ -46,22 +72,39 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 visit(*layer);
             continue;
         }
-        if (Quiet != 0 && !takeOther) {
+        if (ReadsNotes && fromNote && !takeOther) {
+            // Only the objects that will be visited are hinted.
+            constexpr std::size_t Far = 16, Near = 8;
+            if (noted(i + Far) && !notedQuiet(i + Far))
+                __builtin_prefetch(activeById[i + Far].Get());
+            if (noted(i + Near) && !notedQuiet(i + Near)) {
+                activeById[i + Near]->PrefetchFor(Quiet);
+                activeById[i + Near].PrefetchCount();
+            }
+            if (notedQuiet(i)) {
+                pending = static_cast<BLevelObject*>(activeById[i++].Get());
+                continue;
+            }
+        } else if (Quiet != 0 && !takeOther) {
             // Most objects of such a walk are quiet: their counts are not touched, and unless
             // they are visited only their first line is read.
             PrefetchFarAhead(activeById, i, [&](const ILevelLayer& layer) {
                 if (VisitQuiet || !quiet(layer))
-                    layer.Prefetch();
+                    layer.PrefetchFor(Quiet);
             });
             if (i + 2 < activeById.size())
                 if (const ILevelLayer* ahead = activeById[i + 2].Get(); ahead && !quiet(*ahead))
                     activeById[i + 2].PrefetchCount();
             if (ILevelLayer* layer = activeById[i].Get(); layer && quiet(*layer)) {
+                if (Notes && i < seen_.size())
+                    Note_(i, *layer);
                 ++i;
                 if (VisitQuiet)
                     visit(*layer);
-                else // its visit would make it current and do nothing else; only objects are quiet
+                else { // its visit would make it current and do nothing else; only objects are quiet
+                    makePendingCurrent();
                     static_cast<BLevelObject*>(layer)->MakeCurrent();
+                }
                 continue;
             }
         } else if (!takeOther) {
@@ -69,11 +112,23 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             if (i + 2 < activeById.size())
                 activeById[i + 2].PrefetchCount();
         }
+        if (Notes && !takeOther && i < seen_.size())
+            if (ILevelLayer* layer = activeById[i].Get())
+                Note_(i, *layer);
+        makePendingCurrent();
         // Held for the visit, which may take the entry out of its list.
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
         if (layer)
             visit(*layer);
+        useNotes = ReadsNotes && seenChanges_ == BLevelObject::IdOrEngineChanges();
     }
+}
+
+void BLevel::Note_(std::size_t i, ILevelLayer& layer)
+{
+    seen_[i] = {&layer, IdKey(layer), layer.GetQuietMessages()};
+    if (layer.AsLevelObject())
+        seenObjects_[i] = &layer;
 }
 
 void BLevel::BeginTick()
@@ -104,8 +159,13 @@ void BLevel::UpdateCameraTarget_()
 
 void BLevel::Update()
 {
-    BeginTick();
-    UpdateActivation();
+    // BeginTick, with the awake objects' positions saved in the activation step's first walk.
+    previousCameraX = cameraX;
+    previousCameraY = cameraY;
+    for (std::size_t j = 0; j < otherLayers.size(); ++j)
+        if (ILevelLayer* layer = otherLayers[j].Get())
+            layer->SavePrevious();
+    UpdateActivation_(true);
     UpdateCameraTarget_();
     // A smoothing of 0 would divide by zero: the camera stays where it is.
     if (cameraSmoothing != 0.0) {
@@ -192,7 +252,9 @@ void BLevel::WithCollisionStage_(Use&& use)
 
 void BLevel::RunCollisionStage()
 {
-    WithCollisionStage_([this](CollisionStage& stage) { stage.Run(activeById); });
+    // The notes of pass 1 tell which entries are objects while no object was freed since.
+    const BIT noted = seenChanges_ == BLevelObject::IdOrEngineChanges();
+    WithCollisionStage_([&](CollisionStage& stage) { stage.Run(activeById, noted ? &seenObjects_ : nullptr); });
 }
 
 void BLevel::TestObjectCollisions(Sx<BLevelObject> object)

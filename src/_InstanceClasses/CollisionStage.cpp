@@ -142,36 +142,49 @@ BIT CollisionStage::Same_(const Entry& e)
            SameBits(o->GetFlo(BLevelObject::PrevAnimTimeIndex), e.animTime);
 }
 
-void CollisionStage::Snapshot_(const LayerList& list)
+void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const ILevelLayer*>* objects)
 {
     entries_.resize(list.size());
     box_.resize(list.size());
     boxKind_.resize(list.size());
     // Nothing runs between the entries: the frame box of one animation at one time stays the same.
     FrameMemo memo;
-    // A visit is short and reads four lines of an object far from the last one: the first line of
-    // the layer 32 places on is asked for, then the lines Take_ reads of the object 16 places on.
+    // A visit is short and reads a few lines of an object far from the last one: the first line of
+    // the layer 32 places on is asked for (unless the caller's list says what it is), then the
+    // lines Take_ reads of the object 16 places on.
     constexpr std::size_t Far = 32, Near = 16;
     const std::size_t n = list.size();
-    const auto near = [&list](std::size_t k) {
-        if (BLevelObject* object = list[k] ? list[k]->AsLevelObject() : nullptr) {
+    const std::size_t known = objects ? std::min(objects->size(), n) : 0;
+    // Entry k as an object: from the caller's list where it names the entry's layer.
+    const auto objectAt = [&](std::size_t k) -> BLevelObject* {
+        ILevelLayer* layer = list[k].Get();
+        if (k < known && layer && (*objects)[k] == layer)
+            return static_cast<BLevelObject*>(layer);
+        return layer ? layer->AsLevelObject() : nullptr;
+    };
+    const auto near = [&](std::size_t k) {
+        if (BLevelObject* object = objectAt(k)) {
             __builtin_prefetch(&object->AnimationRef());
             __builtin_prefetch(object->FloCell(BLevelObject::PrevAnimTimeIndex));
             __builtin_prefetch(object->FloCell(BLevelObject::PrevXIndex));
             __builtin_prefetch(object->FloCell(BLevelObject::YIndex));
         }
     };
+    // The first line only where the layer is asked what it is.
+    const auto far = [&](std::size_t k) {
+        if (k >= known || (*objects)[k] != list[k].Get())
+            __builtin_prefetch(list[k].Get());
+    };
     for (std::size_t k = 0; k < std::min(n, Far); ++k)
-        __builtin_prefetch(list[k].Get());
+        far(k);
     for (std::size_t k = 0; k < std::min(n, Near); ++k)
         near(k);
     for (std::size_t i = 0; i < n; ++i) {
         if (i + Far < n)
-            __builtin_prefetch(list[i + Far].Get());
+            far(i + Far);
         if (i + Near < n)
             near(i + Near);
-        ILevelLayer* layer = list[i].Get();
-        Take_(entries_[i], layer, layer ? layer->AsLevelObject() : nullptr, &memo);
+        Take_(entries_[i], list[i].Get(), objectAt(i), &memo);
         Pack_(i);
     }
     dirty_.clear();
@@ -300,7 +313,7 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
     for (std::size_t i = 0; i < list.size() && !changed; ++i)
         changed = list[i].Get() != entries_[i].layer;
     if (changed) {
-        Snapshot_(list);
+        Snapshot_(list, nullptr);
         return Change::List;
     }
     Change result = Change::None;
@@ -418,9 +431,9 @@ void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t inde
     }
 }
 
-void CollisionStage::Run(LayerList& list)
+void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>* objects)
 {
-    Snapshot_(list);
+    Snapshot_(list, objects);
     pairsValid_ = BuildPairs_();
     pairsStale_ = false;
     live_ = false;

@@ -46,7 +46,10 @@ class CollisionStage
 public:
     // Every entry of the list whose collisions are enabled, in list order, tested against the
     // others; the list's length is read anew before every entry.
-    void Run(LayerList& list);
+    // With objects, an entry k whose layer is objects[k] is taken as a level object without
+    // asking the layer (whose first line is then not read); the caller vouches that each such
+    // layer is one.
+    void Run(LayerList& list, const std::vector<const ILevelLayer*>* objects = nullptr);
     // One object, which need not be in the list, against every entry of the list.
     void TestOne(LayerList& list, BLevelObject& object);
 
@@ -90,7 +93,7 @@ private:
     void Pack_(std::size_t i);
     // The entry still holds what its object holds.
     static BIT Same_(const Entry& e);
-    void Snapshot_(const LayerList& list);
+    void Snapshot_(const LayerList& list, const std::vector<const ILevelLayer*>* objects);
     // The directed pairs of the entries whose swept boxes meet, grouped by the first entry and
     // in list order of the second; false, with none kept, when there are too many to keep.
     BIT BuildPairs_();

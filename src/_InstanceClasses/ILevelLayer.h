@@ -189,6 +189,13 @@ public:
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
     // It changes nothing; the base hints nothing.
     virtual void Prefetch() const {}
+    // The same for a walk that sends engine message `message` (pass 1, 2 or 3, or the drawing):
+    // what that walk reads. By default all Prefetch hints.
+    virtual void PrefetchFor(U32 message) const
+    {
+        (void)message;
+        Prefetch();
+    }
     // The same for the walk that saves the previous position (SavePrevious): only what it reads
     // and writes.
     virtual void PrefetchPrevious() const {}
@@ -251,27 +258,28 @@ protected:
     // Copies every base field but the preview, which stays this layer's own.
     ILevelLayer& operator=(const ILevelLayer& other);
 
+    // What the level's walks read of every layer shares the first line with the table pointer.
     S32 orderKey_ = -1;
     // Kept by the layer itself from what it holds; not copied with the other fields.
     U32 quietMessages_ = 0;
-    std::string name_;
+    BLevel* level_ = nullptr;
+    std::array<S32, 5> clipRect_{};
+    S32 group_ = 0;
+    U08 mark_ = 0;
+    U08 secondMark_ = 0;
+    U08 thirdMark_ = 0;
+    BIT changed_ = false;
     S32 drawParamHigh_ = 9;
     S32 drawParam1_ = 2;
     S32 drawParamLow_ = 0;
     U32 drawColour_ = 0xFFFFFFFF;
     U32 userFlags_ = 0;
-    S32 group_ = 0;
-    U08 mark_ = 0;
-    U08 secondMark_ = 0;
     U64 activationMark_ = ~U64{0};
     U64 queryMark_ = ~U64{0};
-    U08 thirdMark_ = 0;
     // Made by the first GetPreview; a layer nobody previews never has one.
     mutable BITMAP* preview_ = nullptr;
-    std::array<S32, 5> clipRect_{};
+    std::string name_;
     std::array<S32, 6> keptWords_{-1, -1, -1, -1, -1, -1};
-    BIT changed_ = false;
-    BLevel* level_ = nullptr;
 
 private:
     void MakePreview_(const BITMAP* from) const;

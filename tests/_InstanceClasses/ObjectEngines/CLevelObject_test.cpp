@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <random>
 
 using namespace fixtures;
 using namespace objectengines;
@@ -207,6 +208,114 @@ TEST_F(LevelObjects, AccessorsGuardsAndPackedDrawParameters)
     o->SetX(-0.5);
     o->SetY(7.9);
     EXPECT_EQ(o->GetBounds(), (LayerRect{0, 7, 0, 7}));
+}
+
+// The banks as every object held them before: two arrays of 256 cells in the object.
+struct OldBanks
+{
+    std::array<S64, BLevelObject::ValueCount> ints{};
+    std::array<F64, BLevelObject::ValueCount> flos{};
+};
+
+// Every cell of both banks, by bits, and the cells handed out earlier still the object's own.
+void ExpectBanks(BLevelObject& o, const OldBanks& old, const std::map<U32, S64*>& intCells,
+                 const std::map<U32, F64*>& floCells)
+{
+    for (U32 i = 0; i < BLevelObject::ValueCount; ++i) {
+        ASSERT_EQ(o.GetInt(i), old.ints[i]) << "int " << i;
+        ASSERT_EQ(std::bit_cast<U64>(o.GetFlo(i)), std::bit_cast<U64>(old.flos[i])) << "flo " << i;
+    }
+    for (const auto& [i, cell] : intCells)
+        ASSERT_EQ(o.IntCell(i), cell) << "int cell " << i;
+    for (const auto& [i, cell] : floCells)
+        ASSERT_EQ(o.FloCell(i), cell) << "flo cell " << i;
+    EXPECT_EQ(std::bit_cast<U64>(o.GetX()), std::bit_cast<U64>(old.flos[BLevelObject::XIndex]));
+    EXPECT_EQ(o.GetPropertyWord(), U64(old.ints[BLevelObject::PropertyIndex]));
+    EXPECT_EQ(o.GetTag(), old.ints[BLevelObject::PathIndexIndex]);
+}
+
+TEST_F(LevelObjects, ValueBanksMatchTheWholeArraysOfBefore)
+{
+    // Random stores (zeros, negative zeros and NaNs among them), stores through handed-out cells,
+    // start states saved and restored, copies and clones, against the two arrays of before.
+    std::mt19937_64 random(99);
+    const auto index = [&] { return U32(random() % 3 == 0 ? 96 + random() % 28 : random() % 270); };
+    const auto flo = [&]() -> F64 {
+        switch (random() % 5) {
+        case 0: return 0.0;
+        case 1: return -0.0;
+        case 2: return std::bit_cast<F64>(U64(0x7FF8000000000000) | (random() & 0xFFFF));
+        default: return F64(S64(random() % 2001) - 1000) / 8.0;
+        }
+    };
+    const auto integer = [&]() -> S64 { return random() % 3 == 0 ? 0 : S64(random()); };
+    for (U32 round = 0; round < 200; ++round) {
+        const Sx<BLevelObject> o = NewObject();
+        OldBanks old, saved;
+        BIT haveSaved = false;
+        std::map<U32, S64*> intCells;
+        std::map<U32, F64*> floCells;
+        for (U32 step = 0; step < 60; ++step) {
+            const U32 i = index();
+            switch (random() % 9) {
+            case 0:
+            case 1: {
+                const S64 v = integer();
+                o->SetInt(v, i);
+                if (i < BLevelObject::ValueCount)
+                    old.ints[i] = v;
+                break;
+            }
+            case 2:
+            case 3: {
+                const F64 v = flo();
+                o->SetFlo(v, i);
+                if (i < BLevelObject::ValueCount)
+                    old.flos[i] = v;
+                break;
+            }
+            case 4:
+                if (S64* cell = o->IntCell(i)) {
+                    intCells[i] = cell;
+                    *cell = integer();
+                    old.ints[i] = *cell;
+                } else {
+                    EXPECT_GE(i, BLevelObject::ValueCount);
+                }
+                break;
+            case 5:
+                if (F64* cell = o->FloCell(i)) {
+                    floCells[i] = cell;
+                    *cell = flo();
+                    old.flos[i] = *cell;
+                }
+                break;
+            case 6:
+                o->SaveStartState();
+                saved = old;
+                haveSaved = true;
+                break;
+            case 7:
+                o->RestoreStartState(0);
+                if (haveSaved)
+                    old = saved;
+                break;
+            default: {
+                // A clone, and a copy made by assignment, hold the same values.
+                const Sx<ILevelLayer> clone = o->Clone();
+                ExpectBanks(*clone->AsLevelObject(), old, {}, {});
+                const Sx<BLevelObject> copy = NewObject();
+                (void)copy->FloCell(U32(random() % 96)); // a copy whose cells were made earlier
+                *copy = *o;
+                ExpectBanks(*copy, old, {}, {});
+                break;
+            }
+            }
+            ExpectBanks(*o, old, intCells, floCells);
+            if (HasFatalFailure())
+                return;
+        }
+    }
 }
 
 TEST_F(LevelObjects, SpriteBoundsMirrorAndRound)

@@ -51,6 +51,10 @@ struct World
     U64 count = 0, hash = 14695981039346656037u;
     std::mt19937_64 random;
     U64 listChanges = 0;
+    // Every other stage runs here, told which entries are objects (as the tick's first pass tells
+    // the level's stage), some entries left out and some named wrong.
+    CollisionStage noted;
+    U64 stages = 0;
 
     explicit World(U64 seed) : random(seed) {}
     ~World()
@@ -255,7 +259,15 @@ void RunBothStages(World& reference, World& stage)
     collisionreference::RunStage(reference.level->activeById, ObservePair);
     active = &stage;
     CollisionStage::pairObserver = &ObservePair;
-    stage.level->RunCollisionStage();
+    if (stage.stages++ % 2 == 0) {
+        stage.level->RunCollisionStage();
+    } else {
+        LayerList& list = stage.level->activeById;
+        std::vector<const ILevelLayer*> objects(list.size());
+        for (std::size_t k = 0; k < list.size(); ++k)
+            objects[k] = k % 5 == 0 ? nullptr : list[k % 11 == 0 ? (k + 1) % list.size() : k].Get();
+        stage.noted.Run(list, &objects);
+    }
     CollisionStage::pairObserver = nullptr;
     active = nullptr;
 }

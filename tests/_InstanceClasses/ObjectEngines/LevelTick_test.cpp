@@ -111,16 +111,19 @@ TEST_F(LevelTick, PassesVisitObjectsAndLayersMergedByUnsignedId)
     ASSERT_TRUE(level->Enter());
     // The activation step sorts the awake list by id.
     level->activeById = {oNone, o5, o2};
-    // The list is saved from as it stands, then sorted by the activation step before pass 1.
+    // Saving a position touches nothing but its layer: the other layers are saved in id order,
+    // then the awake objects in the order of the list as it stands, at the activation step's
+    // first walk, which then sorts the list by id before pass 1.
     log.clear();
     level->Update();
     EXPECT_EQ(Of('s'), Ids('s', {{2, 'l'}, {3, 'l'}, {-1, 'l'}, {-1, 'o'}, {5, 'o'}, {2, 'o'}}));
     log.clear();
     level->Update();
+    EXPECT_EQ(Of('s'), Ids('s', {{2, 'l'}, {3, 'l'}, {-1, 'l'}, {2, 'o'}, {5, 'o'}, {-1, 'o'}}));
 
     // On equal ids the other layer goes first; -1 after everything, the other layer first.
     const std::vector<std::pair<S32, char>> order{{2, 'l'}, {2, 'o'}, {3, 'l'}, {5, 'o'}, {-1, 'l'}, {-1, 'o'}};
-    for (const char what : {'s', '1', '2', '3'})
+    for (const char what : {'1', '2', '3'})
         EXPECT_EQ(Of(what), Ids(what, order)) << what;
     ASSERT_EQ(log.size(), 4 * order.size());
     // Saving comes first and every pass runs to its end before the next.

@@ -154,7 +154,8 @@ protected:
     }
 
     // The engine functions the engines call, over the running level's objects, each recorded
-    // with the current object's id; every eighth id asked for changes an engine slot.
+    // with the current object's id; every changeEvery-th id asked for changes an engine slot
+    // (none for 0).
     void Answer()
     {
         const auto object = [this](const CValuePacket& a) -> BLevelObject* {
@@ -164,7 +165,7 @@ protected:
         dispatcher.Answer(10, 1, [this](const CValuePacket&, CValuePacket& r) {
             trace.push_back("call 10.1 as " + std::to_string(currentObjectId));
             r.SetResultObjectId(U32(currentObjectId));
-            if (running->changes() % 8 == 0)
+            if (changeEvery != 0 && running->changes() % changeEvery == 0)
                 Change(*running);
         });
         dispatcher.Answer(10, 11, [this, object](const CValuePacket& a, CValuePacket& r) {
@@ -188,7 +189,8 @@ protected:
     }
 
     // What the plug-in was sent, blocks by object and slot, and what the tick left: the current
-    // object, and every object's place, speed and quiet walks' effect on the values.
+    // object, and every object's place, previous place and clock, speed and quiet walks' effect
+    // on the values.
     void Take(const char* step)
     {
         ASSERT_LT(pluginLog.count, PluginLog::Capacity);
@@ -210,7 +212,10 @@ protected:
                         (current ? std::to_string(current->GetOrderKey()) : "none"));
         for (const Sx<BLevelObject>& o : running->objects)
             trace.push_back(std::to_string(o->GetX()) + "," + std::to_string(o->GetY()) + "," +
-                            std::to_string(o->GetFlo(85)) + "," + std::to_string(o->GetFlo(86)));
+                            std::to_string(o->GetFlo(85)) + "," + std::to_string(o->GetFlo(86)) + "," +
+                            std::to_string(o->GetFlo(BLevelObject::PrevXIndex)) + "," +
+                            std::to_string(o->GetFlo(BLevelObject::PrevYIndex)) + "," +
+                            std::to_string(o->GetFlo(BLevelObject::PrevAnimTimeIndex)));
     }
 
     std::vector<std::string> Tick(Twin& twin, BIT isOld, U64 seed)
@@ -235,6 +240,7 @@ protected:
     Sx<BLevelObjectEngine> unbound;
     Twin fresh, old;
     Twin* running = nullptr;
+    U64 changeEvery = 8;
     std::vector<std::string> trace;
 };
 
@@ -276,8 +282,11 @@ TEST_F(QuietObjects, EachEngineKindsQuietMessagesAndAnObjectsAreThoseAllItsEngin
 TEST_F(QuietObjects, TicksAndFramesMatchTheWalksOfBeforeOnRandomisedLevels)
 {
     Answer();
-    for (const U64 seed : {1u, 2u, 3u}) {
+    // With engines changed inside the ticks, and without: then the later walks pass the quiet
+    // objects by what pass 1 noted.
+    for (const U64 seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
+        changeEvery = seed <= 2 ? 8 : 0;
         Build(fresh, seed, false);
         Build(old, seed, true);
         // Both kinds of object are there to walk over.
