@@ -5,6 +5,7 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/GameCodeConsent.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/SystemUtils.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Engine/Audio/CAudio.h"
@@ -282,6 +283,7 @@ void CGameEngine::StartGame(LUCID startLevel)
 {
     if (gameRunning != 0 || settings == nullptr)
         return;
+    const LoadingFrames::Scope loading;
     CEasyScriptRunner::ResetLog();
     // The game's own program code runs only with the user's leave, asked for this game.
     if (!IsZero(chosenGame)) {
@@ -337,6 +339,7 @@ void CGameEngine::GoToLevel(LevelRef ref)
 {
     if (IsZero(ref.lucid))
         return;
+    const LoadingFrames::Scope loading;
     LeaveAndStore();
     const Sx<BLevel> level = LoadLevel(ref.lucid);
     currentLevelRef = ref;
@@ -354,6 +357,7 @@ void CGameEngine::ChangeLevel(S32 target, S32 kind)
     if (!info)
         return;
     const LUCID id = info->GetLucid();
+    const LoadingFrames::Scope loading;
     LeaveAndStore();
     currentLevelRef = {id, kind};
     EnterCurrent(LoadLevel(id));

@@ -3,6 +3,7 @@
 
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
@@ -90,6 +91,8 @@ void RunLoop()
     SetGameRunningQuery(&CGameEngine::IsRunning);
     CGameEngine::SetBootErrorFont(fontN12);
     CGameEngine::Init();
+    // A game's start and a level's load and entry show frames of their own while they hold the loop.
+    LoadingFrames::SetPresenter(&CVideo::ShowLoadingFrame);
     BIT firstFrame = true;
     BIT gameRan = false;
     while (CVideo::IsRunning()) {
@@ -128,6 +131,7 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
+    LoadingFrames::SetPresenter(nullptr);
     CGameEngine::Shutdown();
     ShutdownDialogHandlers();
     CRender::Exit();

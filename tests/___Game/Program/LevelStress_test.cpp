@@ -12,6 +12,7 @@
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
 #include "Fwk/CanThrow.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/Log.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CVideo.h"
@@ -130,6 +131,9 @@ struct StressRun
     F64 logicPeriods = 0;
     U64 logicTicks = 0;
     U64 rssKiB = 0, peakKiB = 0;
+    // The longest time between two frames shown, from the game's choice to the close request.
+    BIT watching = false;
+    U64 lastFrameAt = 0, longestStill = 0;
     std::string stuck;
 };
 StressRun Current;
@@ -139,7 +143,8 @@ void Script()
     StressRun& r = Current;
     Settle(10);
     Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
-    Do([] {
+    Do([&r] {
+        r.watching = true;
         Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
         CGameEngine::OnGameChosen(row, 0);
     });
@@ -176,12 +181,24 @@ void Script()
         // shut-down after the main loop.
         r.done = true;
         r.closeAt = PlatClock::Now();
+        r.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
+// A frame shown, by the loop or while the load holds it.
+void Shown()
+{
+    StressRun& r = Current;
+    const U64 now = PlatClock::Now();
+    if (r.watching && r.lastFrameAt != 0 && now - r.lastFrameAt > r.longestStill)
+        r.longestStill = now - r.lastFrameAt;
+    r.lastFrameAt = now;
+}
+
 void Frame(F64)
 {
+    Shown();
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -221,6 +238,7 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         fs::create_directories(program);
         ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
 
+        LoadingFrames::SetShownHook_(Shown);
         const ProgramProcess::Ended ended = ProgramProcess::Run(program, Script, Frame);
         Current.stoppedAt = ended.stoppedAt;
         Current.stopped = Current.closeAt != 0 && !CGameEngine::IsRunning();
@@ -242,11 +260,14 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         // Within a second here; a loaded two-core machine is given what the other program tests give
         // an orderly end.
         EXPECT_LT(closeSeconds, 10.0);
-        char line[256];
+        // The load and the entry show frames of their own.
+        const F64 still = Seconds(0, r.longestStill);
+        EXPECT_LT(still, 2.0) << "the longest time the frames stood still";
+        char line[320];
         std::snprintf(line, sizeof line,
                       "objects %u: %.1f frames/s, %.1f ticks/s, %.2f ms a tick, resident %.0f MiB (peak %.0f MiB), "
-                      "the program ended in order %.3f s after the close request\n",
-                      count, fps, tps, tickMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, closeSeconds);
+                      "still for at most %.3f s, the program ended in order %.3f s after the close request\n",
+                      count, fps, tps, tickMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, still, closeSeconds);
         std::fputs(line, stdout);
         std::fflush(stdout);
         fs::create_directories(QUILM_LEVEL_STRESS_ARTIFACTS);
