@@ -53,7 +53,8 @@ void Empty(LayerList& list) { list.clear(); }
 // every visit misses the address cache. Each 2 MB stretch of the heap that is at least half
 // objects goes into one 2 MB page (what else lies in it becomes resident too).
 constexpr std::size_t LargePageObjects = 1024;
-// The system copies each stretch into its page: a few at a time, with the loading frames between.
+// The system copies each stretch into its page: a few at a time, with the loading frames between,
+// and none once a close is requested.
 constexpr std::uintptr_t StretchesAtOnce = 8;
 
 void KeepObjectsInLargePages(const LayerList& objects)
@@ -73,11 +74,12 @@ void KeepObjectsInLargePages(const LayerList& objects)
         }
     std::sort(bytes.begin(), bytes.end());
     std::uintptr_t runFirst = 0, runEnd = 0; // stretches [runFirst, runEnd)
+    BIT closing = false;
     const auto flush = [&] {
-        for (std::uintptr_t first = runFirst; first < runEnd; first += StretchesAtOnce) {
+        for (std::uintptr_t first = runFirst; first < runEnd && !closing; first += StretchesAtOnce) {
             (void)PlatPreferLargePages(reinterpret_cast<const void*>(first * PlatLargePageSize),
                                        std::min(StretchesAtOnce, runEnd - first) * PlatLargePageSize);
-            (void)LoadingFrames::Pulse();
+            closing = !LoadingFrames::Pulse();
         }
         runFirst = runEnd = 0;
     };

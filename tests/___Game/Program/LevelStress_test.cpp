@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/types.h>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +137,10 @@ struct StressRun
     // The longest time between two frames shown, from the game's choice to the close request.
     BIT watching = false;
     U64 lastFrameAt = 0, longestStill = 0;
+    // A close during the load: SIGTERM this long after the game's choice, from a thread of its own.
+    F64 closeAfter = -1.0;
+    U64 chosenAt = 0, enteredAt = 0;
+    std::thread closer;
     std::string stuck;
 };
 StressRun Current;
@@ -145,6 +152,7 @@ void Script()
     Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
     Do([&r] {
         r.watching = true;
+        r.chosenAt = PlatClock::Now();
         Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
         CGameEngine::OnGameChosen(row, 0);
     });
@@ -196,6 +204,29 @@ void Shown()
     r.lastFrameAt = now;
 }
 
+void CloseDuringTheLoad()
+{
+    StressRun& r = Current;
+    Settle(10);
+    Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
+    Do([&r] {
+        r.chosenAt = PlatClock::Now();
+        r.closer = std::thread([&r] {
+            PlatClock::SleepUntil(r.chosenAt + U64(r.closeAfter * F64(PlatClock::Frequency)));
+            r.closeAt = PlatClock::Now();
+            ::kill(::getpid(), SIGTERM);
+        });
+        Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
+        CGameEngine::OnGameChosen(row, 0);
+    });
+    Wait("the level entered", [&r] {
+        if (!CGameEngine::IsRunning() || !CGameEngine::CurrentLevel())
+            return false;
+        r.enteredAt = PlatClock::Now();
+        return true;
+    });
+}
+
 void Frame(F64)
 {
     Shown();
@@ -227,7 +258,7 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         std::vector<std::string> environments;
         for (const U32 count : sizes)
             environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count));
-        ProgramProcess::RunEach("LevelStress.*", environments);
+        ProgramProcess::RunEach("LevelStress.LargeLevels*", environments);
         return;
     }
     for (const U32 count : sizes) {
@@ -272,6 +303,52 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         std::fflush(stdout);
         fs::create_directories(QUILM_LEVEL_STRESS_ARTIFACTS);
         std::ofstream(fs::path(QUILM_LEVEL_STRESS_ARTIFACTS) / "level-stress.txt", std::ios::app) << line;
+    }
+}
+
+// SIGTERM during the read, the digest, the objects' chunks or the entry (as the delays after the
+// choice find them) ends the program in order within a second.
+TEST_F(LevelStress, ACloseDuringTheLoadEndsTheProgramWithinASecond)
+{
+    const std::vector<U32> sizes = Sizes();
+    ASSERT_FALSE(sizes.empty());
+    const F64 delays[] = {0.2, 0.8, 1.5, 2.5};
+    if (!std::getenv("QUILM_LEVEL_STRESS_CHILD")) {
+        std::vector<std::string> environments;
+        for (const U32 count : sizes)
+            for (const F64 delay : delays)
+                environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count) +
+                                       " QUILM_LEVEL_STRESS_CLOSE=" + std::to_string(delay));
+        ProgramProcess::RunEach("LevelStress.ACloseDuringTheLoad*", environments);
+        return;
+    }
+    const char* close = std::getenv("QUILM_LEVEL_STRESS_CLOSE");
+    ASSERT_NE(close, nullptr);
+    for (const U32 count : sizes) {
+        SCOPED_TRACE(count);
+        Current = {};
+        Current.count = count;
+        Current.closeAfter = std::strtod(close, nullptr);
+        const fs::path program = fs::path(folder) / ("close" + std::to_string(count));
+        fs::create_directories(program);
+        ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
+
+        const ProgramProcess::Ended ended = ProgramProcess::Run(program, CloseDuringTheLoad, Frame);
+        if (Current.closer.joinable())
+            Current.closer.join();
+        if (ended.started == CMain::OtherInstanceRunning) {
+            GTEST_SKIP() << "another instance of the program is running";
+        }
+        ASSERT_EQ(ended.started, 0) << ended.log;
+        const StressRun& r = Current;
+        ASSERT_NE(r.closeAt, 0u) << r.stuck;
+        EXPECT_FALSE(CGameEngine::IsRunning());
+        EXPECT_NE(ended.log.find("SIGTERM: the program ends in order."), std::string::npos) << ended.log;
+        const F64 closeSeconds = Seconds(r.closeAt, ended.stoppedAt);
+        EXPECT_LT(closeSeconds, 1.0);
+        std::printf("objects %u, SIGTERM %.3f s after the choice (%s): the program ended in order %.3f s after it\n",
+                    count, Seconds(r.chosenAt, r.closeAt),
+                    r.enteredAt == 0 || r.enteredAt > r.closeAt ? "during the load" : "once entered", closeSeconds);
     }
 }
 } // namespace
