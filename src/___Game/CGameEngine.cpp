@@ -70,12 +70,18 @@ S32 KindOfType(U32 type) { return type == FileType::Qwm ? 1 : type == FileType::
 
 // The level file of the LUCID loaded into table 0 with its catalogue type; empty when the
 // catalogue lacks it, the file is no level or it fails to load (the loader has reported that).
+// A close that came during the load leaves it unentered: it is let go at once.
 Sx<BLevel> LoadLevel(const LUCID& id)
 {
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(id));
     if (!info || !IsLevelFileType(info->GetType()))
         return {};
-    return CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(id, info->GetType(), LevelTable));
+    const QGEID handle = CGameDataMaster::Load(id, info->GetType(), LevelTable);
+    if (!LoadingFrames::Pulse()) {
+        (void)CGameDataMaster::Toss(handle);
+        return {};
+    }
+    return CGameDataMaster::Get<BLevel>(handle);
 }
 
 // Makes the level the current one and enters it; an empty one leaves no current level.

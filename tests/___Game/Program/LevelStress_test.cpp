@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <sys/types.h>
@@ -137,10 +138,11 @@ struct StressRun
     // The longest time between two frames shown, from the game's choice to the close request.
     BIT watching = false;
     U64 lastFrameAt = 0, longestStill = 0;
-    // A close during the load: SIGTERM this long after the game's choice, from a thread of its own.
+    // A close during the load, this long after the game's choice: SIGTERM, or the window
+    // manager's close (the game stops and the list comes back).
     F64 closeAfter = -1.0;
-    U64 chosenAt = 0, enteredAt = 0;
-    std::thread closer;
+    BIT byWindowManager = false;
+    U64 chosenAt = 0, enteredAt = 0, gameStoppedAt = 0;
     std::string stuck;
 };
 StressRun Current;
@@ -204,6 +206,10 @@ void Shown()
     r.lastFrameAt = now;
 }
 
+// The close, sent from a thread of its own while the main thread loads.
+std::thread Closer;
+std::atomic<U64> CloseSentAt{0};
+
 void CloseDuringTheLoad()
 {
     StressRun& r = Current;
@@ -211,20 +217,28 @@ void CloseDuringTheLoad()
     Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
     Do([&r] {
         r.chosenAt = PlatClock::Now();
-        r.closer = std::thread([&r] {
-            PlatClock::SleepUntil(r.chosenAt + U64(r.closeAfter * F64(PlatClock::Frequency)));
-            r.closeAt = PlatClock::Now();
-            ::kill(::getpid(), SIGTERM);
+        Closer = std::thread([at = r.chosenAt + U64(r.closeAfter * F64(PlatClock::Frequency)), wm = r.byWindowManager] {
+            PlatClock::SleepUntil(at);
+            CloseSentAt = PlatClock::Now();
+            if (wm)
+                PlatWindow::Post(PlatMsg::SysCommand, U64(PlatSysCommand::Close));
+            else
+                ::kill(::getpid(), SIGTERM);
         });
         Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
         CGameEngine::OnGameChosen(row, 0);
+        if (CGameEngine::CurrentLevel())
+            r.enteredAt = PlatClock::Now();
     });
-    Wait("the level entered", [&r] {
-        if (!CGameEngine::IsRunning() || !CGameEngine::CurrentLevel())
+    if (!r.byWindowManager)
+        return;
+    Wait("the game stopped by the close", [&r] {
+        if (CloseSentAt == 0 || CGameEngine::IsRunning())
             return false;
-        r.enteredAt = PlatClock::Now();
+        r.gameStoppedAt = PlatClock::Now();
         return true;
     });
+    Do([] { PlatWindow::Post(PlatMsg::Close); });
 }
 
 void Frame(F64)
@@ -306,8 +320,9 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
     }
 }
 
-// SIGTERM during the read, the digest, the objects' chunks or the entry (as the delays after the
-// choice find them) ends the program in order within a second.
+// A close during the read, the digest, the objects' chunks or the entry (as the delays after the
+// choice find them) acts within a second: SIGTERM ends the program in order, the window manager's
+// close stops the game.
 TEST_F(LevelStress, ACloseDuringTheLoadEndsTheProgramWithinASecond)
 {
     const std::vector<U32> sizes = Sizes();
@@ -316,39 +331,49 @@ TEST_F(LevelStress, ACloseDuringTheLoadEndsTheProgramWithinASecond)
     if (!std::getenv("QUILM_LEVEL_STRESS_CHILD")) {
         std::vector<std::string> environments;
         for (const U32 count : sizes)
-            for (const F64 delay : delays)
-                environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count) +
-                                       " QUILM_LEVEL_STRESS_CLOSE=" + std::to_string(delay));
+            for (const char* by : {"term", "wm"})
+                for (const F64 delay : delays)
+                    environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count) +
+                                           " QUILM_LEVEL_STRESS_CLOSE=" + std::to_string(delay) +
+                                           " QUILM_LEVEL_STRESS_CLOSE_BY=" + by);
         ProgramProcess::RunEach("LevelStress.ACloseDuringTheLoad*", environments);
         return;
     }
     const char* close = std::getenv("QUILM_LEVEL_STRESS_CLOSE");
-    ASSERT_NE(close, nullptr);
+    const char* by = std::getenv("QUILM_LEVEL_STRESS_CLOSE_BY");
+    ASSERT_TRUE(close && by);
     for (const U32 count : sizes) {
         SCOPED_TRACE(count);
         Current = {};
         Current.count = count;
         Current.closeAfter = std::strtod(close, nullptr);
+        Current.byWindowManager = std::string(by) == "wm";
+        CloseSentAt = 0;
         const fs::path program = fs::path(folder) / ("close" + std::to_string(count));
         fs::create_directories(program);
         ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
 
         const ProgramProcess::Ended ended = ProgramProcess::Run(program, CloseDuringTheLoad, Frame);
-        if (Current.closer.joinable())
-            Current.closer.join();
+        if (Closer.joinable())
+            Closer.join();
         if (ended.started == CMain::OtherInstanceRunning) {
             GTEST_SKIP() << "another instance of the program is running";
         }
         ASSERT_EQ(ended.started, 0) << ended.log;
         const StressRun& r = Current;
-        ASSERT_NE(r.closeAt, 0u) << r.stuck;
+        const U64 sentAt = CloseSentAt;
+        ASSERT_NE(sentAt, 0u) << r.stuck;
+        ASSERT_TRUE(r.stuck.empty()) << r.stuck;
         EXPECT_FALSE(CGameEngine::IsRunning());
-        EXPECT_NE(ended.log.find("SIGTERM: the program ends in order."), std::string::npos) << ended.log;
-        const F64 closeSeconds = Seconds(r.closeAt, ended.stoppedAt);
+        const F64 closeSeconds = Seconds(sentAt, r.byWindowManager ? r.gameStoppedAt : ended.stoppedAt);
         EXPECT_LT(closeSeconds, 1.0);
-        std::printf("objects %u, SIGTERM %.3f s after the choice (%s): the program ended in order %.3f s after it\n",
-                    count, Seconds(r.chosenAt, r.closeAt),
-                    r.enteredAt == 0 || r.enteredAt > r.closeAt ? "during the load" : "once entered", closeSeconds);
+        if (!r.byWindowManager) {
+            EXPECT_NE(ended.log.find("SIGTERM: the program ends in order."), std::string::npos) << ended.log;
+        }
+        std::printf("objects %u, %s %.3f s after the choice (%s): %s %.3f s after it\n", count,
+                    r.byWindowManager ? "the window manager's close" : "SIGTERM", Seconds(r.chosenAt, sentAt),
+                    r.enteredAt == 0 || r.enteredAt > sentAt ? "during the load" : "once entered",
+                    r.byWindowManager ? "the game stopped" : "the program ended in order", closeSeconds);
     }
 }
 } // namespace
