@@ -189,9 +189,10 @@ TEST_F(Display, ALoadingFrameShowsTheLastPictureWithTheCounterMoved)
     EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), before);
     EXPECT_NE(CaptureWindow(PlatWindow::Handle(), 0, h - 12, w, 8), strip) << "the strip on the screen moved on";
 
+    // The frame's own end composes what it queued (a frame end may drop the show itself).
     CVideo::EndFrame();
     Pacetrue::EndFrame();
-    EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12)[size_t(20) * w + 20], 0xCC8800u);
+    EXPECT_EQ(reinterpret_cast<U32*>(CVideo::BackBuffer()->line[20])[20] & 0xFFFFFF, 0xCC8800u);
     CRender::Exit();
 }
 

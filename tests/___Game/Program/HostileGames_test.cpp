@@ -308,9 +308,8 @@ struct RoadRun
     S32 framesFrom = 0, framesTo = 0;
     U64 peakKiB = 0;
     std::string stuck;
-    // The longest time between two frames from the games list on to the close request.
-    BIT watching = false;
-    U64 lastFrameAt = 0, longestStill = 0;
+    // From the games list on to the close request.
+    ProgramProcess::Stillness still;
 };
 RoadRun Current;
 fs::path CurrentProgram;
@@ -320,7 +319,7 @@ void Script(const Road& road)
     RoadRun& r = Current;
     Settle(10);
     Wait("the games listed", [&road] { return U32(CGameEngine::GamesList()->CountEntries()) >= road.games; });
-    Do([&r] { r.watching = true; });
+    Do([&r] { r.still.watching = true; });
     if (road.start) {
         Do([] {
             Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
@@ -349,20 +348,13 @@ void Script(const Road& road)
         r.peakKiB = StatusKiB("VmHWM:");
         r.done = true;
         r.closeAt = PlatClock::Now();
-        r.watching = false;
+        r.still.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
 // A frame shown, by the loop or while a load holds it.
-void Shown()
-{
-    RoadRun& r = Current;
-    const U64 now = PlatClock::Now();
-    if (r.watching && r.lastFrameAt != 0 && now - r.lastFrameAt > r.longestStill)
-        r.longestStill = now - r.lastFrameAt;
-    r.lastFrameAt = now;
-}
+void Shown() { Current.still.Shown(); }
 
 void Frame(F64)
 {
@@ -423,11 +415,11 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     const S32 frames = r.framesTo - r.framesFrom;
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
-    EXPECT_LT(Seconds(0, r.longestStill), 2.0) << "the longest time the frames stood still";
+    EXPECT_LT(r.still.LongestSeconds(), 2.0) << "the longest time the frames stood still";
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
     EXPECT_LT(closeSeconds, 1.0);
     std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
                 "after the close request\n",
-                road.name, F64(r.peakKiB) / 1024.0, frames, Seconds(0, r.longestStill), closeSeconds);
+                road.name, F64(r.peakKiB) / 1024.0, frames, r.still.LongestSeconds(), closeSeconds);
 }
 } // namespace

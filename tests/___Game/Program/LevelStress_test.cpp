@@ -135,9 +135,8 @@ struct StressRun
     F64 logicPeriods = 0;
     U64 logicTicks = 0;
     U64 rssKiB = 0, peakKiB = 0;
-    // The longest time between two frames shown, from the game's choice to the close request.
-    BIT watching = false;
-    U64 lastFrameAt = 0, longestStill = 0;
+    // From the game's choice to the close request.
+    ProgramProcess::Stillness still;
     // A close during the load, this long after the game's choice: SIGTERM, or the window
     // manager's close (the game stops and the list comes back).
     F64 closeAfter = -1.0;
@@ -153,7 +152,7 @@ void Script()
     Settle(10);
     Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
     Do([&r] {
-        r.watching = true;
+        r.still.watching = true;
         r.chosenAt = PlatClock::Now();
         Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
         CGameEngine::OnGameChosen(row, 0);
@@ -191,20 +190,13 @@ void Script()
         // shut-down after the main loop.
         r.done = true;
         r.closeAt = PlatClock::Now();
-        r.watching = false;
+        r.still.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
-// A frame shown, by the loop or while the load holds it.
-void Shown()
-{
-    StressRun& r = Current;
-    const U64 now = PlatClock::Now();
-    if (r.watching && r.lastFrameAt != 0 && now - r.lastFrameAt > r.longestStill)
-        r.longestStill = now - r.lastFrameAt;
-    r.lastFrameAt = now;
-}
+// A frame shown, by the loop or while a load holds it.
+void Shown() { Current.still.Shown(); }
 
 // The close, sent from a thread of its own while the main thread loads.
 std::thread Closer;
@@ -306,7 +298,7 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         // an orderly end.
         EXPECT_LT(closeSeconds, 10.0);
         // The load and the entry show frames of their own.
-        const F64 still = Seconds(0, r.longestStill);
+        const F64 still = r.still.LongestSeconds();
         EXPECT_LT(still, 2.0) << "the longest time the frames stood still";
         char line[320];
         std::snprintf(line, sizeof line,
