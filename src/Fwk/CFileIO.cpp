@@ -113,7 +113,8 @@ can_throw_t CFileIO::LoadRange_(const std::string& path, U32 offset, U32 length)
     // One descriptor learns the size and reads the range; a range past the end leaves it empty.
     std::vector<U08> bytes;
     const U64 want = length == WholeRange ? PlatToEndOfFile : length;
-    const S64 size = PlatReadFileSpan(ProgramRelativePath(path), offset, want, MaxImageSize, bytes, LoadingFrames::Pulse);
+    const S64 size =
+        PlatReadFileSpan(ProgramRelativePath(path), offset, want, MaxImageSize, bytes, LoadingFrames::Pulse);
     if (size < 0)
         Fail(LoadingFrames::Pulse() ? CouldNotOpen(path) : std::string(Closing));
     bytes_.swap(bytes);

@@ -218,6 +218,7 @@ BIT BLevel::Enter()
             layer->SaveStartState();
     }
     KeepObjectsInLargePages(allObjects);
+
     UpdateActivation();
     BuildCollisionGraph();
     RunOnce_(entryScript, entryRunner);

@@ -70,15 +70,17 @@ S32 KindOfType(U32 type) { return type == FileType::Qwm ? 1 : type == FileType::
 
 // The level file of the LUCID loaded into table 0 with its catalogue type; empty when the
 // catalogue lacks it, the file is no level or it fails to load (the loader has reported that).
-// A close that came during the load leaves it unentered: it is let go at once.
+// A close that came during the load leaves it unentered, and a level this load read is let go.
 Sx<BLevel> LoadLevel(const LUCID& id)
 {
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(id));
     if (!info || !IsLevelFileType(info->GetType()))
         return {};
+    const std::size_t records = info->GetLoadedList(LevelTable).size();
     const QGEID handle = CGameDataMaster::Load(id, info->GetType(), LevelTable);
     if (!LoadingFrames::Pulse()) {
-        (void)CGameDataMaster::Toss(handle);
+        if (info->GetLoadedList(LevelTable).size() > records)
+            (void)CGameDataMaster::Toss(handle);
         return {};
     }
     return CGameDataMaster::Get<BLevel>(handle);

@@ -237,6 +237,7 @@ void Synchronise()
         Local::Vsync();
     }
 }
+
 // Into the bottom edge of the GUI's main window frame.
 void DrawMainStrip()
 {
