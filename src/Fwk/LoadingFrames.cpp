@@ -10,6 +10,7 @@ U32 Open = 0;
 U64 DueAt = 0, LastAt = 0;
 Presenter Present = nullptr;
 void (*Shown)() = nullptr;
+BIT (*Closing)() = nullptr;
 } // namespace
 
 Scope::Scope()
@@ -37,9 +38,10 @@ BIT Pulse()
                 Shown();
         }
     }
-    return !PlatWindow::CloseRequested();
+    return !(Closing ? Closing() : PlatWindow::CloseRequested());
 }
 
 void SetPresenter(Presenter present) { Present = present; }
+void SetCloseQuery(BIT (*closing)()) { Closing = closing; }
 void SetShownHook_(void (*shown)()) { Shown = shown; }
 } // namespace LoadingFrames

@@ -30,6 +30,10 @@ BIT Pulse();
 using Presenter = BIT (*)(U64 elapsed);
 void SetPresenter(Presenter present);
 
+// What a close request is: the main loop's own question (a close posted or signalled, the quit
+// flag); null: a close posted or signalled.
+void SetCloseQuery(BIT (*closing)());
+
 // Seam for tests: called after each loading frame shown.
 void SetShownHook_(void (*shown)());
 } // namespace LoadingFrames

@@ -101,5 +101,10 @@ TEST_F(LoadingFramesTest, ACloseRequestStopsOnlyTheLoopsOfAScope)
     }
     const LoadingFrames::Scope loading;
     EXPECT_TRUE(LoadingFrames::Pulse());
+    // The main loop's own question, when it gives one.
+    LoadingFrames::SetCloseQuery([] { return true; });
+    EXPECT_FALSE(LoadingFrames::Pulse());
+    LoadingFrames::SetCloseQuery(nullptr);
+    EXPECT_TRUE(LoadingFrames::Pulse());
 }
 } // namespace

@@ -91,8 +91,10 @@ void RunLoop()
     SetGameRunningQuery(&CGameEngine::IsRunning);
     CGameEngine::SetBootErrorFont(fontN12);
     CGameEngine::Init();
-    // A game's start and a level's load and entry show frames of their own while they hold the loop.
+    // A game's start and a level's load and entry show frames of their own while they hold the
+    // loop, and stop at a close request as the scripts do.
     LoadingFrames::SetPresenter(&CVideo::ShowLoadingFrame);
+    LoadingFrames::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
     BIT firstFrame = true;
     BIT gameRan = false;
     while (CVideo::IsRunning()) {
@@ -132,6 +134,7 @@ void RunLoop()
         firstFrame = false;
     }
     LoadingFrames::SetPresenter(nullptr);
+    LoadingFrames::SetCloseQuery(nullptr);
     CGameEngine::Shutdown();
     ShutdownDialogHandlers();
     CRender::Exit();

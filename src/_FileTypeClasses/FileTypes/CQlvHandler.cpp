@@ -108,8 +108,7 @@ void ReadLevel(CFileIO& io, BLevel& level, INT table)
     U32 planes = 0;
     while (io.ChunksRemain())
         while (const U32 id = io.ReadChunkHeader()) {
-            (void)LoadingFrames::Pulse();
-            if (PlatWindow::CloseRequested())
+            if (!LoadingFrames::Pulse() || PlatWindow::CloseRequested())
                 throw exception("The program is closing.");
             if (id >= TileMapChunk && id <= CompositionChunk && ++planes > MaxLevelPlanes)
                 throw exception("The level holds more than " + std::to_string(MaxLevelPlanes) +
