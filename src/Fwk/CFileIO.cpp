@@ -2,11 +2,13 @@
 
 #include "Fwk/CResDataArchive.h"
 #include "Fwk/FilePaths.h"
+#include "Fwk/LoadingFrames.h"
 #include "Libs/7zCrypto/7zCrypto.h"
 #include "Platform/PlatFileIO.h"
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -22,6 +24,7 @@ constexpr const char* BadRawBitmap = "Programmer Error: Raw BITMAP* dimensions d
 constexpr U32 WholeRange = 0xFFFFFFFFu;
 constexpr U32 TransparentPixel = 0x00FF00FFu;
 constexpr U64 MaxImageSize = 0xFFFFFFFFu;   // positions are 32-bit
+constexpr const char* Closing = "The program is closing.";
 
 [[noreturn]] void Fail(std::string message) { throw exception(std::move(message)); }
 
@@ -31,11 +34,15 @@ std::string CouldNotOpen(const std::string& path)
            "\".\nPlease make sure that the file exists and is not in use by another program.";
 }
 
-// The whole file from disk; false when it cannot be opened or is too large for an image.
+// The whole file from disk; false when it cannot be opened or is too large for an image. A load's
+// close ends the read.
 BIT ReadWholeFile(const std::string& path, std::vector<U08>& out)
 {
     std::vector<U08> bytes;
-    const S64 size = PlatReadFileSpan(ProgramRelativePath(path), 0, PlatToEndOfFile, MaxImageSize, bytes);
+    const S64 size =
+        PlatReadFileSpan(ProgramRelativePath(path), 0, PlatToEndOfFile, MaxImageSize, bytes, LoadingFrames::Pulse);
+    if (size < 0 && !LoadingFrames::Pulse())
+        Fail(Closing);
     if (size < 0 || U64(size) > MaxImageSize)
         return false;
     out.swap(bytes);
@@ -106,8 +113,10 @@ can_throw_t CFileIO::LoadRange_(const std::string& path, U32 offset, U32 length)
     // One descriptor learns the size and reads the range; a range past the end leaves it empty.
     std::vector<U08> bytes;
     const U64 want = length == WholeRange ? PlatToEndOfFile : length;
-    if (PlatReadFileSpan(ProgramRelativePath(path), offset, want, MaxImageSize, bytes) < 0)
-        Fail(CouldNotOpen(path));
+    const S64 size =
+        PlatReadFileSpan(ProgramRelativePath(path), offset, want, MaxImageSize, bytes, LoadingFrames::Pulse);
+    if (size < 0)
+        Fail(LoadingFrames::Pulse() ? CouldNotOpen(path) : std::string(Closing));
     bytes_.swap(bytes);
     readPos_ = 0;
     ResetChunks();
@@ -497,8 +506,18 @@ can_throw_t CFileIO::CheckSHA256(U32 start)
     const U64 size = bytes_.size();
     if (U64(start) + 32 > size)
         Fail(TooSmallForDigest);
+    // In blocks, with a loading frame between them; a load's close ends it.
+    Sha256State state;
+    Sha256Init(state);
+    for (U64 at = start, end = size - 32; at < end;) {
+        const U64 block = std::min(end - at, PlatReadBlock);
+        Sha256Update(state, bytes_.data() + at, std::size_t(block));
+        at += block;
+        if (!LoadingFrames::Pulse())
+            Fail(Closing);
+    }
     U08 digest[Sha256DigestSize];
-    Sha256OfBuffer(digest, bytes_.data() + start, size - 32 - start);
+    Sha256Final(state, digest);
     lengthCursor_ -= 32;
     tableInUse_ = true;
     if (std::memcmp(digest, bytes_.data() + size - 32, 32) != 0)

@@ -20,8 +20,11 @@ inline constexpr U64 PlatToEndOfFile = ~U64(0);
 // Opens the file once, learns its size from that descriptor and reads `length` bytes from
 // `offset` (or to the end with PlatToEndOfFile). A range the file does not hold, or one longer
 // than `limit`, leaves `out` empty. The file's size, or -1 when it cannot be opened or read
-// (`out` unchanged then).
-S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit, std::vector<U08>& out);
+// (`out` unchanged then). A long read is made in blocks of PlatReadBlock bytes with `between`
+// called after each; its false ends the read as a failed one.
+inline constexpr U64 PlatReadBlock = U64(16) << 20;
+S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit, std::vector<U08>& out,
+                     BIT (*between)() = nullptr);
 
 // Writes the bytes to a temporary file beside `path`, flushes it to the disk and renames it over
 // `path`, so a failed or short write never leaves a truncated file. The file keeps the mode of

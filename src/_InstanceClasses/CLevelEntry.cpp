@@ -3,6 +3,7 @@
 #include "_InstanceClasses/CLevel.h"
 
 #include "Fwk/Config/CConfigManager.h"
+#include "Fwk/LoadingFrames.h"
 #include "Platform/PlatLargePages.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -52,6 +53,9 @@ void Empty(LayerList& list) { list.clear(); }
 // every visit misses the address cache. Each 2 MB stretch of the heap that is at least half
 // objects goes into one 2 MB page (what else lies in it becomes resident too).
 constexpr std::size_t LargePageObjects = 1024;
+// The system copies each stretch into its page: a few at a time, with the loading frames between,
+// and none once a close is requested.
+constexpr std::uintptr_t StretchesAtOnce = 8;
 
 void KeepObjectsInLargePages(const LayerList& objects)
 {
@@ -70,10 +74,13 @@ void KeepObjectsInLargePages(const LayerList& objects)
         }
     std::sort(bytes.begin(), bytes.end());
     std::uintptr_t runFirst = 0, runEnd = 0; // stretches [runFirst, runEnd)
+    BIT closing = false;
     const auto flush = [&] {
-        if (runEnd > runFirst)
-            (void)PlatPreferLargePages(reinterpret_cast<const void*>(runFirst * PlatLargePageSize),
-                                       (runEnd - runFirst) * PlatLargePageSize);
+        for (std::uintptr_t first = runFirst; first < runEnd && !closing; first += StretchesAtOnce) {
+            (void)PlatPreferLargePages(reinterpret_cast<const void*>(first * PlatLargePageSize),
+                                       std::min(StretchesAtOnce, runEnd - first) * PlatLargePageSize);
+            closing = !LoadingFrames::Pulse();
+        }
         runFirst = runEnd = 0;
     };
     for (std::size_t i = 0; i < bytes.size();) {
@@ -179,6 +186,7 @@ BIT BLevel::Enter()
         Empty(*list);
 
     for (U32 i = 0; i < layers.size(); ++i) {
+        (void)LoadingFrames::Pulse();
         const Sx<ILevelLayer> layer = layers[i];
         if (!layer)
             continue;
@@ -204,9 +212,11 @@ BIT BLevel::Enter()
     radixSorter.Sort(activeByX, 0);
     radixSorter.Sort(activeByY, 1);
 
-    for (const Sx<ILevelLayer>& layer : layers)
+    for (const Sx<ILevelLayer>& layer : layers) {
+        (void)LoadingFrames::Pulse();
         if (layer)
             layer->SaveStartState();
+    }
     KeepObjectsInLargePages(allObjects);
 
     UpdateActivation();

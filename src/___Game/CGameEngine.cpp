@@ -5,6 +5,7 @@
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/FilePaths.h"
 #include "Fwk/GameCodeConsent.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/SystemUtils.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Engine/Audio/CAudio.h"
@@ -69,12 +70,20 @@ S32 KindOfType(U32 type) { return type == FileType::Qwm ? 1 : type == FileType::
 
 // The level file of the LUCID loaded into table 0 with its catalogue type; empty when the
 // catalogue lacks it, the file is no level or it fails to load (the loader has reported that).
+// A close that came during the load leaves it unentered, and a level this load read is let go.
 Sx<BLevel> LoadLevel(const LUCID& id)
 {
     const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(id));
     if (!info || !IsLevelFileType(info->GetType()))
         return {};
-    return CGameDataMaster::Get<BLevel>(CGameDataMaster::Load(id, info->GetType(), LevelTable));
+    const std::size_t records = info->GetLoadedList(LevelTable).size();
+    const QGEID handle = CGameDataMaster::Load(id, info->GetType(), LevelTable);
+    if (!LoadingFrames::Pulse()) {
+        if (info->GetLoadedList(LevelTable).size() > records)
+            (void)CGameDataMaster::Toss(handle);
+        return {};
+    }
+    return CGameDataMaster::Get<BLevel>(handle);
 }
 
 // Makes the level the current one and enters it; an empty one leaves no current level.
@@ -282,6 +291,7 @@ void CGameEngine::StartGame(LUCID startLevel)
 {
     if (gameRunning != 0 || settings == nullptr)
         return;
+    const LoadingFrames::Scope loading;
     CEasyScriptRunner::ResetLog();
     // The game's own program code runs only with the user's leave, asked for this game.
     if (!IsZero(chosenGame)) {
@@ -337,6 +347,7 @@ void CGameEngine::GoToLevel(LevelRef ref)
 {
     if (IsZero(ref.lucid))
         return;
+    const LoadingFrames::Scope loading;
     LeaveAndStore();
     const Sx<BLevel> level = LoadLevel(ref.lucid);
     currentLevelRef = ref;
@@ -354,6 +365,7 @@ void CGameEngine::ChangeLevel(S32 target, S32 kind)
     if (!info)
         return;
     const LUCID id = info->GetLucid();
+    const LoadingFrames::Scope loading;
     LeaveAndStore();
     currentLevelRef = {id, kind};
     EnterCurrent(LoadLevel(id));

@@ -1,5 +1,6 @@
 #include "Fwk/CFileIO.h"
 #include "Libs/7zCrypto/7zCrypto.h"
+#include "Platform/PlatFileIO.h"
 #include "Support/AllegroTest.h"
 #include "Support/Failure.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace
 {
@@ -200,6 +202,30 @@ TEST(CFileIO, DigestOfAnImageOfExactly32BytesCoversNothing)
     bytes[5] ^= 1;
     CFileIO flipped = Image(bytes);
     EXPECT_EQ(FailureOf([&] { (void)flipped.CheckSHA256(0); }), "Error: SHA256 checksum doesn't match saved value. The file is corrupt!!");
+}
+
+// The digest is taken in blocks with loading frames between them: the same verdict as the digest
+// of the whole body at once, on random bodies around the block size.
+TEST(CFileIO, DigestInBlocksGivesTheVerdictOfTheWholeDigest)
+{
+    std::mt19937_64 random(95);
+    const U64 block = PlatReadBlock;
+    for (const U64 body : {U64(0), U64(1), U64(63), block - 1, block, block + 1, 2 * block + 4097}) {
+        const U32 start = U32(random() % 100);
+        std::vector<U08> bytes(start + body + 32);
+        for (U08& b : bytes)
+            b = U08(random());
+        Sha256OfBuffer(bytes.data() + start + body, bytes.data() + start, body);
+        SCOPED_TRACE(body);
+        CFileIO whole = Image(bytes);
+        EXPECT_EQ(FailureOf([&] { (void)whole.CheckSHA256(start); }), "");
+        if (body == 0)
+            continue;
+        bytes[start + random() % body] ^= U08(1 + random() % 255);
+        CFileIO flipped = Image(bytes);
+        EXPECT_EQ(FailureOf([&] { (void)flipped.CheckSHA256(start); }),
+                  "Error: SHA256 checksum doesn't match saved value. The file is corrupt!!");
+    }
 }
 
 TEST(CFileIO, EndMarkerConsumesFourBytesAndNoTableEntry)

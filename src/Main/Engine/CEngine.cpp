@@ -3,6 +3,7 @@
 
 #include "Fwk/CTimeStamp.h"
 #include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Fwk/Log.h"
 #include "Fwk/SystemUtils.h"
@@ -119,6 +120,10 @@ void RunLoop()
     SetGameRunningQuery(&CGameEngine::IsRunning);
     CGameEngine::SetBootErrorFont(fontN12);
     CGameEngine::Init();
+    // A game's start and a level's load and entry show frames of their own while they hold the
+    // loop, and stop at a close request as the scripts do.
+    LoadingFrames::SetPresenter(&CVideo::ShowLoadingFrame);
+    LoadingFrames::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
     BIT firstFrame = true;
     BIT gameRan = false;
     while (CVideo::IsRunning()) {
@@ -157,6 +162,8 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
+    LoadingFrames::SetPresenter(nullptr);
+    LoadingFrames::SetCloseQuery(nullptr);
     CGameEngine::Shutdown();
     ShutdownDialogHandlers();
     CRender::Exit();

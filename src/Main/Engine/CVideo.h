@@ -87,6 +87,10 @@ INT SuspendCount();
 // Frame end -----------------------------------------------------------------------------------
 
 void EndFrame();
+// A frame while a load holds the loop: the picture last composed shown again with the timing
+// strip brought up to date, standing for the `elapsed` clock counts since the last one; nothing
+// is flushed or paced. False when frames are not shown now.
+BIT ShowLoadingFrame(U64 elapsed);
 // Steps of the frame end from the retrace count on: wait, show or drop, re-plan, synchronise.
 void PaceFrame_();
 INT ShowPage_(BITMAP* page);

@@ -237,12 +237,30 @@ void Synchronise()
         Local::Vsync();
     }
 }
+
+// Into the bottom edge of the GUI's main window frame.
+void DrawMainStrip()
+{
+    if (CRavenGUI::CountWindows() > 0) {
+        const SGuiWindow& main = CRavenGUI::GetWindow(0);
+        DrawStrip(main.left + 4, main.bottom - 12, main.right - main.left - 8);
+    } else {
+        DrawStrip(4, S().height - 12, S().width - 8);
+    }
+}
+
+// A frame end skips the frame: minimised, or full-screen and inactive now and before.
+BIT HoldsFrames()
+{
+    const Local::State& s = S();
+    return ShouldMinimise_() || (!IsActive() && !s.wasActive && s.fullscreen) || !s.backBuffer || !s.currentPage;
+}
 } // namespace
 
 void EndFrame()
 {
     Local::State& s = S();
-    if (ShouldMinimise_() || (!IsActive() && !s.wasActive && s.fullscreen) || !s.backBuffer || !s.currentPage) {
+    if (HoldsFrames()) {
         Pacetrue::StopSlot(2);
         return;
     }
@@ -250,13 +268,7 @@ void EndFrame()
     s.counts.requests = CRender::RequestCount();
     CRender::Flush(s.backBuffer);
     MarkComposedRows();
-    // Into the bottom edge of the GUI's main window frame.
-    if (CRavenGUI::CountWindows() > 0) {
-        const SGuiWindow& main = CRavenGUI::GetWindow(0);
-        DrawStrip(main.left + 4, main.bottom - 12, main.right - main.left - 8);
-    } else {
-        DrawStrip(4, s.height - 12, s.width - 8);
-    }
+    DrawMainStrip();
     Pacetrue::StopSlot(2);
 
     Pacetrue::StartSlot(7);
@@ -270,6 +282,22 @@ void EndFrame()
     Pacetrue::StopSlot(8);
     Pacetrue::StartSlot(9);
     PaceFrame_();
+}
+
+BIT ShowLoadingFrame(U64 elapsed)
+{
+    Local::State& s = S();
+    if (HoldsFrames())
+        return false;
+    const U64 period = std::max<U64>(s.framePeriod.load(), 1);
+    Pacetrue::RecordFrame(INT(std::clamp<U64>(elapsed / period, 1, U64(std::max(GetRefreshRate(), 1)))));
+    DrawMainStrip();
+    Local::AcquirePage(s.currentPage);
+    (void)Local::CopyChangesTo(s.currentPage);
+    Local::ReleasePage(s.currentPage);
+    s.shownPage = s.currentPage;
+    (void)Local::ShowChanges(s.shownPage);
+    return true;
 }
 
 void PaceFrame_()

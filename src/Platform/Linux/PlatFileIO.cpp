@@ -5,6 +5,7 @@
 #include "Platform/Linux/PosixOpen.h"
 #include "Platform/Linux/PosixWrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,17 +34,27 @@ S64 PlatFileSize(const std::string& path)
 
 namespace
 {
-BIT ReadAt(int fd, U64 offset, U64 length, std::vector<U08>& out)
+BIT ReadAt(int fd, U64 offset, U64 length, std::vector<U08>& out, BIT (*between)() = nullptr)
 {
-    std::vector<U08> bytes(length);
+    // In blocks, the bytes are also cleared block by block before they are read into.
+    std::vector<U08> bytes;
+    if (between)
+        bytes.reserve(length);
+    else
+        bytes.resize(length);
     U64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, length - done, off_t(offset + done));
+        const U64 block = between ? std::min(length - done, PlatReadBlock) : length - done;
+        if (bytes.size() < done + block)
+            bytes.resize(done + block);
+        const ssize_t n = ::pread(fd, bytes.data() + done, block, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         done += U64(n);
+        if (between && done < length && !between())
+            return false;
     }
     out.swap(bytes);
     return true;
@@ -56,7 +67,8 @@ BIT PlatReadFileRange(const std::string& path, U64 offset, U64 length, std::vect
     return file.Get() >= 0 && ReadAt(file.Get(), offset, length, out);
 }
 
-S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit, std::vector<U08>& out)
+S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit, std::vector<U08>& out,
+                     BIT (*between)())
 {
     PosixFd file(OpenRegularForReading(path));
     struct stat st;
@@ -70,7 +82,7 @@ S64 PlatReadFileSpan(const std::string& path, U64 offset, U64 length, U64 limit,
         out.clear();
         return S64(size);
     }
-    return ReadAt(file.Get(), offset, want, out) ? S64(size) : -1;
+    return ReadAt(file.Get(), offset, want, out, between) ? S64(size) : -1;
 }
 
 BIT PlatReplaceFile(const std::string& systemPath, const U08* data, U64 size)

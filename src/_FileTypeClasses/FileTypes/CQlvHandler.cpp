@@ -3,6 +3,7 @@
 
 #include "_FileTypeClasses/FileTypes/GameFileReader.h"
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
+#include "Fwk/LoadingFrames.h"
 #include "Platform/PlatWindow.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelBackground.h"
@@ -108,7 +109,7 @@ void ReadLevel(CFileIO& io, BLevel& level, INT table)
     U32 planes = 0;
     while (io.ChunksRemain())
         while (const U32 id = io.ReadChunkHeader()) {
-            if (PlatWindow::CloseRequested())
+            if (!LoadingFrames::Pulse() || PlatWindow::CloseRequested())
                 throw exception("The program is closing.");
             if (id >= TileMapChunk && id <= CompositionChunk && ++planes > MaxLevelPlanes)
                 throw exception("The level holds more than " + std::to_string(MaxLevelPlanes) +

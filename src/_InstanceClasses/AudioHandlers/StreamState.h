@@ -5,6 +5,7 @@
 
 #include "Fwk/CFileIO.h"
 #include "Fwk/CanThrow.h"
+#include "Fwk/LoadingFrames.h"
 #include "Main/Types/QTypes.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/Sx/Sx.h"
@@ -193,6 +194,8 @@ INT BuffStream(SStreamState& s, const SStreamTexts& texts, F64 seconds, Step&& s
             if (s.buffer->GetCount() == 0) {
                 BIT stopped = false;
                 while (progress(result) && result != 1) {
+                    // A whole sound decoded during a load keeps its frames coming.
+                    (void)LoadingFrames::Pulse();
                     if (s.buffer->IsRefused() || PlatWindow::CloseRequested()) {
                         stopped = true;
                         break;

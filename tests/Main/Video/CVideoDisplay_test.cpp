@@ -7,6 +7,7 @@
 #include "Main/Engine/Render/CRender.h"
 
 #include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/PlatClock.h"
 #include "Platform/PlatFolderWatch.h"
 #include "Platform/PlatWindow.h"
 #include "Platform/X11/PlatX11Background.h"
@@ -21,7 +22,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -151,6 +154,45 @@ TEST_F(Display, UnchangedFrameComposesAndShowsOnlyTheStrip)
     EXPECT_LE(idle.rowsShown, StripRows);
     EXPECT_LE(idle.rowsCopied, 2 * StripRows);
     EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), shown);
+    CRender::Exit();
+}
+
+// While a load holds the loop, a loading frame shows the last picture again with the strip's
+// counter moved on by the time it stands for; what the frame has queued so far stays queued and
+// reaches the screen with the frame's own end.
+TEST_F(Display, ALoadingFrameShowsTheLastPictureWithTheCounterMoved)
+{
+    ASSERT_EQ(CVideo::SetScreenMode(0), 0);
+    CRender::Init();
+    const S32 w = S32(CVideo::ScreenWidth()), h = S32(CVideo::ScreenHeight());
+    const auto scene = [&](U32 colour) {
+        CRender::SetScreenSpace(1);
+        CRender::RectFill(0, 0, w - 1, h - 13, colour, 1, 0);
+    };
+    RunFrames(2, [&] { scene(0xFF336699); });
+    const std::vector<std::uint32_t> before = CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12);
+    ASSERT_EQ(before[size_t(20) * w + 20], 0x336699u);
+
+    Pacetrue::BeginFrame();
+    for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
+        Pacetrue::TicksDue();
+    Pacetrue::EndTicks();
+    scene(0xFFCC8800);
+    const std::vector<std::uint32_t> strip = CaptureWindow(PlatWindow::Handle(), 0, h - 12, w, 8);
+    const std::string counter = Pacetrue::FrameCounterText();
+    const U64 periods = Pacetrue::TotalPeriods();
+    const INT hz = CVideo::GetRefreshRate();
+    ASSERT_TRUE(CVideo::ShowLoadingFrame(PlatClock::Frequency / 10));
+    EXPECT_EQ(Pacetrue::TotalPeriods(), periods + U64(std::max(hz / 10, 1)));
+    EXPECT_NE(Pacetrue::FrameCounterText(), counter);
+    EXPECT_LE(CVideo::LastFrameCounts().rowsShown, 8);
+    EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), before);
+    EXPECT_NE(CaptureWindow(PlatWindow::Handle(), 0, h - 12, w, 8), strip) << "the strip on the screen moved on";
+
+    // The frame's own end composes what it queued (a frame end may drop the show itself).
+    CVideo::EndFrame();
+    Pacetrue::EndFrame();
+    EXPECT_EQ(reinterpret_cast<U32*>(CVideo::BackBuffer()->line[20])[20] & 0xFFFFFF, 0xCC8800u);
     CRender::Exit();
 }
 

@@ -13,6 +13,7 @@
 #include "ContainerWriter/ScriptAssembler.h"
 #include "Fwk/CanThrow.h"
 #include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/Log.h"
 #include "Platform/PlatClock.h"
 #include "Platform/PlatFiles.h"
@@ -155,8 +156,6 @@ struct Road
     U32 games = 1;
     // Further program settings: a small game memory budget for the loops.
     std::string settings;
-    // Whether the frames never stand still for 2 s from the games list on.
-    BIT neverStill = true;
     // The state the game's loop reaches at its bound, waited for before the measured second.
     std::function<BIT(const fs::path& program)> bounded = {};
 };
@@ -197,9 +196,7 @@ const std::vector<Road>& Roads()
              return WriteGame(games, 'G', "", [](lb::Game& g) { g.sound = HostileLucid('X'); }) &&
                     WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', audioenc::LongFlac(3600), AudioFormatFlac);
          },
-         // Its samples are decoded up to the refusal in the main thread: the frames stand still for
-         // about a second then, and longer on a loaded machine.
-         "A sound's decoded samples: refused: the sound is longer than 300 s", 1, true, 1, "", false},
+         "A sound's decoded samples: refused: the sound is longer than 300 s", 1, true, 1, ""},
         {"TwelveBombIcons",
          [](const fs::path& program) {
              // Each icon claims 16384 x 4096 pixels: 256 MiB once decoded.
@@ -224,7 +221,7 @@ const std::vector<Road>& Roads()
              }
              return true;
          },
-         "The game's icon of 67108864 pixels is not shown", 12, false, 12, "", true},
+         "The game's icon of 67108864 pixels is not shown", 12, false, 12, ""},
         {"TwelveBombFrames",
          [](const fs::path& program) {
              // The game's sprite: twelve frames, each claiming 16384 x 4096 pixels (256 MiB once
@@ -236,7 +233,7 @@ const std::vector<Road>& Roads()
                               WriteContainerFile(lb::EncodedSpriteSpec(SpriteType, HostileLucid('S'),
                                                                        std::vector<std::vector<U08>>(12, bomb))));
          },
-         "The sprite's frames claim more than the 67108864 pixels one sprite may hold", 1, true, 1, "", true},
+         "The sprite's frames claim more than the 67108864 pixels one sprite may hold", 1, true, 1, ""},
         {"MusicLoadLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Music";
@@ -245,7 +242,7 @@ const std::vector<Road>& Roads()
                                   ") 0))") &&
                     WriteAudioGroup(games, fixtures::MusicType, 'M', 'N', Tone(5), AudioFormatFlac);
          },
-         "audio_music_load: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, "", true},
+         "audio_music_load: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, ""},
         {"SoundPlayLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Sounds";
@@ -255,20 +252,20 @@ const std::vector<Road>& Roads()
                     WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', Tone(20), AudioFormatFlac);
          },
          "audio_sfx_play: refused: the game's memory would pass the 64 MiB of its budget", 1, true, 1,
-         "[Limits]\nGameMemoryMiB=64\n", true},
+         "[Limits]\nGameMemoryMiB=64\n"},
         {"PayloadLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Payloads", 'G',
                               "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
          },
          "object_create_payload: refused: the game's memory would pass the 4 MiB of its budget", 1, true, 1,
-         "[Limits]\nGameMemoryMiB=4\n", true},
+         "[Limits]\nGameMemoryMiB=4\n"},
         {"MessageLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Messages", 'G',
                               "(program_repeat 100000000 (text_show_message (object_get_id) \"a hostile message\" 0 0 0))");
          },
-         "text_show_message: refused: the object shows 256 messages already.", 1, true, 1, "", true},
+         "text_show_message: refused: the object shows 256 messages already.", 1, true, 1, ""},
         {"HugeSettingsFileAtTheNextStart",
          [](const fs::path& program) {
              // What a game's config_set and config_save loop left behind: 52 MB of sections.
@@ -279,14 +276,13 @@ const std::vector<Road>& Roads()
                  out << "[section" << i << "]\r\nkey = " << i << "\r\n\r\n";
              return bool(out) && WriteGame(program / "Games" / "Config", 'G', "(config_open \"grow.ini\")");
          },
-         "grow.ini\" is not read: it is larger than the 4194304 bytes", 1, true, 1, "", true},
+         "grow.ini\" is not read: it is larger than the 4194304 bytes", 1, true, 1, ""},
         {"ConfigSetLoop",
          // config_set_int by its id: its stored name ends in a blank.
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "ConfigSet", 'G', NumberedLoop("(0x0512 \"s\" " + Counter() + " 1)"));
          },
          "config_set_int: refused: the scripts' settings would pass their 32768 sections and keys", 1, true, 1, "",
-         true,
          // One section and its keys 1 to 32767 (as program_int_to_text writes them) fill the store.
          [](const fs::path&) {
              return config_get_int("s", program_int_to_text(S64(ScriptConfigMaxEntries) - 1), -1) != -1;
@@ -296,7 +292,7 @@ const std::vector<Road>& Roads()
              return WriteGame(program / "Games" / "ConfigFiles", 'G',
                               NumberedLoop("(config_open " + Counter() + ") (config_save)"));
          },
-         "config_save: refused: the folder", 1, true, 1, "", true,
+         "config_save: refused: the folder", 1, true, 1, "",
          [](const fs::path& program) { return FilesIn(program / "Saves") >= ScriptConfigMaxFiles; }},
     };
     return roads;
@@ -312,9 +308,8 @@ struct RoadRun
     S32 framesFrom = 0, framesTo = 0;
     U64 peakKiB = 0;
     std::string stuck;
-    // The longest time between two frames from the games list on to the close request.
-    BIT watching = false;
-    U64 lastFrameAt = 0, longestStill = 0;
+    // From the games list on to the close request.
+    ProgramProcess::Stillness still;
 };
 RoadRun Current;
 fs::path CurrentProgram;
@@ -324,7 +319,7 @@ void Script(const Road& road)
     RoadRun& r = Current;
     Settle(10);
     Wait("the games listed", [&road] { return U32(CGameEngine::GamesList()->CountEntries()) >= road.games; });
-    Do([&r] { r.watching = true; });
+    Do([&r] { r.still.watching = true; });
     if (road.start) {
         Do([] {
             Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
@@ -353,18 +348,17 @@ void Script(const Road& road)
         r.peakKiB = StatusKiB("VmHWM:");
         r.done = true;
         r.closeAt = PlatClock::Now();
-        r.watching = false;
+        r.still.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
+// A frame shown, by the loop or while a load holds it.
+void Shown() { Current.still.Shown(); }
+
 void Frame(F64)
 {
-    RoadRun& r = Current;
-    const U64 now = PlatClock::Now();
-    if (r.watching && r.lastFrameAt != 0 && now - r.lastFrameAt > r.longestStill)
-        r.longestStill = now - r.lastFrameAt;
-    r.lastFrameAt = now;
+    Shown();
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -403,6 +397,7 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     fs::create_directories(program);
     ASSERT_TRUE(road.write(program));
     CurrentProgram = program;
+    LoadingFrames::SetShownHook_(Shown);
 
     const ProgramProcess::Ended ended = ProgramProcess::Run(program, [&road] { Script(road); }, Frame, road.settings);
     Current.stoppedAt = ended.stoppedAt;
@@ -420,13 +415,11 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     const S32 frames = r.framesTo - r.framesFrom;
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
-    if (road.neverStill) {
-        EXPECT_LT(Seconds(0, r.longestStill), 2.0) << "the longest time the frames stood still";
-    }
+    EXPECT_LT(r.still.LongestSeconds(), 2.0) << "the longest time the frames stood still";
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
     EXPECT_LT(closeSeconds, 1.0);
     std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
                 "after the close request\n",
-                road.name, F64(r.peakKiB) / 1024.0, frames, Seconds(0, r.longestStill), closeSeconds);
+                road.name, F64(r.peakKiB) / 1024.0, frames, r.still.LongestSeconds(), closeSeconds);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
 #include "Fwk/CanThrow.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/Log.h"
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/CVideo.h"
@@ -26,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <sys/types.h>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -130,6 +135,13 @@ struct StressRun
     F64 logicPeriods = 0;
     U64 logicTicks = 0;
     U64 rssKiB = 0, peakKiB = 0;
+    // From the game's choice to the close request.
+    ProgramProcess::Stillness still;
+    // A close during the load, this long after the game's choice: SIGTERM, or the window
+    // manager's close (the game stops and the list comes back).
+    F64 closeAfter = -1.0;
+    BIT byWindowManager = false;
+    U64 chosenAt = 0, enteredAt = 0, gameStoppedAt = 0;
     std::string stuck;
 };
 StressRun Current;
@@ -139,7 +151,9 @@ void Script()
     StressRun& r = Current;
     Settle(10);
     Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
-    Do([] {
+    Do([&r] {
+        r.still.watching = true;
+        r.chosenAt = PlatClock::Now();
         Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
         CGameEngine::OnGameChosen(row, 0);
     });
@@ -176,12 +190,52 @@ void Script()
         // shut-down after the main loop.
         r.done = true;
         r.closeAt = PlatClock::Now();
+        r.still.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
 
+// A frame shown, by the loop or while a load holds it.
+void Shown() { Current.still.Shown(); }
+
+// The close, sent from a thread of its own while the main thread loads.
+std::thread Closer;
+std::atomic<U64> CloseSentAt{0};
+
+void CloseDuringTheLoad()
+{
+    StressRun& r = Current;
+    Settle(10);
+    Wait("the stress game listed", [] { return CGameEngine::GamesList()->CountEntries() > 0; });
+    Do([&r] {
+        r.chosenAt = PlatClock::Now();
+        Closer = std::thread([at = r.chosenAt + U64(r.closeAfter * F64(PlatClock::Frequency)), wm = r.byWindowManager] {
+            PlatClock::SleepUntil(at);
+            CloseSentAt = PlatClock::Now();
+            if (wm)
+                PlatWindow::Post(PlatMsg::SysCommand, U64(PlatSysCommand::Close));
+            else
+                ::kill(::getpid(), SIGTERM);
+        });
+        Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
+        CGameEngine::OnGameChosen(row, 0);
+        if (CGameEngine::CurrentLevel())
+            r.enteredAt = PlatClock::Now();
+    });
+    if (!r.byWindowManager)
+        return;
+    Wait("the game stopped by the close", [&r] {
+        if (CloseSentAt == 0 || CGameEngine::IsRunning())
+            return false;
+        r.gameStoppedAt = PlatClock::Now();
+        return true;
+    });
+    Do([] { PlatWindow::Post(PlatMsg::Close); });
+}
+
 void Frame(F64)
 {
+    Shown();
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -210,7 +264,7 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         std::vector<std::string> environments;
         for (const U32 count : sizes)
             environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count));
-        ProgramProcess::RunEach("LevelStress.*", environments);
+        ProgramProcess::RunEach("LevelStress.LargeLevels*", environments);
         return;
     }
     for (const U32 count : sizes) {
@@ -221,6 +275,7 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         fs::create_directories(program);
         ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
 
+        LoadingFrames::SetShownHook_(Shown);
         const ProgramProcess::Ended ended = ProgramProcess::Run(program, Script, Frame);
         Current.stoppedAt = ended.stoppedAt;
         Current.stopped = Current.closeAt != 0 && !CGameEngine::IsRunning();
@@ -242,15 +297,75 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         // Within a second here; a loaded two-core machine is given what the other program tests give
         // an orderly end.
         EXPECT_LT(closeSeconds, 10.0);
-        char line[256];
+        // The load and the entry show frames of their own.
+        const F64 still = r.still.LongestSeconds();
+        EXPECT_LT(still, 2.0) << "the longest time the frames stood still";
+        char line[320];
         std::snprintf(line, sizeof line,
                       "objects %u: %.1f frames/s, %.1f ticks/s, %.2f ms a tick, resident %.0f MiB (peak %.0f MiB), "
-                      "the program ended in order %.3f s after the close request\n",
-                      count, fps, tps, tickMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, closeSeconds);
+                      "still for at most %.3f s, the program ended in order %.3f s after the close request\n",
+                      count, fps, tps, tickMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, still, closeSeconds);
         std::fputs(line, stdout);
         std::fflush(stdout);
         fs::create_directories(QUILM_LEVEL_STRESS_ARTIFACTS);
         std::ofstream(fs::path(QUILM_LEVEL_STRESS_ARTIFACTS) / "level-stress.txt", std::ios::app) << line;
+    }
+}
+
+// A close during the read, the digest, the objects' chunks or the entry (as the delays after the
+// choice find them) acts within a second: SIGTERM ends the program in order, the window manager's
+// close stops the game.
+TEST_F(LevelStress, ACloseDuringTheLoadEndsTheProgramWithinASecond)
+{
+    const std::vector<U32> sizes = Sizes();
+    ASSERT_FALSE(sizes.empty());
+    const F64 delays[] = {0.2, 0.8, 1.5, 2.5};
+    if (!std::getenv("QUILM_LEVEL_STRESS_CHILD")) {
+        std::vector<std::string> environments;
+        for (const U32 count : sizes)
+            for (const char* by : {"term", "wm"})
+                for (const F64 delay : delays)
+                    environments.push_back("QUILM_LEVEL_STRESS_CHILD=1 QUILM_LEVEL_STRESS=" + std::to_string(count) +
+                                           " QUILM_LEVEL_STRESS_CLOSE=" + std::to_string(delay) +
+                                           " QUILM_LEVEL_STRESS_CLOSE_BY=" + by);
+        ProgramProcess::RunEach("LevelStress.ACloseDuringTheLoad*", environments);
+        return;
+    }
+    const char* close = std::getenv("QUILM_LEVEL_STRESS_CLOSE");
+    const char* by = std::getenv("QUILM_LEVEL_STRESS_CLOSE_BY");
+    ASSERT_TRUE(close && by);
+    for (const U32 count : sizes) {
+        SCOPED_TRACE(count);
+        Current = {};
+        Current.count = count;
+        Current.closeAfter = std::strtod(close, nullptr);
+        Current.byWindowManager = std::string(by) == "wm";
+        CloseSentAt = 0;
+        const fs::path program = fs::path(folder) / ("close" + std::to_string(count));
+        fs::create_directories(program);
+        ASSERT_TRUE(WriteStressGame(program / "Games" / "Stress", count));
+
+        const ProgramProcess::Ended ended = ProgramProcess::Run(program, CloseDuringTheLoad, Frame);
+        if (Closer.joinable())
+            Closer.join();
+        if (ended.started == CMain::OtherInstanceRunning) {
+            GTEST_SKIP() << "another instance of the program is running";
+        }
+        ASSERT_EQ(ended.started, 0) << ended.log;
+        const StressRun& r = Current;
+        const U64 sentAt = CloseSentAt;
+        ASSERT_NE(sentAt, 0u) << r.stuck;
+        ASSERT_TRUE(r.stuck.empty()) << r.stuck;
+        EXPECT_FALSE(CGameEngine::IsRunning());
+        const F64 closeSeconds = Seconds(sentAt, r.byWindowManager ? r.gameStoppedAt : ended.stoppedAt);
+        EXPECT_LT(closeSeconds, 1.0);
+        if (!r.byWindowManager) {
+            EXPECT_NE(ended.log.find("SIGTERM: the program ends in order."), std::string::npos) << ended.log;
+        }
+        std::printf("objects %u, %s %.3f s after the choice (%s): %s %.3f s after it\n", count,
+                    r.byWindowManager ? "the window manager's close" : "SIGTERM", Seconds(r.chosenAt, sentAt),
+                    r.enteredAt == 0 || r.enteredAt > sentAt ? "during the load" : "once entered",
+                    r.byWindowManager ? "the game stopped" : "the program ended in order", closeSeconds);
     }
 }
 } // namespace

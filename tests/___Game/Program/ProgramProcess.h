@@ -35,6 +35,21 @@ inline U64 StatusKiB(const char* key)
 // The seconds between two clock readings.
 inline F64 Seconds(U64 from, U64 to) { return F64(to - from) / F64(PlatClock::Frequency); }
 
+// The longest time between two frames shown, by the loop or while a load holds it, while watched.
+struct Stillness
+{
+    BIT watching = false;
+    U64 lastFrameAt = 0, longest = 0;
+    void Shown()
+    {
+        const U64 now = PlatClock::Now();
+        if (watching && lastFrameAt != 0 && now - lastFrameAt > longest)
+            longest = now - lastFrameAt;
+        lastFrameAt = now;
+    }
+    F64 LongestSeconds() const { return Seconds(0, longest); }
+};
+
 // The program runs once a process: each case runs the suite's test again in a process of its
 // own, with the environment's assignments ("NAME=value ..."). This process may have run the
 // program already and keeps its single-instance name, which includes the display's name: the
