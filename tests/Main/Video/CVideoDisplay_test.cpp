@@ -13,6 +13,7 @@
 #include "Platform/X11/PlatX11Background.h"
 #include "Platform/X11/PlatX11Icon.h"
 #include "Support/ScreenCapture.h"
+#include "Support/ScreenshotPng.h"
 #include "Support/TempFolder.h"
 
 #include <allegro.h>
@@ -188,6 +189,8 @@ TEST_F(Display, ALoadingFrameShowsTheLastPictureWithTheCounterMoved)
     EXPECT_LE(CVideo::LastFrameCounts().rowsShown, 8);
     EXPECT_EQ(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h - 12), before);
     EXPECT_NE(CaptureWindow(PlatWindow::Handle(), 0, h - 12, w, 8), strip) << "the strip on the screen moved on";
+    SaveScreenshotPng(CaptureWindow(PlatWindow::Handle(), 0, 0, w, h), w, h, QUILM_TEST_ARTIFACTS "/loading-frame.png",
+                      "Screenshot of a loading frame");
 
     // The frame's own end composes what it queued (a frame end may drop the show itself).
     CVideo::EndFrame();
