@@ -20,11 +20,11 @@
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
+#include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/IQtmlTag.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace CEngine
 {
@@ -40,13 +40,12 @@ DGameSettings* Settings = nullptr;
 // most; between looks the last answer stands.
 BIT CloseBoxClickUnderWay()
 {
-    static S64 nextLook = 0;
+    static U64 nextLook = 0;
     static BIT underWay = false;
-    const S64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch()).count();
+    const U64 now = PlatClock::Now();
     if (now < nextLook)
         return underWay;
-    nextLook = now + 5000000;
+    nextLook = now + PlatClock::Frequency / 200;
     underWay = false;
     if (CRavenGUI::CountWindows() == 0)
         return false;
@@ -60,6 +59,9 @@ BIT CloseBoxClickUnderWay()
     return underWay;
 }
 
+// A close waits: the close box's quit, or a close request the message pump has not taken yet.
+BIT CloseWaits() { return PlatWindow::CloseRequested() || QuitFlagSet(); }
+
 // What a game may take, from [Limits] (written back when missing): the bytes of its surfaces
 // and the wall time of one tick's scripts (0: unguarded). A script pass also ends while a close
 // waits: the close box's quit, a click on it under way or a close request the message pump has
@@ -71,8 +73,7 @@ void ReadLimits()
     EngineSurfaces::SetByteBudget(U64(std::max(mib, 0)) << 20);
     const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
     CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
-    CEasyScriptRunner::SetCloseQuery(
-        [] { return PlatWindow::CloseRequested() || QuitFlagSet() || CloseBoxClickUnderWay(); });
+    CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseBoxClickUnderWay(); });
 }
 
 // The bytes of everything else a game makes (decoded media, objects, texts, maps, settings store).
@@ -123,7 +124,7 @@ void RunLoop()
     // A game's start and a level's load and entry show frames of their own while they hold the
     // loop, and stop at a close request as the scripts do.
     LoadingFrames::SetPresenter(&CVideo::ShowLoadingFrame);
-    LoadingFrames::SetCloseQuery([] { return PlatWindow::CloseRequested() || QuitFlagSet(); });
+    LoadingFrames::SetCloseQuery(&CloseWaits);
     BIT firstFrame = true;
     BIT gameRan = false;
     while (CVideo::IsRunning()) {
