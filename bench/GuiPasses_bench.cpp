@@ -1,8 +1,9 @@
 // The GUI's five per-tick and per-frame passes (window frames, input, update, window rectangles,
 // draw) over the main window and four windows of 500 tags each: one tick and one frame, idle
 // (every tree unchanged: the early outs) and after RequestGuiRefresh (three forced frames, of
-// which the first is measured). No peer: the target is a small share of the 16.7 ms tick, at
-// most 1 ms idle.
+// which the first is measured), and idle again from cold caches (the idle program's case: the
+// frame's sleep leaves them to other processes). No peer: the target is a small share of the
+// 16.7 ms tick, at most 1 ms idle.
 
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -90,4 +92,25 @@ void AfterRefresh(benchmark::State& state)
     }
 }
 BENCHMARK(AfterRefresh);
+
+// Between frames the caches are filled with other data (64 MiB written), as another process
+// would while the program sleeps.
+void IdleCold(benchmark::State& state)
+{
+    Start();
+    for (int i = 0; i < 8; ++i)
+        TickAndFrame();
+    std::vector<unsigned char> other(std::size_t(64) << 20);
+    unsigned char round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (std::size_t k = 0; k < other.size(); k += 64)
+            other[k] = round;
+        benchmark::DoNotOptimize(other.data());
+        state.ResumeTiming();
+        TickAndFrame();
+    }
+}
+BENCHMARK(IdleCold)->Iterations(300);
 } // namespace

@@ -208,17 +208,39 @@ public:
     // The property variable of a listed name (out-of-range error otherwise).
     CQtmlVar& Property(const std::string& name);
 
+    // What the per-tick walks read of every tag comes first, on the object's first three cache
+    // lines; the rest follows.
     IQtmlTag* parent = nullptr; // observer: the parent owns this tag
     Sx<IQtmlTag> snapshot;
+    QtmlRect rect{QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet};
+    QtmlTagVec children;
+    std::vector<CQtmlVar> properties;
+    S32 visualState = -1;
+    S32 redrawCountdown = 3;
+    S32 eventRaised = 0;
+    S32 windowIndex = -1;
+    S32 tooltipHoverFrames = 0;
+    S32 snapshotChildCount = -1; // signed: the list binding writes -1
+    S32 registrySlot = -1;
+    U32 savedDrawColor = 0;
+    BIT passive = false;
+    BIT layoutForced = false;
+    BIT changed = false;
+    BIT hasTooltip = false;
+    BIT hovered = false;
+    BIT leaveRaised = false; // the raised event was "leave"
+    BIT firstPassPending = true;
+    BIT registerPending = true; // a class that joins the per-frame relayout registers once
+private:
+    std::array<BIT, 2> shotSwitches_{}; // a snapshot's "enabled" and "visible"
+
+public:
     IQtmlTag* cloneSource = nullptr; // observer: this tag itself when built from markup
     Sx<IQtmlTag> lastClone;
     QtmlExprNode exprX, exprY, exprW, exprH, exprL, exprT, exprR, exprB, exprC, exprD;
     QtmlText tooltip;
-    QtmlRect rect{QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet, QtmlExprNotSet};
     S32 layoutModeX = 0;
     S32 layoutModeY = 0;
-    S32 tooltipHoverFrames = 0;
-    S32 windowIndex = -1;
     S32 extraWidth = 0;
     S32 extraHeight = 0;
     S32 tooltipMouseX = -1;
@@ -226,13 +248,7 @@ public:
     std::string tagName;
     std::string path;
     std::string tagId;
-    QtmlTagVec children;
     QtmlTagVec popupChildren;
-    std::vector<CQtmlVar> properties;
-    S32 visualState = -1;
-    S32 redrawCountdown = 3;
-    S32 eventRaised = 0;
-    BIT leaveRaised = false; // the raised event was "leave"
     S32 forcedVisualState = -1;
     std::string lastEvent;
     Sx<UList> listEntry;
@@ -244,17 +260,9 @@ public:
     S32 auxState = -1;
     std::vector<U32> selectionBits;
     S32 inputIndex = -1;
-    S32 snapshotChildCount = -1; // signed: the list binding writes -1
-    BIT passive = false;
-    BIT layoutForced = false;
     QtmlRect cachedParentRect{-2, -2, -2, -2};
-    BIT firstPassPending = true;
-    BIT changed = false;
-    BIT hasTooltip = false;
     S32 sourceLine = 0;
     U32 sourceHash = 0;
-    BIT hovered = false;
-    S32 registrySlot = -1;
     Sx<IQtmlTag> popupWindow;
     BIT rowPending = false;
     BIT popupBuilt = false;
@@ -265,8 +273,6 @@ public:
     Sx<UList> rowRoot;       // the node whose child the entry is
     Sx<UList> rowNode;       // the entry
     S32 rowNumber = 0;
-    U32 savedDrawColor = 0;
-    BIT registerPending = true; // a class that joins the per-frame relayout registers once
 
 protected:
     // The flag at a position of the property table, created false when still empty; a snapshot or
@@ -299,7 +305,6 @@ private:
     template <class T>
     T& Typed_(const std::string& name);
 
-    std::array<BIT, 2> shotSwitches_{}; // a snapshot's "enabled" and "visible"
 };
 
 // The class side every tag class shares: snapshot, clone and the two switches, through the

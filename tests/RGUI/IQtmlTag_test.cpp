@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -310,6 +311,39 @@ TEST_F(TagTest, DumpTreeLogsNamesAndPaths)
     testing::internal::CaptureStderr();
     root.DumpTree();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "win:  main\ntext:  main.ok\n");
+}
+
+// The per-tick walks read these of every tag: together they stay on the object's first three
+// cache lines, so that a walk from cold caches misses on a few lines a tag rather than on eight.
+TEST(TagLayout, TheFieldsTheWalksReadShareTheFirstLines)
+{
+    TestTag tag;
+    const IQtmlTag& base = tag;
+    const auto at = [&](const void* field) {
+        return static_cast<const char*>(field) - reinterpret_cast<const char*>(&base);
+    };
+    const std::vector<std::pair<const char*, const void*>> walked = {
+        {"parent", &base.parent},
+        {"snapshot", &base.snapshot},
+        {"rect", &base.rect},
+        {"children", &base.children},
+        {"properties", &base.properties},
+        {"visualState", &base.visualState},
+        {"redrawCountdown", &base.redrawCountdown},
+        {"eventRaised", &base.eventRaised},
+        {"windowIndex", &base.windowIndex},
+        {"tooltipHoverFrames", &base.tooltipHoverFrames},
+        {"snapshotChildCount", &base.snapshotChildCount},
+        {"registrySlot", &base.registrySlot},
+        {"savedDrawColor", &base.savedDrawColor},
+        {"passive", &base.passive},
+        {"layoutForced", &base.layoutForced},
+        {"changed", &base.changed},
+        {"hasTooltip", &base.hasTooltip},
+        {"registerPending", &base.registerPending},
+    };
+    for (const auto& [name, field] : walked)
+        EXPECT_LT(at(field), 192) << name;
 }
 
 TEST(ExpressionPool, RunsDryIntoNotSetExpressions)
