@@ -141,8 +141,10 @@ void IQtmlTag::UpdateTooltip(const QtmlRect& clip, BIT visible)
         return;
     const BIT over = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom && x >= clip.left &&
                      x < clip.right && y >= clip.top && y < clip.bottom;
+    if (!over)
+        return;
     const Sx<IQtmlTag> window = CRavenGUI::FindTag("tooltip");
-    if (!over || !Live(window) || window->windowIndex != -1)
+    if (!Live(window) || window->windowIndex != -1)
         return;
     // Without a text tag or a "text" property there is nothing to show.
     const Sx<IQtmlTag> text = CRavenGUI::FindTag("tooltip.text");
