@@ -260,7 +260,7 @@ BIT CollisionStage::BuildPairs_()
             listTryAfter_ = 64;
     }
 
-    // The keys hold each box rounded outwards: a key that says apart is apart, and a pair the keys
+    // The keys hold each box rounded: keys that say apart are of boxes apart, and a pair the keys
     // let through is tested on the boxes themselves. Boxes without NaN have min <= max on both
     // axes, so meeting is symmetric: the sweep along one axis finds every meeting pair once.
     const std::size_t m = order_.size();

@@ -11,9 +11,7 @@
 #include "_InstanceClasses/LayerLists.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 class BLevelObject;
@@ -137,7 +135,8 @@ private:
     std::vector<U08> dirtyMark_;
     // Work space of the sweep, kept between stages: the keys in the order the last sweep sorted
     // them, and its axis.
-    // A box along the sweep's axis and across it, rounded outwards to F32.
+    // A box along the sweep's axis and across it, rounded to F32: rounding keeps the order of
+    // any two values, though it may make them equal.
     struct SweepKey
     {
         F32 lo, cross, hi, crossHi;
@@ -163,21 +162,11 @@ private:
     };
     std::vector<CollisionBox> box_;
     std::vector<U08> boxKind_;
-    static F32 Down(F64 v)
-    {
-        const F32 f = F32(v);
-        return F64(f) > v ? std::nextafter(f, -std::numeric_limits<F32>::infinity()) : f;
-    }
-    static F32 Up(F64 v)
-    {
-        const F32 f = F32(v);
-        return F64(f) < v ? std::nextafter(f, std::numeric_limits<F32>::infinity()) : f;
-    }
     SweepKey Key_(U32 i) const
     {
         const CollisionBox& b = box_[i];
-        return alongY_ ? SweepKey{Down(b.minY), Down(b.minX), Up(b.maxY), Up(b.maxX), i}
-                       : SweepKey{Down(b.minX), Down(b.minY), Up(b.maxX), Up(b.maxY), i};
+        return alongY_ ? SweepKey{F32(b.minY), F32(b.minX), F32(b.maxY), F32(b.maxX), i}
+                       : SweepKey{F32(b.minX), F32(b.minY), F32(b.maxX), F32(b.maxY), i};
     }
     std::vector<std::pair<U32, U32>> pairs_;
     std::vector<U32> counts_;
