@@ -180,8 +180,8 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         }
     }
     coverX_ = spanX / (hiX - loX), coverY_ = spanY / (hiY - loY);
-    dirty_.clear();
-    dirtyMark_.assign(list.size(), 0);
+    ClearDirty_();
+    dirtyMark_.resize(list.size(), 0);
     pairsValid_ = false;
 }
 
@@ -306,8 +306,21 @@ BIT CollisionStage::BuildPairs_()
             return false;
     }
 
-    // Grouped by the first entry with the partners ascending: a counting sort by partner, then a
-    // stable one by first.
+    // Grouped by the first entry with the partners ascending. Each pair is there once: a few are
+    // sorted as they are, many by a counting sort by partner, then a stable one by first.
+    first_.assign(n + 1, 0);
+    if (pairs_.size() < n / 16) {
+        std::sort(pairs_.begin(), pairs_.end());
+        partners_.resize(pairs_.size());
+        for (std::size_t k = 0; k < pairs_.size(); ++k) {
+            ++first_[pairs_[k].first + 1];
+            partners_[k] = pairs_[k].second;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            first_[i + 1] += first_[i];
+        ClearDirty_();
+        return true;
+    }
     counts_.assign(n + 1, 0);
     for (const auto& p : pairs_)
         ++counts_[p.second + 1];
@@ -316,7 +329,6 @@ BIT CollisionStage::BuildPairs_()
     byPartner_.resize(pairs_.size());
     for (U32 k = 0; k < pairs_.size(); ++k)
         byPartner_[counts_[pairs_[k].second]++] = k;
-    first_.assign(n + 1, 0);
     for (const auto& p : pairs_)
         ++first_[p.first + 1];
     for (std::size_t i = 0; i < n; ++i)
@@ -325,9 +337,15 @@ BIT CollisionStage::BuildPairs_()
     partners_.resize(pairs_.size());
     for (const U32 k : byPartner_)
         partners_[counts_[pairs_[k].first]++] = pairs_[k].second;
-    dirty_.clear();
-    std::fill(dirtyMark_.begin(), dirtyMark_.end(), U08(0));
+    ClearDirty_();
     return true;
+}
+
+void CollisionStage::ClearDirty_()
+{
+    for (const U32 i : dirty_)
+        dirtyMark_[i] = 0;
+    dirty_.clear();
 }
 
 CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)

@@ -108,6 +108,8 @@ private:
     // in list order of the second; false, with none kept, when there are too many to keep.
     BIT BuildPairs_();
     Change Revalidate_(const LayerList& list);
+    // No entry counts as changed since the pairs were built.
+    void ClearDirty_();
     // One pair, B taken from the entry; true when a message went to an engine.
     BIT Pair_(const Tester& a, const Entry& b);
     // A's test over the partners the sweep found for entry index (every entry for -1), checking
