@@ -96,7 +96,6 @@ void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, F
     e.x1 = box->x1, e.y1 = box->y1, e.x2 = box->x2, e.y2 = box->y2;
 }
 
-
 void CollisionStage::Pack_(std::size_t i)
 {
     const Entry& e = entries_[i];
@@ -235,7 +234,7 @@ BIT CollisionStage::BuildPairs_()
         order_.resize(kept);
     } else {
         // The boxes are read in the last order, far from one another: each is asked for some
-        // keys ahead. A key goes no further back than where the last one read stood.
+        // keys ahead. The keys taken are placed over those read, never ahead of them.
         constexpr std::size_t Ahead = 16;
         placed_.assign(n, 0);
         for (std::size_t s = 0; s < order_.size(); ++s) {
