@@ -279,8 +279,9 @@ BIT CollisionStage::BuildPairs_()
             }
             const SweepKey& b = order_[t];
             const U32 ib = b.index;
-            if (!(b.cross > cHi || cLo > b.crossHi) && entries_[ia].object != entries_[ib].object &&
-                box_[ia].Meets(box_[ib])) {
+            // Both sides at once: most candidates miss, on either side alike.
+            const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
+            if (across && entries_[ia].object != entries_[ib].object && box_[ia].Meets(box_[ib])) {
                 pairs_.push_back({ia, ib});
                 pairs_.push_back({ib, ia});
             }
