@@ -4,8 +4,9 @@
 // its three sorts done by std::stable_sort on precomputed keys.
 // The running level: the tick of 10 000 objects with three engines each, 10 % and 50 % awake
 // (target at most 2 ms and 4 ms of the 16.7 ms frame); the collision stage at 500, 2 000 and
-// 20 000 objects against Box2D's dynamic tree finding the meeting pairs of the same boxes
-// (target at most 2x) and against the walk over every pair that it replaces; the floor query and
+// 20 000 scattered objects and 5 000, 20 000 and 100 000 on a walking grid against Box2D's dynamic
+// tree finding the meeting pairs of the same boxes (target at most 2x) and against the walk over
+// every pair that it replaces; the floor query and
 // the physics move of 200 objects against a linear scan over every segment of the map; the area
 // and radius queries against a linear scan of the awake objects.
 #include "Support/CollisionReference.h"
@@ -205,6 +206,16 @@ void CloseCollisionLevel(Sx<BLevel>& level, benchmark::State& state, U32 n)
     CloseLevel(level);
 }
 
+// The sizes of the stage and its peer: scattered, then on the walking grid.
+void CollisionSizes(benchmark::internal::Benchmark* b)
+{
+    for (const S64 n : {500, 2000, 20000})
+        b->Args({n, 0});
+    for (const S64 n : {5000, 20000, 100000})
+        b->Args({n, 1});
+    b->Unit(benchmark::kMillisecond);
+}
+
 // The stage as the tick runs it: boxes once per object, the pairs that can meet from a sweep.
 // With a second argument of 1, on the walking grid, the walk's step untimed, told which entries
 // are objects as the tick's first pass tells it.
@@ -231,14 +242,7 @@ void CollisionStage(benchmark::State& state)
     }
     CloseCollisionLevel(level, state, n);
 }
-BENCHMARK(CollisionStage)
-    ->Args({500, 0})
-    ->Args({2000, 0})
-    ->Args({20000, 0})
-    ->Args({5000, 1})
-    ->Args({20000, 1})
-    ->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionStage)->Apply(CollisionSizes);
 
 // The reference: every object against every other, both boxes fetched through the animation
 // for each pair.
@@ -306,14 +310,7 @@ void CollisionBox2DTree(benchmark::State& state)
     benchmark::DoNotOptimize(counter.found);
     CloseCollisionLevel(level, state, n);
 }
-BENCHMARK(CollisionBox2DTree)
-    ->Args({500, 0})
-    ->Args({2000, 0})
-    ->Args({20000, 0})
-    ->Args({5000, 1})
-    ->Args({20000, 1})
-    ->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionBox2DTree)->Apply(CollisionSizes);
 
 // A 64 x 64 map of floor-and-wall cells with its graph built, and 200 objects over it.
 struct PhysicsScene
