@@ -4,8 +4,9 @@
 // its three sorts done by std::stable_sort on precomputed keys.
 // The running level: the tick of 10 000 objects with three engines each, 10 % and 50 % awake
 // (target at most 2 ms and 4 ms of the 16.7 ms frame); the collision stage at 500, 2 000 and
-// 20 000 objects against Box2D's dynamic tree finding the meeting pairs of the same boxes
-// (target at most 2x) and against the walk over every pair that it replaces; the floor query and
+// 20 000 scattered objects and 5 000, 20 000 and 100 000 on a walking grid against Box2D's dynamic
+// tree finding the meeting pairs of the same boxes (target at most 2x) and against the walk over
+// every pair that it replaces; the floor query and
 // the physics move of 200 objects against a linear scan over every segment of the map; the area
 // and radius queries against a linear scan of the awake objects.
 #include "Support/CollisionReference.h"
@@ -158,29 +159,45 @@ void LevelUpdate(benchmark::State& state)
 BENCHMARK(LevelUpdate)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // n awake objects with a 16 x 16 box, scattered over a square where about one in a hundred boxes
-// meets another, each moved 3 pixels right since the last tick.
-Sx<BLevel> CollisionLevel(U32 n)
+// meets another, each moved 3 pixels right since the last tick; or, as in the large levels of the
+// program, with an 8 x 8 box on a 16-pixel grid, all walking the same 48-pixel square (Walk).
+Sx<BLevel> CollisionLevel(U32 n, BIT grid = false)
 {
     const Sx<DGraphic> frame(SITE_NEW DGraphic());
-    frame->SetBox(FrameBox{0, 0.0, 0.0, 16.0, 16.0}, 0);
+    frame->SetBox(grid ? FrameBox{0, 0.0, 0.0, 8.0, 8.0} : FrameBox{0, 0.0, 0.0, 16.0, 16.0}, 0);
     frame->SetBoxCount(1);
     const Sx<DAnimation> animation(SITE_NEW DAnimation());
     animation->PushFrame(frame);
     Sx<BLevel> level(SITE_NEW BLevel());
     std::mt19937 random(7);
     const F64 side = 16.0 * 10.0 * std::sqrt(F64(n));
+    const U32 columns = U32(std::ceil(std::sqrt(F64(n))));
     std::uniform_real_distribution<F64> at(0.0, side);
     for (U32 i = 0; i < n; ++i) {
         Sx<BLevelObject> o(SITE_NEW BLevelObject());
         o->SetOrderKey(S32(i));
         o->SetAnimation(animation);
-        const F64 x = at(random), y = at(random);
+        const F64 x = grid ? F64(i % columns * 16) : at(random), y = grid ? F64(i / columns * 16) : at(random);
         o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
-        o->SetX(x + 3), o->SetY(y);
+        o->SetX(grid ? x : x + 3), o->SetY(y);
         level->AddLayer(Sx<ILevelLayer>(o.Get()));
         level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
     }
     return level;
+}
+
+// One tick's step of the grid level's walk: every object one pixel along the square, its last
+// position kept. Returns the step.
+b2Vec2 Walk(BLevel& level, U64 tick)
+{
+    const U64 leg = tick / 48 % 4;
+    const F64 dx = leg == 0 ? 1.0 : leg == 2 ? -1.0 : 0.0, dy = leg == 1 ? 1.0 : leg == 3 ? -1.0 : 0.0;
+    for (const Sx<ILevelLayer>& layer : level.activeById) {
+        BLevelObject& o = static_cast<BLevelObject&>(*layer);
+        o.SavePrevious();
+        o.SetX(o.GetX() + dx), o.SetY(o.GetY() + dy);
+    }
+    return b2Vec2(float(dx), float(dy));
 }
 
 void CloseCollisionLevel(Sx<BLevel>& level, benchmark::State& state, U32 n)
@@ -189,17 +206,43 @@ void CloseCollisionLevel(Sx<BLevel>& level, benchmark::State& state, U32 n)
     CloseLevel(level);
 }
 
+// The sizes of the stage and its peer: scattered, then on the walking grid.
+void CollisionSizes(benchmark::internal::Benchmark* b)
+{
+    for (const S64 n : {500, 2000, 20000})
+        b->Args({n, 0});
+    for (const S64 n : {5000, 20000, 100000})
+        b->Args({n, 1});
+    b->Unit(benchmark::kMillisecond);
+}
+
 // The stage as the tick runs it: boxes once per object, the pairs that can meet from a sweep.
+// With a second argument of 1, on the walking grid, the walk's step untimed, told which entries
+// are objects as the tick's first pass tells it.
 void CollisionStage(benchmark::State& state)
 {
     EnsureGraphics();
     const U32 n = U32(state.range(0));
-    Sx<BLevel> level = CollisionLevel(n);
-    for (auto _ : state)
-        level->RunCollisionStage();
+    const BIT grid = state.range(1) != 0;
+    Sx<BLevel> level = CollisionLevel(n, grid);
+    std::vector<const ILevelLayer*> objects;
+    for (const Sx<ILevelLayer>& layer : level->activeById)
+        objects.push_back(layer.Get());
+    ::CollisionStage stage;
+    U64 tick = 0;
+    for (auto _ : state) {
+        if (grid) {
+            state.PauseTiming();
+            (void)Walk(*level, tick++);
+            state.ResumeTiming();
+            stage.Run(level->activeById, &objects);
+        } else {
+            level->RunCollisionStage();
+        }
+    }
     CloseCollisionLevel(level, state, n);
 }
-BENCHMARK(CollisionStage)->Arg(500)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionStage)->Apply(CollisionSizes);
 
 // The reference: every object against every other, both boxes fetched through the animation
 // for each pair.
@@ -213,7 +256,7 @@ void CollisionAllPairs(benchmark::State& state)
     state.counters["pairs"] = benchmark::Counter(F64(state.iterations()) * n * (n - 1), benchmark::Counter::kIsRate);
     CloseCollisionLevel(level, state, n);
 }
-BENCHMARK(CollisionAllPairs)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionAllPairs)->Args({500, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond);
 
 // The peer: Box2D's dynamic AABB tree holding the same swept boxes, kept from tick to tick as
 // Box2D keeps it; each tick every box is moved (a no-op inside its fat box) and queried for
@@ -222,7 +265,8 @@ void CollisionBox2DTree(benchmark::State& state)
 {
     EnsureGraphics();
     const U32 n = U32(state.range(0));
-    Sx<BLevel> level = CollisionLevel(n);
+    const BIT grid = state.range(1) != 0;
+    Sx<BLevel> level = CollisionLevel(n, grid);
     const auto sweptBox = [](const BLevelObject& o) {
         FrameBox b;
         (void)collisionreference::BoxOf(o, b);
@@ -248,10 +292,17 @@ void CollisionBox2DTree(benchmark::State& state)
             return true;
         }
     } counter;
+    U64 tick = 0;
     for (auto _ : state) {
+        b2Vec2 step(3.0f, 0.0f);
+        if (grid) {
+            state.PauseTiming();
+            step = Walk(*level, tick++);
+            state.ResumeTiming();
+        }
         for (U32 k = 0; k < n; ++k) {
             const b2AABB box = sweptBox(static_cast<const BLevelObject&>(*level->activeById[k]));
-            tree.MoveProxy(proxies[k], box, b2Vec2(3.0f, 0.0f));
+            tree.MoveProxy(proxies[k], box, step);
             counter.self = proxies[k];
             tree.Query(&counter, box);
         }
@@ -259,7 +310,7 @@ void CollisionBox2DTree(benchmark::State& state)
     benchmark::DoNotOptimize(counter.found);
     CloseCollisionLevel(level, state, n);
 }
-BENCHMARK(CollisionBox2DTree)->Arg(500)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionBox2DTree)->Apply(CollisionSizes);
 
 // A 64 x 64 map of floor-and-wall cells with its graph built, and 200 objects over it.
 struct PhysicsScene

@@ -25,36 +25,11 @@ BIT HasNan(const CollisionBox& b)
     return std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY);
 }
 
-// The axis to sweep along: the one on which the boxes cover the occupied range fewer times over.
-// Along the other, each candidate of the sweep is checked. Only the boxes of the given kind count.
-BIT SweepAlongY(const std::vector<CollisionBox>& boxes, const std::vector<U08>& kinds, U08 use)
-{
-    F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (kinds[i] != use)
-            continue;
-        const CollisionBox& b = boxes[i];
-        loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
-        loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;
-    }
-    const F64 coverX = spanX / (hiX - loX), coverY = spanY / (hiY - loY);
-    return std::isfinite(coverX) && std::isfinite(coverY) && coverY < coverX;
-}
 } // namespace
 
 CollisionStage::PairObserver CollisionStage::pairObserver = nullptr;
 
-namespace
-{
-// CollisionBox::At, inline for the stage's own walks.
-inline CollisionBox Place(F64 x, F64 y, const FrameBox& b)
-{
-    return {std::min(x + b.x1, x + b.x2), std::min(y + b.y1, y + b.y2), std::max(x + b.x1, x + b.x2),
-            std::max(y + b.y1, y + b.y2)};
-}
-} // namespace
-
-CollisionBox CollisionBox::At(F64 x, F64 y, const FrameBox& b) { return Place(x, y, b); }
+CollisionBox CollisionBox::At(F64 x, F64 y, const FrameBox& b) { return At(x, y, b.x1, b.y1, b.x2, b.y2); }
 
 namespace
 {
@@ -83,15 +58,15 @@ struct CollisionStage::FrameMemo
     BIT found = false;
     FrameBox box{};
 
-    BIT BoxOf(const DAnimation& of, F64 at, FrameBox& out)
+    // Null without a frame.
+    const FrameBox* BoxOf(const DAnimation& of, F64 at)
     {
         if (&of != animation || !SameBits(at, time)) {
             animation = &of;
             time = at;
             found = FrameBoxAt(of, at, box);
         }
-        out = box;
-        return found;
+        return found ? &box : nullptr;
     }
 };
 
@@ -112,20 +87,22 @@ void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, F
     e.x = object->GetFlo(BLevelObject::XIndex), e.y = object->GetFlo(BLevelObject::YIndex);
     e.px = object->GetFlo(BLevelObject::PrevXIndex), e.py = object->GetFlo(BLevelObject::PrevYIndex);
     e.animTime = object->GetFlo(BLevelObject::PrevAnimTimeIndex);
-    FrameBox box;
-    if (!(memo ? memo->BoxOf(*e.animation, e.animTime, box) : FrameBoxAt(*e.animation, e.animTime, box)))
+    FrameBox own;
+    const FrameBox* box = memo ? memo->BoxOf(*e.animation, e.animTime)
+                               : FrameBoxAt(*e.animation, e.animTime, own) ? &own : nullptr;
+    if (!box)
         return;
     e.boxed = true;
-    e.previous = Place(e.px, e.py, box);
-    e.current = Place(e.x, e.y, box);
-    e.swept = e.previous.Union(e.current);
+    e.x1 = box->x1, e.y1 = box->y1, e.x2 = box->x2, e.y2 = box->y2;
 }
 
 void CollisionStage::Pack_(std::size_t i)
 {
     const Entry& e = entries_[i];
-    boxKind_[i] = !e.boxed ? Unboxed : HasNan(e.swept) ? WithNan : Sweepable;
-    box_[i] = e.swept;
+    const CollisionBox swept = e.boxed ? e.Swept() : CollisionBox{};
+    const U08 kind = !e.boxed ? Unboxed : HasNan(swept) ? WithNan : Sweepable;
+    boxKind_[i] = kind;
+    box_[i] = swept;
 }
 
 BIT CollisionStage::Same_(const Entry& e)
@@ -175,6 +152,10 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         if (k >= known || (*objects)[k] != list[k].Get())
             __builtin_prefetch(list[k].Get());
     };
+    F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
+    // The last sweepable box, to count the places where list order goes back on each axis.
+    const CollisionBox* last = nullptr;
+    backX_ = backY_ = 0;
     for (std::size_t k = 0; k < std::min(n, Far); ++k)
         far(k);
     for (std::size_t k = 0; k < std::min(n, Near); ++k)
@@ -186,9 +167,20 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
             near(i + Near);
         Take_(entries_[i], list[i].Get(), objectAt(i), &memo);
         Pack_(i);
+        if (boxKind_[i] == Sweepable) {
+            const CollisionBox& b = box_[i];
+            loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
+            loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;
+            if (last) {
+                backX_ += b.minX != last->minX ? b.minX < last->minX : b.minY < last->minY;
+                backY_ += b.minY != last->minY ? b.minY < last->minY : b.minX < last->minX;
+            }
+            last = &b;
+        }
     }
-    dirty_.clear();
-    dirtyMark_.assign(list.size(), 0);
+    coverX_ = spanX / (hiX - loX), coverY_ = spanY / (hiY - loY);
+    ClearDirty_();
+    dirtyMark_.resize(list.size(), 0);
     pairsValid_ = false;
 }
 
@@ -201,64 +193,95 @@ BIT CollisionStage::BuildPairs_()
     for (std::size_t i = 0; i < n; ++i)
         if (boxKind_[i] == WithNan)
             odd_.push_back(U32(i));
-    const BIT alongY = SweepAlongY(box_, boxKind_, Sweepable);
-    const auto lo = [alongY](const CollisionBox& b) { return alongY ? b.minY : b.minX; };
-    const auto hi = [alongY](const CollisionBox& b) { return alongY ? b.maxY : b.maxX; };
-    const auto crossLo = [alongY](const CollisionBox& b) { return alongY ? b.minX : b.minY; };
-    const auto crossHi = [alongY](const CollisionBox& b) { return alongY ? b.maxX : b.maxY; };
+    // The axis to sweep along: the one on which the boxes cover the occupied range fewer times
+    // over; along the other, each candidate of the sweep is checked. Any axis finds the same
+    // pairs.
+    const BIT finite = std::isfinite(coverX_) && std::isfinite(coverY_);
+    // Where the list stands in order along an axis but for a few places (objects made row by
+    // row), the keys are taken in list order along it; else in the last sweep's order, and the
+    // axis changes only when the other is clearly better, so that the last order holds. A list
+    // order that proves far from sorted is not tried again for a while.
+    constexpr std::size_t Few = 16;
+    const BIT inListOrder = listTryAfter_ == 0 && std::min(backX_, backY_) <= Few;
+    BIT alongY = finite && (alongY_ ? !(coverX_ < 0.75 * coverY_) : coverY_ < 0.75 * coverX_);
+    if (inListOrder && backX_ != backY_)
+        alongY = backY_ < backX_;
+    listTryAfter_ -= listTryAfter_ != 0;
+    alongY_ = alongY;
 
     // By the start on the sweep's axis, then on the other: boxes that start together (a grid of
     // objects in rows or columns) stand in the order of the other axis, so a test can pass over
     // the rest of such a run at once.
-    // The last sweep's order is the start: where objects moved little it is nearly sorted, and
-    // an insertion sort puts it right in a pass or two. The order is total, so any start gives
-    // the same result.
+    // Where objects moved little the start is nearly sorted, and an insertion sort puts each key
+    // right as it comes. The order is total, so any start gives the same result.
     const auto before = [](const SweepKey& a, const SweepKey& b) {
         return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
     };
-    // Each key carries the rest of its box along the sweep, so the sweep reads the keys alone.
-    const auto key = [&](U32 i) {
-        const CollisionBox& b = box_[i];
-        return SweepKey{lo(b), crossLo(b), hi(b), crossHi(b), i};
+    std::size_t moves = 0, kept = 0;
+    const std::size_t budget = (inListOrder ? 2 : 8) * std::max(order_.size(), n) + 64;
+    // Places the key at `kept`, among the keys before it while the budget lasts.
+    const auto insert = [&](const SweepKey& k) {
+        std::size_t t = kept++;
+        for (; t > 0 && moves <= budget && before(k, order_[t - 1]); --t, ++moves)
+            order_[t] = order_[t - 1];
+        order_[t] = k;
     };
-    placed_.assign(n, 0);
-    std::size_t kept = 0;
-    for (const SweepKey& k : order_)
-        if (k.index < n && boxKind_[k.index] == Sweepable && !placed_[k.index]) {
-            placed_[k.index] = 1;
-            order_[kept++] = key(k.index);
+    if (inListOrder) {
+        order_.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (boxKind_[i] == Sweepable)
+                insert(Key_(U32(i)));
+        order_.resize(kept);
+    } else {
+        // The boxes are read in the last order, far from one another: each is asked for some
+        // keys ahead. The keys taken are placed over those read, never ahead of them.
+        constexpr std::size_t Ahead = 16;
+        placed_.assign(n, 0);
+        for (std::size_t s = 0; s < order_.size(); ++s) {
+            if (s + Ahead < order_.size() && order_[s + Ahead].index < n)
+                __builtin_prefetch(&box_[order_[s + Ahead].index]);
+            const U32 i = order_[s].index;
+            if (i < n && boxKind_[i] == Sweepable && !placed_[i]) {
+                placed_[i] = 1;
+                insert(Key_(i));
+            }
         }
-    order_.resize(kept);
-    for (std::size_t i = 0; i < n; ++i)
-        if (boxKind_[i] == Sweepable && !placed_[i])
-            order_.push_back(key(U32(i)));
-    std::size_t moves = 0;
-    const std::size_t budget = 8 * order_.size() + 64;
-    for (std::size_t s = 1; s < order_.size() && moves <= budget; ++s)
-        for (std::size_t t = s; t > 0 && before(order_[t], order_[t - 1]) && moves <= budget; --t, ++moves)
-            std::swap(order_[t], order_[t - 1]);
-    if (moves > budget)
+        order_.resize(kept);
+        for (std::size_t i = 0; i < n; ++i)
+            if (boxKind_[i] == Sweepable && !placed_[i]) {
+                order_.push_back({});
+                insert(Key_(U32(i)));
+            }
+    }
+    if (moves > budget) {
         std::sort(order_.begin(), order_.end(), before);
-    // runEnd_[s]: the first place after s with another start.
-    runEnd_.resize(order_.size());
-    for (std::size_t s = order_.size(); s-- > 0;)
-        runEnd_[s] = s + 1 < order_.size() && order_[s + 1].lo == order_[s].lo ? runEnd_[s + 1] : U32(s + 1);
+        if (inListOrder)
+            listTryAfter_ = 64;
+    }
 
-    // Boxes without NaN have min <= max on both axes, so meeting is symmetric: the sweep along
-    // one axis with a check of the other finds every meeting pair once.
-    for (std::size_t s = 0; s < order_.size(); ++s) {
+    // The keys hold each box rounded: keys that say apart are of boxes apart, and a pair the keys
+    // let through is tested on the boxes themselves. Boxes without NaN have min <= max on both
+    // axes, so meeting is symmetric: the sweep along one axis finds every meeting pair once.
+    const std::size_t m = order_.size();
+    std::size_t runEnd = 0; // the first place after the current run of equal starts
+    for (std::size_t s = 0; s < m; ++s) {
         const SweepKey& a = order_[s];
+        if (runEnd <= s)
+            for (runEnd = s + 1; runEnd < m && order_[runEnd].lo == a.lo;)
+                ++runEnd;
         const U32 ia = a.index;
-        const F64 end = a.hi, cLo = a.cross, cHi = a.crossHi;
-        for (std::size_t t = s + 1; t < order_.size() && order_[t].lo <= end;) {
+        const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
+        for (std::size_t t = s + 1; t < m && order_[t].lo <= end;) {
             // In a's own run the rest starts beyond a on the other axis too.
-            if (t < runEnd_[s] && order_[t].cross > cHi) {
-                t = runEnd_[s];
+            if (t < runEnd && order_[t].cross > cHi) {
+                t = runEnd;
                 continue;
             }
             const SweepKey& b = order_[t];
             const U32 ib = b.index;
-            if (!(b.cross > cHi || cLo > b.crossHi || entries_[ia].object == entries_[ib].object)) {
+            // Both sides at once: most candidates miss, on either side alike.
+            const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
+            if (across && entries_[ia].object != entries_[ib].object && box_[ia].Meets(box_[ib])) {
                 pairs_.push_back({ia, ib});
                 pairs_.push_back({ib, ia});
             }
@@ -272,19 +295,32 @@ BIT CollisionStage::BuildPairs_()
         const U32 o = odd_[k];
         for (std::size_t i = 0; i < n; ++i) {
             const Entry& e = entries_[i];
-            if (!e.boxed || e.object == entries_[o].object || (HasNan(e.swept) && i < o))
+            if (!e.boxed || e.object == entries_[o].object || (boxKind_[i] == WithNan && i < o))
                 continue;
-            if (entries_[o].swept.Meets(e.swept))
+            if (box_[o].Meets(box_[i]))
                 pairs_.push_back({o, U32(i)});
-            if (e.swept.Meets(entries_[o].swept))
+            if (box_[i].Meets(box_[o]))
                 pairs_.push_back({U32(i), o});
         }
         if (pairs_.size() > PairLimit)
             return false;
     }
 
-    // Grouped by the first entry with the partners ascending: a counting sort by partner, then a
-    // stable one by first.
+    // Grouped by the first entry with the partners ascending. Each pair is there once: a few are
+    // sorted as they are, many by a counting sort by partner, then a stable one by first.
+    first_.assign(n + 1, 0);
+    if (pairs_.size() < n / 16) {
+        std::sort(pairs_.begin(), pairs_.end());
+        partners_.resize(pairs_.size());
+        for (std::size_t k = 0; k < pairs_.size(); ++k) {
+            ++first_[pairs_[k].first + 1];
+            partners_[k] = pairs_[k].second;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            first_[i + 1] += first_[i];
+        ClearDirty_();
+        return true;
+    }
     counts_.assign(n + 1, 0);
     for (const auto& p : pairs_)
         ++counts_[p.second + 1];
@@ -293,7 +329,6 @@ BIT CollisionStage::BuildPairs_()
     byPartner_.resize(pairs_.size());
     for (U32 k = 0; k < pairs_.size(); ++k)
         byPartner_[counts_[pairs_[k].second]++] = k;
-    first_.assign(n + 1, 0);
     for (const auto& p : pairs_)
         ++first_[p.first + 1];
     for (std::size_t i = 0; i < n; ++i)
@@ -302,9 +337,15 @@ BIT CollisionStage::BuildPairs_()
     partners_.resize(pairs_.size());
     for (const U32 k : byPartner_)
         partners_[counts_[pairs_[k].first]++] = pairs_[k].second;
-    dirty_.clear();
-    std::fill(dirtyMark_.begin(), dirtyMark_.end(), U08(0));
+    ClearDirty_();
     return true;
+}
+
+void CollisionStage::ClearDirty_()
+{
+    for (const U32 i : dirty_)
+        dirtyMark_[i] = 0;
+    dirty_.clear();
 }
 
 CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
@@ -334,18 +375,21 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
 
 BIT CollisionStage::Pair_(const Tester& a, const Entry& b)
 {
-    if (!b.boxed || b.object == a.object || !a.swept.Meets(b.swept))
+    if (!b.boxed || b.object == a.object)
+        return false;
+    const CollisionBox previous = b.Previous(), current = b.Current();
+    if (!a.swept.Meets(previous.Union(current)))
         return false;
     if (pairObserver)
         pairObserver(*a.object, *b.object);
-    const BIT overlap = a.previous.Meets(b.previous) || a.previous.Meets(b.current) || a.current.Meets(b.previous) ||
-                        a.current.Meets(b.current);
+    const BIT overlap = a.previous.Meets(previous) || a.previous.Meets(current) || a.current.Meets(previous) ||
+                        a.current.Meets(current);
     const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
     if (rx == 0.0 && ry == 0.0)
         return false;
     // The offsets of A's previous box at which it meets B's previous box.
-    const CollisionBox m{b.previous.minX - a.previous.maxX, b.previous.minY - a.previous.maxY,
-                         b.previous.maxX - a.previous.minX, b.previous.maxY - a.previous.minY};
+    const CollisionBox m{previous.minX - a.previous.maxX, previous.minY - a.previous.maxY,
+                         previous.maxX - a.previous.minX, previous.maxY - a.previous.minY};
     const CSegment motion{0.0, 0.0, rx, ry, 0, 0};
     const CSegment edges[4] = {{m.minX, m.minY, m.minX, m.maxY, 0, 0},
                                {m.minX, m.minY, m.maxX, m.minY, 0, 0},
@@ -456,7 +500,8 @@ void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>*
         if (pairsValid_ && !dirtyMark_[k] && first_[k] == first_[k + 1] && dirty_.empty())
             continue;
         const Entry& e = entries_[k];
-        const Tester a{e.object, e.x, e.y, e.px, e.py, e.previous, e.current, e.swept};
+        const CollisionBox previous = e.Previous(), current = e.Current();
+        const Tester a{e.object, e.x, e.y, e.px, e.py, previous, current, box_[k]};
         Test_(list, a, dirtyMark_[k] ? -1 : std::ptrdiff_t(k));
         held_ = {};
     }

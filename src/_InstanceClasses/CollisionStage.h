@@ -26,6 +26,11 @@ struct CollisionBox
 
     // The frame box b placed at (x, y), its corners in any order.
     static CollisionBox At(F64 x, F64 y, const FrameBox& b);
+    // The box of corners (x1, y1) and (x2, y2) placed at (x, y).
+    static CollisionBox At(F64 x, F64 y, F64 x1, F64 y1, F64 x2, F64 y2)
+    {
+        return {std::min(x + x1, x + x2), std::min(y + y1, y + y2), std::max(x + x1, x + x2), std::max(y + y1, y + y2)};
+    }
     CollisionBox Union(const CollisionBox& o) const
     {
         return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
@@ -66,10 +71,15 @@ private:
         // What the boxes are made of, compared bit for bit with the object after a message.
         const DAnimation* animation = nullptr;
         F64 x = 0, y = 0, px = 0, py = 0, animTime = 0;
+        // The frame box, corners as the frame gives them.
+        F64 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         BIT enabled = false;
         // Enabled and boxed: a partner for others and, with a box, a tester itself.
         BIT boxed = false;
-        CollisionBox previous{}, current{}, swept{};
+
+        CollisionBox Previous() const { return CollisionBox::At(px, py, x1, y1, x2, y2); }
+        CollisionBox Current() const { return CollisionBox::At(x, y, x1, y1, x2, y2); }
+        CollisionBox Swept() const { return Previous().Union(Current()); }
     };
     // What an object's test keeps of itself from its start.
     struct Tester
@@ -98,6 +108,8 @@ private:
     // in list order of the second; false, with none kept, when there are too many to keep.
     BIT BuildPairs_();
     Change Revalidate_(const LayerList& list);
+    // No entry counts as changed since the pairs were built.
+    void ClearDirty_();
     // One pair, B taken from the entry; true when a message went to an engine.
     BIT Pair_(const Tester& a, const Entry& b);
     // A's test over the partners the sweep found for entry index (every entry for -1), checking
@@ -123,15 +135,24 @@ private:
     // Entries changed by a message since the pairs were built, in list order, with their marks.
     std::vector<U32> dirty_;
     std::vector<U08> dirtyMark_;
-    // Work space of the sweep, kept between stages.
+    // Work space of the sweep, kept between stages: the keys in the order the last sweep sorted
+    // them, and its axis.
+    // A box along the sweep's axis and across it, rounded to F32: rounding keeps the order of
+    // any two values, though it may make them equal.
     struct SweepKey
     {
-        F64 lo, cross, hi, crossHi;
+        F32 lo, cross, hi, crossHi;
         U32 index;
     };
     std::vector<SweepKey> order_;
-    std::vector<U32> runEnd_;
     std::vector<U08> placed_;
+    BIT alongY_ = false;
+    // How often the sweepable boxes of the last snapshot cover their range on each axis, and how
+    // often one of them starts before the one before it in list order.
+    F64 coverX_ = 0, coverY_ = 0;
+    std::size_t backX_ = 0, backY_ = 0;
+    // Sweeps to go before the list order is tried again.
+    U32 listTryAfter_ = 0;
     std::vector<U32> odd_;
     // Each entry's swept box and what the sweep makes of it, packed for its passes; kept with
     // the entries.
@@ -143,6 +164,12 @@ private:
     };
     std::vector<CollisionBox> box_;
     std::vector<U08> boxKind_;
+    SweepKey Key_(U32 i) const
+    {
+        const CollisionBox& b = box_[i];
+        return alongY_ ? SweepKey{F32(b.minY), F32(b.minX), F32(b.maxY), F32(b.maxX), i}
+                       : SweepKey{F32(b.minX), F32(b.minY), F32(b.maxX), F32(b.maxY), i};
+    }
     std::vector<std::pair<U32, U32>> pairs_;
     std::vector<U32> counts_;
     std::vector<U32> byPartner_;

@@ -418,4 +418,111 @@ TEST_F(CollisionStageTest, ABoxWithNanAndTheBoxItMeetsAreBothTold)
     for (std::size_t i = 0; i < stage.log.size(); ++i)
         EXPECT_EQ(reference.log[i], stage.log[i]) << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
 }
+// A level like the program's large ones: objects made row by row on a grid, walking the same
+// square path in step, one in eight the other way round (a fraction of a pixel at a time, far from the origin, where the sweep's
+// rounded keys cannot tell neighbours apart), some boxes touching their neighbours and some planted
+// on top of others; now and then part of the list is shuffled, so the stage meets both a list in
+// order along an axis and one that is not.
+TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
+{
+    World reference(11), stage(11);
+    constexpr U32 Columns = 50, Rows = 30;
+    for (World* w : {&reference, &stage}) {
+        active = w;
+        for (U32 row = 0; row < Rows; ++row)
+            for (U32 column = 0; column < Columns; ++column) {
+                const Sx<BLevelObject> o = Make(*w, 10.0);
+                // 16 x 16 boxes on a 16-pixel grid touch; 8 x 8 ones and the odd shapes do not.
+                const U64 k = Draw(10);
+                o->SetAnimation(animations[k < 5 ? 2 : k < 8 ? 4 : 1 + Draw(6)]);
+                o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
+                const F64 x = 1.0e7 + 0.1 + 16.0 * column, y = -3.0e6 + 0.3 + 16.0 * row;
+                o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
+                o->SetX(x), o->SetY(y);
+                w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+            }
+        // Planted overlaps: some objects put on top of a neighbour, a few off by a last bit.
+        LayerList& list = w->level->activeById;
+        for (U32 n = 0; n < 60; ++n) {
+            BLevelObject& a = static_cast<BLevelObject&>(*list[Draw(list.size())]);
+            const BLevelObject& b = static_cast<BLevelObject&>(*list[Draw(list.size())]);
+            const F64 nudge = Draw(2) == 0 ? 0.0 : std::nextafter(16.0, 32.0) - 16.0;
+            a.SetX(b.GetX() + 16.0 + nudge), a.SetY(b.GetY());
+            a.SavePrevious();
+        }
+        active = nullptr;
+    }
+    U64 pairs = 0, messages = 0;
+    for (U32 tick = 0; tick < 24; ++tick) {
+        for (World* w : {&reference, &stage}) {
+            active = w;
+            LayerList& list = w->level->activeById;
+            // Along the square's sides in turn, 0.75 pixels a tick.
+            const U32 leg = tick / 5 % 4;
+            const F64 dx = leg == 0 ? 0.75 : leg == 2 ? -0.75 : 0.0, dy = leg == 1 ? 0.75 : leg == 3 ? -0.75 : 0.0;
+            // One object in eight walks the other way round.
+            for (const Sx<ILevelLayer>& layer : list) {
+                BLevelObject& o = static_cast<BLevelObject&>(*layer);
+                const F64 way = o.GetOrderKey() % 8 == 3 ? -1.0 : 1.0;
+                o.SavePrevious();
+                o.SetX(o.GetX() + way * dx), o.SetY(o.GetY() + way * dy);
+            }
+            if (tick % 9 == 4)
+                for (U64 n = Draw(200); n > 0; --n)
+                    std::swap(list[Draw(list.size())], list[Draw(list.size())]);
+            active = nullptr;
+        }
+        RunBothStages(reference, stage);
+        ASSERT_EQ(reference.log.size(), stage.log.size()) << "tick " << tick;
+        for (std::size_t i = 0; i < reference.log.size(); ++i)
+            ASSERT_EQ(reference.log[i], stage.log[i])
+                << "tick " << tick << " event " << i << ": " << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
+        for (const Event& e : reference.log)
+            (e.kind == 'p' ? pairs : messages) += 1;
+        reference.log.clear();
+        stage.log.clear();
+    }
+    EXPECT_GT(pairs, 20000u);
+    EXPECT_GT(messages, 2000u);
+}
+
+// Boxes that touch, or miss or overlap by a last bit, where a box's corners have no exact F32
+// form: the stage finds the same pairs as the walk, on either axis and either side.
+TEST_F(CollisionStageTest, BoxesALastBitApartWhereF32CannotTellThemApart)
+{
+    const F64 base = 16777217.0 + 0.25; // past F32's whole numbers
+    const F64 up = std::nextafter(base + 16.0, 1e300) - (base + 16.0);
+    // The fixture is as fine as it must be: F32 cannot tell a box touching from one a bit away.
+    ASSERT_EQ(F32(base + 16.0), F32(base + 16.0 + up));
+    struct Case
+    {
+        F64 dx, dy;
+    };
+    const F64 d = 16.0;
+    const Case cases[] = {{d, 0}, {d + up, 0}, {d - up, 0}, {0, d}, {0, d + up}, {0, d - up},
+                          {-d, 0}, {-d - up, 0}, {0, -d - up}, {d, d}, {d + up, d}, {d, d + up}};
+    for (const Case& c : cases) {
+        World reference(1), stage(1);
+        for (World* w : {&reference, &stage}) {
+            active = w;
+            for (U32 i = 0; i < 3; ++i) {
+                const Sx<BLevelObject> o = Make(*w, 10.0);
+                o->SetAnimation(animations[2]);
+                o->SetCollisionsEnabled(true);
+                o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
+                const F64 x = base + (i == 1 ? c.dx : i == 2 ? 400.0 : 0.0), y = -base + (i == 1 ? c.dy : 0.0);
+                o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
+                o->SetX(x), o->SetY(y);
+                w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+            }
+            active = nullptr;
+        }
+        RunBothStages(reference, stage);
+        EXPECT_EQ(reference.log, stage.log) << c.dx << " " << c.dy;
+        const BIT meets = !(c.dx > d || c.dy > d || c.dx < -d || c.dy < -d);
+        EXPECT_EQ(std::count_if(reference.log.begin(), reference.log.end(), [](const Event& e) { return e.kind == 'p'; }),
+                  meets ? 2 : 0)
+            << c.dx << " " << c.dy;
+    }
+}
 } // namespace
