@@ -144,15 +144,21 @@ struct FrameChoice
 
 // Only the queued routines look the op up; its name must lie in the table.
 BIT QueueableOp(U32 op) { return op < DrawOpCount; }
-[[gnu::always_inline]] inline BIT FramedBySubClip(U32 op)
+// Made before main: the op table is a constant.
+const std::array<BIT, DrawOpCount> FramedOps = [] {
+    std::array<BIT, DrawOpCount> names{};
+    for (U32 k = 0; k < DrawOpCount; ++k)
+        names[k] = DrawOpDescriptor(k).name[0] == '*';
+    return names;
+}();
+[[gnu::always_inline]] inline BIT FramedBySubClip(U32 op) { return FramedOps[op]; }
+
+// Whether a draw of the frame at (x, y) may go on. DrawBitmap leaves out a bitmap that reaches
+// nothing by itself; asked here only when a palette or a sub-clip record would come first.
+[[gnu::always_inline]] inline BIT MayReach(const FrameChoice& c, S32 x, S32 y, U32 op)
 {
-    static const std::array<BIT, DrawOpCount> framed = [] {
-        std::array<BIT, DrawOpCount> names{};
-        for (U32 k = 0; k < DrawOpCount; ++k)
-            names[k] = DrawOpDescriptor(k).name[0] == '*';
-        return names;
-    }();
-    return framed[op];
+    return (c.frame->GetPaletteSize() == 0 && !FramedBySubClip(op)) ||
+           CRender::BitmapReaches(x, y, c.width, c.height);
 }
 
 [[gnu::always_inline]] inline void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags,
@@ -341,7 +347,7 @@ void QueueAnimationFrame(const Sx<DAnimation>& animation, F64 x, F64 y, F64 prev
     const F64 px = Interpolated(x, previousX, t), py = Interpolated(y, previousY, t);
     const S32 drawX = Trunc(px - c->hotspotX), drawY = Trunc(py - c->hotspotY);
     // A draw that reaches nothing has a render mode: its palette would have been taken.
-    if (CRender::BitmapReaches(drawX, drawY, c->width, c->height)) {
+    if (MayReach(*c, drawX, drawY, op)) {
         if (!TakePalette(*c, param, paletteWord, paletteSelector))
             return;
         QueueBitmap(*c, drawX, drawY, op, flags, subClip);
@@ -364,8 +370,7 @@ void QueueAnimationCell(const Sx<DAnimation>& animation, F64 x, F64 y, U32 flags
     if (!c)
         return;
     const S32 drawX = CellX(*c, x), drawY = CellY(*c, y);
-    if (CRender::BitmapReaches(drawX, drawY, c->width, c->height) &&
-        TakePalette(*c, param, paletteWord, paletteSelector))
+    if (MayReach(*c, drawX, drawY, op) && TakePalette(*c, param, paletteWord, paletteSelector))
         QueueBitmap(*c, drawX, drawY, op, flags, subClip);
 }
 
