@@ -267,6 +267,39 @@ TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
     EXPECT_EQ(box.op, 1u);
 }
 
+// While a level draws, the switches are read at the first question only, growing the register as
+// that read did; a switch set meanwhile counts once the holder is told to forget, or the holding
+// ends. Outside a level's drawing every question reads the register.
+TEST_F(LayerDrawing, DebugSwitchesHeldThroughALevelDraw)
+{
+    {
+        const LayerGuiBitsHeld held;
+        EXPECT_EQ(CRavenGUI::CountGuiBitRegisters(), 0u); // nothing read yet
+        EXPECT_FALSE(LayerGuiBit(2));
+        EXPECT_EQ(CRavenGUI::CountGuiBitRegisters(), 9u);
+        EXPECT_EQ(CRavenGUI::GetGuiBitRegister(8).size(), 1u);
+        (void)CRavenGUI::SetGuiBit(8, 2, 1);
+        EXPECT_FALSE(LayerGuiBit(2));
+        {
+            const LayerGuiBitsHeld nested; // a nested holder keeps what the outer one read
+            EXPECT_FALSE(LayerGuiBit(2));
+        }
+        ForgetLayerGuiBits();
+        EXPECT_TRUE(LayerGuiBit(2));
+        EXPECT_FALSE(LayerGuiBit(3));
+        (void)CRavenGUI::SetGuiBit(8, 40, 1);
+        EXPECT_TRUE(LayerGuiBit(40)); // beyond the held word: read each time
+    }
+    (void)CRavenGUI::SetGuiBit(8, 2, 0);
+    EXPECT_FALSE(LayerGuiBit(2));
+    {
+        const LayerGuiBitsHeld held; // a new holding reads afresh
+        EXPECT_FALSE(LayerGuiBit(2));
+        (void)CRavenGUI::SetGuiBit(8, 3, 1);
+    }
+    EXPECT_TRUE(LayerGuiBit(3));
+}
+
 TEST_F(LayerDrawing, PhysicsSegmentsQueued)
 {
     PhysSetEntry entry;
