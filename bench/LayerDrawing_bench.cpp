@@ -8,11 +8,16 @@
 // bare CRender::DrawBitmap of the same bitmap at the same place. Target: within 1.5x. The queue
 // is emptied every 4096 requests in both.
 //
+// One frame of a large level: 100 000 objects of which about 900 stand in a live 320 x 180 view,
+// drawn and flushed; peer, the same frame with every request queued (the off-view ones clipped at
+// the flush). Target: at most 4 ms and at most 0.4 of the peer.
+//
 // One frame of a level's objects: BLevel::Draw over 20 000 awake, visible objects, each with the
 // base engine in its three slots (message 9 to each), each queuing its frame of the eight-frame
 // animation at its interpolated position and clock. Reference: the 33.3 ms frame at 30 frames a
 // second; target at most 10 ms, the drawing's share of it. Peer, for the ratio: as many bare
 // CRender::DrawBitmap calls of one frame's bitmap.
+#include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/ObjectGridLevel.h"
 #include "Support/TestSprites.h"
@@ -185,5 +190,62 @@ void ObjectsFramePeer(benchmark::State& state)
     CRender::BeginFrame();
 }
 BENCHMARK(ObjectsFramePeer)->Unit(benchmark::kMillisecond);
+
+constexpr S32 LargeObjects = 100000, LargeColumns = 400, ViewW = 320, ViewH = 180;
+
+// One frame of a large level on a small live view: 100 000 awake objects over 3200 x 2000, the
+// view over 320 x 180 of them, queued and flushed into a view-sized picture.
+void LargeFrame(benchmark::State& state, BIT cull)
+{
+    Renderer& r = R();
+    // Without engines, as the objects of a large level mostly are: the drawing runs no engine code.
+    Sx<BLevel> level(SITE_NEW BLevel());
+    for (S32 i = 0; i < LargeObjects; ++i) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(i);
+        o->SetX(F64(i % LargeColumns) * 8);
+        o->SetY(F64(i / LargeColumns) * 8);
+        o->SetAnimation(r.animation);
+        o->SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+        o->SetDrawParam1(2);
+        level->AddLayer(Sx<ILevelLayer>(o.Get()));
+    }
+    SetLevelGameSettings(nullptr);
+    (void)level->Enter();
+    level->screenWidth = ViewW;
+    level->screenHeight = ViewH;
+    level->UpdateActivation();
+    level->Update();
+    level->cameraX = level->previousCameraX = 1400.5;
+    level->cameraY = level->previousCameraY = 900.25;
+    CPhazon& mode = *CRender::CurrentMode();
+    mode.SetViewport(ViewW, ViewH, 0, 0, ViewW, ViewH, ViewW, ViewH, 0);
+    mode.SetViewportActive(true);
+    CRender::SetScreenSpace(0);
+    CRender::SetBitmapCull_(cull);
+    BITMAP* picture = create_bitmap_ex(32, ViewW, ViewH);
+    U64 requests = 0;
+    for (auto _ : state) {
+        CRender::BeginFrame();
+        level->Draw(0.5);
+        requests = CRender::RequestCount();
+        CRender::Flush(picture);
+    }
+    state.counters["requests"] = F64(requests);
+    CRender::SetBitmapCull_(true);
+    CRender::SetScreenSpace(1);
+    mode.SetViewportActive(false);
+    CRender::BeginFrame();
+    destroy_bitmap(picture);
+    level.Release();
+    currentObject = {};
+}
+
+// Target: at most 4 ms, and at most 0.4 of the peer, the same frame with every request queued.
+void LargeLevelFrame(benchmark::State& state) { LargeFrame(state, true); }
+BENCHMARK(LargeLevelFrame)->Unit(benchmark::kMillisecond);
+
+void LargeLevelFramePeer(benchmark::State& state) { LargeFrame(state, false); }
+BENCHMARK(LargeLevelFramePeer)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -516,7 +516,14 @@ void BLevelObject::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
                                 flos_[PrevYCell] - cameraY, Flags_(), U32(ints_[DrawParam1Cell]),
                                 DrawParam2_(), colour, Clip_(), &flos_[AnimTimeCell],
                                 &flos_[PrevAnimTimeCell], S64(colour), fraction);
-        FanOut_<EngineDraw>([fraction](BLevelObjectEngine& engine, void*& data) { engine.SendDraw(data, fraction); });
+        BIT ran = false;
+        FanOut_<EngineDraw>([fraction, &ran](BLevelObjectEngine& engine, void*& data) {
+            engine.SendDraw(data, fraction);
+            ran = true;
+        });
+        // An engine's code may have switched the debug bits.
+        if (ran)
+            ForgetLayerGuiBits();
     }
     for (const ObjectMessage& m : messages_)
         CRender::DrawTextEx(m.font, Trunc(F64(m.offsetX) + x - cameraX), Trunc(F64(m.offsetY) + y - cameraY), colour,

@@ -199,6 +199,7 @@ void BLevel::Draw(F64 t)
     const F64 viewY = previousCameraY + (cameraY - previousCameraY) * t;
     // An object's drawing runs no code of its engines where they leave message 9 without effect:
     // nothing can take it away meanwhile.
+    const LayerGuiBitsHeld heldBits;
     VisitInIdOrder_<true, EngineDraw, true>([&](ILevelLayer& layer) { layer.Draw(nullptr, viewX, viewY, t); });
 
     // The markers stand at the camera of the last tick, not at the interpolated view.

@@ -32,7 +32,29 @@ constexpr S32 FrameBoxesBit = 3;
 constexpr S32 PhysicsShapesBit = 4;
 constexpr U08 WholeOutline = 255;
 
-BIT DebugSwitch(S32 bit) { return CRavenGUI::GetGuiBit(8, bit) != 0; }
+constexpr S32 DebugRegister = 8;
+
+// The debug switches as a level's drawing holds them: read at the first question, kept until code
+// that may change them runs.
+struct HeldSwitches
+{
+    S32 depth = 0;
+    BIT read = false;
+    U32 word = 0;
+};
+HeldSwitches held;
+
+BIT DebugSwitch(S32 bit)
+{
+    if (held.depth == 0 || U32(bit) >= 32)
+        return CRavenGUI::GetGuiBit(DebugRegister, bit) != 0;
+    if (!held.read) {
+        // Grows the register as the single read of the bit would.
+        held.word = CRavenGUI::GetGuiBitWord(DebugRegister, 0);
+        held.read = true;
+    }
+    return (held.word >> bit) & 1;
+}
 
 using Bounds = std::array<S32, 4>;
 
@@ -57,7 +79,8 @@ Bounds Mirrored(Bounds b, U32 flags)
 BIT HasFrames(const Sx<DAnimation>& animation) { return animation && animation->GetFrameCount() > 0; }
 
 // The frame shown at the interpolated time with what a draw of it takes. None when the animation
-// has no frame there, the frame no bitmap, or its palette has no render mode to go to.
+// has no frame there, the frame no bitmap, or its palette has no render mode to go to; the
+// palette is taken apart from the frame, so that a draw that reaches nothing attaches none.
 struct FrameChoice
 {
     DGraphic* frame = nullptr; // held by the animation
@@ -68,10 +91,9 @@ struct FrameChoice
     S32 hotspotX = 0, hotspotY = 0;
 };
 
-[[gnu::always_inline]] inline std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation,
-                                                                     const F64* currentTime, const F64* previousTime,
-                                                                     F64 t, U32 flags, U32 param, U32 paletteWord,
-                                                                     S64 selector)
+[[gnu::always_inline]] inline std::optional<FrameChoice> ShownFrame(const Sx<DAnimation>& animation,
+                                                                    const F64* currentTime, const F64* previousTime,
+                                                                    F64 t, U32 flags)
 {
     if (!HasFrames(animation))
         return std::nullopt;
@@ -83,19 +105,6 @@ struct FrameChoice
     c.frame = animation->FrameAt(shown);
     if (!c.frame || !(c.bitmap = c.frame->GetBitmap()))
         return std::nullopt;
-    if (c.frame->GetPaletteSize() != 0) {
-        const S64 n = S64(c.frame->GetPaletteVariantCount()) + 1;
-        // A negative remainder names no variant: the base palette.
-        const S64 index = selector % n;
-        CPhazon* mode = CRender::CurrentMode();
-        if (!mode)
-            return std::nullopt;
-        c.palette = mode->AttachPalette(reinterpret_cast<const PaletteTable*>(c.frame->GetDrawPalette(U32(index))));
-        c.param = param | PaletteFlag;
-    } else {
-        c.palette = paletteWord;
-        c.param = param & ~PaletteFlag;
-    }
     c.width = c.bitmap->w;
     c.height = c.bitmap->h;
     c.hotspotX = (flags & 1) ? c.width - c.frame->GetHotspotX() : c.frame->GetHotspotX();
@@ -103,17 +112,53 @@ struct FrameChoice
     return c;
 }
 
+// The palette and op flags of the draw; false for a palette without a render mode to go to.
+[[gnu::always_inline]] inline BIT TakePalette(FrameChoice& c, U32 param, U32 paletteWord, S64 selector)
+{
+    if (c.frame->GetPaletteSize() != 0) {
+        const S64 n = S64(c.frame->GetPaletteVariantCount()) + 1;
+        // A negative remainder names no variant: the base palette.
+        const S64 index = selector % n;
+        CPhazon* mode = CRender::CurrentMode();
+        if (!mode)
+            return false;
+        c.palette = mode->AttachPalette(reinterpret_cast<const PaletteTable*>(c.frame->GetDrawPalette(U32(index))));
+        c.param = param | PaletteFlag;
+    } else {
+        c.palette = paletteWord;
+        c.param = param & ~PaletteFlag;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline std::optional<FrameChoice> ChooseFrame(const Sx<DAnimation>& animation,
+                                                                     const F64* currentTime, const F64* previousTime,
+                                                                     F64 t, U32 flags, U32 param, U32 paletteWord,
+                                                                     S64 selector)
+{
+    std::optional<FrameChoice> c = ShownFrame(animation, currentTime, previousTime, t, flags);
+    if (c && !TakePalette(*c, param, paletteWord, selector))
+        return std::nullopt;
+    return c;
+}
+
 // Only the queued routines look the op up; its name must lie in the table.
 BIT QueueableOp(U32 op) { return op < DrawOpCount; }
-[[gnu::always_inline]] inline BIT FramedBySubClip(U32 op)
+// Made before main: the op table is a constant.
+const std::array<BIT, DrawOpCount> FramedOps = [] {
+    std::array<BIT, DrawOpCount> names{};
+    for (U32 k = 0; k < DrawOpCount; ++k)
+        names[k] = DrawOpDescriptor(k).name[0] == '*';
+    return names;
+}();
+[[gnu::always_inline]] inline BIT FramedBySubClip(U32 op) { return FramedOps[op]; }
+
+// Whether a draw of the frame at (x, y) may go on. DrawBitmap leaves out a bitmap that reaches
+// nothing by itself; asked here only when a palette or a sub-clip record would come first.
+[[gnu::always_inline]] inline BIT MayReach(const FrameChoice& c, S32 x, S32 y, U32 op)
 {
-    static const std::array<BIT, DrawOpCount> framed = [] {
-        std::array<BIT, DrawOpCount> names{};
-        for (U32 k = 0; k < DrawOpCount; ++k)
-            names[k] = DrawOpDescriptor(k).name[0] == '*';
-        return names;
-    }();
-    return framed[op];
+    return (c.frame->GetPaletteSize() == 0 && !FramedBySubClip(op)) ||
+           CRender::BitmapReaches(x, y, c.width, c.height);
 }
 
 [[gnu::always_inline]] inline void QueueBitmap(const FrameChoice& c, S32 x, S32 y, U32 op, U32 flags,
@@ -237,6 +282,16 @@ void DrawPhysicsCellTo(const DPhysicsSet& set, BITMAP* target, F64 x, F64 y, U32
 
 BIT LayerGuiBit(S32 bit) { return DebugSwitch(bit); }
 
+LayerGuiBitsHeld::LayerGuiBitsHeld()
+{
+    if (held.depth++ == 0)
+        held.read = false;
+}
+
+LayerGuiBitsHeld::~LayerGuiBitsHeld() { --held.depth; }
+
+void ForgetLayerGuiBits() { held.read = false; }
+
 void TakeAndAdvance_(F64* clock, F64* previous, F64 step)
 {
     *previous = *clock;
@@ -286,12 +341,17 @@ void QueueAnimationFrame(const Sx<DAnimation>& animation, F64 x, F64 y, F64 prev
 {
     if (!QueueableOp(op))
         return;
-    const std::optional<FrameChoice> c =
-        ChooseFrame(animation, currentTime, previousTime, t, flags, param, paletteWord, paletteSelector);
+    std::optional<FrameChoice> c = ShownFrame(animation, currentTime, previousTime, t, flags);
     if (!c)
         return;
     const F64 px = Interpolated(x, previousX, t), py = Interpolated(y, previousY, t);
-    QueueBitmap(*c, Trunc(px - c->hotspotX), Trunc(py - c->hotspotY), op, flags, subClip);
+    const S32 drawX = Trunc(px - c->hotspotX), drawY = Trunc(py - c->hotspotY);
+    // A draw that reaches nothing has a render mode: its palette would have been taken.
+    if (MayReach(*c, drawX, drawY, op)) {
+        if (!TakePalette(*c, param, paletteWord, paletteSelector))
+            return;
+        QueueBitmap(*c, drawX, drawY, op, flags, subClip);
+    }
     if (DebugSwitch(FrameBoxesBit) && c->frame->GetBoxCount() != 0) {
         // Counted from the position: neither mirrored nor moved by the hotspot.
         const FrameBox box = c->frame->GetBox(0);
@@ -306,10 +366,12 @@ void QueueAnimationCell(const Sx<DAnimation>& animation, F64 x, F64 y, U32 flags
 {
     if (!QueueableOp(op))
         return;
-    const std::optional<FrameChoice> c =
-        ChooseFrame(animation, currentTime, previousTime, t, flags, param, paletteWord, paletteSelector);
-    if (c)
-        QueueBitmap(*c, CellX(*c, x), CellY(*c, y), op, flags, subClip);
+    std::optional<FrameChoice> c = ShownFrame(animation, currentTime, previousTime, t, flags);
+    if (!c)
+        return;
+    const S32 drawX = CellX(*c, x), drawY = CellY(*c, y);
+    if (MayReach(*c, drawX, drawY, op) && TakePalette(*c, param, paletteWord, paletteSelector))
+        QueueBitmap(*c, drawX, drawY, op, flags, subClip);
 }
 
 void QueueAnimationCellGrid(const Sx<DAnimation>& animation, F64 x, F64 y, F64 stepX, F64 stepY, F64 endX, F64 endY,

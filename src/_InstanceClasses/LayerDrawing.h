@@ -84,3 +84,14 @@ void DrawPathPointTo(BITMAP* target, F64 x, F64 y, F64 previousX, F64 previousY,
 // The debug switches of GUI bit register 8 that these routines read: bit 2 shows object ids,
 // bit 3 the frame boxes, bit 4 the physics shapes.
 BIT LayerGuiBit(S32 bit);
+// While one lives, a level's drawing reads the switches once and keeps them until
+// ForgetLayerGuiBits, which the caller calls after running code that may change them.
+class LayerGuiBitsHeld
+{
+public:
+    LayerGuiBitsHeld();
+    ~LayerGuiBitsHeld();
+    LayerGuiBitsHeld(const LayerGuiBitsHeld&) = delete;
+    LayerGuiBitsHeld& operator=(const LayerGuiBitsHeld&) = delete;
+};
+void ForgetLayerGuiBits();

@@ -2,16 +2,19 @@
 // drawings read back from the pixels of memory bitmaps, dirty rectangles from the pile.
 #include "_InstanceClasses/LayerDrawing.h"
 
+#include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/CRavenGUI.h"
 #include "Support/AllegroTest.h"
 #include "Support/PileRects.h"
+#include "Support/ObjectGridLevel.h"
 #include "Support/TestSprites.h"
 #include "Main/Types/Saturate.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -264,6 +267,39 @@ TEST_F(LayerDrawing, FrameBoxWithTheDebugSwitch)
     EXPECT_EQ(box.op, 1u);
 }
 
+// While a level draws, the switches are read at the first question only, growing the register as
+// that read did; a switch set meanwhile counts once the holder is told to forget, or the holding
+// ends. Outside a level's drawing every question reads the register.
+TEST_F(LayerDrawing, DebugSwitchesHeldThroughALevelDraw)
+{
+    {
+        const LayerGuiBitsHeld held;
+        EXPECT_EQ(CRavenGUI::CountGuiBitRegisters(), 0u); // nothing read yet
+        EXPECT_FALSE(LayerGuiBit(2));
+        EXPECT_EQ(CRavenGUI::CountGuiBitRegisters(), 9u);
+        EXPECT_EQ(CRavenGUI::GetGuiBitRegister(8).size(), 1u);
+        (void)CRavenGUI::SetGuiBit(8, 2, 1);
+        EXPECT_FALSE(LayerGuiBit(2));
+        {
+            const LayerGuiBitsHeld nested; // a nested holder keeps what the outer one read
+            EXPECT_FALSE(LayerGuiBit(2));
+        }
+        ForgetLayerGuiBits();
+        EXPECT_TRUE(LayerGuiBit(2));
+        EXPECT_FALSE(LayerGuiBit(3));
+        (void)CRavenGUI::SetGuiBit(8, 40, 1);
+        EXPECT_TRUE(LayerGuiBit(40)); // beyond the held word: read each time
+    }
+    (void)CRavenGUI::SetGuiBit(8, 2, 0);
+    EXPECT_FALSE(LayerGuiBit(2));
+    {
+        const LayerGuiBitsHeld held; // a new holding reads afresh
+        EXPECT_FALSE(LayerGuiBit(2));
+        (void)CRavenGUI::SetGuiBit(8, 3, 1);
+    }
+    EXPECT_TRUE(LayerGuiBit(3));
+}
+
 TEST_F(LayerDrawing, PhysicsSegmentsQueued)
 {
     PhysSetEntry entry;
@@ -425,6 +461,100 @@ TEST_F(LayerDrawing, WaypointMarker)
     BitmapPtr selected = MakeBitmap32(24, 32);
     DrawPathPointTo(selected.get(), 10.4, 20.6, 0, 0, 1, 0xFF336699, Clip, 1.0, false, true, 0);
     EXPECT_EQ(Pixel32(selected.get(), 9, 20), 0xFFFFD800u);
+}
+
+// A level's frame with the draws that reach nothing left out of the queue and with every draw
+// queued: the same pixels. Random objects stand on and off every edge of a live game view and of a
+// narrower request clip, at sub-pixel positions between two ticks, mirrored, with hotspots inside
+// and outside their frames, frames of several sizes and times, the sub-clip ops among the ops, the
+// camera anywhere and some objects in screen coordinates.
+TEST_F(LayerDrawing, LeftOutDrawsLeaveTheSamePicture)
+{
+    constexpr S32 W = 64, H = 48;
+    // A fresh render mode for each picture: the game picture and the random state carry over.
+    const auto freshMode = [] {
+        CRender::Init();
+        CPhazon& mode = *CRender::CurrentMode();
+        mode.SetViewport(W, H, 0, 0, W, H, W, H, 0);
+        mode.SetViewportActive(true);
+        CRender::SetScreenSpace(0);
+        return &mode;
+    };
+    U32 seed = 11;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
+    std::vector<Sx<DAnimation>> animations;
+    for (U32 k = 0; k < 12; ++k) {
+        std::vector<Sx<DGraphic>> frames;
+        for (U32 f = 0, n = 1 + next() % 4; f < n; ++f) {
+            const S32 w = S32(1 + next() % 24), h = S32(1 + next() % 24);
+            frames.push_back(testsprites::Frame(w, h, 0x80000000u | (next() & 0x7FFFFFFFu),
+                                                S32(next() % 40) - 8, S32(next() % 40) - 8));
+        }
+        animations.push_back(testsprites::Animation(frames));
+    }
+    const U32 ops[] = {1, 2, 3, 3, 9, 143, 146, 150};
+    U64 left = 0, all = 0;
+    for (U32 round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Sx<BLevel> level = ObjectGridLevel(200, 20, 8.0, W, H, [&](BLevelObject& o, S32) {
+            o.SetAnimation(animations[next() % animations.size()]);
+            const BIT screen = next() % 8 == 0;
+            o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit |
+                              (screen ? BLevelObject::ScreenCoordinatesBit : 0));
+            o.SetDrawParam1(S32(ops[next() % std::size(ops)]));
+            o.SetClipRect(S32(next() % 20), S32(next() % 20), S32(30 + next() % 40), S32(20 + next() % 40));
+        });
+        level->previousCameraX = uniform(-40, 40), level->cameraX = level->previousCameraX + uniform(-6, 6);
+        level->previousCameraY = uniform(-40, 40), level->cameraY = level->previousCameraY + uniform(-6, 6);
+        // Over the activation's saved positions: on and off every edge, moving between the ticks.
+        for (const Sx<ILevelLayer>& layer : level->activeById) {
+            BLevelObject& o = *static_cast<BLevelObject*>(layer.Get());
+            const F64 x = uniform(-40, W + 40), y = uniform(-40, H + 40);
+            o.SetFlo(x, BLevelObject::PrevXIndex), o.SetX(x + uniform(-12, 12));
+            o.SetFlo(y, BLevelObject::PrevYIndex), o.SetY(y + uniform(-12, 12));
+            const F64 time = uniform(0, 9);
+            o.SetFlo(time, BLevelObject::PrevAnimTimeIndex), o.SetFlo(time + uniform(0, 2), BLevelObject::AnimTimeIndex);
+            o.SetMirror(S32(next() % 4));
+        }
+        const F64 t = uniform(0, 1);
+        const BIT clipped = round % 2 == 1;
+        const S32 clip[4] = {S32(next() % 24), S32(next() % 16), S32(30 + next() % 40), S32(24 + next() % 30)};
+        std::vector<U32> pictures[2];
+        U64 counts[2] = {};
+        for (const BIT cull : {true, false}) {
+            CPhazon& mode = *freshMode();
+            CRender::SetBitmapCull_(cull);
+            CRender::BeginFrame();
+            if (clipped)
+                CRender::SetClip(clip);
+            level->Draw(t);
+            CRender::ResetClip();
+            counts[cull] = CRender::RequestCount();
+            BitmapPtr target = MakeBitmap32(W, H);
+            clear_to_color(target.get(), S32(0xFF203040));
+            // The game picture shows the drawing of the flush before: the requests are flushed twice.
+            CRender::Flush(target.get());
+            mode.ForgetComposedRows();
+            clear_to_color(target.get(), S32(0xFF203040));
+            CRender::Flush(target.get());
+            for (S32 y = 0; y < H; ++y)
+                for (S32 x = 0; x < W; ++x)
+                    pictures[cull].push_back(Pixel32(target.get(), x, y));
+        }
+        CRender::SetBitmapCull_(true);
+        ASSERT_EQ(pictures[1], pictures[0]);
+        // Something of the level shows.
+        ASSERT_NE(std::count(pictures[0].begin(), pictures[0].end(), 0xFF203040u), W * H);
+        left += counts[0] - counts[1];
+        all += counts[0];
+        level.Release();
+        currentObject = {};
+    }
+    CRender::SetScreenSpace(1);
+    // Most draws lie off the view: the comparison covers many left out and many kept.
+    EXPECT_GT(left, all / 3);
+    EXPECT_LT(left, all * 9 / 10);
 }
 
 TEST(LayerClock, TakeAndAdvance)

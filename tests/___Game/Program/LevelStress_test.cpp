@@ -134,6 +134,7 @@ struct StressRun
     // Logic time of the measured frames, in refresh periods, and their ticks.
     F64 logicPeriods = 0;
     U64 logicTicks = 0;
+    F64 drawShare = 0; // slot 2, the frame's drawing and its flush, over the last frames
     U64 rssKiB = 0, peakKiB = 0;
     // From the game's choice to the close request.
     ProgramProcess::Stillness still;
@@ -183,6 +184,7 @@ void Script()
     Do([&r] {
         r.measureTo = PlatClock::Now();
         r.ticksTo = CEngine::TickCount();
+        r.drawShare = Pacetrue::UsagePercent(2) / 100.0;
         r.framesTo = FrameScript::Frame();
         r.rssKiB = ProgramProcess::StatusKiB("VmRSS:");
         r.peakKiB = ProgramProcess::StatusKiB("VmHWM:");
@@ -293,6 +295,7 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         const F64 fps = F64(r.framesTo - r.framesFrom) / seconds;
         const F64 tps = F64(r.ticksTo - r.ticksFrom) / seconds;
         const F64 tickMs = r.logicTicks ? r.logicPeriods / F64(r.logicTicks) * 1000.0 / F64(CVideo::GetRefreshRate()) : 0.0;
+        const F64 drawMs = r.drawShare * 1000.0 / F64(CVideo::GetRefreshRate());
         const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
         // Within a second here; a loaded two-core machine is given what the other program tests give
         // an orderly end.
@@ -302,9 +305,9 @@ TEST_F(LevelStress, LargeLevelsRunAndStopOnACloseRequestWithinASecond)
         EXPECT_LT(still, 2.0) << "the longest time the frames stood still";
         char line[320];
         std::snprintf(line, sizeof line,
-                      "objects %u: %.1f frames/s, %.1f ticks/s, %.2f ms a tick, resident %.0f MiB (peak %.0f MiB), "
+                      "objects %u: %.1f frames/s, %.1f ticks/s, %.2f ms a tick, %.2f ms drawing a frame, resident %.0f MiB (peak %.0f MiB), "
                       "still for at most %.3f s, the program ended in order %.3f s after the close request\n",
-                      count, fps, tps, tickMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, still, closeSeconds);
+                      count, fps, tps, tickMs, drawMs, F64(r.rssKiB) / 1024.0, F64(r.peakKiB) / 1024.0, still, closeSeconds);
         std::fputs(line, stdout);
         std::fflush(stdout);
         fs::create_directories(QUILM_LEVEL_STRESS_ARTIFACTS);

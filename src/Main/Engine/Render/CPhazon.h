@@ -113,6 +113,10 @@ public:
 
     // The picture's screen rectangle {x1, y1, x2, y2}; all zero before the first viewport set-up.
     ClipRect GetViewRect() const;
+    // Game-space drawing reaches spans only while the view is active, and only in the game area.
+    BIT ViewportActive() const { return viewportActive_; }
+    S32 GameWidth() const { return gameWidth_; }
+    S32 GameHeight() const { return gameHeight_; }
 
     // The scaling tables and the variant of the last viewport set-up; the game-row map holds
     // screen rows.

@@ -66,6 +66,7 @@ void Init()
     s.modes.emplace_back(SITE_NEW CPhazon());
     s.modes.back()->SetHdSourcePreparer(&PrepareHDSource_);
     ResetClip();
+    SetBitmapCull_(true);
     s.currentMode = 0;
     s.viewportActive = false;
     CConfigManager& settings = CMain::Settings();

@@ -106,6 +106,13 @@ void DrawSpriteFrame(QGEID sprite, S32 animation, S32 frame, S32 x, S32 y, U32 c
 // The frame repeated over the whole game resolution, aligned to (x, y).
 void DrawSpriteFrameTiled(QGEID sprite, S32 animation, S32 frame, S32 x, S32 y, U32 colour, U32 op,
                           U32 opFlags, U32 mirror);
+// False when a w x h bitmap at (x, y) cannot touch the target: in game space while the game view
+// is live, outside the request clip or the game area. Such a request would draw nothing at flush
+// and is not queued; otherwise true.
+BIT BitmapReaches(S32 x, S32 y, S64 w, S64 h);
+// Tests: with false, every bitmap request is queued again, as the frame's picture needs none of
+// those left out (true by default and at Init).
+void SetBitmapCull_(BIT on);
 // The bitmap must live until the frame has been flushed.
 void DrawBitmap(BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror);
 // Queued only when x2 > x1 (y2 > y1).

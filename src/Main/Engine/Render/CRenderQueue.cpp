@@ -22,9 +22,10 @@ struct QueueState
     std::array<S32, 4> clip = FullClip;
     U32 screen = 1;
     U32 drawColour = 0x00FF00FF;
+    BIT cull = true;
 };
 
-QueueState& Q()
+[[gnu::always_inline]] inline QueueState& Q()
 {
     static QueueState state;
     return state;
@@ -124,8 +125,9 @@ void Queue_(U32 kind, U32 screen, BITMAP* bitmap, U32 a3, S32 a4, S32 a5, S32 x1
             const std::array<S32, 4>& clip, U32 colour, U32 op, U32 opFlags, U32 mirror, U32 p1, U32 p2, U32 p3,
             U32 p4)
 {
-    Q().requests.push_back(RenderRequest{kind, screen, bitmap, a3, a4, a5, colour, op, opFlags, mirror, x1, y1, x2,
-                                         y2, clip, {p1, p2, p3, p4}});
+    // Made in place: a request built aside and copied in costs as much again.
+    Q().requests.emplace_back(kind, screen, bitmap, a3, a4, a5, colour, op, opFlags, mirror, x1, y1, x2, y2, clip,
+                              std::array<U32, 4>{p1, p2, p3, p4});
 }
 
 void PutPixel(S32 x, S32 y, U32 colour, U32 op, U32 opFlags)
@@ -192,8 +194,26 @@ void DrawSpriteFrameTiled(QGEID sprite, S32 animation, S32 frame, S32 x, S32 y, 
     }
 }
 
+BIT BitmapReaches(S32 x, S32 y, S64 w, S64 h)
+{
+    const QueueState& q = Q();
+    if (q.screen || !q.cull)
+        return true; // screen space: a colour word leaves records on the rows it crosses
+    const CPhazon* mode = CurrentMode();
+    if (!mode || !mode->ViewportActive())
+        return true;
+    const std::array<S32, 4>& clip = q.clip;
+    const S64 left = std::max<S64>(clip[0], 0), right = std::min<S64>(clip[2], mode->GameWidth());
+    const S64 top = std::max<S64>(clip[1], 0), bottom = std::min<S64>(clip[3], mode->GameHeight());
+    return x < right && x + w > left && y < bottom && y + h > top;
+}
+
+void SetBitmapCull_(BIT on) { Q().cull = on; }
+
 void DrawBitmap(BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op, U32 opFlags, U32 mirror)
 {
+    if (bitmap && !BitmapReaches(x, y, bitmap->w, bitmap->h))
+        return;
     Queue_(KindBitmap, Q().screen, bitmap, 0, 0, 0, x, y, 0, 0, Q().clip, colour, op, opFlags, mirror);
 }
 
