@@ -421,6 +421,18 @@ private:
     std::array<std::vector<U32>, 3> sortMoves_;
     std::vector<U08> awakeAt_, awakeSorted_;
     std::vector<U32> newPlace_;
+    // Each id-list entry's id and own group, as the step's walks found them (before the id sort),
+    // and those of the list the step left, in its order: while no object's id, group or engines
+    // changed since (BLevelObject::IdOrEngineChanges), the next step's first walk takes them from
+    // here and reads only the position and the flag word of each object.
+    struct IdWords_
+    {
+        U32 id;
+        S32 group;
+    };
+    std::vector<IdWords_> idWords_, keptIdWords_, newKeptIdWords_;
+    BIT idWordsKept_ = false;
+    U64 idWordsChanges_ = 0;
     // The members of the group lists, sorted: the group step may put them to sleep whatever their
     // own group now is.
     std::vector<const ILevelLayer*> groupMembers_;
@@ -440,8 +452,9 @@ private:
     void KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable);
 
 public:
-    // Activation steps that started from the order the last one kept; for the tests.
-    U64 keptOrderSteps = 0;
+    // Activation steps that started from the order the last one kept, and those of them that
+    // also took the ids and groups from it; for the tests.
+    U64 keptOrderSteps = 0, keptIdSteps = 0;
 };
 
 // The runtime's current level, through which the engine functions and the debugger reach the

@@ -360,15 +360,18 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
     std::sort(groupMembers_.begin(), groupMembers_.end());
 
     activationEntries_.resize(n);
+    idWords_.resize(n);
+    // The ids and groups the last step left, while they still hold; else the objects' own.
+    const BIT idsKept = idWordsKept_ && keptIdWords_.size() == n && idWordsChanges_ == BLevelObject::IdOrEngineChanges();
+    keptIdSteps += idsKept;
     // Each visit is short and reads a few lines of an object far from the last: the hints go
     // far ahead, and need no read of the object to be placed.
     constexpr std::size_t Ahead = 24;
-    const auto hint = [this, savePositions](std::size_t j) {
+    const auto hint = [this, savePositions, idsKept](std::size_t j) {
         const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
-        const char* base = reinterpret_cast<const char*>(&object);
-        __builtin_prefetch(base);
+        if (!idsKept)
+            __builtin_prefetch(&object);
         object.PrefetchSortKey(0);
-        object.PrefetchEvents();
         if (savePositions)
             object.BLevelObject::PrefetchPrevious();
     };
@@ -382,16 +385,24 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
         if (savePositions)
             object.BLevelObject::SavePrevious();
         const U64 word = object.GetPropertyWord();
+        IdWords_& ids = idWords_[j];
+        ids = idsKept ? keptIdWords_[j] : IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
         ActivationEntry_& e = activationEntries_[j];
-        e.key = {object.BLevelObject::GetSortKeyBytes(0), object.BLevelObject::GetSortKeyBytes(1),
-                 object.BLevelObject::GetSortKeyBytes(2)};
-        const BIT sleeper = (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 &&
-                            object.BLevelObject::GetGroup() == 0;
+        const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
+        // As GetSortKeyBytes answers them, without the call through the object's first line.
+        e.key = enabled ? std::array<U64, 3>{SortKeyOf(object.BLevelObject::GetX()), SortKeyOf(object.BLevelObject::GetY()),
+                                             U64(ids.id) * 0x100000001u}
+                        : std::array<U64, 3>{~U64{0}, ~U64{0}, ~U64{0}};
+        const BIT sleeper =
+            (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
         const U32 x = placeOfId_[0][j], y = placeOfId_[1][j];
         const BIT outside = x < xFirst || x >= xEnd || y < yFirst || y >= yEnd;
-        BIT awake = (word & BLevelObject::EnabledBit) != 0;
+        BIT awake = enabled;
         if (sleeper && outside) {
-            SetAsleep_(object);
+            // The object's own calls: its first line need not be read.
+            object.BLevelObject::SetEnabled(false);
+            if (enabled)
+                sleptNow_.push_back(&object);
             awake = false;
         }
         e.flags = awake ? EntryAwake : 0;
@@ -559,6 +570,7 @@ void BLevel::UpdateActivation_(BIT savePositions)
     const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
     const BIT fromKept = OrderStillKept_();
     const std::size_t startCount = activeById.size();
+    const U64 changesAtStart = BLevelObject::IdOrEngineChanges();
     if (fromKept) {
         ++keptOrderSteps;
         TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
@@ -625,6 +637,7 @@ void BLevel::UpdateActivation_(BIT savePositions)
     std::vector<U64>& idKeys = positionKeys_[2];
     idKeys.resize(activeById.size());
     awakeAt_.resize(activeById.size());
+    idWords_.resize(activeById.size());
     BIT anyAsleep = false, objectsOnly = true, repeats = !fromKept;
     std::size_t i = 0;
     if (fromKept) {
@@ -662,6 +675,8 @@ void BLevel::UpdateActivation_(BIT savePositions)
         idKeys[i] = layer ? layer->GetSortKeyBytes(2) : ~U64{0};
         BLevelObject* object = layer ? layer->AsLevelObject() : nullptr;
         objectsOnly = objectsOnly && object;
+        if (object)
+            idWords_[i] = {U32(object->BLevelObject::GetOrderKey()), object->BLevelObject::GetGroup()};
         awakeAt_[i] = layer && layer->IsEnabled();
         if (!awakeAt_[i])
             anyAsleep = true;
@@ -706,10 +721,26 @@ void BLevel::UpdateActivation_(BIT savePositions)
             mayHaveRun = mayHaveRun || layer.Count() <= 1;
             layer.Release();
         }
+    }
+    // The ids and groups of the entries that stay, in their new order, while nothing has changed
+    // one since the walks read them.
+    const BIT idsHold = objectsOnly && movesKnown && changesAtStart == BLevelObject::IdOrEngineChanges();
+    if (idsHold) {
+        const std::vector<U32>& idMoves = sortMoves_[2];
+        newKeptIdWords_.clear();
+        for (std::size_t j = 0; j < activeById.size(); ++j)
+            if (activeById[j])
+                newKeptIdWords_.push_back(idWords_[idMoves.empty() ? j : idMoves[j]]);
+    }
+    if (anyAsleep)
         activeById.erase(std::remove_if(activeById.begin(), activeById.end(), [](const Sx<ILevelLayer>& layer) { return !layer; }),
                          activeById.end());
-    }
     KeepOrder_(fromKept && awakeKnown, startCount, objectsOnly && movesKnown);
+    idWordsKept_ = orderKept_ && idsHold;
+    if (idWordsKept_) {
+        keptIdWords_.swap(newKeptIdWords_);
+        idWordsChanges_ = changesAtStart;
+    }
 
     for (std::size_t w = flagBits.size(); w-- > 0;)
         flagBits[w] = 0;
