@@ -365,9 +365,10 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
     const BIT idsKept = idWordsKept_ && keptIdWords_.size() == n && idWordsChanges_ == BLevelObject::IdOrEngineChanges();
     keptIdSteps += idsKept;
     // Each visit is short and reads a few lines of an object far from the last: the hints go
-    // far ahead, and need no read of the object to be placed.
+    // far ahead, and need no read of the object to be placed. Inlined: to the compiler a call
+    // whose body only hints has no effect, and it drops the call.
     constexpr std::size_t Ahead = 24;
-    const auto hint = [this, savePositions, idsKept](std::size_t j) {
+    const auto hint = [this, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
         const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
         if (!idsKept)
             __builtin_prefetch(&object);
