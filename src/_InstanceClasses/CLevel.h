@@ -403,15 +403,17 @@ private:
     // next step reads each object once, in id order, instead of once in each list's order:
     // keptIds_ the id list's layers, keptPlace_[0] and [1] the id-list place of each entry of the
     // x and y lists. Kept only for lists of distinct objects, after sorts whose moves are known.
-    // The step's record of each id-list entry: its three keys, as the object answers them when
-    // the walk reaches it, and what decides its sleep.
+    // The step's record of each id-list entry: its id key, as the object answers it when the walk
+    // reaches it, and what decides its sleep (the walk puts the position keys in place).
     struct ActivationEntry_
     {
-        std::array<U64, 3> key;
+        U64 idKey;
         U08 flags;
     };
     BIT orderKept_ = false;
     std::vector<const ILevelLayer*> keptIds_;
+    // The x and y lists' layers, as keptIds_ and keptPlace_ give them, for the check in order.
+    std::array<std::vector<const ILevelLayer*>, 2> keptInPlace_;
     std::array<std::vector<U32>, 2> keptPlace_;
     std::vector<ActivationEntry_> activationEntries_;
     // Work space of the step: each id-list entry's place in the x and y lists, the sorts' moves,

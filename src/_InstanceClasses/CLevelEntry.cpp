@@ -329,14 +329,11 @@ BIT BLevel::OrderStillKept_() const
     const std::size_t n = keptIds_.size();
     if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
         return false;
-    for (std::size_t j = 0; j < n; ++j)
-        if (activeById[j].Get() != keptIds_[j])
-            return false;
-    for (U32 k = 0; k < 2; ++k) {
-        const LayerList& list = k == 0 ? activeByX : activeByY;
-        const std::vector<U32>& place = keptPlace_[k];
+    for (U32 k = 0; k < 3; ++k) {
+        const LayerList& list = k == 0 ? activeById : k == 1 ? activeByX : activeByY;
+        const std::vector<const ILevelLayer*>& kept = k == 0 ? keptIds_ : keptInPlace_[k - 1];
         for (std::size_t i = 0; i < n; ++i)
-            if (list[i].Get() != keptIds_[place[i]])
+            if (list[i].Get() != kept[i])
                 return false;
     }
     return true;
@@ -361,6 +358,12 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
 
     activationEntries_.resize(n);
     idWords_.resize(n);
+    // The x and y lists' keys go straight to their places there.
+    std::array<U64*, 2> placeKeys{};
+    for (U32 k = 0; k < 2; ++k) {
+        positionKeys_[k].resize(n);
+        placeKeys[k] = positionKeys_[k].data();
+    }
     // The ids and groups the last step left, while they still hold; else the objects' own.
     const BIT idsKept = idWordsKept_ && keptIdWords_.size() == n && idWordsChanges_ == BLevelObject::IdOrEngineChanges();
     keptIdSteps += idsKept;
@@ -391,9 +394,9 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
         ActivationEntry_& e = activationEntries_[j];
         const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
         // As GetSortKeyBytes answers them, without the call through the object's first line.
-        e.key = enabled ? std::array<U64, 3>{SortKeyOf(object.BLevelObject::GetX()), SortKeyOf(object.BLevelObject::GetY()),
-                                             U64(ids.id) * 0x100000001u}
-                        : std::array<U64, 3>{~U64{0}, ~U64{0}, ~U64{0}};
+        const U64 keyX = enabled ? SortKeyOf(object.BLevelObject::GetX()) : ~U64{0};
+        const U64 keyY = enabled ? SortKeyOf(object.BLevelObject::GetY()) : ~U64{0};
+        e.idKey = enabled ? U64(ids.id) * 0x100000001u : ~U64{0};
         const BIT sleeper =
             (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
         const U32 x = placeOfId_[0][j], y = placeOfId_[1][j];
@@ -406,6 +409,8 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
                 sleptNow_.push_back(&object);
             awake = false;
         }
+        placeKeys[0][x] = awake ? keyX : ~U64{0};
+        placeKeys[1][y] = awake ? keyY : ~U64{0};
         e.flags = awake ? EntryAwake : 0;
         // Only the group step can still put it to sleep; nothing reads event words before the
         // step clears them.
@@ -498,6 +503,12 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
     keptIds_.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         keptIds_[j] = activeById[j].Get();
+    for (U32 k = 0; k < 2; ++k) {
+        const LayerList& list = k == 0 ? activeByX : activeByY;
+        keptInPlace_[k].resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keptInPlace_[k][i] = list[i].Get();
+    }
     orderKept_ = true;
 }
 
@@ -575,15 +586,6 @@ void BLevel::UpdateActivation_(BIT savePositions)
     if (fromKept) {
         ++keptOrderSteps;
         TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
-        for (U32 k = 0; k < 2; ++k) {
-            const std::vector<U32>& place = keptPlace_[k];
-            std::vector<U64>& keys = positionKeys_[k];
-            keys.resize(place.size());
-            for (std::size_t i = 0; i < place.size(); ++i) {
-                const ActivationEntry_& e = activationEntries_[place[i]];
-                keys[i] = (e.flags & EntryAwake) ? e.key[k] : ~U64{0};
-            }
-        }
     } else {
         if (savePositions)
             for (std::size_t i = 0; i < activeById.size(); ++i)
@@ -648,7 +650,7 @@ void BLevel::UpdateActivation_(BIT savePositions)
                 std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById[i].Get()))
                 e.flags &= U08(~EntryAwake);
             const BIT awake = (e.flags & EntryAwake) != 0;
-            idKeys[i] = awake ? e.key[2] : ~U64{0};
+            idKeys[i] = awake ? e.idKey : ~U64{0};
             awakeAt_[i] = awake;
             anyAsleep = anyAsleep || !awake;
             if (awake && !(e.flags & EntryCleared))
@@ -728,10 +730,16 @@ void BLevel::UpdateActivation_(BIT savePositions)
     const BIT idsHold = objectsOnly && movesKnown && changesAtStart == BLevelObject::IdOrEngineChanges();
     if (idsHold) {
         const std::vector<U32>& idMoves = sortMoves_[2];
-        newKeptIdWords_.clear();
-        for (std::size_t j = 0; j < activeById.size(); ++j)
-            if (activeById[j])
-                newKeptIdWords_.push_back(idWords_[idMoves.empty() ? j : idMoves[j]]);
+        if (idMoves.empty() && !anyAsleep) {
+            // The list as the walks read it.
+            idWords_.resize(activeById.size());
+            newKeptIdWords_.swap(idWords_);
+        } else {
+            newKeptIdWords_.clear();
+            for (std::size_t j = 0; j < activeById.size(); ++j)
+                if (activeById[j])
+                    newKeptIdWords_.push_back(idWords_[idMoves.empty() ? j : idMoves[j]]);
+        }
     }
     if (anyAsleep)
         activeById.erase(std::remove_if(activeById.begin(), activeById.end(), [](const Sx<ILevelLayer>& layer) { return !layer; }),
