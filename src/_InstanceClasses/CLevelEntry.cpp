@@ -503,11 +503,11 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
     keptIds_.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         keptIds_[j] = activeById[j].Get();
+    // As the places give them: the next step's check also proves the places.
     for (U32 k = 0; k < 2; ++k) {
-        const LayerList& list = k == 0 ? activeByX : activeByY;
         keptInPlace_[k].resize(n);
         for (std::size_t i = 0; i < n; ++i)
-            keptInPlace_[k][i] = list[i].Get();
+            keptInPlace_[k][i] = keptIds_[keptPlace_[k][i]];
     }
     orderKept_ = true;
 }
