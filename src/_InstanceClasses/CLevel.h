@@ -403,15 +403,17 @@ private:
     // next step reads each object once, in id order, instead of once in each list's order:
     // keptIds_ the id list's layers, keptPlace_[0] and [1] the id-list place of each entry of the
     // x and y lists. Kept only for lists of distinct objects, after sorts whose moves are known.
-    // The step's record of each id-list entry: its three keys, as the object answers them when
-    // the walk reaches it, and what decides its sleep.
+    // The step's record of each id-list entry: its id key, as the object answers it when the walk
+    // reaches it, and what decides its sleep (the walk puts the position keys in place).
     struct ActivationEntry_
     {
-        std::array<U64, 3> key;
+        U64 idKey;
         U08 flags;
     };
     BIT orderKept_ = false;
     std::vector<const ILevelLayer*> keptIds_;
+    // The x and y lists' layers, as keptIds_ and keptPlace_ give them, for the check in order.
+    std::array<std::vector<const ILevelLayer*>, 2> keptInPlace_;
     std::array<std::vector<U32>, 2> keptPlace_;
     std::vector<ActivationEntry_> activationEntries_;
     // Work space of the step: each id-list entry's place in the x and y lists, the sorts' moves,
@@ -421,6 +423,18 @@ private:
     std::array<std::vector<U32>, 3> sortMoves_;
     std::vector<U08> awakeAt_, awakeSorted_;
     std::vector<U32> newPlace_;
+    // Each id-list entry's id and own group, as the step's walks found them (before the id sort),
+    // and those of the list the step left, in its order: while no object's id, group or engines
+    // changed since (BLevelObject::IdOrEngineChanges), the next step's first walk takes them from
+    // here and reads only the position and the flag word of each object.
+    struct IdWords_
+    {
+        U32 id;
+        S32 group;
+    };
+    std::vector<IdWords_> idWords_, keptIdWords_, newKeptIdWords_;
+    BIT idWordsKept_ = false;
+    U64 idWordsChanges_ = 0;
     // The members of the group lists, sorted: the group step may put them to sleep whatever their
     // own group now is.
     std::vector<const ILevelLayer*> groupMembers_;
@@ -440,8 +454,9 @@ private:
     void KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable);
 
 public:
-    // Activation steps that started from the order the last one kept; for the tests.
-    U64 keptOrderSteps = 0;
+    // Activation steps that started from the order the last one kept, and those of them that
+    // also took the ids and groups from it; for the tests.
+    U64 keptOrderSteps = 0, keptIdSteps = 0;
 };
 
 // The runtime's current level, through which the engine functions and the debugger reach the

@@ -329,14 +329,11 @@ BIT BLevel::OrderStillKept_() const
     const std::size_t n = keptIds_.size();
     if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
         return false;
-    for (std::size_t j = 0; j < n; ++j)
-        if (activeById[j].Get() != keptIds_[j])
-            return false;
-    for (U32 k = 0; k < 2; ++k) {
-        const LayerList& list = k == 0 ? activeByX : activeByY;
-        const std::vector<U32>& place = keptPlace_[k];
+    for (U32 k = 0; k < 3; ++k) {
+        const LayerList& list = k == 0 ? activeById : k == 1 ? activeByX : activeByY;
+        const std::vector<const ILevelLayer*>& kept = k == 0 ? keptIds_ : keptInPlace_[k - 1];
         for (std::size_t i = 0; i < n; ++i)
-            if (list[i].Get() != keptIds_[place[i]])
+            if (list[i].Get() != kept[i])
                 return false;
     }
     return true;
@@ -360,15 +357,25 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
     std::sort(groupMembers_.begin(), groupMembers_.end());
 
     activationEntries_.resize(n);
+    idWords_.resize(n);
+    // The x and y lists' keys go straight to their places there.
+    std::array<U64*, 2> placeKeys{};
+    for (U32 k = 0; k < 2; ++k) {
+        positionKeys_[k].resize(n);
+        placeKeys[k] = positionKeys_[k].data();
+    }
+    // The ids and groups the last step left, while they still hold; else the objects' own.
+    const BIT idsKept = idWordsKept_ && keptIdWords_.size() == n && idWordsChanges_ == BLevelObject::IdOrEngineChanges();
+    keptIdSteps += idsKept;
     // Each visit is short and reads a few lines of an object far from the last: the hints go
-    // far ahead, and need no read of the object to be placed.
+    // far ahead, and need no read of the object to be placed. Inlined: to the compiler a call
+    // whose body only hints has no effect, and it drops the call.
     constexpr std::size_t Ahead = 24;
-    const auto hint = [this, savePositions](std::size_t j) {
+    const auto hint = [this, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
         const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
-        const char* base = reinterpret_cast<const char*>(&object);
-        __builtin_prefetch(base);
+        if (!idsKept)
+            __builtin_prefetch(&object);
         object.PrefetchSortKey(0);
-        object.PrefetchEvents();
         if (savePositions)
             object.BLevelObject::PrefetchPrevious();
     };
@@ -382,18 +389,28 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
         if (savePositions)
             object.BLevelObject::SavePrevious();
         const U64 word = object.GetPropertyWord();
+        IdWords_& ids = idWords_[j];
+        ids = idsKept ? keptIdWords_[j] : IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
         ActivationEntry_& e = activationEntries_[j];
-        e.key = {object.BLevelObject::GetSortKeyBytes(0), object.BLevelObject::GetSortKeyBytes(1),
-                 object.BLevelObject::GetSortKeyBytes(2)};
-        const BIT sleeper = (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 &&
-                            object.BLevelObject::GetGroup() == 0;
+        const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
+        // As GetSortKeyBytes answers them, without the call through the object's first line.
+        const U64 keyX = enabled ? SortKeyOf(object.BLevelObject::GetX()) : ~U64{0};
+        const U64 keyY = enabled ? SortKeyOf(object.BLevelObject::GetY()) : ~U64{0};
+        e.idKey = enabled ? U64(ids.id) * 0x100000001u : ~U64{0};
+        const BIT sleeper =
+            (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
         const U32 x = placeOfId_[0][j], y = placeOfId_[1][j];
         const BIT outside = x < xFirst || x >= xEnd || y < yFirst || y >= yEnd;
-        BIT awake = (word & BLevelObject::EnabledBit) != 0;
+        BIT awake = enabled;
         if (sleeper && outside) {
-            SetAsleep_(object);
+            // The object's own calls: its first line need not be read.
+            object.BLevelObject::SetEnabled(false);
+            if (enabled)
+                sleptNow_.push_back(&object);
             awake = false;
         }
+        placeKeys[0][x] = awake ? keyX : ~U64{0};
+        placeKeys[1][y] = awake ? keyY : ~U64{0};
         e.flags = awake ? EntryAwake : 0;
         // Only the group step can still put it to sleep; nothing reads event words before the
         // step clears them.
@@ -486,6 +503,12 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
     keptIds_.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         keptIds_[j] = activeById[j].Get();
+    // As the places give them: the next step's check also proves the places.
+    for (U32 k = 0; k < 2; ++k) {
+        keptInPlace_[k].resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keptInPlace_[k][i] = keptIds_[keptPlace_[k][i]];
+    }
     orderKept_ = true;
 }
 
@@ -559,18 +582,10 @@ void BLevel::UpdateActivation_(BIT savePositions)
     const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
     const BIT fromKept = OrderStillKept_();
     const std::size_t startCount = activeById.size();
+    const U64 changesAtStart = BLevelObject::IdOrEngineChanges();
     if (fromKept) {
         ++keptOrderSteps;
         TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
-        for (U32 k = 0; k < 2; ++k) {
-            const std::vector<U32>& place = keptPlace_[k];
-            std::vector<U64>& keys = positionKeys_[k];
-            keys.resize(place.size());
-            for (std::size_t i = 0; i < place.size(); ++i) {
-                const ActivationEntry_& e = activationEntries_[place[i]];
-                keys[i] = (e.flags & EntryAwake) ? e.key[k] : ~U64{0};
-            }
-        }
     } else {
         if (savePositions)
             for (std::size_t i = 0; i < activeById.size(); ++i)
@@ -625,6 +640,7 @@ void BLevel::UpdateActivation_(BIT savePositions)
     std::vector<U64>& idKeys = positionKeys_[2];
     idKeys.resize(activeById.size());
     awakeAt_.resize(activeById.size());
+    idWords_.resize(activeById.size());
     BIT anyAsleep = false, objectsOnly = true, repeats = !fromKept;
     std::size_t i = 0;
     if (fromKept) {
@@ -634,7 +650,7 @@ void BLevel::UpdateActivation_(BIT savePositions)
                 std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById[i].Get()))
                 e.flags &= U08(~EntryAwake);
             const BIT awake = (e.flags & EntryAwake) != 0;
-            idKeys[i] = awake ? e.key[2] : ~U64{0};
+            idKeys[i] = awake ? e.idKey : ~U64{0};
             awakeAt_[i] = awake;
             anyAsleep = anyAsleep || !awake;
             if (awake && !(e.flags & EntryCleared))
@@ -662,6 +678,8 @@ void BLevel::UpdateActivation_(BIT savePositions)
         idKeys[i] = layer ? layer->GetSortKeyBytes(2) : ~U64{0};
         BLevelObject* object = layer ? layer->AsLevelObject() : nullptr;
         objectsOnly = objectsOnly && object;
+        if (object)
+            idWords_[i] = {U32(object->BLevelObject::GetOrderKey()), object->BLevelObject::GetGroup()};
         awakeAt_[i] = layer && layer->IsEnabled();
         if (!awakeAt_[i])
             anyAsleep = true;
@@ -706,10 +724,32 @@ void BLevel::UpdateActivation_(BIT savePositions)
             mayHaveRun = mayHaveRun || layer.Count() <= 1;
             layer.Release();
         }
+    }
+    // The ids and groups of the entries that stay, in their new order, while nothing has changed
+    // one since the walks read them.
+    const BIT idsHold = objectsOnly && movesKnown && changesAtStart == BLevelObject::IdOrEngineChanges();
+    if (idsHold) {
+        const std::vector<U32>& idMoves = sortMoves_[2];
+        if (idMoves.empty() && !anyAsleep) {
+            // The list as the walks read it.
+            idWords_.resize(activeById.size());
+            newKeptIdWords_.swap(idWords_);
+        } else {
+            newKeptIdWords_.clear();
+            for (std::size_t j = 0; j < activeById.size(); ++j)
+                if (activeById[j])
+                    newKeptIdWords_.push_back(idWords_[idMoves.empty() ? j : idMoves[j]]);
+        }
+    }
+    if (anyAsleep)
         activeById.erase(std::remove_if(activeById.begin(), activeById.end(), [](const Sx<ILevelLayer>& layer) { return !layer; }),
                          activeById.end());
-    }
     KeepOrder_(fromKept && awakeKnown, startCount, objectsOnly && movesKnown);
+    idWordsKept_ = orderKept_ && idsHold;
+    if (idWordsKept_) {
+        keptIdWords_.swap(newKeptIdWords_);
+        idWordsChanges_ = changesAtStart;
+    }
 
     for (std::size_t w = flagBits.size(); w-- > 0;)
         flagBits[w] = 0;

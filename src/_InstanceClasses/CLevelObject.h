@@ -336,13 +336,19 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
-    // Counts the objects made and freed, and every id or engine given to one (copies included):
-    // while the count stands, what a walk noted of an object's id and quiet word still holds.
+    // Counts the objects made and freed, and every id, group or engine given to one (copies
+    // included): while the count stands, what a walk noted of an object's id, group and quiet
+    // word still holds.
     static U64 IdOrEngineChanges() { return idOrEngineChanges_; }
     void SetOrderKey(S32 key) override
     {
         ILevelLayer::SetOrderKey(key);
         ++idOrEngineChanges_;
+    }
+    S32 SetGroup(S32 group) override
+    {
+        ++idOrEngineChanges_;
+        return ILevelLayer::SetGroup(group);
     }
 
     // The lines the passes and the drawing read past the first: the script runner, the held

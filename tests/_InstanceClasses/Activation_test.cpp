@@ -29,8 +29,13 @@ struct World
 
     // Also quiet steps (the camera only), and objects moved between groups by hand.
     BIT regroup = false;
+    // Also steps that only give awake objects new ids or groups.
+    BIT renumber = false;
 
-    explicit World(U64 seed, BIT withRegroup = false) : random(seed), regroup(withRegroup) {}
+    explicit World(U64 seed, BIT withRegroup = false, BIT withRenumber = false)
+        : random(seed), regroup(withRegroup), renumber(withRenumber)
+    {
+    }
     U64 Draw(U64 n) { return n ? random() % n : 0; }
     F64 Uniform(F64 lo, F64 hi) { return lo + (hi - lo) * F64(random() >> 11) / F64(U64(1) << 53); }
 
@@ -69,6 +74,23 @@ struct World
     void Stir()
     {
         BLevel& l = *level;
+        if (renumber) {
+            l.cameraX += Uniform(-3, 3), l.cameraY += Uniform(-3, 3);
+            ++l.frameCounter;
+            const LayerList& awake = l.activeById;
+            if (awake.empty() || Draw(3) == 0)
+                return;
+            BLevelObject& o = static_cast<BLevelObject&>(*awake[Draw(awake.size())]);
+            if (Draw(2) == 0) {
+                o.SetOrderKey(S32(Draw(5000)) - 1);
+                return;
+            }
+            // Now and then out of the view too, where its group decides whether it sleeps.
+            (void)o.SetGroup(Draw(2) == 0 ? S32(1 + Draw(15)) : 0);
+            if (Draw(2) == 0)
+                o.SetX(o.GetX() + (Draw(2) == 0 ? 600 : -600));
+            return;
+        }
         if (regroup && Draw(3) == 0) {
             l.cameraX += Uniform(-4, 4), l.cameraY += Uniform(-4, 4);
             ++l.frameCounter;
@@ -241,6 +263,23 @@ TEST_F(ActivationAgainstEarlierForm, StepsFromTheKeptOrderMatch)
         EXPECT_GT(trimmed.level->keptOrderSteps, Steps / 4) << "seed " << seed;
     }
 }
+// Steps between which the camera moved a little and at most one awake object got a new id or
+// group: most start from the ids and groups the last step noted, which must not answer for the
+// changed one.
+TEST_F(ActivationAgainstEarlierForm, StepsAfterANewIdOrGroupMatch)
+{
+    for (const U64 seed : {11u, 12u}) {
+        World reference(seed, true, true), trimmed(seed, true, true);
+        reference.Enter(3000);
+        trimmed.Enter(3000);
+        constexpr U32 Steps = 300;
+        Compare(reference, trimmed, Steps, [](std::size_t, std::size_t) {});
+        if (HasFatalFailure())
+            return;
+        EXPECT_GT(trimmed.level->keptIdSteps, Steps / 10) << "seed " << seed;
+    }
+}
+
 // An object switched off while awake and woken again stands in the lists twice; when it then
 // falls asleep, restoring its start state at its first place wakes it again at its second. A
 // kept order with such an entry would answer for both places at once.
