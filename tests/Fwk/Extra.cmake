@@ -1,3 +1,6 @@
+# The suite writes a toolkit folder beside its program (the archive builder's and the PNG loader's
+# tests): a folder of its own keeps it from shadowing the archive of the suites that start the program.
+set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin/fwk")
 # OpenSSL's SHA-256 seals the independently built container fixtures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
