@@ -464,6 +464,26 @@ TEST_F(LayerDrawing, WaypointMarker)
     EXPECT_EQ(Pixel32(selected.get(), 9, 20), 0xFFFFD800u);
 }
 
+// Twelve animations of 1 to 4 frames (the first of none when firstEmpty) up to 24 x 24 pixels in
+// colours alpha | (random & colourMask), hotspots from -below to spread - below - 1.
+template <class Next>
+std::vector<Sx<DAnimation>> RandomAnimations(Next& next, BIT firstEmpty, U32 alpha, U32 colourMask, U32 spread,
+                                             S32 below)
+{
+    std::vector<Sx<DAnimation>> animations;
+    for (U32 k = 0; k < 12; ++k) {
+        std::vector<Sx<DGraphic>> frames;
+        for (U32 f = 0, n = firstEmpty && k == 0 ? 0 : 1 + next() % 4; f < n; ++f) {
+            const S32 w = S32(1 + next() % 24), h = S32(1 + next() % 24);
+            const U32 colour = alpha | (next() & colourMask);
+            const S32 hx = S32(next() % spread) - below;
+            frames.push_back(testsprites::Frame(w, h, colour, hx, S32(next() % spread) - below));
+        }
+        animations.push_back(testsprites::Animation(frames));
+    }
+    return animations;
+}
+
 // A level's frame with the draws that reach nothing left out of the queue and with every draw
 // queued: the same pixels. Random objects stand on and off every edge of a live game view and of a
 // narrower request clip, at sub-pixel positions between two ticks, mirrored, with hotspots inside
@@ -484,16 +504,7 @@ TEST_F(LayerDrawing, LeftOutDrawsLeaveTheSamePicture)
     U32 seed = 11;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
-    std::vector<Sx<DAnimation>> animations;
-    for (U32 k = 0; k < 12; ++k) {
-        std::vector<Sx<DGraphic>> frames;
-        for (U32 f = 0, n = 1 + next() % 4; f < n; ++f) {
-            const S32 w = S32(1 + next() % 24), h = S32(1 + next() % 24);
-            frames.push_back(testsprites::Frame(w, h, 0x80000000u | (next() & 0x7FFFFFFFu),
-                                                S32(next() % 40) - 8, S32(next() % 40) - 8));
-        }
-        animations.push_back(testsprites::Animation(frames));
-    }
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, false, 0x80000000u, 0x7FFFFFFFu, 40, 8);
     const U32 ops[] = {1, 2, 3, 3, 9, 143, 146, 150};
     U64 left = 0, all = 0;
     for (U32 round = 0; round < 40; ++round) {
@@ -570,15 +581,7 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
     U32 seed = 29;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
-    std::vector<Sx<DAnimation>> animations;
-    for (U32 k = 0; k < 12; ++k) {
-        std::vector<Sx<DGraphic>> frames;
-        for (U32 f = 0, n = k == 0 ? 0 : 1 + next() % 4; f < n; ++f) {
-            const S32 w = S32(1 + next() % 24), h = S32(1 + next() % 24);
-            frames.push_back(testsprites::Frame(w, h, 0xFF000000u | next(), S32(next() % 60) - 20, S32(next() % 60) - 20));
-        }
-        animations.push_back(testsprites::Animation(frames));
-    }
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, true, 0xFF000000u, ~0u, 60, 20);
     std::vector<Sx<DGraphic>> glyphs;
     for (U32 i = 0; i < 128; ++i)
         glyphs.push_back(testsprites::Frame(4, 6, 0xFFFFFFFF));
