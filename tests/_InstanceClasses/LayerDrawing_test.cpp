@@ -582,6 +582,14 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
     std::vector<Sx<DAnimation>> animations = RandomAnimations(next, true, 0xFF000000u, ~0u, 60, 20);
+    // Some with palettes, whose draws attach them only when they reach.
+    std::vector<U32> palette(256);
+    for (U32& entry : palette)
+        entry = 0xFF000000u | next();
+    for (U32 k = 1; k < animations.size(); k += 3)
+        for (U32 f = 0; f < animations[k]->GetFrameCount(); ++f)
+            for (U32 variant = 0; variant < 2; ++variant)
+                animations[k]->FrameAt(f)->SetPalette(palette, variant);
     std::vector<Sx<DGraphic>> glyphs;
     for (U32 i = 0; i < 128; ++i)
         glyphs.push_back(testsprites::Frame(4, 6, 0xFFFFFFFF));
@@ -595,7 +603,7 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
         return std::tuple(r.kind, r.screen, r.bitmap, r.a3, r.a4, r.a5, r.colour, r.op, r.opFlags, r.mirror, r.x1,
                           r.y1, r.x2, r.y2, r.clip, r.extra);
     };
-    U64 drawn = 0, objects = 0;
+    U64 drawn = 0, objects = 0, paletted = 0;
     for (U32 round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         const U32 debug = round % 10 == 3 ? 4 : round % 10 == 7 ? 8 : 0;
@@ -657,6 +665,8 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
         EXPECT_EQ(currentIds[0], currentIds[1]);
         EXPECT_EQ(currents[0], currents[1]);
         drawn += queued[0].size();
+        for (const RenderRequest& r : queued[0])
+            paletted += (r.opFlags & 0x80) != 0;
         objects += level->activeById.size();
         level.Release();
         currentObject = {};
@@ -666,6 +676,7 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
     // Most objects queue nothing, and a good many something.
     EXPECT_GT(drawn, objects / 50);
     EXPECT_LT(drawn, objects / 2);
+    EXPECT_GT(paletted, 20u);
 }
 
 TEST(LayerClock, TakeAndAdvance)
