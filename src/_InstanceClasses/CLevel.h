@@ -397,6 +397,9 @@ private:
     // layers it put to sleep after their keys were taken; kept to spare the allocations.
     std::array<std::vector<U64>, 3> positionKeys_;
     std::vector<ILevelLayer*> sleptNow_;
+    // The drawing's run of objects left out since the last one it drew; kept to spare the
+    // allocations.
+    std::vector<BLevelObject*> leftOutDraws_;
 
     // What the activation step keeps of the order it left, so that while the three awake lists
     // hold the same layers in the same places (every list change between steps shows there), the

@@ -533,6 +533,14 @@ void BLevelObject::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
                             Format("%8id", orderKey_));
 }
 
+BIT BLevelObject::DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 fraction) const
+{
+    if ((quietMessages_ >> EngineDraw & 1) == 0 || !messages_.empty() || !cull.Active())
+        return false;
+    return !HasAnimation_() || cull.Misses(*animation_, flos_[XCell], flos_[YCell], flos_[PrevXCell],
+                                           flos_[PrevYCell], viewX, viewY, fraction);
+}
+
 void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
 {
     const F64 x = GetX(), y = GetY();

@@ -299,6 +299,9 @@ public:
     void UpdatePass2() override;
     void UpdatePass3() override;
     void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
+    // True when Draw at the view would queue nothing and send nothing: it would only make the
+    // object current if it is visible. Reads neither the flag word nor the drawing words.
+    BIT DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 fraction) const;
     // Message 4 only to slots without a block: a slot that already holds one keeps it.
     void SetDirtPile(Sx<DirtPile> pile) override;
     void OnLevelDiscard() override { OnLevelClose(); }
@@ -368,7 +371,7 @@ public:
     }
 
     // Pass 1 reads the script runner, the position and clock and the path state; the drawing the
-    // position and clock, the drawing words and the animation with the texts; the other passes
+    // position and clock and the animation with the texts; the other passes
     // only the fan-out's slots. Each also reads the fixed slots when an engine acts on it.
     void PrefetchFor(U32 message) const override
     {
@@ -377,8 +380,8 @@ public:
             __builtin_prefetch(&flos_);
             __builtin_prefetch(&pathIndex_);
         } else if (message == EngineDraw) {
+            // The drawing words only of the few drawn: most objects are left out from these.
             __builtin_prefetch(&flos_);
-            __builtin_prefetch(&ints_);
             __builtin_prefetch(&animation_);
         }
         if ((quietMessages_ >> message & 1) == 0) {

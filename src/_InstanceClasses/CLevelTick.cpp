@@ -5,6 +5,7 @@
 #include "Main/Types/Saturate.h"
 #include "RGUI/CRavenGUI.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "_InstanceClasses/LayerDrawing.h"
 
 #include <utility>
 
@@ -200,7 +201,34 @@ void BLevel::Draw(F64 t)
     // An object's drawing runs no code of its engines where they leave message 9 without effect:
     // nothing can take it away meanwhile.
     const LayerGuiBitsHeld heldBits;
-    VisitInIdOrder_<true, EngineDraw, true>([&](ILevelLayer& layer) { layer.Draw(nullptr, viewX, viewY, t); });
+    // An object whose drawing would queue nothing is left out; each of them would have made itself
+    // current if visible, and nothing runs between them: the last visible one of a run is made
+    // current before the next drawing and at the end.
+    FrameCull cull;
+    std::vector<BLevelObject*>& leftOut = leftOutDraws_;
+    leftOut.clear();
+    const auto makeLastVisibleCurrent = [&] {
+        for (std::size_t k = leftOut.size(); k-- > 0;)
+            if (leftOut[k]->IsVisible()) {
+                leftOut[k]->MakeCurrent();
+                break;
+            }
+        leftOut.clear();
+    };
+    VisitInIdOrder_<true, EngineDraw, true>([&](ILevelLayer& layer) {
+        // Only objects are quiet.
+        if ((layer.GetQuietMessages() >> EngineDraw & 1) != 0) {
+            BLevelObject& object = static_cast<BLevelObject&>(layer);
+            if (object.DrawQueuesNothing(cull, viewX, viewY, t)) {
+                leftOut.push_back(&object);
+                return;
+            }
+        }
+        makeLastVisibleCurrent();
+        layer.Draw(nullptr, viewX, viewY, t);
+        cull.Forget();
+    });
+    makeLastVisibleCurrent();
 
     // The markers stand at the camera of the last tick, not at the interpolated view.
     if (CRavenGUI::GetGuiBit(DebugRegister, OriginBit)) {

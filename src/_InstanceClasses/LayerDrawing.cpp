@@ -9,7 +9,9 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -291,6 +293,71 @@ LayerGuiBitsHeld::LayerGuiBitsHeld()
 LayerGuiBitsHeld::~LayerGuiBitsHeld() { --held.depth; }
 
 void ForgetLayerGuiBits() { held.read = false; }
+
+namespace {
+BIT frameCullOff = false;
+constexpr S32 ObjectIdsBit = 2;
+// Positions, sizes and hotspots below this keep every sum of the test exact in 32 bits.
+constexpr S64 FarOut = S64{1} << 29;
+} // namespace
+
+void FrameCull::Off_(BIT off) { frameCullOff = off; }
+
+BIT FrameCull::Active()
+{
+    if (!taken_) {
+        taken_ = true;
+        active_ = !frameCullOff && !DebugSwitch(FrameBoxesBit) && !DebugSwitch(ObjectIdsBit) &&
+                  CRender::BitmapCullArea(&area_);
+    }
+    return active_;
+}
+
+BIT FrameCull::Box_(const DAnimation& animation)
+{
+    // From the interpolated position a frame spans [-hotspot, size - hotspot), mirrored
+    // [hotspot - size, hotspot).
+    noFrame_ = true;
+    for (U32 k = 0; k < animation.GetFrameCount(); ++k) {
+        const DGraphic* frame = animation.FrameAt(k);
+        const BITMAP* bitmap = frame ? frame->GetBitmap() : nullptr;
+        if (!bitmap)
+            continue;
+        const S64 w = bitmap->w, h = bitmap->h, hx = frame->GetHotspotX(), hy = frame->GetHotspotY();
+        if (std::max({std::abs(w), std::abs(h), std::abs(hx), std::abs(hy)}) >= FarOut)
+            return false;
+        const std::array<S64, 4> b{std::min(-hx, hx - w), std::min(-hy, hy - h), std::max(w - hx, hx), std::max(h - hy, hy)};
+        box_ = noFrame_ ? b : std::array<S64, 4>{std::min(box_[0], b[0]), std::min(box_[1], b[1]),
+                                                 std::max(box_[2], b[2]), std::max(box_[3], b[3])};
+        noFrame_ = false;
+    }
+    return true;
+}
+
+BIT FrameCull::Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY,
+                      F64 t)
+{
+    if (&animation != animation_) {
+        animation_ = &animation;
+        boxUsable_ = Box_(animation);
+    }
+    if (!boxUsable_)
+        return false;
+    if (noFrame_)
+        return true;
+    // As QueueAnimationFrame places the frame.
+    const auto misses = [&](F64 cameraX, F64 cameraY) {
+        const F64 px = Interpolated(x - cameraX, previousX - cameraX, t);
+        const F64 py = Interpolated(y - cameraY, previousY - cameraY, t);
+        if (!(std::fabs(px) < F64(FarOut)) || !(std::fabs(py) < F64(FarOut)))
+            return false;
+        const S64 ix = S64(px), iy = S64(py);
+        return ix + box_[2] <= area_[0] || ix + box_[0] >= area_[2] || iy + box_[3] <= area_[1] ||
+               iy + box_[1] >= area_[3];
+    };
+    // In screen coordinates the view is at the origin.
+    return misses(viewX, viewY) && misses(0.0, 0.0);
+}
 
 void TakeAndAdvance_(F64* clock, F64* previous, F64 step)
 {

@@ -44,6 +44,31 @@ void MarkPathPointDirty(F64 x, F64 y, F64 previousX, F64 previousY, F64 t, const
 void QueueAnimationFrame(const Sx<DAnimation>& animation, F64 x, F64 y, F64 previousX, F64 previousY, U32 flags,
                          U32 op, U32 param, U32 paletteWord, const SubClip& subClip, const F64* currentTime,
                          const F64* previousTime, S64 paletteSelector, F64 t);
+// Tells from an object's position alone that QueueAnimationFrame would queue and attach nothing:
+// no frame of the animation, in any mirror, reaches the area the render queue culls bitmaps to,
+// with the object drawn at the view or in screen coordinates. The area and the animation's box
+// are taken at the first question and kept until Forget, which the caller calls after anything
+// that may change the queue, the debug switches or an animation; the same as Forget, Off in tests
+// (the former form: every object asked in full).
+class FrameCull
+{
+public:
+    // False while every bitmap reaches, the frame boxes or the object ids are shown, or in tests
+    // after Off_(true).
+    BIT Active();
+    // Asked only while Active, of a live animation, with the position and the previous one.
+    BIT Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY, F64 t);
+    void Forget() { taken_ = false, animation_ = nullptr; }
+    static void Off_(BIT off);
+
+private:
+    // Whether the frames' boxes lie within the range the test keeps exact.
+    BIT Box_(const DAnimation& animation);
+    BIT taken_ = false, active_ = false, boxUsable_ = false, noFrame_ = false;
+    std::array<S64, 4> area_{};
+    const DAnimation* animation_ = nullptr;
+    std::array<S64, 4> box_{};
+};
 // Cell placement: the hotspot on the centre of a frame-sized cell whose top-left corner is the
 // position, which the caller has already interpolated.
 void QueueAnimationCell(const Sx<DAnimation>& animation, F64 x, F64 y, U32 flags, U32 op, U32 param,

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -463,6 +464,26 @@ TEST_F(LayerDrawing, WaypointMarker)
     EXPECT_EQ(Pixel32(selected.get(), 9, 20), 0xFFFFD800u);
 }
 
+// Twelve animations of 1 to 4 frames (the first of none when firstEmpty) up to 24 x 24 pixels in
+// colours alpha | (random & colourMask), hotspots from -below to spread - below - 1.
+template <class Next>
+std::vector<Sx<DAnimation>> RandomAnimations(Next& next, BIT firstEmpty, U32 alpha, U32 colourMask, U32 spread,
+                                             S32 below)
+{
+    std::vector<Sx<DAnimation>> animations;
+    for (U32 k = 0; k < 12; ++k) {
+        std::vector<Sx<DGraphic>> frames;
+        for (U32 f = 0, n = firstEmpty && k == 0 ? 0 : 1 + next() % 4; f < n; ++f) {
+            const S32 w = S32(1 + next() % 24), h = S32(1 + next() % 24);
+            const U32 colour = alpha | (next() & colourMask);
+            const S32 hx = S32(next() % spread) - below;
+            frames.push_back(testsprites::Frame(w, h, colour, hx, S32(next() % spread) - below));
+        }
+        animations.push_back(testsprites::Animation(frames));
+    }
+    return animations;
+}
+
 // A level's frame with the draws that reach nothing left out of the queue and with every draw
 // queued: the same pixels. Random objects stand on and off every edge of a live game view and of a
 // narrower request clip, at sub-pixel positions between two ticks, mirrored, with hotspots inside
@@ -483,16 +504,7 @@ TEST_F(LayerDrawing, LeftOutDrawsLeaveTheSamePicture)
     U32 seed = 11;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
-    std::vector<Sx<DAnimation>> animations;
-    for (U32 k = 0; k < 12; ++k) {
-        std::vector<Sx<DGraphic>> frames;
-        for (U32 f = 0, n = 1 + next() % 4; f < n; ++f) {
-            const S32 w = S32(1 + next() % 24), h = S32(1 + next() % 24);
-            frames.push_back(testsprites::Frame(w, h, 0x80000000u | (next() & 0x7FFFFFFFu),
-                                                S32(next() % 40) - 8, S32(next() % 40) - 8));
-        }
-        animations.push_back(testsprites::Animation(frames));
-    }
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, false, 0x80000000u, 0x7FFFFFFFu, 40, 8);
     const U32 ops[] = {1, 2, 3, 3, 9, 143, 146, 150};
     U64 left = 0, all = 0;
     for (U32 round = 0; round < 40; ++round) {
@@ -555,6 +567,116 @@ TEST_F(LayerDrawing, LeftOutDrawsLeaveTheSamePicture)
     // Most draws lie off the view: the comparison covers many left out and many kept.
     EXPECT_GT(left, all / 3);
     EXPECT_LT(left, all * 9 / 10);
+}
+
+// A level's frame with the objects whose drawing queues nothing left out by their positions alone
+// and with every object drawn in full (the former form): the same requests, field by field, and
+// the same current object. Random objects stand near every edge of the request clip and of the
+// origin's view, at sub-pixel positions between two ticks, mirrored, with hotspots inside and
+// outside frames of several sizes, in screen coordinates or not, invisible, without animation,
+// with texts or far out of range; some rounds show the object ids or the frame boxes.
+TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
+{
+    constexpr S32 W = 64, H = 48;
+    U32 seed = 29;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, true, 0xFF000000u, ~0u, 60, 20);
+    // Some with palettes, whose draws attach them only when they reach.
+    std::vector<U32> palette(256);
+    for (U32& entry : palette)
+        entry = 0xFF000000u | next();
+    for (U32 k = 1; k < animations.size(); k += 3)
+        for (U32 f = 0; f < animations[k]->GetFrameCount(); ++f)
+            for (U32 variant = 0; variant < 2; ++variant)
+                animations[k]->FrameAt(f)->SetPalette(palette, variant);
+    std::vector<Sx<DGraphic>> glyphs;
+    for (U32 i = 0; i < 128; ++i)
+        glyphs.push_back(testsprites::Frame(4, 6, 0xFFFFFFFF));
+    const QGEID font = testsprites::Register(testsprites::Sprite({testsprites::Animation(glyphs)}));
+    ASSERT_NE(font, NoQGEID);
+    BLevelObject::SetDebugIdFont(font);
+    // A hotspot beyond the exact range: never left out by its box.
+    animations.push_back(testsprites::Animation({testsprites::Frame(4, 4, 0xFF102030, 1 << 30, 0)}));
+    const U32 ops[] = {1, 2, 3, 9, 143, 150, 170};
+    const auto fields = [](const RenderRequest& r) {
+        return std::tuple(r.kind, r.screen, r.bitmap, r.a3, r.a4, r.a5, r.colour, r.op, r.opFlags, r.mirror, r.x1,
+                          r.y1, r.x2, r.y2, r.clip, r.extra);
+    };
+    U64 drawn = 0, objects = 0, paletted = 0;
+    for (U32 round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const U32 debug = round % 10 == 3 ? 4 : round % 10 == 7 ? 8 : 0;
+        // Awake over a wide screen: all of them.
+        Sx<BLevel> level = ObjectGridLevel(240, 20, 8.0, 4000, 4000, [&](BLevelObject& o, S32) {
+            if (next() % 10 != 0)
+                o.SetAnimation(animations[next() % animations.size()]);
+            o.SetPropertyWord((next() % 6 ? BLevelObject::VisibleBit : 0) | BLevelObject::EnabledBit |
+                              BLevelObject::AlwaysEnabledBit | (next() % 6 == 0 ? BLevelObject::ScreenCoordinatesBit : 0));
+            o.SetDrawParam1(S32(ops[next() % std::size(ops)]));
+            o.SetMirror(S32(next() % 4));
+            o.SetClipRect(S32(next() % 20), S32(next() % 20), S32(30 + next() % 40), S32(20 + next() % 40));
+            if (next() % 30 == 0)
+                o.Messages().push_back({"m", font, S64(next() % 20) - 10, S64(next() % 20) - 10});
+        });
+        const F64 reach = round % 3 == 0 ? 200 : 40;
+        level->previousCameraX = uniform(-reach, reach), level->cameraX = level->previousCameraX + uniform(-6, 6);
+        level->previousCameraY = uniform(-reach, reach), level->cameraY = level->previousCameraY + uniform(-6, 6);
+        for (const Sx<ILevelLayer>& layer : level->activeById) {
+            BLevelObject& o = *static_cast<BLevelObject*>(layer.Get());
+            F64 x = uniform(-reach - 40, reach + W + 40), y = uniform(-reach - 40, reach + H + 40);
+            if (next() % 50 == 0)
+                x = next() % 2 ? 3e9 : -1e300;
+            o.SetFlo(x, BLevelObject::PrevXIndex), o.SetX(x + uniform(-12, 12));
+            o.SetFlo(y, BLevelObject::PrevYIndex), o.SetY(y + uniform(-12, 12));
+            const F64 time = uniform(0, 9);
+            o.SetFlo(time, BLevelObject::PrevAnimTimeIndex), o.SetFlo(time + uniform(0, 2), BLevelObject::AnimTimeIndex);
+        }
+        const F64 t = uniform(0, 1);
+        const S32 clip[4] = {S32(next() % 24), S32(next() % 16), S32(30 + next() % 40), S32(24 + next() % 30)};
+        std::vector<RenderRequest> queued[2];
+        S32 currentIds[2] = {};
+        const BLevelObject* currents[2] = {};
+        for (const BIT off : {false, true}) {
+            CRender::Init();
+            CPhazon& mode = *CRender::CurrentMode();
+            mode.SetViewport(W, H, 0, 0, W, H, W, H, 0);
+            mode.SetViewportActive(true);
+            CRender::SetScreenSpace(0);
+            (void)CRavenGUI::SetGuiBit(8, 2, debug == 4);
+            (void)CRavenGUI::SetGuiBit(8, 3, debug == 8);
+            currentObject = {}, currentObjectId = -1;
+            FrameCull::Off_(off);
+            CRender::BeginFrame();
+            if (round % 2 == 1)
+                CRender::SetClip(clip);
+            level->Draw(t);
+            FrameCull::Off_(false);
+            CRender::ResetClip();
+            queued[off] = Queued();
+            currentIds[off] = currentObjectId;
+            currents[off] = currentObject.Get();
+        }
+        (void)CRavenGUI::SetGuiBit(8, 2, 0);
+        (void)CRavenGUI::SetGuiBit(8, 3, 0);
+        ASSERT_EQ(queued[0].size(), queued[1].size());
+        for (std::size_t k = 0; k < queued[0].size(); ++k)
+            ASSERT_TRUE(fields(queued[0][k]) == fields(queued[1][k])) << "request " << k;
+        EXPECT_EQ(currentIds[0], currentIds[1]);
+        EXPECT_EQ(currents[0], currents[1]);
+        drawn += queued[0].size();
+        for (const RenderRequest& r : queued[0])
+            paletted += (r.opFlags & 0x80) != 0;
+        objects += level->activeById.size();
+        level.Release();
+        currentObject = {};
+    }
+    CRender::SetScreenSpace(1);
+    BLevelObject::SetDebugIdFont(NoQGEID);
+    // Most objects queue nothing, and a good many something.
+    EXPECT_GT(drawn, objects / 50);
+    EXPECT_LT(drawn, objects / 2);
+    EXPECT_GT(paletted, 20u);
 }
 
 TEST(LayerClock, TakeAndAdvance)

@@ -4,6 +4,8 @@
 
 #include "_InstanceClasses/ILevelLayer.h"
 
+#include <functional>
+
 class TestLayer : public ILevelLayer
 {
 public:
@@ -33,7 +35,11 @@ public:
     void UpdatePass1(F64, F64) override {}
     void UpdatePass2() override {}
     void UpdatePass3() override {}
-    void Draw(BITMAP*, F64, F64, F64) override {}
+    void Draw(BITMAP*, F64, F64, F64) override
+    {
+        if (onDraw)
+            onDraw();
+    }
     void SetDirtPile(Sx<DirtPile>) override {}
     void OnLevelDiscard() override {}
     void Advance(const LayerDrawWords&) override {}
@@ -51,6 +57,9 @@ public:
 
     U64 key_ = 0;
     int id = 0;
+
+    // Run by Draw when set.
+    std::function<void()> onDraw;
 
 private:
     S32 type_;

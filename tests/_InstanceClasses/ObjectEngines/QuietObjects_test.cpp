@@ -1,13 +1,16 @@
 // Objects whose engines all leave a message without effect: which messages count as quiet, a
-// randomised level ticked and drawn against the walks and fan-outs of before (OldPasses.h), with
-// engines changed between ticks and inside pass 1, and the hold pass 1 keeps for a script.
+// randomised level ticked and drawn against the walks and fan-outs of before (OldPasses.h) and
+// the drawing that asks every object in full, with engines changed between ticks and inside pass
+// 1, and the hold pass 1 keeps for a script.
 #include "ObjectEngineTest.h"
 #include "OldPasses.h"
 
 #include "ContainerWriter/ScriptAssembler.h"
+#include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/AllegroTest.h"
 #include "Support/ScriptFunctions.h"
+#include "Support/TestSprites.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/TestLayer.h"
@@ -43,6 +46,14 @@ protected:
     {
         ObjectEngineTest::SetUp();
         StartDrawing();
+        // A live game view in game space: the drawing leaves out what cannot reach it.
+        CPhazon& mode = *CRender::CurrentMode();
+        mode.SetViewport(320, 240, 0, 0, 320, 240, 320, 240, 0);
+        mode.SetViewportActive(true);
+        CRender::SetScreenSpace(0);
+        for (U32 k = 0; k < 4; ++k)
+            animations.push_back(testsprites::Animation({testsprites::Frame(S32(8 + 12 * k), S32(30 - 6 * k), 0xFF804020, 4, S32(k)),
+                                                         testsprites::Frame(6, 6, 0xFF2080FF, S32(k) - 8, 2)}));
         engines = {Sx<BLevelObjectEngine>(), MakeBuiltIn(0, 40), MakeBuiltIn(1, 41), MakeBuiltIn(2, 42), Plugin(43)};
         unbound = Sx<BLevelObjectEngine>(SITE_NEW BLevelObjectEngine());
     }
@@ -53,6 +64,8 @@ protected:
         currentObject = {};
         engines.clear();
         unbound = {};
+        animations.clear();
+        CRender::SetScreenSpace(1);
         CRender::Exit();
         ObjectEngineTest::TearDown();
     }
@@ -78,9 +91,14 @@ protected:
         constexpr U32 Count = 300;
         for (U32 id = 0; id < Count; ++id) {
             if (random() % 40 == 0) {
-                const Sx<ILevelLayer> layer(SITE_NEW TestLayer(LayerTypeTileMap));
+                const Sx<TestLayer> layer(SITE_NEW TestLayer(LayerTypeTileMap));
+                // Its drawing moves the request clip now and then: what follows is culled to it.
+                layer->onDraw = [this] {
+                    if (running->changes() % 2 == 0)
+                        RandomClip();
+                };
                 layer->SetOrderKey(S32(id));
-                twin.level->AddLayer(layer);
+                twin.level->AddLayer(Sx<ILevelLayer>(layer.Get()));
             }
             const Sx<BLevelObject> o(SITE_NEW BLevelObject());
             o->SetOrderKey(S32(id));
@@ -95,6 +113,9 @@ protected:
             o->SetVisible(random() % 4 != 0);
             o->SetAlwaysEnabled(random() % 5 != 0);
             o->SetX(F64(random() % 1200) - 400.0), o->SetY(F64(random() % 900) - 300.0);
+            if (random() % 5 != 0)
+                o->SetAnimation(animations[random() % animations.size()]);
+            o->SetMirror(S32(random() % 4));
             twin.level->AddLayer(Sx<ILevelLayer>(o.Get()));
             twin.objects.push_back(o);
             twin.entered.push_back(choice);
@@ -207,6 +228,14 @@ protected:
             trace.push_back(line);
         }
         pluginLog.count = 0;
+        if (std::string(step) == "draw")
+            for (U32 k = 0; k < CRender::RequestCount(); ++k) {
+                const RenderRequest& r = CRender::Requests()[k];
+                trace.push_back("request " + std::to_string(r.kind) + " " + std::to_string(r.x1) + "," +
+                                std::to_string(r.y1) + " op " + std::to_string(r.op) + " mirror " +
+                                std::to_string(r.mirror) + " bitmap " +
+                                std::to_string(reinterpret_cast<std::uintptr_t>(r.bitmap)));
+            }
         const BLevelObject* current = currentObject.Get();
         trace.push_back(std::string(step) + " current " + std::to_string(currentObjectId) + " " +
                         (current ? std::to_string(current->GetOrderKey()) : "none"));
@@ -216,6 +245,14 @@ protected:
                             std::to_string(o->GetFlo(BLevelObject::PrevXIndex)) + "," +
                             std::to_string(o->GetFlo(BLevelObject::PrevYIndex)) + "," +
                             std::to_string(o->GetFlo(BLevelObject::PrevAnimTimeIndex)));
+    }
+
+    void RandomClip()
+    {
+        std::mt19937_64& r = running->changes;
+        const S32 x = S32(r() % 200), y = S32(r() % 150);
+        const S32 clip[4] = {x, y, x + S32(20 + r() % 200), y + S32(20 + r() % 150)};
+        CRender::SetClip(clip);
     }
 
     std::vector<std::string> Tick(Twin& twin, BIT isOld, U64 seed)
@@ -231,11 +268,17 @@ protected:
         else
             twin.level->Update();
         Take("tick");
+        CRender::BeginFrame();
+        RandomClip();
+        FrameCull::Off_(isOld);
         twin.level->Draw(0.5);
+        FrameCull::Off_(false);
+        CRender::ResetClip();
         Take("draw");
         return trace;
     }
 
+    std::vector<Sx<DAnimation>> animations;
     std::vector<Sx<BLevelObjectEngine>> engines; // none, base, default, physics, the plug-in
     Sx<BLevelObjectEngine> unbound;
     Twin fresh, old;

@@ -110,6 +110,9 @@ void DrawSpriteFrameTiled(QGEID sprite, S32 animation, S32 frame, S32 x, S32 y, 
 // is live, outside the request clip or the game area. Such a request would draw nothing at flush
 // and is not queued; otherwise true.
 BIT BitmapReaches(S32 x, S32 y, S64 w, S64 h);
+// The area BitmapReaches tests against as {left, top, right, bottom} (right and bottom
+// exclusive); false when every bitmap reaches.
+BIT BitmapCullArea(std::array<S64, 4>* area);
 // Tests: with false, every bitmap request is queued again, as the frame's picture needs none of
 // those left out (true by default and at Init).
 void SetBitmapCull_(BIT on);

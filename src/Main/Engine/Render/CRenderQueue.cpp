@@ -194,18 +194,24 @@ void DrawSpriteFrameTiled(QGEID sprite, S32 animation, S32 frame, S32 x, S32 y, 
     }
 }
 
-BIT BitmapReaches(S32 x, S32 y, S64 w, S64 h)
+BIT BitmapCullArea(std::array<S64, 4>* area)
 {
     const QueueState& q = Q();
     if (q.screen || !q.cull)
-        return true; // screen space: a colour word leaves records on the rows it crosses
+        return false; // screen space: a colour word leaves records on the rows it crosses
     const CPhazon* mode = CurrentMode();
     if (!mode || !mode->ViewportActive())
-        return true;
+        return false;
     const std::array<S32, 4>& clip = q.clip;
-    const S64 left = std::max<S64>(clip[0], 0), right = std::min<S64>(clip[2], mode->GameWidth());
-    const S64 top = std::max<S64>(clip[1], 0), bottom = std::min<S64>(clip[3], mode->GameHeight());
-    return x < right && x + w > left && y < bottom && y + h > top;
+    *area = {std::max<S64>(clip[0], 0), std::max<S64>(clip[1], 0), std::min<S64>(clip[2], mode->GameWidth()),
+             std::min<S64>(clip[3], mode->GameHeight())};
+    return true;
+}
+
+BIT BitmapReaches(S32 x, S32 y, S64 w, S64 h)
+{
+    std::array<S64, 4> a;
+    return !BitmapCullArea(&a) || (x < a[2] && x + w > a[0] && y < a[3] && y + h > a[1]);
 }
 
 void SetBitmapCull_(BIT on) { Q().cull = on; }
