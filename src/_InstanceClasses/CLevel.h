@@ -379,9 +379,10 @@ private:
     // that ticks the level) uses its own.
     CollisionStage collisionStage_;
     BIT collisionStageBusy_ = false;
-    // What pass 1 saw of each entry of activeById: the layer, its id and quiet word. A note holds
-    // while the entry is the same layer and no object was made, copied, freed or given another id
-    // or engine since (BLevelObject::IdOrEngineChanges).
+    // What pass 1 saw of each entry of activeById: the layer, its id and quiet word, whose bit of
+    // message 7 is kept only for an object of this level without a script runner. A note holds
+    // while the entry is the same layer and no object was made, copied, freed or given another
+    // id, engine, script runner or level since (BLevelObject::IdOrEngineChanges).
     struct SeenObject_
     {
         const ILevelLayer* layer;

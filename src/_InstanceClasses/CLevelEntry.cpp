@@ -190,7 +190,11 @@ BIT BLevel::Enter()
         const Sx<ILevelLayer> layer = layers[i];
         if (!layer)
             continue;
-        layer->SetOwnerLevel(this);
+        // The walks' notes of a layer name its level.
+        if (layer->GetOwnerLevel() != this) {
+            layer->SetOwnerLevel(this);
+            BLevelObject::CountOwnerChange();
+        }
         layer->OnLevelEnter();
         if (layer->GetLayerType() == LayerTypeObject) {
             const S32 group = layer->GetGroup();

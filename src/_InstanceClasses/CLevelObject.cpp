@@ -356,10 +356,9 @@ void BLevelObject::FanOut_(Send&& send)
     }
 }
 
-const BLevelPath* BLevelObject::FollowedPath_() const
+const BLevelPath* BLevelObject::FollowedPath_(const BLevel* level) const
 {
     // The level first: in a level without paths the index need not be read.
-    const BLevel* level = GetOwnerLevel();
     if (level == nullptr || level->GetPathCount() == 0)
         return nullptr;
     const S64 index = pathIndex_;
@@ -376,13 +375,13 @@ void BLevelObject::OnLevelEnter()
             engine.SendCreated(data);
     });
     if (!scriptWords_.empty()) {
-        scriptRunner_ = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
+        SetScriptRunner(Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner()));
         (void)scriptRunner_->Load(scriptWords_, scriptData_);
     }
     pathNode = 0;
     pathPassedNode = 0;
     // The path's first node lies where the object stands.
-    if (const BLevelPath* path = FollowedPath_(); path != nullptr && path->GetPoints().size() >= 2) {
+    if (const BLevelPath* path = FollowedPath_(GetOwnerLevel()); path != nullptr && path->GetPoints().size() >= 2) {
         pathOriginX = GetX() - path->GetPoints()[0]->GetX();
         pathOriginY = GetY() - path->GetPoints()[0]->GetY();
     }
@@ -394,10 +393,15 @@ void BLevelObject::UpdatePass1(F64, F64)
     // Held across the step: the script may reset the level, which replaces this object's runner.
     if (const Sx<CEasyScriptRunner> runner = scriptRunner_; Live(runner))
         (void)runner->Run();
-    if (const BLevelPath* path = FollowedPath_())
+    MovePass1(GetOwnerLevel());
+}
+
+void BLevelObject::MovePass1(const BLevel* level)
+{
+    if (const BLevelPath* path = FollowedPath_(level))
         MoveAlongPath_(*path);
     else if (orbitTarget != -1)
-        MoveInOrbit_();
+        MoveInOrbit_(level);
     flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
     flos_[AnimTimeCell] += flos_[AnimSpeedCell];
 }
@@ -441,7 +445,7 @@ void BLevelObject::MoveAlongPath_(const BLevelPath& path)
     pathPassedNode = pathNode;
 }
 
-void BLevelObject::MoveInOrbit_()
+void BLevelObject::MoveInOrbit_(const BLevel* level)
 {
     pathProgress += pathSpeed / 60.0;
     const F64 dx = std::cos(pathProgress) * orbitRadius, dy = std::sin(pathProgress) * orbitRadius;
@@ -451,7 +455,6 @@ void BLevelObject::MoveInOrbit_()
         return;
     }
     // A target that is no object of the level keeps this object where it is.
-    const BLevel* level = GetOwnerLevel();
     if (level == nullptr || orbitTarget < 0)
         return;
     const Sx<ILevelLayer> target = level->GetLayer(U32(orbitTarget));

@@ -60,7 +60,7 @@ constexpr std::array<U08, 256> PlacesOf(const std::array<U32, N>& held)
 }
 } // namespace ObjectBanks
 
-class alignas(64) BLevelObject : public ILevelLayer
+class alignas(64) BLevelObject final : public ILevelLayer
 {
 public:
     static constexpr U32 ValueCount = 256;
@@ -228,7 +228,13 @@ public:
     const std::vector<U64>& ScriptWords() const { return scriptWords_; }
     const std::vector<U64>& ScriptData() const { return scriptData_; }
     const Sx<CEasyScriptRunner>& GetScriptRunner() const { return scriptRunner_; }
-    void SetScriptRunner(const Sx<CEasyScriptRunner>& runner) { scriptRunner_ = runner; }
+    // Counted as a change (IdOrEngineChanges): whether pass 1 runs a script is noted with the
+    // quiet word.
+    void SetScriptRunner(const Sx<CEasyScriptRunner>& runner)
+    {
+        scriptRunner_ = runner;
+        ++idOrEngineChanges_;
+    }
 
     U32 GetTickCount() const { return tickCount_; }
     // True while any engine slot is filled: only then can a message run anything.
@@ -296,6 +302,10 @@ public:
     // Pass 1: message 7, one step of the script, the path or orbit movement, the animation clock.
     // The camera is not used.
     void UpdatePass1(F64 cameraX, F64 cameraY) override;
+    // What remains of pass 1 for an object that runs no script and whose engines leave message 7
+    // without effect, owned by `level`: the path or orbit movement and the animation clock. It
+    // does not make the object current.
+    void MovePass1(const BLevel* level);
     void UpdatePass2() override;
     void UpdatePass3() override;
     void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
@@ -339,10 +349,12 @@ public:
     // Makes this object the current one (see currentObject).
     void MakeCurrent();
 
-    // Counts the objects made and freed, and every id, group or engine given to one (copies
-    // included): while the count stands, what a walk noted of an object's id, group and quiet
-    // word still holds.
+    // Counts the objects made and freed, and every id, group, engine, script runner or owning
+    // level given to one (copies included): while the count stands, what a walk noted of an
+    // object's id, group, quiet word, script runner and level still holds.
     static U64 IdOrEngineChanges() { return idOrEngineChanges_; }
+    // Level entry gives its layers their level (ILevelLayer::SetOwnerLevel) and counts it here.
+    static void CountOwnerChange() { ++idOrEngineChanges_; }
     void SetOrderKey(S32 key) override
     {
         ILevelLayer::SetOrderKey(key);
@@ -393,6 +405,12 @@ public:
 
     // The line of the clock and the position, which SavePrevious writes.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
+    // The two lines MovePass1 reads and writes: the position and clock, and the path state.
+    void PrefetchMovement() const
+    {
+        __builtin_prefetch(&flos_, 1);
+        __builtin_prefetch(&pathIndex_, 1);
+    }
 
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
     static void SetDebugIdFont(QGEID font);
@@ -404,10 +422,10 @@ private:
     void FanOut_(Send&& send);
     // Keeps quietMessages_: the messages every filled slot's engine leaves without effect.
     void KeepQuietMessages_();
-    // The level path the path index names; null for none.
-    const BLevelPath* FollowedPath_() const;
+    // The path of `level` the path index names; null for none.
+    const BLevelPath* FollowedPath_(const BLevel* level) const;
     void MoveAlongPath_(const BLevelPath& path);
-    void MoveInOrbit_();
+    void MoveInOrbit_(const BLevel* level);
     void SetBits_(U64 bits, BIT on);
     EngineSlot& Slot_(U32 i) { return i < EngineCount ? engines_[i] : inheritedEngines_[i - EngineCount]; }
     // Stores the engine of slot i (0-2 fixed, 3-18 inherited) and keeps the slot's bit of

@@ -39,17 +39,8 @@ can_throw_t BLevelPathPoint::Write(CFileIO& file) const
     return {};
 }
 
-BIT BLevelPathPoint::IsCounterClockwise(const BLevelPathPoint* target, const BLevelPathPoint* following) const
-{
-    if (target == nullptr)
-        return false;
-    if (target->kind_ == PathOrbitCCW)
-        return true;
-    return target->kind_ == PathArcCentre && following != nullptr && following->kind_ == PathArcEndCCW;
-}
-
-F64 BLevelPathPoint::Advance(F64 progress, F64& x, F64& y, U32& span, const BLevelPathPoint* target,
-                             const BLevelPathPoint* following) const
+F64 BLevelPathPoint::AdvanceShape_(F64 progress, F64& x, F64& y, U32& span, const BLevelPathPoint* target,
+                                   const BLevelPathPoint* following) const
 {
     if (target == nullptr)
         return 0;
@@ -70,15 +61,6 @@ F64 BLevelPathPoint::Advance(F64 progress, F64& x, F64& y, U32& span, const BLev
     };
 
     switch (t.kind_) {
-    case PathLine:
-        span = 1;
-        if (m >= d) {
-            x = t.x_;
-            y = t.y_;
-            return progress - d / TicksPerSecond;
-        }
-        place(x_ + dx * m / d, y_ + dy * m / d);
-        return 0;
     case PathRay:
         span = 0;
         place(x_ + dx * m / d, y_ + dy * m / d);

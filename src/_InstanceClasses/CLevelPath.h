@@ -10,6 +10,7 @@
 #include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/ILevelLayer.h"
 
+#include <cmath>
 #include <vector>
 
 class CFileIO;
@@ -73,7 +74,14 @@ public:
 
     // Called on the start waypoint of a segment: true for the two shapes that run with negative
     // progress, a counter-clockwise orbit and an arc that ends in kind 5. Either may be null.
-    BIT IsCounterClockwise(const BLevelPathPoint* target, const BLevelPathPoint* following) const;
+    BIT IsCounterClockwise(const BLevelPathPoint* target, const BLevelPathPoint* following) const
+    {
+        if (target == nullptr)
+            return false;
+        if (target->kind_ == PathOrbitCCW)
+            return true;
+        return target->kind_ == PathArcCentre && following != nullptr && following->kind_ == PathArcEndCCW;
+    }
 
     // Called on the start waypoint S of the current segment, T the waypoint after it and F the one
     // after T (either may be null). `progress` x 60 is the signed distance along the segment in
@@ -82,8 +90,29 @@ public:
     // it is not passed. Nothing is written for a missing target, a centre without a proper arc end
     // or an unknown kind. Degenerate segments (zero length or radius) and progress beyond what the
     // shapes can place give the start point, never a non-finite position.
+    // Inline for the straight segments, which the movement of most objects runs along.
     F64 Advance(F64 progress, F64& x, F64& y, U32& span, const BLevelPathPoint* target,
-                const BLevelPathPoint* following) const;
+                const BLevelPathPoint* following) const
+    {
+        if (target == nullptr || target->kind_ != PathLine)
+            return AdvanceShape_(progress, x, y, span, target, following);
+        const BLevelPathPoint& t = *target;
+        const F64 m = TicksPerSecond_ * progress;
+        const F64 dx = t.x_ - x_;
+        const F64 dy = t.y_ - y_;
+        const F64 d = std::sqrt(dx * dx + dy * dy);
+        span = 1;
+        if (m >= d) {
+            x = t.x_;
+            y = t.y_;
+            return progress - d / TicksPerSecond_;
+        }
+        const F64 px = x_ + dx * m / d, py = y_ + dy * m / d;
+        const BIT finite = std::isfinite(px) && std::isfinite(py);
+        x = finite ? px : x_;
+        y = finite ? py : y_;
+        return 0;
+    }
 
     // Editing display. Draws the segment that ends here (after prev, and prevPrev for an arc) in
     // white and the marker into the target, whose pixel (0, 0) shows level position (ox, oy).
@@ -94,6 +123,11 @@ public:
     void MarkDirty(F64 t, const BLevelPathPoint* prev, const BLevelPathPoint* prevPrev);
 
 private:
+    static constexpr F64 TicksPerSecond_ = 60.0;
+    // Advance for the segments that are not straight.
+    F64 AdvanceShape_(F64 progress, F64& x, F64& y, U32& span, const BLevelPathPoint* target,
+                      const BLevelPathPoint* following) const;
+
     F64 x_ = 0.0;
     F64 y_ = 0.0;
     F64 lastX_ = 0.0;

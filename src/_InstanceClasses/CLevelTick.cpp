@@ -35,15 +35,23 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
     };
     // Pass 1 notes each object's id and quiet word; the later walks that pass quiet objects by
     // take them from the notes while they hold, and make only the last object of a run of quiet
-    // ones current, since nothing runs between them.
+    // ones current, since nothing runs between them. Pass 1 itself takes from the notes of the
+    // one before the objects that only move (their note's bit of message 7), and moves them
+    // without reading their first lines.
     constexpr BIT Notes = Hold && Quiet == EnginePass1;
     constexpr BIT ReadsNotes = Hold && Quiet != 0 && Quiet != EnginePass1 && !VisitQuiet;
     if (Notes) {
-        seen_.resize(activeById.size());
-        seenObjects_.assign(activeById.size(), nullptr);
-        seenChanges_ = BLevelObject::IdOrEngineChanges();
+        // Notes of before that no longer hold are not left among the new ones.
+        if (seenChanges_ != BLevelObject::IdOrEngineChanges()) {
+            seen_.assign(activeById.size(), {});
+            seenObjects_.assign(activeById.size(), nullptr);
+            seenChanges_ = BLevelObject::IdOrEngineChanges();
+        } else {
+            seen_.resize(activeById.size());
+            seenObjects_.resize(activeById.size());
+        }
     }
-    BIT useNotes = ReadsNotes && seenChanges_ == BLevelObject::IdOrEngineChanges();
+    BIT useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
     const auto noted = [&](std::size_t k) {
         return useNotes && k < seen_.size() && k < activeById.size() && seen_[k].layer == activeById[k].Get();
     };
@@ -73,6 +81,19 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 visit(*layer);
             continue;
         }
+        if (Notes && fromNote && !takeOther && notedQuiet(i)) {
+            constexpr std::size_t Ahead = 16;
+            if (const std::size_t k = i + Ahead; k < activeById.size()) {
+                if (noted(k) && notedQuiet(k))
+                    static_cast<const BLevelObject*>(activeById[k].Get())->PrefetchMovement();
+                else
+                    __builtin_prefetch(activeById[k].Get());
+            }
+            BLevelObject* object = static_cast<BLevelObject*>(activeById[i++].Get());
+            pending = object;
+            object->MovePass1(this);
+            continue;
+        }
         if (ReadsNotes && fromNote && !takeOther) {
             // Only the objects that will be visited are hinted.
             constexpr std::size_t Far = 16, Near = 8;
@@ -100,9 +121,10 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 if (Notes && i < seen_.size())
                     Note_(i, *layer);
                 ++i;
-                if (VisitQuiet)
+                if (VisitQuiet) {
+                    makePendingCurrent();
                     visit(*layer);
-                else { // its visit would make it current and do nothing else; only objects are quiet
+                } else { // its visit would make it current and do nothing else; only objects are quiet
                     makePendingCurrent();
                     static_cast<BLevelObject*>(layer)->MakeCurrent();
                 }
@@ -121,15 +143,19 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
         if (layer)
             visit(*layer);
-        useNotes = ReadsNotes && seenChanges_ == BLevelObject::IdOrEngineChanges();
+        useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
     }
 }
 
 void BLevel::Note_(std::size_t i, ILevelLayer& layer)
 {
-    seen_[i] = {&layer, IdKey(layer), layer.GetQuietMessages()};
-    if (layer.AsLevelObject())
-        seenObjects_[i] = &layer;
+    U32 quiet = layer.GetQuietMessages();
+    BLevelObject* object = layer.AsLevelObject();
+    // Pass 1 of an object of another level, or one with a script, does more than move it.
+    if (object && (object->GetScriptRunner() || object->GetOwnerLevel() != this))
+        quiet &= ~(1u << EnginePass1);
+    seen_[i] = {&layer, IdKey(layer), quiet};
+    seenObjects_[i] = object;
 }
 
 void BLevel::BeginTick()

@@ -1,7 +1,8 @@
 // Objects whose engines all leave a message without effect: which messages count as quiet, a
 // randomised level ticked and drawn against the walks and fan-outs of before (OldPasses.h) and
 // the drawing that asks every object in full, with engines changed between ticks and inside pass
-// 1, and the hold pass 1 keeps for a script.
+// 1, the same with paths, orbits and scripts whose steps change the level inside the walk, and
+// the hold pass 1 keeps for a script.
 #include "ObjectEngineTest.h"
 #include "OldPasses.h"
 
@@ -16,6 +17,8 @@
 #include "_InstanceClasses/TestLayer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -30,6 +33,14 @@ constexpr U32 SlotCount = BLevelObject::EngineCount + BLevelObject::InheritedCou
 // The reference level's objects keep an unbound engine here, which no message reaches and which
 // makes none of them quiet; the randomised levels leave it empty.
 constexpr U32 PaddingSlot = SlotCount - 1;
+
+// Exact, where a comparison must see every bit.
+std::string Hex(F64 value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
 
 U32 Bits(std::initializer_list<U32> numbers)
 {
@@ -79,26 +90,38 @@ protected:
         std::vector<std::array<U32, SlotCount>> entered;
         std::map<U64, std::string> blockNames;
         std::mt19937_64 changes;
+        // Objects added while the level runs, in the order they came.
+        std::vector<Sx<ILevelLayer>> added;
     };
 
+    // Sets up each object further before entry: (level, object, random numbers of its own).
+    using Dress = std::function<void(BLevel&, BLevelObject&, std::mt19937_64&)>;
+
     // A level of objects with 0 to 3 random engines in random slots, most always awake, the rest
-    // strewn in and out of view, and a few other layers among their ids.
-    void Build(Twin& twin, U64 seed, BIT padded)
+    // strewn in and out of view, and a few other layers among their ids (made by `layer`).
+    void Build(Twin& twin, U64 seed, BIT padded, const Dress& dress = {},
+               const std::function<Sx<ILevelLayer>()>& layer = {})
     {
-        std::mt19937_64 random(seed);
+        std::mt19937_64 random(seed), dressing(seed * 7919 + 1);
         twin.level = Sx<BLevel>(SITE_NEW BLevel());
         twin.level->cameraSmoothing = 0.0;
         constexpr U32 Count = 300;
         for (U32 id = 0; id < Count; ++id) {
             if (random() % 40 == 0) {
-                const Sx<TestLayer> layer(SITE_NEW TestLayer(LayerTypeTileMap));
-                // Its drawing moves the request clip now and then: what follows is culled to it.
-                layer->onDraw = [this] {
-                    if (running->changes() % 2 == 0)
-                        RandomClip();
-                };
-                layer->SetOrderKey(S32(id));
-                twin.level->AddLayer(Sx<ILevelLayer>(layer.Get()));
+                Sx<ILevelLayer> other;
+                if (layer) {
+                    other = layer();
+                } else {
+                    const Sx<TestLayer> test(SITE_NEW TestLayer(LayerTypeTileMap));
+                    // Its drawing moves the request clip now and then: what follows is culled to it.
+                    test->onDraw = [this] {
+                        if (running->changes() % 2 == 0)
+                            RandomClip();
+                    };
+                    other = Sx<ILevelLayer>(test.Get());
+                }
+                other->SetOrderKey(S32(id));
+                twin.level->AddLayer(other);
             }
             const Sx<BLevelObject> o(SITE_NEW BLevelObject());
             o->SetOrderKey(S32(id));
@@ -116,6 +139,8 @@ protected:
             if (random() % 5 != 0)
                 o->SetAnimation(animations[random() % animations.size()]);
             o->SetMirror(S32(random() % 4));
+            if (dress)
+                dress(*twin.level, *o, dressing);
             twin.level->AddLayer(Sx<ILevelLayer>(o.Get()));
             twin.objects.push_back(o);
             twin.entered.push_back(choice);
@@ -140,6 +165,8 @@ protected:
                     SetSlot(*o, i, engines[twin.entered[U32(o->GetOrderKey())][i]]);
         twin.level->Exit();
         for (const Sx<BLevelObject>& o : twin.objects)
+            o->OnLevelClose();
+        for (const Sx<ILevelLayer>& o : twin.added)
             o->OnLevelClose();
         twin = Twin{};
     }
@@ -239,12 +266,22 @@ protected:
         const BLevelObject* current = currentObject.Get();
         trace.push_back(std::string(step) + " current " + std::to_string(currentObjectId) + " " +
                         (current ? std::to_string(current->GetOrderKey()) : "none"));
+        const auto place = [&](const BLevelObject& o) {
+            trace.push_back(Hex(o.GetX()) + "," + Hex(o.GetY()) + "," + Hex(o.GetFlo(85)) + "," + Hex(o.GetFlo(86)) +
+                            "," + Hex(o.GetFlo(BLevelObject::PrevXIndex)) + "," +
+                            Hex(o.GetFlo(BLevelObject::PrevYIndex)) + "," + Hex(o.GetFlo(BLevelObject::AnimTimeIndex)) +
+                            "," + Hex(o.GetFlo(BLevelObject::PrevAnimTimeIndex)) + " path " +
+                            std::to_string(o.pathNode) + "," + std::to_string(o.pathPassedNode) + "," +
+                            Hex(o.pathProgress) + "," + Hex(o.pathSpeed));
+        };
         for (const Sx<BLevelObject>& o : running->objects)
-            trace.push_back(std::to_string(o->GetX()) + "," + std::to_string(o->GetY()) + "," +
-                            std::to_string(o->GetFlo(85)) + "," + std::to_string(o->GetFlo(86)) + "," +
-                            std::to_string(o->GetFlo(BLevelObject::PrevXIndex)) + "," +
-                            std::to_string(o->GetFlo(BLevelObject::PrevYIndex)) + "," +
-                            std::to_string(o->GetFlo(BLevelObject::PrevAnimTimeIndex)));
+            place(*o);
+        for (const Sx<ILevelLayer>& o : running->added)
+            place(*o->AsLevelObject());
+        std::string order = std::string(step) + " awake";
+        for (const Sx<ILevelLayer>& layer : running->level->activeById)
+            order += " " + std::to_string(layer->GetOrderKey());
+        trace.push_back(order);
     }
 
     void RandomClip()
@@ -259,10 +296,15 @@ protected:
     {
         running = &twin;
         twin.changes.seed(seed);
+        // What the other level left current is not this one's.
+        currentObject = {};
+        currentObjectId = -1;
         trace.clear();
         pluginLog.count = 0;
-        for (U32 n = U32(twin.changes() % 3); n-- > 0;)
+        for (U32 n = U32(twin.changes() % 3); n-- > 0 && changesBetween;)
             Change(twin);
+        if (between)
+            between(twin);
         if (isOld)
             oldpasses::Update(*twin.level);
         else
@@ -284,7 +326,38 @@ protected:
     Twin fresh, old;
     Twin* running = nullptr;
     U64 changeEvery = 8;
+    BIT changesBetween = true;
     std::vector<std::string> trace;
+    // Run on the level before each tick, after the engine changes.
+    std::function<void(Twin&)> between;
+
+    // Runs both levels, built alike from one seed, `ticks` ticks and frames; every line of what the
+    // engines were sent and what the tick left must be the same.
+    void Compare(U64 seed, U32 ticks, const Dress& dress = {}, const std::function<Sx<ILevelLayer>()>& layer = {})
+    {
+        Build(fresh, seed, false, dress, layer);
+        Build(old, seed, true, dress, layer);
+        quietForPass2 = 0;
+        for (const Sx<BLevelObject>& o : fresh.objects)
+            quietForPass2 += (o->GetQuietMessages() >> EnginePass2) & 1;
+        for (U32 tick = 0; tick < ticks; ++tick) {
+            const U64 changes = seed * 1000 + tick;
+            const std::vector<std::string> expected = Tick(old, true, changes);
+            const U64 before = BLevelObject::IdOrEngineChanges();
+            const std::vector<std::string> got = Tick(fresh, false, changes);
+            steadyTicks += BLevelObject::IdOrEngineChanges() == before;
+            const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+            ASSERT_TRUE(g == got.end() && e == expected.end())
+                << "tick " << tick << ", line " << (g - got.begin()) << ": " << (g != got.end() ? *g : "(end)")
+                << " against " << (e != expected.end() ? *e : "(end)");
+        }
+        for (Twin* twin : {&fresh, &old})
+            Drop(*twin);
+    }
+    // Ticks of the fresh level in which no object was made, freed or changed; its objects quiet
+    // for pass 2 at entry.
+    U32 steadyTicks = 0;
+    U32 quietForPass2 = 0;
 };
 
 TEST_F(QuietObjects, EachEngineKindsQuietMessagesAndAnObjectsAreThoseAllItsEnginesShare)
@@ -330,27 +403,220 @@ TEST_F(QuietObjects, TicksAndFramesMatchTheWalksOfBeforeOnRandomisedLevels)
     for (const U64 seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         changeEvery = seed <= 2 ? 8 : 0;
-        Build(fresh, seed, false);
-        Build(old, seed, true);
+        Compare(seed, 40);
         // Both kinds of object are there to walk over.
-        U32 quiet = 0;
-        for (const Sx<BLevelObject>& o : fresh.objects)
-            quiet += (o->GetQuietMessages() >> EnginePass2) & 1;
-        EXPECT_GT(quiet, 100u);
-        EXPECT_LT(quiet, 290u);
-        for (U32 tick = 0; tick < 40; ++tick) {
-            const U64 changes = seed * 1000 + tick;
-            const std::vector<std::string> expected = Tick(old, true, changes);
-            const std::vector<std::string> got = Tick(fresh, false, changes);
-            const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
-            ASSERT_TRUE(g == got.end() && e == expected.end())
-                << "tick " << tick << ", line " << (g - got.begin()) << ": " << (g != got.end() ? *g : "(end)")
-                << " against " << (e != expected.end() ? *e : "(end)");
-        }
-        for (Twin* twin : {&fresh, &old})
-            Drop(*twin);
+        EXPECT_GT(quietForPass2, 100u);
+        EXPECT_LT(quietForPass2, 290u);
     }
 }
+// The moving levels' scripts call test_record once a tick; Upset answers it.
+std::function<void(const CValuePacket&)> scriptCall;
+void ScriptDispatch(CValuePacket& arguments, CValuePacket& result)
+{
+    RecordingDispatch(arguments, result);
+    if (scriptCall)
+        scriptCall(arguments);
+}
+
+// A layer of another kind that tells in pass 1 which object is current.
+class TellingLayer : public TestLayer
+{
+public:
+    explicit TellingLayer(std::vector<std::string>& trace) : TestLayer(LayerTypeTileMap), trace_(trace) {}
+    void UpdatePass1(F64, F64) override
+    {
+        trace_.push_back("layer " + std::to_string(GetOrderKey()) + " sees " + std::to_string(currentObjectId));
+    }
+
+private:
+    std::vector<std::string>& trace_;
+};
+
+class MovingObjects : public QuietObjects
+{
+protected:
+    void SetUp() override
+    {
+        QuietObjects::SetUp();
+        SetEasyScriptFunctions(&functions);
+        script = AssembleScript("(program_while 1 (program_sequential (test_record 5) (program_wait 2)))", functions);
+        scriptCall = [this](const CValuePacket& a) {
+            trace.push_back("script " + std::to_string(a.GetInt(0)) + " as " + std::to_string(currentObjectId));
+            if (upsetEvery != 0 && running->changes() % upsetEvery == 0)
+                Upset(*running);
+        };
+        between = [this](Twin& twin) {
+            if (upsetBetweenEvery != 0 && twin.changes() % upsetBetweenEvery == 0)
+                Upset(twin);
+        };
+    }
+    void TearDown() override
+    {
+        scriptCall = {};
+        QuietObjects::TearDown();
+    }
+
+    Sx<CEasyScriptRunner> Runner() const
+    {
+        Sx<CEasyScriptRunner> runner(SITE_NEW CEasyScriptRunner());
+        EXPECT_TRUE(runner->Load(script.words, script.literals));
+        return runner;
+    }
+
+    // Paths of every shape, the first ones the axis-aligned squares and slants of most levels,
+    // and on each object one of them, an orbit or neither, a speed, a clock rate and in one in
+    // eight a script.
+    void Dress(BLevel& level, BLevelObject& o, std::mt19937_64& random) const
+    {
+        const auto any = [&](F64 low, F64 high) { return std::uniform_real_distribution<F64>(low, high)(random); };
+        if (level.GetPathCount() == 0) {
+            const auto add = [&](std::vector<std::array<F64, 3>> points) {
+                BLevelPath& path = level.AddPath();
+                for (const auto& [x, y, kind] : points)
+                    path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(U32(kind), x, y)));
+            };
+            add({{0, 0, 0}, {48, 0, 0}, {48, 48, 0}, {0, 48, 0}, {0, 0, 0}});
+            add({{0, 0, 0}, {30, 17.5, 0}, {-12.25, 40, 0}, {-12.25, 40, 0}, {5, -3, 0}});
+            add({{0, 0, 0}, {20, 0, 0}, {20, 20, 4}, {40, 20, 6}, {40, 60, 0}, {10, 60, 4}, {-20, 60, 5}});
+            add({{0, 0, 0}, {10, 10, 0}, {10, 30, 2}});
+            add({{0, 0, 0}, {-5, 15, 0}, {25, 25, 3}});
+            add({{0, 0, 0}, {16, 0, 0}, {16, 24, 7}});
+            add({{0, 0, 0}, {12, 9, 1}});
+            add({});
+            add({{7, 7, 0}});
+            std::vector<std::array<F64, 3>> strewn;
+            for (U32 k = U32(random() % 7); k-- > 0;)
+                strewn.push_back({F64(S32(random() % 61) - 30), F64(S32(random() % 61) - 30), F64(random() % 10)});
+            add(strewn);
+        }
+        const U32 paths = level.GetPathCount();
+        const U32 r = U32(random() % 12);
+        o.SetInt(r < 7 ? S64(random() % (paths + 2)) : r == 11 ? S64(1) << 40 : -1, BLevelObject::PathIndexIndex);
+        o.orbitTarget = r == 7 ? -2 : r == 8 ? S32(random() % 320) : r == 9 ? S32(random() % 3) - 5 : -1;
+        o.orbitRadius = any(0.0, 40.0);
+        const F64 speeds[] = {1.0, 1.0, 0.5, 2.5, -1.0, 0.0, 150.0, 1e-3, any(-5.0, 5.0)};
+        o.pathSpeed = speeds[random() % std::size(speeds)];
+        o.SetAnimationSpeed(random() % 4 == 0 ? any(-1.0, 1.0) : 1.0);
+        if (random() % 8 == 0) {
+            o.ScriptWords() = script.words;
+            o.ScriptData() = script.literals;
+        }
+    }
+
+    // One change of the level, between ticks or inside a script's step: a script given or taken
+    // away, an engine slot, another path or orbit, an object added (a copy of one without
+    // engines, or one of no level) or taken out of the id list, or one made and freed.
+    void Upset(Twin& twin)
+    {
+        BLevel& level = *twin.level;
+        BLevelObject& o = *twin.objects[twin.changes() % twin.objects.size()];
+        switch (twin.changes() % 7) {
+        case 0:
+            o.ScriptWords() = script.words;
+            o.ScriptData() = script.literals;
+            o.SetScriptRunner(o.GetScriptRunner() ? Sx<CEasyScriptRunner>() : Runner());
+            break;
+        case 1:
+            Change(twin);
+            break;
+        case 2:
+            o.SetInt(S64(twin.changes() % (level.GetPathCount() + 1)) - 1, BLevelObject::PathIndexIndex);
+            o.pathNode = U32(twin.changes() % 4);
+            o.orbitTarget = twin.changes() % 3 == 0 ? -2 : -1;
+            break;
+        case 3: {
+            const U32 k = U32(o.GetOrderKey());
+            if (k >= twin.entered.size() || twin.entered[k] != std::array<U32, SlotCount>{})
+                break;
+            const Sx<ILevelLayer> copy = o.Clone();
+            level.AddObject(copy);
+            twin.added.push_back(copy);
+            break;
+        }
+        case 4: {
+            const Sx<BLevelObject> stray(SITE_NEW BLevelObject());
+            stray->SetInt(0, BLevelObject::PathIndexIndex);
+            stray->orbitTarget = -2;
+            stray->SetEnabled(true);
+            stray->SetAlwaysEnabled(true);
+            level.AddObject(Sx<ILevelLayer>(stray.Get()));
+            twin.added.push_back(Sx<ILevelLayer>(stray.Get()));
+            break;
+        }
+        case 5:
+            if (!level.activeById.empty())
+                level.activeById.erase(level.activeById.begin() + std::ptrdiff_t(twin.changes() % level.activeById.size()));
+            break;
+        default:
+            (void)Sx<BLevelObject>(SITE_NEW BLevelObject());
+            break;
+        }
+    }
+
+    const ScriptFunctionsScope scope;
+    const EasyScriptFunctions functions{TestScriptDescriptors(), ScriptDispatch};
+    AssembledScript script;
+    // One script call in upsetEvery upsets the level, and one tick in upsetBetweenEvery before
+    // it starts (never for 0).
+    U64 upsetEvery = 0;
+    U64 upsetBetweenEvery = 0;
+};
+
+TEST_F(MovingObjects, PassOneMovesAsBeforeWithScriptsAndChangesBetweenAndInsideTheTicks)
+{
+    Answer();
+    const auto dress = [this](BLevel& level, BLevelObject& o, std::mt19937_64& random) { Dress(level, o, random); };
+    const auto layer = [this] { return Sx<ILevelLayer>(SITE_NEW TellingLayer(trace)); };
+    // Seeds 1 to 3 change the level inside the walks as well; the others only between some ticks,
+    // or not at all, and then most ticks pass the objects that only move by the notes of the last.
+    for (const U64 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        changeEvery = seed <= 2 ? 16 : 0;
+        upsetEvery = seed <= 3 ? 12 : 0;
+        upsetBetweenEvery = seed <= 3 ? 1 : seed <= 5 ? 4 : 0;
+        changesBetween = seed <= 3;
+        steadyTicks = 0;
+        Compare(seed, 60, dress, layer);
+        if (seed == 6) {
+            EXPECT_GT(steadyTicks, 40u);
+        }
+    }
+}
+
+TEST_F(MovingObjects, AnObjectThatAnotherLevelEntersMovesAlongThatLevelsPaths)
+{
+    // One object in two levels, whose paths run right and down: after the second level's entry
+    // the first one's ticks move it along the second one's path, as its level is the second.
+    const auto level = [](F64 dx, F64 dy) {
+        Sx<BLevel> l(SITE_NEW BLevel());
+        BLevelPath& path = l->AddPath();
+        path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(PathLine, 0, 0)));
+        path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(PathLine, dx, dy)));
+        return l;
+    };
+    const Sx<BLevel> right = level(100, 0), down = level(0, 100);
+    const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+    o->SetOrderKey(0);
+    o->SetEnabled(true);
+    o->SetAlwaysEnabled(true);
+    o->SetInt(0, BLevelObject::PathIndexIndex);
+    for (const Sx<BLevel>& l : {right, down})
+        l->AddLayer(Sx<ILevelLayer>(o.Get()));
+    ASSERT_TRUE(right->Enter());
+    for (U32 tick = 0; tick < 3; ++tick)
+        right->Update();
+    EXPECT_EQ(o->GetX(), 3.0);
+    EXPECT_EQ(o->GetY(), 0.0);
+    ASSERT_TRUE(down->Enter());
+    for (U32 tick = 0; tick < 2; ++tick)
+        right->Update();
+    // From where it stands, its progress going on.
+    EXPECT_EQ(o->GetX(), 3.0);
+    EXPECT_EQ(o->GetY(), 5.0);
+    down->Exit();
+    right->Exit();
+}
+
 // The count of the current object's handles while its script's step runs.
 S32 countInScript = -1;
 void CountingDispatch(CValuePacket& arguments, CValuePacket& result)
