@@ -190,7 +190,7 @@ protected:
     void WriteScriptGame(const std::string& source, std::uint32_t iconColour, int objects = 1, int grids = 0) const;
     // The first run of 16 pixels of about the colour on the screen once it shows (or once it is
     // gone), or (-1, -1) after 20 s.
-    std::pair<int, int> WaitForRun(std::uint32_t colour, bool shown) const;
+    std::pair<int, int> WaitForRun(std::uint32_t colour, bool shown, std::chrono::seconds within = 20s) const;
     // A double-click on the game's row, found by its icon's colour, starts it.
     void StartGameOf(std::uint32_t iconColour);
 
@@ -323,10 +323,10 @@ void ProgramInput::WriteScriptGame(const std::string& source, std::uint32_t icon
     programtest::WriteScriptGame(folder, source, iconColour, objects, grids);
 }
 
-std::pair<int, int> ProgramInput::WaitForRun(std::uint32_t colour, bool shown) const
+std::pair<int, int> ProgramInput::WaitForRun(std::uint32_t colour, bool shown, std::chrono::seconds within) const
 {
     std::pair<int, int> at{-1, -1};
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+    for (auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(50ms))
         if (at = FindRun(CaptureWindow(DefaultRootWindow(display), 0, 0, sw, sh), sw, colour); (at.first >= 0) == shown)
             break;
@@ -1108,10 +1108,22 @@ TEST_F(ProgramInput, GamesThatHoldNeitherTheFramesNorTheLog)
         RecordProperty(std::string("longest still, ") + row.name, std::to_string(longest.count()));
         KeepTopLeft(Shown(), row.keep);
         EXPECT_LT(longest, 2s) << longest.count() << " s\n" << Log();
-        // The close box stops the game: the list comes back.
-        MoveOnScreen(640, 56);
-        Button(true), Button(false);
-        ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
+        // The close box stops the game: the list comes back. A game that sets the video mode at
+        // every tick has the library make its screen anew each time, and a click that falls
+        // between the two is not the window's: as a person would, the test clicks again.
+        int clicks = 0;
+        std::pair<int, int> listed{-1, -1};
+        while (listed.first < 0 && clicks < 4) {
+            MoveOnScreen(640, 56);
+            Button(true), Button(false);
+            ++clicks;
+            listed = WaitForRun(Icon, true, 5s);
+        }
+        RecordProperty(std::string("close clicks, ") + row.name, std::to_string(clicks));
+        ASSERT_GE(listed.first, 0) << Log();
+        if (std::string(row.name) != "the video mode at every tick") {
+            EXPECT_EQ(clicks, 1) << "a close click was lost";
+        }
 
         StartGameOf(Icon);
         ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
