@@ -1109,8 +1109,8 @@ TEST_F(ProgramInput, GamesThatHoldNeitherTheFramesNorTheLog)
         KeepTopLeft(Shown(), row.keep);
         EXPECT_LT(longest, 2s) << longest.count() << " s\n" << Log();
         // The close box stops the game: the list comes back. A game that sets the video mode at
-        // every tick has the library make its screen anew each time, and a click that falls
-        // between the two is not the window's: as a person would, the test clicks again.
+        // every tick has its screen torn down and made anew each time, and a click in between can
+        // be lost: as a person would, the test clicks again.
         int clicks = 0;
         std::pair<int, int> listed{-1, -1};
         while (listed.first < 0 && clicks < 4) {
