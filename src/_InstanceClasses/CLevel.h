@@ -407,19 +407,14 @@ private:
     // next step reads each object once, in id order, instead of once in each list's order:
     // keptIds_ the id list's layers, keptPlace_[0] and [1] the id-list place of each entry of the
     // x and y lists. Kept only for lists of distinct objects, after sorts whose moves are known.
-    // The step's record of each id-list entry: its id key, as the object answers it when the walk
-    // reaches it, and what decides its sleep (the walk puts the position keys in place).
-    struct ActivationEntry_
-    {
-        U64 idKey;
-        U08 flags;
-    };
+    // The step's record of each id-list entry: what decides its sleep (the walk puts the position
+    // keys in place; the id key follows from the id in idWords_).
     BIT orderKept_ = false;
     std::vector<const ILevelLayer*> keptIds_;
     // The x and y lists' layers, as keptIds_ and keptPlace_ give them, for the check in order.
     std::array<std::vector<const ILevelLayer*>, 2> keptInPlace_;
     std::array<std::vector<U32>, 2> keptPlace_;
-    std::vector<ActivationEntry_> activationEntries_;
+    std::vector<U08> activationFlags_;
     // Work space of the step: each id-list entry's place in the x and y lists, the sorts' moves,
     // whether each id-list entry is awake before and after the id sort.
     std::array<std::vector<U32>, 2> placeOfId_, newKeptPlace_;
@@ -442,12 +437,15 @@ private:
     // The members of the group lists, sorted: the group step may put them to sleep whatever their
     // own group now is.
     std::vector<const ILevelLayer*> groupMembers_;
-    // The kept order still describes the lists.
+    // The kept order still describes the x and y lists and the id list's length (the id list's
+    // entries are checked by TakeActivationEntries_).
     BIT OrderStillKept_() const;
     // The step's first walk with the kept order: each entry's record, the sleeping by position,
     // and the event words of those that stay awake whatever the groups do.
     // With savePositions, each entry's position is saved first (SavePrevious).
-    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
+    // False when an entry of the id list is not the kept one: it stops before that entry, and
+    // what it did to those before is what the walks without the kept order do to them too.
+    BIT TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
     // The activation step; with savePositions, the awake objects' positions are saved at its
     // first walk over them (saving reads and writes nothing else, and nothing before that walk
     // reads a previous position).

@@ -333,9 +333,9 @@ BIT BLevel::OrderStillKept_() const
     const std::size_t n = keptIds_.size();
     if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
         return false;
-    for (U32 k = 0; k < 3; ++k) {
-        const LayerList& list = k == 0 ? activeById : k == 1 ? activeByX : activeByY;
-        const std::vector<const ILevelLayer*>& kept = k == 0 ? keptIds_ : keptInPlace_[k - 1];
+    for (U32 k = 0; k < 2; ++k) {
+        const LayerList& list = k == 0 ? activeByX : activeByY;
+        const std::vector<const ILevelLayer*>& kept = keptInPlace_[k];
         for (std::size_t i = 0; i < n; ++i)
             if (list[i].Get() != kept[i])
                 return false;
@@ -343,7 +343,7 @@ BIT BLevel::OrderStillKept_() const
     return true;
 }
 
-void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions)
+BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions)
 {
     const std::size_t n = activeById.size();
     if (!placeOfIdKnown_) {
@@ -360,8 +360,7 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
             groupMembers_.push_back(member.Get());
     std::sort(groupMembers_.begin(), groupMembers_.end());
 
-    activationEntries_.resize(n);
-    idWords_.resize(n);
+    activationFlags_.resize(n);
     // The x and y lists' keys go straight to their places there.
     std::array<U64*, 2> placeKeys{};
     for (U32 k = 0; k < 2; ++k) {
@@ -370,12 +369,19 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
     }
     // The ids and groups the last step left, while they still hold; else the objects' own.
     const BIT idsKept = idWordsKept_ && keptIdWords_.size() == n && idWordsChanges_ == BLevelObject::IdOrEngineChanges();
-    keptIdSteps += idsKept;
+    // The kept words are the walk's own; the step keeps them again only from what it writes.
+    if (idsKept)
+        idWords_.swap(keptIdWords_);
+    idWordsKept_ = false;
+    idWords_.resize(n);
     // Each visit is short and reads a few lines of an object far from the last: the hints go
     // far ahead, and need no read of the object to be placed. Inlined: to the compiler a call
     // whose body only hints has no effect, and it drops the call.
     constexpr std::size_t Ahead = 24;
     const auto hint = [this, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
+        // Only a kept entry is known to be an object.
+        if (activeById[j].Get() != keptIds_[j])
+            return;
         const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
         if (!idsKept)
             __builtin_prefetch(&object);
@@ -388,19 +394,23 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
     for (std::size_t j = 0; j < n; ++j) {
         if (j + Ahead < n)
             hint(j + Ahead);
-        // The kept order holds objects only.
+        // The kept order holds objects only. The x and y lists are the kept ones: a kept entry's
+        // places there are known, and what the walk does to it the walks in the lists' orders
+        // would do.
+        if (activeById[j].Get() != keptIds_[j])
+            return false;
         BLevelObject& object = static_cast<BLevelObject&>(*activeById[j]);
         if (savePositions)
             object.BLevelObject::SavePrevious();
         const U64 word = object.GetPropertyWord();
         IdWords_& ids = idWords_[j];
-        ids = idsKept ? keptIdWords_[j] : IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
-        ActivationEntry_& e = activationEntries_[j];
+        if (!idsKept)
+            ids = IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
+        U08& flags = activationFlags_[j];
         const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
         // As GetSortKeyBytes answers them, without the call through the object's first line.
         const U64 keyX = enabled ? SortKeyOf(object.BLevelObject::GetX()) : ~U64{0};
         const U64 keyY = enabled ? SortKeyOf(object.BLevelObject::GetY()) : ~U64{0};
-        e.idKey = enabled ? U64(ids.id) * 0x100000001u : ~U64{0};
         const BIT sleeper =
             (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
         const U32 x = placeOfId_[0][j], y = placeOfId_[1][j];
@@ -415,15 +425,17 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
         }
         placeKeys[0][x] = awake ? keyX : ~U64{0};
         placeKeys[1][y] = awake ? keyY : ~U64{0};
-        e.flags = awake ? EntryAwake : 0;
+        flags = awake ? EntryAwake : 0;
         // Only the group step can still put it to sleep; nothing reads event words before the
         // step clears them.
         if (awake && (groupMembers_.empty() ||
                       !std::binary_search(groupMembers_.begin(), groupMembers_.end(), &object))) {
             object.ClearEvents();
-            e.flags |= EntryCleared;
+            flags |= EntryCleared;
         }
     }
+    keptIdSteps += idsKept;
+    return true;
 }
 
 void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
@@ -584,12 +596,11 @@ void BLevel::UpdateActivation_(BIT savePositions)
     };
     const auto [xFirst, xEnd] = LayerIndexFindRange(activeByX, 0, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
     const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
-    const BIT fromKept = OrderStillKept_();
     const std::size_t startCount = activeById.size();
     const U64 changesAtStart = BLevelObject::IdOrEngineChanges();
+    const BIT fromKept = OrderStillKept_() && TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
     if (fromKept) {
         ++keptOrderSteps;
-        TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
     } else {
         if (savePositions)
             for (std::size_t i = 0; i < activeById.size(); ++i)
@@ -649,15 +660,16 @@ void BLevel::UpdateActivation_(BIT savePositions)
     std::size_t i = 0;
     if (fromKept) {
         for (; i < startCount; ++i) {
-            ActivationEntry_& e = activationEntries_[i];
-            if ((e.flags & EntryAwake) && groupsSlept &&
+            U08& flags = activationFlags_[i];
+            if ((flags & EntryAwake) && groupsSlept &&
                 std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById[i].Get()))
-                e.flags &= U08(~EntryAwake);
-            const BIT awake = (e.flags & EntryAwake) != 0;
-            idKeys[i] = awake ? e.idKey : ~U64{0};
+                flags &= U08(~EntryAwake);
+            const BIT awake = (flags & EntryAwake) != 0;
+            // As the object answers its id key (awake, it is enabled).
+            idKeys[i] = awake ? U64(idWords_[i].id) * 0x100000001u : ~U64{0};
             awakeAt_[i] = awake;
             anyAsleep = anyAsleep || !awake;
-            if (awake && !(e.flags & EntryCleared))
+            if (awake && !(flags & EntryCleared))
                 static_cast<BLevelObject&>(*activeById[i]).ClearEvents();
         }
         // A woken object still listed from before would stand in the lists twice.

@@ -122,20 +122,26 @@ void LayerRadixSorter::Sort(LayerList& list, U32 keyIndex, const std::vector<U64
     U32* from = order_.data();
     U32* to = from + n;
     if (packed) {
-        keys_.resize(n);
-        BIT inOrder = true;
         const std::size_t given = std::min(known.size(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            U64 key = 0;
-            if (i < given) {
-                key = known[i];
-            } else {
-                PrefetchSortKeysAhead(list, i, keyIndex);
-                const ILevelLayer* layer = list[i].Get();
-                key = layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0};
+        // Every key given and already in order: they need no copy.
+        BIT inOrder = given == n;
+        for (std::size_t i = 1; i < n && inOrder; ++i)
+            inOrder = (known[i] & mask) >= (known[i - 1] & mask);
+        if (!inOrder) {
+            keys_.resize(n);
+            inOrder = true;
+            for (std::size_t i = 0; i < n; ++i) {
+                U64 key = 0;
+                if (i < given) {
+                    key = known[i];
+                } else {
+                    PrefetchSortKeysAhead(list, i, keyIndex);
+                    const ILevelLayer* layer = list[i].Get();
+                    key = layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0};
+                }
+                keys_[i] = key & mask;
+                inOrder = inOrder && (i == 0 || keys_[i] >= keys_[i - 1]);
             }
-            keys_[i] = key & mask;
-            inOrder = inOrder && (i == 0 || keys_[i] >= keys_[i - 1]);
         }
         if (inOrder) {
             // The stable order is the list's own. After an odd number of passes the result is

@@ -280,6 +280,62 @@ TEST_F(ActivationAgainstEarlierForm, StepsAfterANewIdOrGroupMatch)
     }
 }
 
+// The id list written between steps while the x and y lists stay as the last step left them: two
+// entries swapped, one standing twice, one another (asleep) object. The step's first walk meets
+// the changed entry part way through the kept order and must end as the walks without it do.
+TEST_F(ActivationAgainstEarlierForm, AnIdListWrittenBetweenStepsMatches)
+{
+    U32 written = 0;
+    for (U64 seed = 0; seed < 18; ++seed) {
+        World reference(100 + seed, true, true), trimmed(100 + seed, true, true);
+        reference.Enter(1500);
+        trimmed.Enter(1500);
+        U64 keptBefore = 0;
+        BIT done = false;
+        for (U32 step = 0; step < 30; ++step) {
+            // Once, after a step that kept its order, which the next one then checks.
+            const BIT keptLast = trimmed.level->keptOrderSteps > keptBefore;
+            const BIT write = keptLast && !done && step >= 4 && reference.level->activeById.size() > 10;
+            keptBefore = trimmed.level->keptOrderSteps;
+            for (World* w : {&reference, &trimmed}) {
+                if (!write) {
+                    w->Stir();
+                    continue;
+                }
+                LayerList& list = w->level->activeById;
+                // Far enough in that the walk has taken many entries before it.
+                const std::size_t at = list.size() / 2 + w->Draw(list.size() / 2);
+                const std::size_t other = w->Draw(at);
+                if (seed % 3 == 0) {
+                    std::swap(list[at], list[other]);
+                } else if (seed % 3 == 1) {
+                    list[at] = list[other];
+                } else {
+                    for (const Sx<BLevelObject>& o : w->objects)
+                        if (!o->IsEnabled()) {
+                            list[at] = Sx<ILevelLayer>(o.Get());
+                            break;
+                        }
+                }
+            }
+            done = done || write;
+            written += write;
+            oldactivation::UpdateActivation(*reference.level);
+            trimmed.level->UpdateActivation();
+            ASSERT_EQ(Ids(reference.level->activeById), Ids(trimmed.level->activeById)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(Ids(reference.level->activeByX), Ids(trimmed.level->activeByX)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "seed " << seed;
+            ASSERT_EQ(State(reference), State(trimmed)) << "seed " << seed << " step " << step;
+            // A written list is never taken for the kept order.
+            if (write) {
+                EXPECT_EQ(trimmed.level->keptOrderSteps, keptBefore) << "seed " << seed;
+            }
+        }
+    }
+    EXPECT_GE(written, 15u);
+}
+
 // An object switched off while awake and woken again stands in the lists twice; when it then
 // falls asleep, restoring its start state at its first place wakes it again at its second. A
 // kept order with such an entry would answer for both places at once.
