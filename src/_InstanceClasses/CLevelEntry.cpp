@@ -377,12 +377,21 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
     // Each visit is short and reads a few lines of an object far from the last: the hints go
     // far ahead, and need no read of the object to be placed. Inlined: to the compiler a call
     // whose body only hints has no effect, and it drops the call.
+    // Through the arrays' own pointers: a byte written could be any vector's, and the compiler
+    // would fetch them again at each entry.
+    const Sx<ILevelLayer>* const list = activeById.data();
+    const ILevelLayer* const* const kept = keptIds_.data();
+    const U32* const placeX = placeOfId_[0].data();
+    const U32* const placeY = placeOfId_[1].data();
+    IdWords_* const idsOf = idWords_.data();
+    U08* const flagsOf = activationFlags_.data();
+    const BIT noGroups = groupMembers_.empty();
     constexpr std::size_t Ahead = 24;
-    const auto hint = [this, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
+    const auto hint = [list, kept, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
         // Only a kept entry is known to be an object.
-        if (activeById[j].Get() != keptIds_[j])
+        if (list[j].Get() != kept[j])
             return;
-        const BLevelObject& object = static_cast<const BLevelObject&>(*activeById[j]);
+        const BLevelObject& object = static_cast<const BLevelObject&>(*list[j]);
         if (!idsKept)
             __builtin_prefetch(&object);
         object.PrefetchSortKey(0);
@@ -397,23 +406,23 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
         // The kept order holds objects only. The x and y lists are the kept ones: a kept entry's
         // places there are known, and what the walk does to it the walks in the lists' orders
         // would do.
-        if (activeById[j].Get() != keptIds_[j])
+        if (list[j].Get() != kept[j])
             return false;
-        BLevelObject& object = static_cast<BLevelObject&>(*activeById[j]);
+        BLevelObject& object = static_cast<BLevelObject&>(*list[j]);
         if (savePositions)
             object.BLevelObject::SavePrevious();
         const U64 word = object.GetPropertyWord();
-        IdWords_& ids = idWords_[j];
+        IdWords_& ids = idsOf[j];
         if (!idsKept)
             ids = IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
-        U08& flags = activationFlags_[j];
+        U08& flags = flagsOf[j];
         const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
         // As GetSortKeyBytes answers them, without the call through the object's first line.
         const U64 keyX = enabled ? SortKeyOf(object.BLevelObject::GetX()) : ~U64{0};
         const U64 keyY = enabled ? SortKeyOf(object.BLevelObject::GetY()) : ~U64{0};
         const BIT sleeper =
             (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
-        const U32 x = placeOfId_[0][j], y = placeOfId_[1][j];
+        const U32 x = placeX[j], y = placeY[j];
         const BIT outside = x < xFirst || x >= xEnd || y < yFirst || y >= yEnd;
         BIT awake = enabled;
         if (sleeper && outside) {
@@ -428,7 +437,7 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
         flags = awake ? EntryAwake : 0;
         // Only the group step can still put it to sleep; nothing reads event words before the
         // step clears them.
-        if (awake && (groupMembers_.empty() ||
+        if (awake && (noGroups ||
                       !std::binary_search(groupMembers_.begin(), groupMembers_.end(), &object))) {
             object.ClearEvents();
             flags |= EntryCleared;
@@ -659,15 +668,21 @@ void BLevel::UpdateActivation_(BIT savePositions)
     BIT anyAsleep = false, objectsOnly = true, repeats = !fromKept;
     std::size_t i = 0;
     if (fromKept) {
+        // Through the arrays' own pointers: a byte written could be any vector's, and the
+        // compiler would fetch them again at each entry.
+        U08* const flagsOf = activationFlags_.data();
+        const IdWords_* const idsOf = idWords_.data();
+        U64* const idKeyOf = idKeys.data();
+        U08* const awakeOf = awakeAt_.data();
         for (; i < startCount; ++i) {
-            U08& flags = activationFlags_[i];
+            U08& flags = flagsOf[i];
             if ((flags & EntryAwake) && groupsSlept &&
                 std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById[i].Get()))
                 flags &= U08(~EntryAwake);
             const BIT awake = (flags & EntryAwake) != 0;
             // As the object answers its id key (awake, it is enabled).
-            idKeys[i] = awake ? U64(idWords_[i].id) * 0x100000001u : ~U64{0};
-            awakeAt_[i] = awake;
+            idKeyOf[i] = awake ? U64(idsOf[i].id) * 0x100000001u : ~U64{0};
+            awakeOf[i] = awake;
             anyAsleep = anyAsleep || !awake;
             if (awake && !(flags & EntryCleared))
                 static_cast<BLevelObject&>(*activeById[i]).ClearEvents();
@@ -714,9 +729,15 @@ void BLevel::UpdateActivation_(BIT savePositions)
     const BIT awakeKnown = movesKnown && !repeats && objectsOnly;
     if (awakeKnown) {
         const std::vector<U32>& idMoves = sortMoves_[2];
-        awakeSorted_.resize(activeById.size());
-        for (std::size_t j = 0; j < activeById.size(); ++j)
-            awakeSorted_[j] = awakeAt_[idMoves.empty() ? j : idMoves[j]];
+        const std::size_t count = activeById.size();
+        awakeSorted_.resize(count);
+        const U08* const at = awakeAt_.data();
+        U08* const sorted = awakeSorted_.data();
+        if (idMoves.empty())
+            std::copy(at, at + count, sorted);
+        else
+            for (std::size_t j = 0; j < count; ++j)
+                sorted[j] = at[idMoves[j]];
     }
 
     // The asleep entries leave the id list at their step, their handles released there; the list
