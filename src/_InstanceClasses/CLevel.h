@@ -402,11 +402,14 @@ private:
     // reset write the lists before theirs) and each object added.
     U64 activeByIdChanges_ = 0;
     // Whether the last pass 1 noted every entry, in ascending id order, while neither that count,
-    // the list's length nor IdOrEngineChanges moved; then the count it saw, and the places of the
-    // entries not quiet for messages 8 and 13, which alone the later walks must visit while all
-    // of that stands.
+    // the list's length nor IdOrEngineChanges moved; then the count it saw. While all of that
+    // stands, the later walks visit only the entries notedVisits_ names.
     BIT notesWhole_ = false;
     U64 notesListChanges_ = 0;
+    // What seen_ holds, while notesAccounted_: whether its ids ascend, and the places of the notes
+    // not quiet for messages 8 and 13.
+    BIT notesAccounted_ = false;
+    BIT notesAscending_ = false;
     std::array<std::vector<std::size_t>, 2> notedVisits_;
     // The activation step's sort keys of the x, y and id lists, taken in its walks, and the
     // layers it put to sleep after their keys were taken; kept to spare the allocations.

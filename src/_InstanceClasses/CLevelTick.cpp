@@ -47,9 +47,11 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             seen_.assign(activeById.size(), {});
             seenObjects_.assign(activeById.size(), nullptr);
             seenChanges_ = BLevelObject::IdOrEngineChanges();
-        } else {
+            notesAccounted_ = false;
+        } else if (seen_.size() != activeById.size()) {
             seen_.resize(activeById.size());
             seenObjects_.resize(activeById.size());
+            notesAccounted_ = false;
         }
     }
     BIT useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
@@ -63,24 +65,11 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             std::exchange(pending, nullptr)->MakeCurrent();
     };
     std::size_t i = 0, j = 0;
-    // Pass 1 keeps account of its notes, entry by entry as it leaves them.
+    // Pass 1 tells whether it left a note on every entry, and at its end what its notes name.
     const U64 listChangesBefore = activeByIdChanges_, idChangesBefore = BLevelObject::IdOrEngineChanges();
     BIT whole = true;
-    U32 lastId = 0;
-    const auto account = [&](std::size_t k) {
-        const SeenObject_& note = seen_[k];
-        whole = whole && note.id >= lastId;
-        lastId = note.id;
-        if ((note.quiet >> EnginePass2 & 1) == 0)
-            notedVisits_[0].push_back(k);
-        if ((note.quiet >> EnginePass3 & 1) == 0)
-            notedVisits_[1].push_back(k);
-    };
-    if constexpr (Notes) {
+    if constexpr (Notes)
         notesWhole_ = false;
-        notedVisits_[0].clear();
-        notedVisits_[1].clear();
-    }
     if constexpr (ReadsNotes) {
         // While pass 1's notes are whole and still hold, only the entries they name and the other
         // layers are visited; the quiet ones between are passed by without being read, the last
@@ -149,6 +138,24 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                               BLevelObject::IdOrEngineChanges() == idChangesBefore &&
                               seenChanges_ == idChangesBefore && seen_.size() == activeById.size();
                 notesListChanges_ = listChangesBefore;
+                // Read again only after notes changed: in a level at rest they stay as they were.
+                if (notesWhole_ && !notesAccounted_) {
+                    notedVisits_[0].clear();
+                    notedVisits_[1].clear();
+                    notesAscending_ = true;
+                    U32 lastId = 0;
+                    for (std::size_t k = 0; k < seen_.size(); ++k) {
+                        const SeenObject_& note = seen_[k];
+                        notesAscending_ = notesAscending_ && note.id >= lastId;
+                        lastId = note.id;
+                        if ((note.quiet >> EnginePass2 & 1) == 0)
+                            notedVisits_[0].push_back(k);
+                        if ((note.quiet >> EnginePass3 & 1) == 0)
+                            notedVisits_[1].push_back(k);
+                    }
+                    notesAccounted_ = true;
+                }
+                notesWhole_ = notesWhole_ && notesAscending_;
             }
             return;
         }
@@ -172,7 +179,6 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 else
                     __builtin_prefetch(activeById[k].Get());
             }
-            account(i);
             BLevelObject* object = static_cast<BLevelObject*>(activeById[i++].Get());
             pending = object;
             object->MovePass1(this);
@@ -205,7 +211,6 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 if constexpr (Notes) {
                     if (i < seen_.size()) {
                         Note_(i, *layer);
-                        account(i);
                     } else {
                         whole = false;
                     }
@@ -230,7 +235,6 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 ILevelLayer* const layer = activeById[i].Get();
                 if (layer && i < seen_.size()) {
                     Note_(i, *layer);
-                    account(i);
                 } else {
                     whole = false;
                 }
@@ -251,7 +255,12 @@ void BLevel::Note_(std::size_t i, ILevelLayer& layer)
     // Pass 1 of an object of another level, or one with a script, does more than move it.
     if (object && (object->GetScriptRunner() || object->GetOwnerLevel() != this))
         quiet &= ~(1u << EnginePass1);
-    seen_[i] = {&layer, IdKey(layer), quiet};
+    const SeenObject_ note{&layer, IdKey(layer), quiet};
+    SeenObject_& seen = seen_[i];
+    if (seen.layer != note.layer || seen.id != note.id || seen.quiet != note.quiet) {
+        seen = note;
+        notesAccounted_ = false;
+    }
     seenObjects_[i] = object;
 }
 
