@@ -283,6 +283,7 @@ public:
     std::vector<std::unique_ptr<BLevelPath>> paths;
     LayerList activeByX;
     LayerList activeByY;
+    // Its writers count each change (activeByIdChanges_): the later passes of a tick rely on it.
     LayerList activeById;
     LayerList objectsByStartX;
     LayerList objectsByStartY;
