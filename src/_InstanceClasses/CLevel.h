@@ -159,7 +159,11 @@ public:
     // Once per tick: wakes the objects whose startup position lies in the activation region and
     // puts to sleep those outside the deactivation region, by groups; parks and resets the ones
     // that fell asleep; clears the per-tick event words and the level's event bits.
-    void UpdateActivation() { UpdateActivation_(false); }
+    void UpdateActivation()
+    {
+        ++activeByIdChanges_;
+        UpdateActivation_(false);
+    }
 
     // One logic tick: the state drawing interpolates from is saved, the activation step runs, the
     // camera eases towards its target, and three passes visit the awake objects and the other
@@ -279,6 +283,7 @@ public:
     std::vector<std::unique_ptr<BLevelPath>> paths;
     LayerList activeByX;
     LayerList activeByY;
+    // Its writers count each change (activeByIdChanges_): the later passes of a tick rely on it.
     LayerList activeById;
     LayerList objectsByStartX;
     LayerList objectsByStartY;
@@ -394,6 +399,19 @@ private:
     std::vector<const ILevelLayer*> seenObjects_;
     U64 seenChanges_ = 0;
     void Note_(std::size_t i, ILevelLayer& layer);
+    // Counted at every change of activeById's entries: each activation step (the entry and the
+    // reset write the lists before theirs) and each object added.
+    U64 activeByIdChanges_ = 0;
+    // Whether the last pass 1 noted every entry, in ascending id order, while neither that count,
+    // the list's length nor IdOrEngineChanges moved; then the count it saw. While all of that
+    // stands, the later walks visit only the entries notedVisits_ names.
+    BIT notesWhole_ = false;
+    U64 notesListChanges_ = 0;
+    // What seen_ holds, while notesAccounted_: whether its ids ascend, and the places of the notes
+    // not quiet for messages 8 and 13.
+    BIT notesAccounted_ = false;
+    BIT notesAscending_ = false;
+    std::array<std::vector<std::size_t>, 2> notedVisits_;
     // The activation step's sort keys of the x, y and id lists, taken in its walks, and the
     // layers it put to sleep after their keys were taken; kept to spare the allocations.
     std::array<std::vector<U64>, 3> positionKeys_;

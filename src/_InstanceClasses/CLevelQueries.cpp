@@ -119,6 +119,7 @@ void BLevel::AddObject(const Sx<ILevelLayer>& object)
         return;
     object->SetOrderKey(S32(layers.size()));
     layers.push_back(object);
+    ++activeByIdChanges_;
     activeByX.push_back(object);
     activeByY.push_back(object);
     activeById.push_back(object);

@@ -7,6 +7,7 @@
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
+#include <algorithm>
 #include <utility>
 
 
@@ -46,9 +47,11 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             seen_.assign(activeById.size(), {});
             seenObjects_.assign(activeById.size(), nullptr);
             seenChanges_ = BLevelObject::IdOrEngineChanges();
-        } else {
+            notesAccounted_ = false;
+        } else if (seen_.size() != activeById.size()) {
             seen_.resize(activeById.size());
             seenObjects_.resize(activeById.size());
+            notesAccounted_ = false;
         }
     }
     BIT useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
@@ -62,11 +65,98 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             std::exchange(pending, nullptr)->MakeCurrent();
     };
     std::size_t i = 0, j = 0;
+    // Pass 1 tells whether it left a note on every entry, and at its end what its notes name.
+    const U64 listChangesBefore = activeByIdChanges_, idChangesBefore = BLevelObject::IdOrEngineChanges();
+    BIT whole = true;
+    if constexpr (Notes)
+        notesWhole_ = false;
+    if constexpr (ReadsNotes) {
+        // While pass 1's notes are whole and still hold, only the entries they name and the other
+        // layers are visited; the quiet ones between are passed by without being read, the last
+        // of each run made current. Once they no longer hold, the walk goes on entry by entry.
+        static_assert(Quiet == EnginePass2 || Quiet == EnginePass3);
+        const std::vector<std::size_t>& visits = notedVisits_[Quiet == EnginePass2 ? 0 : 1];
+        std::size_t q = 0;
+        while (notesWhole_ && notesListChanges_ == activeByIdChanges_ &&
+               seenChanges_ == BLevelObject::IdOrEngineChanges() && seen_.size() == activeById.size()) {
+            const std::size_t n = activeById.size();
+            // The first entry named at or after i.
+            if (q > visits.size() || (q > 0 && visits[q - 1] >= i))
+                q = std::size_t(std::lower_bound(visits.begin(), visits.end(), i) - visits.begin());
+            while (q < visits.size() && visits[q] < i)
+                ++q;
+            const std::size_t next = q < visits.size() ? visits[q] : n;
+            std::size_t stop = next;
+            BIT takeOther = false;
+            if (j < otherLayers.size()) {
+                if (!otherLayers[j])
+                    break;
+                // The first entry from i on whose id is not below the layer's, looked for no
+                // further than the next named one: ahead in growing steps, then halving.
+                const U32 key = IdKey(*otherLayers[j]);
+                const std::size_t end = std::min(next + 1, n);
+                std::size_t low = i, step = 1;
+                while (low < end && seen_[low].id < key) {
+                    const std::size_t probe = std::min(low + step, end);
+                    if (probe < end && seen_[probe].id < key) {
+                        low = probe + 1;
+                        step *= 2;
+                        continue;
+                    }
+                    for (std::size_t high = probe; high - low > 1;) {
+                        const std::size_t mid = low + (high - low) / 2;
+                        (seen_[mid].id < key ? low : high) = mid;
+                    }
+                    ++low;
+                    break;
+                }
+                takeOther = low < end || next >= n;
+                if (takeOther)
+                    stop = low;
+            } else if (next >= n) {
+                if (i < n)
+                    static_cast<BLevelObject*>(activeById[n - 1].Get())->MakeCurrent();
+                return;
+            }
+            if (stop > i)
+                pending = static_cast<BLevelObject*>(activeById[stop - 1].Get());
+            i = stop;
+            makePendingCurrent();
+            const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
+            if (layer)
+                visit(*layer);
+        }
+        useNotes = seenChanges_ == BLevelObject::IdOrEngineChanges();
+    }
     for (;;) {
         const BIT haveObject = i < activeById.size();
         const BIT haveOther = j < otherLayers.size();
         if (!haveObject && !haveOther) {
             makePendingCurrent();
+            if constexpr (Notes) {
+                notesWhole_ = whole && activeByIdChanges_ == listChangesBefore &&
+                              BLevelObject::IdOrEngineChanges() == idChangesBefore &&
+                              seenChanges_ == idChangesBefore && seen_.size() == activeById.size();
+                notesListChanges_ = listChangesBefore;
+                // Read again only after notes changed: in a level at rest they stay as they were.
+                if (notesWhole_ && !notesAccounted_) {
+                    notedVisits_[0].clear();
+                    notedVisits_[1].clear();
+                    notesAscending_ = true;
+                    U32 lastId = 0;
+                    for (std::size_t k = 0; k < seen_.size(); ++k) {
+                        const SeenObject_& note = seen_[k];
+                        notesAscending_ = notesAscending_ && note.id >= lastId;
+                        lastId = note.id;
+                        if ((note.quiet >> EnginePass2 & 1) == 0)
+                            notedVisits_[0].push_back(k);
+                        if ((note.quiet >> EnginePass3 & 1) == 0)
+                            notedVisits_[1].push_back(k);
+                    }
+                    notesAccounted_ = true;
+                }
+                notesWhole_ = notesWhole_ && notesAscending_;
+            }
             return;
         }
         const BIT fromNote = haveObject && noted(i);
@@ -118,8 +208,13 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
                 if (const ILevelLayer* ahead = activeById[i + 2].Get(); ahead && !quiet(*ahead))
                     activeById[i + 2].PrefetchCount();
             if (ILevelLayer* layer = activeById[i].Get(); layer && quiet(*layer)) {
-                if (Notes && i < seen_.size())
-                    Note_(i, *layer);
+                if constexpr (Notes) {
+                    if (i < seen_.size()) {
+                        Note_(i, *layer);
+                    } else {
+                        whole = false;
+                    }
+                }
                 ++i;
                 if (VisitQuiet) {
                     makePendingCurrent();
@@ -135,9 +230,15 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
             if (i + 2 < activeById.size())
                 activeById[i + 2].PrefetchCount();
         }
-        if (Notes && !takeOther && i < seen_.size())
-            if (ILevelLayer* layer = activeById[i].Get())
-                Note_(i, *layer);
+        if constexpr (Notes)
+            if (!takeOther) {
+                ILevelLayer* const layer = activeById[i].Get();
+                if (layer && i < seen_.size()) {
+                    Note_(i, *layer);
+                } else {
+                    whole = false;
+                }
+            }
         makePendingCurrent();
         // Held for the visit, which may take the entry out of its list.
         const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
@@ -154,7 +255,12 @@ void BLevel::Note_(std::size_t i, ILevelLayer& layer)
     // Pass 1 of an object of another level, or one with a script, does more than move it.
     if (object && (object->GetScriptRunner() || object->GetOwnerLevel() != this))
         quiet &= ~(1u << EnginePass1);
-    seen_[i] = {&layer, IdKey(layer), quiet};
+    const SeenObject_ note{&layer, IdKey(layer), quiet};
+    SeenObject_& seen = seen_[i];
+    if (seen.layer != note.layer || seen.id != note.id || seen.quiet != note.quiet) {
+        seen = note;
+        notesAccounted_ = false;
+    }
     seenObjects_[i] = object;
 }
 
@@ -192,6 +298,7 @@ void BLevel::Update()
     for (std::size_t j = 0; j < otherLayers.size(); ++j)
         if (ILevelLayer* layer = otherLayers[j].Get())
             layer->SavePrevious();
+    ++activeByIdChanges_;
     UpdateActivation_(true);
     UpdateCameraTarget_();
     // A smoothing of 0 would divide by zero: the camera stays where it is.

@@ -1,8 +1,9 @@
 // Objects whose engines all leave a message without effect: which messages count as quiet, a
 // randomised level ticked and drawn against the walks and fan-outs of before (OldPasses.h) and
 // the drawing that asks every object in full, with engines changed between ticks and inside pass
-// 1, the same with paths, orbits and scripts whose steps change the level inside the walk, and
-// the hold pass 1 keeps for a script.
+// 1, the same with paths, orbits and scripts whose steps change the level inside the walk, passes
+// 2 and 3 with the level changed inside the collision stage and inside those passes, and the hold
+// pass 1 keeps for a script.
 #include "ObjectEngineTest.h"
 #include "OldPasses.h"
 
@@ -171,12 +172,13 @@ protected:
         twin = Twin{};
     }
 
-    // Mostly built-in engines; the plug-in in about one slot in twelve.
-    static U32 Choice(std::mt19937_64& random)
+    // Mostly built-in engines; the plug-in in about one slot in pluginShare.
+    U32 Choice(std::mt19937_64& random) const
     {
-        const U32 r = U32(random() % 12);
+        const U32 r = U32(random() % pluginShare);
         return r == 0 ? 4 : 1 + r % 3;
     }
+    U32 pluginShare = 12;
 
     static void SetSlot(BLevelObject& o, U32 i, const Sx<BLevelObjectEngine>& engine)
     {
@@ -580,6 +582,102 @@ TEST_F(MovingObjects, PassOneMovesAsBeforeWithScriptsAndChangesBetweenAndInsideT
         if (seed == 6) {
             EXPECT_GT(steadyTicks, 40u);
         }
+    }
+}
+
+// A layer of another kind that tells in every pass which object is current, and in passes 2 and 3
+// runs stir, which may change the level.
+class StirringLayer : public TestLayer
+{
+public:
+    StirringLayer(std::vector<std::string>& trace, const std::function<void()>& stir)
+        : TestLayer(LayerTypeTileMap), trace_(trace), stir_(stir)
+    {
+    }
+    void UpdatePass1(F64, F64) override { Tell(1); }
+    void UpdatePass2() override
+    {
+        Tell(2);
+        stir_();
+    }
+    void UpdatePass3() override
+    {
+        Tell(3);
+        stir_();
+    }
+
+private:
+    void Tell(U32 pass)
+    {
+        trace_.push_back("pass " + std::to_string(pass) + " layer " + std::to_string(GetOrderKey()) + " sees " +
+                         std::to_string(currentObjectId));
+    }
+    std::vector<std::string>& trace_;
+    const std::function<void()>& stir_;
+};
+
+TEST_F(MovingObjects, PassesTwoAndThreeMatchTheWalksOfBeforeWithTheListChangedInsideTheCollisionStage)
+{
+    // The plug-in hands its collision messages to the engine functions, which now and then change
+    // the level inside the collision stage: another awake list from an activation step run with
+    // the camera or an object moved, or any of Upset's changes. The other layers do the same in
+    // passes 2 and 3, and tell which object each pass left current before them.
+    engines[4] = Plugin(44, PluginImage_collide());
+    pluginShare = 10;
+    Answer();
+    U64 stirEvery = 0;
+    const auto stir = [&](Twin& twin) {
+        if (stirEvery == 0 || twin.changes() % stirEvery != 0)
+            return;
+        BLevel& level = *twin.level;
+        switch (twin.changes() % 4) {
+        case 0:
+            level.cameraX += F64(S32(twin.changes() % 301) - 150);
+            level.cameraY += F64(S32(twin.changes() % 201) - 100);
+            level.UpdateActivation();
+            break;
+        case 1: {
+            BLevelObject& o = *twin.objects[twin.changes() % twin.objects.size()];
+            o.SetX(o.GetX() + F64(S32(twin.changes() % 2001) - 1000));
+            level.UpdateActivation();
+            break;
+        }
+        default:
+            Upset(twin);
+            break;
+        }
+    };
+    U64 collisions = 0;
+    dispatcher.Answer(EngineMessageCategory, EngineCollision, [&](const CValuePacket& a, CValuePacket&) {
+        ++collisions;
+        trace.push_back("collision " + std::to_string(a.GetInt(0)) + " as " + std::to_string(currentObjectId));
+        stir(*running);
+    });
+    const std::function<void()> stirInPasses = [&] { stir(*running); };
+    // Crowded, and some with a collision box, so that boxes meet.
+    const Sx<DGraphic> boxed = testsprites::Frame(16, 16, 0xFF40A040);
+    boxed->SetBox({0, 0.0, 0.0, 16.0, 16.0}, 0);
+    boxed->SetBoxCount(1);
+    const Sx<DAnimation> boxedAnimation = testsprites::Animation({boxed});
+    const auto dress = [&](BLevel& level, BLevelObject& o, std::mt19937_64& random) {
+        Dress(level, o, random);
+        o.SetX(o.GetX() * 0.5), o.SetY(o.GetY() * 0.5);
+        if (random() % 16 == 0)
+            o.SetAnimation(boxedAnimation);
+    };
+    const auto layer = [&] { return Sx<ILevelLayer>(SITE_NEW StirringLayer(trace, stirInPasses)); };
+    // Seeds 1 to 3 stir inside the collision stage and passes 2 and 3, the first also between
+    // ticks; the others leave the level alone, and then passes 2 and 3 go by pass 1's notes.
+    for (const U64 seed : {1u, 2u, 3u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        stirEvery = seed <= 3 ? 3 * seed : 0;
+        changeEvery = 0;
+        upsetEvery = 0;
+        upsetBetweenEvery = seed == 1 ? 3 : 0;
+        changesBetween = seed == 1;
+        collisions = 0;
+        Compare(seed, 50, dress, layer);
+        EXPECT_GT(collisions, 50u);
     }
 }
 
