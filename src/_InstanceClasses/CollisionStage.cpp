@@ -183,10 +183,9 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     };
     const auto near = [&](std::size_t k) {
         if (BLevelObject* object = objectAt(k)) {
+            // The position and clock cells are held on one line.
             __builtin_prefetch(&object->AnimationRef());
             __builtin_prefetch(object->FloCell(BLevelObject::PrevAnimTimeIndex));
-            __builtin_prefetch(object->FloCell(BLevelObject::PrevXIndex));
-            __builtin_prefetch(object->FloCell(BLevelObject::YIndex));
         }
     };
     // The first line only where the layer is asked what it is.
