@@ -160,7 +160,7 @@ private:
     std::vector<U32> dirty_;
     std::vector<U08> dirtyMark_;
     // Work space of the sweep, kept between stages: the keys in the order the last sweep sorted
-    // them, and its axis.
+    // them (unless it took them in list order), and its axis.
     // A box along the sweep's axis and across it, rounded to F32: rounding keeps the order of
     // any two values, though it may make them equal.
     struct SweepKey
@@ -198,6 +198,7 @@ private:
     std::size_t sweepable_ = 0;
     // The last sweep took the keys in list order without keeping them in order_.
     BIT orderInList_ = false;
+    // The sweepable entries in list order, for such a sweep where some entries are not.
     std::vector<U32> listed_;
     SweepKey Key_(U32 i) const
     {
