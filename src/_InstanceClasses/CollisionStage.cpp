@@ -55,59 +55,99 @@ struct CollisionStage::FrameMemo
 {
     const DAnimation* animation = nullptr;
     F64 time = 0;
-    BIT found = false;
-    FrameBox box{};
-
-    // Null without a frame.
-    const FrameBox* BoxOf(const DAnimation& of, F64 at)
-    {
-        if (&of != animation || !SameBits(at, time)) {
-            animation = &of;
-            time = at;
-            found = FrameBoxAt(of, at, box);
-        }
-        return found ? &box : nullptr;
-    }
+    // The frame box's place, NoFrame without a frame.
+    U32 frame = NoFrame;
 };
 
-void CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, FrameMemo* memo)
+inline BLevelObject* CollisionStage::Entry::Object() const
+{
+    return isObject ? static_cast<BLevelObject*>(layer) : nullptr;
+}
+
+[[gnu::always_inline]] inline BIT CollisionStage::Read_(Entry& e, ILevelLayer* layer, BLevelObject* object)
 {
     e.layer = layer;
-    e.object = object;
+    e.isObject = object != nullptr;
     e.boxed = false;
     e.enabled = false;
     e.animation = nullptr;
     if (!object)
-        return;
+        return false;
     e.animation = object->AnimationRef().Get();
     e.enabled = object->GetCollisionsEnabled();
     // Without both, nothing else of the object counts: it is neither tester nor partner.
     if (!e.enabled || !e.animation)
-        return;
+        return false;
     e.x = object->GetFlo(BLevelObject::XIndex), e.y = object->GetFlo(BLevelObject::YIndex);
     e.px = object->GetFlo(BLevelObject::PrevXIndex), e.py = object->GetFlo(BLevelObject::PrevYIndex);
     e.animTime = object->GetFlo(BLevelObject::PrevAnimTimeIndex);
-    FrameBox own;
-    const FrameBox* box = memo ? memo->BoxOf(*e.animation, e.animTime)
-                               : FrameBoxAt(*e.animation, e.animTime, own) ? &own : nullptr;
-    if (!box)
-        return;
-    e.boxed = true;
-    e.x1 = box->x1, e.y1 = box->y1, e.x2 = box->x2, e.y2 = box->y2;
+    return true;
 }
 
-void CollisionStage::Pack_(std::size_t i)
+BIT CollisionStage::Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, Corners& frame)
 {
-    const Entry& e = entries_[i];
-    const CollisionBox swept = e.boxed ? e.Swept() : CollisionBox{};
-    const U08 kind = !e.boxed ? Unboxed : HasNan(swept) ? WithNan : Sweepable;
+    FrameBox box;
+    if (!Read_(e, layer, object) || !FrameBoxAt(*e.animation, e.animTime, box))
+        return false;
+    frame = {box.x1, box.y1, box.x2, box.y2};
+    e.boxed = true;
+    return true;
+}
+
+U32 CollisionStage::FrameIndex_(const Corners& frame)
+{
+    const auto bits = [](F64 v) { return std::bit_cast<U64>(v); };
+    if (2 * (frames_.size() + 1) > frameSlots_.size()) {
+        // Placed again in a larger table, each at its place as before.
+        std::vector<Corners> old;
+        old.swap(frames_);
+        frameSlots_.assign(std::max<std::size_t>(64, 2 * frameSlots_.size()), NoFrame);
+        for (const Corners& f : old)
+            (void)FrameIndex_(f);
+    }
+    const std::size_t mask = frameSlots_.size() - 1;
+    const U64 mix = (bits(frame.x1) * 0x9E3779B97F4A7C15u ^ bits(frame.y1)) * 0xC2B2AE3D27D4EB4Fu ^
+                    (bits(frame.x2) * 0x165667B19E3779F9u ^ bits(frame.y2)) * 0x27D4EB2F165667C5u;
+    for (std::size_t h = std::size_t(mix >> 32) & mask;; h = (h + 1) & mask) {
+        const U32 k = frameSlots_[h];
+        if (k == NoFrame) {
+            frameSlots_[h] = U32(frames_.size());
+            frames_.push_back(frame);
+            return frameSlots_[h];
+        }
+        const Corners& f = frames_[k];
+        if (SameBits(f.x1, frame.x1) && SameBits(f.y1, frame.y1) && SameBits(f.x2, frame.x2) && SameBits(f.y2, frame.y2))
+            return k;
+    }
+}
+
+[[gnu::always_inline]] inline U08 CollisionStage::Keep_(std::size_t i, ILevelLayer* layer, BLevelObject* object, FrameMemo& memo,
+                                                     CollisionBox& swept)
+{
+    Entry& e = entries_[i];
+    U08 kind = Unboxed;
+    if (Read_(e, layer, object)) {
+        if (e.animation != memo.animation || !SameBits(e.animTime, memo.time)) {
+            FrameBox box;
+            memo.animation = e.animation;
+            memo.time = e.animTime;
+            memo.frame = FrameBoxAt(*e.animation, e.animTime, box) ? FrameIndex_({box.x1, box.y1, box.x2, box.y2}) : NoFrame;
+        }
+        if (memo.frame != NoFrame) {
+            e.frame = memo.frame;
+            e.boxed = true;
+            swept = e.Swept(frames_[memo.frame]);
+            kind = HasNan(swept) ? WithNan : Sweepable;
+            round_[i] = {F32(swept.minX), F32(swept.minY), F32(swept.maxX), F32(swept.maxY)};
+        }
+    }
     boxKind_[i] = kind;
-    box_[i] = swept;
+    return kind;
 }
 
 BIT CollisionStage::Same_(const Entry& e)
 {
-    const BLevelObject* o = e.object;
+    const BLevelObject* o = e.Object();
     if (!o)
         return true;
     if (o->AnimationRef().Get() != e.animation || o->GetCollisionsEnabled() != e.enabled)
@@ -122,8 +162,10 @@ BIT CollisionStage::Same_(const Entry& e)
 void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const ILevelLayer*>* objects)
 {
     entries_.resize(list.size());
-    box_.resize(list.size());
+    round_.resize(list.size());
     boxKind_.resize(list.size());
+    frames_.clear();
+    frameSlots_.assign(std::min<std::size_t>(std::max<std::size_t>(frameSlots_.size(), 64), 1024), NoFrame);
     // Nothing runs between the entries: the frame box of one animation at one time stays the same.
     FrameMemo memo;
     // A visit is short and reads a few lines of an object far from the last one: the first line of
@@ -141,10 +183,9 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     };
     const auto near = [&](std::size_t k) {
         if (BLevelObject* object = objectAt(k)) {
+            // The position and clock cells are held on one line.
             __builtin_prefetch(&object->AnimationRef());
             __builtin_prefetch(object->FloCell(BLevelObject::PrevAnimTimeIndex));
-            __builtin_prefetch(object->FloCell(BLevelObject::PrevXIndex));
-            __builtin_prefetch(object->FloCell(BLevelObject::YIndex));
         }
     };
     // The first line only where the layer is asked what it is.
@@ -153,8 +194,12 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
             __builtin_prefetch(list[k].Get());
     };
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
-    // The last sweepable box, to count the places where list order goes back on each axis.
-    const CollisionBox* last = nullptr;
+    // The last sweepable box, to count the places where list order goes back on each axis, and
+    // to see whether the rounded keys stand in order in it.
+    CollisionBox last{};
+    RoundBox lastRound{};
+    BIT any = false, sortedX = true, sortedY = true;
+    std::size_t sweepable = 0;
     backX_ = backY_ = 0;
     for (std::size_t k = 0; k < std::min(n, Far); ++k)
         far(k);
@@ -165,23 +210,69 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
             far(i + Far);
         if (i + Near < n)
             near(i + Near);
-        Take_(entries_[i], list[i].Get(), objectAt(i), &memo);
-        Pack_(i);
-        if (boxKind_[i] == Sweepable) {
-            const CollisionBox& b = box_[i];
+        CollisionBox b;
+        if (Keep_(i, list[i].Get(), objectAt(i), memo, b) == Sweepable) {
+            const RoundBox r = round_[i];
             loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
             loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;
-            if (last) {
-                backX_ += b.minX != last->minX ? b.minX < last->minX : b.minY < last->minY;
-                backY_ += b.minY != last->minY ? b.minY < last->minY : b.minX < last->minX;
+            if (any) {
+                backX_ += b.minX != last.minX ? b.minX < last.minX : b.minY < last.minY;
+                backY_ += b.minY != last.minY ? b.minY < last.minY : b.minX < last.minX;
+                sortedX &= r.minX != lastRound.minX ? r.minX > lastRound.minX : r.minY >= lastRound.minY;
+                sortedY &= r.minY != lastRound.minY ? r.minY > lastRound.minY : r.minX >= lastRound.minX;
             }
-            last = &b;
+            last = b, lastRound = r, any = true;
+            ++sweepable;
         }
     }
     coverX_ = spanX / (hiX - loX), coverY_ = spanY / (hiY - loY);
+    sortedKnown_ = true, sortedX_ = sortedX, sortedY_ = sortedY, sweepable_ = sweepable;
     ClearDirty_();
     dirtyMark_.resize(list.size(), 0);
     pairsValid_ = false;
+}
+
+template <class KeyAt>
+BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
+{
+    // The keys hold each box rounded: keys that say apart are of boxes apart, and a pair the keys
+    // let through is tested on the boxes themselves. Boxes without NaN have min <= max on both
+    // axes, so meeting is symmetric: the sweep along one axis finds every meeting pair once.
+    std::size_t runEnd = 0; // the first place after the current run of equal starts
+    for (std::size_t s = 0; s < m; ++s) {
+        const SweepKey a = key(s);
+        if (runEnd <= s)
+            for (runEnd = s + 1; runEnd < m && key(runEnd).lo == a.lo;)
+                ++runEnd;
+        const U32 ia = a.index;
+        const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
+        for (std::size_t t = s + 1; t < m;) {
+            const SweepKey b = key(t);
+            if (!(b.lo <= end))
+                break;
+            // In a's own run the rest starts beyond a on the other axis too.
+            if (t < runEnd && b.cross > cHi) {
+                t = runEnd;
+                continue;
+            }
+            const U32 ib = b.index;
+            // Both sides at once: most candidates miss, on either side alike.
+            const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
+            if (across && entries_[ia].layer != entries_[ib].layer) {
+                // Rounding keeps the order of any two values: keys strictly within each other's
+                // on every side are of boxes that meet.
+                const BIT within = b.lo < end && a.lo < b.hi && b.cross < cHi && cLo < b.crossHi;
+                if (within || SweptOf_(ia).Meets(SweptOf_(ib))) {
+                    pairs_.push_back({ia, ib});
+                    pairs_.push_back({ib, ia});
+                }
+            }
+            ++t;
+        }
+        if (pairs_.size() > PairLimit)
+            return false;
+    }
+    return true;
 }
 
 BIT CollisionStage::BuildPairs_()
@@ -193,6 +284,24 @@ BIT CollisionStage::BuildPairs_()
     for (std::size_t i = 0; i < n; ++i)
         if (boxKind_[i] == WithNan)
             odd_.push_back(U32(i));
+    if (!sortedKnown_) {
+        // An entry was taken again since the snapshot: whether the keys stand in order in the
+        // list is seen anew.
+        const RoundBox* last = nullptr;
+        sortedX_ = sortedY_ = true, sweepable_ = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (boxKind_[i] != Sweepable)
+                continue;
+            const RoundBox& r = round_[i];
+            if (last) {
+                sortedX_ &= r.minX != last->minX ? r.minX > last->minX : r.minY >= last->minY;
+                sortedY_ &= r.minY != last->minY ? r.minY > last->minY : r.minX >= last->minX;
+            }
+            last = &r;
+            ++sweepable_;
+        }
+        sortedKnown_ = true;
+    }
     // The axis to sweep along: the one on which the boxes cover the occupied range fewer times
     // over; along the other, each candidate of the sweep is checked. Any axis finds the same
     // pairs.
@@ -211,95 +320,85 @@ BIT CollisionStage::BuildPairs_()
 
     // By the start on the sweep's axis, then on the other: boxes that start together (a grid of
     // objects in rows or columns) stand in the order of the other axis, so a test can pass over
-    // the rest of such a run at once.
-    // Where objects moved little the start is nearly sorted, and an insertion sort puts each key
-    // right as it comes. The order is total, so any start gives the same result.
-    const auto before = [](const SweepKey& a, const SweepKey& b) {
-        return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
-    };
-    std::size_t moves = 0, kept = 0;
-    const std::size_t budget = (inListOrder ? 2 : 8) * std::max(order_.size(), n) + 64;
-    // Places the key at `kept`, among the keys before it while the budget lasts.
-    const auto insert = [&](const SweepKey& k) {
-        std::size_t t = kept++;
-        for (; t > 0 && moves <= budget && before(k, order_[t - 1]); --t, ++moves)
-            order_[t] = order_[t - 1];
-        order_[t] = k;
-    };
-    if (inListOrder) {
-        order_.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            if (boxKind_[i] == Sweepable)
-                insert(Key_(U32(i)));
-        order_.resize(kept);
+    // the rest of such a run at once. The order is total: there is one sorted order of the keys.
+    if (inListOrder && (alongY ? sortedY_ : sortedX_)) {
+        // The keys stand in order in the list: they are swept from there.
+        orderInList_ = true;
+        if (sweepable_ == n) {
+            if (!Sweep_(n, [this](std::size_t s) { return Key_(U32(s)); }))
+                return false;
+        } else {
+            listed_.clear();
+            for (std::size_t i = 0; i < n; ++i)
+                if (boxKind_[i] == Sweepable)
+                    listed_.push_back(U32(i));
+            if (!Sweep_(listed_.size(), [this](std::size_t s) { return Key_(listed_[s]); }))
+                return false;
+        }
     } else {
-        // The boxes are read in the last order, far from one another: each is asked for some
-        // keys ahead. The keys taken are placed over those read, never ahead of them.
-        constexpr std::size_t Ahead = 16;
-        placed_.assign(n, 0);
-        for (std::size_t s = 0; s < order_.size(); ++s) {
-            if (s + Ahead < order_.size() && order_[s + Ahead].index < n)
-                __builtin_prefetch(&box_[order_[s + Ahead].index]);
-            const U32 i = order_[s].index;
-            if (i < n && boxKind_[i] == Sweepable && !placed_[i]) {
-                placed_[i] = 1;
-                insert(Key_(i));
+        // Where objects moved little the start is nearly sorted, and an insertion sort puts each
+        // key right as it comes.
+        const auto before = [](const SweepKey& a, const SweepKey& b) {
+            return a.lo != b.lo ? a.lo < b.lo : a.cross != b.cross ? a.cross < b.cross : a.index < b.index;
+        };
+        std::size_t moves = 0, kept = 0;
+        const std::size_t budget = (inListOrder ? 2 : 8) * std::max(order_.size(), n) + 64;
+        // Places the key at `kept`, among the keys before it while the budget lasts.
+        const auto insert = [&](const SweepKey& k) {
+            std::size_t t = kept++;
+            for (; t > 0 && moves <= budget && before(k, order_[t - 1]); --t, ++moves)
+                order_[t] = order_[t - 1];
+            order_[t] = k;
+        };
+        // The last order, where the last sweep kept none, is the list's.
+        if (inListOrder || orderInList_) {
+            order_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (boxKind_[i] == Sweepable)
+                    insert(Key_(U32(i)));
+            order_.resize(kept);
+        } else {
+            // The boxes are read in the last order, far from one another: each is asked for some
+            // keys ahead. The keys taken are placed over those read, never ahead of them.
+            constexpr std::size_t Ahead = 16;
+            placed_.assign(n, 0);
+            for (std::size_t s = 0; s < order_.size(); ++s) {
+                if (s + Ahead < order_.size() && order_[s + Ahead].index < n)
+                    __builtin_prefetch(&round_[order_[s + Ahead].index]);
+                const U32 i = order_[s].index;
+                if (i < n && boxKind_[i] == Sweepable && !placed_[i]) {
+                    placed_[i] = 1;
+                    insert(Key_(i));
+                }
             }
+            order_.resize(kept);
+            for (std::size_t i = 0; i < n; ++i)
+                if (boxKind_[i] == Sweepable && !placed_[i]) {
+                    order_.push_back({});
+                    insert(Key_(U32(i)));
+                }
         }
-        order_.resize(kept);
-        for (std::size_t i = 0; i < n; ++i)
-            if (boxKind_[i] == Sweepable && !placed_[i]) {
-                order_.push_back({});
-                insert(Key_(U32(i)));
-            }
-    }
-    if (moves > budget) {
-        std::sort(order_.begin(), order_.end(), before);
-        if (inListOrder)
-            listTryAfter_ = 64;
-    }
-
-    // The keys hold each box rounded: keys that say apart are of boxes apart, and a pair the keys
-    // let through is tested on the boxes themselves. Boxes without NaN have min <= max on both
-    // axes, so meeting is symmetric: the sweep along one axis finds every meeting pair once.
-    const std::size_t m = order_.size();
-    std::size_t runEnd = 0; // the first place after the current run of equal starts
-    for (std::size_t s = 0; s < m; ++s) {
-        const SweepKey& a = order_[s];
-        if (runEnd <= s)
-            for (runEnd = s + 1; runEnd < m && order_[runEnd].lo == a.lo;)
-                ++runEnd;
-        const U32 ia = a.index;
-        const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
-        for (std::size_t t = s + 1; t < m && order_[t].lo <= end;) {
-            // In a's own run the rest starts beyond a on the other axis too.
-            if (t < runEnd && order_[t].cross > cHi) {
-                t = runEnd;
-                continue;
-            }
-            const SweepKey& b = order_[t];
-            const U32 ib = b.index;
-            // Both sides at once: most candidates miss, on either side alike.
-            const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
-            if (across && entries_[ia].object != entries_[ib].object && box_[ia].Meets(box_[ib])) {
-                pairs_.push_back({ia, ib});
-                pairs_.push_back({ib, ia});
-            }
-            ++t;
+        if (moves > budget) {
+            std::sort(order_.begin(), order_.end(), before);
+            if (inListOrder)
+                listTryAfter_ = 64;
         }
-        if (pairs_.size() > PairLimit)
+        orderInList_ = false;
+        if (!Sweep_(order_.size(), [this](std::size_t s) { return order_[s]; }))
             return false;
     }
     // A box with NaN in it meets what the test itself says, in each direction on its own.
     for (std::size_t k = 0; k < odd_.size(); ++k) {
         const U32 o = odd_[k];
+        const CollisionBox odd = SweptOf_(o);
         for (std::size_t i = 0; i < n; ++i) {
             const Entry& e = entries_[i];
-            if (!e.boxed || e.object == entries_[o].object || (boxKind_[i] == WithNan && i < o))
+            if (!e.boxed || e.layer == entries_[o].layer || (boxKind_[i] == WithNan && i < o))
                 continue;
-            if (box_[o].Meets(box_[i]))
+            const CollisionBox box = SweptOf_(i);
+            if (odd.Meets(box))
                 pairs_.push_back({o, U32(i)});
-            if (box_[i].Meets(box_[o]))
+            if (box.Meets(odd))
                 pairs_.push_back({U32(i), o});
         }
         if (pairs_.size() > PairLimit)
@@ -316,7 +415,7 @@ BIT CollisionStage::BuildPairs_()
             ++first_[pairs_[k].first + 1];
             partners_[k] = pairs_[k].second;
         }
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n && !pairs_.empty(); ++i)
             first_[i + 1] += first_[i];
         ClearDirty_();
         return true;
@@ -358,12 +457,14 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
         return Change::List;
     }
     Change result = Change::None;
+    FrameMemo memo;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
+        const Entry& e = entries_[i];
         if (Same_(e))
             continue;
-        Take_(e, e.layer, e.object);
-        Pack_(i);
+        CollisionBox swept;
+        (void)Keep_(i, e.layer, e.Object(), memo, swept);
+        sortedKnown_ = false;
         result = Change::Values;
         if (!dirtyMark_[i]) {
             dirtyMark_[i] = 1;
@@ -373,15 +474,16 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
     return result;
 }
 
-BIT CollisionStage::Pair_(const Tester& a, const Entry& b)
+BIT CollisionStage::Pair_(const Tester& a, const Entry& b, const Corners frame)
 {
-    if (!b.boxed || b.object == a.object)
+    BLevelObject* const other = b.Object();
+    if (other == a.object)
         return false;
-    const CollisionBox previous = b.Previous(), current = b.Current();
+    const CollisionBox previous = b.Previous(frame), current = b.Current(frame);
     if (!a.swept.Meets(previous.Union(current)))
         return false;
     if (pairObserver)
-        pairObserver(*a.object, *b.object);
+        pairObserver(*a.object, *other);
     const BIT overlap = a.previous.Meets(previous) || a.previous.Meets(current) || a.current.Meets(previous) ||
                         a.current.Meets(current);
     const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
@@ -432,8 +534,8 @@ void CollisionStage::TestLive_(LayerList& list, const Tester& a, std::size_t fro
     for (std::size_t k = from; k < list.size(); ++k) {
         ILevelLayer* layer = list[k].Get();
         Entry b;
-        Take_(b, layer, layer ? layer->AsLevelObject() : nullptr);
-        (void)Pair_(a, b);
+        if (Corners frame; Take_(b, layer, layer ? layer->AsLevelObject() : nullptr, frame))
+            (void)Pair_(a, b, frame);
     }
 }
 
@@ -482,6 +584,9 @@ void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>*
     pairsStale_ = false;
     live_ = false;
     heard_ = 0;
+    // No two boxes meet: no test has anything to do.
+    if (pairsValid_ && partners_.empty())
+        return;
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (live_) {
             BLevelObject* object = list[k] ? list[k]->AsLevelObject() : nullptr;
@@ -500,8 +605,8 @@ void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>*
         if (pairsValid_ && !dirtyMark_[k] && first_[k] == first_[k + 1] && dirty_.empty())
             continue;
         const Entry& e = entries_[k];
-        const CollisionBox previous = e.Previous(), current = e.Current();
-        const Tester a{e.object, e.x, e.y, e.px, e.py, previous, current, box_[k]};
+        const Corners& frame = frames_[e.frame];
+        const Tester a{e.Object(), e.x, e.y, e.px, e.py, e.Previous(frame), e.Current(frame), e.Swept(frame)};
         Test_(list, a, dirtyMark_[k] ? -1 : std::ptrdiff_t(k));
         held_ = {};
     }

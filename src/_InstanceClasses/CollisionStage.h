@@ -64,22 +64,29 @@ public:
     static PairObserver pairObserver;
 
 private:
+    // A frame box's corners as the frame gives them.
+    struct Corners
+    {
+        F64 x1, y1, x2, y2;
+    };
     struct Entry
     {
         ILevelLayer* layer = nullptr;
-        BLevelObject* object = nullptr;
         // What the boxes are made of, compared bit for bit with the object after a message.
         const DAnimation* animation = nullptr;
         F64 x = 0, y = 0, px = 0, py = 0, animTime = 0;
-        // The frame box, corners as the frame gives them.
-        F64 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        // The frame box's place in frames_.
+        U32 frame = 0;
+        // The layer is a level object.
+        BIT isObject = false;
         BIT enabled = false;
         // Enabled and boxed: a partner for others and, with a box, a tester itself.
         BIT boxed = false;
 
-        CollisionBox Previous() const { return CollisionBox::At(px, py, x1, y1, x2, y2); }
-        CollisionBox Current() const { return CollisionBox::At(x, y, x1, y1, x2, y2); }
-        CollisionBox Swept() const { return Previous().Union(Current()); }
+        BLevelObject* Object() const;
+        CollisionBox Previous(const Corners& f) const { return CollisionBox::At(px, py, f.x1, f.y1, f.x2, f.y2); }
+        CollisionBox Current(const Corners& f) const { return CollisionBox::At(x, y, f.x1, f.y1, f.x2, f.y2); }
+        [[gnu::always_inline]] CollisionBox Swept(const Corners& f) const { return Previous(f).Union(Current(f)); }
     };
     // What an object's test keeps of itself from its start.
     struct Tester
@@ -97,10 +104,17 @@ private:
 
     // The frame box last found for one animation at one time, while nothing can change either.
     struct FrameMemo;
-    // The entry as the object stands; with a memo, frame boxes are looked up through it.
-    static void Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, FrameMemo* memo = nullptr);
-    // Packs entry i's swept box and its kind.
-    void Pack_(std::size_t i);
+    // The entry as the object stands but for its frame box; true where it wants one (enabled,
+    // with an animation).
+    static BIT Read_(Entry& e, ILevelLayer* layer, BLevelObject* object);
+    // The same with its frame box in `frame`: true with one.
+    static BIT Take_(Entry& e, ILevelLayer* layer, BLevelObject* object, Corners& frame);
+    // Entry i as the object stands, its frame box looked up through the memo, packed: its kind,
+    // with its swept box unless unboxed.
+    U08 Keep_(std::size_t i, ILevelLayer* layer, BLevelObject* object, FrameMemo& memo, CollisionBox& swept);
+    // The place of a frame box in frames_, bit for bit, added when new.
+    U32 FrameIndex_(const Corners& frame);
+    [[gnu::always_inline]] CollisionBox SweptOf_(std::size_t i) const { return entries_[i].Swept(frames_[entries_[i].frame]); }
     // The entry still holds what its object holds.
     static BIT Same_(const Entry& e);
     void Snapshot_(const LayerList& list, const std::vector<const ILevelLayer*>* objects);
@@ -111,7 +125,12 @@ private:
     // No entry counts as changed since the pairs were built.
     void ClearDirty_();
     // One pair, B taken from the entry; true when a message went to an engine.
-    BIT Pair_(const Tester& a, const Entry& b);
+    BIT Pair_(const Tester& a, const Entry& b) { return b.boxed && Pair_(a, b, frames_[b.frame]); }
+    // The same for a boxed B with its frame box.
+    BIT Pair_(const Tester& a, const Entry& b, Corners frame);
+    // Finds the pairs the keys in sweep order, key(0) to key(m - 1), let through.
+    template <class KeyAt>
+    BIT Sweep_(std::size_t m, const KeyAt& key);
     // A's test over the partners the sweep found for entry index (every entry for -1), checking
     // the entries after each message an engine heard.
     void Test_(LayerList& list, const Tester& a, std::ptrdiff_t index);
@@ -120,6 +139,11 @@ private:
     void TestOne_(LayerList& list, BLevelObject& object);
 
     std::vector<Entry> entries_;
+    // The frame boxes of the entries, each once, and their places by the hash of their bits
+    // (NoFrame where empty).
+    static constexpr U32 NoFrame = ~U32{0};
+    std::vector<Corners> frames_;
+    std::vector<U32> frameSlots_;
     // Partners of entry i: partners_[first_[i]] up to partners_[first_[i + 1]].
     std::vector<U32> first_;
     std::vector<U32> partners_;
@@ -136,7 +160,7 @@ private:
     std::vector<U32> dirty_;
     std::vector<U08> dirtyMark_;
     // Work space of the sweep, kept between stages: the keys in the order the last sweep sorted
-    // them, and its axis.
+    // them (unless it took them in list order), and its axis.
     // A box along the sweep's axis and across it, rounded to F32: rounding keeps the order of
     // any two values, though it may make them equal.
     struct SweepKey
@@ -154,21 +178,32 @@ private:
     // Sweeps to go before the list order is tried again.
     U32 listTryAfter_ = 0;
     std::vector<U32> odd_;
-    // Each entry's swept box and what the sweep makes of it, packed for its passes; kept with
-    // the entries.
+    // What the sweep makes of each entry's swept box, kept with the entries.
     enum : U08
     {
         Unboxed,
         Sweepable,
         WithNan,
     };
-    std::vector<CollisionBox> box_;
+    // The swept boxes rounded to F32, minX, minY, maxX, maxY: the keys along either axis.
+    struct RoundBox
+    {
+        F32 minX, minY, maxX, maxY;
+    };
+    std::vector<RoundBox> round_;
     std::vector<U08> boxKind_;
+    // Whether the sweepable keys stand in their order along each axis in list order, as the
+    // last snapshot left them (unknown once an entry is taken again), and how many there are.
+    BIT sortedKnown_ = false, sortedX_ = false, sortedY_ = false;
+    std::size_t sweepable_ = 0;
+    // The last sweep took the keys in list order without keeping them in order_.
+    BIT orderInList_ = false;
+    // The sweepable entries in list order, for such a sweep where some entries are not.
+    std::vector<U32> listed_;
     SweepKey Key_(U32 i) const
     {
-        const CollisionBox& b = box_[i];
-        return alongY_ ? SweepKey{F32(b.minY), F32(b.minX), F32(b.maxY), F32(b.maxX), i}
-                       : SweepKey{F32(b.minX), F32(b.minY), F32(b.maxX), F32(b.maxY), i};
+        const RoundBox& b = round_[i];
+        return alongY_ ? SweepKey{b.minY, b.minX, b.maxY, b.maxX, i} : SweepKey{b.minX, b.minY, b.maxX, b.maxY, i};
     }
     std::vector<std::pair<U32, U32>> pairs_;
     std::vector<U32> counts_;

@@ -146,6 +146,9 @@ Sx<BLevelObject> Make(World& w, F64 side)
     return o;
 }
 
+// Set where the engines leave the awake list alone, so that the entries they change pile up.
+BIT keepList = false;
+
 BLevelObject& AnyObject() { return *active->objects[Draw(active->objects.size())]; }
 
 // What an engine acting on a message may do to the level, now and then.
@@ -169,7 +172,7 @@ void React()
         SetAnimation(AnyObject());
         break;
     case 5: // the list loses an entry
-        if (!list.empty()) {
+        if (!keepList && !list.empty()) {
             const U64 at = Draw(list.size());
             active->sleeping.push_back(list[at]);
             list.erase(list.begin() + S64(at));
@@ -177,7 +180,7 @@ void React()
         }
         break;
     case 6: // and gains one
-        if (!active->sleeping.empty()) {
+        if (!keepList && !active->sleeping.empty()) {
             const U64 from = Draw(active->sleeping.size());
             list.insert(list.begin() + S64(Draw(list.size() + 1)), active->sleeping[from]);
             active->sleeping.erase(active->sleeping.begin() + S64(from));
@@ -286,6 +289,7 @@ protected:
     void TearDown() override
     {
         gridLevel = false;
+        keepList = false;
         CollisionStage::pairObserver = nullptr;
         active = nullptr;
         animations.clear();
@@ -484,6 +488,79 @@ TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
     }
     EXPECT_GT(pairs, 20000u);
     EXPECT_GT(messages, 2000u);
+}
+
+// A grid made row by row that stands in order along an axis, or does but for a few neighbours
+// swapped in their row at each tick; its touching boxes of many frames alike but for one corner
+// (some a zero of either sign, more than a small table holds), some entries without a box between
+// them. The engines told of collisions push objects about and leave the list alone, so that the
+// keys changed in the middle of the stage pile up until the sweep is done again.
+TEST_F(CollisionStageTest, AGridInOrderButForAFewPlacesMatchesTheWalkTickByTick)
+{
+    std::vector<Sx<DAnimation>> shapes;
+    for (U32 k = 0; k < 96; ++k) {
+        const F64 less = F64(k / 4) / 64.0;
+        const F64 zero = k % 8 < 4 ? 0.0 : -0.0;
+        shapes.push_back(k % 4 == 0   ? Animation({{0, zero, 0, 16 - less, 16}})
+                         : k % 4 == 1 ? Animation({{0, 0, zero, 16, 16 - less}})
+                         : k % 4 == 2 ? Animation({{0, 16 - less, 16, zero, 0}})
+                                      : Animation({{0, 16, 16 - less, 0, zero}}));
+    }
+    keepList = true;
+    for (const U64 swaps : {0, 8}) {
+        World reference(13), stage(13);
+        constexpr U32 Columns = 40, Rows = 30;
+        for (World* w : {&reference, &stage}) {
+            active = w;
+            for (U32 row = 0; row < Rows; ++row)
+                for (U32 column = 0; column < Columns; ++column) {
+                    const Sx<BLevelObject> o = Make(*w, 10.0);
+                    o->SetFirstEngine(collideEngine);
+                    o->SetDirtPile(Sx<DirtPile>(SITE_NEW DirtPile()));
+                    o->SetAnimation(Draw(30) != 0 ? shapes[Draw(shapes.size())] : animations[10]);
+                    o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
+                    const F64 x = 16.0 * column, y = 0.5 + 16.0 * row;
+                    o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
+                    o->SetX(x), o->SetY(y);
+                    w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+                }
+            active = nullptr;
+        }
+        U64 pairs = 0, messages = 0;
+        for (U32 tick = 0; tick < 16; ++tick) {
+            for (World* w : {&reference, &stage}) {
+                active = w;
+                LayerList& list = w->level->activeById;
+                std::stable_sort(list.begin(), list.end(), [](const Sx<ILevelLayer>& a, const Sx<ILevelLayer>& b) {
+                    return a->GetOrderKey() < b->GetOrderKey();
+                });
+                const U32 leg = tick / 4 % 4;
+                const F64 dx = leg == 0 ? 0.5 : leg == 2 ? -0.5 : 0.0, dy = leg == 1 ? 0.5 : leg == 3 ? -0.5 : 0.0;
+                // One in three goes the other way along the rows, never as far as its neighbour.
+                for (const Sx<ILevelLayer>& layer : list) {
+                    BLevelObject& o = static_cast<BLevelObject&>(*layer);
+                    o.SavePrevious();
+                    o.SetX(o.GetX() + (o.GetOrderKey() % 3 == 1 ? -dx : dx)), o.SetY(o.GetY() + dy);
+                }
+                for (U64 n = Draw(swaps); n > 0 && list.size() > 1; --n) {
+                    const U64 at = Draw(list.size() - 1);
+                    std::swap(list[at], list[at + 1]);
+                }
+                active = nullptr;
+            }
+            RunBothStages(reference, stage);
+            ASSERT_EQ(reference.log.size(), stage.log.size()) << swaps << " swaps, tick " << tick;
+            for (std::size_t i = 0; i < reference.log.size(); ++i)
+                ASSERT_EQ(reference.log[i], stage.log[i]) << swaps << " swaps, tick " << tick << " event " << i << ": "
+                                                          << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
+            for (const Event& e : reference.log)
+                (e.kind == 'p' ? pairs : messages) += 1;
+            reference.log.clear();
+            stage.log.clear();
+        }
+        EXPECT_GT(pairs, 40000u);
+        EXPECT_GT(messages, 10000u);
+    }
 }
 
 // Boxes that touch, or miss or overlap by a last bit, where a box's corners have no exact F32
