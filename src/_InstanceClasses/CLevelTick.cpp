@@ -80,9 +80,7 @@ void BLevel::VisitInIdOrder_(Visit&& visit)
         while (notesWhole_ && notesListChanges_ == activeByIdChanges_ &&
                seenChanges_ == BLevelObject::IdOrEngineChanges() && seen_.size() == activeById.size()) {
             const std::size_t n = activeById.size();
-            // The first entry named at or after i.
-            if (q > visits.size() || (q > 0 && visits[q - 1] >= i))
-                q = std::size_t(std::lower_bound(visits.begin(), visits.end(), i) - visits.begin());
+            // The first entry named at or after i (i only grows).
             while (q < visits.size() && visits[q] < i)
                 ++q;
             const std::size_t next = q < visits.size() ? visits[q] : n;

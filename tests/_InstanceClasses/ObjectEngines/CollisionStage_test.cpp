@@ -122,12 +122,18 @@ void SetAnimation(BLevelObject& o)
     o.SetFlo(gridLevel ? 0.5 * F64(Draw(5)) : Uniform(0.0, 2.0), BLevelObject::PrevAnimTimeIndex);
 }
 
+// Standing still at (x, y): the previous position is the same.
+void StandAt(BLevelObject& o, F64 x, F64 y)
+{
+    o.SetFlo(x, BLevelObject::PrevXIndex), o.SetFlo(y, BLevelObject::PrevYIndex);
+    o.SetX(x), o.SetY(y);
+}
+
 void Place(BLevelObject& o, F64 side)
 {
     const F64 x = gridLevel ? 12.0 * F64(Draw(U64(side) / 12)) : Uniform(0, side);
     const F64 y = gridLevel ? 12.0 * F64(Draw(U64(side) / 12)) : Uniform(0, side);
-    o.SetFlo(x, BLevelObject::PrevXIndex), o.SetFlo(y, BLevelObject::PrevYIndex);
-    o.SetX(x), o.SetY(y);
+    StandAt(o, x, y);
 }
 
 Sx<BLevelObject> Make(World& w, F64 side)
@@ -441,8 +447,7 @@ TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
                 o->SetAnimation(animations[k < 5 ? 2 : k < 8 ? 4 : 1 + Draw(6)]);
                 o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
                 const F64 x = 1.0e7 + 0.1 + 16.0 * column, y = -3.0e6 + 0.3 + 16.0 * row;
-                o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
-                o->SetX(x), o->SetY(y);
+                StandAt(*o, x, y);
                 w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
             }
         // Planted overlaps: some objects put on top of a neighbour, a few off by a last bit.
@@ -520,8 +525,7 @@ TEST_F(CollisionStageTest, AGridInOrderButForAFewPlacesMatchesTheWalkTickByTick)
                     o->SetAnimation(Draw(30) != 0 ? shapes[Draw(shapes.size())] : animations[10]);
                     o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
                     const F64 x = 16.0 * column, y = 0.5 + 16.0 * row;
-                    o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
-                    o->SetX(x), o->SetY(y);
+                    StandAt(*o, x, y);
                     w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
                 }
             active = nullptr;
@@ -588,8 +592,7 @@ TEST_F(CollisionStageTest, BoxesALastBitApartWhereF32CannotTellThemApart)
                 o->SetCollisionsEnabled(true);
                 o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
                 const F64 x = base + (i == 1 ? c.dx : i == 2 ? 400.0 : 0.0), y = -base + (i == 1 ? c.dy : 0.0);
-                o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
-                o->SetX(x), o->SetY(y);
+                StandAt(*o, x, y);
                 w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
             }
             active = nullptr;
