@@ -17,16 +17,18 @@ namespace
 using QapStreams = PluginTest;
 
 // Buff a tick at a time until `frames` frames arrived (the plug-in runs in real time of its
-// own), at most a few seconds.
+// own), at most a minute. An empty tick waits a tick's length, as the program does: the
+// streamer takes a few empty ticks after data for the end, so a shorter wait would let a
+// stalled plug-in thread pass for a finished one.
 std::vector<F32> Collect(CAudioFile& file, size_t frames)
 {
     std::vector<F32> out;
-    for (int i = 0; i < 5000 && out.size() < 2 * frames; ++i) {
+    for (int i = 0; i < 3600 && out.size() < 2 * frames; ++i) {
         EXPECT_EQ(file.Buff(1.0 / 60), 0);
         const std::vector<F32> got = AudioTest::Drain(*file.GetBuffer());
         out.insert(out.end(), got.begin(), got.end());
         if (got.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     return out;
 }
