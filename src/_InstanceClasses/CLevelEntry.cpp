@@ -4,6 +4,7 @@
 
 #include "Fwk/Config/CConfigManager.h"
 #include "Fwk/LoadingFrames.h"
+#include "Fwk/WalkPool.h"
 #include "Platform/PlatLargePages.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
@@ -324,8 +325,10 @@ void BLevel::SetAsleep_(ILevelLayer& layer)
 namespace
 {
 // Flags of an activation record: awake once its position has been judged, its event words
-// already cleared.
-constexpr U08 EntryAwake = 1, EntryCleared = 2;
+// already cleared, put to sleep by its position.
+constexpr U08 EntryAwake = 1, EntryCleared = 2, EntrySlept = 4;
+// Entries in one run of the walk that takes them.
+constexpr std::size_t ActivationRun = 4096;
 } // namespace
 
 BIT BLevel::OrderStillKept_() const
@@ -386,11 +389,13 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
     IdWords_* const idsOf = idWords_.data();
     U08* const flagsOf = activationFlags_.data();
     const BIT noGroups = groupMembers_.empty();
-    constexpr std::size_t Ahead = 24;
-    const auto hint = [list, kept, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
-        // Only a kept entry is known to be an object.
+    // The kept order holds objects only, and the walk changes nothing until every entry is known
+    // to be the kept one: an entry that is not leaves the step to its ordinary path.
+    for (std::size_t j = 0; j < n; ++j)
         if (list[j].Get() != kept[j])
-            return;
+            return false;
+    constexpr std::size_t Ahead = 24;
+    const auto hint = [list, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
         const BLevelObject& object = static_cast<const BLevelObject&>(*list[j]);
         if (!idsKept)
             __builtin_prefetch(&object);
@@ -398,51 +403,57 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
         if (savePositions)
             object.BLevelObject::PrefetchPrevious();
     };
-    for (std::size_t j = 0; j < std::min(n, Ahead); ++j)
-        hint(j);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (j + Ahead < n)
-            hint(j + Ahead);
-        // The kept order holds objects only. The x and y lists are the kept ones: a kept entry's
-        // places there are known, and what the walk does to it the walks in the lists' orders
-        // would do.
-        if (list[j].Get() != kept[j])
-            return false;
-        BLevelObject& object = static_cast<BLevelObject&>(*list[j]);
-        if (savePositions)
-            object.BLevelObject::SavePrevious();
-        const U64 word = object.GetPropertyWord();
-        IdWords_& ids = idsOf[j];
-        if (!idsKept)
-            ids = IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
-        U08& flags = flagsOf[j];
-        const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
-        // As GetSortKeyBytes answers them, without the call through the object's first line.
-        const U64 keyX = enabled ? SortKeyOf(object.BLevelObject::GetX()) : ~U64{0};
-        const U64 keyY = enabled ? SortKeyOf(object.BLevelObject::GetY()) : ~U64{0};
-        const BIT sleeper =
-            (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
-        const U32 x = placeX[j], y = placeY[j];
-        const BIT outside = x < xFirst || x >= xEnd || y < yFirst || y >= yEnd;
-        BIT awake = enabled;
-        if (sleeper && outside) {
-            // The object's own calls: its first line need not be read.
-            object.BLevelObject::SetEnabled(false);
-            if (enabled)
-                sleptNow_.push_back(&object);
-            awake = false;
+    // Each entry writes only its own object, records and key places (the x and y lists are the
+    // kept ones: a kept entry's places there are known, and what the walk does to it the walks in
+    // the lists' orders would do), so the runs can go on several threads. The objects it puts to
+    // sleep are marked and listed after it, in id order.
+    const auto run = [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < std::min(end, begin + Ahead); ++j)
+            hint(j);
+        for (std::size_t j = begin; j < end; ++j) {
+            if (j + Ahead < end)
+                hint(j + Ahead);
+            BLevelObject& object = static_cast<BLevelObject&>(*list[j]);
+            if (savePositions)
+                object.BLevelObject::SavePrevious();
+            const U64 word = object.GetPropertyWord();
+            IdWords_& ids = idsOf[j];
+            if (!idsKept)
+                ids = IdWords_{U32(object.BLevelObject::GetOrderKey()), object.BLevelObject::GetGroup()};
+            U08& flags = flagsOf[j];
+            const BIT enabled = (word & BLevelObject::EnabledBit) != 0;
+            // As GetSortKeyBytes answers them, without the call through the object's first line.
+            const U64 keyX = enabled ? SortKeyOf(object.BLevelObject::GetX()) : ~U64{0};
+            const U64 keyY = enabled ? SortKeyOf(object.BLevelObject::GetY()) : ~U64{0};
+            const BIT sleeper =
+                (word & (BLevelObject::AlwaysEnabledBit | BLevelObject::ScreenCoordinatesBit)) == 0 && ids.group == 0;
+            const U32 x = placeX[j], y = placeY[j];
+            const BIT outside = x < xFirst || x >= xEnd || y < yFirst || y >= yEnd;
+            BIT awake = enabled;
+            flags = 0;
+            if (sleeper && outside) {
+                // The object's own calls: its first line need not be read.
+                object.BLevelObject::SetEnabled(false);
+                if (enabled)
+                    flags = EntrySlept;
+                awake = false;
+            }
+            placeKeys[0][x] = awake ? keyX : ~U64{0};
+            placeKeys[1][y] = awake ? keyY : ~U64{0};
+            flags |= awake ? EntryAwake : 0;
+            // Only the group step can still put it to sleep; nothing reads event words before the
+            // step clears them.
+            if (awake && (noGroups ||
+                          !std::binary_search(groupMembers_.begin(), groupMembers_.end(), &object))) {
+                object.ClearEvents();
+                flags |= EntryCleared;
+            }
         }
-        placeKeys[0][x] = awake ? keyX : ~U64{0};
-        placeKeys[1][y] = awake ? keyY : ~U64{0};
-        flags = awake ? EntryAwake : 0;
-        // Only the group step can still put it to sleep; nothing reads event words before the
-        // step clears them.
-        if (awake && (noGroups ||
-                      !std::binary_search(groupMembers_.begin(), groupMembers_.end(), &object))) {
-            object.ClearEvents();
-            flags |= EntryCleared;
-        }
-    }
+    };
+    WalkPool::ForRuns(n, ActivationRun, run);
+    for (std::size_t j = 0; j < n; ++j)
+        if (flagsOf[j] & EntrySlept)
+            sleptNow_.push_back(list[j].Get());
     keptIdSteps += idsKept;
     return true;
 }

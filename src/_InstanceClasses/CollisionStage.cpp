@@ -6,6 +6,7 @@
 #include "_DataClasses/DGraphic.h"
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CollisionSegment.h"
+#include "Fwk/WalkPool.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +18,8 @@ namespace
 // Beyond this many directed pairs (a crowd in which most boxes meet most others) the stage walks
 // the whole list for each object instead of keeping every pair.
 constexpr std::size_t PairLimit = std::size_t(1) << 22;
+// Entries in one run of the snapshot's reading.
+constexpr std::size_t ReadRun = 4096;
 
 BIT SameBits(F64 a, F64 b) { return std::bit_cast<U64>(a) == std::bit_cast<U64>(b); }
 
@@ -124,9 +127,15 @@ U32 CollisionStage::FrameIndex_(const Corners& frame)
 [[gnu::always_inline]] inline U08 CollisionStage::Keep_(std::size_t i, ILevelLayer* layer, BLevelObject* object, FrameMemo& memo,
                                                      CollisionBox& swept)
 {
+    (void)Read_(entries_[i], layer, object);
+    return KeepRead_(i, memo, swept);
+}
+
+[[gnu::always_inline]] inline U08 CollisionStage::KeepRead_(std::size_t i, FrameMemo& memo, CollisionBox& swept)
+{
     Entry& e = entries_[i];
     U08 kind = Unboxed;
-    if (Read_(e, layer, object)) {
+    if (e.isObject && e.enabled && e.animation) {
         if (e.animation != memo.animation || !SameBits(e.animTime, memo.time)) {
             FrameBox box;
             memo.animation = e.animation;
@@ -166,12 +175,6 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     boxKind_.resize(list.size());
     frames_.clear();
     frameSlots_.assign(std::min<std::size_t>(std::max<std::size_t>(frameSlots_.size(), 64), 1024), NoFrame);
-    // Nothing runs between the entries: the frame box of one animation at one time stays the same.
-    FrameMemo memo;
-    // A visit is short and reads a few lines of an object far from the last one: the first line of
-    // the layer 32 places on is asked for (unless the caller's list says what it is), then the
-    // lines Take_ reads of the object 16 places on.
-    constexpr std::size_t Far = 32, Near = 16;
     const std::size_t n = list.size();
     const std::size_t known = objects ? std::min(objects->size(), n) : 0;
     // Entry k as an object: from the caller's list where it names the entry's layer.
@@ -181,6 +184,10 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
             return static_cast<BLevelObject*>(layer);
         return layer ? layer->AsLevelObject() : nullptr;
     };
+    // A visit is short and reads a few lines of an object far from the last one: the first line of
+    // the layer 32 places on is asked for (unless the caller's list says what it is), then the
+    // lines Read_ reads of the object 16 places on.
+    constexpr std::size_t Far = 32, Near = 16;
     const auto near = [&](std::size_t k) {
         if (BLevelObject* object = objectAt(k)) {
             // The position and clock cells are held on one line.
@@ -193,6 +200,24 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         if (k >= known || (*objects)[k] != list[k].Get())
             __builtin_prefetch(list[k].Get());
     };
+    // Nothing runs during the snapshot, and reading the objects writes only each one's entry: the
+    // entries are read in runs, on several threads, and the boxes made from them in list order.
+    const auto read = [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < std::min(end, begin + Far); ++k)
+            far(k);
+        for (std::size_t k = begin; k < std::min(end, begin + Near); ++k)
+            near(k);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + Far < end)
+                far(i + Far);
+            if (i + Near < end)
+                near(i + Near);
+            (void)Read_(entries_[i], list[i].Get(), objectAt(i));
+        }
+    };
+    WalkPool::ForRuns(n, ReadRun, read);
+    // The frame box of one animation at one time stays the same.
+    FrameMemo memo;
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
     // The last sweepable box, to count the places where list order goes back on each axis, and
     // to see whether the rounded keys stand in order in it.
@@ -201,17 +226,9 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     BIT any = false, sortedX = true, sortedY = true;
     std::size_t sweepable = 0;
     backX_ = backY_ = 0;
-    for (std::size_t k = 0; k < std::min(n, Far); ++k)
-        far(k);
-    for (std::size_t k = 0; k < std::min(n, Near); ++k)
-        near(k);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + Far < n)
-            far(i + Far);
-        if (i + Near < n)
-            near(i + Near);
         CollisionBox b;
-        if (Keep_(i, list[i].Get(), objectAt(i), memo, b) == Sweepable) {
+        if (KeepRead_(i, memo, b) == Sweepable) {
             const RoundBox r = round_[i];
             loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
             loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;

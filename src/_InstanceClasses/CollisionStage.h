@@ -112,6 +112,8 @@ private:
     // Entry i as the object stands, its frame box looked up through the memo, packed: its kind,
     // with its swept box unless unboxed.
     U08 Keep_(std::size_t i, ILevelLayer* layer, BLevelObject* object, FrameMemo& memo, CollisionBox& swept);
+    // The same for an entry Read_ has filled.
+    U08 KeepRead_(std::size_t i, FrameMemo& memo, CollisionBox& swept);
     // The place of a frame box in frames_, bit for bit, added when new.
     U32 FrameIndex_(const Corners& frame);
     [[gnu::always_inline]] CollisionBox SweptOf_(std::size_t i) const { return entries_[i].Swept(frames_[entries_[i].frame]); }

@@ -1,10 +1,12 @@
 // The activation step against its earlier form (OldUpdateActivation.h), on two copies of the same
-// randomised level: thousands of objects, some locked, grouped, on screen coordinates or deleted,
-// the camera wandering and jumping, objects pushed, switched off and on by hand and added at run
-// time between the steps. After every step both copies must hold the same awake lists in the same
-// order, the same wait list and the same state in every object.
+// randomised level, its first walk going in short runs on several threads: thousands of objects,
+// some locked, grouped, on screen coordinates or deleted, the camera wandering and jumping,
+// objects pushed, switched off and on by hand and added at run time between the steps. After
+// every step both copies must hold the same awake lists in the same order, the same wait list and
+// the same state in every object.
 #include "OldUpdateActivation.h"
 
+#include "Fwk/WalkPool.h"
 #include "Support/AllegroTest.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -193,8 +195,16 @@ protected:
     {
         EnsureAllegro();
         SetLevelGameSettings(nullptr);
+        // The step's first walk goes in short runs on several threads.
+        WalkPool::SetWorkersForTests(3);
+        WalkPool::SetRunLimitForTests(53);
     }
-    void TearDown() override { currentObject = {}; }
+    void TearDown() override
+    {
+        WalkPool::SetRunLimitForTests(0);
+        WalkPool::SetWorkersForTests(-1);
+        currentObject = {};
+    }
 };
 
 // Each step compares the awake lists, the wait list and every object's state after both forms;

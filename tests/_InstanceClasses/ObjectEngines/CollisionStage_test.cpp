@@ -1,11 +1,13 @@
 // The level's collision stage against the walk over every pair it replaces, on two copies of the
-// same randomised level: thousands of objects with boxes of every size moving, sleeping and
+// same randomised level (the stage reading its entries in short runs on several threads):
+// thousands of objects with boxes of every size moving, sleeping and
 // waking, made and taken away between ticks, half of them with an engine that acts on its
 // collision messages (moving objects, switching their collisions and animations, taking entries
 // out of the awake list and putting new ones in). Tick by tick, the pairs that pass the test of
 // the swept boxes and the messages must come out the same, in the same order.
 #include "ObjectEngineTest.h"
 
+#include "Fwk/WalkPool.h"
 #include "Support/CollisionReference.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -291,6 +293,9 @@ protected:
         ASSERT_TRUE(collideEngine && collideEngine->IsBound());
         BLevelObjectEngine::SetEngineFunctionDispatcher(&Dispatch);
         MakeAnimations();
+        // The stage reads its entries in short runs on several threads.
+        WalkPool::SetWorkersForTests(3);
+        WalkPool::SetRunLimitForTests(61);
     }
     void TearDown() override
     {
@@ -302,6 +307,8 @@ protected:
         collideEngine = {};
         currentObject = {};
         dispatcher.Install();
+        WalkPool::SetRunLimitForTests(0);
+        WalkPool::SetWorkersForTests(-1);
         ObjectEngineTest::TearDown();
     }
 };
