@@ -455,15 +455,13 @@ private:
     // The members of the group lists, sorted: the group step may put them to sleep whatever their
     // own group now is.
     std::vector<const ILevelLayer*> groupMembers_;
-    // The kept order still describes the x and y lists and the id list's length (the id list's
-    // entries are checked by TakeActivationEntries_).
+    // The kept order still describes the x, y and id lists.
     BIT OrderStillKept_() const;
     // The step's first walk with the kept order: each entry's record, the sleeping by position,
     // and the event words of those that stay awake whatever the groups do.
     // With savePositions, each entry's position is saved first (SavePrevious).
-    // False when an entry of the id list is not the kept one: it stops before that entry, and
-    // what it did to those before is what the walks without the kept order do to them too.
-    BIT TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
+    // Only while OrderStillKept_().
+    void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
     // The activation step; with savePositions, the awake objects' positions are saved at its
     // first walk over them (saving reads and writes nothing else, and nothing before that walk
     // reads a previous position).

@@ -11,6 +11,8 @@
 #include "_InstanceClasses/CLevelObject.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -327,8 +329,8 @@ namespace
 // Flags of an activation record: awake once its position has been judged, its event words
 // already cleared, put to sleep by its position.
 constexpr U08 EntryAwake = 1, EntryCleared = 2, EntrySlept = 4;
-// Entries in one run of the walk that takes them.
-constexpr std::size_t ActivationRun = 4096;
+// Entries in one run of the walk that takes them, and of the check of the kept order.
+constexpr std::size_t ActivationRun = 4096, KeptCheckRun = 16384;
 } // namespace
 
 BIT BLevel::OrderStillKept_() const
@@ -336,17 +338,28 @@ BIT BLevel::OrderStillKept_() const
     const std::size_t n = keptIds_.size();
     if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
         return false;
-    for (U32 k = 0; k < 2; ++k) {
-        const LayerList& list = k == 0 ? activeByX : activeByY;
-        const std::vector<const ILevelLayer*>& kept = keptInPlace_[k];
-        for (std::size_t i = 0; i < n; ++i)
-            if (list[i].Get() != kept[i])
-                return false;
-    }
-    return true;
+    // Every list against its kept order, in runs: a run that meets another entry says so, and the
+    // runs after it stop at once.
+    std::atomic<BIT> changed{false};
+    const auto check = [&](std::size_t, std::size_t begin, std::size_t end) {
+        const std::array<std::pair<const LayerList*, const ILevelLayer* const*>, 3> lists{
+            {{&activeById, keptIds_.data()}, {&activeByX, keptInPlace_[0].data()}, {&activeByY, keptInPlace_[1].data()}}};
+        for (const auto& [list, kept] : lists) {
+            if (changed.load(std::memory_order_relaxed))
+                return;
+            const Sx<ILevelLayer>* const entries = list->data();
+            for (std::size_t i = begin; i < end; ++i)
+                if (entries[i].Get() != kept[i]) {
+                    changed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+        }
+    };
+    WalkPool::ForRuns(n, KeptCheckRun, check);
+    return !changed.load(std::memory_order_relaxed);
 }
 
-BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions)
+void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions)
 {
     const std::size_t n = activeById.size();
     if (!placeOfIdKnown_) {
@@ -383,17 +396,12 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
     // Through the arrays' own pointers: a byte written could be any vector's, and the compiler
     // would fetch them again at each entry.
     const Sx<ILevelLayer>* const list = activeById.data();
-    const ILevelLayer* const* const kept = keptIds_.data();
     const U32* const placeX = placeOfId_[0].data();
     const U32* const placeY = placeOfId_[1].data();
     IdWords_* const idsOf = idWords_.data();
     U08* const flagsOf = activationFlags_.data();
     const BIT noGroups = groupMembers_.empty();
-    // The kept order holds objects only, and the walk changes nothing until every entry is known
-    // to be the kept one: an entry that is not leaves the step to its ordinary path.
-    for (std::size_t j = 0; j < n; ++j)
-        if (list[j].Get() != kept[j])
-            return false;
+    // The kept order holds objects only.
     constexpr std::size_t Ahead = 24;
     const auto hint = [list, savePositions, idsKept](std::size_t j) __attribute__((always_inline)) {
         const BLevelObject& object = static_cast<const BLevelObject&>(*list[j]);
@@ -455,7 +463,6 @@ BIT BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, B
         if (flagsOf[j] & EntrySlept)
             sleptNow_.push_back(list[j].Get());
     keptIdSteps += idsKept;
-    return true;
 }
 
 void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
@@ -618,8 +625,9 @@ void BLevel::UpdateActivation_(BIT savePositions)
     const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
     const std::size_t startCount = activeById.size();
     const U64 changesAtStart = BLevelObject::IdOrEngineChanges();
-    const BIT fromKept = OrderStillKept_() && TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
+    const BIT fromKept = OrderStillKept_();
     if (fromKept) {
+        TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
         ++keptOrderSteps;
     } else {
         if (savePositions)

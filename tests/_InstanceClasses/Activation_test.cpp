@@ -291,8 +291,9 @@ TEST_F(ActivationAgainstEarlierForm, StepsAfterANewIdOrGroupMatch)
 }
 
 // The id list written between steps while the x and y lists stay as the last step left them: two
-// entries swapped, one standing twice, one another (asleep) object. The step's first walk meets
-// the changed entry part way through the kept order and must end as the walks without it do.
+// entries swapped, one standing twice, one another (asleep) object. The check of the kept order
+// meets the changed entry part way through it, and the step must end as the walks without the
+// kept order do.
 TEST_F(ActivationAgainstEarlierForm, AnIdListWrittenBetweenStepsMatches)
 {
     U32 written = 0;
