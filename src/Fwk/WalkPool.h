@@ -4,7 +4,8 @@
 // threads: a body that writes only its own places, and keeps what it gathers per run, gives the
 // same result on one thread as on many. The calling thread takes runs too and returns once every
 // run is done, so what the body wrote is seen after the call, and what the caller wrote before
-// the call is seen by the body.
+// the call is seen by the body. A body makes and drops no Sx handle: their counts are kept
+// unlocked, for the main thread.
 
 #include <cstddef>
 

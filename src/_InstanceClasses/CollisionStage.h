@@ -5,7 +5,8 @@
 // is tested only against those, in the order a walk over the whole list would meet them. An
 // object engine told of a collision may change anything; after every such message the kept
 // state is checked against the objects and the changed entries are taken again, so every test
-// sees what a walk over the live list would see. Main thread only.
+// sees what a walk over the live list would see. Main thread only; the snapshot reads the
+// objects in runs on the walk pool's workers.
 
 #include "Main/Types/QTypes.h"
 #include "_InstanceClasses/LayerLists.h"
