@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -98,8 +99,13 @@ public:
             Stop_();
             // A worker slow to start still finds the walks from this one on.
             const Count seen = epoch_.load(std::memory_order_relaxed);
-            for (std::size_t i = 0; i < Workers(); ++i)
-                threads_->emplace_back([this, seen] { Loop_(seen); });
+            // Where the system gives fewer threads, the walks go on with those it gave.
+            try {
+                while (threads_->size() < Workers())
+                    threads_->emplace_back([this, seen] { Loop_(seen); });
+            } catch (const std::system_error&) {
+                wanted_ = int(threads_->size());
+            }
         }
         {
             const std::lock_guard lock(sync_->mutex);
