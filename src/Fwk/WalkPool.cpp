@@ -186,6 +186,9 @@ private:
 };
 
 std::size_t runLimit = 0;
+// A shorter walk stays on the calling thread: its places are likely still in that thread's
+// caches, and the workers would have to fetch them from there.
+constexpr std::size_t RunsToShare = 8;
 
 Pool& ThePool()
 {
@@ -201,7 +204,7 @@ void ForRuns(std::size_t n, std::size_t grain, RunBody body, void* context)
     if (runLimit != 0)
         grain = std::min(grain, runLimit);
     const std::size_t runs = RunCount(n, grain);
-    if (runs < 2 || runs > ~Count{0} || ThePool().Workers() == 0) {
+    if (runs < RunsToShare || runs > ~Count{0} || ThePool().Workers() == 0) {
         for (std::size_t r = 0; r < runs; ++r)
             body(context, r, r * grain, std::min(n, (r + 1) * grain));
         return;

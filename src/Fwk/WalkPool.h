@@ -17,7 +17,7 @@ using RunBody = void (*)(void* context, std::size_t run, std::size_t begin, std:
 // Runs of a walk over n places.
 constexpr std::size_t RunCount(std::size_t n, std::size_t grain) { return grain == 0 ? 0 : (n + grain - 1) / grain; }
 
-// Every run of the walk, on this thread and the workers; below two runs, or without workers,
+// Every run of the walk, on this thread and the workers; below eight runs, or without workers,
 // on this thread alone, in order.
 void ForRuns(std::size_t n, std::size_t grain, RunBody body, void* context);
 

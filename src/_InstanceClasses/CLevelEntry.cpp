@@ -330,7 +330,7 @@ namespace
 // already cleared, put to sleep by its position.
 constexpr U08 EntryAwake = 1, EntryCleared = 2, EntrySlept = 4;
 // Entries in one run of the walk that takes them, and of the check of the kept order.
-constexpr std::size_t ActivationRun = 4096, KeptCheckRun = 16384;
+constexpr std::size_t ActivationRun = 4096, KeptCheckRun = 4096;
 } // namespace
 
 BIT BLevel::OrderStillKept_() const

@@ -47,7 +47,7 @@ TEST_F(WalkPoolTest, EveryPlaceOnceInTheRunOfItsPlaceWhateverTheWorkers)
     for (const int workers : {0, 1, 3, 7}) {
         WalkPool::SetWorkersForTests(workers);
         EXPECT_EQ(WalkPool::Workers(), std::size_t(workers));
-        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, Grain - 1, Grain, Grain + 1, 2 * Grain, 37 * Grain + 5}) {
+        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, Grain - 1, Grain, Grain + 1, 7 * Grain, 8 * Grain, 8 * Grain + 1, 37 * Grain + 5}) {
             SCOPED_TRACE(testing::Message() << workers << " workers, " << n << " places");
             const std::vector<Visit> visits = Walk(n, Grain);
             for (std::size_t i = 0; i < n; ++i) {
