@@ -52,7 +52,7 @@ bool Work(Job& job)
 
 // A walk comes a few milliseconds after the last: a worker looks for one a little while before
 // it sleeps, and the caller spins a little before it sleeps on the last run.
-constexpr int SpinsBeforeSleep = 1 << 12;
+constexpr int SpinsBeforeSleep = 1 << 14;
 
 std::size_t MachineWorkers()
 {
