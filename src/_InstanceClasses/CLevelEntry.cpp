@@ -338,8 +338,8 @@ BIT BLevel::OrderStillKept_() const
     const std::size_t n = keptIds_.size();
     if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
         return false;
-    // Every list against its kept order, in runs: a run that meets another entry says so, and the
-    // runs after it stop at once.
+    // Every list against its kept order, in runs: a run that meets another entry says so, and a
+    // run that sees that between two lists stops there.
     std::atomic<BIT> changed{false};
     const auto check = [&](std::size_t, std::size_t begin, std::size_t end) {
         const std::array<std::pair<const LayerList*, const ILevelLayer* const*>, 3> lists{
