@@ -159,11 +159,7 @@ public:
     // Once per tick: wakes the objects whose startup position lies in the activation region and
     // puts to sleep those outside the deactivation region, by groups; parks and resets the ones
     // that fell asleep; clears the per-tick event words and the level's event bits.
-    void UpdateActivation()
-    {
-        ++activeByIdChanges_;
-        UpdateActivation_(false);
-    }
+    void UpdateActivation() { UpdateActivation_(false); }
 
     // One logic tick: the state drawing interpolates from is saved, the activation step runs, the
     // camera eases towards its target, and three passes visit the awake objects and the other
@@ -399,8 +395,8 @@ private:
     std::vector<const ILevelLayer*> seenObjects_;
     U64 seenChanges_ = 0;
     void Note_(std::size_t i, ILevelLayer& layer);
-    // Counted at every change of activeById's entries: each activation step (the entry and the
-    // reset write the lists before theirs) and each object added.
+    // Counted at every change of activeById's entries: each activation step (UpdateActivation_;
+    // the entry and the reset write the lists before theirs) and each object added.
     U64 activeByIdChanges_ = 0;
     // Whether the last pass 1 noted every entry, in ascending id order, while neither that count,
     // the list's length nor IdOrEngineChanges moved; then the count it saw. While all of that
@@ -425,13 +421,13 @@ private:
     // next step reads each object once, in id order, instead of once in each list's order:
     // keptIds_ the id list's layers, keptPlace_[0] and [1] the id-list place of each entry of the
     // x and y lists. Kept only for lists of distinct objects, after sorts whose moves are known.
-    // The step's record of each id-list entry: what decides its sleep (the walk puts the position
-    // keys in place; the id key follows from the id in idWords_).
     BIT orderKept_ = false;
     std::vector<const ILevelLayer*> keptIds_;
     // The x and y lists' layers, as keptIds_ and keptPlace_ give them, for the check in order.
     std::array<std::vector<const ILevelLayer*>, 2> keptInPlace_;
     std::array<std::vector<U32>, 2> keptPlace_;
+    // The step's record of each id-list entry: what decides its sleep (the walk puts the position
+    // keys in place; the id key follows from the id in idWords_).
     std::vector<U08> activationFlags_;
     // Work space of the step: each id-list entry's place in the x and y lists, the sorts' moves,
     // whether each id-list entry is awake before and after the id sort.

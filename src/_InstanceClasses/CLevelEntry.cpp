@@ -557,6 +557,7 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
 
 void BLevel::UpdateActivation_(BIT savePositions)
 {
+    ++activeByIdChanges_;
     const auto region = [&](const std::array<S32, 4>& margin) {
         return Region{cameraX + margin[0], cameraY + margin[1], cameraX + screenWidth + margin[2],
                       cameraY + screenHeight + margin[3]};

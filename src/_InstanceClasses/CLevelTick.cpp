@@ -296,7 +296,6 @@ void BLevel::Update()
     for (std::size_t j = 0; j < otherLayers.size(); ++j)
         if (ILevelLayer* layer = otherLayers[j].Get())
             layer->SavePrevious();
-    ++activeByIdChanges_;
     UpdateActivation_(true);
     UpdateCameraTarget_();
     // A smoothing of 0 would divide by zero: the camera stays where it is.

@@ -23,6 +23,15 @@ constexpr std::size_t ReadRun = 4096;
 
 BIT SameBits(F64 a, F64 b) { return std::bit_cast<U64>(a) == std::bit_cast<U64>(b); }
 
+// Whether a box that follows `last` keeps the keys in order along x (by minX, then minY) and
+// along y (by minY, then minX).
+template <class Box>
+void KeepsOrder(const Box& b, const Box& last, BIT& alongX, BIT& alongY)
+{
+    alongX &= b.minX != last.minX ? b.minX > last.minX : b.minY >= last.minY;
+    alongY &= b.minY != last.minY ? b.minY > last.minY : b.minX >= last.minX;
+}
+
 BIT HasNan(const CollisionBox& b)
 {
     return std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY);
@@ -235,8 +244,7 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
             if (any) {
                 backX_ += b.minX != last.minX ? b.minX < last.minX : b.minY < last.minY;
                 backY_ += b.minY != last.minY ? b.minY < last.minY : b.minX < last.minX;
-                sortedX &= r.minX != lastRound.minX ? r.minX > lastRound.minX : r.minY >= lastRound.minY;
-                sortedY &= r.minY != lastRound.minY ? r.minY > lastRound.minY : r.minX >= lastRound.minX;
+                KeepsOrder(r, lastRound, sortedX, sortedY);
             }
             last = b, lastRound = r, any = true;
             ++sweepable;
@@ -310,10 +318,8 @@ BIT CollisionStage::BuildPairs_()
             if (boxKind_[i] != Sweepable)
                 continue;
             const RoundBox& r = round_[i];
-            if (last) {
-                sortedX_ &= r.minX != last->minX ? r.minX > last->minX : r.minY >= last->minY;
-                sortedY_ &= r.minY != last->minY ? r.minY > last->minY : r.minX >= last->minX;
-            }
+            if (last)
+                KeepsOrder(r, *last, sortedX_, sortedY_);
             last = &r;
             ++sweepable_;
         }

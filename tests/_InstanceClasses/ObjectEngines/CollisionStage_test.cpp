@@ -1,10 +1,10 @@
 // The level's collision stage against the walk over every pair it replaces, on two copies of the
 // same randomised level (the stage reading its entries in short runs on several threads):
-// thousands of objects with boxes of every size moving, sleeping and
-// waking, made and taken away between ticks, half of them with an engine that acts on its
-// collision messages (moving objects, switching their collisions and animations, taking entries
-// out of the awake list and putting new ones in). Tick by tick, the pairs that pass the test of
-// the swept boxes and the messages must come out the same, in the same order.
+// thousands of objects with boxes of every size moving, sleeping and waking, made and taken away
+// between ticks, half of them with an engine that acts on its collision messages (moving objects,
+// switching their collisions and animations, taking entries out of the awake list and putting new
+// ones in). Tick by tick, the pairs that pass the test of the swept boxes and the messages must
+// come out the same, in the same order.
 #include "ObjectEngineTest.h"
 
 #include "Fwk/WalkPool.h"
@@ -129,6 +129,15 @@ void StandAt(BLevelObject& o, F64 x, F64 y)
 {
     o.SetFlo(x, BLevelObject::PrevXIndex), o.SetFlo(y, BLevelObject::PrevYIndex);
     o.SetX(x), o.SetY(y);
+}
+
+// A grid object: the animation at its start, standing still at (x, y), last in the awake list.
+void AddStanding(World& w, const Sx<BLevelObject>& o, const Sx<DAnimation>& animation, F64 x, F64 y)
+{
+    o->SetAnimation(animation);
+    o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
+    StandAt(*o, x, y);
+    w.level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
 }
 
 void Place(BLevelObject& o, F64 side)
@@ -451,11 +460,8 @@ TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
                 const Sx<BLevelObject> o = Make(*w, 10.0);
                 // 16 x 16 boxes on a 16-pixel grid touch; 8 x 8 ones and the odd shapes do not.
                 const U64 k = Draw(10);
-                o->SetAnimation(animations[k < 5 ? 2 : k < 8 ? 4 : 1 + Draw(6)]);
-                o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
-                const F64 x = 1.0e7 + 0.1 + 16.0 * column, y = -3.0e6 + 0.3 + 16.0 * row;
-                StandAt(*o, x, y);
-                w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+                const Sx<DAnimation>& animation = animations[k < 5 ? 2 : k < 8 ? 4 : 1 + Draw(6)];
+                AddStanding(*w, o, animation, 1.0e7 + 0.1 + 16.0 * column, -3.0e6 + 0.3 + 16.0 * row);
             }
         // Planted overlaps: some objects put on top of a neighbour, a few off by a last bit.
         LayerList& list = w->level->activeById;
@@ -529,11 +535,8 @@ TEST_F(CollisionStageTest, AGridInOrderButForAFewPlacesMatchesTheWalkTickByTick)
                     const Sx<BLevelObject> o = Make(*w, 10.0);
                     o->SetFirstEngine(collideEngine);
                     o->SetDirtPile(Sx<DirtPile>(SITE_NEW DirtPile()));
-                    o->SetAnimation(Draw(30) != 0 ? shapes[Draw(shapes.size())] : animations[10]);
-                    o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
-                    const F64 x = 16.0 * column, y = 0.5 + 16.0 * row;
-                    StandAt(*o, x, y);
-                    w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+                    const Sx<DAnimation>& animation = Draw(30) != 0 ? shapes[Draw(shapes.size())] : animations[10];
+                    AddStanding(*w, o, animation, 16.0 * column, 0.5 + 16.0 * row);
                 }
             active = nullptr;
         }
