@@ -6,6 +6,7 @@
 #include "_DataClasses/DGraphic.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@
 class DAnimation
 {
 public:
+    ~DAnimation() { freed_.fetch_add(1, std::memory_order_relaxed); }
+    // How many animations have been destroyed: a caller that keeps an animation's address and
+    // compares it later knows by this whether another may have been made at the same place.
+    static U64 FreedCount() { return freed_.load(std::memory_order_relaxed); }
+
     // The empty rectangle: it loses every comparison with a real one.
     static constexpr std::array<S32, 4> EmptyBounds = {32768, 32768, -32768, -32768};
 
@@ -55,6 +61,7 @@ public:
 
 private:
     static constexpr U64 NoGeneration = ~U64(0);
+    static inline std::atomic<U64> freed_{0};
     // The search behind GetFrameAt; keeps its answer.
     U32 FindFrameAt_(F64 time) const;
     U32 SearchFrameAt_(F64 time) const;

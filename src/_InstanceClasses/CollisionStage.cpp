@@ -179,6 +179,7 @@ BIT CollisionStage::Same_(const Entry& e)
 
 void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const ILevelLayer*>* objects)
 {
+    animationsFreed_ = DAnimation::FreedCount();
     entries_.resize(list.size());
     round_.resize(list.size());
     boxKind_.resize(list.size());
@@ -475,7 +476,8 @@ CollisionStage::Change CollisionStage::Revalidate_(const LayerList& list)
     BIT changed = list.size() != entries_.size();
     for (std::size_t i = 0; i < list.size() && !changed; ++i)
         changed = list[i].Get() != entries_[i].layer;
-    if (changed) {
+    // An entry knows its animation by address: once one has gone, another may stand there.
+    if (changed || DAnimation::FreedCount() != animationsFreed_) {
         Snapshot_(list, nullptr);
         return Change::List;
     }

@@ -142,6 +142,8 @@ private:
     void TestOne_(LayerList& list, BLevelObject& object);
 
     std::vector<Entry> entries_;
+    // DAnimation::FreedCount() at the snapshot.
+    U64 animationsFreed_ = 0;
     // The frame boxes of the entries, each once, and their places by the hash of their bits
     // (NoFrame where empty).
     static constexpr U32 NoFrame = ~U32{0};

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -75,17 +76,22 @@ Sx<BLevelObjectEngine> collideEngine;
 U64 Draw(U64 n) { return n ? active->random() % n : 0; }
 F64 Uniform(F64 lo, F64 hi) { return lo + (hi - lo) * F64(active->random() >> 11) / F64(U64(1) << 53); }
 
-Sx<DAnimation> Animation(std::initializer_list<FrameBox> boxes)
+void AddFrames(DAnimation& animation, std::initializer_list<FrameBox> boxes)
 {
-    const Sx<DAnimation> animation(SITE_NEW DAnimation());
     for (const FrameBox& box : boxes) {
         const Sx<DGraphic> frame(SITE_NEW DGraphic());
         frame->SetBox(box, 0);
         frame->SetBoxCount(1);
         frame->SetDuration(1.0);
-        animation->PushFrame(frame);
-        animation->AddFrame(frame);
+        animation.PushFrame(frame);
+        animation.AddFrame(frame);
     }
+}
+
+Sx<DAnimation> Animation(std::initializer_list<FrameBox> boxes)
+{
+    const Sx<DAnimation> animation(SITE_NEW DAnimation());
+    AddFrames(*animation, boxes);
     return animation;
 }
 
@@ -221,13 +227,16 @@ void Record(const Event& e)
         w.hash = (w.hash ^ v) * 1099511628211u;
 }
 
+// Set to act on every message in place of React.
+void (*reaction)() = nullptr;
+
 void Dispatch(const CValuePacket* message, CValuePacket*)
 {
     if (!active || message->GetCategory() != EngineMessageCategory || message->GetIndex() != EngineCollision)
         return;
     Record({'m', currentObjectId, message->GetInt(0), std::bit_cast<U64>(message->GetFlo(1)),
             std::bit_cast<U64>(message->GetFlo(2))});
-    React();
+    reaction ? reaction() : React();
 }
 
 void ObservePair(const BLevelObject& a, const BLevelObject& b)
@@ -310,6 +319,7 @@ protected:
     {
         gridLevel = false;
         keepList = false;
+        reaction = nullptr;
         CollisionStage::pairObserver = nullptr;
         active = nullptr;
         animations.clear();
@@ -444,6 +454,66 @@ TEST_F(CollisionStageTest, ABoxWithNanAndTheBoxItMeetsAreBothTold)
     for (std::size_t i = 0; i < stage.log.size(); ++i)
         EXPECT_EQ(reference.log[i], stage.log[i]) << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
 }
+// Storage of its own for an animation (one for each copy of the level), so that a new one can be
+// made where a freed one stood, as an allocator may place it. Handles never delete it.
+struct AnimationPlace
+{
+    alignas(DAnimation) unsigned char bytes[sizeof(DAnimation)];
+};
+AnimationPlace places[2];
+
+DAnimation* MakeAt(void* place, F64 left)
+{
+    DAnimation* animation = new (place) DAnimation();
+    AddFrames(*animation, {{0, left, 0, 16, 16}});
+    return animation;
+}
+
+// At the first message the last object's animation goes, and a new one with a box reaching 100
+// pixels further left is made at its address.
+void RemakeLastAnimationInPlace()
+{
+    BLevelObject& o = *active->objects.back();
+    DAnimation* animation = const_cast<DAnimation*>(o.AnimationRef().Get());
+    if (animation->FrameAt(0)->GetBox(0).x1 != 0)
+        return; // remade already
+    o.SetAnimation({});
+    animation->~DAnimation();
+    o.SetAnimation(Sx<DAnimation>(MakeAt(animation, -100)));
+}
+
+TEST_F(CollisionStageTest, AnAnimationMadeWhereAFreedOneStoodIsSeen)
+{
+    reaction = &RemakeLastAnimationInPlace;
+    {
+        World reference(5), stage(5);
+        for (World* w : {&reference, &stage}) {
+            active = w;
+            // Two boxes that meet, then one 14 pixels right of them that the new box reaches back to.
+            for (U32 i = 0; i < 3; ++i) {
+                const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+                o->SetOrderKey(S32(i));
+                if (i == 0)
+                    o->SetFirstEngine(collideEngine);
+                o->SetCollisionsEnabled(true);
+                w->objects.push_back(o);
+                w->level->AddLayer(Sx<ILevelLayer>(o.Get()));
+                const Sx<DAnimation> animation =
+                    i < 2 ? animations[2] : Sx<DAnimation>(MakeAt(places[w == &stage].bytes, 0));
+                AddStanding(*w, o, animation, i == 2 ? 40.0 : 10.0 + 3.0 * i, 10.0);
+            }
+            w->objects[0]->SetFlo(4.0, BLevelObject::PrevXIndex); // the first moves: it hears a message
+            active = nullptr;
+        }
+        RunBothStages(reference, stage);
+        EXPECT_EQ(reference.log, stage.log);
+        // The first object's box meets the new one.
+        EXPECT_TRUE(std::count(reference.log.begin(), reference.log.end(), Event{'p', 0, 2}));
+    }
+    for (AnimationPlace& place : places)
+        std::launder(reinterpret_cast<DAnimation*>(place.bytes))->~DAnimation();
+}
+
 // A level like the program's large ones: objects made row by row on a grid, walking the same
 // square path in step, one in eight the other way round (a fraction of a pixel at a time, far from the origin, where the sweep's
 // rounded keys cannot tell neighbours apart), some boxes touching their neighbours and some planted
