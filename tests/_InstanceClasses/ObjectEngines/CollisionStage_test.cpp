@@ -455,7 +455,7 @@ TEST_F(CollisionStageTest, ABoxWithNanAndTheBoxItMeetsAreBothTold)
         EXPECT_EQ(reference.log[i], stage.log[i]) << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
 }
 // Storage of its own for an animation (one for each copy of the level), so that a new one can be
-// made where a freed one stood, as an allocator may place it. Handles never delete it.
+// made where a freed one stood, as an allocator may place it. Its handles are borrowed ones.
 struct AnimationPlace
 {
     alignas(DAnimation) unsigned char bytes[sizeof(DAnimation)];
@@ -479,7 +479,7 @@ void RemakeLastAnimationInPlace()
         return; // remade already
     o.SetAnimation({});
     animation->~DAnimation();
-    o.SetAnimation(Sx<DAnimation>(MakeAt(animation, -100)));
+    o.SetAnimation(Sx<DAnimation>::Borrowed(MakeAt(animation, -100)));
 }
 
 TEST_F(CollisionStageTest, AnAnimationMadeWhereAFreedOneStoodIsSeen)
@@ -499,7 +499,7 @@ TEST_F(CollisionStageTest, AnAnimationMadeWhereAFreedOneStoodIsSeen)
                 w->objects.push_back(o);
                 w->level->AddLayer(Sx<ILevelLayer>(o.Get()));
                 const Sx<DAnimation> animation =
-                    i < 2 ? animations[2] : Sx<DAnimation>(MakeAt(places[w == &stage].bytes, 0));
+                    i < 2 ? animations[2] : Sx<DAnimation>::Borrowed(MakeAt(places[w == &stage].bytes, 0));
                 AddStanding(*w, o, animation, i == 2 ? 40.0 : 10.0 + 3.0 * i, 10.0);
             }
             w->objects[0]->SetFlo(4.0, BLevelObject::PrevXIndex); // the first moves: it hears a message
