@@ -454,6 +454,7 @@ TEST_F(CollisionStageTest, ABoxWithNanAndTheBoxItMeetsAreBothTold)
     for (std::size_t i = 0; i < stage.log.size(); ++i)
         EXPECT_EQ(reference.log[i], stage.log[i]) << Describe(reference.log[i]) << " / " << Describe(stage.log[i]);
 }
+
 // Storage of its own for an animation (one for each copy of the level), so that a new one can be
 // made where a freed one stood, as an allocator may place it. Its handles are borrowed ones.
 struct AnimationPlace
@@ -489,7 +490,7 @@ TEST_F(CollisionStageTest, AnAnimationMadeWhereAFreedOneStoodIsSeen)
         World reference(5), stage(5);
         for (World* w : {&reference, &stage}) {
             active = w;
-            // Two boxes that meet, then one 14 pixels right of them that the new box reaches back to.
+            // Two boxes that meet, then one 14 pixels right of the first, which the new box reaches back over.
             for (U32 i = 0; i < 3; ++i) {
                 const Sx<BLevelObject> o(SITE_NEW BLevelObject());
                 o->SetOrderKey(S32(i));
