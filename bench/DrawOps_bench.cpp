@@ -141,7 +141,8 @@ void SpanArguments(benchmark::internal::Benchmark* b)
 BENCHMARK(Span)->ArgNames({"op", "flags", "mem"})->Apply(SpanArguments);
 
 // Span with the fused loop's widest form limited: range(3) 0 SSE2, 1 AVX2, 2 AVX-512 (skipped
-// where the CPU lacks it); the ops of the fused loop's wide forms.
+// where the CPU lacks it); the ops of the fused loop's wide forms, so that a CPU with AVX-512
+// measures the AVX2 and SSE2 forms too.
 void SpanInForm(benchmark::State& state)
 {
     const auto form = static_cast<SpanFused::Form>(state.range(3));
@@ -153,9 +154,16 @@ void SpanInForm(benchmark::State& state)
     Span(state);
     SpanFused::UseForms(SpanFused::Form::Avx512);
 }
-BENCHMARK(SpanInForm)
-    ->ArgNames({"op", "flags", "mem", "form"})
-    ->ArgsProduct({{1, 2, 18, 152, 153}, {0}, {0, 1}, {0, 1, 2}});
+void SpanInFormArguments(benchmark::internal::Benchmark* b)
+{
+    const std::pair<U32, U32> sets[] = {{1, 0},  {2, 0},   {18, 0},  {48, 0},  {48, Screen},
+                                        {151, 0}, {152, 0}, {153, 0}};
+    for (const S64 form : {0, 1, 2})
+        for (const S64 memory : {0, 1})
+            for (const auto& [op, flags] : sets)
+                b->Args({op, flags, memory, form});
+}
+BENCHMARK(SpanInForm)->ArgNames({"op", "flags", "mem", "form"})->Apply(SpanInFormArguments);
 
 // The fixed cost of a command: spans of 1 and 8 pixels.
 void ShortSpan(benchmark::State& state)

@@ -3,8 +3,8 @@
 // AVD and SMX, MUL, OVL) under the inversion, text-colour, blend and opacity flags: every stage
 // of the pipeline in registers, one pass over the rows, the transparency stages skipped in
 // blocks without a transparent pixel, the last pixels of a span in the lanes of one register;
-// the copies, ADD, AVD, the HD add and the HD fast alpha in an AVX-512 or AVX2 form where the CPU
-// has it, MUL and the HD copy in an AVX-512 form. Equal to the staged pipeline byte for byte; spans it does not cover go the staged way.
+// the copies, ADD, AVD, MUL and the HD copy, add and fast alpha in an AVX-512 or AVX2 form where
+// the CPU has it. Equal to the staged pipeline byte for byte; spans it does not cover go the staged way.
 
 #include "Main/Engine/Render/DrawOpDesc.h"
 #include "Main/Engine/Render/SpanFusedAvx2.h"
@@ -33,8 +33,7 @@ BIT CopyPixels(U32* out, const U32* from, U32 count);
 
 // Runs the span fused where the operation, its flags and its streams allow (A forward, mirrored
 // or one colour; B and the output forward rows); returns how many pixels it ran: all or none.
-// The HD add and fast alpha run here only in the AVX-512 and AVX2 forms, the HD copy only in the
-// AVX-512 form.
+// The HD copy, add and fast alpha run here only in the AVX-512 and AVX2 forms.
 U32 Run(const SpanJob& job, const CoreContext& context);
 
 // The fused loops chosen once for the spans of one operation, flags, parameter and substitute

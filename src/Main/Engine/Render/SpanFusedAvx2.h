@@ -57,6 +57,8 @@ BIT Choose(OpCore core, U32 flags, const FusedWords& words, U32 parameter, Fused
 U32 RunHdAdd(const SpanJob& job);
 // The HD fast alpha (HDA) of such a span, as RunHdAdd.
 U32 RunHdOver(const SpanJob& job);
+// The HD copy (B where A is magic pink, else A) of such a span, as RunHdAdd.
+U32 RunHdPinkCopy(const SpanJob& job);
 
 // Copies `count` pixels (8 or more) from `from` to `out`, which do not overlap.
 void CopyPixels(U32* out, const U32* from, U32 count);

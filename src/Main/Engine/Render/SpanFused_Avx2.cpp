@@ -1,11 +1,12 @@
-// The AVX2 form of the fused loop for the byte-wise cores (the copies, ADD and AVD under the
-// inversion, text-colour, blend and opacity flags, A forward or mirrored) and the HD add and fast
-// alpha: eight pixels a step.
+// The AVX2 form of the fused loop for the byte-wise cores (the copies, ADD, AVD and MUL under the
+// inversion, text-colour, blend and opacity flags, A forward, mirrored or one colour) and the HD
+// copy, add and fast alpha: eight pixels a step.
 // Built with -mavx2 for this file alone and run only where the CPU has AVX2; it includes no
 // header with inline code that another translation unit might take from it.
 #include "Main/Engine/Render/SpanFusedAvx2.h"
 
 #include "Main/Engine/Render/DrawOpsAdditive.h"
+#include "Main/Engine/Render/DrawOpsMultiplicative.h"
 #include "Main/Engine/Render/DrawOpsPlain.h"
 
 #ifdef __AVX2__
@@ -35,13 +36,13 @@ __m256i Load(const U32* p) { return _mm256_loadu_si256(reinterpret_cast<const __
 void Store(U32* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 __m256i Splat(U32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 
-// Each pixel's sign bit set where it is transparent (rgb magic pink or alpha 0); its other bits
-// may differ from it, and the selection below reads the sign bit alone.
-__m256i TransparentSign(__m256i p)
+// All ones in each pixel that is transparent (rgb magic pink or alpha 0). Each byte of z is 1
+// where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0: z is
+// above 0x00010100 exactly where the pixel is transparent. Three operations, not four.
+[[gnu::always_inline]] inline __m256i Transparent(__m256i p)
 {
-    const __m256i clear = _mm256_cmpeq_epi8(p, _mm256_setzero_si256());
-    const __m256i pink = _mm256_cmpeq_epi32(_mm256_or_si256(p, Splat(0xFF000000)), Splat(0xFFFF00FF));
-    return _mm256_or_si256(clear, pink);
+    const __m256i z = _mm256_subs_epu8(_mm256_set1_epi8(1), _mm256_xor_si256(p, Splat(0x00FF00FF)));
+    return _mm256_cmpgt_epi32(z, Splat(0x00010100));
 }
 
 // select ? x : y per pixel, by the sign bit of each pixel of select.
@@ -172,12 +173,13 @@ template <BIT Modify, Blend B, class Core>
 template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Exact(const Constants& k, Core core, __m256i a, __m256i rawB)
 {
-    const __m256i ta = TransparentSign(a);
-    const __m256i tb = TransparentSign(rawB);
+    const __m256i tb = Transparent(rawB);
     const __m256i background = Select(tb, k.substitute, rawB);
     const __m256i r = Compose<Modify, B>(k, core, a, background);
-    return Select(ta, Select(tb, Splat(0x00FF00FF), rawB), r);
+    return Select(Transparent(a), Select(tb, Splat(0x00FF00FF), rawB), r);
 }
+
+constexpr U32 PrefetchAhead = 256;
 
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
 // change nothing and are left out.
@@ -191,6 +193,20 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
     const U32* b = job.b.base;
     U32* out = job.out.base;
     U32 i = 0;
+    if constexpr (B == Blend::None) {
+        // Unblended, every stage costs less than a mispredicted test: on pixels transparent here
+        // and there (one in a few hundred) the branch below missed on a fifth of its blocks.
+        for (; i + 16 <= n; i += 16) {
+            if constexpr (S == FusedSource::Forward)
+                _mm_prefetch(reinterpret_cast<const char*>(a + i + PrefetchAhead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(b + i + PrefetchAhead), _MM_HINT_T0);
+            Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
+            Store(out + i + 8, Exact<Modify, B>(k, core, LoadA<S>(a, i + 8), Load(b + i + 8)));
+        }
+        for (; i < n; i += 8)
+            Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
+        return n;
+    }
     // Sixteen pixels a step, tested together: one branch for both registers.
     for (; i + 16 <= n; i += 16) {
         const __m256i a0 = LoadA<S>(a, i), a1 = LoadA<S>(a, i + 8);
@@ -250,6 +266,22 @@ struct DifferenceCore
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
 };
 
+// sp(b, a) = (b (a + a / 128)) >> 8 per byte, in 16-bit lanes: the SSE2 form's arithmetic. The
+// unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
+struct MultiplyCore
+{
+    __m256i operator()(__m256i a, __m256i b) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const auto product = [](__m256i x16, __m256i t16) {
+            const __m256i widened = _mm256_add_epi16(t16, _mm256_srli_epi16(t16, 7));
+            return _mm256_srli_epi16(_mm256_mullo_epi16(x16, widened), 8);
+        };
+        return _mm256_packus_epi16(product(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(a, zero)),
+                                   product(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(a, zero)));
+    }
+};
+
 // Calls f with the fused core of `core`; false where this form has none.
 template <class F>
 BIT WithCore(OpCore core, F f)
@@ -260,6 +292,8 @@ BIT WithCore(OpCore core, F f)
         f(AddCore{});
     else if (core == DrawOpsAdditive::Vector::Difference)
         f(DifferenceCore{});
+    else if (core == DrawOpsMultiplicative::Vector::Multiply)
+        f(MultiplyCore{});
     else
         return false;
     return true;
@@ -336,6 +370,14 @@ struct HdAdd
     __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(x, y); }
 };
 
+// Whether `length` pixels from `from` share memory with the output's other columns: a source
+// that the output overlaps a few pixels off would be read after a wider step wrote it; such
+// spans stay with the narrower form. The same column read and written is fine.
+BIT Overlaps(const U32* from, const U32* out, U32 length)
+{
+    return from != out && from < out + length && out < from + length;
+}
+
 // f(a, b) over a span whose A, B and output are forward rows, thirty-two pixels a step, then
 // eight, then one: all of it, or 0 where A or B overlaps the output other than in place.
 template <class F>
@@ -345,10 +387,7 @@ U32 RunHd(const SpanJob& job, F f)
     const U32* b = job.b.base;
     U32* out = job.out.base;
     const U32 length = job.length;
-    // A source that the output overlaps a few pixels off would be read after a wider step
-    // wrote it; such spans stay with the narrower form.
-    const auto overlaps = [&](const U32* from) { return from != out && from < out + length && out < from + length; };
-    if (overlaps(a) || overlaps(b))
+    if (Overlaps(a, out, length) || Overlaps(b, out, length))
         return 0;
     U32 i = 0;
     for (; i + 32 <= length; i += 32) {
@@ -367,9 +406,50 @@ U32 RunHd(const SpanJob& job, F f)
         out[i] = U32(_mm_cvtsi128_si32(f(_mm_cvtsi32_si128(int(a[i])), _mm_cvtsi32_si128(int(b[i])))));
     return length;
 }
+
+// B where A's rgb is magic pink, else A, eight pixels at a time.
+__m256i PinkCopy(__m256i a, __m256i b)
+{
+    return Select(_mm256_cmpeq_epi32(_mm256_and_si256(a, Splat(0x00FFFFFF)), Splat(0x00FF00FF)), b, a);
+}
 } // namespace
 
 U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
+
+U32 RunHdPinkCopy(const SpanJob& job)
+{
+    const U32* a = job.a.base;
+    const U32* b = job.b.base;
+    U32* out = job.out.base;
+    const U32 length = job.length;
+    if (Overlaps(a, out, length) || Overlaps(b, out, length))
+        return 0;
+    // Thirty-two pixels a step; B is read only where one of them may be magic pink (a 16-bit half
+    // 0x00FF, which every pink pixel has in its low half: one comparison a register).
+    const __m256i half = _mm256_set1_epi16(0x00FF);
+    U32 i = 0;
+    for (; i + 32 <= length; i += 32) {
+        const __m256i x0 = Load(a + i), x1 = Load(a + i + 8), x2 = Load(a + i + 16), x3 = Load(a + i + 24);
+        const __m256i m = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x0, half), _mm256_cmpeq_epi16(x1, half)),
+                                          _mm256_or_si256(_mm256_cmpeq_epi16(x2, half), _mm256_cmpeq_epi16(x3, half)));
+        if (_mm256_testz_si256(m, m)) {
+            Store(out + i, x0);
+            Store(out + i + 8, x1);
+            Store(out + i + 16, x2);
+            Store(out + i + 24, x3);
+        } else {
+            Store(out + i, PinkCopy(x0, Load(b + i)));
+            Store(out + i + 8, PinkCopy(x1, Load(b + i + 8)));
+            Store(out + i + 16, PinkCopy(x2, Load(b + i + 16)));
+            Store(out + i + 24, PinkCopy(x3, Load(b + i + 24)));
+        }
+    }
+    for (; i + 8 <= length; i += 8)
+        Store(out + i, PinkCopy(Load(a + i), Load(b + i)));
+    for (; i < length; ++i)
+        out[i] = (a[i] & 0x00FFFFFF) == 0x00FF00FF ? b[i] : a[i];
+    return length;
+}
 
 U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
 
@@ -411,6 +491,7 @@ U32 Run(const SpanJob&, const FusedWords&, U32) { return 0; }
 BIT Choose(OpCore, U32, const FusedWords&, U32, FusedLoops&) { return false; }
 U32 RunHdAdd(const SpanJob&) { return 0; }
 U32 RunHdOver(const SpanJob&) { return 0; }
+U32 RunHdPinkCopy(const SpanJob&) { return 0; }
 void CopyPixels(U32*, const U32*, U32) {}
 } // namespace SpanFusedAvx2
 #endif

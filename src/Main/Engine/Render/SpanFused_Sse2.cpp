@@ -326,8 +326,12 @@ U32 Run(const SpanJob& job, const CoreContext& context)
     const OpCore core = job.op->core;
     if (job.op->kind == OpKind::Hd) {
         const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
-        if (forward && avx512 && core == DrawOpsHd::Vector::MagicPinkCopy)
-            return SpanFusedAvx512::RunHdPinkCopy(job);
+        if (forward && core == DrawOpsHd::Vector::MagicPinkCopy) {
+            if (avx512)
+                if (const U32 done = SpanFusedAvx512::RunHdPinkCopy(job))
+                    return done;
+            return avx2 ? SpanFusedAvx2::RunHdPinkCopy(job) : 0;
+        }
         const BIT add = core == DrawOpsHd::Vector::Add;
         if (!forward || (!add && core != DrawOpsHd::Vector::FastAlpha))
             return 0;

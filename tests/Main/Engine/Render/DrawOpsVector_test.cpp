@@ -214,7 +214,7 @@ protected:
 // and the staged pipeline for those it leaves, equal the model.
 TEST_P(FusedForms, FusedSpansMatchTheModel)
 {
-    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 152u, 153u})
+    for (const U32 op : {2u, 3u, 4u, 5u, 6u, 7u, 18u, 27u, 34u, 35u, 48u, 110u, 151u, 152u, 153u})
         EXPECT_TRUE(fixtures::PipelineMatchesModel(op)) << op;
 }
 
@@ -260,7 +260,7 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
             tables.sourceCount = 1;
             pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
                       expected);
-            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 152u, 153u})
+            for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 151u, 152u, 153u})
                 for (const U32 flags : flagSets) {
                     const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
                     ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
@@ -353,12 +353,12 @@ TEST(DrawOpsVector, SourceOverlappingItsRowDrawsAsInTheAvx2Form)
     ExpectOverlapsDrawAlike(SpanFused::Form::Avx512, SpanFused::Form::Avx2, 44, {1, 3, 18, 152, 153});
 }
 
-// The AVX2 form's HD add and fast alpha leave such spans to the SSE2 form in the same way.
-TEST(DrawOpsVector, HdAddAndAlphaFromAnOverlappingSourceDrawInTheAvx2FormAsInTheSse2Form)
+// The AVX2 form's HD copy, add and fast alpha leave such spans to the SSE2 form in the same way.
+TEST(DrawOpsVector, HdOpsFromAnOverlappingSourceDrawInTheAvx2FormAsInTheSse2Form)
 {
     if (!SpanFused::Supported(SpanFused::Form::Avx2))
         GTEST_SKIP() << "no AVX2 on this CPU";
-    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {152, 153});
+    ExpectOverlapsDrawAlike(SpanFused::Form::Avx2, SpanFused::Form::Sse2, 45, {151, 152, 153});
 }
 
 // The HD copy reads the destination only in blocks that may hold magic pink: every density of
