@@ -1,12 +1,14 @@
 // The plug-in stream layer's read: `QapRead` takes 1024 stereo frames out of a capture slot's
 // ring through `qap_read` (the lock, the format, the copy, the ring's bookkeeping), beside
-// `PeerRingCopy`, a plain locked copy of as many floats out of a ring of the same size.
+// `PeerRingCopy`, a locked copy of as many floats out of a ring of the same size in at most two
+// blocks (up to the ring's end, then from its start).
 // Target: at least 0.9 x the peer's frames per second. bench/README.md holds a run's table.
 #include "_InstanceClasses/AudioHandlers/VeskAudio/qap_dispatch.h"
 #include "_InstanceClasses/AudioHandlers/libqap.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -63,8 +65,9 @@ void PeerRingCopy(benchmark::State& state)
         {
             std::lock_guard<std::mutex> hold(lock);
             const U32 n = std::min<U32>(2 * Frames, count);
-            for (U32 i = 0; i < n; ++i)
-                out[i] = ring[(readIndex + i) % CPluginOutputCapture::RingSamples];
+            const U32 first = std::min(n, CPluginOutputCapture::RingSamples - readIndex);
+            std::copy_n(ring.data() + readIndex, first, out.data());
+            std::copy_n(ring.data(), n - first, out.data() + first);
             readIndex = (readIndex + n) % CPluginOutputCapture::RingSamples;
             count -= n;
         }

@@ -1,5 +1,6 @@
 // The GUI's look-up of a tag by its dotted path (FindTag) over 2,000 registered paths, beside
-// std::unordered_map<std::string, Sx<IQtmlTag>> over the same paths; target: ratio >= 1. And the
+// std::unordered_map<std::string, Sx<IQtmlTag>> from the same paths to the live copies; target:
+// ratio >= 1. And the
 // input pass (HandleGuiInput) per tick over five open windows of 400 tags each, the mouse resting
 // over the top window; no peer (it is a share of the 1/60 s tick).
 
@@ -85,28 +86,9 @@ void FindTag(benchmark::State& state)
 }
 BENCHMARK(FindTag);
 
-// The peer does FindTag's work: the registered template by path, then a counted copy of its
-// latest clone.
+// The peer: an unordered_map from the same paths to the live copies themselves, so that a find
+// gives the copy in one step (a counted handle, as FindTag's result).
 void UnorderedMap(benchmark::State& state)
-{
-    const std::vector<std::string>& paths = Paths();
-    std::unordered_map<std::string, Sx<IQtmlTag>> map;
-    for (const std::string& path : paths)
-        map.emplace(path, PathMapFind(path));
-    const std::vector<std::string>& probes = Probes();
-    std::size_t at = 0;
-    for (auto _ : state) {
-        const auto found = map.find(probes[at]);
-        Sx<IQtmlTag> copy = found == map.end() ? Sx<IQtmlTag>() : found->second->lastClone;
-        benchmark::DoNotOptimize(copy.Get());
-        at = at + 1 == paths.size() ? 0 : at + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(UnorderedMap);
-
-// For scale: a map that holds the live copies themselves (no step through the template).
-void UnorderedMapOfCopies(benchmark::State& state)
 {
     const std::vector<std::string>& paths = Paths();
     std::unordered_map<std::string, Sx<IQtmlTag>> map;
@@ -122,7 +104,7 @@ void UnorderedMapOfCopies(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(UnorderedMapOfCopies);
+BENCHMARK(UnorderedMap);
 
 void HandleGuiInput(benchmark::State& state)
 {

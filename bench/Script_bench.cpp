@@ -3,16 +3,18 @@
 //   per second, against SwitchLoop, a plain C++ switch interpreter over the same node array
 //   doing the same work with plain integers. Target: the runner within 10x of the switch.
 // - Load: loading (and releasing) a 10 000-node script against a table of 357 descriptors.
-//   Peers: LinearSearch, the descriptor search done as a plain substring scan of all 357 names
-//   for each node's label (what every node's search costs without the exact-name index), target:
-//   Load at least 5x faster; DecodeOnly, decoding the words into a flat array with no labels, no
-//   descriptors and no tree, for scale.
+//   Peers: HashedSearch, the words decoded into a flat array as DecodeOnly does and each node's
+//   descriptor found by its label in an unordered_map of the 357 names (the decode and the search
+//   at their least, without the tree); DecodeOnly, the decode alone, for scale.
 #include "ContainerWriter/ScriptAssembler.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -216,10 +218,12 @@ void DecodeOnly(benchmark::State& state)
 }
 BENCHMARK(DecodeOnly)->Unit(benchmark::kMillisecond);
 
-void LinearSearch(benchmark::State& state)
+void HashedSearch(benchmark::State& state)
 {
     const AssembledScript script = LargeScript();
-    const auto& all = Functions().All();
+    std::unordered_map<std::string_view, const EngineFunctionDescriptor*> byName;
+    for (const EngineFunctionDescriptor* d : Functions().All())
+        byName.emplace(d->name, d);
     // The labels the nodes load with: function names and constants' texts.
     std::vector<std::string> labels;
     for (U64 w : script.words) {
@@ -227,13 +231,14 @@ void LinearSearch(benchmark::State& state)
         labels.push_back(d && (w & 0xFFFF) != Constant ? d->name : "+" + std::to_string(w >> 48));
     }
     for (auto _ : state) {
+        std::vector<FlatNode> nodes = Flatten(script);
         std::size_t found = 0;
         for (const std::string& label : labels)
-            for (const EngineFunctionDescriptor* d : all)
-                found += std::string_view(d->name).find(label) != std::string_view::npos;
+            found += byName.find(label) != byName.end();
+        benchmark::DoNotOptimize(nodes.data());
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(LinearSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(HashedSearch)->Unit(benchmark::kMillisecond);
 
 } // namespace
