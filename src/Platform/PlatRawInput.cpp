@@ -245,9 +245,12 @@ S64 RecordQueue::PushHid(U32 device, const U08* report, U32 size)
 
 U32 RecordQueue::GetData(S64 record, void* buffer, U32& size)
 {
-    // Numbers grow along the queue.
-    const auto found = std::lower_bound(records_.begin(), records_.end(), record,
-                                        [](const Record& r, S64 n) { return r.number < n; });
+    // Numbers grow along the queue. The pump reads the oldest record nearly always: it is tried
+    // first, as a search of the deque costs more than the copy.
+    const auto found = !records_.empty() && records_.front().number >= record
+                           ? records_.begin()
+                           : std::lower_bound(records_.begin(), records_.end(), record,
+                                              [](const Record& r, S64 n) { return r.number < n; });
     if (found == records_.end() || found->number != record)
         return Failed;
     const U32 result = CopyOut(found->Data(), found->size, buffer, size);

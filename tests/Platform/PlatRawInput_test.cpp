@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -148,6 +152,49 @@ TEST(PlatRawInput, RecordsAreReadInTwoStepsAndAnnounced)
     EXPECT_EQ(k.keyboard.message, KeyUpMessage);
     EXPECT_EQ(key[22], 0x11);   // virtual key at byte 22
     EXPECT_EQ(key[18] & 2, 2);  // E0 at bit 1 of byte 18
+}
+
+// Random pushes and reads (size queries and reads of the oldest, of a later, a dropped, an unknown
+// record, into buffers of every size) give what a plain list of the waiting records gives.
+TEST(PlatRawInput, RecordReadsMatchAListOfTheWaitingRecords)
+{
+    std::mt19937 random(5);
+    RecordQueue queue;
+    std::deque<std::pair<S64, std::vector<U08>>> model;
+    for (U32 round = 0; round < 4000; ++round) {
+        if (random() % 3 != 0) {
+            std::vector<U08> bytes(random() % 70);
+            for (U08& b : bytes)
+                b = U08(random());
+            model.emplace_back(queue.Push(bytes), bytes);
+            continue;
+        }
+        const S64 low = model.empty() ? 0 : model.front().first - 2;
+        const S64 pick = random() % 2 || model.empty() ? low + S64(random() % 4)
+                                                       : model[random() % model.size()].first;
+        const auto found = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == pick; });
+        const BIT read = random() % 2 != 0;
+        std::vector<U08> buffer(1 + random() % 80, 0xEE);
+        U32 size = U32(buffer.size());
+        const U32 result = queue.GetData(pick, read ? buffer.data() : nullptr, size);
+        if (found == model.end()) {
+            ASSERT_EQ(result, Failed) << "round " << round;
+            continue;
+        }
+        const std::vector<U08>& bytes = found->second;
+        if (!read) {
+            ASSERT_EQ(result, 0u);
+            ASSERT_EQ(size, bytes.size());
+        } else if (buffer.size() < bytes.size()) {
+            ASSERT_EQ(result, Failed);
+        } else {
+            ASSERT_EQ(result, bytes.size());
+            ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), buffer.begin())) << "round " << round;
+            model.erase(model.begin(), found + 1);
+        }
+        ASSERT_EQ(queue.Size(), model.size());
+    }
+    DrainMessages();
 }
 
 TEST(PlatRawInput, DeviceInfoAndListing)
