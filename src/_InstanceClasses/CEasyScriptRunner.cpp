@@ -314,8 +314,9 @@ void CEasyScriptRunner::CheckClock_()
         passStepsLeft_ = 0;
         passCut_ = true;
     };
-    // A script's one pass keeps the picture moving; a close ends it (the pulse sees one as well).
-    if ((once_ && !LoadingFrames::Pulse()) || (CloseQuery && CloseQuery())) {
+    // Within a load's scope (a script's one pass has one, and so has a tick's level step) the
+    // picture keeps moving; a close ends the pass (the pulse sees one as well).
+    if (!LoadingFrames::Pulse() || (CloseQuery && CloseQuery())) {
         cut();
         return;
     }

@@ -119,9 +119,9 @@ private:
     // The line for a spent step budget, unless the pass was cut.
     void LogSpent_();
     void Pass_();
-    // Every StepsPerClockCheck steps and around a long step: ends the pass while a close is asked
-    // for; in an object's pass counts the time stepped and ends every pass of the tick past the
-    // guard; in a script's one pass shows a loading frame when one is due.
+    // Every StepsPerClockCheck steps and around a long step: shows a loading frame when one is
+    // due, ends the pass while a close is asked for, and in an object's pass counts the time
+    // stepped and ends every pass of the tick past the guard.
     void CheckClock_();
 
     EasyScriptNode root_{1};

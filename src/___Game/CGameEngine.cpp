@@ -235,6 +235,8 @@ void CGameEngine::Update()
     }
     if (Pacetrue::TakeStep() > 0) {
         const Sx<BLevel> stepped = paused ? pauseLevel : currentLevel;
+        // A tick whose scripts step long (up to the guard) keeps the picture moving as a load does.
+        const LoadingFrames::Scope frames;
         if (stepped)
             stepped->Update();
     }
