@@ -7,7 +7,7 @@
 // as a whole has one. What a script computes hangs on its steps alone, with two exceptions:
 // - An object's pass (Run) is one of a tick's passes. The wall time the tick's passes spend
 //   stepping is guarded; past the guard the tick's passes end, and the next tick goes on with the
-//   runners that had no pass yet before the ones that had (a guard far beyond a sane tick).
+//   runners that had no pass yet while the others sit it out (a guard far beyond a sane tick).
 // - A pass ends while the program is asked to close: its rest is no longer needed.
 // A script given one pass alone (RunOnce: start, stop, entry and exit scripts) is bounded by the
 // step budgets only; the program shows loading frames while it runs.
