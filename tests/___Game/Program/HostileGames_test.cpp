@@ -461,11 +461,16 @@ void LongStartShown()
 // A start script of 10 to 40 s of long steps (on A15): the frames never stand still for
 // 2 s; a SIGTERM ends the program within a second, the script's rest dropped; left alone it runs
 // to its end with the count its rounds make, the same on every run, and the level then ticks.
-TEST_F(HostileGames, AStartScriptOfLongStepsKeepsTheFramesAndEndsAtASignal)
+// A suite of its own: the roads' processes run every test of theirs.
+class LongStartGame : public HostileGames
+{
+};
+
+TEST_F(LongStartGame, KeepsTheFramesAndEndsAtASignal)
 {
     const char* child = std::getenv("QUILM_LONG_START");
     if (!child) {
-        ProgramProcess::RunEach("HostileGames.AStartScript*", {"QUILM_LONG_START=signal", "QUILM_LONG_START=alone"});
+        ProgramProcess::RunEach("LongStartGame.*", {"QUILM_LONG_START=signal", "QUILM_LONG_START=alone"});
         return;
     }
     Long = {};
