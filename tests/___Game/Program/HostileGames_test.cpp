@@ -458,13 +458,15 @@ void LongStartShown()
     }
 }
 
-// A start script of 10 to 40 s of long steps (on A15): the frames never stand still for
-// 2 s; a SIGTERM ends the program within a second, the script's rest dropped; left alone it runs
-// to its end with the count its rounds make, the same on every run, and the level then ticks.
 // A suite of its own: the roads' processes run every test of theirs.
 class LongStartGame : public HostileGames
 {
 };
+
+// A start script of 10 to 50 s of long steps (A15, as busy as its disk is): the frames never
+// stand still for 2 s; a SIGTERM ends the program within a second, the script's rest dropped;
+// left alone it runs to its end with the count its rounds make, the same on every run, and the
+// level then ticks.
 
 TEST_F(LongStartGame, KeepsTheFramesAndEndsAtASignal)
 {
