@@ -534,6 +534,8 @@ protected:
         StartTheLongStart(headless);
         if (HasFatalFailure())
             return;
+        Drawn();
+        Keep(headless ? "long-start-running-headless" : "long-start-running");
         Move(CloseX, CloseY);
         const auto pressed = std::chrono::steady_clock::now();
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
