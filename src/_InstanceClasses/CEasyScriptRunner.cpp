@@ -1,6 +1,7 @@
 #include "_InstanceClasses/CEasyScriptRunner.h"
 
 #include "Fwk/Format/Format.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/LUCID.h"
 #include "Fwk/Log.h"
 #include "Main/Types/Saturate.h"
@@ -123,20 +124,33 @@ const std::array<Operation, 0x10000> OperationTable = [] {
 }();
 
 constexpr const char* BudgetText = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
+constexpr const char* OnceBudgetText =
+    "Script: a start, stop, entry or exit script ran out of its steps in its one pass; the rest of it is dropped.";
 
 BIT (*CloseQuery)() = nullptr;
 
-// The guard of a tick's script work, shared by every runner: a tick opens at its first pass
-// and ends at EndTick; once its deadline has passed, every pass until the tick's end is cut.
+// The guard of a tick's object passes, shared by every runner. Only stepping counts: the time
+// between two looks at the clock within one object's pass. The steps of a pass before its first
+// look (fewer than StepsPerClockCheck, none of them long: a long step is looked at before and
+// after) go uncounted, so what lies between passes (the level's own work, loads, entries,
+// drawing) never does.
 U32 TickMilliseconds = 0; // 0: no guard
-BIT TickOpen = false;
-BIT TickCut = false;
+BIT TickAsked = false;    // an object's pass was asked for in this tick
+BIT TickCut = false;      // this tick's passes ran past the guard
 BIT LastTickCut = false;
-S64 TickDeadline = 0; // steady-clock nanoseconds
+S64 TickSpent = 0;    // nanoseconds stepped in this tick
+S64 LookAt = 0;       // steady-clock nanoseconds of the last look in an object's pass
+U64 LookPass = 0;     // the serial of that pass
+U64 PassSerial = 0;
+// Ticks make rounds: a round ends with the first tick that is not cut, so a cut tick's rest is
+// the next tick's work; a runner that had its pass in the round under way sits that tick out.
+U64 Round = 1;
+BIT Resuming = false;
 // Steps of all runners until the next look at the clock and at the close request.
 U32 StepsToCheck = CEasyScriptRunner::StepsPerClockCheck;
-// The two lines said since the last ResetLog.
+// The lines said since the last ResetLog.
 BIT BudgetLogged = false;
+BIT OnceBudgetLogged = false;
 BIT TickLogged = false;
 
 S64 SteadyNanoseconds()
@@ -274,41 +288,98 @@ void CEasyScriptRunner::SetCloseQuery(BIT (*closeRequested)()) { CloseQuery = cl
 
 void CEasyScriptRunner::EndTick()
 {
-    LastTickCut = TickCut;
-    TickOpen = false;
-    TickCut = false;
+    // A tick without object passes (none due, a paused level without objects) ends no round.
+    if (TickAsked) {
+        Resuming = TickCut;
+        if (!TickCut)
+            ++Round;
+        LastTickCut = TickCut;
+    }
+    TickAsked = TickCut = false;
+    TickSpent = 0;
+    LookPass = 0;
 }
 
-void CEasyScriptRunner::ResetLog() { BudgetLogged = TickLogged = false; }
+void CEasyScriptRunner::ResetLog()
+{
+    BudgetLogged = OnceBudgetLogged = TickLogged = false;
+    LastTickCut = Resuming = false;
+    ++Round;
+}
 
 void CEasyScriptRunner::CheckClock_()
 {
     StepsToCheck = StepsPerClockCheck;
-    if (CloseQuery && CloseQuery()) {
+    const auto cut = [this] {
         passStepsLeft_ = 0;
         passCut_ = true;
-    } else if (TickOpen && SteadyNanoseconds() >= TickDeadline) {
-        passStepsLeft_ = 0;
-        passCut_ = true;
-        TickCut = true;
-        // Once for a run of cut ticks.
-        if (!LastTickCut && !TickLogged) {
-            TickLogged = true;
-            LogLine("Script: the scripts of one tick ran for more than " + std::to_string(TickMilliseconds) +
-                    " ms ([Limits] ScriptTickMilliseconds); the rest of them go on in the next tick.");
-        }
+    };
+    // Within a load's scope (a script's one pass has one, and so has a tick's level step) the
+    // picture keeps moving; a close ends the pass (the pulse sees one as well).
+    if (!LoadingFrames::Pulse() || (CloseQuery && CloseQuery())) {
+        cut();
+        return;
+    }
+    if (pass_ == 0)
+        return;
+    const S64 now = SteadyNanoseconds();
+    if (LookPass == pass_)
+        TickSpent += now - LookAt;
+    LookPass = pass_;
+    LookAt = now;
+    if (TickSpent < S64(TickMilliseconds) * 1000000)
+        return;
+    cut();
+    TickCut = true;
+    // Once for a run of cut ticks.
+    if (!LastTickCut && !TickLogged) {
+        TickLogged = true;
+        LogLine("Script: the scripts of one tick ran for more than " + std::to_string(TickMilliseconds) +
+                " ms ([Limits] ScriptTickMilliseconds); the rest of them go on in the next tick.");
     }
 }
 
 S32 CEasyScriptRunner::Run()
 {
-    if (TickMilliseconds != 0 && !TickOpen) {
-        TickOpen = true;
-        TickDeadline = SteadyNanoseconds() + S64(TickMilliseconds) * 1000000;
+    if (TickMilliseconds != 0) {
+        TickAsked = true;
+        // A tick past its guard steps nothing more, and one that goes on with a cut tick's rest
+        // leaves out the runners that had their pass in it; every thread keeps its frames.
+        if (TickCut || (Resuming && round_ == Round))
+            return 0;
+        round_ = Round;
+        pass_ = ++PassSerial;
     }
-    // A tick past its guard steps nothing more; every thread keeps its frames.
-    if (TickCut)
-        return 0;
+    once_ = false;
+    Pass_();
+    pass_ = 0;
+    return 0;
+}
+
+S32 CEasyScriptRunner::RunOnce()
+{
+    // The first loading frame comes a tenth of a second after the pass began (or the load that
+    // runs it).
+    const LoadingFrames::Scope frames;
+    once_ = true;
+    pass_ = 0;
+    Pass_();
+    once_ = false;
+    return 0;
+}
+
+void CEasyScriptRunner::LogSpent_()
+{
+    if (passCut_)
+        return;
+    if (once_)
+        LogOnce_(OnceBudgetLogged, OnceBudgetText);
+    else
+        LogOnce_(BudgetLogged, BudgetText);
+}
+
+void CEasyScriptRunner::Pass_()
+{
     passStepsLeft_ = stepsPerPass_;
     passCut_ = false;
     for (const auto& thread : threads_)
@@ -335,10 +406,9 @@ S32 CEasyScriptRunner::Run()
         }
         ++i;
     }
-    if (i < threads_.size() && !passCut_)
-        LogOnce_(BudgetLogged, BudgetText);
+    if (i < threads_.size())
+        LogSpent_();
     std::erase_if(threads_, [](const auto& thread) { return thread->frames.empty(); });
-    return 0;
 }
 
 void CEasyScriptRunner::StepThread_(EasyScriptThread& thread)
@@ -347,8 +417,7 @@ void CEasyScriptRunner::StepThread_(EasyScriptThread& thread)
         if (--StepsToCheck == 0)
             CheckClock_();
         if (thread.stepsLeft == 0 || passStepsLeft_ == 0) {
-            if (!passCut_)
-                LogOnce_(BudgetLogged, BudgetText);
+            LogSpent_();
             return;
         }
         --thread.stepsLeft;
@@ -595,9 +664,16 @@ CEasyScriptRunner::Outcome_ CEasyScriptRunner::StepOnce_(EasyScriptThread& threa
     default:
         if (nextArgument())
             return Outcome_::Go;
-        Call_(f);
-        if (f.operation == CostlyCall)
+        if (f.operation == CostlyCall) {
+            // Looked at before as well, so that an object's pass counts the whole step.
+            if (pass_ != 0) {
+                CheckClock_();
+                if (passStepsLeft_ == 0)
+                    return Outcome_::Yield; // called in the next pass, with the same arguments
+            }
             StepsToCheck = 1;
+        }
+        Call_(f);
         Finish_(thread, &result_);
         return Outcome_::Go;
     }

@@ -4,10 +4,13 @@
 // thread, never system threads. Callers hold a runner through an Sx; main thread only.
 //
 // A hostile script cannot hold the caller: every thread has a step budget per pass and the pass
-// as a whole has one; after either the threads go on in the next pass with their frames intact.
-// What a script computes hangs on nothing else, except for two guards: a pass ends early while
-// the program is asked to close, and all passes of a tick that has run longer than the tick guard
-// end until the tick ends (a guard far beyond what any game's tick takes).
+// as a whole has one. What a script computes hangs on its steps alone, with two exceptions:
+// - An object's pass (Run) is one of a tick's passes. The wall time the tick's passes spend
+//   stepping is guarded; past the guard the tick's passes end, and the next tick goes on with the
+//   runners that had no pass yet while the others sit it out (a guard far beyond a sane tick).
+// - A pass ends while the program is asked to close: its rest is no longer needed.
+// A script given one pass alone (RunOnce: start, stop, entry and exit scripts) is bounded by the
+// step budgets only; the program shows loading frames while it runs.
 
 #include "Main/Types/CValuePacket.h"
 #include "Main/Types/QTypes.h"
@@ -54,7 +57,8 @@ public:
     static constexpr U32 DefaultTickMilliseconds = 1000;
     // Steps of all runners between two looks at the clock and at the close request; a step that
     // may take long (a file written or read, a level reset, a sound loaded or fed, a surface
-    // made, a large constant unpacked) is followed by a look at once.
+    // made, a large constant unpacked) is followed by a look at once, and in an object's pass
+    // the calls among them are also preceded by one.
     static constexpr U32 StepsPerClockCheck = 1024;
 
     CEasyScriptRunner() = default;
@@ -67,8 +71,11 @@ public:
     // line and returns false.
     BIT Load(const std::vector<U64>& words, const std::vector<U64>& literals);
 
-    // One pass over all threads; returns 0.
+    // One pass over all threads, an object's pass of the tick under way; returns 0.
     S32 Run();
+    // The one pass of a script that gets no other: threads end where they wait, and a spent step
+    // budget drops the rest. Loading frames show while it runs; a close request ends it.
+    S32 RunOnce();
 
     // Lowers or raises the two step budgets (tests and fuzzing keep them small).
     void SetStepBudgets(U32 perThread, U32 perPass)
@@ -77,15 +84,16 @@ public:
         stepsPerPass_ = perPass;
     }
 
-    // The wall time from a tick's first pass after which its passes are cut (0: no guard, as at
-    // start), and what says that the program is asked to close (none: never). Main thread.
+    // The wall time a tick's passes may spend stepping (0: no guard, as at start), and what says
+    // that the program is asked to close (none: never). Main thread.
     static void SetTickGuard(U32 milliseconds);
     static U32 TickGuard();
     static void SetCloseQuery(BIT (*closeRequested)());
-    // Ends the tick: the next pass starts a new one with a new guard.
+    // Ends the tick. A tick whose passes ran past the guard leaves its rest to the next one: there
+    // the runners that had their pass sit out until every other one has had its own.
     static void EndTick();
-    // The lines for a spent step budget and for a cut tick are said once until this is called
-    // again (at a game's start).
+    // At a game's start: the lines for spent steps and a cut tick are said afresh (each once
+    // until then), and no cut tick is being gone on with.
     static void ResetLog();
 
     const EasyScriptNode& GetRoot() const { return root_; }
@@ -108,8 +116,12 @@ private:
     // Calls the top frame's function with its packet into result_.
     void Call_(EasyScriptFrame& frame);
     void LogOnce_(BIT& logged, const char* text);
-    // Every StepsPerClockCheck steps and after a long step: ends the pass while a close is asked
-    // for, and every pass of the tick once the tick guard has passed.
+    // The line for a spent step budget, unless the pass was cut.
+    void LogSpent_();
+    void Pass_();
+    // Every StepsPerClockCheck steps and around a long step: shows a loading frame when one is
+    // due, ends the pass while a close is asked for, and in an object's pass counts the time
+    // stepped and ends every pass of the tick past the guard.
     void CheckClock_();
 
     EasyScriptNode root_{1};
@@ -120,6 +132,9 @@ private:
     U32 frames_ = 0;      // alive over all threads
     U32 passStepsLeft_ = 0;
     BIT passCut_ = false; // this pass ended for the tick guard or a close request, not its steps
+    BIT once_ = false;    // the pass under way is the script's one pass
+    U64 pass_ = 0;        // the serial of the object's pass under way, 0 outside one
+    U64 round_ = 0;       // the round of ticks in which the runner last had an object's pass
     U32 stepsPerThread_ = StepsPerThread;
     U32 stepsPerPass_ = StepsPerPass;
     BIT framesLogged_ = false;

@@ -125,7 +125,7 @@ void BLevel::RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner)
     // Held here as well: the script may reset or leave the level while it runs.
     const Sx<CEasyScriptRunner> running = runner;
     if (running->Load(script.words, script.data))
-        (void)running->Run();
+        (void)running->RunOnce();
     runner.Release();
 }
 

@@ -140,7 +140,7 @@ void TakePauseLevel()
     (void)pauseLevel->Enter();
 }
 
-// Runs a game script for one pass in the runner, which holds it only for that pass.
+// Runs a game script for its one pass in the runner, which holds it only for that pass.
 void RunGameScript(const std::vector<U64>& words, const std::vector<U64>& data, Sx<CEasyScriptRunner>& runner)
 {
     if (words.empty())
@@ -148,7 +148,7 @@ void RunGameScript(const std::vector<U64>& words, const std::vector<U64>& data, 
     runner = Sx<CEasyScriptRunner>(SITE_NEW CEasyScriptRunner());
     const Sx<CEasyScriptRunner> running = runner;
     if (running->Load(words, data))
-        (void)running->Run();
+        (void)running->RunOnce();
     runner.Release();
 }
 
@@ -213,7 +213,7 @@ void CGameEngine::Init(const std::string& programFolder)
 
 void CGameEngine::Update()
 {
-    // The tick's scripts end with it, on every way out: whatever runs next has a guard of its own.
+    // The tick's object passes end with it, on every way out.
     struct TickEnd
     {
         ~TickEnd() { CEasyScriptRunner::EndTick(); }
@@ -235,6 +235,8 @@ void CGameEngine::Update()
     }
     if (Pacetrue::TakeStep() > 0) {
         const Sx<BLevel> stepped = paused ? pauseLevel : currentLevel;
+        // A tick whose scripts step long (up to the guard) keeps the picture moving as a load does.
+        const LoadingFrames::Scope frames;
         if (stepped)
             stepped->Update();
     }

@@ -2,6 +2,7 @@
 // loops, dialogs, constants, and hostile scripts that must neither hang nor overrun.
 #include "ContainerWriter/ScriptAssembler.h"
 #include "Support/ScriptFunctions.h"
+#include "Fwk/LoadingFrames.h"
 #include "RGUI/Sx/Sx.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -280,30 +282,39 @@ TEST(CEasyScriptRunner, LoopsWithoutWaitsYieldWhenTheirBudgetIsSpent)
 
 // One guard for all the script work of a tick, whatever the step budgets: once the tick has run
 // past it, the pass under way ends and every later pass of the tick steps nothing (the threads
-// keep their frames), with one log line for a run of such ticks; the next tick goes on. While a
-// close is asked for, a pass takes no more than the steps between two looks at the clock, and
-// logs nothing.
-TEST(CEasyScriptRunner, OneGuardForATicksScriptsAndACloseEndsAPass)
+// keep their frames), with one log line for a run of such ticks. The next tick goes on with the
+// rest: the runners that had their pass sit it out, so an endless loop in the first runner leaves
+// the later ones their passes. While a close is asked for, a pass takes no more than the steps
+// between two looks at the clock, and logs nothing.
+TEST(CEasyScriptRunner, OneGuardForATicksScriptsGoesOnWithTheRestAndACloseEndsAPass)
 {
     ScriptFunctionsScope functions;
     const U32 kept = CEasyScriptRunner::TickGuard();
     CEasyScriptRunner::SetTickGuard(50);
-    ScriptRun first("(program_while 1 (test_get))"), second("(program_while 1 (test_record 1))");
+    ScriptRun first("(program_while 1 (test_get))"), second("(program_while 1 (test_counted))");
     first.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
     second.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
+    const auto steps = [](U32 id) { return TestScriptRecorder().Count(id); };
+    // Whether each of the two stepped in the tick: the tick's rest, then a round with nothing left
+    // (both had their pass), then the first again.
+    const struct
+    {
+        BIT first, second;
+    } ticks[] = {{true, false}, {false, true}, {false, false}, {true, false}, {false, true}};
     testing::internal::CaptureStderr();
-    U64 before = 0;
-    for (int tick = 0; tick < 3; ++tick) {
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(&tick - ticks);
+        const U64 gets = steps(TestFunctionId::Get), counted = steps(TestFunctionId::Counted);
         const auto start = std::chrono::steady_clock::now();
         first.Pass();
+        second.Pass();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(took, std::chrono::milliseconds(50));
+        EXPECT_EQ(steps(TestFunctionId::Get) > gets, tick.first);
+        EXPECT_EQ(steps(TestFunctionId::Counted) > counted, tick.second);
+        if (tick.first || tick.second) {
+            EXPECT_GE(took, std::chrono::milliseconds(50));
+        }
         EXPECT_LT(took, std::chrono::milliseconds(1000));
-        const U64 now = TestScriptRecorder().Count(TestFunctionId::Get);
-        EXPECT_GT(now, before);
-        before = now;
-        EXPECT_EQ(second.Pass(), Values{});
-        EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Get), now);
         CEasyScriptRunner::EndTick();
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -312,14 +323,19 @@ TEST(CEasyScriptRunner, OneGuardForATicksScriptsAndACloseEndsAPass)
     ASSERT_EQ(first.runner.GetThreadCount(), 1u);
     ASSERT_EQ(second.runner.GetThreadCount(), 1u);
 
+    // A runner that has not had its pass in the round.
+    ScriptRun third("(program_while 1 (test_get))");
+    third.runner.SetStepBudgets(0xFFFFFFFF, 0xFFFFFFFF);
     static BIT closing = false;
     CEasyScriptRunner::SetCloseQuery([] { return closing; });
     closing = true;
     testing::internal::CaptureStderr();
-    first.Pass();
+    const U64 before = steps(TestFunctionId::Get);
+    third.Pass();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_LE(TestScriptRecorder().Count(TestFunctionId::Get) - before, CEasyScriptRunner::StepsPerClockCheck);
-    EXPECT_EQ(first.runner.GetThreadCount(), 1u);
+    EXPECT_GT(steps(TestFunctionId::Get), before);
+    EXPECT_LE(steps(TestFunctionId::Get) - before, CEasyScriptRunner::StepsPerClockCheck);
+    EXPECT_EQ(third.runner.GetThreadCount(), 1u);
     closing = false;
     CEasyScriptRunner::SetCloseQuery(nullptr);
     CEasyScriptRunner::SetTickGuard(kept);
@@ -371,6 +387,11 @@ TEST(CEasyScriptRunner, ALongStepIsFollowedByALookAtTheClock)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         (void)testing::internal::GetCapturedStderr();
         CEasyScriptRunner::EndTick();
+        // The cut tick's rest holds no other runner: the round ends with the next tick.
+        const U64 held = TestScriptRecorder().Count(TestFunctionId::Slow) + TestScriptRecorder().Count(TestFunctionId::Record);
+        run.Pass();
+        EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Slow) + TestScriptRecorder().Count(TestFunctionId::Record), held);
+        CEasyScriptRunner::EndTick();
 
         static BIT closing = false;
         CEasyScriptRunner::SetCloseQuery([] { return closing; });
@@ -407,6 +428,80 @@ TEST(CEasyScriptRunner, AFiniteLoopEndsInItsPassWhateverItTakes)
         EXPECT_EQ(loop.runner.GetThreadCount(), 0u);
         CEasyScriptRunner::EndTick();
     }
+    CEasyScriptRunner::SetTickGuard(kept);
+}
+
+// The guard counts stepping only: what the caller does between the passes of a tick (a level's
+// load and entry, its own work) never cuts a later pass, however long it takes.
+TEST(CEasyScriptRunner, TheGuardCountsOnlyTheTimeStepped)
+{
+    ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(50);
+    // Each pass steps about 20 ms: 10 long steps of 2 ms.
+    ScriptRun a("(program_repeat 10 (test_slow))"), b("(program_sequential (program_repeat 10 (test_slow)) (test_record 1))");
+    testing::internal::CaptureStderr();
+    a.Pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(b.Pass(), Values{1});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Slow), 20u);
+    CEasyScriptRunner::EndTick();
+    CEasyScriptRunner::SetTickGuard(kept);
+}
+
+// A script's one pass (start, stop, entry, exit) knows no tick guard, not even in a tick that is
+// past it: it runs to where it waits or ends, with loading frames once it has run a tenth of a
+// second; a spent step budget drops its rest and says so, where an object's pass goes on in the
+// next one; a close request ends it.
+TEST(CEasyScriptRunner, AOnePassRunsToItsEndWithFramesUntilAClose)
+{
+    ScriptFunctionsScope functions;
+    const U32 kept = CEasyScriptRunner::TickGuard();
+    CEasyScriptRunner::SetTickGuard(50);
+    static U32 frames = 0;
+    LoadingFrames::SetPresenter([](U64) { return ++frames, true; });
+
+    // Past the guard before it begins, and 150 long steps (300 ms or more) after.
+    ScriptRun hog("(program_while 1 (test_slow))");
+    hog.Pass();
+    const U64 hogSteps = TestScriptRecorder().Count(TestFunctionId::Slow);
+    ScriptRun once("(program_sequential (program_repeat 150 (test_slow)) (test_record 1) (program_wait 2) (test_record 2))");
+    testing::internal::CaptureStderr();
+    once.runner.RunOnce();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Slow) - hogSteps, 150u);
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
+    // Due every 100 ms from the pass's start: two at the least in 300 ms.
+    EXPECT_GE(frames, 2u);
+    CEasyScriptRunner::EndTick();
+
+    // The lines of a spent budget, each said once.
+    for (const BIT one : {true, false}) {
+        ScriptRun endless("(program_while 1 (test_get))");
+        endless.runner.SetStepBudgets(1000, 1000);
+        testing::internal::CaptureStderr();
+        for (int pass = 0; pass < 2; ++pass)
+            one ? (void)endless.runner.RunOnce() : (void)endless.Pass();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  one ? "Script: a start, stop, entry or exit script ran out of its steps in its one pass; the rest of it "
+                        "is dropped.\n"
+                      : "Script: a script ran out of its steps for this pass; it goes on in the next pass.\n");
+        CEasyScriptRunner::EndTick();
+    }
+
+    // A close asked for after the tenth long step ends the pass there, with no line.
+    static U64 closeAfter = 0;
+    closeAfter = TestScriptRecorder().Count(TestFunctionId::Slow) + 10;
+    CEasyScriptRunner::SetCloseQuery([] { return TestScriptRecorder().Count(TestFunctionId::Slow) >= closeAfter; });
+    ScriptRun closed("(program_sequential (program_repeat 1000 (test_slow)) (test_record 3))");
+    testing::internal::CaptureStderr();
+    closed.runner.RunOnce();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Slow), closeAfter);
+    EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u); // the record after the loop never came
+    CEasyScriptRunner::SetCloseQuery(nullptr);
+    LoadingFrames::SetPresenter(nullptr);
     CEasyScriptRunner::SetTickGuard(kept);
 }
 

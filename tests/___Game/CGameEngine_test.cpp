@@ -734,3 +734,160 @@ TEST_F(GamesListKeys, F5RefillsOncePerPressWithoutAGame)
     EXPECT_NE(Row(), second.Get());
 }
 } // namespace
+
+namespace
+{
+// An object kept awake wherever the camera is, with the script when given.
+lb::Object AwakeObject(U32 orderKey, const std::string& source = {})
+{
+    lb::Object o;
+    o.fields.orderKey = orderKey;
+    o.ints[BLevelObject::PropertyIndex] =
+        S64(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit) | S64(o.fields.high) << 23;
+    o.alwaysEnabled = 1;
+    if (!source.empty()) {
+        const AssembledScript script = AssembleScript(source, TestScriptFunctions());
+        o.words = script.words, o.data = script.literals;
+    }
+    return o;
+}
+
+// A script's mark after a loop of 3,000 rounds that counts on the test counter.
+std::string MarkAfterALoop(S64 mark)
+{
+    return "(program_sequential (program_repeat 3000 (test_set (program_add (test_get) 1))) (test_record " +
+           std::to_string(mark) + "))";
+}
+
+class LargeLevels : public GameRuntime
+{
+public:
+    // A level of the layers, its entry script marking 99 after its loop, its pause level as told.
+    LUCID AddLevelOf(U08 seed, const std::vector<SChunkSpec>& layers, const std::string& entry = {},
+                     const LUCID& pause = {})
+    {
+        lb::Settings s;
+        s.pauseLevel = pause;
+        if (!entry.empty()) {
+            const AssembledScript script = AssembleScript(entry, TestScriptFunctions());
+            s.entryWords = script.words, s.entryData = script.literals;
+        }
+        const SContainerSpec spec = lb::LevelSpec(
+            LevelType, Lucid(seed), {lb::Chunk(1, lb::HeaderPayload({})), lb::Chunk(16, lb::SettingsPayload(s))}, {layers});
+        folder.Write(std::to_string(seed) + ".lvl", fixtures::GameFile(spec));
+        return spec.id;
+    }
+    // 50,000 always-awake objects.
+    LUCID AddManyObjects(U08 seed)
+    {
+        std::vector<SChunkSpec> layers;
+        for (U32 i = 0; i < 50000; ++i)
+            layers.push_back(lb::Chunk(8, lb::ObjectPayload(AwakeObject(i))));
+        return AddLevelOf(seed, layers, MarkAfterALoop(99));
+    }
+    // One tile map of 8,192 x 8,192 cells of an eight-tile set.
+    LUCID AddLargeTileMap(U08 seed)
+    {
+        const SContainerSpec tiles = lb::SpriteSpec(12, Lucid(U08(seed + 1)), 8, 8, 8, 0xFF445566);
+        folder.Write(std::to_string(seed) + ".qts", fixtures::GameFile(tiles));
+        lb::TileMap map;
+        map.tileSet = tiles.id;
+        map.w = map.h = 8192;
+        map.cells.resize(std::size_t(map.w) * map.h);
+        for (std::size_t i = 0; i < map.cells.size(); ++i)
+            map.cells[i] = {U32(i % 8), U08(i % 3)};
+        std::vector<SChunkSpec> layers{lb::Chunk(9, lb::TileMapPayload(map))};
+        map.cells = {};
+        return AddLevelOf(seed, layers, MarkAfterALoop(99));
+    }
+};
+
+// An entry script has one pass and no tick after it: whatever the level's load and entry took,
+// it runs to its end, in a transition a tick asks for and for the pause level a start enters
+// (the start script then runs to its end too), each with the guard at its default.
+TEST_F(LargeLevels, EntryAndStartScriptsRunToTheirEndAfterALargeLevelCameIn)
+{
+    const struct
+    {
+        const char* what;
+        LUCID (LargeLevels::*add)(U08);
+    } rows[] = {{"50,000 always-awake objects", &LargeLevels::AddManyObjects},
+                {"a tile map of 8,192 x 8,192 cells", &LargeLevels::AddLargeTileMap}};
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds);
+    U08 seed = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LUCID large = (this->*row.add)(seed);
+        // The level left steps a script of long steps each tick, so the tick's guard has run.
+        const LUCID from = AddLevelOf(U08(seed + 2), {lb::Chunk(8, lb::ObjectPayload(AwakeObject(0, "(program_repeat 0 (test_slow))")))});
+        const LUCID pausing = AddLevelOf(U08(seed + 3), {}, {}, large);
+        seed = U08(seed + 4);
+        Scan();
+
+        CGameEngine::StartGame(from);
+        CGameEngine::Update();
+        CGameEngine::Update();
+        ASSERT_GT(TestScriptRecorder().Count(TestFunctionId::Slow), 0u);
+        // The target named by a load of another table: the level comes in within the tick.
+        TestScriptRecorder().counter = 0;
+        seen.clear();
+        const QGEID target = CGameDataMaster::Load(large, LevelType, 1);
+        ASSERT_NE(target, NoQGEID);
+        CGameEngine::SetPendingTransition(S32(target), 2);
+        CGameEngine::Update();
+        EXPECT_EQ(CGameEngine::CurrentLevelRef().lucid, large);
+        EXPECT_EQ(TestScriptRecorder().counter, 3000);
+        EXPECT_EQ(Values(), (std::vector<S64>{99}));
+        CGameEngine::StopGame();
+        (void)CGameDataMaster::Toss(target);
+
+        TestScriptRecorder().counter = 0;
+        seen.clear();
+        const AssembledScript start = AssembleScript(MarkAfterALoop(1), TestScriptFunctions());
+        settings->startScriptA = start.words, settings->startScriptB = start.literals;
+        CGameEngine::StartGame(pausing);
+        EXPECT_EQ(CGameEngine::PauseLevelLucid(), large);
+        EXPECT_EQ(TestScriptRecorder().counter, 6000);
+        EXPECT_EQ(Values(), (std::vector<S64>{99, 1}));
+        CGameEngine::StopGame();
+        CGameEngine::Shutdown();
+        CGameEngine::Init();
+        settings->startScriptA.clear(), settings->startScriptB.clear();
+    }
+    CEasyScriptRunner::SetTickGuard(0);
+}
+
+// The first object loops on a long step without end, so every tick it steps up to the guard;
+// each later object marks once a pass. A cut tick leaves its rest to the next one, where the
+// objects after the cut come first: every object's script runs every other tick, and the log
+// says once that the rest goes on.
+TEST_F(LargeLevels, AnObjectThatHoldsEveryTickLeavesTheOthersTheirPasses)
+{
+    std::vector<SChunkSpec> layers{lb::Chunk(8, lb::ObjectPayload(AwakeObject(0, "(program_while 1 (test_slow))")))};
+    constexpr S64 Others = 5;
+    for (S64 k = 1; k <= Others; ++k)
+        layers.push_back(lb::Chunk(8, lb::ObjectPayload(AwakeObject(U32(k), "(program_while 1 (program_sequential "
+                                                                            "(test_record " + std::to_string(k) +
+                                                                                ") (program_wait 2)))"))));
+    const LUCID level = AddLevelOf(30, layers);
+    Scan();
+    CEasyScriptRunner::SetTickGuard(CEasyScriptRunner::DefaultTickMilliseconds);
+    CGameEngine::StartGame(level);
+    seen.clear();
+    testing::internal::CaptureStderr();
+    constexpr int Ticks = 6;
+    for (int tick = 0; tick < Ticks; ++tick)
+        CGameEngine::Update();
+    const std::string log = testing::internal::GetCapturedStderr();
+    CEasyScriptRunner::SetTickGuard(0);
+    std::map<S64, int> marks;
+    for (const S64 value : Values())
+        ++marks[value];
+    for (S64 k = 1; k <= Others; ++k)
+        EXPECT_GE(marks[k], Ticks / 2 - 1) << "object " << k;
+    EXPECT_GT(TestScriptRecorder().Count(TestFunctionId::Slow), 0u);
+    EXPECT_EQ(log, "Script: the scripts of one tick ran for more than 1000 ms ([Limits] ScriptTickMilliseconds); the "
+                   "rest of them go on in the next tick.\n");
+    CGameEngine::StopGame();
+}
+} // namespace

@@ -35,18 +35,19 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
-// Whether a click on the main window's close box is under way: the GUI reads it in the next
-// tick, so the scripts of this one end as for a close request. Input is looked at every 5 ms at
-// most; between looks the last answer stands.
-BIT CloseBoxClickUnderWay()
+// Whether a click on the main window's close box waits among the input not read yet: the GUI
+// takes it in the next ticks, so the scripts under way end as for a close request. A press alone
+// is no close: held or dragged off, it changes nothing. Input is looked at every 5 ms at most;
+// between looks the last answer stands.
+BIT CloseBoxClicked()
 {
     static U64 nextLook = 0;
-    static BIT underWay = false;
+    static BIT clicked = false;
     const U64 now = PlatClock::Now();
     if (now < nextLook)
-        return underWay;
+        return clicked;
     nextLook = now + PlatClock::Frequency / 200;
-    underWay = false;
+    clicked = false;
     if (CRavenGUI::CountWindows() == 0)
         return false;
     Sx<IQtmlTag> box = CRavenGUI::FindTagInWindow(0, "caption.close");
@@ -54,18 +55,18 @@ BIT CloseBoxClickUnderWay()
         return false;
     const SGuiWindow& window = CRavenGUI::GetWindow(0);
     const QtmlRect& r = box->rect;
-    underWay = CInput::LeftClickUnderWayIn(std::max(r.left, window.left), std::max(r.top, window.top),
-                                           std::min(r.right, window.right), std::min(r.bottom, window.bottom));
-    return underWay;
+    clicked = CInput::LeftClickWaitingIn(std::max(r.left, window.left), std::max(r.top, window.top),
+                                         std::min(r.right, window.right), std::min(r.bottom, window.bottom));
+    return clicked;
 }
 
 // A close waits: the close box's quit, or a close request the message pump has not taken yet.
 BIT CloseWaits() { return PlatWindow::CloseRequested() || QuitFlagSet(); }
 
 // What a game may take, from [Limits] (written back when missing): the bytes of its surfaces
-// and the wall time of one tick's scripts (0: unguarded). A script pass also ends while a close
-// waits: the close box's quit, a click on it under way or a close request the message pump has
-// not taken yet.
+// and the wall time one tick's object scripts may spend stepping (0: unguarded). A script pass
+// also ends while a close waits: the close box's quit, a click on it not read yet or a close
+// request the message pump has not taken yet.
 void ReadLimits()
 {
     CConfigManager& settings = CMain::Settings();
@@ -73,7 +74,7 @@ void ReadLimits()
     EngineSurfaces::SetByteBudget(U64(std::max(mib, 0)) << 20);
     const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
     CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
-    CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseBoxClickUnderWay(); });
+    CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseBoxClicked(); });
 }
 
 // The bytes of everything else a game makes (decoded media, objects, texts, maps, settings store).

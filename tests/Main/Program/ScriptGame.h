@@ -32,9 +32,10 @@ inline void WriteGameFile(const std::filesystem::path& folder, const char* name,
 // A game "Ask" of one level whose objects (one unless told) run the script, after as many grid
 // layers as told; its row shows the icon colour. With `whole` each object has a sprite and names
 // the built-in engine, which does nothing of its own, in every engine slot: the desktop shows a
-// load error box for a sprite or an engine left out.
+// load error box for a sprite or an engine left out. The game's start script when given.
 inline void WriteScriptGame(const std::filesystem::path& folder, const std::string& source,
-                            std::uint32_t iconColour, int objects = 1, int grids = 0, bool whole = false)
+                            std::uint32_t iconColour, int objects = 1, int grids = 0, bool whole = false,
+                            const std::string& start = {})
 {
     namespace lb = levelbuilder;
     InitEngineFunctionTable();
@@ -45,6 +46,10 @@ inline void WriteScriptGame(const std::filesystem::path& folder, const std::stri
     lb::Game game;
     game.hasIcon = true, game.iconColour = 0xFF000000 | iconColour, game.name = "Ask";
     game.startLevel = fixtures::Lucid(62);
+    if (!start.empty()) {
+        const AssembledScript started = AssembleScript(start, *functions);
+        game.startWords = started.words, game.startData = started.literals;
+    }
     lb::Background sky;
     sky.image = fixtures::Lucid(63);
     lb::Object asker;
@@ -73,6 +78,14 @@ inline void WriteScriptGame(const std::filesystem::path& folder, const std::stri
 inline const std::string OutOfSteps = "Script: a script ran out of its steps for this pass; it goes on in the next pass.";
 inline const std::string OutOfTime = "Script: the scripts of one tick ran for more than 1000 ms ([Limits] "
                                      "ScriptTickMilliseconds); the rest of them go on in the next tick.";
+
+// A start script of `rounds` settings files saved, that marks its beginning and its end with a
+// settings file of its own in the program folder's "Saves": a script's one pass of long steps.
+inline std::string LongStartScript(int rounds)
+{
+    return "(program_sequential (config_open \"begun.cfg\") (config_save) (program_repeat " + std::to_string(rounds) +
+           " (config_save)) (config_open \"done.cfg\") (config_save))";
+}
 
 // A game that holds its ticks as long as it may: its script, its objects and the lines of the
 // budgets it may meet (the first of them met is logged).

@@ -470,6 +470,95 @@ protected:
 TEST_P(DemandingDesktop, TheCloseBoxStopsALoopWithinASecondAsAPersonRunsIt) { CloseEachLoop(false); }
 TEST_P(DemandingDesktop, TheCloseBoxStopsALoopWithinASecondWithTheStandInDesktop) { CloseEachLoop(true); }
 
+// A game whose start script saves a settings file again and again for seconds, with the picture
+// kept moving: a press on the close box dragged off before its release is no click, so the
+// script runs to its end and the game goes on; a click there ends the script and brings the list
+// back within a second of the press. As a person runs it and with the stand-in desktop alike.
+class LongStartDesktop : public DemandingDesktop
+{
+protected:
+    static constexpr int Rounds = 10000;
+
+    bool Marked(const char* name) const { return fs::exists(folder / "Saves" / name); }
+    // Starts the game from its row, once, and waits until its start script has begun.
+    void StartTheLongStart(bool headless)
+    {
+        fs::remove_all(folder / "Saves");
+        fs::remove(folder / "QUILM.log");
+        WriteScriptGame(folder, "(program_constant_value 0)", AskIcon, 1, 0, true, LongStartScript(Rounds));
+        if (headless)
+            Start();
+        else
+            StartAsAPerson();
+        Window window = 0;
+        ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
+        const std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
+        ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        Move(icon.first + 32, icon.second + 32);
+        for (const bool down : {true, false, true, false}) {
+            XTestFakeButtonEvent(display, 1, down, CurrentTime);
+            XSync(display, False);
+            Drawn();
+        }
+        ASSERT_TRUE(Waited([&] { return Marked("begun.cfg"); })) << "the start script never began\n" << Log();
+    }
+
+    void PressDraggedOff(bool headless)
+    {
+        StartTheLongStart(headless);
+        if (HasFatalFailure())
+            return;
+        Move(CloseX, CloseY);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        Drawn();
+        Move(CloseX - 200, CloseY + 200);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        Drawn();
+        EXPECT_FALSE(Marked("done.cfg")) << "the start script ended before the press: make it longer";
+        ASSERT_TRUE(Waited([&] { return Marked("done.cfg"); }, 120s)) << "the start script lost its end\n" << Log();
+        EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "the press ended the program";
+        EXPECT_TRUE(WaitForList(false, 5s, AskIcon).first < 0) << "the game did not go on\n" << Log();
+        Keep(headless ? "long-start-pressed-headless" : "long-start-pressed");
+        Click(CloseX, CloseY);
+        ASSERT_GE(WaitForList(true, 20s, AskIcon).first, 0) << "the list did not come back\n" << Log();
+        ClickToClose(CloseX, CloseY);
+        ExpectAnOrderlyEndWithin(3s);
+    }
+
+    void ClickEndsIt(bool headless)
+    {
+        StartTheLongStart(headless);
+        if (HasFatalFailure())
+            return;
+        Drawn();
+        Keep(headless ? "long-start-running-headless" : "long-start-running");
+        Move(CloseX, CloseY);
+        const auto pressed = std::chrono::steady_clock::now();
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        Drawn();
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        ASSERT_GE(WaitForList(true, 20s, AskIcon).first, 0) << "the list did not come back\n" << Log();
+        const std::chrono::duration<double> back = std::chrono::steady_clock::now() - pressed;
+        RecordProperty(headless ? "headless" : "as a person", std::to_string(back.count()));
+        EXPECT_LT(back, 1s) << "the list came back " << back.count() << " s after the press";
+        EXPECT_FALSE(Marked("done.cfg")) << "the start script ran to its end: make it longer";
+        EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "the close box during the start ended the program";
+        ClickToClose(CloseX, CloseY);
+        ExpectAnOrderlyEndWithin(3s);
+    }
+};
+
+TEST_P(LongStartDesktop, APressOnTheCloseBoxDraggedOffLeavesTheStartScriptItsEnd) { PressDraggedOff(false); }
+TEST_P(LongStartDesktop, APressDraggedOffLeavesTheStartItsEndWithTheStandInDesktop) { PressDraggedOff(true); }
+TEST_P(LongStartDesktop, AClickOnTheCloseBoxEndsTheStartScriptWithinASecond) { ClickEndsIt(false); }
+TEST_P(LongStartDesktop, AClickEndsTheStartScriptWithinASecondWithTheStandInDesktop) { ClickEndsIt(true); }
+
 // A program folder of root's that the program's user cannot write: it starts and shows its list;
 // a SIGTERM ends it in order within 2 s, the close box within 3 s, with no box on the screen, and
 // its log (the standard error stream, as the log file cannot be made) names the device map it
@@ -689,6 +778,7 @@ TEST_P(ConsentDesktop, NoClickedRefusesTheGamesCodeAndIsKept)
 
 // The GUI's own close box: no manager takes part.
 INSTANTIATE_TEST_SUITE_P(Desktop, DemandingDesktop, ::testing::Values(Manager::Bare), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktop, LongStartDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ConsentDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ErrorBoxDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -421,5 +422,114 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
                 "after the close request\n",
                 road.name, F64(r.peakKiB) / 1024.0, frames, r.still.LongestSeconds(), closeSeconds);
+}
+} // namespace
+
+namespace
+{
+// A start script of `rounds` settings files saved, each counted in program variable 1 before it
+// is saved (seconds of long steps in the script's one pass), between the marks of its beginning
+// and its end.
+constexpr S64 LongStartRounds = 16000;
+std::string LongStart()
+{
+    return "(program_sequential (config_open \"begun.cfg\") (config_save) (program_repeat " +
+           std::to_string(LongStartRounds) +
+           " (program_sequential (program_set_variable_int 1 (program_add (program_get_variable_int 1) 1)) "
+           "(config_save))) (config_open \"done.cfg\") (config_save))";
+}
+
+struct LongStartRun
+{
+    BIT signal = false; // SIGTERM two seconds into the start script, else left alone
+    U64 startAt = 0, signalAt = 0;
+    S64 rounds = -1;
+    BIT entered = false;
+};
+LongStartRun Long;
+
+// A frame shown while the start script holds the loop: two seconds in, the signal.
+void LongStartShown()
+{
+    Shown();
+    if (Long.signal && Long.startAt != 0 && Long.signalAt == 0 && Seconds(Long.startAt, PlatClock::Now()) >= 2.0) {
+        Long.signalAt = PlatClock::Now();
+        ::kill(::getpid(), SIGTERM);
+    }
+}
+
+// A suite of its own: the roads' processes run every test of theirs.
+class LongStartGame : public HostileGames
+{
+};
+
+// A start script of 10 to 50 s of long steps (A15, as busy as its disk is): the frames never
+// stand still for 2 s; a SIGTERM ends the program within a second, the script's rest dropped;
+// left alone it runs to its end with the count its rounds make, the same on every run, and the
+// level then ticks.
+
+TEST_F(LongStartGame, KeepsTheFramesAndEndsAtASignal)
+{
+    const char* child = std::getenv("QUILM_LONG_START");
+    if (!child) {
+        ProgramProcess::RunEach("LongStartGame.*", {"QUILM_LONG_START=signal", "QUILM_LONG_START=alone"});
+        return;
+    }
+    Long = {};
+    Current = {};
+    Long.signal = std::string(child) == "signal";
+    const fs::path program = fs::path(folder) / "LongStart";
+    fs::create_directories(program);
+    ASSERT_TRUE(WriteGame(program / "Games" / "Long", 'G', "", [](lb::Game& g) {
+        InitEngineFunctionTable();
+        BuildEngineFunctionRegistry();
+        const AssembledScript start = AssembleScript(LongStart(), *GetEasyScriptFunctions());
+        g.startWords = start.words, g.startData = start.literals;
+    }));
+    LoadingFrames::SetShownHook_(LongStartShown);
+    const auto script = [] {
+        Settle(10);
+        Wait("the games listed", [] { return CGameEngine::GamesList()->CountEntries() >= 1; });
+        Do([] {
+            Current.still.watching = true;
+            Long.startAt = PlatClock::Now();
+            Sx<UList> row = CGameEngine::GamesList()->GetEntry(0);
+            CGameEngine::OnGameChosen(row, 0);
+        });
+        Wait("the level entered and ticking", [] {
+            const Sx<BLevel> level = CGameEngine::CurrentLevel();
+            return CGameEngine::IsRunning() && level && level->frameCounter > 2;
+        });
+        Do([] {
+            Long.entered = true;
+            Long.rounds = program_get_variable_int(1);
+            Current.closeAt = PlatClock::Now();
+            Current.still.watching = false;
+            PlatWindow::Post(PlatMsg::Close);
+        });
+    };
+    const ProgramProcess::Ended ended = ProgramProcess::Run(program, script, Frame);
+    LoadingFrames::SetShownHook_(nullptr);
+    if (ended.started == CMain::OtherInstanceRunning)
+        GTEST_SKIP() << "another instance of the program is running";
+    ASSERT_EQ(ended.started, 0) << ended.log;
+    const fs::path saves = program / "Saves";
+    EXPECT_TRUE(fs::exists(saves / "begun.cfg"));
+    EXPECT_LT(Current.still.LongestSeconds(), 2.0) << "the longest time the frames stood still";
+    if (Long.signal) {
+        ASSERT_NE(Long.signalAt, 0u) << "the start script ended before the signal";
+        EXPECT_FALSE(fs::exists(saves / "done.cfg")) << "the start script ran on after the signal";
+        EXPECT_LT(Seconds(Long.signalAt, ended.stoppedAt), 1.0) << "the end after the signal";
+        std::printf("SIGTERM %.1f s into the start: ended %.3f s after it; still for at most %.3f s\n",
+                    Seconds(Long.startAt, Long.signalAt), Seconds(Long.signalAt, ended.stoppedAt),
+                    Current.still.LongestSeconds());
+    } else {
+        ASSERT_TRUE(Long.entered) << FrameScript::Stuck() << "\n" << ended.log;
+        EXPECT_TRUE(fs::exists(saves / "done.cfg"));
+        EXPECT_EQ(Long.rounds, LongStartRounds);
+        EXPECT_LT(Seconds(Current.closeAt, ended.stoppedAt), 1.0);
+        std::printf("the start script took %.1f s; still for at most %.3f s\n", Seconds(Long.startAt, Current.closeAt),
+                    Current.still.LongestSeconds());
+    }
 }
 } // namespace

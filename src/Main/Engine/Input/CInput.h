@@ -43,11 +43,12 @@ void SetMessageHandler_(MessageHandler handler);
 S64 OnRawInput(U64 wParam, S64 lParam);
 // Refreshes the attached flags after a device arrived or left.
 void OnDeviceChange(U64 eventCode);
-// Whether the input the next tick reads makes, or goes on making, a left click inside the
-// rectangle (cursor coordinates, half-open), as the GUI judges one: a press there waiting or held
-// since it was read, or a release there after such a press. Pumps the raw-input source first, so
-// that what the system holds comes in; nothing is read, dropped or reordered.
-BIT LeftClickUnderWayIn(S32 left, S32 top, S32 right, S32 bottom);
+// Whether the input not read yet completes a left click inside the rectangle (cursor
+// coordinates, half-open), as the GUI judges one: a release there after a press there, the press
+// waiting or held since it was read. A press alone, held or dragged off, is no click. Pumps the
+// raw-input source first, so that what the system holds comes in; nothing is read, dropped or
+// reordered.
+BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom);
 
 void SetEnabled(BIT enabled);
 BIT IsEnabled();

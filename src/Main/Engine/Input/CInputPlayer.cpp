@@ -88,6 +88,12 @@ S32 CInputPlayer::KeyState(U32 code) const
     return k ? k->State() : 0;
 }
 
+BIT CInputPlayer::KeyReleaseRead(U32 code) const
+{
+    const CKeyState* k = Served(links_, code);
+    return k && k->Kind() == KeyKind::Digital && k->IsDown() != 0 && k->Raw() == 0;
+}
+
 S32 CInputPlayer::KeyStateEx(U32 code) const
 {
     const CKeyState* k = Served(links_, code);

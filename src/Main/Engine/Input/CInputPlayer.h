@@ -40,6 +40,9 @@ public:
     // Key queries through the device in the code's slot; neutral values when unserved.
     S32 Key(U32 code) const;
     S32 KeyState(U32 code) const;
+    // Down as latched while its device has delivered the release since: the next tick's latch
+    // makes the key released.
+    BIT KeyReleaseRead(U32 code) const;
     S32 KeyStateEx(U32 code) const;
     S32 KeyTime(U32 code) const;
     void ForceKeyState(U32 code, S32 state);

@@ -44,7 +44,7 @@ BIT ReadRawInput_(U08* buffer, S64 record, U32& size)
     return true;
 }
 
-BIT LeftClickUnderWayIn(S32 left, S32 top, S32 right, S32 bottom)
+BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom)
 {
     namespace Raw = PlatRawInput;
     Local::State& s = S();
@@ -59,8 +59,9 @@ BIT LeftClickUnderWayIn(S32 left, S32 top, S32 right, S32 bottom)
     const CInputPlayer& first = *s.players[0];
     S32 px = -1, py = -1;
     first.GetPosition(&px, &py);
+    // A press read and held there, whose release may have been read too (it latches next tick).
     BIT armed = first.Key(::Key::LeftClick) != 0 && inside(px, py);
-    BIT clicked = false;
+    BIT clicked = armed && first.KeyReleaseRead(::Key::LeftClick) && cursorIn;
     Raw::VisitWaiting([&](const U08* record, U32 size) {
         Raw::RecordHeader header;
         if (size < sizeof(Raw::MouseRecord))
@@ -78,7 +79,7 @@ BIT LeftClickUnderWayIn(S32 left, S32 top, S32 right, S32 bottom)
             armed = false;
         }
     });
-    return clicked || (armed && cursorIn);
+    return clicked;
 }
 
 CInputDevice* AdoptRememberedDevice_(const std::string& name, U32 handle)

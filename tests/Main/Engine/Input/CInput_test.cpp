@@ -337,57 +337,77 @@ TEST_F(Input, APressIsSeenOnTheTickThatPumpsIt)
     EXPECT_EQ(CInput::KeyState(74, 0), CKeyState::Idle);
 }
 
-// A click on a box under way, as the GUI will judge it once it reads the input: a press there
-// waiting or held since it was read, or a release there after such a press. Looking reads nothing.
-TEST_F(Input, AClickUnderWayInABoxIsSeenWithoutReadingIt)
+// A click on a box not taken yet, as the GUI will judge it once it reads the input: a release
+// there after a press there, the press waiting or held since it was read. A press alone, held or
+// dragged off, is none. Looking reads nothing.
+TEST_F(Input, AClickInABoxIsSeenWithoutReadingItAndAPressAloneIsNone)
 {
     const U32 mouse = AddMouse();
-    const auto underWay = [] { return CInput::LeftClickUnderWayIn(100, 10, 120, 30); };
+    const auto clicked = [] { return CInput::LeftClickWaitingIn(100, 10, 120, 30); };
     const auto at = [&](S32 x, S32 y) { source.SetCursor(x, y); };
     at(110, 20);
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
     Push(MouseRecord(mouse, 0x1));
-    EXPECT_TRUE(underWay());
+    EXPECT_FALSE(clicked());
     Push(MouseRecord(mouse, 0x2));
-    EXPECT_TRUE(underWay());
+    EXPECT_TRUE(clicked());
     EXPECT_EQ(source.Waiting(), 2u);
     // Read in one tick, the press latches first and the release in the next tick.
     CInput::Update();
     EXPECT_EQ(source.Waiting(), 0u);
     EXPECT_EQ(Player(0).KeyState(1), CKeyState::Pressed);
-    EXPECT_TRUE(underWay());
+    EXPECT_TRUE(clicked());
     CInput::Update();
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
 
-    // Held on the box once read, while the cursor stays there; the release there completes it.
+    // Held on the box once read, wherever the cursor goes; the release there completes it, also
+    // after a way off the box and back.
     Push(MouseRecord(mouse, 0x1));
     CInput::Update();
-    EXPECT_TRUE(underWay());
+    EXPECT_FALSE(clicked());
     at(300, 300);
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
     at(119, 29);
     Push(MouseRecord(mouse, 0x2));
-    EXPECT_TRUE(underWay());
+    EXPECT_TRUE(clicked());
     CInput::Update();
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
+
+    // Dragged off and released there, held or waiting, the press makes no click.
+    Push(MouseRecord(mouse, 0x1));
+    CInput::Update();
+    at(300, 300);
+    Push(MouseRecord(mouse, 0x2));
+    EXPECT_FALSE(clicked());
+    CInput::Update();
+    EXPECT_FALSE(clicked());
+    CInput::Update();
+    at(110, 20);
+    Push(MouseRecord(mouse, 0x1));
+    at(300, 300);
+    EXPECT_FALSE(clicked());
+    Push(MouseRecord(mouse, 0x2));
+    EXPECT_FALSE(clicked());
+    CInput::Update();
+    CInput::Update();
 
     // A press beside the box makes no click there, wherever the release comes; nor does the
     // right button, nor a press left beside the box before its release.
     at(120, 20);
     Push(MouseRecord(mouse, 0x1));
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
     CInput::Update();
     at(110, 20);
     Push(MouseRecord(mouse, 0x2));
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
     Push(MouseRecord(mouse, 0x4));
     Push(MouseRecord(mouse, 0x8));
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
     CInput::Update();
     Push(MouseRecord(mouse, 0x1));
     Push(MouseRecord(mouse, 0x2));
     at(99, 20);
-    EXPECT_FALSE(underWay());
+    EXPECT_FALSE(clicked());
     CInput::Update();
     EXPECT_EQ(source.Waiting(), 0u);
 }
