@@ -114,17 +114,25 @@ void Wake(U32 table, U32 slot)
     uses[table][slot].dormantFile = -1;
 }
 
-// The budget's reclaimer: lets go of plain file data that only the registry holds and that was
-// last asked for before the current frame (a pointer taken from it this frame may wait in the
-// render queue), the longest unasked first, until `bytes` more fit the budget.
+// Whether the object was read from a game's file on disk: the program's own resources (its fonts,
+// held in memory) stay, so that the program's own windows never wait on a game's memory.
+BIT IsFromGameFile(const IGameData& object)
+{
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(object.GetId());
+    return info && info->GetData() == nullptr && !info->IsMemoryOnly();
+}
+
+// The budget's reclaimer: lets go of plain file data of a game that only the registry holds and
+// that was last asked for before the current frame (a pointer taken from it this frame may wait
+// in the render queue), the longest unasked first, until `bytes` more fit the budget.
 BIT ReclaimUnused(U64 bytes)
 {
     std::vector<std::tuple<U64, U32, U32>> idle;
     for (U32 t = 0; t < DataTableCount; ++t)
         for (U32 s = 0; s < tables[t].size(); ++s) {
             const Sx<IGameData>& object = tables[t][s];
-            if (object && object.Count() == 1 && uses[t][s].lastUse < frameMark && object->GetId() >= 0 &&
-                IsPlainFileData(*object))
+            if (object && object.Count() == 1 && uses[t][s].lastUse < frameMark && IsPlainFileData(*object) &&
+                IsFromGameFile(*object))
                 idle.emplace_back(uses[t][s].lastUse, t, s);
         }
     std::sort(idle.begin(), idle.end());

@@ -293,6 +293,9 @@ protected:
             folder.Write("s" + std::to_string(seed) + ".qpx",
                          WriteContainerFile(levelbuilder::EncodedSpriteSpec(4, Lucid(seed), frames)));
         Scan();
+        // The same sprite held in memory, as the program's own fonts are.
+        inMemory = WriteContainerFile(levelbuilder::EncodedSpriteSpec(4, Lucid(13), frames));
+        ASSERT_TRUE(CFileInfoManager::ScanFile_("memory/s13.qpx", inMemory.data(), U32(inMemory.size())));
         const QGEID probe = CGameDataMaster::Load(Lucid(10), 4, 1);
         spriteBytes = GameMemoryBudget::Used();
         (void)CGameDataMaster::Toss(probe);
@@ -306,6 +309,7 @@ protected:
     static QGEID Sprite(U08 seed) { return CGameDataMaster::Load(Lucid(seed), 4, 0); }
 
     U64 spriteBytes = 0;
+    Bytes inMemory;
 };
 
 TEST_F(ShortMemory, AnIdleSpriteGoesForANewOneAndIsReadAgainFromItsFile)
@@ -343,13 +347,14 @@ TEST_F(ShortMemory, AnIdleSpriteGoesForANewOneAndIsReadAgainFromItsFile)
     EXPECT_FALSE(CGameDataMaster::Get(b));
 }
 
-// A sprite in use stays, however it is used, and the load that would need its room is refused.
-TEST_F(ShortMemory, ASpriteInUseStays)
+// A sprite in use stays, however it is used, and so does one of the program's own held in memory;
+// the load that would need its room is refused.
+TEST_F(ShortMemory, ASpriteInUseOrOfTheProgramStays)
 {
-    for (const char* use : {"held", "one of its frames held", "asked for this frame"}) {
+    for (const char* use : {"held", "one of its frames held", "asked for this frame", "the program's own"}) {
         SCOPED_TRACE(use);
         const std::string how = use;
-        const QGEID a = Sprite(10), b = Sprite(11);
+        const QGEID a = Sprite(how == "the program's own" ? 13 : 10), b = Sprite(11);
         const Sx<DSprite> sprite = how == "held" ? CGameDataMaster::Get<DSprite>(a) : Sx<DSprite>();
         const Sx<DGraphic> frame = how == "one of its frames held" ? CGameDataMaster::Get<DSprite>(a)->GetFrame(0, 2)
                                                                    : Sx<DGraphic>();
