@@ -38,13 +38,16 @@ using Reclaimer = BIT (*)(U64 bytes);
 // Installs the reclaimer for reservations made on the calling thread; null removes it.
 void SetReclaimer(Reclaimer reclaim);
 
-// What one object made by the counted allocator and shared through Sx costs beyond its own
-// bytes: the allocator's block header and malloc's record under it, and the handle registry's
-// node (a malloc block of its own) with the table slots it takes at the table's fullest.
-constexpr U64 SharedObjectOverhead = 160 + 16 + 32 + 4 * 16;
+// What one block of the counted allocator costs beyond its bytes: the allocator's header and
+// malloc's record under it; and the whole of a block of `size` bytes.
+constexpr U64 BlockOverhead = 160 + 16;
+constexpr U64 BlockCost(U64 size) { return (size + 15) / 16 * 16 + BlockOverhead; }
+// What an object shared through Sx costs beyond its block: the handle registry's node (a block
+// of its own) and the table slots it takes at the table's fullest.
+constexpr U64 SharedNodeCost = BlockCost(16) + 4 * 16;
 // The whole of one such object of `size` bytes held in a vector of handles (a handle and the
 // vector's room to grow).
-constexpr U64 SharedObjectCost(U64 size) { return (size + 15) / 16 * 16 + SharedObjectOverhead + 2 * 24; }
+constexpr U64 SharedObjectCost(U64 size) { return BlockCost(size) + SharedNodeCost + 2 * 24; }
 
 // Bytes held for one owner, given back when it ends or is reset.
 class Reservation

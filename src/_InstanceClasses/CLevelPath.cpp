@@ -125,7 +125,7 @@ F64 BLevelPathPoint::AdvanceShape_(F64 progress, F64& x, F64& y, U32& span, cons
 can_throw_t BLevelPath::Load(CFileIO& file)
 {
     // The path's own record (held through a pointer in the level's list), then each waypoint.
-    constexpr U64 PathBytes = (sizeof(BLevelPath) + 15) / 16 * 16 + GameMemoryBudget::SharedObjectOverhead;
+    constexpr U64 PathBytes = GameMemoryBudget::BlockCost(sizeof(BLevelPath)) + 2 * sizeof(void*);
     constexpr U64 PointBytes = GameMemoryBudget::SharedObjectCost(sizeof(BLevelPathPoint));
     constexpr U32 PointsBetweenPulses = 4096;
     const auto take = [this](U64 bytes) {

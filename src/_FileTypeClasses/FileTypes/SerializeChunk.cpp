@@ -86,9 +86,10 @@ void CheckMapBounds(const char* kind, U64 cells)
 // hold less (about 1.2 KB a segment, their lists empty).
 constexpr U64 PackedCellBytes = 4;
 constexpr U64 JunctionsPerSegment = 6;
-constexpr U64 SegmentBytes = GameMemoryBudget::SharedObjectCost(sizeof(CollisionSegment)) +
-                             2 * GameMemoryBudget::SharedObjectOverhead + JunctionsPerSegment * sizeof(SegmentJunction) +
-                             GameMemoryBudget::SharedObjectCost(sizeof(PhysCell) + 16) / 4;
+constexpr U64 SegmentBytes =
+    GameMemoryBudget::SharedObjectCost(sizeof(CollisionSegment)) + 2 * GameMemoryBudget::BlockOverhead +
+    JunctionsPerSegment * sizeof(SegmentJunction) +
+    (GameMemoryBudget::BlockCost(sizeof(PhysCell) + 16) + GameMemoryBudget::BlockCost(4 * sizeof(Sx<CollisionSegment>))) / 4;
 
 // Takes the map's bytes from the game's memory budget, or fails the load.
 void TakeMapMemory(GameMemoryBudget::Reservation& memory, const char* kind, U64 bytes)
