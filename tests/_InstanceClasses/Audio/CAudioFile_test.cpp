@@ -5,6 +5,8 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
+#include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
 #include "Support/AudioEncoders.h"
 #include "Support/SanitizerSlowdown.h"
@@ -401,11 +403,26 @@ TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)
     EXPECT_TRUE(std::equal(a->Data(), a->Data() + a->GetCount(), b->Data()));
 }
 
+// The loading frames a whole decode shows: how many, and the longest time between two of them.
+struct DecodeFrames
+{
+    static inline U64 shown = 0, at = 0, longest = 0;
+    static BIT Show(U64)
+    {
+        const U64 now = PlatClock::Now();
+        longest = std::max(longest, now - at);
+        at = now;
+        ++shown;
+        return true;
+    }
+};
+
 // Long sound effects decode whole at the default budget, converted to the output rate: their
-// length is bounded by the budget alone.
+// length is bounded by the budget alone, and the loading frames keep coming meanwhile.
 TEST_F(BudgetedAudioFiles, LongSoundsDecodeWholeAtTheDefaultBudget)
 {
     GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+    LoadingFrames::SetPresenter(&DecodeFrames::Show);
     const struct
     {
         U32 seconds, rate;
@@ -418,7 +435,12 @@ TEST_F(BudgetedAudioFiles, LongSoundsDecodeWholeAtTheDefaultBudget)
         const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, seed++);
         CAudioFile file;
         (void)file.Init(d);
+        DecodeFrames::shown = DecodeFrames::longest = 0;
+        DecodeFrames::at = PlatClock::Now();
         ASSERT_FALSE(file.Load(48000));
+        (void)DecodeFrames::Show(0);
+        EXPECT_GT(DecodeFrames::shown, 2u);
+        EXPECT_LT(F64(DecodeFrames::longest) / PlatClock::Frequency, 2.0) << "the longest the frames stood still";
         EXPECT_TRUE(d->IsBuffered());
         EXPECT_EQ(d->GetSampleRate(), 48000u);
         // The whole length at the output rate, and the buffer's trailing silence.
@@ -427,6 +449,7 @@ TEST_F(BudgetedAudioFiles, LongSoundsDecodeWholeAtTheDefaultBudget)
         EXPECT_LE(frames, 48000u * c.seconds + 48000u);
         EXPECT_GE(GameMemoryBudget::Used(), frames * 2 * sizeof(F32));
     }
+    LoadingFrames::SetPresenter(nullptr);
 }
 
 // A sound refused while the rest of the game held all but 4 MiB of the budget decodes at a later
