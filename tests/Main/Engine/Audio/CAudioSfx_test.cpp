@@ -280,3 +280,31 @@ TEST_F(Sfx, ASoundRefusedWhileTheBudgetWasFullPlaysOnceMemoryIsFree)
     Tick(2);
     EXPECT_NEAR(Last(), 2000.0f / 32768.0f, 1e-3f) << "the sound reaches the sink";
 }
+
+// A sound group that no sound plays is let go when the budget is short, and its next play reads
+// and decodes it again; while one of its sounds plays, it stays.
+TEST_F(Sfx, AnIdleGroupGoesWhenMemoryIsShortAndPlaysAgainAfter)
+{
+    CGameDataMaster::Init();
+    const U64 decoded = GameMemoryBudget::Used();
+    ASSERT_GT(decoded, 0u);
+    GameMemoryBudget::SetLimit(decoded + (U64(8) << 20));
+    const SOUND playing = CAudio::Sfx_Play(group, 0, 0, 1.0, 0.0, -1);
+    ASSERT_NE(playing, None);
+    CGameDataMaster::MarkFrame();
+    GameMemoryBudget::Reservation other;
+    EXPECT_FALSE(other.TakeQuietly(GameMemoryBudget::Limit() - GameMemoryBudget::Used() + 1));
+    EXPECT_FALSE(CGameDataMaster::IsDormant(group)) << "a sound of it plays";
+
+    CAudio::Sfx_StopAll();
+    Tick(2);
+    CGameDataMaster::MarkFrame();
+    EXPECT_TRUE(other.TakeQuietly(GameMemoryBudget::Limit() - GameMemoryBudget::Used() + 1));
+    EXPECT_TRUE(CGameDataMaster::IsDormant(group));
+    other.Reset();
+    EXPECT_NE(CAudio::Sfx_Play(group, 0, 0, 1.0, 0.0, -1), None);
+    EXPECT_FALSE(CGameDataMaster::IsDormant(group));
+    Tick(2);
+    EXPECT_NEAR(Last(), 1000.0f / 32768.0f, 1e-3f) << "the group read again sounds as before";
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+}
