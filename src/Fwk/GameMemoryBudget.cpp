@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 
 namespace GameMemoryBudget
 {
@@ -13,13 +14,11 @@ namespace
 std::atomic<U64> LimitBytes{DefaultLimit};
 std::atomic<U64> UsedBytes{0};
 std::atomic<BIT> RefusalLogged{false};
-} // namespace
+std::atomic<Reclaimer> Reclaim{nullptr};
+std::atomic<std::thread::id> ReclaimThread{};
+thread_local BIT Reclaiming = false;
 
-void SetLimit(U64 bytes) { LimitBytes.store(bytes); }
-U64 Limit() { return LimitBytes.load(); }
-U64 Used() { return UsedBytes.load(); }
-
-BIT ReserveQuietly(U64 bytes)
+BIT TryReserve(U64 bytes)
 {
     const U64 limit = LimitBytes.load();
     U64 used = UsedBytes.load();
@@ -27,8 +26,39 @@ BIT ReserveQuietly(U64 bytes)
         if (bytes > limit || used > limit - bytes)
             return false;
     } while (!UsedBytes.compare_exchange_weak(used, used + bytes));
-    RefusalLogged.store(false);
     return true;
+}
+} // namespace
+
+void SetReclaimer(Reclaimer reclaim)
+{
+    ReclaimThread.store(std::this_thread::get_id());
+    Reclaim.store(reclaim);
+}
+
+void SetLimit(U64 bytes) { LimitBytes.store(bytes); }
+U64 Limit() { return LimitBytes.load(); }
+U64 Used() { return UsedBytes.load(); }
+
+BIT ReserveQuietly(U64 bytes)
+{
+    BIT reserved = TryReserve(bytes);
+    // What the registry keeps for no one goes first; a request larger than the whole limit
+    // could never be met, so nothing is given back for it.
+    const Reclaimer reclaim = Reclaim.load();
+    if (!reserved && reclaim && !Reclaiming && bytes <= LimitBytes.load() &&
+        ReclaimThread.load() == std::this_thread::get_id()) {
+        struct Inside
+        {
+            Inside() { Reclaiming = true; }
+            ~Inside() { Reclaiming = false; }
+        } inside;
+        while (!reserved && reclaim(bytes))
+            reserved = TryReserve(bytes);
+    }
+    if (reserved)
+        RefusalLogged.store(false);
+    return reserved;
 }
 
 BIT Reserve(U64 bytes, std::string_view who)

@@ -344,14 +344,20 @@ can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
     return bitmap;
 }
 
-U64 PeekPNGPixels(const CFileIO& image)
+std::pair<U32, U32> PeekPNGSize(const CFileIO& image)
 {
     const std::vector<U08>& bytes = image.GetBuffer();
     const U64 at = image.GetReadPos();
     // Length, signature, IHDR length and type, width, height.
     if (at + 4 + 24 > bytes.size() || Be32(bytes.data() + at) < 24)
-        return 0;
-    return U64(Be32(bytes.data() + at + 4 + 16)) * Be32(bytes.data() + at + 4 + 20);
+        return {0, 0};
+    return {Be32(bytes.data() + at + 4 + 16), Be32(bytes.data() + at + 4 + 20)};
+}
+
+U64 PeekPNGPixels(const CFileIO& image)
+{
+    const auto [w, h] = PeekPNGSize(image);
+    return U64(w) * h;
 }
 
 can_throw_t SkipPNG(CFileIO& image)

@@ -9,6 +9,7 @@
 #include "Main/Types/QTypes.h"
 
 #include <string>
+#include <utility>
 
 class CFileIO;
 struct BITMAP;
@@ -30,6 +31,8 @@ can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)() = nullptr);
 // The pixels the PNG blob at the read position claims in its header (width times height), 0 for
 // a blob of length 0 or one too short to tell; the read position stays.
 U64 PeekPNGPixels(const CFileIO& image);
+// The same claim as {width, height}; {0, 0} where PeekPNGPixels gives 0.
+std::pair<U32, U32> PeekPNGSize(const CFileIO& image);
 // Reads a blob length and skips the blob.
 can_throw_t SkipPNG(CFileIO& image);
 

@@ -35,6 +35,14 @@ public:
             lastGeneration_ = NoGeneration;
         }
     }
+    // Whether a frame is held by anything beyond this animation.
+    BIT FramesHeldElsewhere() const
+    {
+        for (const Sx<DGraphic>& frame : frames_)
+            if (frame.Count() > 1)
+                return true;
+        return false;
+    }
     // Places a frame on the time line (start time, duration, bounds) without listing it.
     void AddFrame(const Sx<DGraphic>& frame);
     // The frame shown at a time; the time wraps around the duration. 0 without frames or duration.

@@ -53,8 +53,6 @@ public:
     void SetFileName(const std::string& name) { fileName_ = name; }
     void SetExtension(const std::string& extension) { extension_ = extension; }
     void SetBuffered(BIT buffered) { buffered_ = buffered; }
-    // A whole sound the game's memory budget had no room for: it is not decoded again.
-    void SetRefused(BIT refused) { refused_ = refused; }
     void AddPart(const DAudioPart& part) { parts_.push_back(part); }
     void ClearParts() { parts_.clear(); }
 
@@ -68,7 +66,6 @@ public:
     std::string GetFileName() const { return fileName_; }
     std::string GetExtension() const { return extension_; }
     BIT IsBuffered() const { return buffered_; }
-    BIT IsRefused() const { return refused_; }
     U32 GetPartCount() const { return U32(parts_.size()); }
     DAudioPart GetPart(U32 i) const { return parts_.at(i); }
     Sx<CAudioBuffer> GetBuffer() const;
@@ -78,7 +75,6 @@ private:
     CFileIO image_;
     Sx<CAudioBuffer> buffer_;
     BIT buffered_ = false;
-    BIT refused_ = false;
     LUCID dataLucid_{};
     std::string fileName_;
     std::string extension_;

@@ -32,6 +32,15 @@ public:
     std::vector<U32>& GetPlaylist() { return playlist_; }
     const std::vector<U32>& GetPlaylist() const { return playlist_; }
 
+    // Whether a track is held by anything beyond this group (a playing sound or music).
+    BIT TracksHeldElsewhere() const
+    {
+        for (const Sx<DAudioTrack>& track : tracks_)
+            if (track.Count() > 1)
+                return true;
+        return false;
+    }
+
     // Neither touches the playlist.
     void ClearTracks() { tracks_.clear(); }
     void RemoveTrack(const Sx<DAudioTrack>& track);

@@ -2,6 +2,7 @@
 // A loaded sprite, tile set, background or bitmap font: an ordered list of animations and the
 // object engine and script words that objects made from it take. Shared through Sx.
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Fwk/LUCID.h"
 #include "RGUI/Sx/Sx.h"
 #include "_DataClasses/DAnimation.h"
@@ -32,6 +33,18 @@ public:
     std::vector<U64>& GetValuesB() { return scriptWordsB_; }
 
     void MakeThumbnails(BIT small);
+    // What the records of a game's sprite hold of the game's memory budget beside its frames'.
+    GameMemoryBudget::Reservation& Memory() { return memory_; }
+
+    // Whether an animation or a frame is held by anything beyond this sprite (an object, a text
+    // being drawn): the sprite is then in use though no one holds the sprite itself.
+    BIT PartsHeldElsewhere() const
+    {
+        for (const Sx<DAnimation>& animation : animations_)
+            if (animation && (animation.Count() > 1 || animation->FramesHeldElsewhere()))
+                return true;
+        return false;
+    }
 
 private:
     std::vector<Sx<DAnimation>> animations_;
@@ -40,4 +53,5 @@ private:
     LUCID engineLucid_{};
     std::vector<U64> scriptWordsA_;
     std::vector<U64> scriptWordsB_;
+    GameMemoryBudget::Reservation memory_;
 };

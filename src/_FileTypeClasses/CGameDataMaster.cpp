@@ -1,11 +1,16 @@
 #include "_FileTypeClasses/CGameDataMaster.h"
 
+#include "Fwk/GameMemoryBudget.h"
 #include "Fwk/Log.h"
 #include "Fwk/StringUtils.h"
+#include "_DataClasses/DAudioGroup.h"
+#include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 #include <vector>
 
 namespace CGameDataMaster
@@ -30,6 +35,18 @@ std::array<std::vector<Sx<IGameData>>, DataTableCount> tables;
 std::array<std::vector<U32>, DataTableCount> freeSlots;   // stacks: the slot freed last goes first
 HandlerSource handlerSource = nullptr;
 
+// Beside each slot: when its object was last asked for, and, for an object let go while memory
+// was short, the catalogue index of its file (-1 otherwise). Such a slot keeps its handle and its
+// loaded record; its object is read again from the file when it is next asked for.
+struct SlotUse
+{
+    U64 lastUse = 0;
+    S32 dormantFile = -1;
+};
+std::array<std::vector<SlotUse>, DataTableCount> uses;
+U64 useClock = 0;
+U64 frameMark = 0;
+
 Sx<IQuilmFileHandler> Handler(U32 type) { return handlerSource ? handlerSource(type) : MakeHandler(type); }
 
 std::string NoInfoText(S32 index) { return NoInfo + IntToHexText(U32(index), 8) + "."; }
@@ -47,7 +64,87 @@ QGEID Store(U32 table, const Sx<IGameData>& object)
         slot = U32(slots.size());
         slots.push_back(object);
     }
+    uses[table].resize(slots.size());
+    uses[table][slot] = {++useClock, -1};
     return MakeQGEID(table, slot);
+}
+
+// The object the handler reads from the record's file; null after a reported failure.
+Sx<IGameData> Read(const char* where, const Sx<CFileInfo>& info, U32 type, U32 table)
+{
+    const Sx<IQuilmFileHandler> handler = Handler(type);
+    if (!handler)
+        return ReportError(where, Sx<IGameData>(), UnhandledText(type));
+    Sx<IGameData> object;
+    try {
+        object = handler->Load(info, INT(table));
+    } catch (exception& e) {
+        // A refused type asked for by name is a failed load, not the end of the program.
+        return ReportError(where, Sx<IGameData>(), e.message);
+    }
+    if (!object)
+        return ReportError(where, Sx<IGameData>(), "There was a problem loading the file.");
+    return object;
+}
+
+// The data that holds the game's memory and is never changed after its read, so that it may be
+// let go and read again unchanged: sprites (with tile sets, backgrounds and fonts) and sound
+// groups, while no part of them is in use. Levels and object engines change as a game runs.
+BIT IsPlainFileData(const IGameData& object)
+{
+    if (const auto* sprite = dynamic_cast<const DSprite*>(&object))
+        return !sprite->PartsHeldElsewhere();
+    if (const auto* group = dynamic_cast<const DAudioGroup*>(&object))
+        return !group->TracksHeldElsewhere();
+    return false;
+}
+
+// Reads the object of a slot let go before; it keeps its slot and handle.
+void Wake(U32 table, U32 slot)
+{
+    const S32 index = uses[table][slot].dormantFile;
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(index);
+    if (!info)
+        return;
+    Sx<IGameData> object = Read(LoadLucidWhere, info, info->GetType(), table);
+    if (!object)
+        return;
+    // Looked up again: the read may have loaded other files into the table.
+    tables[table][slot] = std::move(object);
+    uses[table][slot].dormantFile = -1;
+}
+
+// Whether the object was read from a game's file on disk: the program's own resources (its fonts,
+// held in memory) stay, so that the program's own windows never wait on a game's memory.
+BIT IsFromGameFile(const IGameData& object)
+{
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(object.GetId());
+    return info && info->GetData() == nullptr && !info->IsMemoryOnly();
+}
+
+// The budget's reclaimer: lets go of plain file data of a game that only the registry holds and
+// that was last asked for before the current frame (a pointer taken from it this frame may wait
+// in the render queue), the longest unasked first, until `bytes` more fit the budget.
+BIT ReclaimUnused(U64 bytes)
+{
+    std::vector<std::tuple<U64, U32, U32>> idle;
+    for (U32 t = 0; t < DataTableCount; ++t)
+        for (U32 s = 0; s < tables[t].size(); ++s) {
+            const Sx<IGameData>& object = tables[t][s];
+            if (object && object.Count() == 1 && uses[t][s].lastUse < frameMark && IsPlainFileData(*object) &&
+                IsFromGameFile(*object))
+                idle.emplace_back(uses[t][s].lastUse, t, s);
+        }
+    std::sort(idle.begin(), idle.end());
+    BIT freed = false;
+    for (const auto& [lastUse, t, s] : idle) {
+        if (freed && GameMemoryBudget::Used() + bytes <= GameMemoryBudget::Limit())
+            break;
+        uses[t][s].dormantFile = tables[t][s]->GetId();
+        tables[t][s].Release();
+        freed = true;
+    }
+    return freed;
 }
 
 // The shared steps of both Load forms once the record's index is known.
@@ -67,18 +164,9 @@ QGEID LoadIndex(const char* where, S32 index, U32 type, U32 table)
     if (!loaded.empty() && (generation <= loaded.back().generation || generation == 0xFFFFFFFFu))
         return loaded.back().handle;
 
-    const Sx<IQuilmFileHandler> handler = Handler(type);
-    if (!handler)
-        return ReportError(where, NoQGEID, UnhandledText(type));
-    Sx<IGameData> object;
-    try {
-        object = handler->Load(info, INT(table));
-    } catch (exception& e) {
-        // A refused type asked for by name is a failed load, not the end of the program.
-        return ReportError(where, NoQGEID, e.message);
-    }
+    const Sx<IGameData> object = Read(where, info, type, table);
     if (!object)
-        return ReportError(where, NoQGEID, "There was a problem loading the file.");
+        return NoQGEID;
 
     const QGEID handle = Store(table, object);
     info->GetLoadedList(table).push_back({handle, true, generation});
@@ -87,13 +175,15 @@ QGEID LoadIndex(const char* where, S32 index, U32 type, U32 table)
 }
 } // namespace
 
-void Init() {}
+void Init() { GameMemoryBudget::SetReclaimer(&ReclaimUnused); }
 
 void Exit()
 {
+    GameMemoryBudget::SetReclaimer(nullptr);
     for (U32 t = 0; t < DataTableCount; ++t) {
         tables[t].clear();
         freeSlots[t].clear();   // their slots are gone with the tables
+        uses[t].clear();
     }
 }
 
@@ -102,7 +192,18 @@ Sx<IGameData> Get(QGEID id)
     const U32 table = QGEIDTable(id), slot = QGEIDSlot(id);
     if (id == NoQGEID || table >= DataTableCount || slot >= tables[table].size())
         return {};
+    if (!tables[table][slot] && uses[table][slot].dormantFile >= 0)
+        Wake(table, slot);
+    uses[table][slot].lastUse = ++useClock;
     return tables[table][slot];
+}
+
+void MarkFrame() { frameMark = ++useClock; }
+
+BIT IsDormant(QGEID id)
+{
+    const U32 table = QGEIDTable(id), slot = QGEIDSlot(id);
+    return id != NoQGEID && table < DataTableCount && slot < uses[table].size() && uses[table][slot].dormantFile >= 0;
 }
 
 QGEID Load(const LUCID& id, U32 type, INT table)
@@ -153,23 +254,27 @@ QGEID Make(const checked_string& path, U32 type, INT table, INT argument, const 
 
 BIT Toss(QGEID id)
 {
-    const Sx<IGameData> object = Get(id);
-    if (!object)
+    // A slot whose object was let go is tossed as it is: nothing is read again for it.
+    const U32 table = QGEIDTable(id), slot = QGEIDSlot(id);
+    const BIT valid = id != NoQGEID && table < DataTableCount && slot < tables[table].size();
+    const Sx<IGameData> object = valid ? tables[table][slot] : Sx<IGameData>();
+    const S32 file = object ? object->GetId() : valid ? uses[table][slot].dormantFile : -1;
+    if (!object && file < 0)
         return ReportError(TossWhere, BIT(true), "The QGEID requested is invalid.");
-    if (object->GetId() == -1)
+    if (file == -1)
         return ReportError(TossWhere, BIT(true), NoSuchData);
-    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(object->GetId());
+    const Sx<CFileInfo> info = CFileInfoManager::GetInfo(file);
     if (!info)
-        return ReportError(TossWhere, BIT(true), NoInfoText(object->GetId()));
-    const U32 table = QGEIDTable(id);
+        return ReportError(TossWhere, BIT(true), NoInfoText(file));
     std::vector<LoadedRecord>& loaded = info->GetLoadedList(table);
     for (std::size_t i = loaded.size(); i-- > 0;) {
         if (loaded[i].handle != id)
             continue;
         // Only the registry's reference goes: an object that others still hold stays valid
         // for them, and no stale handle can ever release a later object at the same address.
-        tables[table][QGEIDSlot(id)].Release();
-        freeSlots[table].push_back(QGEIDSlot(id));
+        tables[table][slot].Release();
+        uses[table][slot].dormantFile = -1;
+        freeSlots[table].push_back(slot);
         loaded.erase(loaded.begin() + std::ptrdiff_t(i));
         return false;
     }

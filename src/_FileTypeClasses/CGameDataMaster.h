@@ -27,6 +27,14 @@ Sx<T> Get(QGEID id)
     return Sx<T>(dynamic_cast<T*>(object.Get()));
 }
 
+// Plain file data (sprites, sound groups, physics sets) that only the registry holds is let go
+// when a reservation of the game's memory budget would fail, and read again from its file, into
+// the same slot, when it is next asked for. What was asked for since the last mark is kept: the
+// main loop marks each frame, and pointers taken this frame may wait in its render queue.
+void MarkFrame();
+// Whether the object of the handle has been let go and waits to be read again.
+BIT IsDormant(QGEID id);
+
 // Loads the file of the LUCID (or exact catalogue path) into the table (0 to 3) as the type
 // expected, or returns the handle already loaded there; NoQGEID after a reported failure.
 QGEID Load(const LUCID& id, U32 type, INT table);

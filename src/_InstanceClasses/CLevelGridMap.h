@@ -9,6 +9,7 @@
 // editor's work copies), just as the records of a map made cell by cell are. A map made cell by
 // cell, and a packed map before an editing sweep, keeps one slot a cell. Main thread only.
 
+#include "Fwk/GameMemoryBudget.h"
 #include "_FileTypeClasses/QGEID.h"
 #include "_InstanceClasses/CLevelSimpleLayer.h"
 #include "_InstanceClasses/LayerCellGrid.h"
@@ -85,6 +86,9 @@ public:
     // the present set in bits 8-31 (below the set's size) and the flags in bits 0-7, and a new
     // default record of entry 0.
     void SetPackedCells(S32 w, S32 h, std::vector<U32> cells);
+    // What the map's cells as read, and the segments its entry places, hold of the game's memory
+    // budget; a copy shares the cells and holds none of it.
+    GameMemoryBudget::Reservation& Memory() { return memory_.bytes; }
 
     // The position snapped down to whole cells, toward zero; nothing without a cell size.
     void SnapPosition(F64 x, F64 y);
@@ -166,6 +170,14 @@ protected:
     U08 Highlight_ = 0;
     U08 EditDisplay_ = 0;
     Sx<Derived> startState_;
+    struct HeldMemory
+    {
+        HeldMemory() = default;
+        HeldMemory(const HeldMemory&) {}
+        HeldMemory& operator=(const HeldMemory&) { return *this; }
+        GameMemoryBudget::Reservation bytes;
+    };
+    HeldMemory memory_;
 
 private:
     // Records kept by index: at[i] is 0 for none, else 1 + the record's place in `records`,

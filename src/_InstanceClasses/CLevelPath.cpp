@@ -1,6 +1,8 @@
 #include "_InstanceClasses/CLevelPath.h"
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/LoadingFrames.h"
+#include "Platform/PlatWindow.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Types/Saturate.h"
 
@@ -122,13 +124,28 @@ F64 BLevelPathPoint::AdvanceShape_(F64 progress, F64& x, F64& y, U32& span, cons
 
 can_throw_t BLevelPath::Load(CFileIO& file)
 {
+    // The path's own record (held through a pointer in the level's list), then each waypoint.
+    constexpr U64 PathBytes = GameMemoryBudget::BlockCost(sizeof(BLevelPath)) + 2 * sizeof(void*);
+    constexpr U64 PointBytes = GameMemoryBudget::SharedObjectCost(sizeof(BLevelPathPoint));
+    constexpr U32 PointsBetweenPulses = 4096;
+    const auto take = [this](U64 bytes) {
+        if (!memory_.TakeQuietly(bytes))
+            throw exception("The level's paths would take more than the " + std::to_string(GameMemoryBudget::Limit() >> 20) +
+                            " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
+    };
+    if (memory_.Bytes() == 0)
+        take(PathBytes);
     const U32 count = U32(file.ReadUBE(4));
     if (count == KeepPoints)
         return {};
     points_.clear();
+    memory_.Give(memory_.Bytes() - PathBytes);
     // Each waypoint joins the list before it reads its record: a record cut short keeps what
     // it read. The reads bound the loop: every waypoint takes 20 bytes of the file.
     for (U32 i = 0; i < count; ++i) {
+        if (i % PointsBetweenPulses == 0 && (!LoadingFrames::Pulse() || PlatWindow::CloseRequested()))
+            throw exception("The program is closing.");
+        take(PointBytes);
         Sx<BLevelPathPoint> point(SITE_NEW BLevelPathPoint());
         points_.push_back(point);
         (void)point->Read(file);

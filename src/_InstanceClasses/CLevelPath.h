@@ -5,6 +5,7 @@
 // it works. Paths are read once from the level file and then only read. Main thread only.
 
 #include "Fwk/CanThrow.h"
+#include "Fwk/GameMemoryBudget.h"
 #include "Main/Types/DirtPile.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
@@ -154,7 +155,9 @@ public:
     BLevelPath& operator=(const BLevelPath&) = delete;
 
     // One path record: a U32 count, then that many waypoint records. A record cut short throws
-    // the read failure with the waypoints read so far kept, the one being read included.
+    // the read failure with the waypoints read so far kept, the one being read included. The path
+    // and each waypoint take what they cost from the game's memory budget, or the read fails;
+    // a long read keeps the loading frames coming and ends at a close.
     can_throw_t Load(CFileIO& file);
     can_throw_t Save(CFileIO& file) const;
 
@@ -178,6 +181,7 @@ private:
     Sx<DirtPile> dirtPile_;
     std::vector<Sx<BLevelPathPoint>> points_;
     U32 useCount_ = 0;
+    GameMemoryBudget::Reservation memory_;
 };
 
 // Waypoint list operations of the path editor. The preview is a new 32-bit bitmap owned by the

@@ -54,24 +54,26 @@ inline Bytes Flac(const std::vector<S32>& samples, U32 channels, U32 bits, U32 r
     return out;
 }
 
-// A stereo 16-bit FLAC of `seconds` of a quiet square wave at 48000 Hz, encoded a block at a time.
-inline Bytes LongFlac(U32 seconds)
+// A stereo 16-bit FLAC of `seconds` of a quiet square wave at `rate`, encoded a second at a time;
+// its stream information declares its length, as an encoder that knows it writes it.
+inline Bytes LongFlac(U32 seconds, U32 rate = 48000)
 {
     Bytes out;
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels(encoder, 2);
     FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
-    FLAC__stream_encoder_set_sample_rate(encoder, 48000);
+    FLAC__stream_encoder_set_sample_rate(encoder, rate);
     FLAC__stream_encoder_set_compression_level(encoder, 0);
     FLAC__stream_encoder_set_blocksize(encoder, 4608);
+    FLAC__stream_encoder_set_total_samples_estimate(encoder, FLAC__uint64(seconds) * rate);
     if (FLAC__stream_encoder_init_stream(encoder, &FlacWrite, nullptr, nullptr, nullptr, &out) !=
         FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         return {};
-    std::vector<S32> block(2 * 48000);
+    std::vector<S32> block(2 * U64(rate));
     for (U32 i = 0; i < block.size(); ++i)
         block[i] = (i / 200) % 2 ? 300 : -300;
     for (U32 s = 0; s < seconds; ++s)
-        (void)FLAC__stream_encoder_process_interleaved(encoder, block.data(), 48000);
+        (void)FLAC__stream_encoder_process_interleaved(encoder, block.data(), rate);
     (void)FLAC__stream_encoder_finish(encoder);
     FLAC__stream_encoder_delete(encoder);
     return out;

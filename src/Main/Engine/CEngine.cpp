@@ -19,6 +19,7 @@
 #include "___Game/EngineFunctions_Surface.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_FileTypeClasses/CFileInfoManager.h"
+#include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
@@ -130,6 +131,9 @@ void RunLoop()
     BIT gameRan = false;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
+        // Data looked up from here to the frame's end stays while memory is short: pointers
+        // taken from it may wait in the render queue.
+        CGameDataMaster::MarkFrame();
         for (INT pass = 0, passes = firstFrame ? 4 : 1; pass < passes; ++pass)
             for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
                 // A frame runs all its due ticks, a close waiting or not.

@@ -2,6 +2,7 @@
 #include "_FileTypeClasses/FileTypes/CQpxHandler.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/PngImages.h"
 #include "Main/Engine/BitmapEffects.h"
 #include "Platform/PlatWindow.h"
@@ -53,48 +54,46 @@ void ReadObjectData(CFileIO& io, DSprite& sprite)
     ReadScriptWords(io, sprite.GetValuesB());
 }
 
-// What one sprite file may decode: the pixels its frames claim together, as one image may.
-constexpr U64 SpriteMaxPixels = PngMaxPixels;
-
-[[noreturn]] void RefuseClaimedPixels()
+[[noreturn]] void RefuseMemory()
 {
-    throw exception("The sprite's frames claim more than the " + std::to_string(SpriteMaxPixels) +
-                    " pixels one sprite may hold.");
+    throw exception("The sprite's frames would take more than the " + std::to_string(GameMemoryBudget::Limit() >> 20) +
+                    " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
 }
 
 constexpr const char* StoppedText = "The sprite's load was stopped: the program is closing.";
 
-BIT Stopping() { return PlatWindow::CloseRequested(); }
+// A game's sprite keeps the loading frames coming while it is read, and stops at a close.
+BIT Stopping() { return !LoadingFrames::Pulse() || PlatWindow::CloseRequested(); }
 BIT NeverStopping() { return false; }
 
-// What the reading of one sprite file carries from frame to frame: the pixels its frames have
-// claimed so far, and what tells it that the program is closing. The program's own sprites (its
-// fonts, held in memory) are small and always read whole, so a close during start-up leaves them
-// whole; a game's are stopped by a close.
+// What tells the reading of one sprite file that the program is closing. The program's own
+// sprites (its fonts, held in memory) are small and always read whole, so a close during start-up
+// leaves them whole; a game's are stopped by a close.
 struct FrameReading
 {
-    U64 claimed = 0;
     BIT (*stopping)() = &NeverStopping;
 };
 
-// The pixels the image blob at the read position claims, capped just past what a sprite may hold.
-U64 ClaimedPixels(const CFileIO& io) { return std::min(PeekPNGPixels(io), SpriteMaxPixels + 1); }
+// What the records of a sprite cost the game's memory: an animation's and a frame's own (a
+// frame's with its boxes), and a frame's image as the blob at the read position claims it (its
+// pixels, the bitmap's header and its row table).
+constexpr U64 AnimationRecord = GameMemoryBudget::SharedObjectCost(sizeof(DAnimation));
+constexpr U64 FrameRecord = GameMemoryBudget::SharedObjectCost(sizeof(DGraphic));
+U64 ClaimedImageBytes(const CFileIO& io)
+{
+    constexpr U64 BitmapRecord = 128;
+    const auto [w, h] = PeekPNGSize(io);
+    return U64(w) * h * 4 + U64(h) * sizeof(void*) + BitmapRecord;
+}
 
 void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, FrameReading& reading)
 {
-    // A frame is decoded only when its pixels, as its header claims them, fit the sprite's bound
-    // and the game's memory budget; a close request ends the load between frames and between a
-    // frame's rows.
+    // A frame is decoded only when what it claims fits the game's memory budget; a close request
+    // ends the load between frames and between a frame's rows.
     if (reading.stopping())
         throw exception(StoppedText);
-    const U64 pixels = ClaimedPixels(io);
-    if (pixels > SpriteMaxPixels - reading.claimed)
-        RefuseClaimedPixels();
-    reading.claimed += pixels;
-    if (!frame->Memory().TakeQuietly(pixels * 4))
-        throw exception("The sprite's frames would take more than the " +
-                        std::to_string(GameMemoryBudget::Limit() >> 20) +
-                        " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
+    if (!frame->Memory().TakeQuietly(ClaimedImageBytes(io)))
+        RefuseMemory();
     BITMAP* image = nullptr;
     try {
         image = GvPNG(io, reading.stopping);
@@ -157,42 +156,50 @@ void ReadFrame(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, Fr
     frame->ClampPaletteIndices();
 }
 
-// Whether the frames ahead claim more pixels together than a sprite may hold, walking the
-// animations as ReadAnimations does but over each chunk by its table length, from the PNG headers
-// alone. A walk the file does not let through ends with what it has summed: the frames' own reads
-// then fail the load, and the sum is checked again before each frame is decoded.
-BIT FramesClaimTooMuch(CFileIO& io)
+// Whether the animations and frames ahead claim more together than the whole game's memory
+// budget could ever hold, walking them as ReadAnimations does but over each chunk by its table
+// length, from the PNG headers alone. A walk the file does not let through, or a close, ends with
+// what it has summed: the reads then fail the load, and each record and image reserves its own
+// bytes before it is made.
+BIT FramesClaimTooMuch(CFileIO& io, const FrameReading& reading)
 {
     const CFileIO::ReadMark mark = io.Mark();
+    const U64 limit = GameMemoryBudget::Limit();
     U64 claimed = 0;
+    const auto goesOn = [&] { return claimed <= limit && io.ChunksRemain() && !reading.stopping(); };
     try {
         BIT headerSeen = false;
-        while (claimed <= SpriteMaxPixels && io.ChunksRemain()) {
+        while (goesOn()) {
+            claimed += AnimationRecord;
             while (const U32 id = io.ReadChunkHeader()) {
                 headerSeen = headerSeen || id == AnimationHeaderChunk;
                 (void)io.SkipChunk();
             }
             if (!headerSeen)
                 continue;
-            while (claimed <= SpriteMaxPixels && io.ChunksRemain())
+            while (goesOn()) {
+                claimed += FrameRecord;
                 while (const U32 id = io.ReadChunkHeader()) {
                     if (id == FrameImageChunk)
-                        claimed += ClaimedPixels(io);
+                        claimed += ClaimedImageBytes(io);
                     (void)io.SkipChunk();
                 }
+            }
         }
     } catch (exception&) {
     }
     io.ReturnTo(mark);
-    return claimed > SpriteMaxPixels;
+    return claimed > limit;
 }
 
 void ReadAnimations(CFileIO& io, DSprite& sprite, FrameReading& reading)
 {
-    if (FramesClaimTooMuch(io))
-        RefuseClaimedPixels();
+    if (FramesClaimTooMuch(io, reading))
+        RefuseMemory();
     BIT headerSeen = false; // once set, every later animation reads frames
     while (io.ChunksRemain()) {
+        if (!sprite.Memory().TakeQuietly(AnimationRecord))
+            RefuseMemory();
         Sx<DAnimation> animation(SITE_NEW DAnimation());
         sprite.AddAnimation(animation);
         while (const U32 id = io.ReadChunkHeader()) {
@@ -208,7 +215,11 @@ void ReadAnimations(CFileIO& io, DSprite& sprite, FrameReading& reading)
         if (!headerSeen)
             continue;
         while (io.ChunksRemain()) {
+            if (reading.stopping())
+                throw exception(StoppedText);
             Sx<DGraphic> frame(SITE_NEW DGraphic());
+            if (!frame->Memory().TakeQuietly(FrameRecord))
+                RefuseMemory();
             animation->PushFrame(frame);
             ReadFrame(io, *animation, frame, reading);
         }

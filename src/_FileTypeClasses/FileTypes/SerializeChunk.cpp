@@ -2,6 +2,8 @@
 #include "_FileTypeClasses/FileTypes/SerializeChunk.h"
 
 #include "Fwk/CFileIO.h"
+#include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/Log.h"
 #include "Platform/PlatWindow.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
@@ -11,6 +13,7 @@
 #include "_InstanceClasses/CLevelObject.h"
 #include "_InstanceClasses/CLevelPhysMap.h"
 #include "_InstanceClasses/CLevelTileMap.h"
+#include "_InstanceClasses/CollisionSegment.h"
 
 #include <algorithm>
 
@@ -65,20 +68,36 @@ CellRecord ReadCellRecord(CFileIO& file)
     return {index, U32(file.ReadUBE(1))};
 }
 
-// The most cells a map layer may have, and the most segments the cells of a physics map may
-// place at the level's entry.
+// The most cells a map layer may have.
 constexpr U64 MaxMapCells = U64(1) << 26;
-constexpr U64 MaxMapSegments = U64(1) << 19;
 
-// The loader's failure for a map whose cells or segments pass the bounds.
-void CheckMapBounds(const char* kind, U64 cells, U64 segments)
+// The loader's failure for a map whose cells pass the bound.
+void CheckMapBounds(const char* kind, U64 cells)
 {
     if (cells > MaxMapCells)
         throw exception(std::string("A ") + kind + " layer of " + std::to_string(cells) +
                         " cells passes the bound of " + std::to_string(MaxMapCells) + " cells.");
-    if (segments > MaxMapSegments)
-        throw exception(std::string("A ") + kind + " layer places " + std::to_string(segments) +
-                        " segments, past the bound of " + std::to_string(MaxMapSegments) + " segments.");
+}
+
+// What a map holds of the game's memory: four bytes a packed cell; for a physics map, besides,
+// each segment its entry places, as a map of solid squares holds it (measured: about 1.55 KB a
+// segment): the segment's record, its two lists of the junctions that link it to the segments
+// it touches (six junctions), and a quarter of its cell's record. Segments that touch nothing
+// hold less (about 1.2 KB a segment, their lists empty).
+constexpr U64 PackedCellBytes = 4;
+constexpr U64 JunctionsPerSegment = 6;
+constexpr U64 SegmentBytes =
+    GameMemoryBudget::SharedObjectCost(sizeof(CollisionSegment)) + 2 * GameMemoryBudget::BlockOverhead +
+    JunctionsPerSegment * sizeof(SegmentJunction) +
+    (GameMemoryBudget::BlockCost(sizeof(PhysCell) + 16) + GameMemoryBudget::BlockCost(4 * sizeof(Sx<CollisionSegment>))) / 4;
+
+// Takes the map's bytes from the game's memory budget, or fails the load.
+void TakeMapMemory(GameMemoryBudget::Reservation& memory, const char* kind, U64 bytes)
+{
+    if (!memory.TakeQuietly(bytes))
+        throw exception(std::string("A ") + kind + " layer would take more than the " +
+                        std::to_string(GameMemoryBudget::Limit() >> 20) +
+                        " MiB of the game's memory budget ([Limits] GameMemoryMiB).");
 }
 
 // How many cells are read between two looks at whether the program is closing.
@@ -98,14 +117,16 @@ constexpr MapNames PhysMapNames{"physics map", "physics set", "shape"};
 // flags in bits 0-7), each index checked against the set's `entries`; `count(index)` is called
 // for each cell. A close request during the read ends it with the loader's failure.
 template <class Count>
-std::vector<U32> ReadPackedCells(CFileIO& file, S32 w, S32 h, size_t entries, const MapNames& names, Count&& count)
+std::vector<U32> ReadPackedCells(CFileIO& file, S32 w, S32 h, size_t entries, const MapNames& names,
+                                 GameMemoryBudget::Reservation& memory, Count&& count)
 {
     const char* kind = names.kind;
     const U64 cells = w > 0 && h > 0 ? U64(w) * U64(h) : 0;
-    CheckMapBounds(kind, cells, 0);
+    CheckMapBounds(kind, cells);
+    TakeMapMemory(memory, kind, cells * PackedCellBytes);
     std::vector<U32> packed(cells);
     for (U64 i = 0; i < cells; ++i) {
-        if (i % CellsBetweenCloseChecks == 0 && PlatWindow::CloseRequested())
+        if (i % CellsBetweenCloseChecks == 0 && (!LoadingFrames::Pulse() || PlatWindow::CloseRequested()))
             throw exception(std::string("The ") + kind + " layer was not read: the program is closing.");
         const auto [index, flags] = ReadCellRecord(file);
         if (index >= entries)
@@ -272,7 +293,7 @@ can_throw_t ReadTileMap(CFileIO& file, const Sx<BLevelTileMap>& layer, INT table
     const auto& tiles = layer->GetTileSet()->Entries;
     if (tiles.empty())
         throw exception("The tile set of a tile map layer has no tiles.");
-    std::vector<U32> cells = ReadPackedCells(file, w, h, tiles.size(), TileMapNames, [](U64) {});
+    std::vector<U32> cells = ReadPackedCells(file, w, h, tiles.size(), TileMapNames, layer->Memory(), [](U64) {});
     if (cells.empty())
         layer->NewCellRecord_(w, h);
     else
@@ -301,11 +322,13 @@ can_throw_t ReadPhysMap(CFileIO& file, const Sx<BLevelPhysMap>& layer, INT table
                         std::to_string(physics.Data->GetCellHeight()) + " pixels.");
     LogShapeSizes(*physics.Data);
     U64 segments = 0;
-    std::vector<U32> cells = ReadPackedCells(file, w, h, shapes.size(), PhysMapNames, [&](U64 index) {
+    std::vector<U32> cells = ReadPackedCells(file, w, h, shapes.size(), PhysMapNames, layer->Memory(), [&](U64 index) {
         const Sx<DPhysicsSet>& set = shapes[size_t(index)]->Set;
         segments += set ? set->items.size() : 0;
     });
-    CheckMapBounds(PhysMapNames.kind, cells.size(), segments);
+    // The segments are placed when the level is entered; they are counted now, so that a level
+    // whose map would pass the budget is refused before it is entered.
+    TakeMapMemory(layer->Memory(), PhysMapNames.kind, segments * SegmentBytes);
     if (cells.empty())
         layer->NewCellRecord_(w, h);
     else

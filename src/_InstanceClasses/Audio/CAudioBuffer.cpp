@@ -1,6 +1,8 @@
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
 
+#include "Fwk/LoadingFrames.h"
 #include "Fwk/Log.h"
+#include "Platform/PlatWindow.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
 #include "_InstanceClasses/Audio/SampleLoops.h"
 
@@ -19,6 +21,9 @@ alignas(64) F32 ScratchOut[CAudioBuffer::ScratchFloats];
 
 // A whole sound never grows beyond this many floats, so every count fits a U32 with room.
 constexpr U64 MaxWholeFloats = 1ull << 31;
+
+// The source frames a whole conversion takes between two loading frames: a few milliseconds.
+constexpr U64 ConvertBlockFrames = U64(1) << 16;
 
 constexpr U32 Even(U64 floats) { return U32(floats & ~U64(1)); }
 
@@ -74,12 +79,11 @@ constexpr std::string_view WholeSoundUser = "A sound's decoded samples";
 
 BIT CAudioBuffer::TooLong_(U64 floats)
 {
-    if (floats <= MaxSoundFloats)
+    if (floats <= MaxWholeFloats)
         return false;
     if (!refused_)
-        LogLine(std::string(WholeSoundUser) + ": refused: the sound is longer than " +
-                std::to_string(MaxSoundFloats / 2 / 48000) + " s at 48000 Hz (" +
-                std::to_string(MaxSoundFloats * sizeof(F32) >> 20) + " MiB decoded).");
+        LogLine(std::string(WholeSoundUser) + ": refused: the sound holds more than the " +
+                std::to_string(MaxWholeFloats) + " samples a sound's 32-bit positions can number.");
     refused_ = true;
     return true;
 }
@@ -91,13 +95,19 @@ BIT CAudioBuffer::GrowWhole_(U64 floats)
         return true;
     if (TooLong_(floats))
         return false;
-    const U64 grown = std::min(std::max(floats, 2 * capacity), MaxSoundFloats);
+    const U64 grown = std::min(std::max(floats, 2 * capacity), MaxWholeFloats);
     if (!held_.Take((grown - capacity) * sizeof(F32), WholeSoundUser)) {
         refused_ = true;
         return false;
     }
     storage_.reserve(grown);
     return true;
+}
+
+void CAudioBuffer::DeclareWhole(U64 floats)
+{
+    if (whole_ && !refused_ && floats <= MaxWholeFloats)
+        (void)GrowWhole_(floats);
 }
 
 BIT CAudioBuffer::Setup(U32 rate, U32 floats, BIT whole)
@@ -569,15 +579,41 @@ BIT CAudioBuffer::Convert(U32 rate)
         return true;
     }
     std::vector<F32> out(newSize);
-    SRC_DATA data{};
-    data.data_in = storage_.data();
-    data.input_frames = long(size / 2);
-    data.data_out = out.data();
-    data.output_frames = long(newSize / 2);
-    data.src_ratio = ratio;
-    if (src_simple(&data, SRC_SINC_FASTEST, 2) != 0)
+    // In blocks through one converter, which gives exactly what one pass over the whole sound
+    // gives, with a loading frame between blocks; a close stops it, the storage as it was.
+    int error = 0;
+    SRC_STATE* const state = src_new(SRC_SINC_FASTEST, 2, &error);
+    if (state == nullptr)
         return true;
-    out.resize(2 * U64(std::max<long>(data.output_frames_gen, 0)));
+    const U64 inFrames = size / 2, outFrames = newSize / 2;
+    U64 inAt = 0, outAt = 0;
+    BIT failed = false;
+    while (outAt < outFrames) {
+        SRC_DATA data{};
+        const U64 n = std::min(inFrames - inAt, ConvertBlockFrames);
+        data.data_in = storage_.data() + 2 * inAt;
+        data.input_frames = long(n);
+        data.data_out = out.data() + 2 * outAt;
+        data.output_frames = long(outFrames - outAt);
+        data.src_ratio = ratio;
+        data.end_of_input = inAt + n == inFrames;
+        if (src_process(state, &data) != 0) {
+            failed = true;
+            break;
+        }
+        inAt += U64(std::max<long>(data.input_frames_used, 0));
+        outAt += U64(std::max<long>(data.output_frames_gen, 0));
+        if (data.input_frames_used <= 0 && data.output_frames_gen <= 0)
+            break;
+        if (!LoadingFrames::Pulse() || PlatWindow::CloseRequested()) {
+            failed = true;
+            break;
+        }
+    }
+    src_delete(state);
+    if (failed)
+        return true;
+    out.resize(2 * outAt);
     storage_.swap(out);
     if (whole_)
         held_ = std::move(converted);

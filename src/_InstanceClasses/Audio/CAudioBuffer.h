@@ -92,14 +92,14 @@ public:
     // the converted sound: the storage stays as it was.
     BIT Convert(U32 rate);
 
-    // The most floats a whole sound holds: five minutes of stereo at 48000 Hz. Decoded whole
-    // in the main thread, a longer one would stop the frames for seconds.
-    static constexpr U64 MaxSoundFloats = U64(2) * 48000 * 300;
-
     // A whole sound's storage is taken from the game's memory budget. Once the budget refuses
-    // it room to grow, or the sound passes MaxSoundFloats, pushes take nothing and this says so
-    // until the next Setup.
+    // it room to grow, or the sound passes what its 32-bit positions can number, pushes take
+    // nothing and this says so until the next Setup.
     BIT IsRefused() const { return refused_; }
+    // A whole sound's room for the `floats` its file declares, taken from the budget at once, so
+    // that a sound the budget cannot hold is refused before it is decoded. A declaration past
+    // what the positions can number is left to the decoding.
+    void DeclareWhole(U64 floats);
 
     // The soft mixing formula of two samples.
     static F32 SoftMix(F32 d, F32 s);
@@ -123,7 +123,8 @@ private:
     // Room for `floats` in a whole sound's storage, taken from the budget first; false when the
     // budget refuses it.
     BIT GrowWhole_(U64 floats);
-    // Whether a whole sound of `floats` passes MaxSoundFloats (refused, with one log line).
+    // Whether a whole sound of `floats` passes what its positions can number (refused, with one
+    // log line).
     BIT TooLong_(U64 floats);
     U32 WritePos_() const;
 

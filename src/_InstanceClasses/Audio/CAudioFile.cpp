@@ -2,6 +2,8 @@
 #include "_InstanceClasses/Audio/CAudioFile.h"
 
 #include "Fwk/FilePaths.h"
+#include "Fwk/LoadingFrames.h"
+#include "Platform/PlatWindow.h"
 #include "_DataClasses/DEmbeddedAudio.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/Audio/CAudioBuffer.h"
@@ -148,8 +150,6 @@ BIT CAudioFile::Load(U32 rate)
     const BIT whole = flags & AudioFileWhole;
     if (whole && d.IsBuffered())
         return false;
-    if (whole && d.IsRefused())
-        return true;
     DropStreamer_();
     const U32 format = d.GetFormat();
     if (format == AudioFormatPlugin && whole)
@@ -168,15 +168,19 @@ BIT CAudioFile::Load(U32 rate)
             return true;
         if (!whole)
             return false;
+        // A whole sound decodes at once, however long the budget lets it be: the loading frames
+        // keep coming meanwhile.
+        const LoadingFrames::Scope decoding;
         const INT buffered = streamer_->Buff(0.0);
         if (buffered != 0 && buffered != 2)
             return ReportError("BIT CAudioFile::Load(U32)", true, "Problem buffering a sound effect.");
         if (buffered == 0)
             streamer_->Convert(rate);
         const Sx<CAudioBuffer> samples = GetBuffer();
-        if (buffered == 2 || samples->IsRefused()) {
-            // The budget has logged its refusal, or the program is closing: the load fails.
-            d.SetRefused(samples->IsRefused());
+        const BIT stopped = samples->GetRate() != rate && PlatWindow::CloseRequested();
+        if (buffered == 2 || samples->IsRefused() || stopped) {
+            // The budget has logged its refusal, or the program is closing: the load fails and
+            // leaves the description undecoded, so a later load tries again once memory is free.
             samples->Setup(samples->GetRate(), 0, true);
             UnLoad();
             return true;

@@ -153,6 +153,7 @@ void CAudioStreamFLAC::OnMetadata(const FLAC__StreamMetadata& metadata)
     // keeps the decoded sound whether or not the library reports it again.
     if (needsSetup_) {
         s_.buffer->Setup(s_.rate, StreamBufferFloats, s_.wholeFile);
+        DeclareLength(s_, S64(info.total_samples));
         needsSetup_ = false;
     }
 }

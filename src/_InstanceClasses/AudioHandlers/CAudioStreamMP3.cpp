@@ -146,6 +146,7 @@ void CAudioStreamMP3::Open_()
     // One step delivers at most a block, 8-bit mono at the most frames.
     s_.stepFrames = U32(block + 8);
     s_.buffer->Setup(s_.rate, StreamBufferFloats, s_.wholeFile);
+    DeclareLength(s_, S64(mpg123_length(handle_)));
 }
 
 void CAudioStreamMP3::Close_()

@@ -89,6 +89,7 @@ void CAudioStreamOGG::Open_()
     s_.channels = U32(info_->channels);
     s_.rate = U32(info_->rate);
     SetUpStreamBuffer(s_);
+    DeclareLength(s_, S64(ov_pcm_total(decoder_.get(), -1)));
 }
 
 int CAudioStreamOGG::Reopen_()

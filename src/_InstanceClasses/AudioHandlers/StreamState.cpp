@@ -3,6 +3,8 @@
 #include "Fwk/Log.h"
 #include "_InstanceClasses/Audio/CAudioCursor.h"
 
+#include <algorithm>
+
 void ReportStreamLoadFailure(const SStreamTexts& texts, const checked_string& name, const std::string& message)
 {
     ReportError(texts.load, "There was a problem loading the file \"" + LogQuoted(name.str()) + "\": " + message);
@@ -39,6 +41,13 @@ U32 AppendBlock(SStreamState& s, U32 frames, BIT mono)
     s.position += m;
     s.atLoopEnd = s.position >= s.loopEnd;
     return m;
+}
+
+void DeclareLength(SStreamState& s, S64 frames)
+{
+    // The samples land behind the silence the buffer was set up with.
+    if (s.wholeFile && frames > 0)
+        s.buffer->DeclareWhole(StreamBufferFloats + 2 * std::min<U64>(U64(frames), s.loopEnd));
 }
 
 void SetUpStreamBuffer(SStreamState& s)

@@ -64,6 +64,10 @@ INT LoadStream(SStreamState& s, const SStreamTexts& texts, const checked_string&
                const Sx<CAudioBuffer>& buffer, U32 loopStart, U32 loopEnd, U32 crossfade, BIT wholeFile,
                BIT playOnce, Open&& open, Release&& release);
 
+// A whole file's length as its decoder reads it from the file's header (0 or less: unknown),
+// up to the loop end: the buffer takes its room from the budget before anything is decoded.
+void DeclareLength(SStreamState& s, S64 frames);
+
 // Appends up to `frames` decoded frames of scratch (interleaved stereo, or one float per frame
 // when `mono`), up to the loop end and blending into the loop start; moves the position and
 // sets atLoopEnd. Returns the frames taken.

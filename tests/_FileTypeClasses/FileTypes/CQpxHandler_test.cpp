@@ -387,8 +387,7 @@ std::vector<SChunkSpec> SpriteOfImages(const std::vector<Bytes>& images)
 
 TEST_F(QpxHandler, FramesBeyondTheGameMemoryBudgetFailTheSpriteBeforeTheyAreDecoded)
 {
-    // Four frames of 4096 x 4096 (64 MiB each once decoded, as many pixels together as a sprite
-    // may hold) against a budget of 160 MiB.
+    // Four frames of 4096 x 4096 (64 MiB each once decoded) against a budget of 160 MiB.
     const Bytes image = ImageOfBlob(pngbomb::Blob(pngbomb::Png(4096, 4096)));
     std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "s"))), Ended(Chunk(2, AnimationHeader("x")))};
     std::vector<Frame> frames(4, Frame{Chunk(3, image), Chunk(9, Be32(0))});
@@ -416,14 +415,17 @@ TEST_F(QpxHandler, FramesBeyondTheGameMemoryBudgetFailTheSpriteBeforeTheyAreDeco
         chunks.push_back(c);
     const Sx<DSprite> two = LoadFile(4, 91, chunks);
     ASSERT_TRUE(two);
-    EXPECT_EQ(GameMemoryBudget::Used(), U64(2) << 24 << 2);
+    // Their pixels, and beside them their records and row tables.
+    EXPECT_GE(GameMemoryBudget::Used(), U64(2) << 24 << 2);
+    EXPECT_LT(GameMemoryBudget::Used(), (U64(2) << 24 << 2) + (U64(1) << 20));
     GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }
 
-TEST_F(QpxHandler, FramesClaimingMorePixelsTogetherThanOneImageFailTheSpriteBeforeAnyIsDecoded)
+TEST_F(QpxHandler, FramesClaimingMoreThanTheWholeBudgetFailTheSpriteBeforeAnyIsDecoded)
 {
-    // Twelve frames of 16384 x 4096, each as large as one image may be; the first one's pixels are
-    // damaged, so decoding it would fail the load with the decoder's own text.
+    // At the default budget. Twelve frames of 16384 x 4096, each as large as one image may be; the
+    // first one's pixels are damaged, so decoding it would fail the load with the decoder's own
+    // text.
     const Bytes bomb = pngbomb::Blob(pngbomb::Png(16384, 4096));
     Bytes damaged = bomb;
     damaged[damaged.size() - 20] ^= 0x55;
@@ -444,9 +446,15 @@ TEST_F(QpxHandler, FramesClaimingMorePixelsTogetherThanOneImageFailTheSpriteBefo
         huge[at + 2] = huge[at + 3] = 0xFF;
     const Case cases[] = {
         {"twelve bombs", images, false},
-        {"four quarters and one pixel more", {quarter, quarter, onePixel, quarter, quarter}, false},
+        {"sixteen quarters and one pixel more", [&] {
+             std::vector<Bytes> sixteen(16, quarter);
+             sixteen.insert(sixteen.begin() + 2, onePixel);
+             return sixteen;
+         }(), false},
         {"one claim of 65535 x 65535 behind a pixel", {onePixel, ImageOfBlob(huge)}, false},
-        {"four quarters", {quarter, quarter, quarter, quarter}, true},
+        {"five quarters", std::vector<Bytes>(5, quarter), true},
+        {"a hundred frames of 1024 x 768", std::vector<Bytes>(100, ImageOfBlob(pngbomb::Blob(pngbomb::Png(1024, 768)))),
+         true},
     };
     U08 seed = 100;
     for (const Case& c : cases) {
@@ -455,12 +463,18 @@ TEST_F(QpxHandler, FramesClaimingMorePixelsTogetherThanOneImageFailTheSpriteBefo
         const Sx<DSprite> sprite = LoadFile(4, seed++, SpriteOfImages(c.images));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(bool(sprite), c.loads);
-        if (c.loads)
+        if (c.loads) {
+            const Sx<DAnimation> frames = sprite->GetAnimation(0);
+            ASSERT_EQ(frames->GetFrameCount(), c.images.size());
+            for (U32 f = 0; f < frames->GetFrameCount(); ++f)
+                EXPECT_TRUE(frames->GetFrame(f)->GetBitmap()) << f;
             continue;
+        }
         EXPECT_LT(took, std::chrono::milliseconds(500)) << "nothing decoded";
         const std::vector<std::string> kept = CErrorLog::Kept();
         ASSERT_GE(kept.size(), 2u);
-        EXPECT_NE(kept[kept.size() - 2].find("The sprite's frames claim more than the 67108864 pixels one sprite may hold."),
+        EXPECT_NE(kept[kept.size() - 2].find("The sprite's frames would take more than the 1024 MiB of the game's memory "
+                                             "budget ([Limits] GameMemoryMiB)."),
                   std::string::npos)
             << kept[kept.size() - 2];
         EXPECT_EQ(GameMemoryBudget::Used(), 0u);

@@ -1,9 +1,14 @@
-// Levels with very large tile and physics maps, written by the level builder and loaded through
-// the registry and entered, each in a child process of its own whose address space is capped: the
-// resident memory the load and the entry take, the bound on a physics map's segments, and a close
-// request during the load, which ends it with the loader's own failure.
+// Levels with very large tile and physics maps and paths, and sprites of very many frames, written
+// by the builders and loaded through the registry (levels entered), each in a child process of
+// its own whose address space is capped: the resident memory the load and the entry take, the
+// game's memory budget they are held to, the loading frames shown meanwhile, and a close request
+// during the load, which ends it with the loader's own failure.
 #include "ContainerWriter/LevelBuilder.h"
+#include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
+#include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
+#include "Support/PngBomb.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "_InstanceClasses/CLevel.h"
@@ -26,7 +31,7 @@ using fixtures::Lucid;
 
 namespace
 {
-constexpr U32 LevelType = 3, TileSetType = 12;
+constexpr U32 LevelType = 3, SpriteType = 4, TileSetType = 12;
 constexpr U64 MiB = U64(1) << 20;
 
 U64 StatusKiB(const char* key)
@@ -39,17 +44,30 @@ U64 StatusKiB(const char* key)
     return 0;
 }
 
-// What a child reports: whether the level loaded and was entered, the peak resident memory it
-// added, the seconds from the close request to the end of the load, and the last report.
+// What a child reports: whether the file loaded (a level: and was entered), the peak resident
+// memory it added, the most the game's memory budget held, the longest the loading frames stood
+// still, the seconds from the close request to the end of the load, and the last report.
 struct ChildResult
 {
     BIT ran = false;
     BIT loaded = false;
     U64 addedMiB = 0;
     U64 keptMiB = 0;
+    U64 budgetMiB = 0;
+    F64 stillFor = 0;
     F64 afterClose = -1;
     char report[2048] = {};
 };
+
+// The loading frames a child shows: the longest time between two of them.
+U64 FrameShownAt = 0, LongestStill = 0;
+BIT RecordFrame(U64)
+{
+    const U64 now = PlatClock::Now();
+    LongestStill = std::max(LongestStill, now - FrameShownAt);
+    FrameShownAt = now;
+    return true;
+}
 
 class LargeMaps : public fixtures::CatalogueTest
 {
@@ -66,9 +84,10 @@ protected:
         folder.Write(LUCIDToText(spec.id) + "." + std::string(FileTypeExtension(spec.type)), bytes);
     }
 
-    // Loads and enters the level in a child whose address space may grow by 2 GiB at most;
-    // with closeAfter >= 0, a SIGTERM comes that many seconds into the load.
-    ChildResult LoadInChild(const LUCID& level, F64 closeAfter = -1)
+    // Loads the file in a child whose address space may grow by 2 GiB at most, inside a loading
+    // scope whose frames it records, and enters it when it is a level; with closeAfter >= 0, a
+    // SIGTERM comes that many seconds into the load.
+    ChildResult LoadInChild(const LUCID& file, F64 closeAfter = -1, U32 type = LevelType)
     {
         Scan();
         int pipeFds[2];
@@ -94,14 +113,25 @@ protected:
                     kill(getpid(), SIGTERM);
                 });
             try {
-                const QGEID id = CGameDataMaster::Load(level, LevelType, 0);
-                const Sx<BLevel> loaded = CGameDataMaster::Get<BLevel>(id);
-                r.loaded = loaded && loaded->Enter();
+                const LoadingFrames::Scope loading;
+                LoadingFrames::SetPresenter(&RecordFrame);
+                FrameShownAt = PlatClock::Now();
+                const QGEID id = CGameDataMaster::Load(file, type, 0);
+                if (type == LevelType) {
+                    const Sx<BLevel> loaded = CGameDataMaster::Get<BLevel>(id);
+                    r.loaded = loaded && loaded->Enter();
+                } else {
+                    r.loaded = bool(CGameDataMaster::Get(id));
+                }
+                (void)RecordFrame(0);
+                r.stillFor = F64(LongestStill) / F64(PlatClock::Frequency);
+                LoadingFrames::SetPresenter(nullptr);
                 if (closeAfter >= 0)
                     r.afterClose = std::chrono::duration<F64>(std::chrono::steady_clock::now() - closedAt).count();
             } catch (const std::exception&) {
                 r.loaded = false;
             }
+            r.budgetMiB = GameMemoryBudget::Used() >> 20;
             if (closer.joinable())
                 closer.join();
             r.keptMiB = (StatusKiB("VmRSS:") - std::min(before, StatusKiB("VmRSS:"))) / 1024;
@@ -140,6 +170,51 @@ protected:
         const SContainerSpec level = lb::LevelSpec(LevelType, Lucid(61), {lb::Chunk(1, lb::HeaderPayload({}))},
                                                    {{lb::Chunk(9, lb::TileMapPayload(map))}});
         map.cells = {};
+        Write(level);
+        return level.id;
+    }
+
+    // A level whose one path has `nodes` waypoints.
+    LUCID WritePathLevel(U32 nodes)
+    {
+        lb::Header header;
+        header.paths.resize(1);
+        header.paths[0].points.resize(nodes);
+        for (U32 i = 0; i < nodes; ++i)
+            header.paths[0].points[i] = {F64(i % 4096), F64(i / 4096), 0};
+        Bytes payload = lb::HeaderPayload(header);
+        header = {};
+        const SContainerSpec level = lb::LevelSpec(LevelType, Lucid(80), {lb::Chunk(1, std::move(payload))}, {});
+        Write(level);
+        return level.id;
+    }
+
+    // A sprite of one animation of `frames` frames of 1 x 1 pixels.
+    LUCID WriteManyFrameSprite(U32 frames)
+    {
+        const SContainerSpec sprite = lb::EncodedSpriteSpec(
+            SpriteType, Lucid(81), std::vector<Bytes>(frames, pngbomb::Blob(pngbomb::Png(1, 1))));
+        Write(sprite);
+        return sprite.id;
+    }
+
+    // A physics set of 16 x 16 cells whose shape 1 is a solid square (its four sides, each solid
+    // outwards), and a level with one w x h physics map whose rows from `top` down are solid.
+    LUCID WriteSolidFloorLevel(U32 w, U32 h, U32 top)
+    {
+        const std::vector<std::vector<lb::ShapeLine>> shapes = {
+            {}, {{0, 0, 16, 0, 0}, {16, 0, 16, 16, 1}, {16, 16, 0, 16, 0}, {0, 16, 0, 0, 1}}};
+        const SContainerSpec physics = lb::PhysicsSpec(Lucid(82), 16, 16, shapes);
+        Write(physics);
+        lb::PhysMap map;
+        map.physics = physics.id;
+        map.w = w;
+        map.h = h;
+        map.cells.resize(size_t(w) * h);
+        for (size_t i = 0; i < map.cells.size(); ++i)
+            map.cells[i] = {i / w >= top ? 1u : 0u, 0};
+        const SContainerSpec level = lb::LevelSpec(LevelType, Lucid(83), {lb::Chunk(1, lb::HeaderPayload({}))},
+                                                   {{lb::Chunk(12, lb::PhysMapPayload(map))}});
         Write(level);
         return level.id;
     }
@@ -192,7 +267,7 @@ TEST_F(LargeMaps, PhysicsMapOf2048SquaredLoadsUnderOneGiB)
                 static_cast<unsigned long long>(r.addedMiB), static_cast<unsigned long long>(r.keptMiB));
 }
 
-// Four segments in every cell: 2^24 segments pass the bound, and the loader refuses the level
+// Four segments in every cell: 2^24 segments pass the budget, and the loader refuses the level
 // with one report before placing any.
 TEST_F(LargeMaps, PhysicsMapPastTheSegmentBoundIsRefused)
 {
@@ -200,9 +275,11 @@ TEST_F(LargeMaps, PhysicsMapPastTheSegmentBoundIsRefused)
     ASSERT_TRUE(r.ran);
     EXPECT_FALSE(r.loaded);
     const std::string report = r.report;
-    const size_t at = report.find("segments, past the bound");
+    const size_t at = report.find("layer would take more than the 1024 MiB of the game's memory budget");
     EXPECT_NE(at, std::string::npos) << report;
-    EXPECT_EQ(report.find("segments, past the bound", at + 1), std::string::npos) << report;
+    EXPECT_EQ(report.find("layer would take more than the 1024 MiB of the game's memory budget", at + 1),
+              std::string::npos)
+        << report;
     EXPECT_LT(r.addedMiB, 512u);
 }
 
@@ -216,5 +293,49 @@ TEST_F(LargeMaps, CloseDuringTheLoadEndsItWithinASecond)
     EXPECT_GE(r.afterClose, 0.0);
     EXPECT_LT(r.afterClose, 1.0);
     EXPECT_NE(std::string(r.report).find("program is closing"), std::string::npos) << r.report;
+}
+// A 32,768 x 4,096 pixel map whose lower quarter and a row are solid squares: 532,480
+// segments, past the old fixed bound of 2^19, held to the budget at what they cost.
+TEST_F(LargeMaps, PhysicsMapOf2048By256WithASolidFloorLoadsAtTheDefaultBudget)
+{
+    const ChildResult r = LoadInChild(WriteSolidFloorLevel(2048, 256, 256 - 65));
+    ASSERT_TRUE(r.ran);
+    EXPECT_TRUE(r.loaded) << r.report;
+    EXPECT_LE(r.budgetMiB, GameMemoryBudget::DefaultLimit >> 20);
+    std::printf("resident memory added: %llu MiB at the peak, %llu MiB kept; the budget holds %llu MiB\n",
+                static_cast<unsigned long long>(r.addedMiB), static_cast<unsigned long long>(r.keptMiB),
+                static_cast<unsigned long long>(r.budgetMiB));
+}
+
+// A level of a path of six million waypoints (120 MB on disk) and a sprite of a million and a half
+// 1 x 1 frames (about 200 MB): each is refused or loaded within the budget, the loading frames
+// never stand still for 2 s, and a SIGTERM ends the load within a second.
+TEST_F(LargeMaps, FilesOfMillionsOfRecordsStayWithinTheBudgetWithTheFramesMoving)
+{
+    const struct
+    {
+        const char* what;
+        LUCID file;
+        U32 type;
+    } cases[] = {
+        {"a path of six million waypoints", WritePathLevel(6'000'000), LevelType},
+        {"a sprite of 1.5 million frames", WriteManyFrameSprite(1'500'000), SpriteType},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult r = LoadInChild(c.file, -1, c.type);
+        ASSERT_TRUE(r.ran);
+        EXPECT_LE(r.budgetMiB, GameMemoryBudget::DefaultLimit >> 20);
+        // The file's image and the budget's worth of records, and no more.
+        EXPECT_LT(r.addedMiB, 1024u + 256u + 256u) << r.report;
+        EXPECT_LT(r.stillFor, 2.0) << r.report;
+        std::printf("%s: %s, %llu MiB resident at the peak, frames still for %.2f s at most\n", c.what,
+                    r.loaded ? "loaded" : "refused", static_cast<unsigned long long>(r.addedMiB), r.stillFor);
+        const ChildResult closed = LoadInChild(c.file, 0.3, c.type);
+        ASSERT_TRUE(closed.ran);
+        EXPECT_FALSE(closed.loaded);
+        EXPECT_GE(closed.afterClose, 0.0);
+        EXPECT_LT(closed.afterClose, 1.0) << closed.report;
+    }
 }
 } // namespace

@@ -2,6 +2,13 @@
 // Toss, the checked Get, and every refusal with its exact text.
 #include "_FileTypeClasses/GameFileFixtures.h"
 
+#include "ContainerWriter/LevelBuilder.h"
+#include "Fwk/GameMemoryBudget.h"
+#include "Support/PngBomb.h"
+#include "_DataClasses/DSprite.h"
+
+#include <allegro.h>
+
 #include "_DataClasses/DEmbeddedAudio.h"
 #include "_DataClasses/DQxzFormat.h"
 #include "Fwk/StringUtils.h"
@@ -267,5 +274,100 @@ TEST_F(Registry, ARecordThatChangesTypeIsNotAnsweredWithTheOldObject)
     ASSERT_NE(fresh, NoQGEID);
     EXPECT_NE(fresh, old);
     EXPECT_TRUE(CGameDataMaster::Get<DEmbeddedAudio>(fresh));
+}
+} // namespace
+
+namespace
+{
+// Sprites of four 64 x 64 frames each, and a budget with room for two of them beside what is held
+// already: idle ones are let go for a third and read again when next asked for.
+class ShortMemory : public CatalogueTest
+{
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        CGameDataMaster::Init();
+        const std::vector<Bytes> frames(4, pngbomb::Blob(pngbomb::Png(64, 64)));
+        for (U08 seed = 10; seed < 13; ++seed)
+            folder.Write("s" + std::to_string(seed) + ".qpx",
+                         WriteContainerFile(levelbuilder::EncodedSpriteSpec(4, Lucid(seed), frames)));
+        Scan();
+        // The same sprite held in memory, as the program's own fonts are.
+        inMemory = WriteContainerFile(levelbuilder::EncodedSpriteSpec(4, Lucid(13), frames));
+        ASSERT_TRUE(CFileInfoManager::ScanFile_("memory/s13.qpx", inMemory.data(), U32(inMemory.size())));
+        const QGEID probe = CGameDataMaster::Load(Lucid(10), 4, 1);
+        spriteBytes = GameMemoryBudget::Used();
+        (void)CGameDataMaster::Toss(probe);
+        GameMemoryBudget::SetLimit(GameMemoryBudget::Used() + 2 * spriteBytes + spriteBytes / 2);
+    }
+    void TearDown() override
+    {
+        CatalogueTest::TearDown();
+        GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+    }
+    static QGEID Sprite(U08 seed) { return CGameDataMaster::Load(Lucid(seed), 4, 0); }
+
+    U64 spriteBytes = 0;
+    Bytes inMemory;
+};
+
+TEST_F(ShortMemory, AnIdleSpriteGoesForANewOneAndIsReadAgainFromItsFile)
+{
+    const QGEID a = Sprite(10);
+    (void)CGameDataMaster::Get(a);
+    const QGEID b = Sprite(11);
+    ASSERT_NE(a, NoQGEID);
+    ASSERT_NE(b, NoQGEID);
+    CGameDataMaster::MarkFrame();
+    const QGEID c = Sprite(12);
+    ASSERT_NE(c, NoQGEID) << "the longest idle sprite made room";
+    EXPECT_TRUE(CGameDataMaster::IsDormant(a));
+    EXPECT_FALSE(CGameDataMaster::IsDormant(b));
+    EXPECT_LE(GameMemoryBudget::Used(), GameMemoryBudget::Limit());
+    // The same handle and load record; the sprite read again as it was written.
+    EXPECT_EQ(Sprite(10), a);
+    CGameDataMaster::MarkFrame();
+    const Sx<DSprite> again = CGameDataMaster::Get<DSprite>(a);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(CGameDataMaster::IsDormant(a));
+    EXPECT_EQ(CFileInfoManager::GetInfo(again->GetId())->GetLoadedList(0).size(), 1u);
+    ASSERT_EQ(again->GetAnimationCount(), 1u);
+    ASSERT_EQ(again->GetAnimation(0)->GetFrameCount(), 4u);
+    for (U32 f = 0; f < 4; ++f) {
+        const BITMAP* bitmap = again->GetFrame(0, S32(f))->GetBitmap();
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->w, 64);
+        EXPECT_EQ(bitmap->h, 64);
+    }
+    EXPECT_TRUE(CGameDataMaster::IsDormant(b)) << "b was the longest idle then";
+    // A let-go sprite is tossed without being read again.
+    EXPECT_EQ(CGameDataMaster::Toss(b), 0);
+    EXPECT_FALSE(CGameDataMaster::IsDormant(b));
+    EXPECT_FALSE(CGameDataMaster::Get(b));
+}
+
+// A sprite in use stays, however it is used, and so does one of the program's own held in memory;
+// the load that would need its room is refused.
+TEST_F(ShortMemory, ASpriteInUseOrOfTheProgramStays)
+{
+    for (const char* use : {"held", "one of its frames held", "asked for this frame", "the program's own"}) {
+        SCOPED_TRACE(use);
+        const std::string how = use;
+        const QGEID a = Sprite(how == "the program's own" ? 13 : 10), b = Sprite(11);
+        const Sx<DSprite> sprite = how == "held" ? CGameDataMaster::Get<DSprite>(a) : Sx<DSprite>();
+        const Sx<DGraphic> frame = how == "one of its frames held" ? CGameDataMaster::Get<DSprite>(a)->GetFrame(0, 2)
+                                                                   : Sx<DGraphic>();
+        CGameDataMaster::MarkFrame();
+        (void)CGameDataMaster::Get(b);
+        if (how == "asked for this frame")
+            (void)CGameDataMaster::Get(a);
+        EXPECT_EQ(Sprite(12), NoQGEID);
+        EXPECT_FALSE(CGameDataMaster::IsDormant(a));
+        EXPECT_FALSE(CGameDataMaster::IsDormant(b));
+        EXPECT_LE(GameMemoryBudget::Used(), GameMemoryBudget::Limit());
+        EXPECT_EQ(CGameDataMaster::Toss(a), 0);
+        EXPECT_EQ(CGameDataMaster::Toss(b), 0);
+    }
 }
 } // namespace

@@ -4,7 +4,9 @@
 #include "_InstanceClasses/Audio/CAudioCursor.h"
 
 #include <gtest/gtest.h>
+#include <samplerate.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -512,6 +514,38 @@ TEST(CAudioBuffer, AWholeSoundKeepsItsTrailingZerosThroughConvert)
         ++reads;
     }
     EXPECT_EQ(reads, (b->GetStorageSize() + 1599) / 1600);
+}
+
+// The whole conversion, made in blocks, gives exactly what one pass of the converter over the
+// whole sound gives: random sounds of random lengths, rates and ratios.
+TEST(CAudioBuffer, AWholeConversionInBlocksEqualsOnePass)
+{
+    std::mt19937 random(107);
+    std::uniform_real_distribution<F32> sample(-1.0f, 1.0f);
+    const U32 rates[] = {8000, 22050, 44100, 48000, 96000, 192000};
+    for (int trial = 0; trial < 12; ++trial) {
+        const U32 from = rates[random() % std::size(rates)], to = rates[random() % std::size(rates)];
+        std::vector<F32> sound(2 * (1 + random() % 400000));
+        for (F32& s : sound)
+            s = sample(random);
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + ", " + std::to_string(sound.size()) + " floats");
+        Sx<CAudioBuffer> b = Whole(from, sound, U32(random() % 70000) & ~1u);
+        const std::vector<F32> source(b->Data(), b->Data() + b->GetStorageSize());
+        ASSERT_FALSE(b->Convert(to));
+        if (from == to)
+            continue;
+        // One pass as the converter's simple form makes it, into room as large as Convert's.
+        std::vector<F32> once((source.size() * to / from + 65536) & ~size_t(1));
+        SRC_DATA data{};
+        data.data_in = source.data();
+        data.input_frames = long(source.size() / 2);
+        data.data_out = once.data();
+        data.output_frames = long(once.size() / 2);
+        data.src_ratio = F64(to) / from;
+        ASSERT_EQ(src_simple(&data, SRC_SINC_FASTEST, 2), 0);
+        ASSERT_EQ(b->GetStorageSize(), 2 * U64(data.output_frames_gen));
+        EXPECT_TRUE(std::equal(once.begin(), once.begin() + 2 * data.output_frames_gen, b->Data()));
+    }
 }
 
 TEST(CAudioBuffer, ConvertBeyond32BitProductsAndRefusals)

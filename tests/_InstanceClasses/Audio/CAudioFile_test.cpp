@@ -5,6 +5,8 @@
 
 #include "Fwk/FilePaths.h"
 #include "Fwk/GameMemoryBudget.h"
+#include "Fwk/LoadingFrames.h"
+#include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
 #include "Support/AudioEncoders.h"
 #include "Support/SanitizerSlowdown.h"
@@ -334,10 +336,10 @@ struct BudgetedAudioFiles : AudioFiles {
     }
 };
 
-// An hour-long sound is refused while decoding, by the budget or by its length, within a few
-// seconds of the thread's time, with one log line; the samples decoded so far go, and it is not
-// decoded again.
-TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNotDecodedAgain)
+// An hour-long sound is refused while decoding, by the budget, within a few seconds of the
+// thread's time, with one log line; the samples decoded so far go, and the description stays
+// undecoded: a later load tries again and, the budget as full as before, is refused again.
+TEST_F(BudgetedAudioFiles, AWholeSoundBeyondTheBudgetIsRefusedWhileDecodingAndTriedAgainLater)
 {
     const struct
     {
@@ -346,8 +348,8 @@ TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNot
     } cases[] = {
         {U64(64) << 20, "A sound's decoded samples: refused: the game's memory would pass the 64 MiB of its budget "
                         "([Limits] GameMemoryMiB).\n"},
-        {GameMemoryBudget::DefaultLimit,
-         "A sound's decoded samples: refused: the sound is longer than 300 s at 48000 Hz (109 MiB decoded).\n"},
+        {GameMemoryBudget::DefaultLimit, "A sound's decoded samples: refused: the game's memory would pass the 1024 MiB "
+                                         "of its budget ([Limits] GameMemoryMiB).\n"},
     };
     U08 seed = 7;
     for (const auto& c : cases) {
@@ -366,14 +368,15 @@ TEST_F(BudgetedAudioFiles, AWholeSoundBeyondItsBoundIsRefusedWhileDecodingAndNot
         // 300 s decode in about 1 s of the thread's time when idle, twice that on a crowded machine
         // whose cores share their caches; the whole hour would take twelve times as long.
         EXPECT_LT(took, std::chrono::seconds(5)) << "the decoding stops at the bound";
-        EXPECT_TRUE(d->IsRefused());
         EXPECT_FALSE(d->IsBuffered());
         EXPECT_EQ(GameMemoryBudget::Used(), 0u) << "the samples decoded so far are given back";
         testing::internal::CaptureStderr();
         CAudioFile again;
         (void)again.Init(d);
         EXPECT_TRUE(again.Load(48000));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log) << "decoded again and refused again";
+        EXPECT_FALSE(d->IsBuffered());
+        EXPECT_EQ(GameMemoryBudget::Used(), 0u);
     }
 }
 
@@ -400,6 +403,80 @@ TEST_F(BudgetedAudioFiles, ASoundInsideTheBudgetDecodesAsBeforeAndHoldsItsBytes)
     EXPECT_TRUE(std::equal(a->Data(), a->Data() + a->GetCount(), b->Data()));
 }
 
+// The loading frames a whole decode shows: how many, and the longest time between two of them.
+struct DecodeFrames
+{
+    static inline U64 shown = 0, at = 0, longest = 0;
+    static BIT Show(U64)
+    {
+        const U64 now = PlatClock::Now();
+        longest = std::max(longest, now - at);
+        at = now;
+        ++shown;
+        return true;
+    }
+};
+
+// Long sound effects decode whole at the default budget, converted to the output rate: their
+// length is bounded by the budget alone, and the loading frames keep coming meanwhile.
+TEST_F(BudgetedAudioFiles, LongSoundsDecodeWholeAtTheDefaultBudget)
+{
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+    LoadingFrames::SetPresenter(&DecodeFrames::Show);
+    const struct
+    {
+        U32 seconds, rate;
+    } cases[] = {{360, 44100}, {210, 96000}};
+    U08 seed = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Embed(seed, audioenc::LongFlac(c.seconds, c.rate));
+        Scan();
+        const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, seed++);
+        CAudioFile file;
+        (void)file.Init(d);
+        DecodeFrames::shown = DecodeFrames::longest = 0;
+        DecodeFrames::at = PlatClock::Now();
+        ASSERT_FALSE(file.Load(48000));
+        (void)DecodeFrames::Show(0);
+        EXPECT_GT(DecodeFrames::shown, 2u);
+        EXPECT_LT(F64(DecodeFrames::longest) / PlatClock::Frequency, 2.0) << "the longest the frames stood still";
+        EXPECT_TRUE(d->IsBuffered());
+        EXPECT_EQ(d->GetSampleRate(), 48000u);
+        // The whole length at the output rate, and the buffer's trailing silence.
+        const U64 frames = d->GetBuffer()->GetCount() / 2;
+        EXPECT_GE(frames, 48000u * c.seconds);
+        EXPECT_LE(frames, 48000u * c.seconds + 48000u);
+        EXPECT_GE(GameMemoryBudget::Used(), frames * 2 * sizeof(F32));
+    }
+    LoadingFrames::SetPresenter(nullptr);
+}
+
+// A sound refused while the rest of the game held all but 4 MiB of the budget decodes at a later
+// load once that memory is given back.
+TEST_F(BudgetedAudioFiles, ASoundRefusedForWantOfMemoryLoadsOnceMemoryIsFree)
+{
+    Embed(30, audioenc::LongFlac(30));
+    Scan();
+    const Sx<DAudioFile> d = Description(AudioFileWhole | AudioFileEmbedded, AudioFormatFlac, 30);
+    GameMemoryBudget::Reservation rest;
+    ASSERT_TRUE(rest.Take(GameMemoryBudget::Limit() - GameMemoryBudget::Used() - (U64(4) << 20), "the rest"));
+    {
+        CAudioFile file;
+        (void)file.Init(d);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(file.Load(48000));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+        EXPECT_FALSE(d->IsBuffered());
+    }
+    rest.Reset();
+    CAudioFile file;
+    (void)file.Init(d);
+    ASSERT_FALSE(file.Load(48000));
+    EXPECT_TRUE(d->IsBuffered());
+    EXPECT_EQ(d->GetBuffer()->GetCount(), 2u * 48000 * 30);
+}
+
 TEST_F(BudgetedAudioFiles, AWaitingCloseRequestStopsAWholeDecode)
 {
     GameMemoryBudget::SetLimit(~U64(0));
@@ -414,7 +491,7 @@ TEST_F(BudgetedAudioFiles, AWaitingCloseRequestStopsAWholeDecode)
     EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(1) * SanitizerSlowdown) << "processor time of the load";
     PlatMessage m;
     EXPECT_TRUE(PlatWindow::PeekOnly(PlatMsg::Close, m));
-    EXPECT_FALSE(d->IsRefused()) << "a close is no refusal";
+    EXPECT_FALSE(d->IsBuffered());
     EXPECT_EQ(d->GetBuffer()->GetCount(), 0u);
 }
 } // namespace

@@ -197,7 +197,7 @@ const std::vector<Road>& Roads()
              return WriteGame(games, 'G', "", [](lb::Game& g) { g.sound = HostileLucid('X'); }) &&
                     WriteAudioGroup(games, fixtures::SfxType, 'X', 'Y', audioenc::LongFlac(3600), AudioFormatFlac);
          },
-         "A sound's decoded samples: refused: the sound is longer than 300 s", 1, true, 1, ""},
+         "A sound's decoded samples: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, ""},
         {"TwelveBombIcons",
          [](const fs::path& program) {
              // Each icon claims 16384 x 4096 pixels: 256 MiB once decoded.
@@ -234,7 +234,7 @@ const std::vector<Road>& Roads()
                               WriteContainerFile(lb::EncodedSpriteSpec(SpriteType, HostileLucid('S'),
                                                                        std::vector<std::vector<U08>>(12, bomb))));
          },
-         "The sprite's frames claim more than the 67108864 pixels one sprite may hold", 1, true, 1, ""},
+         "The sprite's frames would take more than the 1024 MiB of the game's memory budget", 1, true, 1, ""},
         {"MusicLoadLoop",
          [](const fs::path& program) {
              const fs::path games = program / "Games" / "Music";

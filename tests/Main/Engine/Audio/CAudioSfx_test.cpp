@@ -257,3 +257,54 @@ TEST_F(Sfx, PlaysInALoopStopAtTheGameMemoryBudgetWithOneLogLine)
     EXPECT_NE(CAudio::Sfx_Play(group, 1, 0, 1.0, 0.0, -1), None);
     GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
 }
+
+// A sound refused while the rest of the game held all but 1 MiB of the budget plays once that
+// memory is given back: the refusal lasts as long as its cause.
+TEST_F(Sfx, ASoundRefusedWhileTheBudgetWasFullPlaysOnceMemoryIsFree)
+{
+    Wav("long.wav", 48000, ConstantSamples(48000 * 10, 2000));
+    Group(2, SfxType, {Track({"long.wav"}, 0, 0, "Long")});
+    Scan();
+    GameMemoryBudget::Reservation rest;
+    ASSERT_TRUE(rest.Take(GameMemoryBudget::Limit() - GameMemoryBudget::Used() - (U64(1) << 20), "the rest"));
+    testing::internal::CaptureStderr();
+    const QGEID longGroup = CAudio::Sfx_Init(Lucid(2));
+    ASSERT_NE(longGroup, NoQGEID);
+    EXPECT_EQ(CAudio::Sfx_Play(longGroup, 0, 0, 1.0, 0.0, -1), None);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+    const Sx<DAudioGroup> g = CGameDataMaster::Get<DAudioGroup>(longGroup);
+    EXPECT_FALSE(g->GetTrack(0)->GetDynamic(0)->GetFile()->IsBuffered());
+    rest.Reset();
+    EXPECT_NE(CAudio::Sfx_Play(longGroup, 0, 0, 1.0, 0.0, -1), None);
+    EXPECT_TRUE(g->GetTrack(0)->GetDynamic(0)->GetFile()->IsBuffered());
+    Tick(2);
+    EXPECT_NEAR(Last(), 2000.0f / 32768.0f, 1e-3f) << "the sound reaches the sink";
+}
+
+// A sound group that no sound plays is let go when the budget is short, and its next play reads
+// and decodes it again; while one of its sounds plays, it stays.
+TEST_F(Sfx, AnIdleGroupGoesWhenMemoryIsShortAndPlaysAgainAfter)
+{
+    CGameDataMaster::Init();
+    const U64 decoded = GameMemoryBudget::Used();
+    ASSERT_GT(decoded, 0u);
+    GameMemoryBudget::SetLimit(decoded + (U64(8) << 20));
+    const SOUND playing = CAudio::Sfx_Play(group, 0, 0, 1.0, 0.0, -1);
+    ASSERT_NE(playing, None);
+    CGameDataMaster::MarkFrame();
+    GameMemoryBudget::Reservation other;
+    EXPECT_FALSE(other.TakeQuietly(GameMemoryBudget::Limit() - GameMemoryBudget::Used() + 1));
+    EXPECT_FALSE(CGameDataMaster::IsDormant(group)) << "a sound of it plays";
+
+    CAudio::Sfx_StopAll();
+    Tick(2);
+    CGameDataMaster::MarkFrame();
+    EXPECT_TRUE(other.TakeQuietly(GameMemoryBudget::Limit() - GameMemoryBudget::Used() + 1));
+    EXPECT_TRUE(CGameDataMaster::IsDormant(group));
+    other.Reset();
+    EXPECT_NE(CAudio::Sfx_Play(group, 0, 0, 1.0, 0.0, -1), None);
+    EXPECT_FALSE(CGameDataMaster::IsDormant(group));
+    Tick(2);
+    EXPECT_NEAR(Last(), 1000.0f / 32768.0f, 1e-3f) << "the group read again sounds as before";
+    GameMemoryBudget::SetLimit(GameMemoryBudget::DefaultLimit);
+}
