@@ -72,13 +72,38 @@ BIT IsOperand(const std::string& token) { return !token.empty() && (IsDigit(toke
 S32 Wrap(U32 value) { return S32(value); }
 
 // A double result truncated toward zero; out of range, infinite or not a number gives 0x80000000.
+// Exactly the values strictly between -2^31 - 1 and 2^31 truncate into range, so the range is
+// tested before the one truncating conversion (an extended one costs a control word switch).
 template <class Float>
 S32 TruncateOrMarker(Float value)
 {
-    const Float t = std::trunc(value);
-    if (!std::isfinite(t) || t < Float(-2147483648.0) || t > Float(2147483647.0))
+    if (!(value > Float(-2147483649.0) && value < Float(2147483648.0)))
         return std::numeric_limits<S32>::min();
-    return S32(t);
+    return S32(value);
+}
+
+// The power truncated toward zero, as std::pow on doubles gives it. A whole exponent from 0 up
+// gives a whole result, exact in a double while it fits 32 bits (pow is within one unit of the
+// last place there), so it is multiplied out; out of range gives 0x80000000.
+S32 WholePower(S32 base, S32 exponent)
+{
+    constexpr S32 Marker = std::numeric_limits<S32>::min();
+    if (exponent < 0)
+        return TruncateOrMarker(std::pow(F64(base), F64(exponent)));
+    if (base == 0)
+        return exponent == 0 ? 1 : 0;
+    if (base == 1)
+        return 1;
+    if (base == -1)
+        return exponent & 1 ? -1 : 1;
+    // |base| >= 2: at most 31 steps before the product leaves the range.
+    S64 result = 1;
+    for (S32 k = 0; k < exponent; ++k) {
+        result *= base;
+        if (result > std::numeric_limits<S32>::max() || result < Marker)
+            return Marker;
+    }
+    return S32(result);
 }
 } // namespace
 
@@ -117,6 +142,7 @@ struct QtmlExprNode::Operands
 {
     U32 refs = 1;
     U32 count = 0;
+    BIT themed = false; // some value node under these operands reads a theme entry
     QtmlExprNode nodes[2];
 };
 
@@ -265,6 +291,8 @@ BIT QtmlExprNode::ParseValueEquation(std::string text)
             S32 depth = 0;
             for (std::size_t k = stack.size() - operands; k < stack.size(); ++k) {
                 depth = std::max(depth, stack[k].second);
+                const QtmlExprNode& operand = stack[k].first;
+                node.operands_->themed |= operand.operands_ ? operand.operands_->themed : operand.themeIndex != -1;
                 node.operands_->nodes[node.operands_->count++] = std::move(stack[k].first);
             }
             if (++depth > MaxEquationDepth)
@@ -282,14 +310,40 @@ BIT QtmlExprNode::ParseValueEquation(std::string text)
     return false;
 }
 
-S32 QtmlExprNode::EvalValueNode() const { return Eval_(1); }
+namespace
+{
+// A value node's number: its theme entry's, read now, or its literal.
+inline S32 ValueOf(const QtmlExprNode& node, std::span<const QtmlThemeEntry> entries)
+{
+    if (node.themeIndex == -1)
+        return node.literal;
+    const U32 index = U32(node.themeIndex);
+    return index < entries.size() ? entries[index].number : CRavenGUI::GetThemeEntry(index).number;
+}
+} // namespace
 
-S32 QtmlExprNode::Eval_(S32 depth) const
+S32 QtmlExprNode::EvalValueNode() const
+{
+    if (!operands_)
+        return Eval_(1, {});
+    // The current theme's entries are taken once for the whole tree, and only by a tree that reads
+    // them (taking them makes the default entry, as reading one does).
+    const std::span<const QtmlThemeEntry> entries =
+        operands_->themed ? CRavenGUI::CurrentThemeEntries() : std::span<const QtmlThemeEntry>();
+    return Eval_(1, entries);
+}
+
+// An operand that is a plain value node is read in place instead of through a call.
+inline S32 QtmlExprNode::Operand_(S32 depth, std::span<const QtmlThemeEntry> entries) const
+{
+    return kind == Value && !percent ? ValueOf(*this, entries) : Eval_(depth, entries);
+}
+
+S32 QtmlExprNode::Eval_(S32 depth, std::span<const QtmlThemeEntry> entries) const
 {
     S32 value = literal;
     if (kind == Value) {
-        if (themeIndex != -1)
-            value = CRavenGUI::GetThemeEntry(U32(themeIndex)).number;
+        value = ValueOf(*this, entries);
     } else if (kind >= Add && kind <= Plus) {
         const U32 wanted = kind >= Negate ? 1 : 2;
         if (!operands_ || operands_->count != wanted || depth >= MaxEquationDepth)
@@ -298,46 +352,39 @@ S32 QtmlExprNode::Eval_(S32 depth) const
         const S32 next = depth + 1;
         switch (kind) {
         case Add: {
-            const S32 l = operand[0].Eval_(next);
-            value = Wrap(U32(l) + U32(operand[1].Eval_(next)));
+            const S32 l = operand[0].Operand_(next, entries);
+            value = Wrap(U32(l) + U32(operand[1].Operand_(next, entries)));
             break;
         }
         case Subtract: {
-            const S32 l = operand[0].Eval_(next);
-            value = Wrap(U32(l) - U32(operand[1].Eval_(next)));
+            const S32 l = operand[0].Operand_(next, entries);
+            value = Wrap(U32(l) - U32(operand[1].Operand_(next, entries)));
             break;
         }
         case Multiply: {
-            const S32 l = operand[0].Eval_(next);
-            value = Wrap(U32(l) * U32(operand[1].Eval_(next)));
+            const S32 l = operand[0].Operand_(next, entries);
+            value = Wrap(U32(l) * U32(operand[1].Operand_(next, entries)));
             break;
         }
         case Divide: {
-            S32 divisor = operand[1].Eval_(next);
+            S32 divisor = operand[1].Operand_(next, entries);
             if (divisor == 0)
                 divisor = 1;
-            const S32 dividend = operand[0].Eval_(next);
+            const S32 dividend = operand[0].Operand_(next, entries);
             // The one quotient that does not fit wraps to itself instead of trapping.
             value = divisor == -1 ? Wrap(0u - U32(dividend)) : dividend / divisor;
             break;
         }
         case Power: {
-            const S32 exponent = operand[1].Eval_(next);
-            const S32 base = operand[0].Eval_(next);
-            value = TruncateOrMarker(std::pow(F64(base), F64(exponent)));
+            const S32 exponent = operand[1].Operand_(next, entries);
+            value = WholePower(operand[0].Operand_(next, entries), exponent);
             break;
         }
-        case Negate: value = Wrap(0u - U32(operand[0].Eval_(next))); break;
-        default: value = operand[0].Eval_(next); break;
+        case Negate: value = Wrap(0u - U32(operand[0].Operand_(next, entries))); break;
+        default: value = operand[0].Operand_(next, entries); break;
         }
     }
     return ApplyPercent(value);
-}
-
-void QtmlExprNode::SetPercentBase(S32 size)
-{
-    if (percent)
-        percentBase = S32(std::min<S64>(std::abs(S64(size)), std::numeric_limits<S32>::max()));
 }
 
 S32 QtmlExprNode::ScalePercent(S32 value) const
