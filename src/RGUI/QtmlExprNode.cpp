@@ -6,16 +6,14 @@
 #include "RGUI/CRavenGUI.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <utility>
 
-// Percentages are scaled in x87 extended precision: 100% of 53 gives 52, as stored layouts expect.
-static_assert(LDBL_MANT_DIG == 64, "percent scaling needs the 64-bit significand of x87 long double");
 
 namespace
 {
@@ -72,14 +70,68 @@ BIT IsOperand(const std::string& token) { return !token.empty() && (IsDigit(toke
 S32 Wrap(U32 value) { return S32(value); }
 
 // A double result truncated toward zero; out of range, infinite or not a number gives 0x80000000.
-// Exactly the values strictly between -2^31 - 1 and 2^31 truncate into range, so the range is
-// tested before the one truncating conversion (an extended one costs a control word switch).
-template <class Float>
-S32 TruncateOrMarker(Float value)
+// Exactly the values strictly between -2^31 - 1 and 2^31 truncate into range.
+S32 TruncateOrMarker(F64 value)
 {
-    if (!(value > Float(-2147483649.0) && value < Float(2147483648.0)))
+    if (!(value > -2147483649.0 && value < 2147483648.0))
         return std::numeric_limits<S32>::min();
     return S32(value);
+}
+
+// base / 100 times value in x87 extended arithmetic (a 64-bit significand, each step rounded to
+// nearest, ties to even), truncated toward zero; out of range gives 0x80000000. Stored layouts
+// expect those roundings (100% of 53 gives 52). Worked out in integers: the x87 form goes through
+// memory and switches the control word, and its cost moved threefold with where the stack lay.
+S32 ExtendedPercent(S32 base, S32 value)
+{
+    using U128 = unsigned __int128;
+    constexpr S32 Marker = std::numeric_limits<S32>::min();
+    if (base == 0 || value == 0)
+        return 0;
+    const BIT negative = (base < 0) != (value < 0);
+    const U64 b = base < 0 ? 0 - U64(S64(base)) : U64(base); // 1 to 2^31
+    const U64 v = value < 0 ? 0 - U64(S64(value)) : U64(value);
+
+    // The share b / 100 as m * 2^-s with 2^63 <= m < 2^64, rounded to nearest even: the quotient
+    // of b * 2^(39 + k) by 100 in two 64-bit steps, b normalised to 32 bits first.
+    const S32 k = 32 - S32(std::bit_width(b));
+    const U64 a = b << (k + 31); // below 2^63
+    const U64 qa = a / 100, ra = a % 100;
+    const U64 bb = ra << 8;
+    const U64 qb = bb / 100, rb = bb % 100;
+    const U128 q = U128(qa) << 8 | qb; // floor(b * 2^(39 + k) / 100), from 2^63 up to 2^64.4
+    S32 s = 39 + k;
+    U64 m;
+    BIT up;
+    if (q >> 64) {
+        m = U64(q >> 1);
+        --s;
+        up = (q & 1) && (rb != 0 || (m & 1));
+    } else {
+        m = U64(q);
+        up = 2 * rb > 100 || (2 * rb == 100 && (m & 1));
+    }
+    U128 mm = U128(m) + up;
+    if (mm >> 64) { // rounded up to 2^64
+        mm >>= 1;
+        --s;
+    }
+
+    // The product rounded to 64 significant bits, then truncated: x * 2^-s.
+    U128 x = mm * v;
+    const U64 high = U64(x >> 64);
+    if (high) {
+        const S32 d = S32(std::bit_width(high));
+        const U128 mask = (U128(1) << d) - 1;
+        const U128 rest = x & mask, half = U128(1) << (d - 1);
+        x &= ~mask;
+        if (rest > half || (rest == half && (x >> d & 1)))
+            x += U128(1) << d;
+    }
+    const U128 magnitude = x >> s;
+    if (magnitude >= U128(1) << 31)
+        return Marker;
+    return negative ? -S32(magnitude) : S32(magnitude);
 }
 
 // The power truncated toward zero, as std::pow on doubles gives it. A whole exponent from 0 up
@@ -387,12 +439,7 @@ S32 QtmlExprNode::Eval_(S32 depth, std::span<const QtmlThemeEntry> entries) cons
     return ApplyPercent(value);
 }
 
-S32 QtmlExprNode::ScalePercent(S32 value) const
-{
-    // Each step rounds to the nearest extended value; the quotient is not exact.
-    const long double share = static_cast<long double>(percentBase) / 100.0L;
-    return TruncateOrMarker(share * static_cast<long double>(value));
-}
+S32 QtmlExprNode::ScalePercent(S32 value) const { return ExtendedPercent(percentBase, value); }
 
 void QtmlExprNode::SetNumber(const std::string& text)
 {

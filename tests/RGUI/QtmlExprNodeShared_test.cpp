@@ -201,6 +201,11 @@ TEST_F(SharedExprTest, PowersAndPercentagesGiveTheFormerValues)
     OldQtmlExprNode was;
     now.percent = was.percent = true;
     const S32 edges[] = {0, 1, -1, 99, 100, 101, 2147483647, -2147483647 - 1, 2147483600, -2147483600};
+    for (S32 base = -300; base <= 1300; ++base)
+        for (S32 value = -700; value <= 700; ++value) {
+            now.percentBase = was.percentBase = base;
+            ASSERT_EQ(now.ScalePercent(value), was.ScalePercent(value)) << base << " " << value;
+        }
     for (S32 k = 0; k < 300000; ++k) {
         const S32 base = k < 100 ? edges[k % 10] : rng() % 2 ? S32(rng() % 5000) : S32(rng() >> 1);
         const S32 value = k < 100 ? edges[k / 10] : rng() % 2 ? S32(rng() % 20000) - 10000 : S32(rng());
