@@ -207,6 +207,16 @@ std::string GetLangString(U32 index)
 
 std::string GetLangStringByKey(const std::string& key) { return GetLangString(U32(FindLangKey(key))); }
 
+std::span<const QtmlThemeEntry> CurrentThemeEntries()
+{
+    Tables& s = State();
+    if (!s.defaultEntry)
+        s.defaultEntry = std::make_unique<QtmlThemeEntry>(MakeDefaultEntry());
+    if (U32(s.currentTheme) < s.themes.size())
+        return s.themes[std::size_t(s.currentTheme)];
+    return {};
+}
+
 const QtmlThemeEntry& GetThemeEntry(U32 index)
 {
     Tables& s = State();

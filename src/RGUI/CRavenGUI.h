@@ -9,6 +9,7 @@
 #include "RGUI/QtmlThemeEntry.h"
 
 #include <array>
+#include <span>
 
 #include <string>
 #include <string_view>
@@ -101,6 +102,9 @@ std::string GetLangString(U32 index);
 std::string GetLangStringByKey(const std::string& key);
 // The current theme's entry, or the built-in default entry for an index that names none.
 const QtmlThemeEntry& GetThemeEntry(U32 index);
+// The current theme's entries (none when no theme is current), each the one GetThemeEntry gives
+// for its index; valid until a theme is added, changed or released. Makes the default entry.
+std::span<const QtmlThemeEntry> CurrentThemeEntries();
 // A named theme value: the number of its entry (0 for an undeclared name, as the default entry's).
 S32 GetNamedNumber(const std::string& name);
 

@@ -6,16 +6,14 @@
 #include "RGUI/CRavenGUI.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <utility>
 
-// Percentages are scaled in x87 extended precision: 100% of 53 gives 52, as stored layouts expect.
-static_assert(LDBL_MANT_DIG == 64, "percent scaling needs the 64-bit significand of x87 long double");
 
 namespace
 {
@@ -72,13 +70,92 @@ BIT IsOperand(const std::string& token) { return !token.empty() && (IsDigit(toke
 S32 Wrap(U32 value) { return S32(value); }
 
 // A double result truncated toward zero; out of range, infinite or not a number gives 0x80000000.
-template <class Float>
-S32 TruncateOrMarker(Float value)
+// Exactly the values strictly between -2^31 - 1 and 2^31 truncate into range.
+S32 TruncateOrMarker(F64 value)
 {
-    const Float t = std::trunc(value);
-    if (!std::isfinite(t) || t < Float(-2147483648.0) || t > Float(2147483647.0))
+    if (!(value > -2147483649.0 && value < 2147483648.0))
         return std::numeric_limits<S32>::min();
-    return S32(t);
+    return S32(value);
+}
+
+// base / 100 times value in x87 extended arithmetic (a 64-bit significand, each step rounded to
+// nearest, ties to even), truncated toward zero; out of range gives 0x80000000. Stored layouts
+// expect those roundings (100% of 53 gives 52). Worked out in integers: the x87 form goes through
+// memory and switches the control word, and its cost moved threefold with where the stack lay.
+S32 ExtendedPercent(S32 base, S32 value)
+{
+    using U128 = unsigned __int128;
+    constexpr S32 Marker = std::numeric_limits<S32>::min();
+    if (base == 0 || value == 0)
+        return 0;
+    const BIT negative = (base < 0) != (value < 0);
+    const U64 b = base < 0 ? 0 - U64(S64(base)) : U64(base); // 1 to 2^31
+    const U64 v = value < 0 ? 0 - U64(S64(value)) : U64(value);
+
+    // The share b / 100 as m * 2^-s with 2^63 <= m < 2^64, rounded to nearest even: the quotient
+    // of b * 2^(39 + k) by 100 in two 64-bit steps, b normalised to 32 bits first.
+    const S32 k = 32 - S32(std::bit_width(b));
+    const U64 a = b << (k + 31); // below 2^63
+    const U64 qa = a / 100, ra = a % 100;
+    const U64 bb = ra << 8;
+    const U64 qb = bb / 100, rb = bb % 100;
+    const U128 q = U128(qa) << 8 | qb; // floor(b * 2^(39 + k) / 100), from 2^63 up to 2^64.4
+    S32 s = 39 + k;
+    U64 m;
+    BIT up;
+    if (q >> 64) {
+        m = U64(q >> 1);
+        --s;
+        up = (q & 1) && (rb != 0 || (m & 1));
+    } else {
+        m = U64(q);
+        up = 2 * rb > 100 || (2 * rb == 100 && (m & 1));
+    }
+    U128 mm = U128(m) + up;
+    if (mm >> 64) { // rounded up to 2^64
+        mm >>= 1;
+        --s;
+    }
+
+    // The product rounded to 64 significant bits, then truncated: x * 2^-s.
+    U128 x = mm * v;
+    const U64 high = U64(x >> 64);
+    if (high) {
+        const S32 d = S32(std::bit_width(high));
+        const U128 mask = (U128(1) << d) - 1;
+        const U128 rest = x & mask, half = U128(1) << (d - 1);
+        x &= ~mask;
+        if (rest > half || (rest == half && (x >> d & 1)))
+            x += U128(1) << d;
+    }
+    const U128 magnitude = x >> s;
+    if (magnitude >= U128(1) << 31)
+        return Marker;
+    return negative ? -S32(magnitude) : S32(magnitude);
+}
+
+// The power truncated toward zero, as std::pow on doubles gives it. A whole exponent from 0 up
+// gives a whole result, exact in a double while it fits 32 bits (pow is within one unit of the
+// last place there), so it is multiplied out; out of range gives 0x80000000.
+S32 WholePower(S32 base, S32 exponent)
+{
+    constexpr S32 Marker = std::numeric_limits<S32>::min();
+    if (exponent < 0)
+        return TruncateOrMarker(std::pow(F64(base), F64(exponent)));
+    if (base == 0)
+        return exponent == 0 ? 1 : 0;
+    if (base == 1)
+        return 1;
+    if (base == -1)
+        return exponent & 1 ? -1 : 1;
+    // |base| >= 2: at most 31 steps before the product leaves the range.
+    S64 result = 1;
+    for (S32 k = 0; k < exponent; ++k) {
+        result *= base;
+        if (result > std::numeric_limits<S32>::max() || result < Marker)
+            return Marker;
+    }
+    return S32(result);
 }
 } // namespace
 
@@ -117,6 +194,7 @@ struct QtmlExprNode::Operands
 {
     U32 refs = 1;
     U32 count = 0;
+    BIT themed = false; // some value node under these operands reads a theme entry
     QtmlExprNode nodes[2];
 };
 
@@ -265,6 +343,8 @@ BIT QtmlExprNode::ParseValueEquation(std::string text)
             S32 depth = 0;
             for (std::size_t k = stack.size() - operands; k < stack.size(); ++k) {
                 depth = std::max(depth, stack[k].second);
+                const QtmlExprNode& operand = stack[k].first;
+                node.operands_->themed |= operand.operands_ ? operand.operands_->themed : operand.themeIndex != -1;
                 node.operands_->nodes[node.operands_->count++] = std::move(stack[k].first);
             }
             if (++depth > MaxEquationDepth)
@@ -282,14 +362,40 @@ BIT QtmlExprNode::ParseValueEquation(std::string text)
     return false;
 }
 
-S32 QtmlExprNode::EvalValueNode() const { return Eval_(1); }
+namespace
+{
+// A value node's number: its theme entry's, read now, or its literal.
+inline S32 ValueOf(const QtmlExprNode& node, std::span<const QtmlThemeEntry> entries)
+{
+    if (node.themeIndex == -1)
+        return node.literal;
+    const U32 index = U32(node.themeIndex);
+    return index < entries.size() ? entries[index].number : CRavenGUI::GetThemeEntry(index).number;
+}
+} // namespace
 
-S32 QtmlExprNode::Eval_(S32 depth) const
+S32 QtmlExprNode::EvalValueNode() const
+{
+    if (!operands_)
+        return Eval_(1, {});
+    // The current theme's entries are taken once for the whole tree, and only by a tree that reads
+    // them (taking them makes the default entry, as reading one does).
+    const std::span<const QtmlThemeEntry> entries =
+        operands_->themed ? CRavenGUI::CurrentThemeEntries() : std::span<const QtmlThemeEntry>();
+    return Eval_(1, entries);
+}
+
+// An operand that is a plain value node is read in place instead of through a call.
+inline S32 QtmlExprNode::Operand_(S32 depth, std::span<const QtmlThemeEntry> entries) const
+{
+    return kind == Value && !percent ? ValueOf(*this, entries) : Eval_(depth, entries);
+}
+
+S32 QtmlExprNode::Eval_(S32 depth, std::span<const QtmlThemeEntry> entries) const
 {
     S32 value = literal;
     if (kind == Value) {
-        if (themeIndex != -1)
-            value = CRavenGUI::GetThemeEntry(U32(themeIndex)).number;
+        value = ValueOf(*this, entries);
     } else if (kind >= Add && kind <= Plus) {
         const U32 wanted = kind >= Negate ? 1 : 2;
         if (!operands_ || operands_->count != wanted || depth >= MaxEquationDepth)
@@ -298,54 +404,42 @@ S32 QtmlExprNode::Eval_(S32 depth) const
         const S32 next = depth + 1;
         switch (kind) {
         case Add: {
-            const S32 l = operand[0].Eval_(next);
-            value = Wrap(U32(l) + U32(operand[1].Eval_(next)));
+            const S32 l = operand[0].Operand_(next, entries);
+            value = Wrap(U32(l) + U32(operand[1].Operand_(next, entries)));
             break;
         }
         case Subtract: {
-            const S32 l = operand[0].Eval_(next);
-            value = Wrap(U32(l) - U32(operand[1].Eval_(next)));
+            const S32 l = operand[0].Operand_(next, entries);
+            value = Wrap(U32(l) - U32(operand[1].Operand_(next, entries)));
             break;
         }
         case Multiply: {
-            const S32 l = operand[0].Eval_(next);
-            value = Wrap(U32(l) * U32(operand[1].Eval_(next)));
+            const S32 l = operand[0].Operand_(next, entries);
+            value = Wrap(U32(l) * U32(operand[1].Operand_(next, entries)));
             break;
         }
         case Divide: {
-            S32 divisor = operand[1].Eval_(next);
+            S32 divisor = operand[1].Operand_(next, entries);
             if (divisor == 0)
                 divisor = 1;
-            const S32 dividend = operand[0].Eval_(next);
+            const S32 dividend = operand[0].Operand_(next, entries);
             // The one quotient that does not fit wraps to itself instead of trapping.
             value = divisor == -1 ? Wrap(0u - U32(dividend)) : dividend / divisor;
             break;
         }
         case Power: {
-            const S32 exponent = operand[1].Eval_(next);
-            const S32 base = operand[0].Eval_(next);
-            value = TruncateOrMarker(std::pow(F64(base), F64(exponent)));
+            const S32 exponent = operand[1].Operand_(next, entries);
+            value = WholePower(operand[0].Operand_(next, entries), exponent);
             break;
         }
-        case Negate: value = Wrap(0u - U32(operand[0].Eval_(next))); break;
-        default: value = operand[0].Eval_(next); break;
+        case Negate: value = Wrap(0u - U32(operand[0].Operand_(next, entries))); break;
+        default: value = operand[0].Operand_(next, entries); break;
         }
     }
     return ApplyPercent(value);
 }
 
-void QtmlExprNode::SetPercentBase(S32 size)
-{
-    if (percent)
-        percentBase = S32(std::min<S64>(std::abs(S64(size)), std::numeric_limits<S32>::max()));
-}
-
-S32 QtmlExprNode::ScalePercent(S32 value) const
-{
-    // Each step rounds to the nearest extended value; the quotient is not exact.
-    const long double share = static_cast<long double>(percentBase) / 100.0L;
-    return TruncateOrMarker(share * static_cast<long double>(value));
-}
+S32 QtmlExprNode::ScalePercent(S32 value) const { return ExtendedPercent(percentBase, value); }
 
 void QtmlExprNode::SetNumber(const std::string& text)
 {

@@ -9,7 +9,9 @@
 // and destruction of a parsed tree never recurse deeper than that.
 
 #include "Main/Types/QTypes.h"
+#include "RGUI/QtmlThemeEntry.h"
 
+#include <limits>
 #include <ostream>
 #include <span>
 #include <string>
@@ -87,7 +89,13 @@ public:
     S32 EvalValueNode() const;
 
     // A percentage scales against the absolute value of the size; other nodes ignore it.
-    void SetPercentBase(S32 size);
+    void SetPercentBase(S32 size)
+    {
+        if (percent)
+            percentBase = size == std::numeric_limits<S32>::min() ? std::numeric_limits<S32>::max()
+                          : size < 0                                ? -size
+                                                                    : size;
+    }
     S32 ScalePercent(S32 value) const;
     S32 ApplyPercent(S32 value) const { return percent ? ScalePercent(value) : value; }
     BIT IsSet() const { return literal != QtmlExprNotSet; }
@@ -109,7 +117,8 @@ private:
     // by the parser, so the depth of a tree stays within MaxEquationDepth.
     struct Operands;
 
-    S32 Eval_(S32 depth) const;
+    S32 Eval_(S32 depth, std::span<const QtmlThemeEntry> entries) const;
+    S32 Operand_(S32 depth, std::span<const QtmlThemeEntry> entries) const;
     void Drop_() noexcept;
 
     Operands* operands_ = nullptr;

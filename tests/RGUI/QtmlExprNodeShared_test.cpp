@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -54,12 +55,13 @@ std::string RandomEquation(std::mt19937& rng, S32 depth = 0)
 {
     const auto pick = [&](U32 n) { return U32(rng() % n); };
     const auto operand = [&]() -> std::string {
-        switch (pick(6)) {
+        switch (pick(7)) {
         case 0: return std::to_string(S64(rng() % 2000) - 500);
         case 1: return std::to_string(rng());
         case 2: return "0x" + std::string(1 + pick(8), "0123456789abcdef"[pick(16)]);
         case 3: return ThemeNames[pick(5)];
         case 4: return depth < 6 ? "(" + RandomEquation(rng, depth + 1) + ")" : "7";
+        case 5: return std::to_string(S32(pick(41)) - 8); // small: powers that fit
         default: return std::string(pick(2) ? "-" : "+") + std::to_string(pick(100));
         }
     };
@@ -138,7 +140,15 @@ TEST_F(SharedExprTest, EveryResultIsTheWholeTreeFormsOne)
             if (kept.size() > 64)
                 kept.erase(kept.begin() + S32(rng() % kept.size()));
             break;
-        case 7: SetValue(ThemeNames[rng() % 3], S32(rng() % 200) - 100); break;
+        case 7:
+            // Now and then the tables start again with fewer names: the trees' later entries
+            // then name none and read the default entry.
+            if (rng() % 16 == 0) {
+                ReleaseThemeTables();
+                theme_ = AddTheme("Carbon");
+            }
+            SetValue(ThemeNames[rng() % 3], S32(rng() % 200) - 100);
+            break;
         case 8: now[a] = QtmlExprNode(S32(rng())), was[a] = OldQtmlExprNode(S32(now[a].literal)); break;
         default: {
             // A moved-from node is left empty in both forms' use: it is assigned before its next read.
@@ -161,6 +171,47 @@ TEST_F(SharedExprTest, EveryResultIsTheWholeTreeFormsOne)
     }
     for (const auto& [copyNow, copyWas] : kept)
         ExpectSameTree(copyNow, copyWas, "kept");
+}
+
+// Powers are multiplied out and percentages truncated once: every base and exponent whose
+// power lies near or inside 32 bits, and percentages over the whole range, give the former values.
+TEST_F(SharedExprTest, PowersAndPercentagesGiveTheFormerValues)
+{
+    std::mt19937 rng(5);
+    std::vector<std::pair<S64, S32>> powers; // base, exponent
+    for (S32 e = -3; e <= 40; ++e) {
+        const S64 reach = e < 2 ? 300 : S64(std::pow(2147483648.0, 1.0 / e)) + 2;
+        for (S64 b = -reach; b <= reach; ++b)
+            powers.emplace_back(b, e);
+        for (S32 k = 0; k < 50; ++k)
+            powers.emplace_back(S32(rng()), e);
+    }
+    for (S32 k = 0; k < 2000; ++k)
+        powers.emplace_back(S32(rng() % 64) - 32, S32(rng()));
+    for (const auto& [b, e] : powers) {
+        const std::string text = "(" + std::to_string(b) + ")^(" + std::to_string(e) + ")";
+        QtmlExprNode now;
+        OldQtmlExprNode was;
+        ASSERT_FALSE(now.ParseValueEquation(text));
+        ASSERT_FALSE(was.ParseValueEquation(text));
+        ASSERT_EQ(now.EvalValueNode(), was.EvalValueNode()) << text;
+    }
+
+    QtmlExprNode now;
+    OldQtmlExprNode was;
+    now.percent = was.percent = true;
+    const S32 edges[] = {0, 1, -1, 99, 100, 101, 2147483647, -2147483647 - 1, 2147483600, -2147483600};
+    for (S32 base = -300; base <= 1300; ++base)
+        for (S32 value = -700; value <= 700; ++value) {
+            now.percentBase = was.percentBase = base;
+            ASSERT_EQ(now.ScalePercent(value), was.ScalePercent(value)) << base << " " << value;
+        }
+    for (S32 k = 0; k < 300000; ++k) {
+        const S32 base = k < 100 ? edges[k % 10] : rng() % 2 ? S32(rng() % 5000) : S32(rng() >> 1);
+        const S32 value = k < 100 ? edges[k / 10] : rng() % 2 ? S32(rng() % 20000) - 10000 : S32(rng());
+        now.percentBase = was.percentBase = base;
+        ASSERT_EQ(now.ScalePercent(value), was.ScalePercent(value)) << base << " " << value;
+    }
 }
 
 TEST_F(SharedExprTest, ACopyKeepsItsTreeWhenTheOriginalIsParsedAgain)
