@@ -119,6 +119,9 @@ void BeginPageWrite();
 void EndPageWrite(const PlatRect* written, U64 count);
 // Tests: how many BeginPageWrite calls had to wait for the display.
 U64 PageReadWaits_();
+// After a full-screen mode is set: whether its window holds the keyboard and the pointer, so that
+// input reaches the program (true without a display to hold them on).
+BIT FullScreenHoldsInput();
 
 // Moves and sizes the window and raises it above the others.
 void Place(INT x, INT y, INT width, INT height);

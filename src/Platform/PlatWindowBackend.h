@@ -25,6 +25,7 @@ struct PlatWindowBackend
     void (*beginPageWrite)();
     void (*endPageWrite)(const PlatRect* written, U64 count);
     U64 (*pageReadWaits)();
+    BIT (*fullScreenHoldsInput)();
 };
 
 extern const PlatWindowBackend X11WindowBackend;

@@ -25,6 +25,7 @@
 #include "_InstanceClasses/CLevelObject.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctions_Surface.h"
+#include "___Game/EngineFunctions_Video.h"
 #include "__ProgramClasses/HGameDebugger.h"
 
 #include <allegro.h>
@@ -242,6 +243,8 @@ void CGameEngine::Update()
     }
     if (TakeQuitFlag() || CInput::SysKey(QuitSysKey) == 1)
         StopGame();
+    else
+        TickGameVideoMode();
     clocks.game.Tick();
     clocks.level.Tick();
     if (transitionTarget != -1) {
@@ -342,6 +345,7 @@ void CGameEngine::StopGame()
     SetGameCodeOwner("", "");
     // The errors the game repeated are counted in the log; the next game's are shown afresh.
     CErrorLog::EndRun();
+    EndGameVideoMode();
     gameRunning = 0;
 }
 

@@ -17,10 +17,58 @@ std::array<S32, 2> GameResolution()
     return {w, h};
 }
 
+GameModeRequests& ModeRequests()
+{
+    static GameModeRequests requests;
+    return requests;
+}
+
 } // namespace
 
+BIT GameModeRequests::Request(S32 mode)
+{
+    if (since_ < interval_) {
+        kept_ = mode;
+        return false;
+    }
+    kept_ = NoMode;
+    since_ = 0;
+    return true;
+}
+
+S32 GameModeRequests::Tick(S32 modeInForce)
+{
+    if (since_ >= interval_)
+        return NoMode;
+    if (++since_ < interval_)
+        return NoMode;
+    if (kept_ == NoMode) {
+        interval_ = TicksBetween;
+        return NoMode;
+    }
+    const S32 mode = kept_;
+    kept_ = NoMode;
+    since_ = 0;
+    interval_ = std::min(2 * interval_, MostTicksBetween);
+    return mode == -1 || (mode & 1) != modeInForce ? mode : NoMode;
+}
+
+void GameModeRequests::Reset() { *this = GameModeRequests(); }
+
+void TickGameVideoMode()
+{
+    if (const S32 mode = ModeRequests().Tick(CVideo::IsFullscreen()); mode != GameModeRequests::NoMode)
+        (void)CVideo::SetScreenMode(mode);
+}
+
+void EndGameVideoMode() { ModeRequests().Reset(); }
+
 S32 video_is_fullscreen() { return CVideo::IsFullscreen(); }
-U32 video_set_mode(S32 use_fullscreen) { return U32(CVideo::SetScreenMode(use_fullscreen)); }
+
+U32 video_set_mode(S32 use_fullscreen)
+{
+    return ModeRequests().Request(use_fullscreen) ? U32(CVideo::SetScreenMode(use_fullscreen)) : 0;
+}
 std::array<S64, 2> video_get_resolution() { return {CVideo::ScreenWidth(), CVideo::ScreenHeight()}; }
 
 std::array<S64, 2> video_get_game_resolution()

@@ -14,9 +14,41 @@
 inline constexpr S32 MaxGameResolution = 8192;
 
 
+// A game's mode changes, answered once a second of game time at most, so that no game can hold
+// the display in mode changes (each one blanks the screen and holds the loop while it lasts). A
+// request when none was answered within the interval is set at once; those that come sooner are
+// kept, the last one winning, and answered when the interval is over: set when it asks for
+// another mode than the one in force, or for the configured one (-1). A game that keeps asking
+// waits twice as long after each answer it was kept for, up to 16 s, and a second again once an
+// interval passes without a request.
+class GameModeRequests
+{
+public:
+    static constexpr S64 TicksBetween = 60;
+    static constexpr S64 MostTicksBetween = 16 * TicksBetween;
+    static constexpr S32 NoMode = -0x7FFFFFFF - 1;
+
+    // True: set it now. False: it is kept.
+    BIT Request(S32 mode);
+    // One logic tick, with the mode in force (0 or 1): the kept request to set now, or NoMode.
+    S32 Tick(S32 modeInForce);
+    // Forgets what is kept; the next request is set at once.
+    void Reset();
+
+private:
+    S64 interval_ = TicksBetween;
+    S64 since_ = TicksBetween;
+    S32 kept_ = NoMode;
+};
+
+// The runtime's calls: once each logic tick while a game runs, and when the game stops (what it
+// asked for and was kept goes with it).
+void TickGameVideoMode();
+void EndGameVideoMode();
+
 S32 video_is_fullscreen();
 // 1 full screen, 0 a window (bit 0 counts), -1 the configured mode; 0 or the mode change's
-// error code.
+// error code. A request kept for later (GameModeRequests) gives 0.
 U32 video_set_mode(S32 use_fullscreen);
 std::array<S64, 2> video_get_resolution();
 std::array<S64, 2> video_get_game_resolution();

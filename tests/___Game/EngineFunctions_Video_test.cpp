@@ -93,3 +93,106 @@ TEST_F(VideoFunctions, UsageSlotsAndFrameRates)
         EXPECT_EQ(Flo(0x0305), F64(fps));
     }
 }
+
+// A game's mode requests against the mode in force, tick by tick: what is set and when.
+class ModeRequests : public ::testing::Test
+{
+protected:
+    // One tick: the game's requests in order, then the tick's end; what was set (at once or kept
+    // until then) is applied as the mode in force.
+    void RunTick(std::initializer_list<S32> requests)
+    {
+        for (const S32 mode : requests)
+            if (limiter.Request(mode))
+                Set(mode);
+        if (const S32 mode = limiter.Tick(inForce); mode != GameModeRequests::NoMode)
+            Set(mode);
+        ++tick;
+    }
+    void Set(S32 mode)
+    {
+        set.push_back({tick, mode});
+        if (mode != -1)
+            inForce = mode & 1;
+    }
+    GameModeRequests limiter;
+    S32 inForce = 0;
+    S64 tick = 0;
+    std::vector<std::pair<S64, S32>> set;
+};
+
+// Ticks are counted from the one whose scripts asked: a kept request is set at the end of the
+// 60th, a second after the one set at once.
+TEST_F(ModeRequests, ASaneGamesChangesAreSetAtOnceAndTooSoonOnesAfterASecond)
+{
+    constexpr S64 Second = GameModeRequests::TicksBetween;
+    using Sets = std::vector<std::pair<S64, S32>>;
+    RunTick({1});
+    for (S64 t = 1; t < 2 * Second; ++t)
+        RunTick({});
+    RunTick({0}); // two seconds later: at once
+    RunTick({1}); // too soon: kept
+    for (S64 t = 0; t < 2 * Second; ++t)
+        RunTick({});
+    EXPECT_EQ(set, (Sets{{0, 1}, {2 * Second, 0}, {3 * Second - 1, 1}}));
+
+    // A kept request for the mode in force sets nothing; the configured mode (-1) is set again.
+    for (S64 t = 0; t < 4 * Second; ++t)
+        RunTick({});
+    set.clear();
+    S64 start = tick;
+    RunTick({-1});
+    RunTick({0, 1});
+    for (S64 t = 0; t < 4 * Second; ++t)
+        RunTick({});
+    EXPECT_EQ(set, (Sets{{start, -1}}));
+    set.clear();
+    start = tick;
+    RunTick({0});
+    RunTick({-1});
+    for (S64 t = 0; t < 4 * Second; ++t)
+        RunTick({});
+    EXPECT_EQ(set, (Sets{{start, 0}, {start + Second - 1, -1}}));
+
+    // A game that ends forgets what it asked for; the next one's first request is set at once.
+    set.clear();
+    start = tick;
+    RunTick({1});
+    RunTick({0});
+    limiter.Reset();
+    RunTick({1});
+    for (S64 t = 0; t < 3 * Second; ++t)
+        RunTick({});
+    EXPECT_EQ(set, (Sets{{start, 1}, {start + 2, 1}}));
+}
+
+// A game that sets full screen and back without end, stopping at either in each tick: at least a
+// second between changes, fewer and fewer of them, and a second again once it stops asking.
+TEST_F(ModeRequests, AGameTogglingWithoutEndIsAnsweredLessAndLessOften)
+{
+    constexpr S64 Second = GameModeRequests::TicksBetween;
+    std::uint32_t seed = 12345;
+    for (S64 t = 0; t < 120 * Second; ++t) {
+        seed = seed * 1664525u + 1013904223u;
+        if (seed >> 31)
+            RunTick({1, 0, 1});
+        else
+            RunTick({1, 0});
+    }
+    ASSERT_FALSE(set.empty());
+    for (std::size_t i = 1; i < set.size(); ++i)
+        EXPECT_GE(set[i].first - set[i - 1].first, Second - 1) << i;
+    // Answers at 0, 1, 3, 7 and 15 s, then every 16 s at most.
+    EXPECT_LE(set.size(), 5u + (120 - 15) / 16) << set.size();
+    ASSERT_GE(set.size(), 2u);
+    EXPECT_GE(set.back().first - set[set.size() - 2].first, 16 * Second);
+
+    // It stops asking: after an interval with no request, one is set at once again.
+    for (S64 t = 0; t < 40 * Second; ++t)
+        RunTick({});
+    set.clear();
+    RunTick({1 - inForce});
+    RunTick({});
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].first, tick - 2);
+}

@@ -165,7 +165,8 @@ INT Init(const std::vector<std::string>& arguments)
             LogLine("    " + std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + "x32 @ " +
                     std::to_string(m.Hz()) + " Hz");
     }
-    if (const INT r = CVideo::SetScreenMode(-1))
+    // Full screen that cannot be had leaves the window, in which the program starts.
+    if (const INT r = CVideo::SetScreenMode(-1); r != 0 && !(r == AppErrorSetGfxMode && CVideo::BackBuffer()))
         return Failed(r, true);
     CRender::Init();
     InitLine("Initializing Video - COMPLETE");

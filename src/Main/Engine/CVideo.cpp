@@ -125,15 +125,32 @@ INT SetScreenMode(INT mode)
 
     // One page: the virtual screen is the screen.
     INT w = RoundUpTo4(cx), h = cy;
+    // Full screen that cannot be had, or whose window hears no keys or clicks, would leave no
+    // screen or a deaf one: the window stands in, and the caller still learns of the failure.
+    INT result = 0;
     if (m == 1) {
         w = RoundUpTo4(settings.Ensure(Video, "W", cx));
         h = settings.Ensure(Video, "H", cy);
         LogMode("    Requested video mode: Fullscreen Mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(hz) + " Hz)");
         LogMode("    Attempting to set mode...");
-        if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 0) != 0)
-            return AppErrorSetGfxMode;
-        LogMode("    Selected mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(get_refresh_rate()) + " Hz)");
-    } else {
+        if (set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, w, h, 0, 0) != 0) {
+            LogLine("CVideo::SetScreenMode(): full screen (" + Num(w) + "x" + Num(h) +
+                    ") cannot be had; the program goes on in its window.");
+            result = AppErrorSetGfxMode;
+        } else if (!PlatWindow::FullScreenHoldsInput()) {
+            LogLine("CVideo::SetScreenMode(): full screen gets no keyboard or pointer; the program goes on in its window.");
+            result = AppErrorSetGfxMode;
+            set_gfx_mode(GFX_TEXT, 800, 600, 0, 0);
+        } else {
+            LogMode("    Selected mode (" + Num(w) + "x" + Num(h) + "x32 @ " + Num(get_refresh_rate()) + " Hz)");
+        }
+        if (result != 0) {
+            m = 0;
+            settings.SetValue(Video, "Mode", m);
+            w = RoundUpTo4(cx), h = cy;
+        }
+    }
+    if (m == 0) {
         LogMode("    Requested video mode: Windowed Mode (" + Num(w) + "x" + Num(h) + "x32 @ Default Hz)");
         LogMode("    Attempting to set mode...");
         if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 0) != 0)
@@ -169,7 +186,7 @@ INT SetScreenMode(INT mode)
     s.suspendCount = 0;
     s.restoreCountdown = 0;
     s.syncCountdown = 4;
-    return 0;
+    return result;
 }
 
 INT InitBuffers_()

@@ -38,7 +38,8 @@ namespace CVideo
 // Modes and buffers ---------------------------------------------------------------------------
 
 // -1: the configured mode; 0 windowed, 1 full-screen (bit 0 counts). 0 or an application error
-// code (AppErrorSetGfxMode to AppErrorBitmapColorDepth).
+// code (AppErrorSetGfxMode to AppErrorBitmapColorDepth). Full screen that cannot be had, or that
+// gets no keyboard or pointer, gives AppErrorSetGfxMode with the window set and stored instead.
 INT SetScreenMode(INT mode);
 INT InitBuffers_();
 void DestroyBuffers_();

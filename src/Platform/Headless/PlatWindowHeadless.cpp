@@ -23,4 +23,5 @@ const PlatWindowBackend HeadlessWindowBackend = {
     [] {},
     [](const PlatRect*, U64) {},
     [] { return U64(0); },
+    [] { return BIT(true); },
 };

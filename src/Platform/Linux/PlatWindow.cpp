@@ -67,6 +67,7 @@ BIT ShowPageRects(const void* pageFirstPixel, const PlatRect* rects, U64 count)
 void BeginPageWrite() { Current->beginPageWrite(); }
 void EndPageWrite(const PlatRect* written, U64 count) { Current->endPageWrite(written, count); }
 U64 PageReadWaits_() { return Current->pageReadWaits(); }
+BIT FullScreenHoldsInput() { return Current->fullScreenHoldsInput(); }
 
 void Place(INT x, INT y, INT width, INT height)
 {

@@ -3,6 +3,7 @@
 #include "Platform/PlatClock.h"
 #include "Platform/PlatRawInputBackend.h"
 #include "Platform/X11/PlatX11Background.h"
+#include "Platform/X11/PlatX11FullScreen.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -139,10 +140,13 @@ struct XInputSource::State
     // the window, which come in the server's order with the raw events. Keys reach the window when
     // the focus is on it or inside it, or when the focus is the pointer root or a window around it
     // and the pointer is inside it.
+    // In full screen the graphics library's own window, over the whole screen, holds the keyboard
+    // and the pointer: every key and button is the program's, wherever the focus and pointer are.
     BIT focusWithin = false;
     BIT focusFollowsPointer = false;
     BIT pointerInside = false;
-    BIT Focused() const { return focusWithin || (focusFollowsPointer && pointerInside); }
+    BIT heldByFullScreen = false;
+    BIT Focused() const { return heldByFullScreen || focusWithin || (focusFollowsPointer && pointerInside); }
     // The focus as the input read so far last met it: keys held when it went are let go there.
     BIT wasFocused = false;
 
@@ -701,6 +705,14 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
     // The socket is read only when the background thread saw input on it (every pump without it).
     if (PlatX11TakeWatchedInput(s.watch))
         (void)XPending(s.display);
+    // The full screen came or went (a mode change on this thread): the focus and the pointer
+    // are then where the window's own events no longer tell.
+    if (const BIT held = PlatX11FullScreenHoldsInput(); held != s.heldByFullScreen) {
+        const BIT was = s.wasFocused;
+        s.heldByFullScreen = held;
+        s.ReadFocus();
+        s.wasFocused = was;
+    }
     while (XEventsQueued(s.display, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(s.display, &event);

@@ -7,6 +7,7 @@
 #include "Platform/PlatLog.h"
 #include "Platform/X11/PlatX11Background.h"
 #include "Platform/X11/PlatX11Errors.h"
+#include "Platform/X11/PlatX11FullScreen.h"
 #include "Platform/X11/PlatX11Icon.h"
 
 #include <allegro.h>
@@ -53,6 +54,7 @@ Atom Atoms[AtomCount] = {};
 
 // The window state, refreshed when its property changes.
 Window Watched = 0;
+Window WatchedFullScreen = 0; // the library's full-screen window when Watched was taken over
 BIT Minimised = false;
 BIT ActiveKnown = false; // a window manager publishes the active window
 Window ActiveWindow = 0;
@@ -108,9 +110,12 @@ void AskForNoFrame(Window window);
 // that arrived since the last call; reads a property only when it changed.
 void Refresh()
 {
+    // A mode change makes the library name its windows as its own again: each change of its
+    // full-screen window counts as a new toplevel.
     const Window top = TopWindow();
-    if (top != Watched) {
+    if (top != Watched || _xwin.fs_window != WatchedFullScreen) {
         Watched = top;
+        WatchedFullScreen = _xwin.fs_window;
         if (!top)
             return;
         XSelectInput(Query, top, StructureNotifyMask | PropertyChangeMask);
@@ -311,6 +316,10 @@ BIT IsForeground()
     Refresh();
     if (!Watched)
         return false;
+    // The full-screen window is managed by no one and holds the keyboard: nothing else can be in
+    // front.
+    if (PlatX11FullScreenHoldsInput())
+        return true;
     // No window manager publishes the active window: nothing else competes for the screen.
     return !ActiveKnown || ActiveWindow == Watched || ActiveWindow == _xwin.window;
 }
@@ -687,8 +696,14 @@ void KeepScreenAwake()
 }
 } // namespace
 
+bool PlatX11FullScreenHoldsInput()
+{
+    return _xwin.fs_window != 0 && _xwin.keyboard_grabbed && _xwin.mouse_grabbed;
+}
+
 const PlatWindowBackend X11WindowBackend = {
     "x11",       Open,       HasTrueColour, Attach,        Detach, Handle,          ScreenSize, RefreshRate,
     ListModes,   IsMinimised, IsForeground, Minimise, LowerToBottom, KeepScreenAwake, ShowPageRects,
     Place,       SetRegion,  BeginPageWrite, EndPageWrite, [] { return BlockingWaits.load(); },
+    [] { return BIT(PlatX11FullScreenHoldsInput()); },
 };

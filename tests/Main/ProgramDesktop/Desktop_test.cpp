@@ -206,9 +206,15 @@ protected:
     void Launch(const std::string& user = {}, const fs::path& errors = {})
     {
         StartAsAPerson(user, errors);
+        AwaitTheList();
+    }
+    // Waits for the started program's window and games list (a row with the icon), and focuses
+    // the window.
+    void AwaitTheList(std::uint32_t icon = DemoIcon)
+    {
         Window window = 0;
         ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
-        ASSERT_GE(WaitForList().first, 0) << "the games list never showed\n" << Log();
+        ASSERT_GE(WaitForList(true, 20s, icon).first, 0) << "the games list never showed\n" << Log();
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
     }
@@ -245,6 +251,33 @@ protected:
     {
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down, CurrentTime);
         XSync(display, False);
+    }
+
+    // Alt+F4, each press drawn in a frame; the releases are not waited for (they may end the
+    // program).
+    void AltF4() const
+    {
+        Key(XK_Alt_L, true);
+        Drawn();
+        Key(XK_F4, true);
+        Drawn();
+        Key(XK_F4, false);
+        Key(XK_Alt_L, false);
+    }
+
+    // F12 made the Exit key in the program folder's device map, as Config → Input keeps it.
+    void MakeF12TheExitKey()
+    {
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        PlatRawInput::ScriptedSource source;
+        PlatRawInput::SetSource(&source);
+        ASSERT_EQ(CInput::Init(1), 0);
+        CInput::SetSysKey(0, 27, 0); // F12
+        CInput::SaveDeviceMap((folder / "QUILM.xdq").string());
+        CInput::Exit();
+        fs::remove(CInput::DeviceMapFileName());
+        PlatRawInput::SetSource(nullptr);
+        unsetenv("XDG_CONFIG_HOME");
     }
 
     // The program's exit status once it has ended within the limit; nothing when it still runs.
@@ -324,30 +357,14 @@ TEST_P(Desktop, AltF4EndsTheProgram)
 {
     Launch();
     Move(OX + 256, OY + 300);
-    Key(XK_Alt_L, true);
-    Drawn();
-    Key(XK_F4, true);
-    Drawn();
-    Key(XK_F4, false);
-    Key(XK_Alt_L, false);
+    AltF4();
     ExpectAnOrderlyEndWithin(3s);
 }
 
 // F12 made the Exit key in the program's device map, as Config → Input keeps it.
 TEST_P(Desktop, TheExitKeyEndsTheProgram)
 {
-    {
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        PlatRawInput::ScriptedSource source;
-        PlatRawInput::SetSource(&source);
-        ASSERT_EQ(CInput::Init(1), 0);
-        CInput::SetSysKey(0, 27, 0); // F12
-        CInput::SaveDeviceMap((folder / "QUILM.xdq").string());
-        CInput::Exit();
-        fs::remove(CInput::DeviceMapFileName());
-        PlatRawInput::SetSource(nullptr);
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeF12TheExitKey());
     Launch();
     Move(OX + 256, OY + 300);
     Key(XK_F12, true);
@@ -776,11 +793,257 @@ TEST_P(ConsentDesktop, NoClickedRefusesTheGamesCodeAndIsKept)
     EXPECT_NE(Log().find("which the user did not allow to run"), std::string::npos) << Log();
 }
 
+// Full screen (F11, or [Video] Mode = 1 at start) as a person meets it: the graphics library's
+// window over the whole screen, which no manager handles, and in it the GUI's main window as
+// large as the screen. Keys, clicks and the ways of closing reach the program there as in the
+// window; F11 goes back to the window; what was left in force is the next start's mode.
+class FullScreenDesktop : public Desktop
+{
+protected:
+    // The main window's caption close box, File menu and Exit entry while it fills the screen.
+    int FullCloseX() const { return sw - 16; }
+    static constexpr int FullCloseY = 12, FullFileX = 20, FullFileY = 36, FullExitX = 40, FullExitY = 58;
+
+    // The library's full-screen window is shown: managed by no one, as large as the screen.
+    bool FullScreenShown() const
+    {
+        return Viewable([&](Window window) {
+                   XWindowAttributes a;
+                   return XGetWindowAttributes(display, window, &a) && a.override_redirect && a.width == sw &&
+                          a.height == sh;
+               }) != 0;
+    }
+    void Press(KeySym key) const
+    {
+        Key(key, true);
+        Drawn();
+        Key(key, false);
+        Drawn();
+    }
+    // F11, then the wait for the mode it leads to and for its first frames. A press within 30
+    // ticks of the last one is a double press, which switches nothing: 31 frames drawn first
+    // (each of at least one tick).
+    void F11(bool fullScreen, const char* keep, std::uint32_t icon = DemoIcon)
+    {
+        (void)NewFrames(display, 0, 0, sw, sh, 31, 10);
+        Press(XK_F11);
+        ASSERT_TRUE(Waited([&] { return FullScreenShown() == fullScreen && (fullScreen || ProgramWindow() != 0); }))
+            << (fullScreen ? "F11 gave no full screen\n" : "F11 did not bring the window back\n") << Log();
+        ASSERT_GE(WaitForList(true, 20s, icon).first, 0) << "the games list is not shown\n" << Log();
+        Keep(keep);
+    }
+    // Starts the program as a person does, [Video] Mode = 1 in its settings, and waits for the
+    // games list in full screen.
+    void LaunchFullScreen()
+    {
+        StartAsAPerson();
+        ASSERT_TRUE(Waited([&] { return FullScreenShown(); })) << "the start gave no full screen\n" << Log();
+        ASSERT_GE(WaitForList().first, 0) << "the games list never showed\n" << Log();
+    }
+    void ExpectModeKept(int mode) const
+    {
+        EXPECT_TRUE(std::regex_search(Settings(), std::regex("\\[Video\\][^\\[]*\nMode *= *" + std::to_string(mode) + "\r?\n")))
+            << Settings();
+    }
+};
+
+// F11 in, out and in again; File → Exit clicked in full screen ends the program, which keeps
+// Mode = 1; the next start comes up full screen and answers F11, and its close box ends it.
+TEST_P(FullScreenDesktop, F11InAndOutAndTheNextStart)
+{
+    Launch();
+    ASSERT_NO_FATAL_FAILURE(F11(true, "full-screen"));
+    ASSERT_NO_FATAL_FAILURE(F11(false, "full-screen-left"));
+    ASSERT_NO_FATAL_FAILURE(F11(true, "full-screen-again"));
+    Click(FullFileX, FullFileY);
+    Keep("full-screen-file-menu");
+    ClickToClose(FullExitX, FullExitY);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnOrderlyEndWithin(3s));
+    ExpectModeKept(1);
+
+    fs::remove(folder / "QUILM.log");
+    ASSERT_NO_FATAL_FAILURE(LaunchFullScreen());
+    Keep("full-screen-next-start");
+    ASSERT_NO_FATAL_FAILURE(F11(false, "full-screen-next-start-left"));
+    ClickToClose(FullCloseX(), FullCloseY);
+    ExpectAnOrderlyEndWithin(3s);
+    ExpectModeKept(0);
+}
+
+// Alt+F4 in full screen ends the program: the full-screen window holds the keyboard, so no
+// manager takes the keys. In the next start, in full screen, the close box stops a game and a
+// second click ends the program.
+TEST_P(FullScreenDesktop, AltF4AndTheCloseBoxInFullScreen)
+{
+    Launch();
+    ASSERT_NO_FATAL_FAILURE(F11(true, "full-screen"));
+    Move(sw / 2, sh / 2);
+    AltF4();
+    ASSERT_NO_FATAL_FAILURE(ExpectAnOrderlyEndWithin(3s));
+
+    ASSERT_NO_FATAL_FAILURE(LaunchFullScreen());
+    const std::pair<int, int> icon = WaitForList();
+    ASSERT_TRUE(StartGameAt(icon)) << Log();
+    Keep("full-screen-game");
+    Click(FullCloseX(), FullCloseY);
+    ASSERT_GE(WaitForList().first, 0) << "the list did not come back\n" << Log();
+    EXPECT_TRUE(FullScreenShown());
+    ClickToClose(FullCloseX(), FullCloseY);
+    ExpectAnOrderlyEndWithin(3s);
+}
+
+// A game that leaves full screen when its script reads the Right key held: started in full
+// screen, it hears the key there.
+TEST_P(FullScreenDesktop, KeysReachTheGameInFullScreen)
+{
+    constexpr std::uint32_t Listener = 0x40A0E0;
+    fs::remove_all(folder / "Games");
+    WriteScriptGame(folder,
+                    "(program_repeat 0 (program_sequential (program_if (input_key 10 0) (video_set_mode 0))"
+                    " (program_wait 1)))",
+                    Listener, 1, 0, true);
+    StartAsAPerson();
+    ASSERT_NO_FATAL_FAILURE(AwaitTheList(Listener));
+    ASSERT_NO_FATAL_FAILURE(F11(true, "full-screen-listener", Listener));
+    const std::pair<int, int> icon = WaitForList(true, 20s, Listener);
+    ASSERT_TRUE(StartGameAt(icon, Listener)) << Log();
+    ASSERT_TRUE(FullScreenShown());
+    Key(XK_Right, true);
+    const bool heard = Waited([&] { return !FullScreenShown() && ProgramWindow() != 0; });
+    Key(XK_Right, false);
+    Keep("full-screen-key-heard");
+    ASSERT_TRUE(heard) << "the game did not hear the key in full screen\n" << Log();
+    Click(FullCloseX(), FullCloseY);
+    ASSERT_GE(WaitForList(true, 20s, Listener).first, 0) << Log();
+    ClickToClose(FullCloseX(), FullCloseY);
+    ExpectAnOrderlyEndWithin(3s);
+}
+
+// Mode = 1 while another program holds the keyboard (as a screen lock or another program's open
+// menu does): full screen cannot be had, and the program starts in its window, says so in its
+// log, answers, and keeps Mode = 0.
+TEST_P(FullScreenDesktop, FullScreenThatCannotBeHadGivesTheWindow)
+{
+    std::ofstream(folder / "QUILM.ini") << "[Video]\nMode = 1\n";
+    ASSERT_EQ(XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(display, False);
+    StartAsAPerson();
+    const bool said = WaitForLine("CVideo::SetScreenMode(): full screen (1280x1024) cannot be had; the program goes "
+                                  "on in its window.");
+    XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(said) << Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitTheList());
+    EXPECT_FALSE(FullScreenShown());
+    Keep("full-screen-refused");
+    ClickToClose(CloseX, CloseY);
+    ExpectAnOrderlyEndWithin(3s);
+    ExpectModeKept(0);
+}
+
+// A game that sets full screen and back as often as its script can: the frame counter never
+// stands still for 2 s, and the Exit key, the close box and Alt+F4 each stop it within a second:
+// the games list comes back, or, where a manager takes Alt+F4, the program ends in order.
+TEST_P(FullScreenDesktop, AGameTogglingTheModeCanBeStopped)
+{
+    constexpr std::uint32_t Toggler = 0xC08030;
+    ASSERT_NO_FATAL_FAILURE(MakeF12TheExitKey());
+    fs::remove_all(folder / "Games");
+    WriteScriptGame(folder, "(program_repeat 0 (program_sequential (video_set_mode 1) (video_set_mode 0)))", Toggler, 1,
+                    0, true);
+    // Each way of stopping presses last what stops the game, from which the stop is timed; a key
+    // is let go after two frames, or once the program has ended.
+    std::chrono::steady_clock::time_point pressed;
+    int status = 0;
+    bool ended = false;
+    const auto drawnOrEnded = [&] {
+        std::vector<std::uint32_t> last = Shown();
+        int seen = 0;
+        for (const auto until = std::chrono::steady_clock::now() + 3s;
+             seen < 2 && !ended && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(5ms)) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (std::vector<std::uint32_t> next = Shown(); next != last)
+                ++seen, last = std::move(next);
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"the Exit key",
+         [&] {
+             pressed = std::chrono::steady_clock::now();
+             Key(XK_F12, true);
+             drawnOrEnded();
+             Key(XK_F12, false);
+         }},
+        {"the close box",
+         [&] {
+             Move(FullCloseX(), FullCloseY);
+             XTestFakeButtonEvent(display, 1, True, CurrentTime);
+             XSync(display, False);
+             Drawn();
+             pressed = std::chrono::steady_clock::now();
+             XTestFakeButtonEvent(display, 1, False, CurrentTime);
+             XSync(display, False);
+         }},
+        // A manager that frames the window takes the keys and closes the window: that ends the
+        // program.
+        {"Alt+F4",
+         [&] {
+             Key(XK_Alt_L, true);
+             Drawn();
+             pressed = std::chrono::steady_clock::now();
+             Key(XK_F4, true);
+             drawnOrEnded();
+             Key(XK_F4, false);
+             Key(XK_Alt_L, false);
+         }},
+    };
+    StartAsAPerson();
+    ASSERT_NO_FATAL_FAILURE(AwaitTheList(Toggler));
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        const std::pair<int, int> icon = WaitForList(true, 20s, Toggler);
+        ASSERT_TRUE(StartGameAt(icon, Toggler)) << Log();
+        // The longest time the screen stood still over 4 s of the game.
+        std::vector<std::uint32_t> shown = Shown();
+        auto changed = std::chrono::steady_clock::now();
+        std::chrono::duration<double> stillest{0};
+        for (const auto until = changed + 4s; std::chrono::steady_clock::now() < until;) {
+            std::vector<std::uint32_t> next = Shown();
+            const auto now = std::chrono::steady_clock::now();
+            if (next != shown)
+                shown = std::move(next), changed = now;
+            stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
+        }
+        RecordProperty(std::string("longest still before ") + name, std::to_string(stillest.count()));
+        EXPECT_LT(stillest, 2s) << "the screen stood still for " << stillest.count() << " s";
+        Keep("toggling-game");
+        stop();
+        ASSERT_TRUE(Waited([&] {
+            ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+            return ended || WaitForList(true, 0ms, Toggler).first >= 0;
+        })) << "the game did not stop\n" << Log();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - pressed;
+        RecordProperty(std::string("stopped by ") + name, std::to_string(took.count()));
+        EXPECT_LT(took, 1s) << name << " stopped the game after " << took.count() << " s";
+        if (ended) {
+            pid = -1;
+            EXPECT_TRUE(std::string(name) == "Alt+F4" && GetParam() == Manager::Openbox) << name << " ended the program";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(Log().ends_with("\nEXIT SUCCESSFUL\n")) << Log();
+            return;
+        }
+    }
+    ClickToClose(FullCloseX(), FullCloseY);
+    ExpectAnOrderlyEndWithin(3s);
+}
+
 // The GUI's own close box: no manager takes part.
 INSTANTIATE_TEST_SUITE_P(Desktop, DemandingDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, LongStartDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ConsentDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ErrorBoxDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktop, FullScreenDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ReadOnlyDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 } // namespace
