@@ -401,4 +401,54 @@ TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIs
     EXPECT_EQ(again.levelChange, run.levelChange);
     EXPECT_EQ(again.played, run.played);
 }
+
+// Started three times in one process, each game after one that took a coin: every start shows 0
+// coins and level 1's key hint, with its coins all back.
+TEST_F(DemoGame, EveryNewGameInOneProcessStartsAtNoCoinsWithTheKeyHint)
+{
+    const fixtures::ScratchFolder program;
+    demorun::Headless game;
+    game.Start(program.Text());
+    ScriptedKeys input;
+    const auto hint = [] {
+        const Sx<BLevel> level = CGameEngine::CurrentLevel();
+        auto* counter = level ? dynamic_cast<BLevelObject*>(level->GetLayer(demogame::CounterId).Get()) : nullptr;
+        std::vector<std::string> texts;
+        if (counter)
+            for (const ObjectMessage& m : counter->Messages())
+                texts.push_back(m.text);
+        return std::find(texts.begin(), texts.end(), demogame::KeysText[0]) != texts.end() &&
+               std::find(texts.begin(), texts.end(), demogame::KeysText[1]) != texts.end();
+    };
+    for (U32 start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        game.Choose();
+        ASSERT_TRUE(CGameEngine::IsRunning());
+        ASSERT_EQ(CGameEngine::CurrentLevelRef().lucid, demogame::Lucid(demogame::File::Level1));
+        for (U32 tick = 0; tick < 3; ++tick) {
+            input.Hold(demorun::HoldNone, false);
+            CInput::Update();
+            game.Tick();
+        }
+        EXPECT_EQ(demorun::Look().coins, 0);
+        EXPECT_TRUE(hint()) << "no key hint";
+        const Sx<BLevel> level = CGameEngine::CurrentLevel();
+        for (const U32 id : demogame::CoinIds) {
+            auto* coin = dynamic_cast<BLevelObject*>(level->GetLayer(id).Get());
+            ASSERT_NE(coin, nullptr);
+            EXPECT_EQ(coin->GetInt(BLevelObject::PropertyIndex) & S64(BLevelObject::LevelFlagBit), 0) << "coin " << id;
+        }
+        // The first coin, to the left, then the game ends.
+        for (U32 tick = 0; tick < 600 && demorun::Look().coins < 1; ++tick) {
+            input.Hold(demorun::HoldLeft, false);
+            CInput::Update();
+            game.Tick();
+        }
+        EXPECT_EQ(demorun::Look().coins, 1);
+        EXPECT_FALSE(hint());
+        input.Hold(demorun::HoldNone, false);
+        CGameEngine::StopGame();
+    }
+    game.Stop();
+}
 } // namespace

@@ -657,8 +657,11 @@ SContainerSpec Settings(const EasyScriptFunctions& functions)
     game.sound = Lucid(File::Sounds);
     game.globalVariables = {{StartsVariable, VariableDeclaration::SavedFlag, 0, 0, 0.0, ""}};
     game.variables = {{CoinsVariable, VariableDeclaration::SavedFlag, 0, 0, 0.0, ""}};
+    // A new game starts with no coins, whatever a game before it in this run or the save left:
+    // the start restores the saved variables, and the hint shows until the first coin.
     const AssembledScript start = AssembleScript(
         Fill("(program_sequential (game_create_saves_file) (game_load_saves_file)"
+             " (game_set_variable_int \"$COINS\" 0)"
              " (game_set_global_variable_int \"$STARTS\" (program_add (game_get_global_variable_int \"$STARTS\") 1)))"),
         functions);
     game.startWords = start.words;

@@ -4,7 +4,8 @@
 // key) ends it in order; during a game the close box brings the list back; the clipboard is
 // shared with xclip; the question about a game's own code and a start-up error box are answered
 // by clicks, and a SIGTERM ends the program while a box is open; a read-only program folder run
-// as another user ends on a signal and on the close box with no box left on the screen. Every
+// as another user ends on a signal with no box, and on the close box once the box that says its
+// device map could not be written is answered. Every
 // wait is for a state the program or the server reports, with a deadline.
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
@@ -470,10 +471,11 @@ protected:
 TEST_P(DemandingDesktop, TheCloseBoxStopsALoopWithinASecondAsAPersonRunsIt) { CloseEachLoop(false); }
 TEST_P(DemandingDesktop, TheCloseBoxStopsALoopWithinASecondWithTheStandInDesktop) { CloseEachLoop(true); }
 
-// A program folder of root's that the program's user cannot write: it starts and shows its list;
-// a SIGTERM ends it in order within 2 s, the close box within 3 s, with no box on the screen, and
-// its log (the standard error stream, as the log file cannot be made) names the device map it
-// could not write once.
+// A program folder of root's that the program's user cannot write: it starts and shows its list.
+// A SIGTERM ends it in order within 2 s with no box on the screen, its log (the standard error
+// stream, as the log file cannot be made) naming the device map it could not write once, as a box
+// not shown. The close box, an end a person asked for, shows the "Input Configuration Error" box,
+// and its OK clicked lets the end go on.
 class ReadOnlyDesktop : public Desktop
 {
 protected:
@@ -497,20 +499,23 @@ protected:
         Desktop::TearDown();
         fs::remove(errors);
     }
-    void ExpectTheEnd()
+    // The log's words about the box: what it said, once, after `how`.
+    void ExpectTheEnd(const std::string& how)
     {
         const std::string log = ReadText(errors);
         EXPECT_FALSE(fs::exists(folder / "QUILM.log"));
-        const std::string failed = "Could not create \"QUILM.xdq\".";
-        const std::size_t first = log.find(failed);
+        const std::string said = how + BoxCaption + "\nCould not create \"QUILM.xdq\".";
+        const std::size_t first = log.find(said);
         EXPECT_NE(first, std::string::npos) << log;
-        EXPECT_EQ(log.find(failed, first + 1), std::string::npos) << "said more than once\n" << log;
-        EXPECT_EQ(Named("Input Configuration Error"), 0ul) << "a box is left on the screen";
+        EXPECT_EQ(log.find("Could not create \"QUILM.xdq\".", first + said.size()), std::string::npos)
+            << "said more than once\n" << log;
+        EXPECT_EQ(Named(BoxCaption), 0ul) << "a box is left on the screen";
     }
+    static constexpr const char* BoxCaption = "Input Configuration Error";
     fs::path errors;
 };
 
-TEST_P(ReadOnlyDesktop, ASigtermEndsItInOrder)
+TEST_P(ReadOnlyDesktop, ASigtermEndsItInOrderWithNoBox)
 {
     Launch(Nobody, errors);
     Keep("read-only");
@@ -520,15 +525,33 @@ TEST_P(ReadOnlyDesktop, ASigtermEndsItInOrder)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
     const std::string log = ReadText(errors);
     EXPECT_NE(log.find("SIGTERM: the program ends in order."), std::string::npos) << log;
-    ExpectTheEnd();
+    ExpectTheEnd("Message box not shown (the program is ending): ");
 }
 
-TEST_P(ReadOnlyDesktop, TheCloseBoxEndsIt)
+TEST_P(ReadOnlyDesktop, TheCloseBoxShowsTheBoxAndItsOkEndsIt)
 {
     Launch(Nobody, errors);
     ClickToClose(CloseX, CloseY);
+    Window box = 0;
+    ASSERT_TRUE(Waited([&] { return (box = Named(BoxCaption)) != 0; })) << "no box\n" << ReadText(errors);
+    XWindowAttributes a{};
+    ASSERT_TRUE(Waited([&] {
+        if (!XGetWindowAttributes(display, box, &a) || a.map_state != IsViewable)
+            return false;
+        const std::vector<std::uint32_t> face = CaptureWindow(box, 0, 0, a.width, a.height);
+        return !face.empty() && std::any_of(face.begin(), face.end(), [&](std::uint32_t p) { return p != face[0]; });
+    })) << "the box was never drawn";
+    Keep("read-only-box");
+    EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "the program ended with its box open";
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, box, DefaultRootWindow(display), a.width / 2, a.height - 16 - 13, &x, &y, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
     ExpectAnOrderlyEndWithin(3s, errors.string());
-    ExpectTheEnd();
+    ExpectTheEnd("Message box shown: ");
 }
 
 // A game file the program's user cannot read: the start-up scan shows the engine's error box on
