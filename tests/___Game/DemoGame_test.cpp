@@ -402,8 +402,8 @@ TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIs
     EXPECT_EQ(again.played, run.played);
 }
 
-// Started three times in one process, each game after one that took a coin: every start shows 0
-// coins and level 1's key hint, with its coins all back.
+// Started three times in one process, each game after one that took level 1's coins and saved
+// them on entering level 2: every start shows 0 coins and level 1's key hint, its coins all back.
 TEST_F(DemoGame, EveryNewGameInOneProcessStartsAtNoCoinsWithTheKeyHint)
 {
     const fixtures::ScratchFolder program;
@@ -436,16 +436,17 @@ TEST_F(DemoGame, EveryNewGameInOneProcessStartsAtNoCoinsWithTheKeyHint)
         for (const U32 id : demogame::CoinIds) {
             auto* coin = dynamic_cast<BLevelObject*>(level->GetLayer(id).Get());
             ASSERT_NE(coin, nullptr);
-            EXPECT_EQ(coin->GetInt(BLevelObject::PropertyIndex) & S64(BLevelObject::LevelFlagBit), 0) << "coin " << id;
+            EXPECT_NE(coin->GetInt(BLevelObject::PropertyIndex) & S64(BLevelObject::VisibleBit), 0) << "coin " << id << " hidden";
         }
-        // The first coin, to the left, then the game ends.
-        for (U32 tick = 0; tick < 600 && demorun::Look().coins < 1; ++tick) {
-            input.Hold(demorun::HoldLeft, false);
+        // Played on to level 2, whose entry saves the game with level 1's coins; then it ends.
+        demorun::Plan plan;
+        for (U32 tick = 0; tick < TickLimit && plan.step < 5; ++tick) {
+            input.Hold(plan.Next(demorun::Look()), plan.step >= 4);
             CInput::Update();
             game.Tick();
         }
-        EXPECT_EQ(demorun::Look().coins, 1);
-        EXPECT_FALSE(hint());
+        ASSERT_GE(plan.step, 5u) << "waited for " << plan.Waiting();
+        EXPECT_EQ(demorun::Look().coins, 3);
         input.Hold(demorun::HoldNone, false);
         CGameEngine::StopGame();
     }
