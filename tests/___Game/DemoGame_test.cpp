@@ -452,4 +452,40 @@ TEST_F(DemoGame, EveryNewGameInOneProcessStartsAtNoCoinsWithTheKeyHint)
     }
     game.Stop();
 }
+
+// Past the slope, the player walks right in stops and starts (a period of each length from the
+// table) through the goal to the brick wall, and stands there until level 2 comes: its feet never
+// go below the raised floor, also where the wall stops them on its line.
+TEST_F(DemoGame, StopsAndStartsAtTheWallsFootKeepThePlayerOnTheFloor)
+{
+    const fixtures::ScratchFolder program;
+    demorun::Headless game;
+    game.Start(program.Text());
+    ScriptedKeys input;
+    constexpr F64 RaisedFloorY = demogame::FloorY - demogame::Cell;
+    for (const U32 period : {2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE("period " + std::to_string(period));
+        game.Choose();
+        F64 lowest = 0, lowestX = 0;
+        BIT walled = false;
+        for (U32 tick = 0; tick < TickLimit; ++tick) {
+            const demorun::Seen seen = demorun::Look();
+            if (seen.level != demogame::Lucid(demogame::File::Level1))
+                break;
+            const BIT past = seen.x > 33 * demogame::Cell;
+            input.Hold(!past || (tick / period) % 3 != 0 ? demorun::HoldRight : demorun::HoldNone, false);
+            CInput::Update();
+            game.Tick();
+            const demorun::Seen now = demorun::Look();
+            if (past && now.level == seen.level && now.y > lowest)
+                lowest = now.y, lowestX = now.x;
+            walled = walled || now.x >= 37 * demogame::Cell - 1;
+        }
+        EXPECT_TRUE(walled) << "the player never reached the wall";
+        EXPECT_LE(lowest, RaisedFloorY + 0.5) << "the player sank to " << lowest << " at x " << lowestX;
+        input.Hold(demorun::HoldNone, false);
+        CGameEngine::StopGame();
+    }
+    game.Stop();
+}
 } // namespace

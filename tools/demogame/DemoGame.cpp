@@ -557,7 +557,9 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
             return WallShape;
         if (y == FloorRow - 1 && x == SlopeColumn)
             return SlopeShape;
-        if ((y == FloorRow - 1 && x > SlopeColumn && x < WallColumn) || (y == FloorRow && x <= SlopeColumn))
+        // The raised floor goes on under the wall's foot: the wall stops the player's feet on its
+        // line, where the floor of the cell before it ends.
+        if ((y == FloorRow - 1 && x > SlopeColumn && x <= WallColumn) || (y == FloorRow && x <= SlopeColumn))
             return FloorShape;
         return Empty;
     });
