@@ -788,13 +788,14 @@ protected:
     static constexpr int ViewRowX = SX + 540, SortRowX = SX + 370, FirstRowY = SY + 65, RowH = 16;
     static constexpr int ViewStripX = SX + 520, ViewStripW = 128, SortStripX = SX + 352, SortStripW = 190;
     static constexpr int ListStripY = SY + 58, ListStripH = 6;
-    static constexpr int FilesX = SX + 220, FilesY = SY + 90, FilesW = 400, FilesH = 270;
+    // The file list's part above the main window's timing strip, which is drawn over every window.
+    static constexpr int FilesX = SX + 220, FilesY = SY + 90, FilesW = 400, FilesH = 160;
     static constexpr int SaveCancelX = SX + 608, SaveCancelY = SY + 426;
 
     std::vector<std::uint32_t> Face() const { return Capture(FrameFaceX, FrameFaceY, 24, 16); }
     std::vector<std::uint32_t> Menus() const { return Capture(MenusX, MenusY, MenusW, MenusH); }
-    // The debugger's inside below its tool strip, where nothing else is drawn.
-    std::vector<std::uint32_t> Inside() const { return Capture(DX + 100, DY + 300, 200, 100); }
+    // The debugger's inside below the main window's timing strip, where nothing else is drawn.
+    std::vector<std::uint32_t> Inside() const { return Capture(DX + 100, DY + 400, 200, 100); }
 
     // The demo started from the list, then again through Test → Run Game w/Debugger.
     void OpenDebugger(bool startTheGame = true)
@@ -807,7 +808,7 @@ protected:
         const std::vector<std::uint32_t> before = Inside();
         Click(TestX, TestY);
         Click(WithDebuggerX, WithDebuggerY);
-        ASSERT_TRUE(Becomes(DX + 100, DY + 300, 200, 100, before)) << "no debugger\n" << Log();
+        ASSERT_TRUE(Becomes(DX + 100, DY + 400, 200, 100, before)) << "no debugger\n" << Log();
         ASSERT_TRUE(Settled(display, 0, 0, sw, sh, MenusX, MenusY, MenusW, MenusH));
     }
 };
@@ -842,7 +843,6 @@ TEST_P(DebuggerDesktop, RunAndWatchMenusOpenAndTheFrameByFrameModeShows)
     ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files, false)) << "the dialog did not close";
 
     // Stop: the game ends and the debugger closes; the next run's debugger shows the mode still on.
-    const std::vector<std::uint32_t> inside = Inside();
     Click(StopX, StopY);
     ASSERT_GE(WaitForList().first, 0) << "the list did not come back\n" << Log();
     OpenDebugger(false);
