@@ -108,6 +108,7 @@ void CallRowCallback(const IQtmlTag* owner, const Sx<UList>& entry, U32 number)
     Sx<UList> node = entry;
     callback(node, node->GetIndex());
 }
+
 // The entry of a menu strip under the point: a "menustripitem" state below the strip, not
 // looked for inside the entries' own menus; null on the strip's bare parts.
 const IQtmlTag* StripEntryAt(const IQtmlTag& tag, S32 x, S32 y, const QtmlRect& clip)

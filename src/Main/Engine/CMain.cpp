@@ -23,7 +23,6 @@
 #include "Libs/sysmf/sysmf.h"
 #include "Platform/PlatDesktop.h"
 #include "Platform/PlatFiles.h"
-#include "Platform/PlatMessageBox.h"
 #include "Platform/PlatWindow.h"
 
 #include <allegro.h>
