@@ -1,5 +1,6 @@
 #include "Platform/PlatMessageBox.h"
 
+#include "Platform/PlatLog.h"
 #include "Platform/PlatMessageBoxBackend.h"
 #include "Platform/PlatWindow.h"
 
@@ -19,12 +20,11 @@ BIT ToLog = false;
 // The program is ending: no one will answer a box.
 BIT Ending() { return ToLog || PlatWindow::CloseSignal() != 0; }
 
-// Whether the driver may show its box now: once nobody will answer, only the log's.
-BIT Usable(const PlatMessageBoxDriver& driver)
+
+// What a box would have said, when the program is ending and no box comes up.
+void LogNotShown(const std::string& text, const std::string& caption)
 {
-    if (Ending() && &driver != &Drivers.back())
-        return false;
-    return driver.available();
+    PlatLogLine("Message box not shown (the program is ending): " + caption + "\n" + text);
 }
 } // namespace
 
@@ -32,23 +32,30 @@ void PlatSendMessageBoxesToLog() { ToLog = true; }
 
 void PlatShowMessageBox(const std::string& text, const std::string& caption)
 {
+    if (Ending()) {
+        LogNotShown(text, caption);
+        return;
+    }
     // Chosen at every call: a box must never wait for a person once headless is asked for. A
-    // backend that cannot show its box leaves it to the next, so no box goes unseen.
+    // backend that cannot show its box leaves it to the next, so no box goes unseen. A box on
+    // the screen leaves its words in the log too, which says that it was shown.
     for (const PlatMessageBoxDriver& driver : Drivers)
-        if (Usable(driver) && driver.create()->show(text, caption))
+        if (driver.available() && driver.create()->show(text, caption)) {
+            if (&driver != &Drivers.back())
+                PlatLogLine("Message box shown: " + caption + "\n" + text);
             return;
+        }
 }
 
 S32 PlatAskMessageBox(const std::string& text, const std::string& caption)
 {
-    // As a box on the screen that the close request ended: the question goes to the log, and
-    // the answer is no.
+    // As a box on the screen that the close request ended: the answer is no.
     if (Ending()) {
-        (void)Drivers.back().create()->ask(text, caption);
+        LogNotShown(text, caption);
         return 0;
     }
     for (const PlatMessageBoxDriver& driver : Drivers)
-        if (Usable(driver))
+        if (driver.available())
             if (const S32 answer = driver.create()->ask(text, caption); answer >= 0 || &driver == &Drivers.back())
                 return answer;
     return -1;

@@ -7,12 +7,13 @@
 
 #include <string>
 
-// From now on every box goes to the log as headless and answers at once (a question: no, as a
-// box that a close request ends): the program is ending and no one will answer one. A close
+// From now on no box comes up: each goes to the log, which says it was not shown, and answers at
+// once (a question: no, as a box that a close request ends); no one will answer one. A close
 // signal (SIGTERM, SIGINT) does the same by itself.
 void PlatSendMessageBoxesToLog();
 
-// Shows a box with the error icon and one OK button; returns when it has been closed.
+// Shows a box with the error icon and one OK button; returns when it has been closed. A box on
+// the screen also leaves "Message box shown: " with its caption and text in the log.
 void PlatShowMessageBox(const std::string& text, const std::string& caption);
 
 // Asks a question with the buttons Yes and No (No focused) and waits for the answer: 1 yes, 0 no

@@ -539,7 +539,8 @@ S32 CEditText::HandleInput(std::string& textProperty, QGEID fontId, S32 left, S3
     if (!wasFocused) {
         wasFocused = true;
         typedText.clear();
-        // What was typed before the focus came is not the box's; what this tick typed is.
+        // What was typed before the click that gave the focus is not the box's; what came after
+        // it in the same tick is.
         CInput::DropEarlierKeyText(false, 0);
     }
     if (!readOnly && !Down(Key::Ctrl) && !Down(Key::Alt) && !Down(KeyTab))

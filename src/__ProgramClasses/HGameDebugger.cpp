@@ -50,6 +50,32 @@ BIT treeStale = false;
 
 BIT Clicked(std::string_view suffix) { return CRavenGUI::IsGuiEvent(HGameDebugger::WindowName + std::string(suffix), "click"); }
 
+// The first image below a tag, depth first; null when there is none.
+IQtmlTag* FirstImage(IQtmlTag& tag)
+{
+    for (std::size_t i = 0; i < tag.children.Size(); ++i)
+        if (const Sx<IQtmlTag>& child = tag.children.At(i); child && !child->IsTwin()) {
+            if (child->IsTimg())
+                return child.Get();
+            if (IQtmlTag* found = FirstImage(*child))
+                return found;
+        }
+    return nullptr;
+}
+
+// The frame-by-frame tool button shows itself pressed while the mode is on, whoever turned it on:
+// the mode outlives the debugger's window and the game.
+void ShowFrameMode()
+{
+    const Sx<IQtmlTag> button = CRavenGUI::FindTag(HGameDebugger::WindowName + ".tool.frame");
+    IQtmlTag* face = button ? (button->IsTimg() ? button.Get() : FirstImage(*button)) : nullptr;
+    const S32 shown = Pacetrue::SingleStep() == 1 ? 3 : -1;
+    if (face && face->forcedVisualState != shown) {
+        face->forcedVisualState = shown;
+        face->changed = true;
+    }
+}
+
 void RefreshTree()
 {
     if (watchTree)
@@ -281,6 +307,8 @@ void HGameDebugger::OnEvent()
     const BIT goTo = Clicked(".menu.debug.goto");
     if (const FileDialogResult level = HOpenFile::Show(GotoLevelRequest, goTo, "Open Level", "qlv", false); level.Status == 0)
         GoToLevelFile(level.Path);
+    if (open)
+        ShowFrameMode();
 }
 
 HGameDebugger::Watch HGameDebugger::EvaluateWatch(std::string_view text)

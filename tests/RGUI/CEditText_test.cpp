@@ -131,8 +131,11 @@ TEST_F(Edit, AClickGivesTheFocusAndOneOutsideTakesItWithResultTwo)
     Settle();
     Type("xy"); // typed in a tick before the focus: never inserted
     Tick();
-    // Typed in the tick of the click that gives the focus: the box's.
+    // In the tick of the click that gives the focus: what was typed before the press is not the
+    // box's, what was typed after it is.
+    Type("p");
     MoveTo(XOf(3), Box.top + 2);
+    Type("k");
     Button(true);
     Type("q");
     EXPECT_EQ(Step(), CEditText::ResultNone);

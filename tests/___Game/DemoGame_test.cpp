@@ -401,4 +401,91 @@ TEST_F(DemoGame, PlayedWithKeyboardAndPadThroughBothLevelsWhichSaveAndEveryRunIs
     EXPECT_EQ(again.levelChange, run.levelChange);
     EXPECT_EQ(again.played, run.played);
 }
+
+// Started three times in one process, each game after one that took level 1's coins and saved
+// them on entering level 2: every start shows 0 coins and level 1's key hint, its coins all back.
+TEST_F(DemoGame, EveryNewGameInOneProcessStartsAtNoCoinsWithTheKeyHint)
+{
+    const fixtures::ScratchFolder program;
+    demorun::Headless game;
+    game.Start(program.Text());
+    ScriptedKeys input;
+    const auto hint = [] {
+        const Sx<BLevel> level = CGameEngine::CurrentLevel();
+        auto* counter = level ? dynamic_cast<BLevelObject*>(level->GetLayer(demogame::CounterId).Get()) : nullptr;
+        std::vector<std::string> texts;
+        if (counter)
+            for (const ObjectMessage& m : counter->Messages())
+                texts.push_back(m.text);
+        return std::find(texts.begin(), texts.end(), demogame::KeysText[0]) != texts.end() &&
+               std::find(texts.begin(), texts.end(), demogame::KeysText[1]) != texts.end();
+    };
+    for (U32 start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        game.Choose();
+        ASSERT_TRUE(CGameEngine::IsRunning());
+        ASSERT_EQ(CGameEngine::CurrentLevelRef().lucid, demogame::Lucid(demogame::File::Level1));
+        for (U32 tick = 0; tick < 3; ++tick) {
+            input.Hold(demorun::HoldNone, false);
+            CInput::Update();
+            game.Tick();
+        }
+        EXPECT_EQ(demorun::Look().coins, 0);
+        EXPECT_TRUE(hint()) << "no key hint";
+        const Sx<BLevel> level = CGameEngine::CurrentLevel();
+        for (const U32 id : demogame::CoinIds) {
+            auto* coin = dynamic_cast<BLevelObject*>(level->GetLayer(id).Get());
+            ASSERT_NE(coin, nullptr);
+            EXPECT_NE(coin->GetInt(BLevelObject::PropertyIndex) & S64(BLevelObject::VisibleBit), 0) << "coin " << id << " hidden";
+        }
+        // Played on to level 2, whose entry saves the game with level 1's coins; then it ends.
+        demorun::Plan plan;
+        for (U32 tick = 0; tick < TickLimit && plan.step < 5; ++tick) {
+            input.Hold(plan.Next(demorun::Look()), plan.step >= 4);
+            CInput::Update();
+            game.Tick();
+        }
+        ASSERT_GE(plan.step, 5u) << "waited for " << plan.Waiting();
+        EXPECT_EQ(demorun::Look().coins, 3);
+        input.Hold(demorun::HoldNone, false);
+        CGameEngine::StopGame();
+    }
+    game.Stop();
+}
+
+// Past the slope, the player walks right in stops and starts (a period of each length from the
+// table) through the goal to the brick wall, and stands there until level 2 comes: its feet never
+// go below the raised floor, also where the wall stops them on its line.
+TEST_F(DemoGame, StopsAndStartsAtTheWallsFootKeepThePlayerOnTheFloor)
+{
+    const fixtures::ScratchFolder program;
+    demorun::Headless game;
+    game.Start(program.Text());
+    ScriptedKeys input;
+    constexpr F64 RaisedFloorY = demogame::FloorY - demogame::Cell;
+    for (const U32 period : {2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE("period " + std::to_string(period));
+        game.Choose();
+        F64 lowest = 0, lowestX = 0;
+        BIT walled = false;
+        for (U32 tick = 0; tick < TickLimit; ++tick) {
+            const demorun::Seen seen = demorun::Look();
+            if (seen.level != demogame::Lucid(demogame::File::Level1))
+                break;
+            const BIT past = seen.x > 33 * demogame::Cell;
+            input.Hold(!past || (tick / period) % 3 != 0 ? demorun::HoldRight : demorun::HoldNone, false);
+            CInput::Update();
+            game.Tick();
+            const demorun::Seen now = demorun::Look();
+            if (past && now.level == seen.level && now.y > lowest)
+                lowest = now.y, lowestX = now.x;
+            walled = walled || now.x >= 37 * demogame::Cell - 1;
+        }
+        EXPECT_TRUE(walled) << "the player never reached the wall";
+        EXPECT_LE(lowest, RaisedFloorY + 0.5) << "the player sank to " << lowest << " at x " << lowestX;
+        input.Hold(demorun::HoldNone, false);
+        CGameEngine::StopGame();
+    }
+    game.Stop();
+}
 } // namespace

@@ -557,7 +557,9 @@ SContainerSpec Level1(const EasyScriptFunctions& functions)
             return WallShape;
         if (y == FloorRow - 1 && x == SlopeColumn)
             return SlopeShape;
-        if ((y == FloorRow - 1 && x > SlopeColumn && x < WallColumn) || (y == FloorRow && x <= SlopeColumn))
+        // The raised floor goes on under the wall's foot: the wall stops the player's feet on its
+        // line, where the floor of the cell before it ends.
+        if ((y == FloorRow - 1 && x > SlopeColumn && x <= WallColumn) || (y == FloorRow && x <= SlopeColumn))
             return FloorShape;
         return Empty;
     });
@@ -657,8 +659,11 @@ SContainerSpec Settings(const EasyScriptFunctions& functions)
     game.sound = Lucid(File::Sounds);
     game.globalVariables = {{StartsVariable, VariableDeclaration::SavedFlag, 0, 0, 0.0, ""}};
     game.variables = {{CoinsVariable, VariableDeclaration::SavedFlag, 0, 0, 0.0, ""}};
+    // A new game starts with no coins, whatever a game before it in this run or the save left:
+    // the start restores the saved variables, and the hint shows until the first coin.
     const AssembledScript start = AssembleScript(
         Fill("(program_sequential (game_create_saves_file) (game_load_saves_file)"
+             " (game_set_variable_int \"$COINS\" 0)"
              " (game_set_global_variable_int \"$STARTS\" (program_add (game_get_global_variable_int \"$STARTS\") 1)))"),
         functions);
     game.startWords = start.words;

@@ -11,8 +11,9 @@
 // "LEVEL DONE!" with the blip and after a second asks for level 2. Level 2 has sandy ground,
 // brick platforms to stand on, a path follower and an orbiter, and its entry script saves the
 // game; its goal shows "FINISHED!" with the blip and after three seconds starts level 1 again
-// with the count at 0. The start script creates and loads the save files and counts the starts in the
-// saved global variable "Starts". Nothing random: every run is the same.
+// with the count at 0. The start script creates and loads the save files, sets the count to 0 for
+// the new game and counts the starts in the saved global variable "Starts". Nothing random: every
+// run is the same.
 
 #include "Fwk/LUCID.h"
 #include "Main/Types/QTypes.h"

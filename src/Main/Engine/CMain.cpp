@@ -23,7 +23,6 @@
 #include "Libs/sysmf/sysmf.h"
 #include "Platform/PlatDesktop.h"
 #include "Platform/PlatFiles.h"
-#include "Platform/PlatMessageBox.h"
 #include "Platform/PlatWindow.h"
 
 #include <allegro.h>
@@ -209,9 +208,8 @@ INT Init(const std::vector<std::string>& arguments)
 void Exit(INT code)
 {
     LogLine("CMain::Exit()");
-    // Someone asked the program to end: a box now would hold that end until answered, so what
-    // one would say (a file that cannot be written) goes to the log.
-    PlatSendMessageBoxesToLog();
+    // A box of the shut-down (a device map that cannot be written) shows when a person asked for
+    // the end, who is there to read it; after a close signal the box routing sends it to the log.
     ExitLine("Shutting Down Audio");
     CAudio::Exit();
     ExitLine("Shutting Down Audio - COMPLETE");

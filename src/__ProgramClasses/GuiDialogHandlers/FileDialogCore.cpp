@@ -491,14 +491,9 @@ void BeginRequest(const std::string& title, const std::string& filter, BIT multi
     (void)H::FolderName->SetStringProperty("text", "");
 }
 
-// A row picked in a drop-down's list: the list closes, and opens again with no row chosen.
-inline void TakePick(const Sx<IQtmlTag>& list)
-{
-    CRavenGUI::CloseTransientWindows();
-    list->SetState(-1);
-}
-
-// The drop-downs' choices, on every pass of an open dialog.
+// The drop-downs' choices, on every pass of an open dialog. A pick acts once, when it differs
+// from the mode in force; the list stays open with its row chosen (its state goes back to -1
+// only when its rows are built again), so a pick of the row already in force changes nothing.
 template <class H>
 void ReactToDropDowns()
 {
@@ -508,8 +503,6 @@ void ReactToDropDowns()
         CRavenGUI::UpdateListView(H::FileList, view);
         CRavenGUI::RequestGuiRefresh();
     }
-    if (view >= 0)
-        TakePick(H::ViewList);
     const S32 sort = H::SortList->GetState();
     if (sort >= 0 && sort != H::SortMode) {
         H::SortMode = sort;
@@ -518,8 +511,6 @@ void ReactToDropDowns()
         CRavenGUI::RequestGuiRefresh();
         (void)CMain::Settings().SetS32(SortSection, SortKey(H::RequestId), H::SortMode, 0);
     }
-    if (sort >= 0)
-        TakePick(H::SortList);
 }
 
 // The polled request: opens the window for a free dialog, hands a waiting answer to its opener

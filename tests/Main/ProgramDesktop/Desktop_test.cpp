@@ -4,7 +4,8 @@
 // key) ends it in order; during a game the close box brings the list back; the clipboard is
 // shared with xclip; the question about a game's own code and a start-up error box are answered
 // by clicks, and a SIGTERM ends the program while a box is open; a read-only program folder run
-// as another user ends on a signal and on the close box with no box left on the screen. Every
+// as another user ends on a signal with no box, and on the close box once the box that says its
+// device map could not be written is answered. Every
 // wait is for a state the program or the server reports, with a deadline.
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
@@ -300,6 +301,43 @@ protected:
         EXPECT_TRUE(text.ends_with("\nEXIT SUCCESSFUL\n")) << text.substr(text.size() > 600 ? text.size() - 600 : 0);
     }
 
+    // A part of the screen as shown now.
+    std::vector<std::uint32_t> Capture(int x, int y, int w, int h) const
+    {
+        return CaptureWindow(DefaultRootWindow(display), x, y, w, h);
+    }
+    // Waits until the part of the screen differs from `from` (or, with `differs` false, shows it
+    // again) and has come to rest.
+    bool Becomes(int x, int y, int w, int h, const std::vector<std::uint32_t>& from, bool differs = true) const
+    {
+        return Waited([&] { return (Capture(x, y, w, h) != from) == differs; }) &&
+               Settled(display, 0, 0, sw, sh, x, y, w, h, 4);
+    }
+    // The clipboard's text as another program (xclip) reads it.
+    static std::string Clipboard()
+    {
+        FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r");
+        std::string text;
+        if (!pipe)
+            return text;
+        char buffer[64];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, got);
+        pclose(pipe);
+        return text;
+    }
+    // Ctrl and the key, each event a tick of its own.
+    void Chord(KeySym key) const
+    {
+        Key(XK_Control_L, true);
+        Drawn();
+        Key(key, true);
+        Drawn();
+        Key(key, false);
+        Key(XK_Control_L, false);
+        Drawn();
+    }
+
     void Keep(const char* name) const
     {
         const std::string suffix = GetParam() == Manager::Openbox ? "-openbox.png" : ".png";
@@ -379,43 +417,58 @@ TEST_P(Desktop, CopyAndPasteWithAnotherProgram)
 {
     if (std::system("command -v xclip > /dev/null") != 0)
         GTEST_SKIP() << "xclip is missing";
-    const auto clipboard = [] {
-        FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r");
-        std::string text;
-        if (!pipe)
-            return text;
-        char buffer[64];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, got);
-        pclose(pipe);
-        return text;
-    };
     Launch();
     // xclip serves the selection from the background until another program takes it.
     ASSERT_EQ(std::system("printf 4321 | xclip -selection clipboard -i > /dev/null 2>&1"), 0);
-    ASSERT_TRUE(Waited([&] { return clipboard() == "4321"; })) << "xclip holds no selection";
+    ASSERT_TRUE(Waited([&] { return Clipboard() == "4321"; })) << "xclip holds no selection";
     const Atom selection = XInternAtom(display, "CLIPBOARD", False);
     const Window xclip = XGetSelectionOwner(display, selection);
     Click(ConfigX, FileY);
     Click(ConfigX, VideoY);
-    const auto chord = [&](KeySym key) {
-        Key(XK_Control_L, true);
-        Drawn();
-        Key(key, true);
-        Drawn();
-        Key(key, false);
-        Key(XK_Control_L, false);
-        Drawn();
-    };
     Click(NumberX, NumberY);
-    chord(XK_a);
-    chord(XK_v);
+    Chord(XK_a);
+    Chord(XK_v);
     Keep("pasted");
-    chord(XK_a);
-    chord(XK_c);
+    Chord(XK_a);
+    Chord(XK_c);
     // The program owns the selection now, and serves its text to xclip.
     EXPECT_TRUE(Waited([&] { return XGetSelectionOwner(display, selection) != xclip; })) << "nothing was copied";
-    EXPECT_EQ(clipboard(), "4321");
+    EXPECT_EQ(Clipboard(), "4321");
+    Click(CancelX, CancelY);
+    ClickToClose(CloseX, CloseY);
+    ExpectAnOrderlyEndWithin(3s);
+}
+
+// With the keyboard nowhere, "7" typed, then the press into the number box of Config → Video,
+// then "3", all read in one pump: the box takes the "3", and not the "7" typed before the click.
+TEST_P(Desktop, AnEditBoxTakesWhatIsTypedAfterTheClickThatGaveItTheKeyboard)
+{
+    if (std::system("command -v xclip > /dev/null") != 0)
+        GTEST_SKIP() << "xclip is missing";
+    Launch();
+    Click(ConfigX, FileY);
+    Click(ConfigX, VideoY);
+    const auto type = [&](KeySym key) {
+        Key(key, true);
+        Key(key, false);
+    };
+    // The release a tick later: a press and its release read in one tick make no click.
+    type(XK_7);
+    XTestFakeMotionEvent(display, DefaultScreen(display), NumberX, NumberY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    type(XK_3);
+    XSync(display, False);
+    Drawn();
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    Drawn();
+    Keep("typed-around-the-click");
+    Chord(XK_a);
+    Chord(XK_c);
+    std::string text;
+    Waited([&] { return (text = Clipboard()).find('3') != std::string::npos; }, 5s);
+    EXPECT_NE(text.find('3'), std::string::npos) << "the box holds \"" << text << "\"";
+    EXPECT_EQ(text.find('7'), std::string::npos) << "the box holds \"" << text << "\"";
     Click(CancelX, CancelY);
     ClickToClose(CloseX, CloseY);
     ExpectAnOrderlyEndWithin(3s);
@@ -576,10 +629,11 @@ TEST_P(LongStartDesktop, APressDraggedOffLeavesTheStartItsEndWithTheStandInDeskt
 TEST_P(LongStartDesktop, AClickOnTheCloseBoxEndsTheStartScriptWithinASecond) { ClickEndsIt(false); }
 TEST_P(LongStartDesktop, AClickEndsTheStartScriptWithinASecondWithTheStandInDesktop) { ClickEndsIt(true); }
 
-// A program folder of root's that the program's user cannot write: it starts and shows its list;
-// a SIGTERM ends it in order within 2 s, the close box within 3 s, with no box on the screen, and
-// its log (the standard error stream, as the log file cannot be made) names the device map it
-// could not write once.
+// A program folder of root's that the program's user cannot write: it starts and shows its list.
+// A SIGTERM ends it in order within 2 s with no box on the screen, its log (the standard error
+// stream, as the log file cannot be made) naming the device map it could not write once, as a box
+// not shown. The close box, an end a person asked for, shows the "Input Configuration Error" box,
+// and its OK clicked lets the end go on.
 class ReadOnlyDesktop : public Desktop
 {
 protected:
@@ -603,20 +657,23 @@ protected:
         Desktop::TearDown();
         fs::remove(errors);
     }
-    void ExpectTheEnd()
+    // The log's words about the box: what it said, once, after `how`.
+    void ExpectTheEnd(const std::string& how)
     {
         const std::string log = ReadText(errors);
         EXPECT_FALSE(fs::exists(folder / "QUILM.log"));
-        const std::string failed = "Could not create \"QUILM.xdq\".";
-        const std::size_t first = log.find(failed);
+        const std::string said = how + BoxCaption + "\nCould not create \"QUILM.xdq\".";
+        const std::size_t first = log.find(said);
         EXPECT_NE(first, std::string::npos) << log;
-        EXPECT_EQ(log.find(failed, first + 1), std::string::npos) << "said more than once\n" << log;
-        EXPECT_EQ(Named("Input Configuration Error"), 0ul) << "a box is left on the screen";
+        EXPECT_EQ(log.find("Could not create \"QUILM.xdq\".", first + said.size()), std::string::npos)
+            << "said more than once\n" << log;
+        EXPECT_EQ(Named(BoxCaption), 0ul) << "a box is left on the screen";
     }
+    static constexpr const char* BoxCaption = "Input Configuration Error";
     fs::path errors;
 };
 
-TEST_P(ReadOnlyDesktop, ASigtermEndsItInOrder)
+TEST_P(ReadOnlyDesktop, ASigtermEndsItInOrderWithNoBox)
 {
     Launch(Nobody, errors);
     Keep("read-only");
@@ -626,15 +683,33 @@ TEST_P(ReadOnlyDesktop, ASigtermEndsItInOrder)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
     const std::string log = ReadText(errors);
     EXPECT_NE(log.find("SIGTERM: the program ends in order."), std::string::npos) << log;
-    ExpectTheEnd();
+    ExpectTheEnd("Message box not shown (the program is ending): ");
 }
 
-TEST_P(ReadOnlyDesktop, TheCloseBoxEndsIt)
+TEST_P(ReadOnlyDesktop, TheCloseBoxShowsTheBoxAndItsOkEndsIt)
 {
     Launch(Nobody, errors);
     ClickToClose(CloseX, CloseY);
+    Window box = 0;
+    ASSERT_TRUE(Waited([&] { return (box = Named(BoxCaption)) != 0; })) << "no box\n" << ReadText(errors);
+    XWindowAttributes a{};
+    ASSERT_TRUE(Waited([&] {
+        if (!XGetWindowAttributes(display, box, &a) || a.map_state != IsViewable)
+            return false;
+        const std::vector<std::uint32_t> face = CaptureWindow(box, 0, 0, a.width, a.height);
+        return !face.empty() && std::any_of(face.begin(), face.end(), [&](std::uint32_t p) { return p != face[0]; });
+    })) << "the box was never drawn";
+    Keep("read-only-box");
+    EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "the program ended with its box open";
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, box, DefaultRootWindow(display), a.width / 2, a.height - 16 - 13, &x, &y, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
     ExpectAnOrderlyEndWithin(3s, errors.string());
-    ExpectTheEnd();
+    ExpectTheEnd("Message box shown: ");
 }
 
 // A game file the program's user cannot read: the start-up scan shows the engine's error box on
@@ -1038,6 +1113,141 @@ TEST_P(FullScreenDesktop, AGameTogglingTheModeCanBeStopped)
     ExpectAnOrderlyEndWithin(3s);
 }
 
+// The debugger beside the running demo game, as a person works it: "Run Game w/Debugger" from the
+// Test menu opens it. Its menu strip's entries each open their menu, also when another one is
+// open; Run → Toggle Frame-by-Frame shows the tool button pressed, and so does the debugger of the
+// next run while the mode stays on; Watch → Save Watches... opens the save dialog, whose "View..."
+// and "Sort by..." drop-downs change the view and the order of the files and stay open.
+class DebuggerDesktop : public Desktop
+{
+protected:
+    // Test → Run Game w/Debugger in the main window.
+    static constexpr int TestX = OX + 115, TestY = OY + 33, WithDebuggerX = OX + 176, WithDebuggerY = OY + 75;
+    // The debugger, 471 x 663 centred on the screen: the entries of its menu strip, the column of
+    // Run's and of Watch's menu entries and their rows, the frame-by-frame tool button's face and
+    // the Stop tool button.
+    static constexpr int DX = (1280 - 471) / 2, DY = (1024 - 663) / 2, StripY = DY + 33;
+    static constexpr int DebugFileX = DX + 23, RunX = DX + 63, WatchX = DX + 151;
+    static constexpr int RunItemX = DX + 96, WatchItemX = DX + 186, ItemY = DY + 55, ItemH = 20;
+    static constexpr int FrameFaceX = DX + 100, FrameFaceY = DY + 47, StopX = DX + 71, StopY = DY + 55;
+    // Where the menus open, below the strip.
+    static constexpr int MenusX = DX + 4, MenusY = DY + 46, MenusW = 300, MenusH = 110;
+    // The save dialog, 660 x 470 centred: the arrows of its two drop-downs, the column and rows of
+    // their lists, a strip of each open list above the file list, the file list and Cancel.
+    static constexpr int SX = (1280 - 660) / 2, SY = (1024 - 470) / 2;
+    static constexpr int ViewArrowX = SX + 640, SortArrowX = SX + 535, ArrowY = SY + 47;
+    static constexpr int ViewRowX = SX + 540, SortRowX = SX + 370, FirstRowY = SY + 65, RowH = 16;
+    static constexpr int ViewStripX = SX + 520, ViewStripW = 128, SortStripX = SX + 352, SortStripW = 190;
+    static constexpr int ListStripY = SY + 58, ListStripH = 6;
+    // The file list's part above the main window's timing strip, which is drawn over every window.
+    static constexpr int FilesX = SX + 220, FilesY = SY + 90, FilesW = 400, FilesH = 160;
+    static constexpr int SaveCancelX = SX + 608, SaveCancelY = SY + 426;
+
+    std::vector<std::uint32_t> Face() const { return Capture(FrameFaceX, FrameFaceY, 24, 16); }
+    std::vector<std::uint32_t> Menus() const { return Capture(MenusX, MenusY, MenusW, MenusH); }
+    // The debugger's inside below the main window's timing strip, where nothing else is drawn.
+    std::vector<std::uint32_t> Inside() const { return Capture(DX + 100, DY + 400, 200, 100); }
+
+    // The demo started from the list, then again through Test → Run Game w/Debugger.
+    void OpenDebugger(bool startTheGame = true)
+    {
+        if (startTheGame) {
+            const std::pair<int, int> icon = WaitForList();
+            ASSERT_GE(icon.first, 0);
+            ASSERT_TRUE(StartGameAt(icon)) << Log();
+        }
+        const std::vector<std::uint32_t> before = Inside();
+        Click(TestX, TestY);
+        Click(WithDebuggerX, WithDebuggerY);
+        ASSERT_TRUE(Becomes(DX + 100, DY + 400, 200, 100, before)) << "no debugger\n" << Log();
+        ASSERT_TRUE(Settled(display, 0, 0, sw, sh, MenusX, MenusY, MenusW, MenusH));
+    }
+};
+
+TEST_P(DebuggerDesktop, RunAndWatchMenusOpenAndTheFrameByFrameModeShows)
+{
+    Launch();
+    OpenDebugger();
+    const std::vector<std::uint32_t> closed = Menus(), faceOff = Face();
+    // File, then Run while File's menu is open: Run's menu replaces it.
+    Click(DebugFileX, StripY);
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, closed)) << "File's menu did not open";
+    const std::vector<std::uint32_t> file = Menus();
+    Click(RunX, StripY);
+    ASSERT_TRUE(Waited([&] { return Menus() != closed && Menus() != file; })) << "Run's menu did not open";
+    ASSERT_TRUE(Settled(display, 0, 0, sw, sh, MenusX, MenusY, MenusW, MenusH));
+    Keep("debugger-run-menu");
+    // Toggle Frame-by-Frame: the menu closes, the tool button shows the mode on.
+    Click(RunItemX, ItemY + 3 * ItemH);
+    ASSERT_TRUE(Becomes(FrameFaceX, FrameFaceY, 24, 16, faceOff)) << "the frame-by-frame button does not show the mode";
+    Keep("debugger-frame-by-frame-on");
+    // Watch, its menu, and Save Watches...: the save dialog.
+    const std::vector<std::uint32_t> shut = Menus();
+    Click(WatchX, StripY);
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, shut)) << "Watch's menu did not open";
+    Keep("debugger-watch-menu");
+    const std::vector<std::uint32_t> files = Capture(FilesX, FilesY, FilesW, FilesH);
+    Click(WatchItemX, ItemY);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files)) << "no save dialog";
+    Keep("debugger-save-watches");
+    Click(SaveCancelX, SaveCancelY);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files, false)) << "the dialog did not close";
+
+    // Stop: the game ends and the debugger closes; the next run's debugger shows the mode still on.
+    Click(StopX, StopY);
+    ASSERT_GE(WaitForList().first, 0) << "the list did not come back\n" << Log();
+    OpenDebugger(false);
+    EXPECT_NE(Face(), faceOff) << "the next run's debugger does not show the mode";
+    Keep("debugger-next-run-frame-by-frame-on");
+    kill(pid, SIGTERM);
+    ExpectAnOrderlyEndWithin(2s);
+}
+
+// Two watch files, "zeta" an hour older than "alpha": the save dialog lists them by type and name.
+// Tiles picked in "View..." shows them as tiles, and the list stays open with the row chosen; its
+// arrow closes it. "Modification Date" picked in "Sort by..." puts "zeta" first, the list stays
+// open, and the mode is kept for the dialog's requester.
+TEST_P(DebuggerDesktop, TheFileDialogsDropDownsChangeTheViewAndOrderAndStayOpen)
+{
+    for (const char* name : {"zeta.qbw", "alpha.qbw"})
+        std::ofstream(folder / name) << "[WATCHES]\n";
+    fs::last_write_time(folder / "zeta.qbw", fs::last_write_time(folder / "alpha.qbw") - std::chrono::hours(1));
+    Launch();
+    OpenDebugger();
+    Click(WatchX, StripY);
+    const std::vector<std::uint32_t> files = Capture(FilesX, FilesY, FilesW, FilesH);
+    Click(WatchItemX, ItemY);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files)) << "no save dialog";
+    const auto viewStrip = [&] { return Capture(ViewStripX, ListStripY, ViewStripW, ListStripH); };
+    const auto sortStrip = [&] { return Capture(SortStripX, ListStripY, SortStripW, ListStripH); };
+    const std::vector<std::uint32_t> viewClosed = viewStrip(), sortClosed = sortStrip();
+    const std::vector<std::uint32_t> details = Capture(FilesX, FilesY, FilesW, FilesH);
+
+    Click(ViewArrowX, ArrowY);
+    ASSERT_TRUE(Waited([&] { return viewStrip() != viewClosed; })) << "the view list did not open";
+    Click(ViewRowX, FirstRowY + RowH);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, details)) << "Tiles did not change the view";
+    EXPECT_NE(viewStrip(), viewClosed) << "the pick closed the view list";
+    Keep("file-dialog-view-picked");
+    Click(ViewArrowX, ArrowY);
+    ASSERT_TRUE(Waited([&] { return viewStrip() == viewClosed; })) << "the arrow did not close the view list";
+
+    const std::vector<std::uint32_t> byName = Capture(FilesX, FilesY, FilesW, FilesH);
+    Click(SortArrowX, ArrowY);
+    ASSERT_TRUE(Waited([&] { return sortStrip() != sortClosed; })) << "the sort list did not open";
+    Click(SortRowX, FirstRowY + 2 * RowH);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, byName)) << "the sort did not reorder the files";
+    EXPECT_NE(sortStrip(), sortClosed) << "the pick closed the sort list";
+    Keep("file-dialog-sort-picked");
+    Click(SortArrowX, ArrowY);
+    ASSERT_TRUE(Waited([&] { return sortStrip() == sortClosed; })) << "the arrow did not close the sort list";
+    Click(SaveCancelX, SaveCancelY);
+    kill(pid, SIGTERM);
+    ExpectAnOrderlyEndWithin(2s);
+    EXPECT_TRUE(std::regex_search(Settings(), std::regex("\\[\\$DialogSortMode\\]\r?\n2D1CA500 *= *0*2\r?\n")))
+        << Settings();
+}
+
 // The GUI's own close box: no manager takes part.
 INSTANTIATE_TEST_SUITE_P(Desktop, DemandingDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, LongStartDesktop, ::testing::Values(Manager::Bare), ManagerName);
@@ -1045,5 +1255,6 @@ INSTANTIATE_TEST_SUITE_P(Desktop, ConsentDesktop, ::testing::Values(Manager::Bar
 INSTANTIATE_TEST_SUITE_P(Desktop, ErrorBoxDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, FullScreenDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktop, DebuggerDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ReadOnlyDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 } // namespace

@@ -279,7 +279,7 @@ TEST_F(TagInput, MenusOpenChainAndCloseOnAnEntrysPress)
     EXPECT_EQ(CountWindows(), 1u);
 }
 
-TEST_F(TagInput, AStripPressedAgainClosesAndAMenuEntryClicks)
+TEST_F(TagInput, AStripPressedAgainClosesAPressOnAnotherEntryMovesTheMenuAndAMenuEntryClicks)
 {
     Start(MenuMarkup);
     const Sx<IQtmlTag> fileMenu = FindTag("main.strip.file.menu");
@@ -292,6 +292,31 @@ TEST_F(TagInput, AStripPressedAgainClosesAndAMenuEntryClicks)
     EXPECT_GE(fileMenu->windowIndex, 0);
     Step(10, 10, LeftUp);
     Step(10, 10);
+    EXPECT_EQ(fileMenu->windowIndex, -1);
+
+    // With File open, a press on Edit (the pointer arriving with the press) opens Edit's menu; one
+    // on File after the pointer's way back showed File's menu keeps it open; File pressed again,
+    // the entry that opened it last, closes the strip.
+    const Sx<IQtmlTag> editMenu = FindTag("main.strip.edit.menu");
+    Click(10, 10);
+    ASSERT_GE(fileMenu->windowIndex, 0);
+    Step(70, 10, LeftDown);
+    EXPECT_EQ(State("main.strip"), 3);
+    EXPECT_EQ(State("main.strip.edit"), 3);
+    Step(70, 10, LeftUp);
+    Step(70, 10);
+    EXPECT_GE(editMenu->windowIndex, 0);
+    EXPECT_EQ(fileMenu->windowIndex, -1);
+    Step(10, 10);
+    Step(10, 10);
+    ASSERT_GE(fileMenu->windowIndex, 0);
+    Click(10, 10);
+    Step(10, 10);
+    EXPECT_EQ(State("main.strip"), 3);
+    EXPECT_GE(fileMenu->windowIndex, 0);
+    Click(10, 10);
+    Step(10, 10);
+    EXPECT_EQ(State("main.strip"), 1);
     EXPECT_EQ(fileMenu->windowIndex, -1);
 
     // Open again and press the plain entry.

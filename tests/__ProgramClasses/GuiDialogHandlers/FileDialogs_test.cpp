@@ -248,9 +248,9 @@ TEST_F(FileDialogs, HistoryABCThenDFromB)
 }
 
 // Folder rows stand in the order of a file manager whatever the file sort: "beta", made first,
-// after "alpha"; letters without case, numbers by value. A pick in a drop-down closes its list and
-// leaves it with no row chosen.
-TEST_F(FileDialogs, FoldersInFileManagerOrderAndAPickClosesTheDropDown)
+// after "alpha"; letters without case, numbers by value. A pick in a drop-down sorts or changes
+// the view and closes nothing: its list stays open with the row chosen.
+TEST_F(FileDialogs, FoldersInFileManagerOrderAndAPickLeavesTheDropDownOpen)
 {
     const std::string folder = root + "/folders/";
     for (const char* name : {"beta", "alpha", "disk10", "Gamma", "disk2", "Alpha", "disk02", "_x", "10", "9"})
@@ -260,29 +260,32 @@ TEST_F(FileDialogs, FoldersInFileManagerOrderAndAPickClosesTheDropDown)
     HPickFolder::CurrentFolder = folder;
     HPickFolder::ListFolder();
     EXPECT_EQ(Names(HPickFolder::FolderItems), order);
-    // The name sort, chosen in the sort box with its list open.
+    // The name sort, chosen in the sort box with its list open: stored at once, the list open.
     const U32 before = CRavenGUI::CountWindows();
     (void)CRavenGUI::AddWindowEntry(0, 10, 10, 50, 50, true, 0, false);
     ASSERT_EQ(CRavenGUI::CountWindows(), before + 1);
     HPickFolder::SortList->SetState(1);
     HPickFolder::OnEvent();
     EXPECT_EQ(HPickFolder::SortMode, 1);
-    EXPECT_EQ(CRavenGUI::CountWindows(), before) << "the list stays open";
-    EXPECT_EQ(HPickFolder::SortList->GetState(), -1);
+    EXPECT_EQ(CMain::Settings().GetS32("$DialogSortMode", "FF690005", -5, 0), 1);
+    EXPECT_EQ(CRavenGUI::CountWindows(), before + 1) << "the pick closed the list";
+    EXPECT_EQ(HPickFolder::SortList->GetState(), 1);
     HPickFolder::ListFolder();
     EXPECT_EQ(Names(HPickFolder::FolderItems), order);
-    // The same row again changes nothing but closes the list all the same.
-    (void)CRavenGUI::AddWindowEntry(0, 10, 10, 50, 50, true, 0, false);
-    HPickFolder::SortList->SetState(1);
+    // The same row again, on later passes: nothing changes.
     HPickFolder::OnEvent();
-    EXPECT_EQ(CRavenGUI::CountWindows(), before);
+    EXPECT_EQ(CRavenGUI::CountWindows(), before + 1);
     EXPECT_EQ(HPickFolder::SortMode, 1);
     // The view box's list too.
-    (void)CRavenGUI::AddWindowEntry(0, 10, 10, 50, 50, true, 0, false);
+    HPickFolder::ViewList->SetState(1);
+    HPickFolder::OnEvent();
+    EXPECT_EQ(HPickFolder::ViewMode, 1);
+    EXPECT_EQ(CRavenGUI::CountWindows(), before + 1);
+    EXPECT_EQ(HPickFolder::ViewList->GetState(), 1);
     HPickFolder::ViewList->SetState(0);
     HPickFolder::OnEvent();
-    EXPECT_EQ(CRavenGUI::CountWindows(), before);
-    EXPECT_EQ(HPickFolder::ViewList->GetState(), -1);
+    EXPECT_EQ(HPickFolder::ViewMode, 0);
+    CRavenGUI::CloseTransientWindows();
     Raise("pickfolderdialog.cancel", "click");
     HPickFolder::OnEvent();
     (void)HPickFolder::Show(0xFF690005, false, "");

@@ -90,8 +90,8 @@ S32 CaptureTarget();
 
 // Queries ---------------------------------------------------------------------------------------
 std::string KeyText(BIT lines, U32 player);
-// Drops what the player's keyboard typed before this tick from the buffer KeyText reads; nothing
-// while input is off.
+// Drops what the player's keyboard typed before this tick, or before this tick's last press of a
+// mouse button when there was one, from the buffer KeyText reads; nothing while input is off.
 void DropEarlierKeyText(BIT lines, U32 player);
 std::string ButtonText(U32 player);
 std::string KeyName(U32 key);

@@ -44,9 +44,10 @@ public:
     // The typed lines (with "\r\n" for each numeric-pad Enter) or the typed text; the buffer
     // returned is emptied.
     std::string TakeText(BIT lines);
-    // Marks the start of a tick's input: what the buffers hold now was typed in earlier ticks.
+    // Marks a place in the input stream (the start of a tick, a press of a mouse button): what
+    // the buffers hold now was typed before it.
     void MarkEarlierText();
-    // Drops from one buffer what earlier ticks typed; this tick's text stays.
+    // Drops from one buffer what was typed before the last mark; what came after it stays.
     void DropEarlierText(BIT lines);
 
     // Moves the device onto a new raw-input handle.
@@ -115,7 +116,7 @@ private:
     std::array<S32, 12> values_{};
     std::string typedText_;
     std::string typedLines_;
-    // The lengths of the typed text and lines typed before this tick.
+    // The lengths of the typed text and lines typed before the last mark.
     std::size_t earlierText_ = 0;
     std::size_t earlierLines_ = 0;
     // The Shift, Ctrl and Alt keys down as of the last keyboard record (code << 16 | make code),

@@ -56,7 +56,8 @@ public:
 
     // The keyboard's typed lines or typed text, emptied by the call.
     std::string KeyText(BIT lines);
-    // Drops what the keyboard typed before this tick from the buffer KeyText reads.
+    // Drops what the keyboard typed before this tick (or before its last press of a mouse button)
+    // from the buffer KeyText reads.
     void DropEarlierKeyText(BIT lines);
     // The short names of the buttons pressed since the last call, emptied by the call.
     std::string ButtonText();

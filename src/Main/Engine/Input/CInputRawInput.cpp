@@ -130,6 +130,18 @@ void ParseRawInput_(const U08* record, U32 size)
 
     const BIT activity = device->ParseInput(record, size);
     const U32 kind = device->Kind();
+    // A press of the left or right button can give an edit box the keyboard in this tick: what
+    // the keyboards typed before it in the stream counts as typed before the click.
+    if (kind == PlatRawInput::TypeMouse && size >= sizeof(PlatRawInput::MouseRecord)) {
+        U16 flags = 0;
+        std::memcpy(&flags,
+                    record + offsetof(PlatRawInput::MouseRecord, mouse) + offsetof(PlatRawInput::MouseBody, buttonFlags),
+                    sizeof flags);
+        if (flags & (PlatRawInput::MouseLeftDown | PlatRawInput::MouseRightDown))
+            for (const auto& other : s.attached)
+                if (other->Kind() == PlatRawInput::TypeKeyboard)
+                    other->MarkEarlierText();
+    }
     if (s.autoLink && (kind == PlatRawInput::TypeMouse || kind == PlatRawInput::TypeKeyboard)) {
         if (!activity)
             return;

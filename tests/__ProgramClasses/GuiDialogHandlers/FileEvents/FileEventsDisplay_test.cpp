@@ -52,8 +52,8 @@ struct EventsRun
     DialogShot::Shot shot;
     Rect boxIcon, boxCaption, dialogCaption;
     BIT keptAfterNo = false, goneAfterYes = false, done = false;
-    // The picker's folder rows after "Name" was chosen in the sort box, and the sort box's list
-    // shown after the choice.
+    // The picker's folder rows after "Name" was chosen in the sort box, and the dialog once its
+    // list was closed.
     std::vector<std::string> sortedFolders;
     DialogShot::Shot sortedShot;
     std::string stuck;
@@ -136,16 +136,21 @@ void Script()
     Wait("the picker in alpha", [&r] { return HPickFolder::CurrentFolder == r.root + "alpha/"; });
     Click("pickfolderdialog.pick");
     Wait("the picker's answer", [&r] { return r.answers.size() == 2; });
-    // "Name" in the sort box: its list closes on the choice; then a cancel.
+    // "Name" in the sort box: the choice sorts and leaves the list open, its row chosen; its
+    // arrow closes it; then a cancel.
     Do([] { Current.asking = Asking::Pick; });
     Wait("the folder picker", [] { return Open("pickfolderdialog"); });
-    ClickAt([] {
+    const auto arrow = [] {
         const Rect box = RectOf("pickfolderdialog.sorttypedd");
         return Rect{box.right - 12, box.top + 4, box.right - 4, box.bottom - 4};
-    });
+    };
+    ClickAt(arrow);
     Wait("the sort box's list open", PopupOpen);
     ClickAt([] { return RectOf(HPickFolder::SortItems->GetEntry(1)->GetRowTag()); });
-    Wait("the sort box's list closed on the choice", [] { return !PopupOpen() && HPickFolder::SortMode == 1; });
+    Wait("the sort by name with the sort box's list open",
+         [] { return PopupOpen() && HPickFolder::SortMode == 1 && HPickFolder::SortList->GetState() == 1; });
+    ClickAt(arrow);
+    Wait("the sort box's list closed by its arrow", [] { return !PopupOpen(); });
     Wait("the dialog drawn without the list", [steady = FrameScript::SteadyLook{}]() mutable {
         EventsRun& run = Current;
         run.sortedShot.Take();
