@@ -3,11 +3,13 @@
 // paths, the settings, and one layer per layer chunk, each read by its chunk reader. A level of
 // more than MaxLevelPlanes layers that are not objects (tile maps, backgrounds, backings,
 // compositions, physics maps) is refused: each is drawn over the whole view at every frame, and
-// no level may hold the program's frames for seconds. Objects have no bound of their own.
+// no level may hold the program's frames for seconds. 1,024 of them were measured at 0.08 to
+// 0.12 s a frame, so a frame would stand still for 2 s from about 17,000 on. Objects have no
+// bound of their own.
 
 #include "_FileTypeClasses/IQuilmFileHandler.h"
 
-constexpr U32 MaxLevelPlanes = 1024;
+constexpr U32 MaxLevelPlanes = 16384;
 
 class CQlvHandler final : public IQuilmFileHandler
 {
