@@ -16,7 +16,7 @@ constexpr const char* Section = "GameCode";
 constexpr const char* HeadlessKey = "HeadlessAnswer";
 constexpr std::size_t DigestDigits = 2 * Sha256DigestSize;
 
-std::string ownerLucid, ownerName;
+std::string ownerLucid, ownerName, ownerFolder;
 GameCodeQuestion question = nullptr;
 
 std::string Hex(const U08 (&digest)[Sha256DigestSize])
@@ -28,8 +28,24 @@ std::string Hex(const U08 (&digest)[Sha256DigestSize])
     return text;
 }
 
-// The name a kept entry uses: the path's last part, fit to keep in one settings value.
+// The name a kept entry uses: the path within the game's folder (else within the program's,
+// else the whole path), its separators written as backslashes so that it fits in one settings value. Two
+// paths that come out alike share an answer only for the same digest, that is the same code.
 std::string KeptName(const std::string& path)
+{
+    std::string name = path;
+    for (const std::string& folder : {ownerFolder, GetModuleFolder()})
+        if (!folder.empty() && path.size() > folder.size() && path.starts_with(folder)) {
+            name = path.substr(folder.size());
+            break;
+        }
+    name = LogQuoted(name);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+// The name that answers were kept under before: the path's last part alone.
+std::string FormerKeptName(const std::string& path)
 {
     std::string name = LogQuoted(GetFileNamePart(path));
     std::replace(name.begin(), name.end(), '/', '_');
@@ -73,10 +89,11 @@ std::string QuestionText(const std::vector<GameCodeFile>& files)
 }
 } // namespace
 
-void SetGameCodeOwner(const std::string& lucidText, const std::string& name)
+void SetGameCodeOwner(const std::string& lucidText, const std::string& name, const std::string& folder)
 {
     ownerLucid = lucidText;
     ownerName = name;
+    ownerFolder = folder;
 }
 
 void SetGameCodeQuestion_(GameCodeQuestion ask) { question = ask; }
@@ -111,16 +128,31 @@ BIT MayRunGameCode(const std::vector<GameCodeFile>& files)
     std::vector<KeptEntry> kept = ParseKept(settings.GetString(Section, ownerLucid, ""));
     BIT allowed = true;
     std::vector<GameCodeFile> unanswered;
+    BIT renamed = false;
     for (const GameCodeFile& file : files) {
         const std::string name = KeptName(file.path);
-        const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptEntry& e) {
-            return e.name == name && e.digest == file.digest;
-        });
+        const auto keptAs = [&](const std::string& n) {
+            return std::find_if(kept.begin(), kept.end(),
+                                [&](const KeptEntry& e) { return e.name == n && e.digest == file.digest; });
+        };
+        auto found = keptAs(name);
+        // An answer kept under the file's name alone, for the same code, answers for the file
+        // and is kept under its path from now on.
+        if (const std::string former = FormerKeptName(file.path); found == kept.end() && former != name)
+            if (const auto old = keptAs(former); old != kept.end()) {
+                const BIT answer = old->allowed;
+                std::erase_if(kept, [&](const KeptEntry& e) { return e.name == name; });
+                kept.push_back({answer, file.digest, name});
+                found = kept.end() - 1;
+                renamed = true;
+            }
         if (found == kept.end())
             unanswered.push_back(file);
         else
             allowed = allowed && found->allowed;
     }
+    if (renamed)
+        (void)settings.SetString(Section, ownerLucid, KeptText(kept));
     if (unanswered.empty())
         return allowed;
     const S32 answer = (question ? question : &PlatAskMessageBox)(QuestionText(unanswered), CMain::ProgramTitle);

@@ -222,6 +222,95 @@ BITMAP* DecodeAndConvert(const U08* data, U64 size, BIT (*stop)() = nullptr)
     return decoded;
 }
 
+// Decodes the rows one at a time into a bitmap `factor` times smaller each way, each pixel the
+// mean of its block of factor x factor source pixels after the mask rules (a transparent one
+// counting as 0), so that only one source row is ever held. Interlaced streams are not read
+// this way: null, as for any failure.
+BITMAP* DecodeReduced(const U08* data, U64 size, U32 factor)
+{
+    const PngFacts facts = InspectPng(data, size);
+    if (!facts.acceptable || size > 0x7FFFFFFF || !ChunksAreWhole(data, size) || factor == 0)
+        return nullptr;
+    AbortTextWhileDecoding guard;
+    ReadJob job{data, size, 0, nullptr};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (png == nullptr)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    BITMAP* volatile bitmap = nullptr;
+    U08* volatile row = nullptr;
+    U32* volatile sums = nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::free(row);
+        std::free(sums);
+        DestroyBitmap(bitmap);
+        return nullptr;
+    }
+    png_set_read_fn(png, &job, ReadData);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    const BIT trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        png_error(png, "an interlaced stream is not read row by row");
+    BIT sixBits = false;
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+        sixBits = !trns;
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (trns)
+        png_set_tRNS_to_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_filler(png, 0x00, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    const U32 outW = (w + factor - 1) / factor, outH = (h + factor - 1) / factor;
+    bitmap = create_bitmap_ex(32, int(outW), int(outH));
+    row = static_cast<U08*>(std::malloc(std::size_t(w) * 4));
+    sums = static_cast<U32*>(std::calloc(std::size_t(outW) * 4, sizeof(U32)));
+    if (bitmap == nullptr || row == nullptr || sums == nullptr)
+        png_error(png, "no memory for the pixels");
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, row, nullptr);
+        const U32* pixels = reinterpret_cast<const U32*>(row);
+        for (png_uint_32 x = 0; x < w; ++x) {
+            U32 p = pixels[x];
+            if (sixBits)
+                p = (p & 0xFF000000u) | SixBits((p >> 16) & 0xFF) << 16 | SixBits((p >> 8) & 0xFF) << 8 |
+                    SixBits(p & 0xFF);
+            p = MaskRule(p, facts.hasAlpha);
+            if (p == MaskColour)
+                p = 0;
+            U32* sum = sums + std::size_t(x / factor) * 4;
+            for (U32 c = 0; c < 4; ++c)
+                sum[c] += (p >> (8 * c)) & 0xFF;
+        }
+        if ((y + 1) % factor != 0 && y + 1 != h)
+            continue;
+        const U32 rows = y % factor + 1;
+        U32* out = reinterpret_cast<U32*>(bitmap->line[y / factor]);
+        for (U32 x = 0; x < outW; ++x) {
+            const U32 count = rows * (std::min<U32>(w, (x + 1) * factor) - x * factor);
+            U32 p = 0;
+            for (U32 c = 0; c < 4; ++c)
+                p |= ((sums[4 * x + c] + count / 2) / count) << (8 * c);
+            out[x] = p;
+        }
+        std::fill_n(sums, std::size_t(outW) * 4, 0u);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::free(row);
+    std::free(sums);
+    return bitmap;
+}
+
 // ---- libpng encoder ----------------------------------------------------------------------
 // libpng reports errors by longjmp. Only the frames of EncodeRows_ and the callbacks lie between
 // its setjmp and libpng, and none of them holds an object with a destructor.
@@ -339,6 +428,19 @@ can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
     const U32 start = image.GetReadPos();
     (void)image.Skip(length);
     BITMAP* bitmap = DecodeAndConvert(image.GetBuffer().data() + start, length, stop);
+    if (bitmap == nullptr)
+        Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
+    return bitmap;
+}
+
+can_throw_tt<BITMAP*> GvPNGReduced(CFileIO& image, U32 factor)
+{
+    const U32 length = image.ReadU32();
+    if (length == 0)
+        return static_cast<BITMAP*>(nullptr);
+    const U32 start = image.GetReadPos();
+    (void)image.Skip(length);
+    BITMAP* bitmap = DecodeReduced(image.GetBuffer().data() + start, length, factor);
     if (bitmap == nullptr)
         Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
     return bitmap;

@@ -28,6 +28,10 @@ can_throw_tt<BITMAP*> LoadPNG(const SResData& block);
 // A PNG blob at the read position (U32 length, then the file); null for length 0. With `stop`,
 // decoding asks it after every row and fails as soon as it answers true.
 can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)() = nullptr);
+// The same decoded a row at a time into a bitmap `factor` times smaller each way (each pixel the
+// mean of its block, transparent pixels counting as 0), for pictures shown much smaller than
+// they are: one source row is held, never the whole picture. Interlaced streams fail.
+can_throw_tt<BITMAP*> GvPNGReduced(CFileIO& image, U32 factor);
 // The pixels the PNG blob at the read position claims in its header (width times height), 0 for
 // a blob of length 0 or one too short to tell; the read position stays.
 U64 PeekPNGPixels(const CFileIO& image);

@@ -19,8 +19,10 @@ public:
     static constexpr S32 MaxGameSide = 8192;
     // The side of the icon the games list shows; `image` is kept at that size.
     static constexpr S32 IconSide = 64;
-    // The most pixels a game's icon picture may have to be decoded.
-    static constexpr U64 MaxIconPixels = U64(1) << 20;
+    // The most pixels a game's icon picture may have to be decoded, and the most it is decoded
+    // whole at (beyond that it is read a row at a time into a picture of about that many).
+    static constexpr U64 MaxIconPixels = U64(1) << 24;
+    static constexpr U64 WholeIconPixels = U64(1) << 20;
 
     DGameSettings() = default;
     ~DGameSettings() override;

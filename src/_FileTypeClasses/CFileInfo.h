@@ -75,6 +75,10 @@ public:
     void SetMemoryOnly(BIT memoryOnly) { memoryOnly_ = memoryOnly; }
     BIT IsInContainer() const { return inContainer_; }
     void SetInContainer(BIT inContainer) { inContainer_ = inContainer; }
+    // Set when the file's body could not be opened or its digest did not match; a record that
+    // takes another file's place starts clear.
+    BIT IsDamaged() const { return damaged_; }
+    void SetDamaged(BIT damaged) { damaged_ = damaged; }
 
     // The packed time the file was last written, comparable as a number.
     U64 GetWriteTime() const { return stamp_.GetSaved().Packed(); }
@@ -111,6 +115,7 @@ private:
     std::array<std::vector<LoadedRecord>, DataTableCount> loaded_;
     BIT removed_ = false;
     BIT memoryOnly_ = false;
+    BIT damaged_ = false;
     BIT inContainer_ = false;
     U32 generation_ = 0;
 };

@@ -387,12 +387,18 @@ S32 FindPath(const std::string& path)
 BIT TakeTwin(S32 index)
 {
     const Sx<CFileInfo> record = GetInfo(index);
-    if (!record || record->IsInContainer() || record->GetData() != nullptr)
+    if (!record || !record->IsDamaged() || record->IsInContainer() || record->GetData() != nullptr)
         return false;
     const LUCID id = record->Lucid();
     const std::string failed = record->Path();
+    // A twin found damaged before is passed by until it changes.
+    const auto knownDamaged = [](const std::string& path) {
+        const auto found = failedPaths.find(path);
+        PlatFileStamp stamp;
+        return found != failedPaths.end() && PlatGetFileStamp(path, stamp) && found->second == stamp;
+    };
     for (auto twin = twins.begin(); twin != twins.end();) {
-        if (twin->id != id || twin->path == failed) {
+        if (twin->id != id || twin->path == failed || knownDamaged(twin->path)) {
             ++twin;
             continue;
         }
@@ -407,10 +413,9 @@ BIT TakeTwin(S32 index)
                 failedPaths[failed] = stamp;
             if (record->GetGeneration() < 0xFFFFFFFEu)
                 record->RaiseGeneration(record->GetGeneration() + 1);
-            LogLine("The file " + LogQuoted(failed) + " could not be loaded; " + LogQuoted(path) +
+            LogLine("The file " + LogQuoted(failed) + " is damaged; " + LogQuoted(path) +
                     " of the same LUCID is used in its place.");
-            // The failed file stays a twin: a load that failed for the request's sake (another
-            // type asked for) does not lose it.
+            // The damaged file stays a twin, to be taken again once it changes.
             twins.push_back({id, failed});
             return true;
         }

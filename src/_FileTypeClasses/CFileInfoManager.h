@@ -47,10 +47,10 @@ Sx<CFileInfo> GetInfo(S32 index);
 // The catalogue index of the LUCID's or exact path's record; -1 for none or a removed one.
 S32 FindLucid(const LUCID& id);
 S32 FindPath(const std::string& path);
-// When another live file on disk declared the LUCID of the record's file (a clash, logged once
-// when seen), the record takes that file in place of its own, whose load failed, and answers
-// true; the failed file becomes the twin, and a scan passes it by until it changes. False when
-// there is none.
+// When the record's own file is damaged (CFileInfo::IsDamaged) and another live file on disk
+// declared its LUCID (a clash, logged once when seen), the record takes that file in its place
+// and answers true; the damaged file becomes the twin, and neither a scan nor a later TakeTwin
+// takes it until it changes. False when the file is not damaged or no other file is left.
 BIT TakeTwin(S32 index);
 // The number of records, removed ones included.
 S32 Count();

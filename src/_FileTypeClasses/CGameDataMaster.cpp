@@ -214,10 +214,9 @@ QGEID Load(const LUCID& id, U32 type, INT table)
     if (index < 0)
         return ReportError(LoadLucidWhere, NoQGEID, LUCIDToText(id) + "\n" + NoSuchData);
     QGEID handle = LoadIndex(LoadLucidWhere, index, type, U32(table));
-    // A damaged file that declares another file's LUCID does not hide that file; files that all
-    // fail are tried a few times only.
-    constexpr U32 TwinTries = 8;
-    for (U32 tries = 0; handle == NoQGEID && tries < TwinTries && CFileInfoManager::TakeTwin(index); ++tries)
+    // A damaged file that declares another file's LUCID does not hide that file. Only a damaged
+    // file gives way, and each damaged one once until it changes, so this ends with the twins.
+    while (handle == NoQGEID && CFileInfoManager::TakeTwin(index))
         handle = LoadIndex(LoadLucidWhere, index, type, U32(table));
     return handle;
 }

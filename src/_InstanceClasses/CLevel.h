@@ -196,8 +196,9 @@ public:
                                          U64 flags);
     // The awake objects of that name, in ascending x.
     std::vector<U32> FindActiveObjectsByName(const std::string& name) const;
-    // Appends a new object to the layer list with its place as its id and to the three awake
-    // lists, sorted again; it is not started.
+    // Appends a new object to the layer list with its place as its id and puts it in the three
+    // awake lists where sorting them again would: after every entry of a key not above its own.
+    // It is not started.
     void AddObject(const Sx<ILevelLayer>& object);
 
     // Where a wanted move of the object to (x, y) takes it against the physics map and the
@@ -363,6 +364,8 @@ private:
     std::vector<U32> FindInRanges_(F64 left, F64 top, F64 right, F64 bottom, S32 qgeid, const std::string& name,
                                    Accept&& accept);
     void SetHeaderValue_(U32& field, U32 value);
+    // AddObject's entry of the object into activeByX, activeByY and activeById.
+    void JoinAwakeLists_(const Sx<ILevelLayer>& object);
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();
     void StopMusic_();

@@ -120,10 +120,42 @@ void BLevel::AddObject(const Sx<ILevelLayer>& object)
     object->SetOrderKey(S32(layers.size()));
     layers.push_back(object);
     ++activeByIdChanges_;
-    activeByX.push_back(object);
-    activeByY.push_back(object);
-    activeById.push_back(object);
-    radixSorter.Sort(activeByX, XKey);
-    radixSorter.Sort(activeByY, YKey);
-    radixSorter.Sort(activeById, IdKey);
+    JoinAwakeLists_(object);
+}
+
+void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
+{
+    const U32 passes = radixSorter.PassCount;
+    // A sort of more than the packed bytes, or of an odd number of passes (whose result the sort
+    // leaves in its scratch list), is left to the sort itself.
+    if (passes == 0 || passes > 8 || passes % 2 != 0) {
+        for (LayerList* list : {&activeByX, &activeByY, &activeById})
+            list->push_back(object);
+        radixSorter.Sort(activeByX, XKey);
+        radixSorter.Sort(activeByY, YKey);
+        radixSorter.Sort(activeById, IdKey);
+        return;
+    }
+    // The place a stable sort of the list with the object appended gives it: after every entry
+    // whose key is not above its own. Found by halving, so a copy costs the same in a level of
+    // any size, where sorting the lists again made each copy dearer than the one before.
+    const U64 mask = passes == 8 ? ~U64{0} : (U64{1} << (8 * passes)) - 1;
+    const auto join = [&](LayerList& list, U32 keyIndex) {
+        const auto keyOf = [&](const ILevelLayer* layer) {
+            return (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
+        };
+        const U64 key = keyOf(object.Get());
+        std::size_t low = 0, high = list.size();
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (keyOf(list[mid].Get()) <= key)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        list.insert(list.begin() + std::ptrdiff_t(low), object);
+    };
+    join(activeByX, XKey);
+    join(activeByY, YKey);
+    join(activeById, IdKey);
 }

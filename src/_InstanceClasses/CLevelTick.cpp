@@ -1,6 +1,7 @@
 // The level's logic tick, its drawing and the swept collision stage between the awake objects.
 #include "_InstanceClasses/CLevel.h"
 
+#include "Fwk/LoadingFrames.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
 #include "RGUI/CRavenGUI.h"
@@ -290,6 +291,9 @@ void BLevel::UpdateCameraTarget_()
 
 void BLevel::Update()
 {
+    // A tick of many objects may take longer than a frame: its long stages pulse the loading
+    // frames, which show the last picture again and compute nothing.
+    const LoadingFrames::Scope longTick;
     // BeginTick, with the awake objects' positions saved in the activation step's first walk.
     previousCameraX = cameraX;
     previousCameraY = cameraY;

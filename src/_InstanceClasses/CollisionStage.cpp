@@ -2,6 +2,7 @@
 // object's test visiting its partners in list order, checked again after each message.
 #include "_InstanceClasses/CollisionStage.h"
 
+#include "Fwk/LoadingFrames.h"
 #include "_DataClasses/DAnimation.h"
 #include "_DataClasses/DGraphic.h"
 #include "_InstanceClasses/CLevelObject.h"
@@ -554,9 +555,20 @@ BIT CollisionStage::Pair_(const Tester& a, const Entry& b, const Corners frame)
     return heard;
 }
 
+BIT CollisionStage::Counted_()
+{
+    if (++pairsSincePulse_ < PulsePairs)
+        return true;
+    pairsSincePulse_ = 0;
+    closing_ = closing_ || !LoadingFrames::Pulse();
+    return !closing_;
+}
+
 void CollisionStage::TestLive_(LayerList& list, const Tester& a, std::size_t from)
 {
     for (std::size_t k = from; k < list.size(); ++k) {
+        if (!Counted_())
+            return;
         ILevelLayer* layer = list[k].Get();
         Entry b;
         if (Corners frame; Take_(b, layer, layer ? layer->AsLevelObject() : nullptr, frame))
@@ -582,7 +594,7 @@ void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t inde
             if (const auto d = std::lower_bound(dirty_.begin(), dirty_.end(), U32(next)); d != dirty_.end())
                 k = std::min<std::size_t>(k, *d);
         }
-        if (k >= list.size())
+        if (k >= list.size() || !Counted_())
             return;
         next = k + 1;
         if (!Pair_(a, entries_[k]))
@@ -609,10 +621,11 @@ void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>*
     pairsStale_ = false;
     live_ = false;
     heard_ = 0;
+    closing_ = false;
     // No two boxes meet: no test has anything to do.
     if (pairsValid_ && partners_.empty())
         return;
-    for (std::size_t k = 0; k < list.size(); ++k) {
+    for (std::size_t k = 0; k < list.size() && !closing_; ++k) {
         if (live_) {
             BLevelObject* object = list[k] ? list[k]->AsLevelObject() : nullptr;
             if (object && object->GetCollisionsEnabled())

@@ -64,6 +64,10 @@ public:
     using PairObserver = void (*)(const BLevelObject& a, const BLevelObject& b);
     static PairObserver pairObserver;
 
+    // A stage of many thousand boxes that all meet (the pairs grow as the square of the objects)
+    // pulses the loading frames every so many pairs, and a close request ends it there.
+    static constexpr std::size_t PulsePairs = 4096;
+
 private:
     // A frame box's corners as the frame gives them.
     struct Corners
@@ -161,6 +165,12 @@ private:
     BIT live_ = false;
     // The object under test, held from its first message to the end of its test.
     Sx<ILevelLayer> held_;
+    // Pairs tested since the last loading-frame pulse (every PulsePairs), and whether a close
+    // request ended the stage.
+    std::size_t pairsSincePulse_ = 0;
+    BIT closing_ = false;
+    // Counts one pair; false when the stage is to end for a close.
+    BIT Counted_();
     // Entries changed by a message since the pairs were built, in list order, with their marks.
     std::vector<U32> dirty_;
     std::vector<U08> dirtyMark_;

@@ -67,8 +67,10 @@ public:
     // read leaves the list, a short one gives the rows read before its end, and a write that fails
     // leaves the file as far as it got. A file past the bounds below is not read and leaves the
     // list, and a write holds only the leading rows within them; either writes one log line.
-    static constexpr U64 WatchFileMaxBytes = U64(256) << 10;
-    static constexpr U32 WatchFileMaxWatches = 1024;
+    // Reading takes about 12 us a watch (its row made and bound), which would hold the frames
+    // for 2 s at about 170,000 watches; one text of 4 MiB takes about half a second.
+    static constexpr U64 WatchFileMaxBytes = U64(4) << 20;
+    static constexpr U32 WatchFileMaxWatches = 131072;
     static void WriteWatchFile(const std::string& path);
     static void ReadWatchFile(const std::string& path);
     // The texts of a watch file's bytes; none when the count cannot be read or the bytes pass

@@ -304,7 +304,7 @@ void CGameEngine::StartGame(LUCID startLevel)
         const std::string name = game && game->GetName() != "NULL" ? game->GetName()
                                  : game                          ? GetFileTitle(game->GetPath())
                                                                  : LUCIDToText(chosenGame);
-        SetGameCodeOwner(LUCIDToText(chosenGame), name);
+        SetGameCodeOwner(LUCIDToText(chosenGame), name, game ? GetFolderPart(game->GetPath()) : std::string());
     }
     settings->variables = settings->variableDefaults;
     settings->globalVariables = settings->globalVariableDefaults;

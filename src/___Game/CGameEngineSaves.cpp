@@ -19,9 +19,14 @@ constexpr const char* HighScoreSection = "HISCORES";
 constexpr const char* GlobalSection = "GLOBAL";
 constexpr const char* SlotSection = "SLOT";
 constexpr S32 DefaultHighScoreCount = 5;
-// The most a save or script configuration file may hold: well above what the script store's own
-// bound lets a game write, and read in a few milliseconds.
+// The most a script configuration file may hold: well above what the script store's own bound
+// lets a game write, and read in a few milliseconds.
 constexpr CConfigManager::FileLimit GameFileLimit{U64(4) << 20, 65536};
+// The most a save file may hold. A save is read and written within one tick, so the bound is
+// where that would hold the frames for 2 s: about 1.55 us a line (a key of a level's section)
+// and 12 ns a byte of text values were measured, and a file at both bounds takes about a second
+// for each. That is nine times the lines of 70 saved variables over 1,000 levels.
+constexpr CConfigManager::FileLimit SaveFileLimit{U64(80) << 20, 655360};
 
 std::string programFolder;
 CConfigManager globalSaves;
@@ -71,8 +76,9 @@ void ReadFresh(CConfigManager& store, const std::string& file)
 void CGameEngine::InitSaves_(const std::string& folder, const LUCID& game)
 {
     // What a game writes, its next start reads: the stores' files are bounded both ways.
-    for (CConfigManager* store : {&globalSaves, &slotSaves, &scriptConfig})
-        store->SetFileLimit(GameFileLimit);
+    for (CConfigManager* store : {&globalSaves, &slotSaves})
+        store->SetFileLimit(SaveFileLimit);
+    scriptConfig.SetFileLimit(GameFileLimit);
     programFolder = folder;
     if (!programFolder.empty() && programFolder.back() != '/' && programFolder.back() != '\\')
         programFolder += '\\';

@@ -30,8 +30,6 @@ struct StoreSize
     U64 sections = 0;
 };
 StoreSize Held;
-// The number value's text is never longer than this.
-constexpr U64 NumberTextBytes = 24;
 BIT RefusalLogged = false;
 BIT FolderRefusalLogged = false;   // config_save's refusal of a new file, until a save succeeds
 
@@ -63,15 +61,36 @@ void Measure()
     }
 }
 
-// Runs the setter when the store stays within its bound with a value whose text takes at most
-// `valueBytes`; otherwise stores nothing (one log line until a setter succeeds again).
+// The bytes of the key's value as text, as Measure counts them; 0 for a missing key.
+U64 TextBytes(const CConfigManager& store, const std::string& section, const std::string& key)
+{
+    const Sx<CConfigEntry> entry = store.FindEntry(section, key);
+    return entry ? entry->ToText().size() : 0;
+}
+
+// The text a setter would leave in the key, made in a store of its own: the bound counts the
+// value at its size, so a set that does not grow the store is never refused.
 template <class Set>
-void Bounded(const char* who, const std::string& section, const std::string& key, U64 valueBytes, Set&& set)
+U64 ValueTextBytes(const std::string& section, const std::string& key, Set&& set)
+{
+    static CConfigManager scratch;
+    scratch.Clear();
+    set(scratch);
+    const U64 bytes = TextBytes(scratch, section, key);
+    scratch.Clear();
+    return bytes;
+}
+
+// Runs the setter, set(store), when the store stays within its bound with the value it writes;
+// otherwise stores nothing (one log line until a setter succeeds again).
+template <class Set>
+void Bounded(const char* who, const std::string& section, const std::string& key, Set&& set)
 {
     if (Store().SectionList().size() != Held.sections)
         Measure();
     const BIT newSection = !Store().HasSection(section), newKey = newSection || !Store().HasKey(section, key);
-    const U64 old = newKey ? 0 : Store().GetString(section, key, {}).size();
+    const U64 old = newKey ? 0 : TextBytes(Store(), section, key);
+    const U64 valueBytes = ValueTextBytes(section, key, set);
     const U64 entries = Held.entries + newSection + newKey;
     const U64 bytes = Held.bytes + (newSection ? section.size() : 0) + (newKey ? key.size() : 0) +
                       (valueBytes > old ? valueBytes - old : 0);
@@ -85,10 +104,10 @@ void Bounded(const char* who, const std::string& section, const std::string& key
     }
     RefusalLogged = false;
     const U64 named = Held.bytes + (newSection ? section.size() : 0) + (newKey ? key.size() : 0);
-    set();
+    set(Store());
     Held.entries = entries;
     Held.sections += newSection;
-    Held.bytes = named - std::min(named, old) + Store().GetString(section, key, {}).size();
+    Held.bytes = named - std::min(named, old) + TextBytes(Store(), section, key);
 }
 
 // Whether the folder holds fewer files than `most`.
@@ -163,28 +182,29 @@ S64 config_save()
 
 std::string config_set_text(std::string section, std::string variable, std::string str)
 {
-    Bounded("config_set_text", section, variable, str.size(), [&] { (void)Store().SetString(section, variable, str); });
+    Bounded("config_set_text", section, variable,
+            [&](CConfigManager& store) { (void)store.SetString(section, variable, str); });
     return str;
 }
 
 S64 config_set_hex(std::string section, std::string variable, S64 value)
 {
-    Bounded("config_set_hex", section, variable, NumberTextBytes,
-            [&] { (void)Store().SetU64(section, variable, U64(U32(value)), 0); });
+    Bounded("config_set_hex", section, variable,
+            [&](CConfigManager& store) { (void)store.SetU64(section, variable, U64(U32(value)), 0); });
     return value;
 }
 
 S64 config_set_int(std::string section, std::string variable, S64 value)
 {
-    Bounded("config_set_int", section, variable, NumberTextBytes,
-            [&] { (void)Store().SetValue(section, variable, S32(value)); });
+    Bounded("config_set_int", section, variable,
+            [&](CConfigManager& store) { (void)store.SetValue(section, variable, S32(value)); });
     return value;
 }
 
 F64 config_set_flo(std::string section, std::string variable, F64 value)
 {
-    Bounded("config_set_flo", section, variable, NumberTextBytes,
-            [&] { (void)Store().SetS64(section, variable, std::bit_cast<S64>(value), 0); });
+    Bounded("config_set_flo", section, variable,
+            [&](CConfigManager& store) { (void)store.SetS64(section, variable, std::bit_cast<S64>(value), 0); });
     return value;
 }
 
@@ -216,10 +236,11 @@ void config_delete(std::string section)
 
 S64 config_getset_int(std::string section, std::string variable, S64 value)
 {
-    S64 result = S32(value);
-    Bounded("config_getset_int", section, variable, NumberTextBytes,
-            [&] { result = Store().Ensure(section, variable, S32(value)); });
-    return result;
+    // The value read answers also when the store is too full to take a missing key.
+    const S32 read = Store().GetValue(section, variable, S32(value));
+    Bounded("config_getset_int", section, variable,
+            [&](CConfigManager& store) { (void)store.SetValue(section, variable, read); });
+    return read;
 }
 
 U32 resources_get_filetype(std::string file_ext)

@@ -1,4 +1,5 @@
 #include "___Game/EngineFunctions_Video.h"
+#include "___Game/EngineFunctions_Surface.h"
 
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
@@ -79,7 +80,8 @@ std::array<S64, 2> video_get_game_resolution()
 
 S32 video_set_game_resolution(S32 width, S32 height)
 {
-    if (width > MaxGameResolution || height > MaxGameResolution)
+    if (width > 0 && height > 0 &&
+        (width > MaxGameWidth || U64(width) * U64(height) * 4 > EngineSurfaces::ByteBudget()))
         return 1;
     CRender::SetGameResolution(width, height);
     return 0;

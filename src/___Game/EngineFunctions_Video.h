@@ -9,9 +9,9 @@
 #include <array>
 #include <span>
 
-// The largest game width or height: the renderer makes a table entry for every game row, and the
-// tile and physics layers walk their cells across the whole game screen every frame.
-inline constexpr S32 MaxGameResolution = 8192;
+// The widest game screen: the renderer's column tables hold a picture column's game column in
+// 14 bits. A height has no bound of its own (its row map takes 4 bytes a row).
+inline constexpr S32 MaxGameWidth = 16384;
 
 
 // A game's mode changes, answered once a second of game time at most, so that no game can hold
@@ -52,8 +52,9 @@ S32 video_is_fullscreen();
 U32 video_set_mode(S32 use_fullscreen);
 std::array<S64, 2> video_get_resolution();
 std::array<S64, 2> video_get_game_resolution();
-// Sizes are handed on unchecked and give 0, also of 0 or below (nothing is drawn); a width or
-// height above MaxGameResolution, which cannot be drawn within a frame, is refused with 1.
+// Sizes are handed on unchecked and give 0, also of 0 or below (nothing is drawn); a size whose
+// screen, at 4 bytes a pixel, would not fit in the surfaces' budget ([Limits] SurfaceMemoryMiB),
+// or wider than MaxGameWidth, is refused with 1 and the size set before stays.
 S32 video_set_game_resolution(S32 width, S32 height);
 S32 video_get_effective_skip_level();
 S32 video_get_refresh_rate();

@@ -1,6 +1,7 @@
 #pragma once
-// A PNG decompression bomb: an RGBA image of w x h black transparent pixels whose rows deflate
-// to a few bytes each, so a file of kilobytes claims hundreds of megabytes once decoded.
+// A PNG decompression bomb: an RGBA image of w x h black transparent pixels (or of one colour)
+// whose rows deflate to a few bytes each, so a file of kilobytes claims hundreds of megabytes
+// once decoded.
 
 #include "Main/Types/QTypes.h"
 
@@ -25,7 +26,8 @@ inline void Chunk(std::vector<U08>& out, const char* type, const std::vector<U08
         out.push_back(U08(crc >> s));
 }
 
-inline std::vector<U08> Png(U32 w, U32 h)
+// With `argb`, every pixel is that colour instead (0xAARRGGBB).
+inline std::vector<U08> Png(U32 w, U32 h, U32 argb = 0)
 {
     std::vector<U08> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<U08> ihdr;
@@ -36,7 +38,10 @@ inline std::vector<U08> Png(U32 w, U32 h)
     Chunk(out, "IHDR", ihdr);
     z_stream z{};
     deflateInit(&z, 9);
-    const std::vector<U08> row(1 + size_t(w) * 4, 0);
+    std::vector<U08> row(1 + size_t(w) * 4, 0);
+    for (size_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c)
+            row[1 + 4 * x + size_t(c)] = U08(argb >> (c == 3 ? 24 : 16 - 8 * c));
     std::vector<U08> idat, buffer(1 << 16);
     for (U32 y = 0; y <= h; ++y) {
         z.next_in = const_cast<Bytef*>(row.data());

@@ -714,12 +714,13 @@ TEST_F(Debugger, WatchFilesPastTheirBoundsAreNotReadAndNotWritten)
         std::size_t rows; // 0: not read
         const char* logged;
     } files[] = {
-        {"a text of 64 MiB", oneText(U64(64) << 20), 0, "is not read: it is larger than the 262144 bytes or 1024 watches"},
-        {"one byte past", oneText(MaxBytes + 1), 0, "is not read: it is larger than the 262144 bytes or 1024 watches"},
+        {"a text of 64 MiB", oneText(U64(64) << 20), 0, "is not read: it is larger than the 4194304 bytes or 131072 watches"},
+        {"one byte past", oneText(MaxBytes + 1), 0, "is not read: it is larger than the 4194304 bytes or 131072 watches"},
         {"as large as may be", oneText(MaxBytes), 1, nullptr},
-        {"a count of 2^31 - 1", watches(3, 0x7FFFFFFF), 0, "is not read: it counts more than the 262144 bytes or 1024 watches"},
+        {"a count of 2^31 - 1", watches(3, 0x7FFFFFFF), 0, "is not read: it counts more than the 4194304 bytes or 131072 watches"},
         {"one watch past", watches(MaxWatches + 1, MaxWatches + 1), 0, "counts more than"},
         {"as many watches as may be", watches(MaxWatches, MaxWatches), MaxWatches, nullptr},
+        {"1,025 watches", watches(1025, 1025), 1025, nullptr},
     };
     HGameDebugger::Open();
     ASSERT_TRUE(HGameDebugger::IsOpen());
@@ -731,7 +732,10 @@ TEST_F(Debugger, WatchFilesPastTheirBoundsAreNotReadAndNotWritten)
         testing::internal::CaptureStderr();
         const auto start = std::chrono::steady_clock::now();
         HGameDebugger::ReadWatchFile(path);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        // A refused file is not read at all.
+        if (f.rows == 0) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        }
         const std::string log = testing::internal::GetCapturedStderr();
         if (f.rows == 0) {
             EXPECT_EQ(WatchTexts(), std::vector<std::string>{"<variable>"});
@@ -756,10 +760,15 @@ TEST_F(Debugger, WatchFilesPastTheirBoundsAreNotReadAndNotWritten)
     for (const auto& l : lists) {
         SCOPED_TRACE(l.what);
         HGameDebugger::ClearWatches();
-        for (const U64 length : l.lengths) {
-            HGameDebugger::AddWatch();
-            HGameDebugger::WatchList()->GetChildren().back()->GetCells()[0] = std::string(length, 'b');
+        // Many rows come from a file (a row added at a time binds the list again each time).
+        if (l.lengths.size() > MaxWatches) {
+            write(watches(MaxWatches, MaxWatches));
+            HGameDebugger::ReadWatchFile(path);
         }
+        while (HGameDebugger::WatchList()->GetChildren().size() < l.lengths.size())
+            HGameDebugger::AddWatch();
+        for (std::size_t i = 0; i < l.lengths.size(); ++i)
+            HGameDebugger::WatchList()->GetChildren()[i]->GetCells()[0] = std::string(l.lengths[i], 'b');
         testing::internal::CaptureStderr();
         HGameDebugger::WriteWatchFile(path);
         const std::string log = testing::internal::GetCapturedStderr();
@@ -767,7 +776,7 @@ TEST_F(Debugger, WatchFilesPastTheirBoundsAreNotReadAndNotWritten)
         if (l.kept < l.lengths.size()) {
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
             EXPECT_NE(log.find("holds the first " + std::to_string(l.kept) + " of " + std::to_string(l.lengths.size()) +
-                               " watches: the others would pass the 262144 bytes or 1024 watches"),
+                               " watches: the others would pass the 4194304 bytes or 131072 watches"),
                       std::string::npos)
                 << log;
         } else {

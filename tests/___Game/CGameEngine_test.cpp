@@ -652,6 +652,10 @@ TEST_F(GameRuntime, ADamagedFileThatBorrowsAGamesLucidHidesNoGame)
     const std::string clash = "both declare the LUCID " + LUCIDToText(Lucid(30));
     EXPECT_NE(log.find(clash), std::string::npos) << log;
     EXPECT_EQ(log.find(clash), log.rfind(clash)) << log;
+    // Only the damaged file is called so, once.
+    const std::string damagedLine = "29.qgs is damaged; " + folder.Text() + "30.qgs of the same LUCID is used";
+    EXPECT_NE(log.find(damagedLine), std::string::npos) << log;
+    EXPECT_EQ(log.find("is damaged"), log.rfind("is damaged")) << log;
     // The catalogue keeps the intact file, also when the list is filled again.
     const Sx<CFileInfo> kept = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)));
     ASSERT_TRUE(kept);
@@ -663,9 +667,13 @@ TEST_F(GameRuntime, ADamagedFileThatBorrowsAGamesLucidHidesNoGame)
     EXPECT_EQ(again.find(clash), std::string::npos) << again;
     EXPECT_EQ(list->CountEntries(), 2u);
     EXPECT_EQ(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)))->Path(), folder.Text() + "30.qgs");
-    // A request for another type fails in both files and loses neither.
+    // A request for another type takes no twin and calls no file damaged.
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(CGameDataMaster::Load(Lucid(30), LevelType, 0), NoQGEID);
+    const std::string wrongType = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wrongType.find("damaged"), std::string::npos) << wrongType;
+    EXPECT_EQ(wrongType.find("used in its place"), std::string::npos) << wrongType;
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(Lucid(30), 2, 0)));
     (void)::testing::internal::GetCapturedStderr();
     EXPECT_EQ(CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(Lucid(30)))->Path(), folder.Text() + "30.qgs");

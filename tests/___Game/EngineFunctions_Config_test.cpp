@@ -278,6 +278,50 @@ TEST_F(ConfigFunctions, SettersInALoopStopAtTheStoresBound)
     EXPECT_EQ(Int(GetInt, {S("s1"), S("k100"), S64(0)}), 100);
 }
 
+// At the bound a key that exists still reads back, also through config_getset_int, and a set
+// that does not grow the store (a value of the same length) is made; one that grows it is not.
+TEST_F(ConfigFunctions, AtTheBoundExistingKeysReadAndSetsThatDoNotGrowTheStoreWork)
+{
+    EXPECT_EQ(Int(Open, {S("full.ini")}), 1);
+    EXPECT_EQ(Int(SetInt, {S("s"), S("n"), S64(7)}), 7);
+    EXPECT_EQ(Text(SetText, {S("s"), S("word"), S("ab")}), "ab");
+    // Fill the bytes to the last one with a text (longer than a packet carries: set directly).
+    testing::internal::CaptureStderr();
+    std::string pad(ScriptConfigMaxBytes - 64, 'p');
+    for (;;) {
+        (void)config_set_text("s", "pad", pad + 'p');
+        if (config_get_text("s", "pad", "").size() != pad.size() + 1)
+            break;
+        pad += 'p';
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(log.find("config_set_text: refused"), std::string::npos) << log;
+    EXPECT_EQ(Int(GetSetInt, {S("s"), S("n"), S64(99)}), 7);
+    EXPECT_EQ(Int(GetInt, {S("s"), S("n"), S64(99)}), 7);
+    EXPECT_EQ(Int(SetInt, {S("s"), S("n"), S64(8)}), 8);
+    EXPECT_EQ(Int(GetInt, {S("s"), S("n"), S64(99)}), 8);
+    EXPECT_EQ(Text(SetText, {S("s"), S("word"), S("cd")}), "cd");
+    EXPECT_EQ(Text(GetText, {S("s"), S("word"), S("")}), "cd");
+    testing::internal::CaptureStderr();
+    (void)Text(SetText, {S("s"), S("word"), S("abc")});
+    (void)Int(GetSetInt, {S("s"), S("missing"), S64(5)});
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Text(GetText, {S("s"), S("word"), S("")}), "cd");
+    EXPECT_EQ(Int(GetInt, {S("s"), S("missing"), S64(99)}), 99);
+    // A missing key the store has no room for answers the value given.
+    EXPECT_EQ(Int(GetSetInt, {S("s"), S("missing"), S64(5)}), 5);
+
+    // At the bound of sections and keys alike.
+    Do(Delete, {S("s")});
+    testing::internal::CaptureStderr();
+    for (U64 i = 0; i < ScriptConfigMaxEntries; ++i)
+        (void)Int(SetInt, {S("t"), "k" + std::to_string(i), S64(7)});
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Int(GetSetInt, {S("t"), S("k5"), S64(99)}), 7);
+    EXPECT_EQ(Int(SetInt, {S("t"), S("k5"), S64(3)}), 3);
+    EXPECT_EQ(Int(GetInt, {S("t"), S("k5"), S64(99)}), 3);
+}
+
 TEST_F(ConfigFunctions, NewFilesStopAtTheFoldersMost)
 {
     testing::internal::CaptureStderr();

@@ -15,6 +15,7 @@
 #include "___Game/CGameEngine.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace lb = levelbuilder;
 using fixtures::Lucid;
@@ -222,6 +223,59 @@ TEST_F(SavedGame, CreateReadsAFileTheStoreDoesNotHoldIntoWhatItHolds)
     Do(SetGlobalFlags, {S64(2)});
     Do(CreateSaves);
     EXPECT_EQ(Contents(GlobalName()), "[GLOBAL]\r\nFLAGS! = 0000000000000002\r\nold = 1\r\n\r\n");
+}
+
+// 70 saved variables over 1,000 levels: the slot file holds 70,000 keys, and the next load reads
+// every one back.
+TEST_F(SavedGame, ASaveOf70000KeysIsWrittenAndReadBack)
+{
+    Do(CreateSaves);
+    CConfigManager& slot = CGameEngine::SlotSaveStore();
+    for (U32 level = 0; level < 1000; ++level)
+        for (U32 v = 0; v < 70; ++v)
+            (void)slot.SetU64("level" + std::to_string(level), "variable" + std::to_string(v) + "@0", level * 70 + v, 0);
+    Do(Save);
+    ForgetSaves();
+    EXPECT_EQ(Int(LoadSaves), 0);
+    U64 keys = 0;
+    for (const Sx<CConfigSection>& section : slot.SectionList()) {
+        const Sx<CConfigEntry>* list = nullptr;
+        keys += section->KeyList(list);
+    }
+    EXPECT_EQ(keys, 70000u);
+    EXPECT_EQ(slot.GetS64("level999", "variable69@0", -1, 0), 69999);
+    EXPECT_EQ(slot.GetS64("level0", "variable0@0", -1, 0), 0);
+}
+
+// A save file the store did not read (beyond what a save may hold) is never written over by it:
+// each save is refused, with one log line for the load, and the file stays as it was; once it is gone, saving
+// writes the store's file again.
+TEST_F(SavedGame, ASaveFileTheStoreDidNotReadIsLeftAsItWas)
+{
+    std::filesystem::create_directories(program.File("Saves"));
+    {
+        std::ofstream out(SavesFile(SlotName("00")), std::ios::binary);
+        for (int i = 0; i < 700000; ++i)
+            out << "k" << i << " = " << i << "\r\n";
+    }
+    const std::string before = Contents(SlotName("00"));
+    testing::internal::CaptureStderr();
+    Do(CreateSaves);
+    Do(SetFlags, {S64(5)});
+    Do(Save);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Contents(SlotName("00")) == before) << "the unread save was written over";
+    EXPECT_NE(log.find("\" is not read: it has more than the 83886080 bytes or 655360 lines"), std::string::npos) << log;
+    const std::string refusal = SlotName("00") + "\" is not saved: it was not read, and saving would write over what it holds.";
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << log;
+    // The game-wide file was read and saved as usual.
+    EXPECT_TRUE(SavesHas(GlobalName()));
+
+    std::filesystem::remove(SavesFile(SlotName("00")));
+    Do(SetFlags, {S64(6)});
+    Do(Save);
+    EXPECT_EQ(Contents(SlotName("00")), "[SLOT]\r\nFLAGS! = 0000000000000006\r\n\r\n");
 }
 
 TEST_F(SavedGame, SavingToAnotherSlotAndToTheCurrentOne)

@@ -4,6 +4,7 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
+#include "___Game/EngineFunctions_Surface.h"
 #include "___Game/EngineFunctions_Video.h"
 
 using namespace EngineTest;
@@ -46,8 +47,8 @@ TEST_F(VideoFunctions, EffectiveRefreshRateByConfiguredSkipLevel)
 }
 
 // Sizes are handed on as they come, with 0 even for a width or height of 0 or below (no picture
-// is drawn); only a size that cannot be drawn in a frame, above 8192, is refused, with 1, and the
-// size set before stays.
+// is drawn); only a screen beyond the surfaces' budget at 4 bytes a pixel, or wider than the
+// renderer's column tables reach, is refused, with 1, and the size set before stays.
 TEST_F(VideoFunctions, GameResolutionAndRefusedSizes)
 {
     EXPECT_EQ(Int(0x0504, {S64(320), S64(240)}), 0);
@@ -62,11 +63,14 @@ TEST_F(VideoFunctions, GameResolutionAndRefusedSizes)
         S64 w, h;
         S32 result;
     };
-    constexpr S64 Most = MaxGameResolution;
-    for (const Size s : {Size{0, 240, 0}, Size{320, 0, 0}, Size{-1, 240, 0}, Size{320, -5, 0}, Size{Most, Most, 0},
-                         Size{320, S64(1) << 32, 0}, Size{S64(0x80000000), 1, 0}, Size{-2147483647, -1, 0},
-                         Size{Most + 1, 240, 1}, Size{320, Most + 1, 1}, Size{2147483647, 1, 1},
-                         Size{320, 2147483647, 1}}) {
+    constexpr S64 Wide = MaxGameWidth;
+    // The default budget of 1 GiB: 2^28 pixels.
+    ASSERT_EQ(EngineSurfaces::ByteBudget(), EngineSurfaces::DefaultByteBudget);
+    for (const Size s : {Size{0, 240, 0}, Size{320, 0, 0}, Size{-1, 240, 0}, Size{320, -5, 0}, Size{8192, 8192, 0},
+                         Size{Wide, 240, 0}, Size{320, 9000, 0}, Size{Wide, Wide, 0}, Size{320, S64(1) << 32, 0},
+                         Size{S64(0x80000000), 1, 0}, Size{-2147483647, -1, 0}, Size{Wide + 1, 240, 1},
+                         Size{Wide, Wide + 1, 1}, Size{1, S64(1) << 28, 0}, Size{1, (S64(1) << 28) + 1, 1},
+                         Size{2147483647, 1, 1}, Size{320, 2147483647, 1}}) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         EXPECT_EQ(Int(0x0504, {S64(7), S64(9)}), 0);
         EXPECT_EQ(Int(0x0504, {s.w, s.h}), s.result);

@@ -372,6 +372,7 @@ BIT CConfigManager::Load(const std::string& fileName)
         RemoveOrigin(OwnOrigin);
         fileName_.clear();
         loadFailed_ = false;
+        fileUnread_ = false;
         return false;
     }
     if (fileName == fileName_)
@@ -379,8 +380,12 @@ BIT CConfigManager::Load(const std::string& fileName)
     if (!Fits(limit_, fileName) || !ReadShared(fileName) || !LinesFit(limit_, fileName)) {
         fileName_ = fileName;
         loadFailed_ = true;
+        // A file that holds something but was not read is not the store's to write over.
+        fileUnread_ = PlatFileSize(ProgramRelativePath(fileName)) > 0;
+        unreadLogged_ = false;
         return true;
     }
+    fileUnread_ = false;
     if (!fileName_.empty() || loadFailed_)
         RemoveOrigin(OwnOrigin);
     std::vector<U08> bytes;
@@ -421,6 +426,16 @@ BIT CConfigManager::Save()
 {
     if (fileName_.empty())
         return false;
+    // Writing over a file the store never read would lose what it holds; once it is gone, the
+    // store's file may be written.
+    if (fileUnread_ && PlatFileSize(ProgramRelativePath(fileName_)) > 0) {
+        if (!unreadLogged_)
+            LogLine("The file \"" + LogQuoted(fileName_) +
+                    "\" is not saved: it was not read, and saving would write over what it holds.");
+        unreadLogged_ = true;
+        return true;
+    }
+    fileUnread_ = false;
     CFileIO& image = SharedImage();
     try {
         CanThrowScope scope;

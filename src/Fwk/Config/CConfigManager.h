@@ -76,6 +76,8 @@ public:
     // Writes the own content to the file name, through a temporary file renamed over it, so a
     // failed save leaves the old file whole. True when writing failed; false without a name.
     // Content beyond the store's file limit is not written (one log line): the file stays whole.
+    // A file that Load found but could not read is not written over while it is there (one log
+    // line): true.
     BIT Save();
 
     // The most bytes and lines a file of this store may have, read or written; none by default.
@@ -90,6 +92,8 @@ public:
     // Whether the section, or the key in it, exists (an empty name means the default one).
     BIT HasSection(const std::string& section) const;
     BIT HasKey(const std::string& section, const std::string& key) const;
+    // The key's entry (the names as HasKey takes them); null when it is missing.
+    Sx<CConfigEntry> FindEntry(const std::string& section, const std::string& key) const { return FindKey_(section, key); }
     void Clear();
 
     Sx<CConfigSection> FindSection(const std::string& name) const;
@@ -114,6 +118,10 @@ private:
     CConfigNamedList<CConfigSection> sections_;
     std::string fileName_;
     BIT loadFailed_ = false;
+    // The file of the name was there when Load could not read it (beyond the limit, or not
+    // readable); Save refuses to write over it while it is there (logged once a load).
+    BIT fileUnread_ = false;
+    BIT unreadLogged_ = false;
     FileLimit limit_;
 };
 

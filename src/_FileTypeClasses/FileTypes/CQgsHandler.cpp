@@ -10,6 +10,8 @@
 
 #include <allegro.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr U32 SettingsChunk = 1;
@@ -42,13 +44,23 @@ BITMAP* AtIconSize(BITMAP* picture)
 
 void ReadIdentity(CFileIO& io, DGameSettings& settings)
 {
-    // A picture is shown at 64 x 64: one beyond a megapixel is not decoded at all (the games
-    // list's scan decodes every game's), and the game shows no icon.
+    // A picture is shown at 64 x 64 (the games list's scan decodes every game's). One beyond a
+    // megapixel is decoded a row at a time into a picture at most about a megapixel large, so
+    // it never takes more memory than a small one; one beyond the bound is not decoded at all,
+    // and the game shows no icon.
     BITMAP* picture = nullptr;
     if (const U64 pixels = PeekPNGPixels(io); pixels > DGameSettings::MaxIconPixels) {
         LogLine("The game's icon of " + std::to_string(pixels) + " pixels is not shown: it has more than " +
                 std::to_string(DGameSettings::MaxIconPixels) + ".");
         (void)SkipPNG(io);
+    } else if (pixels > DGameSettings::WholeIconPixels) {
+        const U32 factor = U32(std::ceil(std::sqrt(F64(pixels) / F64(DGameSettings::WholeIconPixels))));
+        try {
+            picture = AtIconSize(GvPNGReduced(io, factor));
+        } catch (exception&) {
+            LogLine("The game's icon of " + std::to_string(pixels) +
+                    " pixels is not shown: it cannot be read a row at a time.");
+        }
     } else {
         picture = AtIconSize(GvPNG(io));
     }

@@ -8,9 +8,17 @@ can_throw_t OpenGameFile(CFileIO& io, CFileInfo& info)
 {
     if (info.GetData() == nullptr && !CFileInfoManager::IsGamePath(info.Path()))
         throw exception("Could not open \"" + LogQuoted(info.Path()) + "\": the path leaves the program's folder.");
-    (void)OpenContainerBody(io, info.Path(), info.GetDataOffset(), info.GetEntrySize(), info.GetData(),
-                            info.GetDataSize());
-    (void)info.ReadInfoBlock(io);
+    try {
+        (void)OpenContainerBody(io, info.Path(), info.GetDataOffset(), info.GetEntrySize(), info.GetData(),
+                                info.GetDataSize());
+        (void)info.ReadInfoBlock(io);
+        info.SetDamaged(false);
+    } catch (exception&) {
+        // The file itself is at fault, not what a reader made of its chunks: only then may
+        // another file of its LUCID stand in for it.
+        info.SetDamaged(true);
+        throw;
+    }
     return {};
 }
 

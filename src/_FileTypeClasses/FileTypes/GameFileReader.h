@@ -15,7 +15,8 @@
 #include <vector>
 
 // Opens the body of the record's file, verifies its digest and reads the information block into
-// the record; the read position then stands on the first chunk list.
+// the record; the read position then stands on the first chunk list. The record's damaged mark
+// says whether that failed.
 can_throw_t OpenGameFile(CFileIO& io, CFileInfo& info);
 
 // Reports a failed read under the handler's signature text, naming the record's path.

@@ -222,7 +222,7 @@ TEST_F(QgsHandler, IconsAreKeptAtTheSizeTheGamesListShows)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 12) << log;
-        EXPECT_NE(log.find("The game's icon of 67108864 pixels is not shown: it has more than 1048576."),
+        EXPECT_NE(log.find("The game's icon of 67108864 pixels is not shown: it has more than 16777216."),
                   std::string::npos)
             << log;
     }
@@ -238,6 +238,27 @@ TEST_F(QgsHandler, IconsAreKeptAtTheSizeTheGamesListShows)
         EXPECT_EQ(games.back()->image->w, DGameSettings::IconSide);
         EXPECT_EQ(games.back()->image->h, DGameSettings::IconSide);
     }
+    // Pictures beyond a megapixel, up to the bound, are shown too, read a row at a time.
+    BitmapPtr one = MakeBitmap32(3, 2);
+    clear_to_color(one.get(), S32(0xFF3C78E6));
+    BitmapPtr colour = MakeBitmap32(DGameSettings::IconSide, DGameSettings::IconSide);
+    ResampleBitmap(one.get(), colour.get(), 0);
+    for (const auto& [w, h] : {std::pair<U32, U32>{1024, 1025}, {2048, 2048}, {4096, 4096}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Bytes identity = pngbomb::Blob(pngbomb::Png(w, h, 0xFF3C78E6));
+        Append(identity, Text("me"));
+        Append(identity, Text("Large"));
+        testing::internal::CaptureStderr();
+        const Sx<DGameSettings> game = LoadFile(54, {Chunk(10, identity)});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(game);
+        ASSERT_NE(game->image, nullptr);
+        EXPECT_EQ(std::make_pair(game->image->w, game->image->h), std::make_pair(64, 64));
+        EXPECT_EQ(game->title, "Large");
+        for (const auto& [x, y] : {std::pair{0, 0}, {63, 63}, {31, 40}})
+            EXPECT_EQ(Pixel32(game->image, x, y), Pixel32(colour.get(), x, y)) << x << "," << y;
+    }
+
     // A picture of another size is resampled as the row always resampled it.
     const Sx<DGameSettings> s = LoadFile(53, {Chunk(10, Identity("me", "Quest"))});
     ASSERT_NE(s->image, nullptr);

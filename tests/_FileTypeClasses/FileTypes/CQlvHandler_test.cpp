@@ -512,6 +512,23 @@ TEST_F(QlvHandler, CutFilesFailWithOneReport)
 
 } // namespace
 
+// A level of 1,100 tile maps, more than the former bound of 1,024, loads with every one of them.
+TEST_F(QlvHandler, ALevelOf1100TileMapsLoads)
+{
+    const SContainerSpec tiles = lb::SpriteSpec(12, Lucid(40), 2, 8, 8, 0xFF445566);
+    lb::TileMap map;
+    map.tileSet = tiles.id;
+    map.w = 4, map.h = 2;
+    map.cells = std::vector<std::pair<U32, U08>>(8, {1, 0});
+    std::vector<SChunkSpec> maps(1100, lb::Chunk(9, lb::TileMapPayload(map)));
+    const SContainerSpec level = lb::LevelSpec(LevelType, Lucid(41), {lb::Chunk(1, lb::HeaderPayload({}))}, {maps});
+    const Sx<BLevel> loaded = LoadFiles({level, tiles}, 0);
+    ASSERT_TRUE(loaded) << CErrorLog::GetLast();
+    ASSERT_EQ(loaded->GetLayerCount(), 1100u);
+    for (const U32 i : {0u, 1099u})
+        EXPECT_NE(dynamic_cast<BLevelTileMap*>(loaded->GetLayer(i).Get()), nullptr) << i;
+}
+
 TEST_F(QlvHandler, ALevelOfMorePlanesThanTheBoundIsRefused)
 {
     // Backings spread over two lists, among objects, which the bound leaves alone.

@@ -253,7 +253,7 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerFileAndCont
     const std::string full = GameCodeFileOf("engine40.qlo", PluginImage_full()).digest;
 
     // Yes: the engine runs, and the same file of the game is not asked about again.
-    SetGameCodeOwner(yes, "Yes Game");
+    SetGameCodeOwner(yes, "Yes Game", folder.Text());
     nextAnswer = 1;
     pluginLog.count = 0;
     Sx<BLevelObjectEngine> engine = LoadEngine(PluginImage_full(), 40);
@@ -291,7 +291,7 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerFileAndCont
     CGameDataMaster::Exit();
 
     // No: the engine's code never runs, the usual line says so, and the file is not asked about again.
-    SetGameCodeOwner(no, "No Game");
+    SetGameCodeOwner(no, "No Game", folder.Text());
     nextAnswer = 0;
     pluginLog.count = 0;
     ::testing::internal::CaptureStderr();
@@ -314,7 +314,7 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerFileAndCont
     CGameDataMaster::Exit();
 
     // No one to ask: the setting answers, yes when missing, and nothing is kept.
-    SetGameCodeOwner(headless, "Headless Game");
+    SetGameCodeOwner(headless, "Headless Game", folder.Text());
     nextAnswer = -1;
     EXPECT_TRUE(LoadEngine(PluginImage_full(), 46)->IsBound());
     CGameDataMaster::Exit();
@@ -329,6 +329,51 @@ TEST_F(ObjectEngineHost, AGamesOwnEngineRunsOnlyWithLeaveAskedOncePerFileAndCont
     const std::size_t asked = questions.size();
     EXPECT_TRUE(LoadEngine(PluginImage_full(), 48)->IsBound());
     EXPECT_EQ(questions.size(), asked);
+    SetGameCodeQuestion_(nullptr);
+}
+
+// Files are named by their path within the game's folder: two engines of one name in two folders
+// are asked about once each over three starts, and an answer kept under the name alone (the
+// former form) still answers for a file of that name and content.
+TEST_F(ObjectEngineHost, EnginesOfOneNameInTwoFoldersAreAskedAboutOnceEach)
+{
+    CConfigManager& settings = CMain::Settings();
+    SetGameCodeQuestion_(&Answer);
+    questions.clear();
+    const std::string game = LUCIDToText(Lucid(60));
+    (void)settings.SetString("GameCode", game, "");
+    SetGameCodeOwner(game, "Worlds", folder.Text());
+    const SContainerSpec first = Spec(9, Lucid(61), {Chunk(1, Blob(PluginImage_full()))});
+    const SContainerSpec second = Spec(9, Lucid(62), {Chunk(1, Blob(PluginImage_silent()))});
+    folder.Write("World1/enemy.qlo", GameFile(first));
+    folder.Write("World2/enemy.qlo", GameFile(second));
+    nextAnswer = 1;
+    for (int start = 0; start < 3; ++start) {
+        Scan();
+        for (const LUCID& id : {first.id, second.id})
+            EXPECT_TRUE(CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(id, 9, 0))) << start;
+        CGameDataMaster::Exit();
+    }
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_NE(questions[0].find("World1/enemy.qlo"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[1].find("World2/enemy.qlo"), std::string::npos) << questions[1];
+    const std::string full = GameCodeFileOf("x", PluginImage_full()).digest;
+    const std::string silent = GameCodeFileOf("x", PluginImage_silent()).digest;
+    EXPECT_EQ(settings.GetString("GameCode", game, ""),
+              "1:" + full + ":World1\\enemy.qlo/1:" + silent + ":World2\\enemy.qlo");
+
+    // The former form: the name alone. It answers for the file of that code, which is then kept
+    // under its path; the other file is asked about.
+    (void)settings.SetString("GameCode", game, "0:" + full + ":enemy.qlo");
+    Scan();
+    EXPECT_FALSE(CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(first.id, 9, 0))->IsBound());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(settings.GetString("GameCode", game, ""),
+              "0:" + full + ":enemy.qlo/0:" + full + ":World1\\enemy.qlo");
+    EXPECT_TRUE(CGameDataMaster::Get<BLevelObjectEngine>(CGameDataMaster::Load(second.id, 9, 0)));
+    EXPECT_EQ(questions.size(), 3u);
+    CGameDataMaster::Exit();
+    SetGameCodeOwner("", "");
     SetGameCodeQuestion_(nullptr);
 }
 

@@ -7,6 +7,8 @@
 // come out the same, in the same order.
 #include "ObjectEngineTest.h"
 
+#include "Fwk/LoadingFrames.h"
+
 #include "Fwk/WalkPool.h"
 #include "Support/CollisionReference.h"
 #include "_InstanceClasses/CLevel.h"
@@ -419,6 +421,32 @@ TEST_F(CollisionStageTest, ACrowdOfOverlappingBoxesGivesTheSameMessages)
     EXPECT_GT(reference.count, 1000000u);
     EXPECT_EQ(reference.count, stage.count);
     EXPECT_EQ(reference.hash, stage.hash);
+}
+
+// The crowd's stage pulses the loading frames as it goes: with a close requested it ends within a
+// few thousand pairs, where the walk over every pair gives every message.
+TEST_F(CollisionStageTest, ACrowdsStageEndsOnACloseRequest)
+{
+    World reference(5), stage(5);
+    for (World* w : {&reference, &stage}) {
+        w->hashOnly = true;
+        active = w;
+        for (U32 i = 0; i < 1000; ++i) {
+            const Sx<BLevelObject> o = Make(*w, 10.0);
+            o->SetAnimation(animations[7]);
+            o->SetCollisionsEnabled(true);
+            w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+        }
+    }
+    LoadingFrames::SetCloseQuery([] { return true; });
+    {
+        const LoadingFrames::Scope scope;
+        RunBothStages(reference, stage);
+    }
+    LoadingFrames::SetCloseQuery(nullptr);
+    EXPECT_GT(reference.count, 900000u);
+    EXPECT_GT(stage.count, 0u);
+    EXPECT_LT(stage.count, 3 * CollisionStage::PulsePairs);
 }
 
 // A box with NaN in it, before and after the tick, meets by the comparisons as written: a pair is

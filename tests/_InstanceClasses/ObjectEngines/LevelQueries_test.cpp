@@ -5,7 +5,9 @@
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
+#include <array>
 #include <limits>
+#include <random>
 
 using namespace objectengines;
 
@@ -158,5 +160,51 @@ TEST_F(LevelQueries, AnObjectFromAPayloadIsFoundAtOnce)
     EXPECT_NE(copy->GetEngineSlot(0).data, payload->GetEngineSlot(0).data);
     copy->OnLevelClose();
     payload->OnLevelClose();
+}
+
+// An added object joins the awake lists where appending it and sorting them again put it, on
+// random levels as the activation step leaves them and after other copies: positions drawn from
+// a few values (ties), objects disabled (the largest key), lists short and long (both sorts).
+TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
+{
+    std::mt19937 random(107);
+    const auto draw = [&random](U32 n) { return U32(random() % n); };
+    const auto pointers = [](const LayerList& list) {
+        std::vector<const ILevelLayer*> p;
+        for (const Sx<ILevelLayer>& layer : list)
+            p.push_back(layer.Get());
+        return p;
+    };
+    const auto randomObject = [&] {
+        const Sx<BLevelObject> o = Make(F64(draw(9)) * 16 - 40, F64(draw(7)) * 16 - 40, "o");
+        o->SetEnabled(draw(5) != 0);
+        return o;
+    };
+    for (const U32 count : {0u, 1u, 7u, 60u, 300u, 4200u}) {
+        SCOPED_TRACE(count);
+        level = Sx<BLevel>(SITE_NEW BLevel());
+        ASSERT_TRUE(level->Enter());
+        for (U32 i = 0; i < count; ++i)
+            level->AddObject(Sx<ILevelLayer>(randomObject().Get()));
+        level->UpdateActivation();
+        LayerRadixSorter sorter;
+        sorter.PassCount = level->radixSorter.PassCount;
+        ASSERT_GT(sorter.PassCount, 0u);
+        for (U32 copy = 0; copy < 40; ++copy) {
+            if (draw(10) == 0)
+                level->UpdateActivation();
+            const Sx<ILevelLayer> added(randomObject().Get());
+            std::array<LayerList, 3> sorted{level->activeByX, level->activeByY, level->activeById};
+            added->SetOrderKey(S32(level->GetLayerCount()));
+            for (U32 key = 0; key < 3; ++key) {
+                sorted[key].push_back(added);
+                sorter.Sort(sorted[key], key);
+            }
+            level->AddObject(added);
+            EXPECT_EQ(pointers(level->activeByX), pointers(sorted[0])) << copy;
+            EXPECT_EQ(pointers(level->activeByY), pointers(sorted[1])) << copy;
+            EXPECT_EQ(pointers(level->activeById), pointers(sorted[2])) << copy;
+        }
+    }
 }
 } // namespace
