@@ -28,11 +28,11 @@ constexpr std::size_t RunTexts = 8;
 constexpr std::size_t HurriedBoxes = 3;
 constexpr U32 HurriedAnswerMilliseconds = 1000;
 // What the last box of a run says under its error, with the log switch on and off.
-constexpr const char* BoxesEndLogged = "Errors come faster than they can be answered: the rest of this game's errors "
+constexpr const char* BoxesEndLogged = "Errors come faster than they can be answered: the rest of this game's errors\r\n"
                                        "are not shown, only written to the log and counted.";
-constexpr const char* BoxesEndCounted = "Errors come faster than they can be answered: the rest of this game's "
-                                        "errors are not shown, only counted. With QuilmErrors=1 under [Log] in the "
-                                        "settings file they are written to the log.";
+constexpr const char* BoxesEndCounted = "Errors come faster than they can be answered: the rest of this game's errors\r\n"
+                                        "are not shown, only counted. With QuilmErrors=1 under [Log] in the settings\r\n"
+                                        "file they are written to the log.";
 
 void SetModes(BIT log, U08 box);
 void Add(const std::string& text);

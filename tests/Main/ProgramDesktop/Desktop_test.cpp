@@ -269,6 +269,21 @@ protected:
         EXPECT_TRUE(text.ends_with("\nEXIT SUCCESSFUL\n")) << text.substr(text.size() > 600 ? text.size() - 600 : 0);
     }
 
+    // The program's device map with F12 as the Exit key, as Config → Input keeps it.
+    void MakeF12TheExitKey() const
+    {
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        PlatRawInput::ScriptedSource source;
+        PlatRawInput::SetSource(&source);
+        ASSERT_EQ(CInput::Init(1), 0);
+        CInput::SetSysKey(0, 27, 0); // F12
+        CInput::SaveDeviceMap((folder / "QUILM.xdq").string());
+        CInput::Exit();
+        fs::remove(CInput::DeviceMapFileName());
+        PlatRawInput::SetSource(nullptr);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
     void Keep(const char* name) const
     {
         const std::string suffix = GetParam() == Manager::Openbox ? "-openbox.png" : ".png";
@@ -338,18 +353,7 @@ TEST_P(Desktop, AltF4EndsTheProgram)
 // F12 made the Exit key in the program's device map, as Config → Input keeps it.
 TEST_P(Desktop, TheExitKeyEndsTheProgram)
 {
-    {
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        PlatRawInput::ScriptedSource source;
-        PlatRawInput::SetSource(&source);
-        ASSERT_EQ(CInput::Init(1), 0);
-        CInput::SetSysKey(0, 27, 0); // F12
-        CInput::SaveDeviceMap((folder / "QUILM.xdq").string());
-        CInput::Exit();
-        fs::remove(CInput::DeviceMapFileName());
-        PlatRawInput::SetSource(nullptr);
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    MakeF12TheExitKey();
     Launch();
     Move(OX + 256, OY + 300);
     Key(XK_F12, true);
@@ -553,11 +557,18 @@ protected:
             << "the game did not start\n" << Log();
     }
     // The boxes of one run, answered, up to the one that ends them (on the stand-in desktop, the
-    // first run's, seen in the log); the moment of its answer.
-    std::chrono::steady_clock::time_point AnswerTheBoxes(bool headless, const char* keep)
+    // `run`-th such box, seen in the log); the moment of its answer.
+    std::chrono::steady_clock::time_point AnswerTheBoxes(bool headless, std::size_t run, const char* keep)
     {
         if (headless) {
-            EXPECT_TRUE(WaitForLine(CErrorLog::BoxesEndLogged)) << "the boxes did not end\n" << Log();
+            EXPECT_TRUE(Waited([&] {
+                const std::string log = Log();
+                std::size_t ends = 0;
+                for (std::size_t at = log.find(CErrorLog::BoxesEndLogged); at != std::string::npos;
+                     at = log.find(CErrorLog::BoxesEndLogged, at + 1))
+                    ++ends;
+                return ends >= run;
+            })) << "the boxes did not end\n" << Log();
             return std::chrono::steady_clock::now();
         }
         auto answered = std::chrono::steady_clock::now();
@@ -587,6 +598,7 @@ protected:
             SCOPED_TRACE(row.name);
             fs::remove(folder / "QUILM.log");
             std::ofstream(folder / "QUILM.ini") << "[Log]\nQuilmErrors=1\n";
+            MakeF12TheExitKey();
             WriteScriptGame(folder, row.source, AskIcon, 1, 0, true);
             if (headless)
                 Start();
@@ -600,52 +612,88 @@ protected:
             XSync(display, False);
             const std::string keep = std::string("flood-") + (headless ? "headless-" : "") + (row.frames < 60 ? "loop" : "tick");
 
-            // As a person runs it, a close box pressed while the game holds its ticks for their
-            // scripts' time guard after its boxes ends the program rather than the game (left for
-            // the GUI's input): that game is stopped by the signal alone.
-            const bool closeBox = headless || row.frames == 60;
-            if (closeBox) {
-                // The close box, pressed right after the last answer, brings the list back within a
-                // second of it. A game that holds each tick for its scripts' time guard takes a tick
-                // to see the pointer come: there the second is counted from the press.
-                StartFlood(icon);
-                const auto answered = AnswerTheBoxes(headless, nullptr);
-                // The pointer goes from the box to the close box as a person's does, over a few ticks.
-                const auto [fromX, fromY] = std::pair{CloseX - 120, CloseY + 160};
-                for (int step = 0; step <= 3; ++step)
-                    Move(fromX + (CloseX - fromX) * step / 3, fromY + (CloseY - fromY) * step / 3);
-                const auto pressed = std::chrono::steady_clock::now();
+            // Each way a person stops a game, right after the last answer, brings the list back
+            // within a second of it; each run shows its errors afresh. A game that holds each
+            // tick for its scripts' time guard takes a tick to see each event: its close box is
+            // timed from the press. As a person runs it, such a game's close box ends the program
+            // rather than the game (left for the GUI's input): it is stopped by the signal alone.
+            struct Way
+            {
+                const char* name;
+                std::function<void()> act;
+            };
+            auto pressed = std::chrono::steady_clock::now();
+            const auto press = [&](int x, int y) {
+                XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+                XSync(display, False);
+                Drawn();
+                pressed = std::chrono::steady_clock::now();
                 XTestFakeButtonEvent(display, 1, True, CurrentTime);
                 XSync(display, False);
                 Drawn();
                 XTestFakeButtonEvent(display, 1, False, CurrentTime);
                 XSync(display, False);
+            };
+            const auto chord = [&](std::vector<KeySym> keys) {
+                for (KeySym key : keys) {
+                    Key(key, true);
+                    Drawn();
+                }
+                for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+                    Key(*key, false);
+            };
+            std::vector<Way> ways;
+            if (headless || row.frames == 60)
+                ways.push_back({"the close box", [&] {
+                                    // From the box to the close box as a person's pointer goes, over a few ticks.
+                                    for (int step = 0; step < 3; ++step)
+                                        Move(CloseX - 120 + 40 * step, CloseY + 160 - 53 * step);
+                                    press(CloseX, CloseY);
+                                }});
+            if (row.frames == 60) {
+                ways.push_back({"File, Exit", [&] {
+                                    press(FileX, FileY);
+                                    press(ExitX, ExitY);
+                                }});
+                ways.push_back({"Alt+F4", [&] { chord({XK_Alt_L, XK_F4}); }});
+                ways.push_back({"the Exit key", [&] { chord({XK_F12}); }});
+            }
+            std::size_t run = 0;
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                StartFlood(icon);
+                const auto answered = AnswerTheBoxes(headless, ++run, nullptr);
+                way.act();
                 ASSERT_GE((icon = WaitForList(true, 20s, AskIcon)).first, 0) << "the list did not come back\n" << Log();
                 const auto listed = std::chrono::steady_clock::now();
-                const std::chrono::duration<double> back = listed - (row.frames < 60 ? pressed : answered);
-                RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", from the answer",
+                const std::chrono::duration<double> back = listed - (row.frames == 60 ? answered : pressed);
+                RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", " + way.name,
                                std::to_string(std::chrono::duration<double>(listed - answered).count()));
                 EXPECT_LT(back, 1s) << "the list came back " << back.count() << " s after the "
-                                    << (row.frames < 60 ? "press" : "last answer");
-                EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "the close box during the game ended the program";
+                                    << (row.frames == 60 ? "last answer" : "press");
+                EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "stopping the game ended the program";
             }
 
-            // A second run shows its errors afresh, then no box while it draws; a SIGTERM ends the
+            // The last run: no box after the one that ended them while it draws; a SIGTERM ends the
             // program within a second.
             StartFlood(icon);
             if (!headless)
-                (void)AnswerTheBoxes(headless, keep.c_str());
+                (void)AnswerTheBoxes(headless, run + 1, keep.c_str());
             EXPECT_EQ(BoxOrFrames(row.frames), 0ul) << "a box came after the one that ended them";
             const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
             EXPECT_LT(acted, 1s) << acted.count() << " s";
             ExpectAnOrderlyEndWithin(3s);
             const std::string log = Log();
+            RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", SIGTERM",
+                           std::to_string(acted.count()));
+            RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", log bytes",
+                           std::to_string(log.size()));
             // Headless boxes are lines of the log: past its limit they are left out.
             const bool capped = log.find("The log has reached its size limit") != std::string::npos;
             if (headless && !capped) {
-                EXPECT_EQ(Boxes(log), 2 * MostBoxes);
+                EXPECT_EQ(Boxes(log), (run + 1) * MostBoxes);
             } else if (headless) {
-                EXPECT_LE(Boxes(log), 2 * MostBoxes);
+                EXPECT_LE(Boxes(log), (run + 1) * MostBoxes);
             }
             EXPECT_LE(log.size(), LogSizeLimit);
             EXPECT_TRUE(log.ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n"))
