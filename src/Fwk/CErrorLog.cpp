@@ -3,6 +3,7 @@
 #include "Fwk/CanThrow.h"
 #include "Fwk/Log.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 
@@ -20,14 +21,26 @@ constinit U32 Added = 0;
 constinit U32 LogSwitch = 1;
 constinit U32 BoxSwitch = 1;
 
-// The texts of the current run, newest last: each was written and shown when it first came; its
-// repeats since are only counted.
+// The texts of the current run, newest last: each was written and shown (as the switches and the
+// run's boxes allow) when it first came; its repeats since are only counted.
 struct Recent
 {
     std::string text;
     U64 repeats = 0;
-    BIT counted = false; // logged or shown when it came, so its repeats go to the log
 };
+
+// The boxes of the current run: a person's time, so the real clock's.
+using Clock = std::chrono::steady_clock;
+struct Boxes
+{
+    BIT answered = false;   // a box of this run has been answered, at `lastAnswer`
+    Clock::time_point lastAnswer{};
+    std::size_t hurried = 0; // boxes asked for within HurriedAnswerMilliseconds of the last answer
+    BIT ended = false;       // the run's errors are no longer shown
+    U64 unshown = 0;         // different texts not shown since
+};
+constinit Boxes RunBoxes;
+
 void EndRunAtExit() { EndRun(); }
 
 std::deque<Recent>& Run()
@@ -41,8 +54,28 @@ std::deque<Recent>& Run()
 
 void WriteRepeats(const Recent& recent)
 {
-    if (recent.counted && recent.repeats > 0)
+    if (LogSwitch != 0 && recent.repeats > 0)
         LogLine(recent.text + " (repeated " + std::to_string(recent.repeats) + (recent.repeats == 1 ? " time)" : " times)"));
+}
+
+// Shows the error's box unless the run's boxes have ended; the box that ends them says so.
+void Show(const std::string& text)
+{
+    Boxes& boxes = RunBoxes;
+    if (boxes.ended) {
+        ++boxes.unshown;
+        return;
+    }
+    if (boxes.answered && Clock::now() - boxes.lastAnswer < std::chrono::milliseconds(HurriedAnswerMilliseconds))
+        ++boxes.hurried;
+    if (boxes.hurried > HurriedBoxes) {
+        boxes.ended = true;
+        ErrorMessageBox(text + "\r\n\r\n" + (LogSwitch != 0 ? BoxesEndLogged : BoxesEndCounted), BoxCaption);
+        return;
+    }
+    ErrorMessageBox(text, BoxCaption);
+    boxes.answered = true;
+    boxes.lastAnswer = Clock::now();
 }
 } // namespace
 
@@ -70,12 +103,11 @@ void Add(const std::string& text)
         WriteRepeats(run.front());
         run.pop_front();
     }
-    const BIT shown = (BoxSwitch & 3) == 1;
-    run.push_back({text, 0, LogSwitch != 0 || shown});
+    run.push_back({text, 0});
     if (LogSwitch != 0)
         LogLine(text);
-    if (shown)
-        ErrorMessageBox(text, BoxCaption);
+    if ((BoxSwitch & 3) == 1)
+        Show(text);
 }
 
 void EndRun()
@@ -84,6 +116,10 @@ void EndRun()
     for (const Recent& recent : run)
         WriteRepeats(recent);
     run.clear();
+    if (LogSwitch != 0 && RunBoxes.unshown > 0)
+        LogLine("Errors of this run not shown, as they came faster than they could be answered: " +
+                std::to_string(RunBoxes.unshown));
+    RunBoxes = {};
 }
 
 void ToggleBox() { BoxSwitch ^= 2; }

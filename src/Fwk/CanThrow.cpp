@@ -1,5 +1,7 @@
 #include "Fwk/CanThrow.h"
 
+#include "Fwk/Log.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,8 +31,7 @@ constinit char FatalText[512] = {};
         // Thrown where nothing could catch it (a destructor inside a noexcept frame).
         kind = "fatalexception", text = FatalText;
     }
-    std::fprintf(stderr, "CRITICAL ERROR: %s: %s\n", kind, text.c_str());
-    std::fflush(stderr);
+    LogLine(std::string("CRITICAL ERROR: ") + kind + ": " + text);
     std::abort();
 }
 

@@ -7,8 +7,8 @@
 #include "Platform/PlatLog.h"
 #include "Platform/PlatMessageBox.h"
 
-#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -22,7 +22,7 @@ namespace
 BIT LogOpened = false;   // OpenLog ran: the log is the program's, not a host's stream
 
 // The platform layer's lines go through LogLine like every other line of the system.
-const BIT PlatformLogInstalled = (PlatSetLogSink(&LogLine), true);
+const BIT PlatformLogInstalled = (PlatSetLogSink(&LogLine, &LogEndLine), true);
 } // namespace
 
 void OpenLog()
@@ -50,25 +50,83 @@ void LeaveLog()
 
 namespace
 {
+// The writer's state: lines come from the main thread and from the platform's threads.
+constinit std::mutex LogLock;
+constinit U64 LogWritten = 0;  // bytes written
+constinit BIT LogFull = false; // the notice of the limit is written
+constinit BIT LogEnds = false; // LogEnding: the reserve is open
+constinit BIT Stopped = false; // a line was left out at the current limit: so are the later ones
+constinit U64 LeftLines = 0, LeftBytes = 0, LeftLinesTold = 0;
+
 void WriteLine(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+    LogWritten += U64(text.size()) + 1;
+}
+
+BIT Fits(const std::string& text, U64 limit) { return LogWritten + U64(text.size()) + 1 <= limit; }
+
+void LeaveOut(const std::string& text)
+{
+    ++LeftLines;
+    LeftBytes += U64(text.size()) + 1;
+}
+
+// A line of the end: written while the whole log stays within its limit.
+void WriteEndLine(const std::string& text)
+{
+    if (Fits(text, LogSizeLimit))
+        WriteLine(text);
+    else
+        LeaveOut(text);
+}
+
+// How much was left out, when that has grown since it was last said.
+void TellLeftOut()
+{
+    if (LeftLines == LeftLinesTold)
+        return;
+    LeftLinesTold = LeftLines;
+    WriteEndLine("Lines left out of the log past its size limit: " + std::to_string(LeftLines) + " (" +
+                 std::to_string(LeftBytes) + " bytes).");
 }
 } // namespace
 
 void LogLine(const std::string& text)
 {
-    // Bytes asked for so far: the one line that first passes the limit is replaced by the notice.
-    static std::atomic<U64> asked{0};
-    const U64 size = U64(text.size()) + 1;
-    const U64 before = asked.fetch_add(size);
-    if (before + size <= LogSizeLimit)
+    const std::lock_guard lock(LogLock);
+    const U64 limit = LogSizeLimit - (LogEnds ? LogEndLinesReserve : LogEndReserve);
+    if (!Stopped && Fits(text, limit)) {
         WriteLine(text);
-    else if (before <= LogSizeLimit)
-        WriteLine("The log has reached its size limit of " + std::to_string(LogSizeLimit) +
-                  " bytes; later lines are left out.");
+        return;
+    }
+    Stopped = true;
+    LeaveOut(text);
+    if (LogFull)
+        return;
+    LogFull = true;
+    const std::string notice = "The log has reached its size limit of " + std::to_string(LogSizeLimit) +
+                               " bytes; later lines are left out and counted, but for those of the program's end.";
+    if (Fits(notice, LogSizeLimit - LogEndLinesReserve))
+        WriteLine(notice);
+}
+
+void LogEnding()
+{
+    const std::lock_guard lock(LogLock);
+    if (!LogEnds)
+        Stopped = false;
+    LogEnds = true;
+    TellLeftOut();
+}
+
+void LogEndLine(const std::string& text)
+{
+    const std::lock_guard lock(LogLock);
+    TellLeftOut();
+    WriteEndLine(text);
 }
 
 std::string LogQuoted(std::string_view text)

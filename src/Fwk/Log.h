@@ -18,11 +18,21 @@ void OpenLog();
 void ClaimLog();
 void LeaveLog();
 
-// Writes the text and a line feed, then flushes: the log is complete up to the last line. Once
-// the lines written would pass LogSizeLimit bytes, one line says so and every later line is left
-// out, so a program that keeps logging cannot fill the disk.
+// Writes the text and a line feed, then flushes: the log is complete up to the last line. The log
+// never passes LogSizeLimit bytes, so a program that keeps logging cannot fill the disk, and its
+// last LogEndReserve bytes are kept for the program's end: once the lines reach the rest, one line
+// says so and every later line is left out, counted. From LogEnding on, lines fill the reserve
+// but for its last LogEndLinesReserve bytes, which only the end lines (LogEndLine) may take; the
+// count of what was left out is written before those and at LogEnding, whenever it has grown.
 constexpr U64 LogSizeLimit = U64(32) << 20;
+constexpr U64 LogEndReserve = U64(1) << 20;
+constexpr U64 LogEndLinesReserve = U64(16) << 10;
 void LogLine(const std::string& text);
+// The program begins to end (its main loop has ended): the lines of its shut-down are kept.
+void LogEnding();
+// A line of the program's end (the close signal's, "EXITING", "EXIT SUCCESSFUL"): written while
+// the whole log stays within LogSizeLimit.
+void LogEndLine(const std::string& text);
 
 // A text from outside (a file name, a name read from a file or a device) made fit to quote in a
 // log line or a message: every control character (below 0x20, 0x7F, and U+0080 to U+009F) becomes

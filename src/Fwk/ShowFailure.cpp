@@ -5,7 +5,6 @@
 
 #include <allegro.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 std::string FailureText(U32 code)
@@ -23,8 +22,6 @@ std::string FailureText(U32 code)
 void ShowFailure(U32 code)
 {
     const std::string text = FailureText(code);
-    const std::string logged = "\n\n" + text + "\n\n";
-    std::fwrite(logged.data(), 1, logged.size(), stderr);
-    std::fflush(stderr);
+    LogLine("\n\n" + text + "\n");
     ErrorMessageBox(text, "Something went wrong!!");
 }

@@ -5,17 +5,26 @@
 namespace
 {
 constinit PlatLogSink Sink = nullptr;
-} // namespace
+constinit PlatLogSink EndSink = nullptr;
 
-void PlatSetLogSink(PlatLogSink sink) { Sink = sink; }
-
-void PlatLogLine(const std::string& line)
+void Write(PlatLogSink sink, const std::string& line)
 {
-    if (Sink) {
-        Sink(line);
+    if (sink) {
+        sink(line);
         return;
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
+} // namespace
+
+void PlatSetLogSink(PlatLogSink sink, PlatLogSink endSink)
+{
+    Sink = sink;
+    EndSink = endSink;
+}
+
+void PlatLogLine(const std::string& line) { Write(Sink, line); }
+
+void PlatLogEndLine(const std::string& line) { Write(EndSink ? EndSink : Sink, line); }

@@ -7,6 +7,9 @@
 
 using PlatLogSink = void (*)(const std::string& line);
 
-void PlatSetLogSink(PlatLogSink sink);
+// `endSink` takes the lines of the program's end, which the log keeps past its size limit.
+void PlatSetLogSink(PlatLogSink sink, PlatLogSink endSink = nullptr);
 // Writes one line to the log.
 void PlatLogLine(const std::string& line);
+// Writes one line of the program's end (a close signal's).
+void PlatLogEndLine(const std::string& line);

@@ -1,6 +1,6 @@
 #pragma once
 // Modal message boxes. Under X11 a small dialog of our own; headless (no display, or
-// QUILM_HEADLESS=1) the caption and text go to the standard error stream, which is the log, and
+// QUILM_HEADLESS=1) the caption and text go to the log, through its one writer and its limit, and
 // the box answers at once.
 
 #include "Main/Types/QTypes.h"

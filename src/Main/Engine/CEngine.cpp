@@ -168,6 +168,8 @@ void RunLoop()
         Pacetrue::EndFrame();
         firstFrame = false;
     }
+    // From here on the lines of the shut-down: the log keeps them past its size limit.
+    LogEnding();
     LoadingFrames::SetPresenter(nullptr);
     LoadingFrames::SetCloseQuery(nullptr);
     CGameEngine::Shutdown();

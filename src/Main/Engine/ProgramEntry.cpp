@@ -68,7 +68,7 @@ BIT EndedSuccessfully = false;
 void LogExitSuccess()
 {
     if (EndedSuccessfully)
-        LogLine("EXIT SUCCESSFUL");
+        LogEndLine("EXIT SUCCESSFUL");
 }
 
 // A fault may have broken anything: only fixed texts, written straight to the log.
@@ -96,6 +96,6 @@ INT WinMain(const std::vector<std::string>& arguments)
         CMain::Exit(0);
         EndedSuccessfully = true;
     }
-    LogLine("EXITING");
+    LogEndLine("EXITING");
     return result;
 }

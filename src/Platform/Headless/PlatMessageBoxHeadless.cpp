@@ -1,15 +1,14 @@
 #include "Platform/PlatMessageBoxBackend.h"
 
-#include <cstdio>
+#include "Platform/PlatLog.h"
 
 namespace
 {
-// The caption and text as lines of the log; the box's only button is its answer.
+// The caption and text as lines of the log, through its one writer and its limit; the box's only
+// button is its answer.
 BIT Show(const std::string& text, const std::string& caption)
 {
-    const std::string lines = "Message box: " + caption + "\n" + text + "\n";
-    std::fwrite(lines.data(), 1, lines.size(), stderr);
-    std::fflush(stderr);
+    PlatLogLine("Message box: " + caption + "\n" + text);
     return true;
 }
 

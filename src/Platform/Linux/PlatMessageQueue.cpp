@@ -84,8 +84,8 @@ BIT Peek(PlatMessage& message)
 {
     if (CloseSignalled) {
         CloseSignalled = 0;
-        PlatLogLine(FirstCloseSignal == SIGINT ? "SIGINT: the program ends in order."
-                                               : "SIGTERM: the program ends in order.");
+        PlatLogEndLine(FirstCloseSignal == SIGINT ? "SIGINT: the program ends in order."
+                                                  : "SIGTERM: the program ends in order.");
         message = {PlatMsg::Close, 0, 0};
         return true;
     }

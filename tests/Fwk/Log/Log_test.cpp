@@ -163,14 +163,19 @@ TEST(Log, ARepeatedErrorIsWrittenAndShownOnceWithItsCount)
               "f:\r\nmissing music (repeated 999 times)\ng:\r\nmissing sound (repeated 499 times)\n");
     EXPECT_EQ(CErrorLog::GetLast(), "f:\r\nmissing music");
 
-    // One box for a run of the same error; its repeats go to the log even with the log switch off.
-    CErrorLog::SetModes(false, 1);
-    EXPECT_EQ(Written([] {
-                  for (U32 i = 0; i < 50; ++i)
-                      CErrorLog::Add("endless");
-                  CErrorLog::EndRun();
-              }),
-              Box("QUILM Engine Error!!", "endless") + "endless (repeated 49 times)\n");
+    // The log switch says what reaches the log, repeat counts included; a run of the same error
+    // is one box either way.
+    for (const BIT log : {false, true}) {
+        CErrorLog::SetModes(log, 1);
+        EXPECT_EQ(Written([] {
+                      for (U32 i = 0; i < 50; ++i)
+                          CErrorLog::Add("endless");
+                      CErrorLog::EndRun();
+                  }),
+                  log ? "endless\n" + Box("QUILM Engine Error!!", "endless") + "endless (repeated 49 times)\n"
+                      : Box("QUILM Engine Error!!", "endless"))
+            << int(log);
+    }
 
     // A text that has left the run (RunTexts others came after it) is written again; one that
     // was neither written nor shown leaves no count.
@@ -229,7 +234,53 @@ TEST(Log, ARunOfTheSameErrorShowsOneBoxOnTheDesktop)
     EXPECT_EQ(closed.size(), 1u);
 }
 
-TEST(Log, TheLogStopsAtItsSizeLimitAndSaysSoOnce)
+// Different errors at every call, answered at once as headless boxes are: a few boxes, the last
+// of them saying what becomes of the rest, which the log alone takes (while switched on) and counts.
+// The next run shows its errors again.
+TEST(Log, ErrorsFasterThanTheirAnswersEndTheRunsBoxes)
+{
+    for (const BIT log : {false, true}) {
+        SCOPED_TRACE(int(log));
+        CErrorLog::SetModes(log, 1);
+        constexpr std::size_t Boxes = CErrorLog::HurriedBoxes + 2;
+        const std::string written = Written([] {
+            for (U32 i = 0; i < 100; ++i) {
+                CErrorLog::Add("missing " + std::to_string(i));
+                CErrorLog::Add("missing " + std::to_string(i));
+            }
+            CErrorLog::EndRun();
+            CErrorLog::Add("next run");
+        });
+        // Each text repeated once: with the log on, its count is written as it leaves the run
+        // (RunTexts later ones came) or as the run ends.
+        const auto text = [](std::size_t i) { return "missing " + std::to_string(i); };
+        std::string expected;
+        for (std::size_t i = 0; i < 100; ++i) {
+            if (log && i >= CErrorLog::RunTexts)
+                expected += text(i - CErrorLog::RunTexts) + " (repeated 1 time)\n";
+            if (log)
+                expected += text(i) + "\n";
+            if (i + 1 < Boxes)
+                expected += Box(CErrorLog::BoxCaption, text(i));
+            else if (i + 1 == Boxes)
+                expected += Box(CErrorLog::BoxCaption, text(i) + "\r\n\r\n" +
+                                                           (log ? CErrorLog::BoxesEndLogged : CErrorLog::BoxesEndCounted));
+        }
+        if (log) {
+            for (std::size_t i = 100 - CErrorLog::RunTexts; i < 100; ++i)
+                expected += text(i) + " (repeated 1 time)\n";
+            expected += "Errors of this run not shown, as they came faster than they could be answered: " +
+                        std::to_string(100 - Boxes) + "\nnext run\n";
+        }
+        expected += Box(CErrorLog::BoxCaption, "next run");
+        EXPECT_EQ(written, expected);
+    }
+    CErrorLog::SetModes(true, 1);
+}
+
+// The log stops short of its limit, counts what it leaves out (headless boxes too) and keeps
+// room for the shut-down's lines and, past those, for the very last ones.
+TEST(Log, TheLogStopsAtItsSizeLimitCountsWhatItLeftOutAndKeepsTheEnd)
 {
     const fs::path path = GetModuleFolder() + "test_Fwk_Log.full";
     EXPECT_EXIT(
@@ -240,18 +291,44 @@ TEST(Log, TheLogStopsAtItsSizeLimitAndSaysSoOnce)
             for (U64 i = 0; i < LogSizeLimit / 1000 + 100; ++i)
                 LogLine(line);
             LogLine("after the limit");
+            ErrorMessageBox("a box after the limit", "Caption");
+            LogEnding();
+            LogLine("a line of the shut-down");
+            for (U64 i = 0; i < LogEndReserve / 1000 + 100; ++i)
+                LogLine(line);
+            LogEndLine("EXITING");
+            LogEndLine("EXIT SUCCESSFUL");
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
     const std::string log = ReadAll(path);
-    const std::string notice = "The log has reached its size limit of " + std::to_string(LogSizeLimit) +
-                               " bytes; later lines are left out.\n";
-    ASSERT_GE(log.size(), notice.size());
-    EXPECT_LE(log.size(), LogSizeLimit + notice.size());
-    EXPECT_EQ(log.find("The log has"), log.size() - notice.size());
-    EXPECT_EQ(log.substr(log.size() - notice.size()), notice);
-    EXPECT_EQ(log.find("after"), std::string::npos);
     fs::remove(path);
+    EXPECT_LE(log.size(), LogSizeLimit);
+    EXPECT_GT(log.size(), LogSizeLimit - LogEndReserve);
+    const std::string notice = "The log has reached its size limit of " + std::to_string(LogSizeLimit) +
+                               " bytes; later lines are left out and counted, but for those of the program's end.\n";
+    const std::size_t noticed = log.find(notice);
+    ASSERT_NE(noticed, std::string::npos);
+    EXPECT_LE(noticed, LogSizeLimit - LogEndReserve);
+    EXPECT_EQ(log.find("The log has", noticed + 1), std::string::npos);
+    EXPECT_EQ(log.find("after"), std::string::npos);
+    // Left out before the end: the lines past the first limit, the line after them and the box.
+    // (The file is the child's own; the lines of this process's earlier tests count towards the
+    // limit all the same, so the lines written are read off the file.)
+    const U64 firstLines = noticed / 1000;
+    const U64 left = LogSizeLimit / 1000 + 100 - firstLines + 2;
+    const U64 leftBytes = (left - 2) * 1000 + 16 + std::string("Message box: Caption\na box after the limit\n").size();
+    const std::string counted = notice + "Lines left out of the log past its size limit: " + std::to_string(left) + " (" +
+                                std::to_string(leftBytes) + " bytes).\na line of the shut-down\n";
+    EXPECT_EQ(log.substr(noticed, counted.size()), counted);
+    // The shut-down's flood is left out at the last reserve, counted again before the last lines.
+    const std::size_t shutDown = noticed + counted.size();
+    const U64 shutDownLines = U64(log.find("Lines left out", shutDown) - shutDown) / 1000;
+    EXPECT_GT(shutDownLines, LogEndReserve / 1000 - LogEndLinesReserve / 1000 - 20);
+    const U64 later = left + LogEndReserve / 1000 + 100 - shutDownLines;
+    const std::string end = "Lines left out of the log past its size limit: " + std::to_string(later) + " (" +
+                            std::to_string(leftBytes + (later - left) * 1000) + " bytes).\nEXITING\nEXIT SUCCESSFUL\n";
+    EXPECT_TRUE(log.ends_with(end)) << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
 }
 
 TEST(Log, LastErrorText)

@@ -1090,6 +1090,9 @@ TEST_F(ProgramInput, GamesThatHoldNeitherTheFramesNorTheLog)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove(folder / "QUILM.log");
+        // The error log writes its texts and their counts only while its log switch is on.
+        if (row.repeated)
+            std::ofstream(folder / "QUILM.ini") << "[Log]\nQuilmErrors=1\n";
         WriteScriptGame(row.source, Icon, row.objects, row.grids);
         StartFocused();
         const auto counter = [&] {

@@ -9,6 +9,8 @@
 // wait is for a state the program or the server reports, with a deadline.
 #include "ContainerWriter/GameSettingsBuilder.h"
 #include "ContainerWriter/LevelBuilder.h"
+#include "Fwk/CErrorLog.h"
+#include "Fwk/Log.h"
 #include "Main/Engine/Input/CInput.h"
 #include "Main/Program/ScriptGame.h"
 #include "Platform/PlatRawInput.h"
@@ -628,6 +630,242 @@ TEST_P(LongStartDesktop, APressOnTheCloseBoxDraggedOffLeavesTheStartScriptItsEnd
 TEST_P(LongStartDesktop, APressDraggedOffLeavesTheStartItsEndWithTheStandInDesktop) { PressDraggedOff(true); }
 TEST_P(LongStartDesktop, AClickOnTheCloseBoxEndsTheStartScriptWithinASecond) { ClickEndsIt(false); }
 TEST_P(LongStartDesktop, AClickEndsTheStartScriptWithinASecondWithTheStandInDesktop) { ClickEndsIt(true); }
+
+// Games that fail with a different text at each call (a counted music handle): one at every tick,
+// and one as fast as its script runs. A few error boxes come, each answered, the last saying that
+// the rest are not shown; then the game runs on without boxes while its errors go to the log, the
+// close box brings the list back within a second of the last OK, and after a second run a SIGTERM
+// ends the program within a second. The log stays within its limit and ends with the shut-down's
+// lines. As a person runs it (boxes on the screen, answered by clicks) and with the stand-in
+// desktop (boxes in the log, answered at once).
+class FloodDesktop : public Desktop
+{
+protected:
+    static constexpr std::uint32_t AskIcon = 0x30A0C0;
+    static constexpr const char* BoxCaption = "QUILM Engine Error!!";
+    static constexpr std::size_t MostBoxes = CErrorLog::HurriedBoxes + 2;
+
+    // Frames the program drew (the whole screen changed), or a box that came first.
+    Window BoxOrFrames(int frames) const
+    {
+        std::vector<std::uint32_t> last = Shown();
+        Window box = 0;
+        int seen = 0;
+        EXPECT_TRUE(Waited([&] {
+            if ((box = Named(BoxCaption)) != 0)
+                return true;
+            std::vector<std::uint32_t> now = Shown();
+            if (now != last)
+                ++seen, last = std::move(now);
+            return seen >= frames;
+        })) << "neither a box nor " << frames << " frames in 20 s";
+        return box;
+    }
+    // Clicks the box's OK once it is drawn; the moment of the click. The next box may come at once
+    // in a window of the same id: the box is answered once its window has gone or shows another
+    // error.
+    std::chrono::steady_clock::time_point Answer(Window box, const char* keep)
+    {
+        XWindowAttributes a{};
+        std::vector<std::uint32_t> face;
+        EXPECT_TRUE(Waited([&] {
+            if (!XGetWindowAttributes(display, box, &a))
+                return false;
+            face = CaptureWindow(box, 0, 0, a.width, a.height);
+            return !face.empty() && std::any_of(face.begin(), face.end(), [&](std::uint32_t p) { return p != face[0]; });
+        })) << "the box was never drawn";
+        if (keep)
+            Keep(keep);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, box, DefaultRootWindow(display), a.width / 2, a.height - 16 - 13, &x, &y, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        const auto clicked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(Waited([&] {
+            XWindowAttributes now{};
+            return !XGetWindowAttributes(display, box, &now) || now.map_state != IsViewable ||
+                   CaptureWindow(box, 0, 0, a.width, a.height) != face;
+        })) << "the click did not answer the box";
+        return clicked;
+    }
+    static std::size_t Boxes(const std::string& log)
+    {
+        std::size_t boxes = 0;
+        for (std::size_t at = log.find(std::string("Message box: ") + BoxCaption); at != std::string::npos;
+             at = log.find(std::string("Message box: ") + BoxCaption, at + 1))
+            ++boxes;
+        return boxes;
+    }
+    // A double-click on the game's row: the game shows, or its first box.
+    void StartFlood(std::pair<int, int> icon) const
+    {
+        Move(icon.first + 32, icon.second + 32);
+        for (const bool down : {true, false, true, false}) {
+            XTestFakeButtonEvent(display, 1, down, CurrentTime);
+            XSync(display, False);
+            Drawn();
+        }
+        EXPECT_TRUE(Waited([&] { return Named(BoxCaption) != 0 || WaitForList(false, 0ms, AskIcon).first < 0; }))
+            << "the game did not start\n" << Log();
+    }
+    // The boxes of one run, answered, up to the one that ends them (on the stand-in desktop, the
+    // `run`-th such box, seen in the log); the moment of its answer.
+    std::chrono::steady_clock::time_point AnswerTheBoxes(bool headless, std::size_t run, const char* keep)
+    {
+        if (headless) {
+            EXPECT_TRUE(Waited([&] {
+                const std::string log = Log();
+                std::size_t ends = 0;
+                for (std::size_t at = log.find(CErrorLog::BoxesEndLogged); at != std::string::npos;
+                     at = log.find(CErrorLog::BoxesEndLogged, at + 1))
+                    ++ends;
+                return ends >= run;
+            })) << "the boxes did not end\n" << Log();
+            return std::chrono::steady_clock::now();
+        }
+        auto answered = std::chrono::steady_clock::now();
+        std::size_t boxes = 0;
+        for (Window box; boxes < MostBoxes && (box = BoxOrFrames(60)) != 0; ++boxes)
+            answered = Answer(box, boxes + 1 == MostBoxes ? keep : nullptr);
+        EXPECT_EQ(boxes, MostBoxes) << "a run of errors showed fewer boxes than the few it may\n" << Log();
+        return answered;
+    }
+
+    void Flood(bool headless)
+    {
+        const std::string count = "(program_set_variable_int 1 (program_add (program_get_variable_int 1) 1)) "
+                                  "(audio_music_play (program_get_variable_int 1) 0)";
+        // A frame of the second game takes a tick of its scripts' time guard: it is watched
+        // for fewer frames.
+        const struct
+        {
+            const char* name;
+            std::string source;
+            int frames;
+        } rows[] = {
+            {"one error a tick", "(program_repeat 0 (program_sequential " + count + " (program_wait 1)))", 60},
+            {"errors as fast as the script runs", "(program_while 1 (program_sequential " + count + "))", 4},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            fs::remove(folder / "QUILM.log");
+            std::ofstream(folder / "QUILM.ini") << "[Log]\nQuilmErrors=1\n";
+            MakeF12TheExitKey();
+            WriteScriptGame(folder, row.source, AskIcon, 1, 0, true);
+            if (headless)
+                Start();
+            else
+                StartAsAPerson();
+            Window window = 0;
+            ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
+            std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
+            ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
+            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+            XSync(display, False);
+            const std::string keep = std::string("flood-") + (headless ? "headless-" : "") + (row.frames < 60 ? "loop" : "tick");
+
+            // Each way a person stops a game, right after the last answer, brings the list back
+            // within a second of it; each run shows its errors afresh. A game that holds each
+            // tick for its scripts' time guard takes a tick to see each event: its close box is
+            // timed from the press. As a person runs it, such a game's close box ends the program
+            // rather than the game (left for the GUI's input): it is stopped by the signal alone.
+            struct Way
+            {
+                const char* name;
+                std::function<void()> act;
+            };
+            auto pressed = std::chrono::steady_clock::now();
+            const auto press = [&](int x, int y) {
+                XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+                XSync(display, False);
+                Drawn();
+                pressed = std::chrono::steady_clock::now();
+                XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                XSync(display, False);
+                Drawn();
+                XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                XSync(display, False);
+            };
+            const auto chord = [&](std::vector<KeySym> keys) {
+                for (KeySym key : keys) {
+                    Key(key, true);
+                    Drawn();
+                }
+                for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+                    Key(*key, false);
+            };
+            std::vector<Way> ways;
+            if (headless || row.frames == 60)
+                ways.push_back({"the close box", [&] {
+                                    // From the box to the close box as a person's pointer goes, over a few ticks.
+                                    for (int step = 0; step < 3; ++step)
+                                        Move(CloseX - 120 + 40 * step, CloseY + 160 - 53 * step);
+                                    press(CloseX, CloseY);
+                                }});
+            if (row.frames == 60) {
+                ways.push_back({"File, Exit", [&] {
+                                    press(FileX, FileY);
+                                    press(ExitX, ExitY);
+                                }});
+                ways.push_back({"Alt+F4", [&] { chord({XK_Alt_L, XK_F4}); }});
+                ways.push_back({"the Exit key", [&] { chord({XK_F12}); }});
+            }
+            std::size_t run = 0;
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                StartFlood(icon);
+                const auto answered = AnswerTheBoxes(headless, ++run, nullptr);
+                way.act();
+                ASSERT_GE((icon = WaitForList(true, 20s, AskIcon)).first, 0) << "the list did not come back\n" << Log();
+                const auto listed = std::chrono::steady_clock::now();
+                const std::chrono::duration<double> back = listed - (row.frames == 60 ? answered : pressed);
+                RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", " + way.name,
+                               std::to_string(std::chrono::duration<double>(listed - answered).count()));
+                EXPECT_LT(back, 1s) << "the list came back " << back.count() << " s after the "
+                                    << (row.frames == 60 ? "last answer" : "press");
+                EXPECT_TRUE(EndedWithin(0ms) == std::nullopt) << "stopping the game ended the program";
+            }
+
+            // The last run: no box after the one that ended them while it draws; a SIGTERM ends the
+            // program within a second.
+            StartFlood(icon);
+            if (!headless)
+                (void)AnswerTheBoxes(headless, run + 1, keep.c_str());
+            EXPECT_EQ(BoxOrFrames(row.frames), 0ul) << "a box came after the one that ended them";
+            const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
+            EXPECT_LT(acted, 1s) << acted.count() << " s";
+            ExpectAnOrderlyEndWithin(3s);
+            const std::string log = Log();
+            RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", SIGTERM",
+                           std::to_string(acted.count()));
+            RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", log bytes",
+                           std::to_string(log.size()));
+            // Headless boxes are lines of the log: past its limit they are left out.
+            const bool capped = log.find("The log has reached its size limit") != std::string::npos;
+            if (headless && !capped) {
+                EXPECT_EQ(Boxes(log), (run + 1) * MostBoxes);
+            } else if (headless) {
+                EXPECT_LE(Boxes(log), (run + 1) * MostBoxes);
+            }
+            EXPECT_LE(log.size(), LogSizeLimit);
+            EXPECT_TRUE(log.ends_with("CMain::Exit() COMPLETED\nEXITING\nEXIT SUCCESSFUL\n"))
+                << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+            EXPECT_NE(log.find("SIGTERM: the program ends in order.\n"), std::string::npos);
+            if (!capped) {
+                EXPECT_NE(log.find("Errors of this run not shown, as they came faster than they could be answered: "),
+                          std::string::npos);
+            }
+            if (HasFatalFailure())
+                return;
+        }
+    }
+};
+
+TEST_P(FloodDesktop, DistinctErrorsEndTheirBoxesAsAPersonRunsIt) { Flood(false); }
+TEST_P(FloodDesktop, DistinctErrorsEndTheirBoxesWithTheStandInDesktop) { Flood(true); }
 
 // A program folder of root's that the program's user cannot write: it starts and shows its list.
 // A SIGTERM ends it in order within 2 s with no box on the screen, its log (the standard error
@@ -1251,6 +1489,7 @@ TEST_P(DebuggerDesktop, TheFileDialogsDropDownsChangeTheViewAndOrderAndStayOpen)
 // The GUI's own close box: no manager takes part.
 INSTANTIATE_TEST_SUITE_P(Desktop, DemandingDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, LongStartDesktop, ::testing::Values(Manager::Bare), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktop, FloodDesktop, ::testing::Values(Manager::Bare), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ConsentDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, ErrorBoxDesktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
