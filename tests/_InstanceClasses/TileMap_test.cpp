@@ -2,7 +2,9 @@
 // edges, mirrors, copies and start states, and what Draw, DrawToBitmap and the previews visit.
 #include "_InstanceClasses/CLevelTileMap.h"
 
+#include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CRender.h"
+#include "Main/Engine/Render/SpanFused.h"
 #include "Support/AllegroTest.h"
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -288,6 +291,82 @@ TEST_F(TileMap, FilePositionIsAShiftAgainstTheCamera)
         if (q.bitmap && q.y1 == 0 && Pixel32(q.bitmap, 0, 0) == Colours[1])
             gridColumns.push_back(q.x1);
     EXPECT_EQ(gridColumns, (std::vector<S32>{32, 48, 64, 80}));
+}
+
+// Whole frames of random maps (noise tiles with magic-pink and clear pixels, mirrored cells, the
+// copies and the alpha blend, over a noise back buffer, at fractional scroll positions) hash to
+// what the renderer composed before the copies over the backdrop colour took the fused loop, in
+// every loop form the CPU has.
+TEST_F(TileMap, RandomMapsComposeTheFramesTheyComposedBefore)
+{
+    std::mt19937 random(111);
+    const auto pixel = [&random]() -> U32 {
+        switch (random() % 6) {
+        case 0: return 0x00FF00FFu | (random() & 0xFF000000u);
+        case 1: return U32(random()) & 0x00FFFFFFu;
+        default: return U32(random());
+        }
+    };
+    std::vector<Sx<DAnimation>> animations;
+    for (U32 k = 0; k < 4; ++k) {
+        Sx<DGraphic> frame = testsprites::Frame(16, 16, 0, 8, 8);
+        BITMAP* bitmap = frame->GetBitmap();
+        for (S32 y = 0; y < 16; ++y)
+            for (S32 x = 0; x < 16; ++x)
+                reinterpret_cast<U32*>(bitmap->line[y])[x] = k == 0 ? 0xFF000000u | U32(random()) : pixel();
+        animations.push_back(testsprites::Animation({frame}));
+    }
+    const QGEID tiles = testsprites::Register(testsprites::Sprite(animations));
+    Sx<BLevelTileMap> map(SITE_NEW BLevelTileMap());
+    map->SetTileSet(tiles);
+    map->AllocateGrid(64, 64);
+    for (S32 y = 0; y < 64; ++y)
+        for (S32 x = 0; x < 64; ++x) {
+            const U32 tile = random() % 4, mirror = random() % 4;
+            *map->GetCell(x, y) = std::make_shared<TileCell>(map->GetTileSet()->Entries[tile], mirror, 0);
+        }
+    BITMAP* back = create_bitmap_ex(32, 320, 240);
+    const U32 ops[] = {2, 2, 1, 3, 4};
+    const U64 before[] = {0xF96F1F0C0FA71C8C, 0xD525280A1DE3A968, 0xC827412A2D56B6AB, 0xBC987F8CBC1B83CC,
+                          0xD7BECB7E1B5CC758, 0x38BD58AFACE406E2, 0x49C648DC9AA33924, 0x481C1D159FADFAAE,
+                          0x496DE94355F2CB28, 0xB9F5CA80B63D33D7, 0xBD8B652266C0C156, 0xDFBC1E952A005122};
+    for (U32 frame = 0; frame < 12; ++frame) {
+        map->SetDrawParam1(S32(ops[frame % std::size(ops)]));
+        const F64 x = F64(random() % 4000) / 8 - 100, y = F64(random() % 4000) / 8 - 100;
+        for (S32 row = 0; row < 240; ++row)
+            for (S32 column = 0; column < 320; ++column)
+                reinterpret_cast<U32*>(back->line[row])[column] = pixel();
+        U64 hash = 0xCBF29CE484222325;
+        for (const SpanFused::Form form : {SpanFused::Form::Sse2, SpanFused::Form::Avx2, SpanFused::Form::Avx512}) {
+            if (!SpanFused::Supported(form))
+                continue;
+            SpanFused::UseForms(form);
+            BITMAP* copy = create_bitmap_ex(32, 320, 240);
+            blit(back, copy, 0, 0, 0, 0, 320, 240);
+            // A fresh render mode for each picture, as the game view's (its picture carries over)
+            // or as the screen's, over the back buffer.
+            const BIT gameView = frame % 3 == 0;
+            CRender::Init();
+            CPhazon& mode = *CRender::CurrentMode();
+            mode.SetViewport(320, 240, 0, 0, 320, 240, 320, 240, 0);
+            mode.SetViewportActive(gameView);
+            CRender::SetScreenSpace(U08(!gameView));
+            CRender::BeginFrame();
+            map->Draw(nullptr, x, y, 0.5);
+            CRender::Flush(copy);
+            U64 formHash = 0xCBF29CE484222325;
+            for (S32 row = 0; row < 240; ++row)
+                for (S32 column = 0; column < 320; ++column)
+                    formHash = (formHash ^ reinterpret_cast<U32*>(copy->line[row])[column]) * 0x100000001B3;
+            destroy_bitmap(copy);
+            if (form == SpanFused::Form::Sse2)
+                hash = formHash;
+            EXPECT_EQ(formHash, hash) << "frame " << frame << " form " << int(form);
+        }
+        EXPECT_EQ(hash, before[frame]) << "frame " << frame;
+    }
+    SpanFused::UseForms(SpanFused::Form::Avx512);
+    destroy_bitmap(back);
 }
 
 } // namespace

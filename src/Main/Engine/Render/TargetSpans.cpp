@@ -1,5 +1,7 @@
 #include "Main/Engine/Render/TargetSpans.h"
 
+#include <algorithm>
+
 BIT TargetSpans::Prepare(const DrawCommand& command, U32 secondParameter)
 {
     valid_ = false;
@@ -17,13 +19,28 @@ BIT TargetSpans::Prepare(const DrawCommand& command, U32 secondParameter)
     context_.substitute = SpanPipeline::Substitute(secondParameter, desc.identity);
     context_.flags = flags;
     context_.extension = nullptr;
-    // The fused loop reads B from a row, not from the backdrop colour.
-    fused_ = (command.opWord & FlagReadTarget) && !desc.setup && SpanFused::Choose(job_, context_, kernel_);
+    // Without the target row the fused loop reads B from a row of the backdrop colour.
+    fused_ = !desc.setup && SpanFused::Choose(job_, context_, kernel_);
     valid_ = true;
     opWord_ = command.opWord;
     parameter_ = command.parameter;
     secondParameter_ = secondParameter;
     return true;
+}
+
+const U32* TargetSpans::RefillBackdrop(U32 count)
+{
+    if (count > SpanPipeline::RowBufferPixels)
+        return nullptr;
+    if (*backdrop_ != backdropColour_) {
+        backdropColour_ = *backdrop_;
+        backdropFilled_ = 0;
+    }
+    if (backdropFilled_ < count) {
+        std::fill(backdropRow_ + backdropFilled_, backdropRow_ + count, backdropColour_);
+        backdropFilled_ = count;
+    }
+    return backdropRow_;
 }
 
 namespace
@@ -63,15 +80,20 @@ void TargetSpans::Draw(const DrawCommand& command, U32* row, S64 clipWidth, cons
     const BIT cell = source == FusedSource::Solid;
     SetSlot(job_.a, a, direction, cell);
     SetSlot(job_.mask, a, direction, cell);
-    if (opWord_ & FlagReadTarget)
-        SetSlot(job_.b, row + span.x, 1, false);
-    else
-        SetSlot(job_.b, backdrop_, 0, false);
     SetSlot(job_.out, row + span.x, 1, false);
     job_.length = span.length;
-    if (fused_) {
+    if (opWord_ & FlagReadTarget) {
+        SetSlot(job_.b, row + span.x, 1, false);
+        if (fused_) {
+            SpanFused::RunChosen(kernel_, job_, source);
+            return;
+        }
+    } else if (const U32* backdropRow = fused_ ? BackdropRow(span.length) : nullptr) {
+        SetSlot(job_.b, const_cast<U32*>(backdropRow), 1, false);
         SpanFused::RunChosen(kernel_, job_, source);
         return;
+    } else {
+        SetSlot(job_.b, backdrop_, 0, false);
     }
     context_.random = random;
     context_.seedValue = SpanPipeline::SeedValue(job_.a, span);

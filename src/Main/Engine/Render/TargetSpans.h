@@ -47,7 +47,20 @@ private:
     U32 secondParameter_ = 0;
     U32* solidCell_;
     U32* backdrop_;
+    // The backdrop colour as a row, for the fused loop, which reads B from a row: filled as far
+    // as spans have needed since the colour last changed.
+    U32 backdropColour_ = 0;
+    U32 backdropFilled_ = 0;
+    alignas(32) U32 backdropRow_[SpanPipeline::RowBufferPixels];
     SpanJob job_; // kept: only the streams and the length change from span to span
     SpanFused::Kernel kernel_;
     CoreContext context_;
+
+    // The backdrop row holding at least `count` pixels of the current backdrop colour, or null
+    // where it cannot hold that many.
+    const U32* BackdropRow(U32 count)
+    {
+        return *backdrop_ == backdropColour_ && count <= backdropFilled_ ? backdropRow_ : RefillBackdrop(count);
+    }
+    const U32* RefillBackdrop(U32 count);
 };

@@ -291,8 +291,8 @@ TEST(DrawOpFrames, InterpreterAndBlitterAgree)
 
 // Rows of target commands that repeat one op word and parameter (the fused operations under
 // each flag set they take and some it leaves, A forward, mirrored and solid, clipped at both
-// ends, B the target row or the backdrop colour), broken by a new second parameter and by other
-// commands, in every loop form, give what
+// ends, B the target row or the backdrop colour), broken by a new second parameter or backdrop
+// colour and by other commands, in every loop form, give what
 // the blitter gives drawing the same commands one by one: the operation resolved once for a run
 // draws what each command would. Such runs whose source is missing or too short draw nothing.
 TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
@@ -330,6 +330,8 @@ TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
                 if (random() % 13 == 0)
                     commands.push_back(ControlRecord(ControlOp::SetSecondParameter, 0xFFFFFFFF,
                                                      random() % 2 ? RandomPixel(random) : 0x00FF00FF));
+                if (random() % 11 == 0)
+                    commands.push_back(ControlRecord(ControlOp::SetBackdropColor, RandomPixel(random), 0));
                 if (random() % 17 == 0) {
                     DrawCommand other = RandomCommand(random, false);
                     other.opWord = (other.opWord & ~SelectorBitsMask) | FlagReadTarget;
@@ -378,4 +380,57 @@ TEST(DrawOpFrames, RunsOfOneOperationDrawAsTheirCommandsOneByOne)
         }
     }
     SpanFused::UseForms(SpanFused::Form::Avx512);
+}
+
+// Spans over the backdrop colour as long as the interpreter's rows and longer, solid and from a
+// source, whole and clipped, give what the blitter gives.
+TEST(DrawOpFrames, LongSpansOverTheBackdropDrawAsTheBlitterDraws)
+{
+    constexpr U32 Wide = 4400;
+    std::mt19937 random(7);
+    std::vector<U32> pixels(Wide);
+    for (U32& p : pixels)
+        p = RandomPixel(random);
+    const DrawSource entry{pixels.data(), pixels.size()};
+    DrawTables tables;
+    tables.sources = &entry;
+    tables.sourceCount = 1;
+    auto interpreter = std::make_unique<DrawOpInterpreter>();
+    auto blitter = std::make_unique<ScanlineBlitter>();
+    for (const U32 op : {1u, 2u, 4u})
+        for (const U32 length : {4090u, 4096u, 4097u, 4400u})
+            for (const S32 x : {0, -3, 300}) {
+                SCOPED_TRACE(testing::Message() << "op " << op << " length " << length << " x " << x);
+                const U32 word = op | FlagTargetRow | (op == 4 ? FlagAlphaBlend : 0);
+                const std::vector<DrawCommand> commands{
+                    ControlRecord(ControlOp::SetBackdropColor, RandomPixel(random), 0),
+                    DrawCommand{SourceWord(0), SpanWord(x, length, length % 2), word, 0},
+                    DrawCommand{SolidSource, SpanWord(x + 5, length, 0), word, RandomPixel(random)},
+                    ControlRecord(ControlOp::SetBackdropColor, 0x00FF00FF, 0),
+                    DrawCommand{SourceWord(0), SpanWord(x, length, 0), word, 0}};
+                std::vector<U32> row(Wide);
+                for (U32& p : row)
+                    p = RandomPixel(random);
+                fixtures::CommandBufferBuilder builder(1, 1, 8);
+                for (const DrawCommand& command : commands)
+                    builder.Add(0, 0, command);
+                std::vector<U32> interpreted = row;
+                InterpreterCall call;
+                call.commandBuffer = builder.Finish().data();
+                call.rowStride = call.layerStride = builder.RowStride();
+                call.bufferSize = builder.Size();
+                call.targetRow = interpreted.data();
+                call.targetPitch = call.targetWidth = Wide;
+                call.targetRows = 1;
+                call.tables = tables;
+                interpreter->Run(call);
+                std::vector<U32> blitted = row;
+                for (const DrawCommand& command : commands) {
+                    if (command.source == ControlSource)
+                        blitter->Draw(command, nullptr, 0, {});
+                    else
+                        blitter->Draw(command, blitted.data(), Wide, {}, tables);
+                }
+                ASSERT_EQ(interpreted, blitted);
+            }
 }
