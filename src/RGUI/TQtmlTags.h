@@ -111,9 +111,6 @@ public:
 
     S32 mode = 0; // 1 "menustrip" ... 7 "easy"
     S32 isMenuStrip = 0;
-    // A menu strip's entry pressed to open it or to move the open menu there; compared, never
-    // followed.
-    const IQtmlTag* pressedEntry = nullptr;
     S32 states = 1;
     S32 bit = 0;
     S32 stateMask = 1;

@@ -108,25 +108,6 @@ void CallRowCallback(const IQtmlTag* owner, const Sx<UList>& entry, U32 number)
     Sx<UList> node = entry;
     callback(node, node->GetIndex());
 }
-
-// The entry of a menu strip under the point: a "menustripitem" state below the strip, not
-// looked for inside the entries' own menus; null on the strip's bare parts.
-const IQtmlTag* StripEntryAt(const IQtmlTag& tag, S32 x, S32 y, const QtmlRect& clip)
-{
-    for (std::size_t i = 0; i < tag.children.Size(); ++i) {
-        const Sx<IQtmlTag>& child = tag.children.At(i);
-        if (!child || child->IsTwin())
-            continue;
-        if (child->IsTstate() && static_cast<const Tstate&>(*child).mode == MenuStripItem) {
-            if (InsideClipped(x, y, child->rect, clip))
-                return child.Get();
-            continue;
-        }
-        if (const IQtmlTag* found = StripEntryAt(*child, x, y, clip))
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 Titem* FindEnclosingItem(IQtmlTag& tag)
@@ -177,15 +158,8 @@ Sx<IQtmlTag> Tstate::HandleInput(BIT active, QtmlRect& clip, S32 stateWord, U32*
         if (!enabled)
             visualState = 0;
         else if (over) {
-            if (CInput::KeyState(KeyLeft, 0) == 1) {
-                // A press on the entry that opened the strip, or on its bare parts, toggles it;
-                // one on another entry of the open strip opens that entry's menu, even when the
-                // pointer's way there showed it already.
-                const IQtmlTag* at = StripEntryAt(*this, x, y, clip);
-                if ((visualState & 2) == 0 || at == nullptr || at == pressedEntry)
-                    visualState ^= 2;
-                pressedEntry = (visualState & 2) ? at : nullptr;
-            }
+            if (CInput::KeyState(KeyLeft, 0) == 1)
+                visualState ^= 2;
             childFlags |= FlagPointerInMenu;
         }
         break;

@@ -216,8 +216,8 @@ class HoverAndDrag : public ProgramUnfocused, public ::testing::WithParamInterfa
 };
 
 // A click opens File (its menu's dark edge at (4, 55)); the pointer resting on Config opens
-// Config instead (hover); a click on Config keeps its menu open, and a second one closes the
-// menus; the caption dragged 120 right and 60 down carries the window with it, step by step.
+// Config instead (hover); a click on the strip closes the menus; the caption dragged 120 right
+// and 60 down carries the window with it, step by step.
 TEST_P(HoverAndDrag, FollowThePointerMovedAbsolutely)
 {
     const Motion how = GetParam();
@@ -227,8 +227,6 @@ TEST_P(HoverAndDrag, FollowThePointerMovedAbsolutely)
     Move(70, 33, how);
     ASSERT_TRUE(WaitFor([&] { return Win(44, 80) == 0x151515u && Win(4, 55) != 0x151515u; }, "the Config menu on hover"));
     Keep(how == Motion::Warp ? "unfocused-hover-warp.png" : "unfocused-hover-xtest.png");
-    Click(70, 33, how);
-    ASSERT_TRUE(WaitFor([&] { return Win(44, 80) == 0x151515u; }, "the Config menu kept open by its click"));
     Click(70, 33, how);
     ASSERT_TRUE(WaitFor([&] { return Win(44, 80) != 0x151515u; }, "the menus closed"));
 

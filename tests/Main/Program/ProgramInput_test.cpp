@@ -538,11 +538,7 @@ TEST_F(ProgramInput, TheBuiltInGuiShowsItsWindowMenusGamesAndTooltip)
     EXPECT_EQ(win(44, 80), 0x151515u) << std::hex << win(44, 80);
     // Nothing of the closed File menu is left beside the Config menu.
     EXPECT_NE(win(4, 55), 0x151515u) << "the File menu left its pixels";
-    // A click on Config, whose menu the pointer opened, keeps it open; a second one closes the
-    // menus.
-    Click(70, 33);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(win(44, 80), 0x151515u) << "the click on Config closed its menu";
+    // A click on the open strip closes the menus.
     Click(70, 33);
     std::this_thread::sleep_for(300ms);
 

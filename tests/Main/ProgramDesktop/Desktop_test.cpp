@@ -1352,10 +1352,12 @@ TEST_P(FullScreenDesktop, AGameTogglingTheModeCanBeStopped)
 }
 
 // The debugger beside the running demo game, as a person works it: "Run Game w/Debugger" from the
-// Test menu opens it. Its menu strip's entries each open their menu, also when another one is
-// open; Run → Toggle Frame-by-Frame shows the tool button pressed, and so does the debugger of the
-// next run while the mode stays on; Watch → Save Watches... opens the save dialog, whose "View..."
-// and "Sort by..." drop-downs change the view and the order of the files and stay open.
+// Test menu opens it. A click on a closed menu strip's entry opens its menu, and the pointer moved
+// along the open strip carries the open menu with it; Run → Toggle Frame-by-Frame shows the tool
+// button pressed, and so does the debugger of the next run while the mode stays on; Watch → Save
+// Watches... and Load Watches... open their dialogs, Clear Watches empties the list. The save
+// dialog's "View..." and "Sort by..." drop-downs change the view and the order of the files and
+// stay open.
 class DebuggerDesktop : public Desktop
 {
 protected:
@@ -1370,6 +1372,10 @@ protected:
     static constexpr int FrameFaceX = DX + 100, FrameFaceY = DY + 47, StopX = DX + 71, StopY = DY + 55;
     // Where the menus open, below the strip.
     static constexpr int MenusX = DX + 4, MenusY = DY + 46, MenusW = 300, MenusH = 110;
+    // The "Add" button, and the middle of the watch list's first row, which lies under Watch's
+    // menu and is drawn anew when the menu closes.
+    static constexpr int AddX = DX + 52, AddY = DY + 641;
+    static constexpr int WatchesX = DX + 150, WatchesY = DY + 78, WatchesW = 120, WatchesH = 12;
     // The save dialog, 660 x 470 centred: the arrows of its two drop-downs, the column and rows of
     // their lists, a strip of each open list above the file list, the file list and Cancel.
     static constexpr int SX = (1280 - 660) / 2, SY = (1024 - 470) / 2;
@@ -1383,6 +1389,7 @@ protected:
 
     std::vector<std::uint32_t> Face() const { return Capture(FrameFaceX, FrameFaceY, 24, 16); }
     std::vector<std::uint32_t> Menus() const { return Capture(MenusX, MenusY, MenusW, MenusH); }
+    std::vector<std::uint32_t> Watches() const { return Capture(WatchesX, WatchesY, WatchesW, WatchesH); }
     // The debugger's inside below the main window's timing strip, where nothing else is drawn.
     std::vector<std::uint32_t> Inside() const { return Capture(DX + 100, DY + 400, 200, 100); }
 
@@ -1407,29 +1414,53 @@ TEST_P(DebuggerDesktop, RunAndWatchMenusOpenAndTheFrameByFrameModeShows)
     Launch();
     OpenDebugger();
     const std::vector<std::uint32_t> closed = Menus(), faceOff = Face();
-    // File, then Run while File's menu is open: Run's menu replaces it.
-    Click(DebugFileX, StripY);
-    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, closed)) << "File's menu did not open";
-    const std::vector<std::uint32_t> file = Menus();
+    // A click on Run opens its menu; the pointer moved along the open strip to Watch opens
+    // Watch's menu in its place; Save Watches... opens the save dialog.
     Click(RunX, StripY);
-    ASSERT_TRUE(Waited([&] { return Menus() != closed && Menus() != file; })) << "Run's menu did not open";
-    ASSERT_TRUE(Settled(display, 0, 0, sw, sh, MenusX, MenusY, MenusW, MenusH));
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, closed)) << "Run's menu did not open";
+    const std::vector<std::uint32_t> run = Menus();
     Keep("debugger-run-menu");
-    // Toggle Frame-by-Frame: the menu closes, the tool button shows the mode on.
-    Click(RunItemX, ItemY + 3 * ItemH);
-    ASSERT_TRUE(Becomes(FrameFaceX, FrameFaceY, 24, 16, faceOff)) << "the frame-by-frame button does not show the mode";
-    Keep("debugger-frame-by-frame-on");
-    // Watch, its menu, and Save Watches...: the save dialog.
-    const std::vector<std::uint32_t> shut = Menus();
-    Click(WatchX, StripY);
-    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, shut)) << "Watch's menu did not open";
+    Move(WatchX, StripY);
+    ASSERT_TRUE(Waited([&] { return Menus() != closed && Menus() != run; })) << "Watch's menu did not follow the pointer";
+    ASSERT_TRUE(Settled(display, 0, 0, sw, sh, MenusX, MenusY, MenusW, MenusH));
     Keep("debugger-watch-menu");
     const std::vector<std::uint32_t> files = Capture(FilesX, FilesY, FilesW, FilesH);
     Click(WatchItemX, ItemY);
     ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files)) << "no save dialog";
     Keep("debugger-save-watches");
     Click(SaveCancelX, SaveCancelY);
-    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files, false)) << "the dialog did not close";
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files, false)) << "the save dialog did not close";
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, closed, false)) << "the strip stayed open";
+
+    // Run again, Toggle Frame-by-Frame: the menu closes, the tool button shows the mode on.
+    Click(RunX, StripY);
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, closed)) << "Run's menu did not open again";
+    EXPECT_EQ(Menus(), run) << "the second click on Run showed another menu";
+    Click(RunItemX, ItemY + 3 * ItemH);
+    ASSERT_TRUE(Becomes(FrameFaceX, FrameFaceY, 24, 16, faceOff)) << "the frame-by-frame button does not show the mode";
+    Keep("debugger-frame-by-frame-on");
+
+    // Watch → Load Watches...: the open dialog. The menus' place now shows the pressed tool button.
+    const std::vector<std::uint32_t> shut = Menus();
+    Click(WatchX, StripY);
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, shut)) << "Watch's menu did not open";
+    Click(WatchItemX, ItemY + ItemH);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files)) << "no open dialog";
+    Keep("debugger-load-watches");
+    Click(SaveCancelX, SaveCancelY);
+    ASSERT_TRUE(Becomes(FilesX, FilesY, FilesW, FilesH, files, false)) << "the open dialog did not close";
+
+    // "Add" puts a watch row in the list; Watch → Clear Watches takes it away.
+    const std::vector<std::uint32_t> noWatch = Watches();
+    Click(AddX, AddY);
+    ASSERT_TRUE(Becomes(WatchesX, WatchesY, WatchesW, WatchesH, noWatch)) << "Add showed no watch row";
+    Keep("debugger-watch-added");
+    Click(WatchX, StripY);
+    ASSERT_TRUE(Becomes(MenusX, MenusY, MenusW, MenusH, shut)) << "Watch's menu did not open for Clear Watches";
+    Click(WatchItemX, ItemY + 2 * ItemH);
+    const bool cleared = Becomes(WatchesX, WatchesY, WatchesW, WatchesH, noWatch, false);
+    Keep("debugger-watches-cleared");
+    ASSERT_TRUE(cleared) << "Clear Watches left the row";
 
     // Stop: the game ends and the debugger closes; the next run's debugger shows the mode still on.
     Click(StopX, StopY);

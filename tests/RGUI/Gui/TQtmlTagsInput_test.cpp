@@ -279,7 +279,7 @@ TEST_F(TagInput, MenusOpenChainAndCloseOnAnEntrysPress)
     EXPECT_EQ(CountWindows(), 1u);
 }
 
-TEST_F(TagInput, AStripPressedAgainClosesAPressOnAnotherEntryMovesTheMenuAndAMenuEntryClicks)
+TEST_F(TagInput, AStripPressedAgainClosesAndAMenuEntryClicks)
 {
     Start(MenuMarkup);
     const Sx<IQtmlTag> fileMenu = FindTag("main.strip.file.menu");
@@ -294,29 +294,19 @@ TEST_F(TagInput, AStripPressedAgainClosesAPressOnAnotherEntryMovesTheMenuAndAMen
     Step(10, 10);
     EXPECT_EQ(fileMenu->windowIndex, -1);
 
-    // With File open, a press on Edit (the pointer arriving with the press) opens Edit's menu; one
-    // on File after the pointer's way back showed File's menu keeps it open; File pressed again,
-    // the entry that opened it last, closes the strip.
+    // A press on the entry whose menu the pointer's way along the open strip showed closes the
+    // strip all the same.
     const Sx<IQtmlTag> editMenu = FindTag("main.strip.edit.menu");
     Click(10, 10);
-    ASSERT_GE(fileMenu->windowIndex, 0);
+    Step(70, 10);
+    Step(70, 10);
+    ASSERT_GE(editMenu->windowIndex, 0);
     Step(70, 10, LeftDown);
-    EXPECT_EQ(State("main.strip"), 3);
-    EXPECT_EQ(State("main.strip.edit"), 3);
+    EXPECT_EQ(State("main.strip"), 1);
+    EXPECT_GE(editMenu->windowIndex, 0);
     Step(70, 10, LeftUp);
     Step(70, 10);
-    EXPECT_GE(editMenu->windowIndex, 0);
-    EXPECT_EQ(fileMenu->windowIndex, -1);
-    Step(10, 10);
-    Step(10, 10);
-    ASSERT_GE(fileMenu->windowIndex, 0);
-    Click(10, 10);
-    Step(10, 10);
-    EXPECT_EQ(State("main.strip"), 3);
-    EXPECT_GE(fileMenu->windowIndex, 0);
-    Click(10, 10);
-    Step(10, 10);
-    EXPECT_EQ(State("main.strip"), 1);
+    EXPECT_EQ(editMenu->windowIndex, -1);
     EXPECT_EQ(fileMenu->windowIndex, -1);
 
     // Open again and press the plain entry.
