@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr U32 XKey = 0, YKey = 1, IdKey = 2;
+constexpr LayerSortKey XKey = LayerSortKey::X, YKey = LayerSortKey::Y, IdKey = LayerSortKey::Id;
 // The distance of an object standing exactly on the query point.
 constexpr F64 SamePointDistance = 134217727.0;
 
@@ -21,7 +21,7 @@ F64 DistanceTo(const ILevelLayer& layer, F64 px, F64 py)
 }
 
 // The first position whose key is not below the key, the last entry for none.
-U32 NeighbourIn(const LayerList& list, U32 keyIndex, U64 key)
+U32 NeighbourIn(const LayerList& list, LayerSortKey keyIndex, U64 key)
 {
     const U32 at = LayerIndexFind(list, keyIndex, key) & ~LayerIndexMiss;
     return at < list.size() ? at : U32(list.size() - 1);
@@ -119,11 +119,11 @@ void BLevel::AddObject(const Sx<ILevelLayer>& object)
         return;
     object->SetOrderKey(S32(layers.size()));
     layers.push_back(object);
-    ++activeByIdChanges_;
     activeByX.push_back(object);
     activeByY.push_back(object);
-    activeById.push_back(object);
+    LayerList& awake = activeById_.Change();
+    awake.push_back(object);
     radixSorter.Sort(activeByX, XKey);
     radixSorter.Sort(activeByY, YKey);
-    radixSorter.Sort(activeById, IdKey);
+    radixSorter.Sort(awake, IdKey);
 }

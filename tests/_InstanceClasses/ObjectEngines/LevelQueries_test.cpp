@@ -151,7 +151,7 @@ TEST_F(LevelQueries, AnObjectFromAPayloadIsFoundAtOnce)
     EXPECT_EQ(clone->GetX(), 60.0);
     EXPECT_EQ(level->FindObjectsInArea(-1, 55, 55, 65, 65, -1, ""), (Ids{4}));
     EXPECT_EQ(level->FindObject(-1, 61, 61, 0), 4);
-    EXPECT_EQ(level->activeById.back().Get(), clone.Get());
+    EXPECT_EQ(level->ActiveById().back().Get(), clone.Get());
     // The clone keeps a block of its own.
     auto* copy = dynamic_cast<BLevelObject*>(clone.Get());
     ASSERT_NE(copy, nullptr);
