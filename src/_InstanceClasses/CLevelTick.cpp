@@ -26,6 +26,7 @@ constexpr S32 OriginArm = 16;
 
 // The other layer's id as the unsigned comparison of the merged walk sees it: -1 is the largest.
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
+
 // Whether an entry of a walk that sends engine message Quiet is quiet for it: it would only make
 // itself current. Pass 1 runs an object's script besides; only objects are quiet.
 template <U08 Quiet>
