@@ -30,7 +30,7 @@ void BM_IdleFrame(benchmark::State& state)
         for (INT k = Pacetrue::FramesPerStep(); k > 0; --k)
             benchmark::DoNotOptimize(Pacetrue::TicksDue());
         Pacetrue::EndTicks();
-        Pacetrue::StopSlot(2);
+        Pacetrue::StopSlot(Pacetrue::Slot::Drawing);
         CVideo::PaceFrame_();
         Pacetrue::EndFrame();
     }

@@ -226,7 +226,7 @@ void ObjectsFrame(benchmark::State& state)
         level->Draw(0.5);
         requests = CRender::RequestCount();
     }
-    state.counters["awake"] = F64(level->activeById.size());
+    state.counters["awake"] = F64(level->ActiveById().size());
     state.counters["requests"] = F64(requests);
     CRender::BeginFrame();
     level.Release();

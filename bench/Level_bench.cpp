@@ -110,7 +110,7 @@ void UpdateActivation(benchmark::State& state)
         ++level->frameCounter;
         level->UpdateActivation();
     }
-    state.counters["awake"] = F64(level->activeById.size());
+    state.counters["awake"] = F64(level->ActiveById().size());
     level.Release();
     currentObject = {};
 }
@@ -153,7 +153,7 @@ void LevelUpdate(benchmark::State& state)
     Sx<BLevel> level = TickLevel(S32(state.range(0)));
     for (auto _ : state)
         level->Update();
-    state.counters["awake"] = F64(level->activeById.size());
+    state.counters["awake"] = F64(level->ActiveById().size());
     CloseLevel(level);
 }
 BENCHMARK(LevelUpdate)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
@@ -181,7 +181,7 @@ Sx<BLevel> CollisionLevel(U32 n, BIT grid = false)
         o->SetFlo(x, BLevelObject::PrevXIndex), o->SetFlo(y, BLevelObject::PrevYIndex);
         o->SetX(grid ? x : x + 3), o->SetY(y);
         level->AddLayer(Sx<ILevelLayer>(o.Get()));
-        level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+        level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
     }
     return level;
 }
@@ -192,7 +192,7 @@ b2Vec2 Walk(BLevel& level, U64 tick)
 {
     const U64 leg = tick / 48 % 4;
     const F64 dx = leg == 0 ? 1.0 : leg == 2 ? -1.0 : 0.0, dy = leg == 1 ? 1.0 : leg == 3 ? -1.0 : 0.0;
-    for (const Sx<ILevelLayer>& layer : level.activeById) {
+    for (const Sx<ILevelLayer>& layer : level.ActiveById()) {
         BLevelObject& o = static_cast<BLevelObject&>(*layer);
         o.SavePrevious();
         o.SetX(o.GetX() + dx), o.SetY(o.GetY() + dy);
@@ -226,7 +226,7 @@ void CollisionStage(benchmark::State& state)
     const BIT grid = state.range(1) != 0;
     Sx<BLevel> level = CollisionLevel(n, grid);
     std::vector<const ILevelLayer*> objects;
-    for (const Sx<ILevelLayer>& layer : level->activeById)
+    for (const Sx<ILevelLayer>& layer : level->ActiveById())
         objects.push_back(layer.Get());
     ::CollisionStage stage;
     U64 tick = 0;
@@ -235,7 +235,7 @@ void CollisionStage(benchmark::State& state)
             state.PauseTiming();
             (void)Walk(*level, tick++);
             state.ResumeTiming();
-            stage.Run(level->activeById, &objects);
+            stage.Run(level->ActiveById(), &objects);
         } else {
             level->RunCollisionStage();
         }
@@ -252,7 +252,7 @@ void CollisionAllPairs(benchmark::State& state)
     const U32 n = U32(state.range(0));
     Sx<BLevel> level = CollisionLevel(n);
     for (auto _ : state)
-        collisionreference::RunStage(level->activeById, [](const BLevelObject&, const BLevelObject&) {});
+        collisionreference::RunStage(level->ActiveById(), [](const BLevelObject&, const BLevelObject&) {});
     state.counters["pairs"] = benchmark::Counter(F64(state.iterations()) * n * (n - 1), benchmark::Counter::kIsRate);
     CloseCollisionLevel(level, state, n);
 }
@@ -280,7 +280,7 @@ void CollisionBox2DTree(benchmark::State& state)
     };
     b2DynamicTree tree;
     std::vector<int32> proxies;
-    for (const Sx<ILevelLayer>& layer : level->activeById)
+    for (const Sx<ILevelLayer>& layer : level->ActiveById())
         proxies.push_back(tree.CreateProxy(sweptBox(static_cast<const BLevelObject&>(*layer)), layer.Get()));
     struct Counter
     {
@@ -301,7 +301,7 @@ void CollisionBox2DTree(benchmark::State& state)
             state.ResumeTiming();
         }
         for (U32 k = 0; k < n; ++k) {
-            const b2AABB box = sweptBox(static_cast<const BLevelObject&>(*level->activeById[k]));
+            const b2AABB box = sweptBox(static_cast<const BLevelObject&>(*level->ActiveById()[k]));
             tree.MoveProxy(proxies[k], box, step);
             counter.self = proxies[k];
             tree.Query(&counter, box);
@@ -464,7 +464,7 @@ void QueryLinearScan(benchmark::State& state)
 {
     RunQueries(state, [](BLevel& level, F64 x, F64 y) {
         std::size_t n = 0;
-        for (const Sx<ILevelLayer>& o : level.activeById) {
+        for (const Sx<ILevelLayer>& o : level.ActiveById()) {
             const F64 ox = o->GetX(), oy = o->GetY();
             n += ox >= x - 128 && ox <= x + 128 && oy >= y - 112 && oy <= y + 112;
         }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the engine with its tests and runs every test.
-# With QUILM_SANITIZE set (e.g. address,undefined) the engine and every suite are built with
-# those sanitizers into build-asan, QUILM_JOBS (default 3) at a time, and run there; extra
-# arguments go to ctest. The suites are switched on whatever an earlier tools/start.sh left in
+# QUILM_JOBS says how many compilers and suites run at a time (default: the processors). With
+# QUILM_SANITIZE set (e.g. address,undefined) the engine and every suite are built with those
+# sanitizers into build-asan, QUILM_JOBS (default 3) at a time, and run there; extra arguments go
+# to ctest. The suites are switched on whatever an earlier tools/start.sh left in
 # the build folder's cache, and a run in which no test ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 build=${QUILM_BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=${QUILM_JOBS:-$(nproc)}
 options=(-DQUILM_BUILD_TESTS=ON -DQUILM_BUILD_BENCH=ON)
 if [ -n "${QUILM_SANITIZE:-}" ]; then
   build=${QUILM_BUILD_DIR:-build-asan}

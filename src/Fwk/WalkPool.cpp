@@ -1,5 +1,7 @@
 #include "Fwk/WalkPool.h"
 
+#include "Platform/PlatProcess.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -9,9 +11,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
-#include <unistd.h>
 
 namespace
 {
@@ -56,10 +55,8 @@ constexpr int SpinsBeforeSleep = 1 << 14;
 
 std::size_t MachineWorkers()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return cpus <= 2 ? 0 : std::size_t(std::min(cpus - 1, 3));
+    const U32 cpus = PlatUsableProcessors();
+    return cpus <= 2 ? 0 : std::size_t(std::min<U32>(cpus - 1, 3));
 }
 
 // Never destroyed: at exit the workers sleep, holding nothing, and go with the process.
@@ -86,7 +83,7 @@ public:
     // their handles, and the lock one of them may have held, as they are.
     bool Usable()
     {
-        if (owner_ == getpid())
+        if (owner_ == PlatProcessId())
             return true;
         (void)threads_.release();
         (void)sync_.release();
@@ -170,7 +167,7 @@ private:
     }
 
     int wanted_ = -1;
-    pid_t owner_ = getpid();
+    S64 owner_ = PlatProcessId();
     std::unique_ptr<std::vector<std::thread>> threads_ = std::make_unique<std::vector<std::thread>>();
     std::atomic<Job*> job_{nullptr};
     std::atomic<Count> epoch_{0};

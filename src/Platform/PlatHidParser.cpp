@@ -122,13 +122,10 @@ void StoreU32(U08* p, U32 v)
 
 // Parsing -------------------------------------------------------------------------------------
 
-PlatHidDescription::PlatHidDescription(const U08* blob, std::size_t length)
+// What the items read so far leave for the next: the global state with its pushed copies, the
+// local usages of the coming main item, the open collections and each report's next free bit.
+struct PlatHidDescription::Parse_
 {
-    const U08* data = nullptr;
-    std::size_t size = 0;
-    if (!PlatHidParser::BlobDescriptor(blob, length, data, size) || size == 0)
-        return;
-
     Globals globals;
     std::array<Globals, MaxPushDepth> stack{};
     std::size_t depth = 0;
@@ -140,7 +137,15 @@ PlatHidDescription::PlatHidDescription(const U08* blob, std::size_t length)
     // Next free bit of every report, per report type and id.
     std::array<std::array<U32, 256>, 3> reportBits{};
     U16 dataIndex[3] = {};
+};
 
+PlatHidDescription::PlatHidDescription(const U08* blob, std::size_t length)
+{
+    const U08* data = nullptr;
+    std::size_t size = 0;
+    if (!PlatHidParser::BlobDescriptor(blob, length, data, size) || size == 0)
+        return;
+    Parse_ parse;
     std::size_t at = 0;
     while (at < size) {
         const U08 prefix = data[at];
@@ -162,171 +167,191 @@ PlatHidDescription::PlatHidDescription(const U08* blob, std::size_t length)
         for (U32 i = 0; i < bytes; ++i)
             value |= U32(data[at + 1 + i]) << (8 * i);
         at += 1 + bytes;
-
-        if (type == ItemGlobal) {
-            switch (tag) {
-            case GlobalUsagePage: globals.usagePage = U16(value); break;
-            case GlobalLogicalMin: globals.logicalMin = SignedData(value, bytes); break;
-            case GlobalLogicalMax: globals.logicalMax = MaximumData(value, bytes, globals.logicalMin); break;
-            case GlobalPhysicalMin: globals.physicalMin = SignedData(value, bytes); break;
-            case GlobalPhysicalMax: globals.physicalMax = MaximumData(value, bytes, globals.physicalMin); break;
-            case GlobalUnitExp: globals.unitExp = value; break;
-            case GlobalUnit: globals.unit = value; break;
-            case GlobalReportSize: globals.reportSize = value; break;
-            case GlobalReportCount: globals.reportCount = value; break;
-            case GlobalReportId:
-                globals.reportId = U08(std::min<U32>(value, 255));
-                hasReportIds_ = true;
-                break;
-            case GlobalPush:
-                if (depth < MaxPushDepth)
-                    stack[depth++] = globals;
-                break;
-            case GlobalPop:
-                if (depth > 0)
-                    globals = stack[--depth];
-                break;
-            default: break;
-            }
-            continue;
-        }
-
-        if (type == ItemLocal) {
-            // Four data bytes are an extended usage: the page is in the upper half.
-            const U16 page = bytes == 4 ? U16(value >> 16) : globals.usagePage;
-            const U16 usage = U16(value);
-            if (usages.size() >= MaxUsagesPerItem)
-                continue;
-            if (tag == LocalUsage) {
-                usages.push_back({page, usage, usage, false});
-            } else if (tag == LocalUsageMin) {
-                haveMin = true;
-                pendingMin = bytes == 4 ? value : (U32(page) << 16 | usage);
-            } else if (tag == LocalUsageMax && haveMin) {
-                const U16 min = U16(pendingMin);
-                usages.push_back({U16(pendingMin >> 16), min, std::max(min, usage), true});
-                haveMin = false;
-            }
-            continue;
-        }
-
-        if (type != ItemMain)
-            continue;
-
-        if (tag == MainCollection) {
-            const UsageEntry first = usages.empty() ? UsageEntry{globals.usagePage, 0, 0, false} : usages.front();
-            if (open.empty() && collections == 0) {
-                caps_.Usage = first.min;
-                caps_.UsagePage = first.page;
-            }
-            if (collections < 0xFFFF)
-                open.push_back({collections++, first.min, first.page});
-        } else if (tag == MainEndCollection) {
-            if (!open.empty())
-                open.pop_back();
-        } else if (tag == MainInput || tag == MainOutput || tag == MainFeature) {
-            const PlatHidReportType reportType = tag == MainInput    ? PlatHidReportType::Input
-                                                 : tag == MainOutput ? PlatHidReportType::Output
-                                                                     : PlatHidReportType::Feature;
-            U32& next = reportBits[TypeIndex(reportType)][globals.reportId];
-            // Fields that would end beyond the longest report are dropped.
-            const U64 room = next < MaxReportBits ? MaxReportBits - next : 0;
-            U64 count = globals.reportCount;
-            if (globals.reportSize != 0 && count * globals.reportSize > room)
-                count = room / globals.reportSize;
-            const U64 bits = count * U64(globals.reportSize);
-            const U32 offset = next;
-            next = U32(next + bits);
-
-            const U16 flags = U16(value);
-            const BIT readable = !(flags & DataConstant) && globals.reportSize != 0 &&
-                                 globals.reportSize <= MaxFieldBits && count != 0 && !usages.empty();
-            const BIT variable = flags & DataVariable;
-            const Collection link = open.empty() ? Collection{0, 0, 0} : open.back();
-
-            // Variable fields go to the usages in turn, the last usage taking any that remain;
-            // every usage of an array field names one value of its indices.
-            U64 field = 0;
-            U32 arrayIndex = 0;
-            for (std::size_t u = 0; readable && u < usages.size(); ++u) {
-                if (variable && field >= count)
-                    break;
-                const UsageEntry& e = usages[u];
-                const U32 span = U32(e.max) - e.min + 1;
-                U32 fields = variable ? U32(std::min<U64>(span, count - field)) : span;
-                if (variable && u + 1 == usages.size())
-                    fields = U32(count - field);
-                if (fields_.size() >= MaxFields)
-                    break;
-
-                Field f{};
-                PlatHidCap& cap = f.cap;
-                cap.UsagePage = e.page;
-                cap.ReportID = globals.reportId;
-                cap.BitField = flags;
-                cap.LinkCollection = link.index;
-                cap.LinkUsage = link.usage;
-                cap.LinkUsagePage = link.usagePage;
-                cap.IsAbsolute = !(flags & DataRelative);
-                cap.HasNull = (flags & DataNullState) != 0;
-                cap.BitSize = U16(globals.reportSize);
-                cap.ReportCount = U16(std::min<U64>(variable ? fields : count, 0xFFFF));
-                cap.UnitsExp = globals.unitExp;
-                cap.Units = globals.unit;
-                cap.LogicalMin = globals.logicalMin;
-                cap.LogicalMax = globals.logicalMax;
-                cap.PhysicalMin = globals.physicalMin;
-                cap.PhysicalMax = globals.physicalMax;
-                U16& index = dataIndex[TypeIndex(reportType)];
-                const U32 usageSpan = variable && e.range ? std::min(span, fields) : span;
-                cap.IsRange = e.range;
-                if (e.range) {
-                    cap.Range.UsageMin = e.min;
-                    cap.Range.UsageMax = U16(e.min + usageSpan - 1);
-                    cap.Range.DataIndexMin = index;
-                    cap.Range.DataIndexMax = U16(index + usageSpan - 1);
-                } else {
-                    cap.NotRange.Usage = e.min;
-                    cap.NotRange.DataIndex = index;
-                }
-                index = U16(index + usageSpan);
-                f.type = reportType;
-                f.array = !variable;
-                f.button = !variable || globals.reportSize == 1;
-                f.bitOffset = U32(offset + (variable ? field * globals.reportSize : 0));
-                f.arrayStart = U16(std::min<U32>(arrayIndex, 0xFFFF));
-                fields_.push_back(f);
-                field += fields;
-                arrayIndex += span;
-            }
-        }
-        usages.clear();
-        haveMin = false;
+        if (type == ItemGlobal)
+            ReadGlobal_(parse, tag, value, bytes);
+        else if (type == ItemLocal)
+            ReadLocal_(parse, tag, value, bytes);
+        else if (type == ItemMain)
+            ReadMain_(parse, tag, value);
     }
+    Finish_(parse);
+}
 
+void PlatHidDescription::ReadGlobal_(Parse_& parse, U32 tag, U32 value, U32 bytes)
+{
+    Globals& globals = parse.globals;
+    switch (tag) {
+    case GlobalUsagePage: globals.usagePage = U16(value); break;
+    case GlobalLogicalMin: globals.logicalMin = SignedData(value, bytes); break;
+    case GlobalLogicalMax: globals.logicalMax = MaximumData(value, bytes, globals.logicalMin); break;
+    case GlobalPhysicalMin: globals.physicalMin = SignedData(value, bytes); break;
+    case GlobalPhysicalMax: globals.physicalMax = MaximumData(value, bytes, globals.physicalMin); break;
+    case GlobalUnitExp: globals.unitExp = value; break;
+    case GlobalUnit: globals.unit = value; break;
+    case GlobalReportSize: globals.reportSize = value; break;
+    case GlobalReportCount: globals.reportCount = value; break;
+    case GlobalReportId:
+        globals.reportId = U08(std::min<U32>(value, 255));
+        hasReportIds_ = true;
+        break;
+    case GlobalPush:
+        if (parse.depth < MaxPushDepth)
+            parse.stack[parse.depth++] = globals;
+        break;
+    case GlobalPop:
+        if (parse.depth > 0)
+            globals = parse.stack[--parse.depth];
+        break;
+    default: break;
+    }
+}
+
+void PlatHidDescription::ReadLocal_(Parse_& parse, U32 tag, U32 value, U32 bytes)
+{
+    // Four data bytes are an extended usage: the page is in the upper half.
+    const U16 page = bytes == 4 ? U16(value >> 16) : parse.globals.usagePage;
+    const U16 usage = U16(value);
+    if (parse.usages.size() >= MaxUsagesPerItem)
+        return;
+    if (tag == LocalUsage) {
+        parse.usages.push_back({page, usage, usage, false});
+    } else if (tag == LocalUsageMin) {
+        parse.haveMin = true;
+        parse.pendingMin = bytes == 4 ? value : (U32(page) << 16 | usage);
+    } else if (tag == LocalUsageMax && parse.haveMin) {
+        const U16 min = U16(parse.pendingMin);
+        parse.usages.push_back({U16(parse.pendingMin >> 16), min, std::max(min, usage), true});
+        parse.haveMin = false;
+    }
+}
+
+void PlatHidDescription::ReadMain_(Parse_& parse, U32 tag, U32 value)
+{
+    if (tag == MainCollection) {
+        const UsageEntry first =
+            parse.usages.empty() ? UsageEntry{parse.globals.usagePage, 0, 0, false} : parse.usages.front();
+        if (parse.open.empty() && parse.collections == 0) {
+            caps_.Usage = first.min;
+            caps_.UsagePage = first.page;
+        }
+        if (parse.collections < 0xFFFF)
+            parse.open.push_back({parse.collections++, first.min, first.page});
+    } else if (tag == MainEndCollection) {
+        if (!parse.open.empty())
+            parse.open.pop_back();
+    } else if (tag == MainInput || tag == MainOutput || tag == MainFeature) {
+        AddFields_(parse,
+                   tag == MainInput    ? PlatHidReportType::Input
+                   : tag == MainOutput ? PlatHidReportType::Output
+                                       : PlatHidReportType::Feature,
+                   U16(value));
+    }
+    // The local items belong to this main item only.
+    parse.usages.clear();
+    parse.haveMin = false;
+}
+
+void PlatHidDescription::AddFields_(Parse_& parse, PlatHidReportType reportType, U16 flags)
+{
+    const Globals& globals = parse.globals;
+    const std::vector<UsageEntry>& usages = parse.usages;
+    U32& next = parse.reportBits[TypeIndex(reportType)][globals.reportId];
+    // Fields that would end beyond the longest report are dropped.
+    const U64 room = next < MaxReportBits ? MaxReportBits - next : 0;
+    U64 count = globals.reportCount;
+    if (globals.reportSize != 0 && count * globals.reportSize > room)
+        count = room / globals.reportSize;
+    const U64 bits = count * U64(globals.reportSize);
+    const U32 offset = next;
+    next = U32(next + bits);
+
+    const BIT readable = !(flags & DataConstant) && globals.reportSize != 0 && globals.reportSize <= MaxFieldBits &&
+                         count != 0 && !usages.empty();
+    const BIT variable = flags & DataVariable;
+    const Collection link = parse.open.empty() ? Collection{0, 0, 0} : parse.open.back();
+
+    // Variable fields go to the usages in turn, the last usage taking any that remain; every usage
+    // of an array field names one value of its indices.
+    U64 field = 0;
+    U32 arrayIndex = 0;
+    for (std::size_t u = 0; readable && u < usages.size(); ++u) {
+        if (variable && field >= count)
+            break;
+        const UsageEntry& e = usages[u];
+        const U32 span = U32(e.max) - e.min + 1;
+        U32 fields = variable ? U32(std::min<U64>(span, count - field)) : span;
+        if (variable && u + 1 == usages.size())
+            fields = U32(count - field);
+        if (fields_.size() >= MaxFields)
+            break;
+
+        Field f{};
+        PlatHidCap& cap = f.cap;
+        cap.UsagePage = e.page;
+        cap.ReportID = globals.reportId;
+        cap.BitField = flags;
+        cap.LinkCollection = link.index;
+        cap.LinkUsage = link.usage;
+        cap.LinkUsagePage = link.usagePage;
+        cap.IsAbsolute = !(flags & DataRelative);
+        cap.HasNull = (flags & DataNullState) != 0;
+        cap.BitSize = U16(globals.reportSize);
+        cap.ReportCount = U16(std::min<U64>(variable ? fields : count, 0xFFFF));
+        cap.UnitsExp = globals.unitExp;
+        cap.Units = globals.unit;
+        cap.LogicalMin = globals.logicalMin;
+        cap.LogicalMax = globals.logicalMax;
+        cap.PhysicalMin = globals.physicalMin;
+        cap.PhysicalMax = globals.physicalMax;
+        U16& index = parse.dataIndex[TypeIndex(reportType)];
+        const U32 usageSpan = variable && e.range ? std::min(span, fields) : span;
+        cap.IsRange = e.range;
+        if (e.range) {
+            cap.Range.UsageMin = e.min;
+            cap.Range.UsageMax = U16(e.min + usageSpan - 1);
+            cap.Range.DataIndexMin = index;
+            cap.Range.DataIndexMax = U16(index + usageSpan - 1);
+        } else {
+            cap.NotRange.Usage = e.min;
+            cap.NotRange.DataIndex = index;
+        }
+        index = U16(index + usageSpan);
+        f.type = reportType;
+        f.array = !variable;
+        f.button = !variable || globals.reportSize == 1;
+        f.bitOffset = U32(offset + (variable ? field * globals.reportSize : 0));
+        f.arrayStart = U16(std::min<U32>(arrayIndex, 0xFFFF));
+        fields_.push_back(f);
+        field += fields;
+        arrayIndex += span;
+    }
+}
+
+void PlatHidDescription::Finish_(const Parse_& parse)
+{
     // Report lengths count the report id byte, which every report carries (0 without ids).
     const auto longest = [&](PlatHidReportType type) -> U16 {
-        const auto& bits = reportBits[TypeIndex(type)];
+        const auto& bits = parse.reportBits[TypeIndex(type)];
         const U32 most = *std::max_element(bits.begin(), bits.end());
         return most == 0 ? 0 : U16(1 + (most + 7) / 8);
     };
     caps_.InputReportByteLength = longest(PlatHidReportType::Input);
     for (std::size_t id = 0; id < 256; ++id) {
-        const U32 bits = reportBits[TypeIndex(PlatHidReportType::Input)][id];
+        const U32 bits = parse.reportBits[TypeIndex(PlatHidReportType::Input)][id];
         inputLengths_[id] = bits == 0 ? 0 : U16(1 + (bits + 7) / 8);
     }
     caps_.OutputReportByteLength = longest(PlatHidReportType::Output);
     caps_.FeatureReportByteLength = longest(PlatHidReportType::Feature);
-    caps_.NumberLinkCollectionNodes = collections;
+    caps_.NumberLinkCollectionNodes = parse.collections;
     for (const Field& f : fields_) {
         const BIT input = f.type == PlatHidReportType::Input, output = f.type == PlatHidReportType::Output;
         U16& counter = f.button ? (input ? caps_.NumberInputButtonCaps : output ? caps_.NumberOutputButtonCaps : caps_.NumberFeatureButtonCaps)
                                 : (input ? caps_.NumberInputValueCaps : output ? caps_.NumberOutputValueCaps : caps_.NumberFeatureValueCaps);
         ++counter;
     }
-    caps_.NumberInputDataIndices = dataIndex[0];
-    caps_.NumberOutputDataIndices = dataIndex[1];
-    caps_.NumberFeatureDataIndices = dataIndex[2];
+    caps_.NumberInputDataIndices = parse.dataIndex[0];
+    caps_.NumberOutputDataIndices = parse.dataIndex[1];
+    caps_.NumberFeatureDataIndices = parse.dataIndex[2];
     valid_ = true;
 }
 

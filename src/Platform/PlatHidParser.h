@@ -170,6 +170,15 @@ public:
     const std::vector<Field>& Fields() const { return fields_; }
 
 private:
+    // The parse's phases, item by item, sharing one Parse_.
+    struct Parse_;
+    void ReadGlobal_(Parse_& parse, U32 tag, U32 value, U32 bytes);
+    static void ReadLocal_(Parse_& parse, U32 tag, U32 value, U32 bytes);
+    void ReadMain_(Parse_& parse, U32 tag, U32 value);
+    // An input, output or feature item: its fields, one capability record per usage.
+    void AddFields_(Parse_& parse, PlatHidReportType type, U16 flags);
+    // The report lengths and the capability counts.
+    void Finish_(const Parse_& parse);
     PlatHidStatus Match_(PlatHidReportType type, BIT button, U16 usagePage, U16 linkCollection, U16 usage,
                          PlatHidCap* caps, U16& count) const;
     PlatHidStatus Begin_(PlatHidReportType type, const U08* report, std::size_t reportLength, U08& id) const;

@@ -9,36 +9,39 @@
 
 namespace PlatRawInput
 {
-// The system's source: hidraw pads and XInput 2 keyboards and mice (Linux/PlatRawInputLinux.cpp).
-Source& PlatformSource();
-
 namespace
 {
 Source* Installed = nullptr;
 
-// The source rows, in the order they are tried; the first available serves the process unless a
-// test installs its own source with SetSource.
-struct SourceRow
-{
-    const char* name;
-    BIT (*available)();
-    Source& (*create)();
-};
 BIT Always() { return true; }
-constexpr std::array<SourceRow, 1> Sources = {{
-    {"linux", Always, PlatformSource},
-}};
-static_assert(Sources.back().available == Always, "the last row always serves");
+std::unique_ptr<KeysAndMiceSource> MakeX11KeysAndMice() { return std::make_unique<XInputSource>(); }
 
+// The backend rows of the system's source, in the order they are tried; the first available of
+// each table serves. A backend whose open fails (no display) serves nothing, and registering
+// keyboards or mice with a window then fails.
+constexpr std::array<KeysAndMiceRow, 1> KeysAndMiceRows = {{
+    {"x11", Always, MakeX11KeysAndMice},
+}};
+constexpr std::array<PadSourceRow, 1> PadRows = {{
+    {"hidraw", Always, MakeHidrawPads},
+}};
+static_assert(KeysAndMiceRows.back().available == Always && PadRows.back().available == Always,
+              "the last row of each table always serves");
+
+template <class Rows>
+auto FirstAvailable(const Rows& rows) -> decltype(rows.back())
+{
+    for (const auto& row : rows)
+        if (row.available())
+            return row;
+    return rows.back();
+}
+
+// The process's source unless a test installs its own with SetSource.
 Source& ChosenSource()
 {
-    static Source& chosen = [] () -> Source& {
-        for (const SourceRow& row : Sources)
-            if (row.available())
-                return row.create();
-        return Sources.back().create();
-    }();
-    return chosen;
+    static SystemSource source;
+    return source;
 }
 
 template <class T>
@@ -354,4 +357,63 @@ BIT EvdevKey(U32 code, BIT numLock, KeyInfo& key)
                 key.virtualKey = pad.virtualKey;
     return true;
 }
+
+// The system's source ------------------------------------------------------------------------
+
+SystemSource::SystemSource(std::string devFolder)
+    : keysAndMice_(FirstAvailable(KeysAndMiceRows).create()), pads_(FirstAvailable(PadRows).create(devFolder))
+{
+}
+
+SystemSource::~SystemSource() { Close(); }
+
+BIT SystemSource::Register(const Registration* classes, U32 count, U64 window)
+{
+    BIT keysOrMice = false;
+    for (U32 i = 0; i < count; ++i) {
+        if (classes[i].usagePage != 1)
+            continue;
+        keysOrMice |= classes[i].usage == 6 || classes[i].usage == 2;
+        wantPads_ |= classes[i].usage == 4 || classes[i].usage == 5;
+    }
+    // Without a window (no display) only pads are served.
+    if (keysOrMice && window != 0 && !keysAndMice_->Open(window, devices_))
+        return false;
+    if (wantPads_)
+        pads_->Start(devices_);
+    return true;
+}
+
+BIT SystemSource::RegisterNotification(U64) { return pads_->Watch(); }
+
+void SystemSource::Close()
+{
+    keysAndMice_->Close(devices_);
+    pads_->Close(devices_);
+    wantPads_ = false;
+    records_.Clear();
+    devices_.Clear();
+}
+
+void SystemSource::Pump()
+{
+    keysAndMice_->Pump(devices_, records_);
+    pads_->Pump(devices_, records_);
+}
+
+U32 SystemSource::GetData(S64 record, void* buffer, U32& size) { return records_.GetData(record, buffer, size); }
+
+void SystemSource::ListDevices(std::vector<DeviceEntry>& devices) { devices_.List(devices); }
+
+U32 SystemSource::DeviceInfo(U32 handle, InfoKind kind, void* buffer, U32& size)
+{
+    return devices_.Info(handle, kind, buffer, size);
+}
+
+BIT SystemSource::DeviceText(const std::string& instancePath, const std::string& valueName, std::string& text)
+{
+    return devices_.Text(instancePath, valueName, text);
+}
+
+void SystemSource::CursorPos(S32& x, S32& y) { keysAndMice_->CursorPos(x, y); }
 } // namespace PlatRawInput

@@ -21,8 +21,8 @@
 // keys repeat as new key-down records at the display's repeat rate.
 //
 // Main thread only. Tests install a scripted source (ScriptedSource below) with SetSource; the
-// Linux source itself (Platform/Linux/PlatRawInputLinux.h) also reads pads from any descriptor,
-// so recorded descriptors and reports can come through pipes.
+// system source itself (SystemSource, Platform/PlatRawInputBackend.h) also reads pads from any
+// descriptor, so recorded descriptors and reports can come through pipes.
 
 #include "Main/Types/QTypes.h"
 

@@ -1,5 +1,5 @@
 // Picks the wave-output backend for a device name: the first available row makes the device.
-#include "Platform/PlatWaveOut.h"
+#include "Platform/PlatWaveOutBackend.h"
 
 #include "Platform/PlatLog.h"
 

@@ -63,17 +63,3 @@ public:
 // The device of that name from the first available row of the backend table (PlatWaveOut.cpp):
 // the ALSA device; when no such device exists, the null sink, with one log line.
 std::unique_ptr<PlatWaveDevice> PlatWaveOutCreate(const std::string& deviceName);
-// A sink that plays nothing and completes each buffer after its playing time.
-std::unique_ptr<PlatWaveDevice> PlatWaveOutNullSink();
-
-// The backend rows, in the order they are tried for a device name.
-struct PlatWaveOutRow
-{
-    const char* name;
-    BIT (*available)(const std::string& deviceName);
-    std::unique_ptr<PlatWaveDevice> (*create)(const std::string& deviceName);
-};
-
-// An ALSA device of that name exists (it may be busy or refused: Open reports that).
-BIT PlatAlsaWaveOutAvailable(const std::string& deviceName);
-std::unique_ptr<PlatWaveDevice> PlatAlsaWaveOutCreate(const std::string& deviceName);

@@ -3,7 +3,12 @@
 // layer in file order, objects included; a layer's id is its index there), the sorted working
 // lists that entry builds, the paths, the camera, the tick counters, the fade, the scripts, the
 // music, the events and the variables. Made by the level file reader with the counted allocator,
-// held through Sx<BLevel> by the registry and the runtime; main thread only.
+// held through Sx<BLevel> by the registry and the runtime.
+// Threads: the main thread. While it waits, the walk pool's workers run two walks of the tick in
+// runs of entries: the activation step's check of the kept order and its first walk
+// (OrderStillKept_, TakeActivationEntries_), and the collision stage's snapshot (CollisionStage).
+// Each run reads the lists, writes only its own entries' records and objects, and makes no Sx
+// handle; nothing else of the level is touched off the main thread.
 
 #include "Fwk/LUCID.h"
 #include "Main/Engine/Audio/CAudio.h"
@@ -214,6 +219,20 @@ public:
     // nothing.
     void RaiseCurrentObjectEvent(U32 n);
 
+    // The awake objects in id order, which the tick's passes walk. Every change of the list goes
+    // through ChangeActiveById, which counts it: passes 2 and 3 and the collision stage trust what
+    // pass 1 noted of the list only while the count stands. Take it anew for each change.
+    const LayerList& ActiveById() const { return activeById_; }
+    LayerList& ChangeActiveById() { return activeById_.Change(); }
+    // Whether the walks check their notes against the live list whenever they trust them, and
+    // stop the program on a note that no longer holds (a change nobody counted): on in a debug
+    // build, and the level suites turn it on.
+#ifdef NDEBUG
+    static inline BIT checkWalkNotes = false;
+#else
+    static inline BIT checkWalkNotes = true;
+#endif
+
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
 
@@ -280,8 +299,6 @@ public:
     std::vector<std::unique_ptr<BLevelPath>> paths;
     LayerList activeByX;
     LayerList activeByY;
-    // Its writers count each change (activeByIdChanges_): the later passes of a tick rely on it.
-    LayerList activeById;
     LayerList objectsByStartX;
     LayerList objectsByStartY;
     LayerList allObjects;
@@ -345,7 +362,8 @@ public:
     GameMemoryBudget::Reservation madeMemory;
 
 private:
-    // Visits every entry of activeById and otherLayers once, merged by ascending id (unsigned,
+    CountedLayerList activeById_;
+    // Visits every entry of activeById_ and otherLayers once, merged by ascending id (unsigned,
     // the other layer first on equal ids); the lengths are read before every step. Without Hold
     // it is the position save's walk, hinted for that. With Hold,
     // each layer is held through its visit, which may take it out of its list. An object quiet for
@@ -354,6 +372,31 @@ private:
     // script's code).
     template <BIT Hold = true, U08 Quiet = 0, BIT VisitQuiet = false, class Visit>
     void VisitInIdOrder_(Visit&& visit);
+    // Its phases, sharing one IdWalk_: pass 1 renews the notes that no longer hold; the later
+    // walks go by the notes while they are trusted (true once every entry is visited), then step
+    // entry by entry; at its end pass 1 accounts its notes.
+    struct IdWalk_;
+    void RenewNotes_();
+    BIT NotesTrusted_() const;
+    template <U08 Quiet, class Visit>
+    BIT VisitByNotes_(IdWalk_& walk, Visit& visit);
+    // The first noted entry in [from, end) whose id is not below key; end for none.
+    std::size_t NotedBelow_(std::size_t from, std::size_t end, U32 key) const;
+    // Entry k's note may be read: notes in use and the entry still the noted layer.
+    BIT Noted_(const IdWalk_& walk, std::size_t k) const;
+    template <U08 Quiet>
+    BIT NotedQuiet_(std::size_t k) const { return (seen_[k].quiet >> Quiet & 1) != 0; }
+    // One entry of either list: the position save's, the moving objects' of pass 1, a quiet one
+    // passed by from its note or by asking it, or a visit held through.
+    template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
+    void StepInIdOrder_(IdWalk_& walk, Visit& visit);
+    void MoveNotedObject_(IdWalk_& walk);
+    template <U08 Quiet>
+    BIT PassNotedQuiet_(IdWalk_& walk);
+    template <BIT Notes, U08 Quiet, BIT VisitQuiet, class Visit>
+    BIT PassQuiet_(IdWalk_& walk, Visit& visit);
+    void NoteEntry_(IdWalk_& walk);
+    void FinishNotes_(const IdWalk_& walk);
     void UpdateCameraTarget_();
     template <class Use>
     void WithCollisionStage_(Use&& use);
@@ -364,7 +407,7 @@ private:
     std::vector<U32> FindInRanges_(F64 left, F64 top, F64 right, F64 bottom, S32 qgeid, const std::string& name,
                                    Accept&& accept);
     void SetHeaderValue_(U32& field, U32 value);
-    // AddObject's entry of the object into activeByX, activeByY and activeById.
+    // AddObject's entry of the object into activeByX, activeByY and the awake id list.
     void JoinAwakeLists_(const Sx<ILevelLayer>& object);
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();
@@ -383,7 +426,7 @@ private:
     // that ticks the level) uses its own.
     CollisionStage collisionStage_;
     BIT collisionStageBusy_ = false;
-    // What pass 1 saw of each entry of activeById: the layer, its id and quiet word, whose bit of
+    // What pass 1 saw of each entry of activeById_: the layer, its id and quiet word, whose bit of
     // message 7 is kept only for an object of this level without a script runner. A note holds
     // while the entry is the same layer and no object was made, copied, freed or given another
     // id, engine, script runner or level since (BLevelObject::IdOrEngineChanges).
@@ -398,9 +441,12 @@ private:
     std::vector<const ILevelLayer*> seenObjects_;
     U64 seenChanges_ = 0;
     void Note_(std::size_t i, ILevelLayer& layer);
-    // Counted at every change of activeById's entries: each activation step (UpdateActivation_;
-    // the entry and the reset write the lists before theirs) and each object added.
-    U64 activeByIdChanges_ = 0;
+    SeenObject_ NoteOf_(ILevelLayer& layer) const;
+    // With checkWalkNotes: stops the program unless every note of an entry that still holds its
+    // layer says what the layer would answer now; with whole, also unless every note still names
+    // its entry's layer.
+    void CheckNotes_(BIT whole) const;
+    [[noreturn]] static void StaleNote_(const char* what, std::size_t entry);
     // Whether the last pass 1 noted every entry, in ascending id order, while neither that count,
     // the list's length nor IdOrEngineChanges moved; then the count it saw. While all of that
     // stands, the later walks visit only the entries notedVisits_ names.
@@ -454,17 +500,47 @@ private:
     // The members of the group lists, sorted: the group step may put them to sleep whatever their
     // own group now is.
     std::vector<const ILevelLayer*> groupMembers_;
-    // The kept order still describes the x, y and id lists.
+    // The kept order still describes the x, y and id lists. Its runs go on the walk pool's
+    // workers: they only read the lists and the kept order.
     BIT OrderStillKept_() const;
     // The step's first walk with the kept order: each entry's record, the sleeping by position,
     // and the event words of those that stay awake whatever the groups do.
     // With savePositions, each entry's position is saved first (SavePrevious).
-    // Only while OrderStillKept_().
+    // Only while OrderStillKept_(). Its runs go on the walk pool's workers: each writes only its
+    // entries' objects, records and key places.
     void TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions);
     // The activation step; with savePositions, the awake objects' positions are saved at its
     // first walk over them (saving reads and writes nothing else, and nothing before that walk
-    // reads a previous position).
+    // reads a previous position). Its phases, in order, share one ActivationStep_.
     void UpdateActivation_(BIT savePositions);
+    struct ActivationStep_;
+    // The waiting objects whose position left the activation region leave the wait list.
+    void LeaveWaitList_(const ActivationStep_& step);
+    // The asleep objects whose startup position lies in the activation region wake, with their
+    // groups.
+    void WakeInRange_(ActivationStep_& step);
+    // The awake objects outside the deactivation region sleep, their keys taken by the same walk.
+    void SleepByPosition_(ActivationStep_& step);
+    // A group whose first member is awake sleeps when none of its members is inside.
+    void SleepByGroup_(ActivationStep_& step);
+    // The position keys of the layers put to sleep after their keys were taken.
+    void RetakeSleptKeys_(const ActivationStep_& step);
+    // The woken join the three lists; the x and y lists are sorted.
+    void SortPositionLists_(ActivationStep_& step);
+    // One sort of the step, its moves kept.
+    void SortAwake_(ActivationStep_& step, LayerList& list, LayerSortKey key);
+    // The id list's keys and awake marks, its awake objects' event words cleared.
+    void TakeIdKeys_(ActivationStep_& step);
+    // Whether a woken object stands in the lists twice, with the kept order.
+    BIT WokenRepeat_(const ActivationStep_& step) const;
+    // The id list sorted, the asleep cut from the position lists' tails, the awake marks sorted.
+    void SortIdList_(ActivationStep_& step);
+    // The asleep entries of the id list are parked or let go; their places stay empty.
+    void ReleaseAsleep_(const ActivationStep_& step);
+    // The ids and groups of the entries that stay, for the next step's first walk.
+    void KeepIdWords_(ActivationStep_& step);
+    // The id list closes up over the empty places; the order and the words are kept.
+    void CloseUpIdList_(const ActivationStep_& step);
     // Keeps the order the step leaves: with fromKept, from the kept order the step started with
     // (startCount entries, the woken after them) and the sorts' moves; else, when the lists hold
     // objects only and the sorts' moves are known, from the lists themselves.

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -154,7 +155,7 @@ void BLevel::ApplyObjectRules_(U32 i)
     if (layer->IsAlwaysEnabled() && layer->IsEnabled()) {
         activeByX.push_back(layer);
         activeByY.push_back(layer);
-        activeById.push_back(layer);
+        activeById_.Change().push_back(layer);
     }
     if (!layer->IsAlwaysEnabled())
         layer->SetEnabled(false);
@@ -184,9 +185,10 @@ BIT BLevel::Enter()
     radixSorter.PassCount = SortPasses;
     searchParameters = {8, 8};
 
-    for (LayerList* list : {&respawnWaitList, &activeByX, &activeByY, &activeById, &objectsByStartX,
-                            &objectsByStartY, &allObjects, &otherLayers})
+    for (LayerList* list : {&respawnWaitList, &activeByX, &activeByY, &objectsByStartX, &objectsByStartY, &allObjects,
+                            &otherLayers})
         Empty(*list);
+    Empty(activeById_.Change());
 
     for (U32 i = 0; i < layers.size(); ++i) {
         (void)LoadingFrames::Pulse();
@@ -194,10 +196,8 @@ BIT BLevel::Enter()
         if (!layer)
             continue;
         // The walks' notes of a layer name its level.
-        if (layer->GetOwnerLevel() != this) {
+        if (layer->GetOwnerLevel() != this)
             layer->SetOwnerLevel(this);
-            BLevelObject::CountOwnerChange();
-        }
         layer->OnLevelEnter();
         if (layer->GetLayerType() == LayerTypeObject) {
             const S32 group = layer->GetGroup();
@@ -214,10 +214,10 @@ BIT BLevel::Enter()
         }
     }
 
-    radixSorter.Sort(objectsByStartX, 4);
-    radixSorter.Sort(objectsByStartY, 5);
-    radixSorter.Sort(activeByX, 0);
-    radixSorter.Sort(activeByY, 1);
+    radixSorter.Sort(objectsByStartX, LayerSortKey::StartX);
+    radixSorter.Sort(objectsByStartY, LayerSortKey::StartY);
+    radixSorter.Sort(activeByX, LayerSortKey::X);
+    radixSorter.Sort(activeByY, LayerSortKey::Y);
 
     for (const Sx<ILevelLayer>& layer : layers) {
         (void)LoadingFrames::Pulse();
@@ -261,13 +261,14 @@ void BLevel::Reset()
     cameraX = previousCameraX = cameraTargetX = 0.0;
     cameraY = previousCameraY = cameraTargetY = 0.0;
     frameCounter = 0;
-    for (LayerList* list : {&respawnWaitList, &activeByX, &activeByY, &activeById})
+    for (LayerList* list : {&respawnWaitList, &activeByX, &activeByY})
         Empty(*list);
+    Empty(activeById_.Change());
     for (U32 i = 0; i < layers.size(); ++i)
         if (IsObject(layers[i]))
             ApplyObjectRules_(i);
-    radixSorter.Sort(activeByX, 0);
-    radixSorter.Sort(activeByY, 1);
+    radixSorter.Sort(activeByX, LayerSortKey::X);
+    radixSorter.Sort(activeByY, LayerSortKey::Y);
     UpdateActivation();
     RunOnce_(entryScript, entryRunner);
     StartMusic_();
@@ -336,14 +337,14 @@ constexpr std::size_t ActivationRun = 4096, KeptCheckRun = 4096;
 BIT BLevel::OrderStillKept_() const
 {
     const std::size_t n = keptIds_.size();
-    if (!orderKept_ || activeById.size() != n || activeByX.size() != n || activeByY.size() != n)
+    if (!orderKept_ || activeById_.size() != n || activeByX.size() != n || activeByY.size() != n)
         return false;
     // Every list against its kept order, in runs: a run that meets another entry says so, and a
     // run that sees that between two lists stops there.
     std::atomic<BIT> changed{false};
     const auto check = [&](std::size_t, std::size_t begin, std::size_t end) {
         const std::array<std::pair<const LayerList*, const ILevelLayer* const*>, 3> lists{
-            {{&activeById, keptIds_.data()}, {&activeByX, keptInPlace_[0].data()}, {&activeByY, keptInPlace_[1].data()}}};
+            {{&activeById_.Items(), keptIds_.data()}, {&activeByX, keptInPlace_[0].data()}, {&activeByY, keptInPlace_[1].data()}}};
         for (const auto& [list, kept] : lists) {
             if (changed.load(std::memory_order_relaxed))
                 return;
@@ -361,7 +362,7 @@ BIT BLevel::OrderStillKept_() const
 
 void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, BIT savePositions)
 {
-    const std::size_t n = activeById.size();
+    const std::size_t n = activeById_.size();
     if (!placeOfIdKnown_) {
         for (U32 k = 0; k < 2; ++k) {
             placeOfId_[k].resize(n);
@@ -390,12 +391,17 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
         idWords_.swap(keptIdWords_);
     idWordsKept_ = false;
     idWords_.resize(n);
+    if (idsKept && checkWalkNotes)
+        for (std::size_t j = 0; j < n; ++j)
+            if (const ILevelLayer& layer = *activeById_[j];
+                idWords_[j].id != U32(layer.GetOrderKey()) || idWords_[j].group != layer.GetGroup())
+                StaleNote_("kept id or group", j);
     // Each visit is short and reads a few lines of an object far from the last: the hints go
     // far ahead, and need no read of the object to be placed. Inlined: to the compiler a call
     // whose body only hints has no effect, and it drops the call.
     // Through the arrays' own pointers: a byte written could be any vector's, and the compiler
     // would fetch them again at each entry.
-    const Sx<ILevelLayer>* const list = activeById.data();
+    const Sx<ILevelLayer>* const list = activeById_.data();
     const U32* const placeX = placeOfId_[0].data();
     const U32* const placeY = placeOfId_[1].data();
     IdWords_* const idsOf = idWords_.data();
@@ -467,7 +473,7 @@ void BLevel::TakeActivationEntries_(U32 xFirst, U32 xEnd, U32 yFirst, U32 yEnd, 
 
 void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
 {
-    const std::size_t n = activeById.size();
+    const std::size_t n = activeById_.size();
     orderKept_ = false;
     if (!keepable || activeByX.size() != n || activeByY.size() != n)
         return;
@@ -515,7 +521,7 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
             return h;
         };
         for (std::size_t j = 0; j < n; ++j) {
-            const ILevelLayer* layer = activeById[j].Get();
+            const ILevelLayer* layer = activeById_[j].Get();
             const std::size_t h = layer ? slot(layer) : 0;
             if (!layer || table[h].first)
                 return;
@@ -545,7 +551,7 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
     keptPlace_.swap(place);
     keptIds_.resize(n);
     for (std::size_t j = 0; j < n; ++j)
-        keptIds_[j] = activeById[j].Get();
+        keptIds_[j] = activeById_[j].Get();
     // As the places give them: the next step's check also proves the places.
     for (U32 k = 0; k < 2; ++k) {
         keptInPlace_[k].resize(n);
@@ -555,62 +561,119 @@ void BLevel::KeepOrder_(BIT fromKept, std::size_t startCount, BIT keepable)
     orderKept_ = true;
 }
 
+// What the phases of one activation step share.
+struct BLevel::ActivationStep_
+{
+    ActivationStep_(LayerList& list, BIT save, const Region& wakeRegion, const Region& sleepRegion)
+        : awake(list), savePositions(save), wake(wakeRegion), sleep(sleepRegion)
+    {
+    }
+    // The id list, counted as changed once for the whole step.
+    LayerList& awake;
+    BIT savePositions;
+    Region wake, sleep;
+    // The objects woken this step, appended to the three lists before their sorts.
+    LayerList woken;
+    // The deactivation ranges' places in the x and y lists as the last step left them.
+    U32 xFirst = 0, xEnd = 0, yFirst = 0, yEnd = 0;
+    // The id list's length and the objects' change count when the step began.
+    std::size_t startCount = 0;
+    U64 changesAtStart = 0;
+    // The step started from the order the last one kept.
+    BIT fromKept = false;
+    // How many the position step put to sleep; whether the group step put more.
+    std::size_t sleptByPosition = 0;
+    BIT groupsSlept = false;
+    // Every sort's moves are known.
+    BIT movesKnown = true;
+    // From the id list's walk: an entry sleeps, every entry is an object, an entry may stand in it
+    // twice.
+    BIT anyAsleep = false, objectsOnly = true, repeats = false;
+    // Whether each entry of the sorted id list is awake is known without asking it.
+    BIT awakeKnown = false;
+    // The ids and groups the walks read still hold for the entries that stay.
+    BIT idsHold = false;
+};
+
 void BLevel::UpdateActivation_(BIT savePositions)
 {
-    ++activeByIdChanges_;
     const auto region = [&](const std::array<S32, 4>& margin) {
         return Region{cameraX + margin[0], cameraY + margin[1], cameraX + screenWidth + margin[2],
                       cameraY + screenHeight + margin[3]};
     };
-    const Region wake = region(activationMargin);
-    const Region sleep = region(deactivationMargin);
+    // The step edits the id list: counted once, before the walks that trust pass 1's notes.
+    ActivationStep_ step{activeById_.Change(), savePositions, region(activationMargin), region(deactivationMargin)};
+    LeaveWaitList_(step);
+    WakeInRange_(step);
+    SleepByPosition_(step);
+    SleepByGroup_(step);
+    RetakeSleptKeys_(step);
+    SortPositionLists_(step);
+    TakeIdKeys_(step);
+    SortIdList_(step);
+    ReleaseAsleep_(step);
+    KeepIdWords_(step);
+    CloseUpIdList_(step);
+    for (std::size_t w = flagBits.size(); w-- > 0;)
+        flagBits[w] = 0;
+}
 
+void BLevel::LeaveWaitList_(const ActivationStep_& step)
+{
     // The waiting objects leave the wait list once their position has left the activation region.
     for (std::size_t i = respawnWaitList.size(); i-- > 0;) {
         const Sx<ILevelLayer>& layer = respawnWaitList[i];
-        if (!wake.Holds(layer->GetX(), layer->GetY())) {
+        if (!step.wake.Holds(layer->GetX(), layer->GetY())) {
             layer->ClearChanged();
             respawnWaitList.erase(respawnWaitList.begin() + std::ptrdiff_t(i));
         }
     }
+}
 
-    // Waking: the objects whose startup x lies in the range are marked, then those of them whose
-    // startup y lies in its range wake, with their groups.
-    LayerList woken;
-    const auto [firstX, endX] = LayerIndexFindRange(objectsByStartX, 4, SortKeyOf(wake.left), SortKeyOf(wake.right));
-    if (firstX < endX) {
-        for (U32 i = firstX; i < endX; ++i)
-            objectsByStartX[i]->SetActivationMark(frameCounter);
-        const auto [firstY, endY] = LayerIndexFindRange(objectsByStartY, 5, SortKeyOf(wake.top), SortKeyOf(wake.bottom));
-        for (U32 i = firstY; i < endY; ++i) {
-            const Sx<ILevelLayer>& layer = objectsByStartY[i];
-            if (layer->GetActivationMark() != frameCounter || layer->IsAlwaysEnabled() || layer->IsEnabled() ||
-                layer->IsChanged())
-                continue;
-            const S32 group = layer->GetGroup();
-            if (group == 0) {
-                woken.push_back(layer);
-                layer->SetEnabled(true);
-                continue;
-            }
-            for (const Sx<ILevelLayer>& member : groupLists[U32(group) & 15])
-                if (!member->IsEnabled()) {
-                    woken.push_back(member);
-                    member->SetEnabled(true);
-                }
+void BLevel::WakeInRange_(ActivationStep_& step)
+{
+    // The objects whose startup x lies in the range are marked, then those of them whose startup y
+    // lies in its range wake, with their groups.
+    const Region& wake = step.wake;
+    const auto [firstX, endX] =
+        LayerIndexFindRange(objectsByStartX, LayerSortKey::StartX, SortKeyOf(wake.left), SortKeyOf(wake.right));
+    if (firstX >= endX)
+        return;
+    for (U32 i = firstX; i < endX; ++i)
+        objectsByStartX[i]->SetActivationMark(frameCounter);
+    const auto [firstY, endY] =
+        LayerIndexFindRange(objectsByStartY, LayerSortKey::StartY, SortKeyOf(wake.top), SortKeyOf(wake.bottom));
+    for (U32 i = firstY; i < endY; ++i) {
+        const Sx<ILevelLayer>& layer = objectsByStartY[i];
+        if (layer->GetActivationMark() != frameCounter || layer->IsAlwaysEnabled() || layer->IsEnabled() ||
+            layer->IsChanged())
+            continue;
+        const S32 group = layer->GetGroup();
+        if (group == 0) {
+            step.woken.push_back(layer);
+            layer->SetEnabled(true);
+            continue;
         }
+        for (const Sx<ILevelLayer>& member : groupLists[U32(group) & 15])
+            if (!member->IsEnabled()) {
+                step.woken.push_back(member);
+                member->SetEnabled(true);
+            }
     }
+}
 
-    // Sleeping by position: the awake objects outside the deactivation ranges, searched in the
-    // order of the last sort. The same walk takes every entry's key for the sort below: nothing
-    // changes a key before it but the sleeping itself, and the layers whose state it changes are
-    // noted and asked again. While the lists are as the last step left them, one walk in id order
-    // takes every entry's keys and sleeps them; the walks in the lists' orders read its records.
+void BLevel::SleepByPosition_(ActivationStep_& step)
+{
+    // The awake objects outside the deactivation ranges, searched in the order of the last sort.
+    // The same walk takes every entry's key for the sort below: nothing changes a key before it
+    // but the sleeping itself, and the layers whose state it changes are noted and asked again.
+    // While the lists are as the last step left them, one walk in id order takes every entry's
+    // keys and sleeps them; the walks in the lists' orders read its records.
     sleptNow_.clear();
-    const auto sleepOutside = [this](const LayerList& list, U32 first, U32 end, U32 key, std::vector<U64>& keys) {
+    const auto sleepOutside = [this](const LayerList& list, U32 first, U32 end, LayerSortKey key, std::vector<U64>& keys) {
         keys.resize(list.size());
         for (U32 i = 0; i < list.size(); ++i) {
-            PrefetchSortKeysAhead(list, i, key);
+            PrefetchSortKeysAhead(list, i, U32(key));
             ILevelLayer* layer = list[i].Get();
             if (!layer) {
                 keys[i] = ~U64{0};
@@ -619,195 +682,227 @@ void BLevel::UpdateActivation_(BIT savePositions)
             if ((i < first || i >= end) && !layer->IsAlwaysEnabled() && layer->GetGroup() == 0 &&
                 (PropertyWord(list[i]) & BLevelObject::ScreenCoordinatesBit) == 0)
                 SetAsleep_(*layer);
-            keys[i] = layer->GetSortKeyBytes(key);
+            keys[i] = layer->GetSortKeyBytes(U32(key));
         }
     };
-    const auto [xFirst, xEnd] = LayerIndexFindRange(activeByX, 0, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
-    const auto [yFirst, yEnd] = LayerIndexFindRange(activeByY, 1, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
-    const std::size_t startCount = activeById.size();
-    const U64 changesAtStart = BLevelObject::IdOrEngineChanges();
-    const BIT fromKept = OrderStillKept_();
-    if (fromKept) {
-        TakeActivationEntries_(xFirst, xEnd, yFirst, yEnd, savePositions);
+    const Region& sleep = step.sleep;
+    std::tie(step.xFirst, step.xEnd) =
+        LayerIndexFindRange(activeByX, LayerSortKey::X, SortKeyOf(sleep.left), SortKeyOf(sleep.right));
+    std::tie(step.yFirst, step.yEnd) =
+        LayerIndexFindRange(activeByY, LayerSortKey::Y, SortKeyOf(sleep.top), SortKeyOf(sleep.bottom));
+    step.startCount = activeById_.size();
+    step.changesAtStart = BLevelObject::IdOrEngineChanges();
+    step.fromKept = OrderStillKept_();
+    step.repeats = !step.fromKept;
+    if (step.fromKept) {
+        TakeActivationEntries_(step.xFirst, step.xEnd, step.yFirst, step.yEnd, step.savePositions);
         ++keptOrderSteps;
     } else {
-        if (savePositions)
-            for (std::size_t i = 0; i < activeById.size(); ++i)
-                if (ILevelLayer* layer = activeById[i].Get())
+        if (step.savePositions)
+            for (std::size_t i = 0; i < activeById_.size(); ++i)
+                if (ILevelLayer* layer = activeById_[i].Get())
                     layer->SavePrevious();
-        sleepOutside(activeByX, xFirst, xEnd, 0, positionKeys_[0]);
-        sleepOutside(activeByY, yFirst, yEnd, 1, positionKeys_[1]);
+        sleepOutside(activeByX, step.xFirst, step.xEnd, LayerSortKey::X, positionKeys_[0]);
+        sleepOutside(activeByY, step.yFirst, step.yEnd, LayerSortKey::Y, positionKeys_[1]);
     }
+    step.sleptByPosition = sleptNow_.size();
+}
 
-    // Sleeping by group: a group whose first member is awake sleeps when no member is inside.
-    const std::size_t sleptByPosition = sleptNow_.size();
+void BLevel::SleepByGroup_(ActivationStep_& step)
+{
+    // A group whose first member is awake sleeps when no member is inside.
     for (U32 g = 1; g < groupLists.size(); ++g) {
         const LayerList& group = groupLists[g];
         if (group.empty() || !group.front()->IsEnabled())
             continue;
         const BIT inside = std::any_of(group.begin(), group.end(), [&](const Sx<ILevelLayer>& member) {
-            return sleep.Holds(member->GetX(), member->GetY());
+            return step.sleep.Holds(member->GetX(), member->GetY());
         });
         if (!inside)
             for (const Sx<ILevelLayer>& member : group)
                 SetAsleep_(*member);
     }
+    step.groupsSlept = sleptNow_.size() > step.sleptByPosition;
+}
 
+void BLevel::RetakeSleptKeys_(const ActivationStep_& step)
+{
     // The keys taken before a layer fell asleep are asked again (from the records, only the
     // groups' sleepers).
-    const BIT groupsSlept = sleptNow_.size() > sleptByPosition;
-    if (groupsSlept || (!fromKept && !sleptNow_.empty())) {
-        std::sort(sleptNow_.begin(), sleptNow_.end());
-        for (U32 k = 0; k < 2; ++k) {
-            const LayerList& list = k == 0 ? activeByX : activeByY;
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (std::binary_search(sleptNow_.begin(), sleptNow_.end(), list[i].Get()))
-                    positionKeys_[k][i] = list[i]->GetSortKeyBytes(k);
-        }
+    if (!step.groupsSlept && (step.fromKept || sleptNow_.empty()))
+        return;
+    std::sort(sleptNow_.begin(), sleptNow_.end());
+    for (U32 k = 0; k < 2; ++k) {
+        const LayerList& list = k == 0 ? activeByX : activeByY;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (std::binary_search(sleptNow_.begin(), sleptNow_.end(), list[i].Get()))
+                positionKeys_[k][i] = list[i]->GetSortKeyBytes(k);
     }
+}
 
-    for (LayerList* list : {&activeByX, &activeByY, &activeById})
-        list->insert(list->end(), woken.begin(), woken.end());
+void BLevel::SortAwake_(ActivationStep_& step, LayerList& list, LayerSortKey key)
+{
     // The sorts' moves are kept for the order this step leaves.
-    BIT movesKnown = true;
-    const auto sort = [&](LayerList& list, U32 key) {
-        radixSorter.Sort(list, key, positionKeys_[key]);
-        movesKnown = movesKnown && radixSorter.LastOrderKnown;
-        sortMoves_[key].swap(radixSorter.LastOrder);
-    };
-    sort(activeByX, 0);
-    sort(activeByY, 1);
+    const U32 k = U32(key);
+    radixSorter.Sort(list, key, positionKeys_[k]);
+    step.movesKnown = step.movesKnown && radixSorter.LastOrderKnown;
+    sortMoves_[k].swap(radixSorter.LastOrder);
+}
 
+void BLevel::SortPositionLists_(ActivationStep_& step)
+{
+    for (LayerList* list : {&activeByX, &activeByY, &step.awake})
+        list->insert(list->end(), step.woken.begin(), step.woken.end());
+    SortAwake_(step, activeByX, LayerSortKey::X);
+    SortAwake_(step, activeByY, LayerSortKey::Y);
+}
+
+void BLevel::TakeIdKeys_(ActivationStep_& step)
+{
     // The id list's keys; the same walk clears the event words of the awake objects, which the
     // last step does too (nothing reads them in between), and finds whether any entry sleeps.
     // The records answer for the entries the step started with.
-    std::vector<U64>& idKeys = positionKeys_[2];
-    idKeys.resize(activeById.size());
-    awakeAt_.resize(activeById.size());
-    idWords_.resize(activeById.size());
-    BIT anyAsleep = false, objectsOnly = true, repeats = !fromKept;
+    std::vector<U64>& idKeys = positionKeys_[U32(LayerSortKey::Id)];
+    idKeys.resize(activeById_.size());
+    awakeAt_.resize(activeById_.size());
+    idWords_.resize(activeById_.size());
     std::size_t i = 0;
-    if (fromKept) {
+    if (step.fromKept) {
         // Through the arrays' own pointers: a byte written could be any vector's, and the
         // compiler would fetch them again at each entry.
         U08* const flagsOf = activationFlags_.data();
         const IdWords_* const idsOf = idWords_.data();
         U64* const idKeyOf = idKeys.data();
         U08* const awakeOf = awakeAt_.data();
-        for (; i < startCount; ++i) {
+        for (; i < step.startCount; ++i) {
             U08& flags = flagsOf[i];
-            if ((flags & EntryAwake) && groupsSlept &&
-                std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById[i].Get()))
+            if ((flags & EntryAwake) && step.groupsSlept &&
+                std::binary_search(sleptNow_.begin(), sleptNow_.end(), activeById_[i].Get()))
                 flags &= U08(~EntryAwake);
             const BIT awake = (flags & EntryAwake) != 0;
             // As the object answers its id key (awake, it is enabled).
             idKeyOf[i] = awake ? U64(idsOf[i].id) * 0x100000001u : ~U64{0};
             awakeOf[i] = awake;
-            anyAsleep = anyAsleep || !awake;
+            step.anyAsleep = step.anyAsleep || !awake;
             if (awake && !(flags & EntryCleared))
-                static_cast<BLevelObject&>(*activeById[i]).ClearEvents();
+                static_cast<BLevelObject&>(*activeById_[i]).ClearEvents();
         }
-        // A woken object still listed from before would stand in the lists twice.
-        if (!woken.empty()) {
-            std::vector<const ILevelLayer*> wokenNow;
-            for (const Sx<ILevelLayer>& layer : woken)
-                wokenNow.push_back(layer.Get());
-            std::sort(wokenNow.begin(), wokenNow.end());
-            for (std::size_t j = 0; j < startCount && !repeats; ++j)
-                repeats = std::binary_search(wokenNow.begin(), wokenNow.end(), keptIds_[j]);
-            repeats = repeats || std::adjacent_find(wokenNow.begin(), wokenNow.end()) != wokenNow.end();
-        }
+        step.repeats = WokenRepeat_(step);
     }
-    for (; i < activeById.size(); ++i) {
-        PrefetchFarAhead(activeById, i, [](ILevelLayer& layer) {
+    for (; i < activeById_.size(); ++i) {
+        PrefetchFarAhead(activeById_, i, [](ILevelLayer& layer) {
             if (const BLevelObject* object = layer.AsLevelObject()) {
-                object->PrefetchSortKey(2);
+                object->PrefetchSortKey(U32(LayerSortKey::Id));
                 object->PrefetchEvents();
             }
         });
-        ILevelLayer* layer = activeById[i].Get();
-        idKeys[i] = layer ? layer->GetSortKeyBytes(2) : ~U64{0};
+        ILevelLayer* layer = activeById_[i].Get();
+        idKeys[i] = layer ? layer->GetSortKeyBytes(U32(LayerSortKey::Id)) : ~U64{0};
         BLevelObject* object = layer ? layer->AsLevelObject() : nullptr;
-        objectsOnly = objectsOnly && object;
+        step.objectsOnly = step.objectsOnly && object;
         if (object)
             idWords_[i] = {U32(object->BLevelObject::GetOrderKey()), object->BLevelObject::GetGroup()};
         awakeAt_[i] = layer && layer->IsEnabled();
         if (!awakeAt_[i])
-            anyAsleep = true;
+            step.anyAsleep = true;
         else if (object)
             object->ClearEvents();
     }
-    sort(activeById, 2);
+}
 
+BIT BLevel::WokenRepeat_(const ActivationStep_& step) const
+{
+    // A woken object still listed from before would stand in the lists twice.
+    if (step.woken.empty())
+        return false;
+    std::vector<const ILevelLayer*> wokenNow;
+    for (const Sx<ILevelLayer>& layer : step.woken)
+        wokenNow.push_back(layer.Get());
+    std::sort(wokenNow.begin(), wokenNow.end());
+    for (std::size_t j = 0; j < step.startCount; ++j)
+        if (std::binary_search(wokenNow.begin(), wokenNow.end(), keptIds_[j]))
+            return true;
+    return std::adjacent_find(wokenNow.begin(), wokenNow.end()) != wokenNow.end();
+}
+
+void BLevel::SortIdList_(ActivationStep_& step)
+{
+    SortAwake_(step, step.awake, LayerSortKey::Id);
     // The asleep objects stand at the tails of the two position lists after the sort.
     for (LayerList* list : {&activeByX, &activeByY})
         while (!list->empty() && !list->back()->IsEnabled())
             list->pop_back();
-
     // With distinct objects, whether each entry of the sorted id list is awake is known from the
     // walk above (a repeated one would be asked again after its first place was restored).
-    const BIT awakeKnown = movesKnown && !repeats && objectsOnly;
-    if (awakeKnown) {
-        const std::vector<U32>& idMoves = sortMoves_[2];
-        const std::size_t count = activeById.size();
-        awakeSorted_.resize(count);
-        const U08* const at = awakeAt_.data();
-        U08* const sorted = awakeSorted_.data();
-        if (idMoves.empty())
-            std::copy(at, at + count, sorted);
-        else
-            for (std::size_t j = 0; j < count; ++j)
-                sorted[j] = at[idMoves[j]];
-    }
+    step.awakeKnown = step.movesKnown && !step.repeats && step.objectsOnly;
+    if (!step.awakeKnown)
+        return;
+    const std::vector<U32>& idMoves = sortMoves_[U32(LayerSortKey::Id)];
+    const std::size_t count = activeById_.size();
+    awakeSorted_.resize(count);
+    const U08* const at = awakeAt_.data();
+    U08* const sorted = awakeSorted_.data();
+    if (idMoves.empty())
+        std::copy(at, at + count, sorted);
+    else
+        for (std::size_t j = 0; j < count; ++j)
+            sorted[j] = at[idMoves[j]];
+}
 
+void BLevel::ReleaseAsleep_(const ActivationStep_& step)
+{
     // The asleep entries leave the id list at their step, their handles released there; the list
     // closes up over them once, at the end. Only releasing a last hold can run anything that might
     // write an awake object's event words again.
-    if (anyAsleep) {
-        BIT mayHaveRun = !awakeKnown;
-        for (std::size_t j = activeById.size(); j-- > 0;) {
-            Sx<ILevelLayer>& layer = activeById[j];
-            if (awakeKnown ? awakeSorted_[j] != 0 : layer->IsEnabled()) {
-                if (mayHaveRun)
-                    if (BLevelObject* object = AsObject(layer))
-                        object->ClearEvents();
-                continue;
-            }
-            const BIT parked = !layer->IsAlwaysEnabled() && (PropertyWord(layer) & BLevelObject::DeletedBit) == 0;
-            if (parked) {
-                layer->RestoreStartState(1);
-                respawnWaitList.push_back(layer);
-            }
-            mayHaveRun = mayHaveRun || layer.Count() <= 1;
-            layer.Release();
+    if (!step.anyAsleep)
+        return;
+    BIT mayHaveRun = !step.awakeKnown;
+    for (std::size_t j = step.awake.size(); j-- > 0;) {
+        Sx<ILevelLayer>& layer = step.awake[j];
+        if (step.awakeKnown ? awakeSorted_[j] != 0 : layer->IsEnabled()) {
+            if (mayHaveRun)
+                if (BLevelObject* object = AsObject(layer))
+                    object->ClearEvents();
+            continue;
         }
+        const BIT parked = !layer->IsAlwaysEnabled() && (PropertyWord(layer) & BLevelObject::DeletedBit) == 0;
+        if (parked) {
+            layer->RestoreStartState(1);
+            respawnWaitList.push_back(layer);
+        }
+        mayHaveRun = mayHaveRun || layer.Count() <= 1;
+        layer.Release();
     }
+}
+
+void BLevel::KeepIdWords_(ActivationStep_& step)
+{
     // The ids and groups of the entries that stay, in their new order, while nothing has changed
     // one since the walks read them.
-    const BIT idsHold = objectsOnly && movesKnown && changesAtStart == BLevelObject::IdOrEngineChanges();
-    if (idsHold) {
-        const std::vector<U32>& idMoves = sortMoves_[2];
-        if (idMoves.empty() && !anyAsleep) {
-            // The list as the walks read it.
-            idWords_.resize(activeById.size());
-            newKeptIdWords_.swap(idWords_);
-        } else {
-            newKeptIdWords_.clear();
-            for (std::size_t j = 0; j < activeById.size(); ++j)
-                if (activeById[j])
-                    newKeptIdWords_.push_back(idWords_[idMoves.empty() ? j : idMoves[j]]);
-        }
+    step.idsHold = step.objectsOnly && step.movesKnown && step.changesAtStart == BLevelObject::IdOrEngineChanges();
+    if (!step.idsHold)
+        return;
+    const std::vector<U32>& idMoves = sortMoves_[U32(LayerSortKey::Id)];
+    if (idMoves.empty() && !step.anyAsleep) {
+        // The list as the walks read it.
+        idWords_.resize(activeById_.size());
+        newKeptIdWords_.swap(idWords_);
+        return;
     }
-    if (anyAsleep)
-        activeById.erase(std::remove_if(activeById.begin(), activeById.end(), [](const Sx<ILevelLayer>& layer) { return !layer; }),
-                         activeById.end());
-    KeepOrder_(fromKept && awakeKnown, startCount, objectsOnly && movesKnown);
-    idWordsKept_ = orderKept_ && idsHold;
+    newKeptIdWords_.clear();
+    for (std::size_t j = 0; j < activeById_.size(); ++j)
+        if (activeById_[j])
+            newKeptIdWords_.push_back(idWords_[idMoves.empty() ? j : idMoves[j]]);
+}
+
+void BLevel::CloseUpIdList_(const ActivationStep_& step)
+{
+    if (step.anyAsleep)
+        std::erase_if(step.awake, [](const Sx<ILevelLayer>& layer) { return !layer; });
+    KeepOrder_(step.fromKept && step.awakeKnown, step.startCount, step.objectsOnly && step.movesKnown);
+    idWordsKept_ = orderKept_ && step.idsHold;
     if (idWordsKept_) {
         keptIdWords_.swap(newKeptIdWords_);
-        idWordsChanges_ = changesAtStart;
+        idWordsChanges_ = step.changesAtStart;
     }
-
-    for (std::size_t w = flagBits.size(); w-- > 0;)
-        flagBits[w] = 0;
 }

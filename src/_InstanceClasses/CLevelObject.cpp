@@ -92,7 +92,7 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
 
 BLevelObject::~BLevelObject()
 {
-    ++idOrEngineChanges_;
+    CountChange_();
     if (currentObject.Get() == this)
         currentObject.Release();
 }
@@ -102,7 +102,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     if (this == &other)
         return *this;
     ILevelLayer::operator=(other);
-    ++idOrEngineChanges_;
+    CountChange_();
     dirtPile_ = other.dirtPile_;
     flos_ = other.flos_;
     ints_ = other.ints_;
@@ -173,7 +173,7 @@ void BLevelObject::SetEngine_(U32 i, const Sx<BLevelObjectEngine>& engine)
 
 void BLevelObject::KeepQuietMessages_()
 {
-    ++idOrEngineChanges_;
+    CountChange_();
     // An engine that is gone counts as one that is not quiet; one bound later is asked again
     // only when a slot changes, so it counts as not quiet meanwhile.
     U32 quiet = BLevelObjectEngine::KeptMessages;

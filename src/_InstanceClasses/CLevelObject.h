@@ -3,7 +3,11 @@
 // values that scripts and engines read and write (its built-in properties live in them at fixed
 // indices), up to nineteen engine slots, event slots, collision segments and a compiled script.
 // Every behaviour message goes out through the object, which makes itself the current object
-// first. Made by the counted allocator, shared through Sx; main thread only.
+// first. Made by the counted allocator, shared through Sx.
+// Threads: the main thread, and the walk pool's workers in two walks while the main thread waits:
+// the activation step's first walk (it saves the position, puts the object to sleep and clears
+// its event words) and the collision stage's snapshot (reads only). A worker touches only the
+// object of its own entry, makes no Sx handle and counts nothing; the members it calls say so.
 
 #include "Libs/Nvwa/debug_new.h"
 #include "_DataClasses/DSprite.h"
@@ -117,6 +121,7 @@ public:
         else if (coldValues_ || value != 0)
             ColdValues_().ints[i] = value;
     }
+    // Workers: the collision snapshot reads the held position and clock cells.
     F64 GetFlo(U32 i) const
     {
         if (i >= ValueCount)
@@ -134,7 +139,7 @@ public:
             ColdValues_().flos[i] = value;
     }
     // The cells themselves, for the debugger's watches, which read and write them within a tick;
-    // null past 255.
+    // null past 255. Workers: the collision snapshot hints a held cell (nothing is made for it).
     S64* IntCell(U32 i)
     {
         if (i >= ValueCount)
@@ -163,7 +168,7 @@ public:
             StartValues_().flos[i] = value;
     }
 
-    U64 GetPropertyWord() const { return U64(ints_[PropertyCell]); }
+    U64 GetPropertyWord() const { return U64(ints_[PropertyCell]); } // workers: the activation walk
     void SetPropertyWord(U64 word) { ints_[PropertyCell] = S64(word); }
 
     std::string GetText() const { return text_; }
@@ -171,7 +176,7 @@ public:
     Sx<DSprite> GetSprite() const { return sprite_; }
     void SetSprite(const Sx<DSprite>& sprite) { sprite_ = sprite; }
     Sx<DAnimation> GetAnimation() const { return animation_; }
-    const Sx<DAnimation>& AnimationRef() const { return animation_; }
+    const Sx<DAnimation>& AnimationRef() const { return animation_; } // workers: the collision snapshot
     void SetAnimation(const Sx<DAnimation>& animation) { animation_ = animation; }
     U32 GetAnimationNumber() const { return animationNumber_; }
     void SetAnimationNumber(U32 n) { animationNumber_ = n; }
@@ -193,7 +198,8 @@ public:
     void SetPayload(S32 index) { payload_ = index; }
     U32 GetEvent(U32 i) const { return i < EventCount ? events_[i] : 0; }
     void SetEvent(U32 value, U32 i) { if (i < EventCount) events_[i] = value; }
-    // Words already clear are not written again: the line stays clean.
+    // Words already clear are not written again: the line stays clean. Workers: the activation
+    // walk, on its own entry's object.
     void ClearEvents()
     {
         U32 any = 0;
@@ -233,7 +239,7 @@ public:
     void SetScriptRunner(const Sx<CEasyScriptRunner>& runner)
     {
         scriptRunner_ = runner;
-        ++idOrEngineChanges_;
+        CountChange_();
     }
 
     U32 GetTickCount() const { return tickCount_; }
@@ -242,7 +248,7 @@ public:
     std::vector<ObjectMessage>& Messages() { return messages_; }
     const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
     const Sx<BLevelObject>& GetStartState() const { return startState_; }
-    BIT GetCollisionsEnabled() const { return collisionsEnabled_; }
+    BIT GetCollisionsEnabled() const { return collisionsEnabled_; } // workers: the collision snapshot
     void SetCollisionsEnabled(BIT on) { collisionsEnabled_ = on; }
     U32 GetCollisionBox() const { return collisionBox_; }
     void SetCollisionBox(U32 box) { collisionBox_ = box; }
@@ -271,9 +277,10 @@ public:
             return U64(U32(orderKey_)) * 0x100000001u;
         return SortKeyOf(k < 2 ? flos_[XCell + k] : GetFlo(XIndex + k));
     }
-    BLevelObject* AsLevelObject() override { return this; }
+    BLevelObject* AsLevelObject() override { return this; } // workers: the collision snapshot
     // Cache hints for the walks over the level's sorted lists: the flag word with the position a
-    // key reads (keys 0 and 1), and the event words the activation step clears.
+    // key reads (keys 0 and 1), and the event words the activation step clears. Workers: the
+    // activation walk hints its own entries.
     void PrefetchSortKey(U32 key) const
     {
         __builtin_prefetch(&ints_);
@@ -291,7 +298,8 @@ public:
     // its first node where the object stands.
     void OnLevelEnter() override;
     void OnLevelClose() override;
-    // Inline: the activation step saves every awake object's position.
+    // Inline: the activation step saves every awake object's position. Workers: the activation
+    // walk, on its own entry's object; it writes only the four previous cells.
     void SavePrevious() override
     {
         flos_[PrevXCell] = flos_[XCell];
@@ -320,14 +328,16 @@ public:
     void DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction, const S32* rect) override;
     LayerRect GetSpriteBounds() const override;
     void SetX(F64 x) override { flos_[XCell] = x; }
-    F64 GetX() const override { return flos_[XCell]; }
+    F64 GetX() const override { return flos_[XCell]; } // workers: the activation walk
     void SetY(F64 y) override { flos_[YCell] = y; }
-    F64 GetY() const override { return flos_[YCell]; }
+    F64 GetY() const override { return flos_[YCell]; } // workers: the activation walk
     BIT IsVisible() const override { return (GetPropertyWord() & VisibleBit) != 0; }
     BIT IsEnabled() const override { return (GetPropertyWord() & EnabledBit) != 0; }
     BIT IsAlwaysEnabled() const override { return (GetPropertyWord() & AlwaysEnabledBit) != 0; }
     BIT IsPayload() const override { return isPayload_; }
     void SetVisible(BIT on) override { SetBits_(VisibleBit, on); }
+    // Workers: the activation walk puts its own entry's object to sleep (false only); the flag
+    // word is the only thing written.
     void SetEnabled(BIT on) override { SetBits_(EnabledBit, on); }
     void SetAlwaysEnabled(BIT on) override { SetBits_(AlwaysEnabledBit, on); }
     void SetIsPayload(BIT on) override;
@@ -353,17 +363,20 @@ public:
     // level given to one (copies included): while the count stands, what a walk noted of an
     // object's id, group, quiet word, script runner and level still holds.
     static U64 IdOrEngineChanges() { return idOrEngineChanges_; }
-    // Level entry gives its layers their level (ILevelLayer::SetOwnerLevel) and counts it here.
-    static void CountOwnerChange() { ++idOrEngineChanges_; }
     void SetOrderKey(S32 key) override
     {
         ILevelLayer::SetOrderKey(key);
-        ++idOrEngineChanges_;
+        CountChange_();
     }
     S32 SetGroup(S32 group) override
     {
-        ++idOrEngineChanges_;
+        CountChange_();
         return ILevelLayer::SetGroup(group);
+    }
+    void SetOwnerLevel(BLevel* level) override
+    {
+        ILevelLayer::SetOwnerLevel(level);
+        CountChange_();
     }
 
     // The lines the passes and the drawing read past the first: the script runner, the held
@@ -403,7 +416,8 @@ public:
         }
     }
 
-    // The line of the clock and the position, which SavePrevious writes.
+    // The line of the clock and the position, which SavePrevious writes. Workers: the activation
+    // walk.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
     // The two lines MovePass1 reads and writes: the position and clock, and the path state.
     void PrefetchMovement() const
@@ -460,6 +474,8 @@ private:
         return *coldValues_;
     }
     static const CollisionSegment NoSegment_;
+    // The one writer of IdOrEngineChanges: every setter of what the walks note calls it.
+    static void CountChange_() { ++idOrEngineChanges_; }
     static inline U64 idOrEngineChanges_ = 0;
 
     // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).

@@ -67,8 +67,8 @@ std::array<F64, 4> BLevel::PhysicsMoveToPoint(Sx<BLevelObject> object, F64 x, F6
     physicsMap->CollectCrossings(ox, oy, x, y, moveHits);
     // The platform ends as the first object in id order that reported a hit.
     Sx<BLevelObject> platform;
-    for (std::size_t k = activeById.size(); k-- > 0;) {
-        BLevelObject* candidate = dynamic_cast<BLevelObject*>(activeById[k].Get());
+    for (std::size_t k = activeById_.size(); k-- > 0;) {
+        BLevelObject* candidate = dynamic_cast<BLevelObject*>(activeById_[k].Get());
         if (candidate && candidate->GetSegmentCount() != 0 && (candidate->GetPropertyWord() & BLevelObject::PlatformBit) &&
             candidate->CollectCrossings(ox, oy, x, y, moveHits))
             platform = Sx<BLevelObject>(candidate);

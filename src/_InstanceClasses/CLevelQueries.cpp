@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr U32 XKey = 0, YKey = 1, IdKey = 2;
+constexpr LayerSortKey XKey = LayerSortKey::X, YKey = LayerSortKey::Y, IdKey = LayerSortKey::Id;
 // The distance of an object standing exactly on the query point.
 constexpr F64 SamePointDistance = 134217727.0;
 
@@ -21,7 +21,7 @@ F64 DistanceTo(const ILevelLayer& layer, F64 px, F64 py)
 }
 
 // The first position whose key is not below the key, the last entry for none.
-U32 NeighbourIn(const LayerList& list, U32 keyIndex, U64 key)
+U32 NeighbourIn(const LayerList& list, LayerSortKey keyIndex, U64 key)
 {
     const U32 at = LayerIndexFind(list, keyIndex, key) & ~LayerIndexMiss;
     return at < list.size() ? at : U32(list.size() - 1);
@@ -119,7 +119,6 @@ void BLevel::AddObject(const Sx<ILevelLayer>& object)
         return;
     object->SetOrderKey(S32(layers.size()));
     layers.push_back(object);
-    ++activeByIdChanges_;
     JoinAwakeLists_(object);
 }
 
@@ -128,12 +127,13 @@ void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
     const U32 passes = radixSorter.PassCount;
     // A sort of more than the packed bytes, or of an odd number of passes (whose result the sort
     // leaves in its scratch list), is left to the sort itself.
+    LayerList& awake = activeById_.Change();
     if (passes == 0 || passes > 8 || passes % 2 != 0) {
-        for (LayerList* list : {&activeByX, &activeByY, &activeById})
+        for (LayerList* list : {&activeByX, &activeByY, &awake})
             list->push_back(object);
         radixSorter.Sort(activeByX, XKey);
         radixSorter.Sort(activeByY, YKey);
-        radixSorter.Sort(activeById, IdKey);
+        radixSorter.Sort(awake, IdKey);
         return;
     }
     // The place a stable sort of the list with the object appended gives it: after every entry
@@ -157,5 +157,5 @@ void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
     };
     join(activeByX, XKey);
     join(activeByY, YKey);
-    join(activeById, IdKey);
+    join(awake, IdKey);
 }

@@ -1,4 +1,5 @@
-// The level's logic tick, its drawing and the swept collision stage between the awake objects.
+// The level's logic tick (the walks in id order with their notes, the camera, the call of the
+// collision stage, which lives in CollisionStage.cpp) and its drawing.
 #include "_InstanceClasses/CLevel.h"
 
 #include "Fwk/LoadingFrames.h"
@@ -9,6 +10,8 @@
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 
@@ -24,243 +27,355 @@ constexpr S32 OriginArm = 16;
 
 // The other layer's id as the unsigned comparison of the merged walk sees it: -1 is the largest.
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
+
+// Whether an entry of a walk that sends engine message Quiet is quiet for it: it would only make
+// itself current. Pass 1 runs an object's script besides; only objects are quiet.
+template <U08 Quiet>
+BIT IsQuietFor(const ILevelLayer& layer)
+{
+    if (Quiet == 0 || (layer.GetQuietMessages() >> Quiet & 1) == 0)
+        return false;
+    return Quiet != EnginePass1 || !static_cast<const BLevelObject&>(layer).GetScriptRunner();
+}
 } // namespace
 
+// Where one walk in id order stands, shared by its phases.
+struct BLevel::IdWalk_
+{
+    // The next entries of activeById_ and otherLayers.
+    std::size_t i = 0, j = 0;
+    // The last of a run of quiet objects passed by: made current before the next visit.
+    BLevelObject* pending = nullptr;
+    // Whether the notes of pass 1 may be read for an entry that still holds its layer.
+    BIT useNotes = false;
+    // Pass 1 left a note on every entry so far; the counts when the walk began.
+    BIT whole = true;
+    U64 listChangesBefore = 0, idChangesBefore = 0;
+
+    void MakePendingCurrent()
+    {
+        if (pending)
+            std::exchange(pending, nullptr)->MakeCurrent();
+    }
+};
+
+// Pass 1 notes each object's id and quiet word; the later walks that pass quiet objects by take
+// them from the notes while they hold, and make only the last object of a run of quiet ones
+// current, since nothing runs between them. Pass 1 itself takes from the notes of the one before
+// the objects that only move (their note's bit of message 7), and moves them without reading
+// their first lines.
 template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
 void BLevel::VisitInIdOrder_(Visit&& visit)
 {
-    const auto quiet = [](const ILevelLayer& layer) {
-        if (Quiet == 0 || (layer.GetQuietMessages() >> Quiet & 1) == 0)
-            return false;
-        // Pass 1 runs the object's script besides; only objects are quiet.
-        return Quiet != EnginePass1 || !static_cast<const BLevelObject&>(layer).GetScriptRunner();
-    };
-    // Pass 1 notes each object's id and quiet word; the later walks that pass quiet objects by
-    // take them from the notes while they hold, and make only the last object of a run of quiet
-    // ones current, since nothing runs between them. Pass 1 itself takes from the notes of the
-    // one before the objects that only move (their note's bit of message 7), and moves them
-    // without reading their first lines.
     constexpr BIT Notes = Hold && Quiet == EnginePass1;
     constexpr BIT ReadsNotes = Hold && Quiet != 0 && Quiet != EnginePass1 && !VisitQuiet;
-    if (Notes) {
-        // Notes of before that no longer hold are not left among the new ones.
-        if (seenChanges_ != BLevelObject::IdOrEngineChanges()) {
-            seen_.assign(activeById.size(), {});
-            seenObjects_.assign(activeById.size(), nullptr);
-            seenChanges_ = BLevelObject::IdOrEngineChanges();
-            notesAccounted_ = false;
-        } else if (seen_.size() != activeById.size()) {
-            seen_.resize(activeById.size());
-            seenObjects_.resize(activeById.size());
-            notesAccounted_ = false;
-        }
-    }
-    BIT useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
-    const auto noted = [&](std::size_t k) {
-        return useNotes && k < seen_.size() && k < activeById.size() && seen_[k].layer == activeById[k].Get();
-    };
-    const auto notedQuiet = [&](std::size_t k) { return (seen_[k].quiet >> Quiet & 1) != 0; };
-    BLevelObject* pending = nullptr;
-    const auto makePendingCurrent = [&] {
-        if (pending)
-            std::exchange(pending, nullptr)->MakeCurrent();
-    };
-    std::size_t i = 0, j = 0;
-    // Pass 1 tells whether it left a note on every entry, and at its end what its notes name.
-    const U64 listChangesBefore = activeByIdChanges_, idChangesBefore = BLevelObject::IdOrEngineChanges();
-    BIT whole = true;
+    if constexpr (Notes)
+        RenewNotes_();
+    IdWalk_ walk;
+    walk.useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
+    if (Notes && walk.useNotes && checkWalkNotes)
+        CheckNotes_(false);
+    walk.listChangesBefore = activeById_.Changes();
+    walk.idChangesBefore = BLevelObject::IdOrEngineChanges();
     if constexpr (Notes)
         notesWhole_ = false;
     if constexpr (ReadsNotes) {
-        // While pass 1's notes are whole and still hold, only the entries they name and the other
-        // layers are visited; the quiet ones between are passed by without being read, the last
-        // of each run made current. Once they no longer hold, the walk goes on entry by entry.
-        static_assert(Quiet == EnginePass2 || Quiet == EnginePass3);
-        const std::vector<std::size_t>& visits = notedVisits_[Quiet == EnginePass2 ? 0 : 1];
-        std::size_t q = 0;
-        while (notesWhole_ && notesListChanges_ == activeByIdChanges_ &&
-               seenChanges_ == BLevelObject::IdOrEngineChanges() && seen_.size() == activeById.size()) {
-            const std::size_t n = activeById.size();
-            // The first entry named at or after i (i only grows).
-            while (q < visits.size() && visits[q] < i)
-                ++q;
-            const std::size_t next = q < visits.size() ? visits[q] : n;
-            std::size_t stop = next;
-            BIT takeOther = false;
-            if (j < otherLayers.size()) {
-                if (!otherLayers[j])
-                    break;
-                // The first entry from i on whose id is not below the layer's, looked for no
-                // further than the next named one: ahead in growing steps, then halving.
-                const U32 key = IdKey(*otherLayers[j]);
-                const std::size_t end = std::min(next + 1, n);
-                std::size_t low = i, step = 1;
-                while (low < end && seen_[low].id < key) {
-                    const std::size_t probe = std::min(low + step, end);
-                    if (probe < end && seen_[probe].id < key) {
-                        low = probe + 1;
-                        step *= 2;
-                        continue;
-                    }
-                    for (std::size_t high = probe; high - low > 1;) {
-                        const std::size_t mid = low + (high - low) / 2;
-                        (seen_[mid].id < key ? low : high) = mid;
-                    }
-                    ++low;
-                    break;
-                }
-                takeOther = low < end || next >= n;
-                if (takeOther)
-                    stop = low;
-            } else if (next >= n) {
-                if (i < n)
-                    static_cast<BLevelObject*>(activeById[n - 1].Get())->MakeCurrent();
-                return;
-            }
-            if (stop > i)
-                pending = static_cast<BLevelObject*>(activeById[stop - 1].Get());
-            i = stop;
-            makePendingCurrent();
-            const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
-            if (layer)
-                visit(*layer);
-        }
-        useNotes = seenChanges_ == BLevelObject::IdOrEngineChanges();
-    }
-    for (;;) {
-        const BIT haveObject = i < activeById.size();
-        const BIT haveOther = j < otherLayers.size();
-        if (!haveObject && !haveOther) {
-            makePendingCurrent();
-            if constexpr (Notes) {
-                notesWhole_ = whole && activeByIdChanges_ == listChangesBefore &&
-                              BLevelObject::IdOrEngineChanges() == idChangesBefore &&
-                              seenChanges_ == idChangesBefore && seen_.size() == activeById.size();
-                notesListChanges_ = listChangesBefore;
-                // Read again only after notes changed: in a level at rest they stay as they were.
-                if (notesWhole_ && !notesAccounted_) {
-                    notedVisits_[0].clear();
-                    notedVisits_[1].clear();
-                    notesAscending_ = true;
-                    U32 lastId = 0;
-                    for (std::size_t k = 0; k < seen_.size(); ++k) {
-                        const SeenObject_& note = seen_[k];
-                        notesAscending_ = notesAscending_ && note.id >= lastId;
-                        lastId = note.id;
-                        if ((note.quiet >> EnginePass2 & 1) == 0)
-                            notedVisits_[0].push_back(k);
-                        if ((note.quiet >> EnginePass3 & 1) == 0)
-                            notedVisits_[1].push_back(k);
-                    }
-                    notesAccounted_ = true;
-                }
-                notesWhole_ = notesWhole_ && notesAscending_;
-            }
+        if (VisitByNotes_<Quiet>(walk, visit))
             return;
+        walk.useNotes = seenChanges_ == BLevelObject::IdOrEngineChanges();
+    }
+    while (walk.i < activeById_.size() || walk.j < otherLayers.size())
+        StepInIdOrder_<Hold, Quiet, VisitQuiet>(walk, visit);
+    walk.MakePendingCurrent();
+    if constexpr (Notes)
+        FinishNotes_(walk);
+}
+
+void BLevel::RenewNotes_()
+{
+    // Notes of before that no longer hold are not left among the new ones.
+    if (seenChanges_ != BLevelObject::IdOrEngineChanges()) {
+        seen_.assign(activeById_.size(), {});
+        seenObjects_.assign(activeById_.size(), nullptr);
+        seenChanges_ = BLevelObject::IdOrEngineChanges();
+        notesAccounted_ = false;
+    } else if (seen_.size() != activeById_.size()) {
+        seen_.resize(activeById_.size());
+        seenObjects_.resize(activeById_.size());
+        notesAccounted_ = false;
+    }
+}
+
+BIT BLevel::NotesTrusted_() const
+{
+    return notesWhole_ && notesListChanges_ == activeById_.Changes() &&
+           seenChanges_ == BLevelObject::IdOrEngineChanges() && seen_.size() == activeById_.size();
+}
+
+template <U08 Quiet, class Visit>
+BIT BLevel::VisitByNotes_(IdWalk_& walk, Visit& visit)
+{
+    // While pass 1's notes are whole and still hold, only the entries they name and the other
+    // layers are visited; the quiet ones between are passed by without being read, the last of
+    // each run made current. Once they no longer hold, the walk goes on entry by entry.
+    static_assert(Quiet == EnginePass2 || Quiet == EnginePass3);
+    const std::vector<std::size_t>& visits = notedVisits_[Quiet == EnginePass2 ? 0 : 1];
+    std::size_t q = 0;
+    if (checkWalkNotes && NotesTrusted_())
+        CheckNotes_(true);
+    while (NotesTrusted_()) {
+        const std::size_t n = activeById_.size();
+        // The first entry named at or after i (i only grows).
+        while (q < visits.size() && visits[q] < walk.i)
+            ++q;
+        const std::size_t next = q < visits.size() ? visits[q] : n;
+        std::size_t stop = next;
+        BIT takeOther = false;
+        if (walk.j < otherLayers.size()) {
+            if (!otherLayers[walk.j])
+                break;
+            const std::size_t low = NotedBelow_(walk.i, std::min(next + 1, n), IdKey(*otherLayers[walk.j]));
+            takeOther = low < std::min(next + 1, n) || next >= n;
+            if (takeOther)
+                stop = low;
+        } else if (next >= n) {
+            // The visits made meanwhile changed nothing the count missed.
+            if (checkWalkNotes)
+                CheckNotes_(true);
+            if (walk.i < n)
+                static_cast<BLevelObject*>(activeById_[n - 1].Get())->MakeCurrent();
+            return true;
         }
-        const BIT fromNote = haveObject && noted(i);
-        const BIT takeOther =
-            haveOther && (!haveObject || (fromNote ? seen_[i].id : IdKey(*activeById[i])) >= IdKey(*otherLayers[j]));
-        if (!Hold) {
-            // The position save: nothing to hold, and the hints, for its lines only, go further
-            // ahead.
-            if (!takeOther)
-                PrefetchFarAhead(activeById, i, [](const ILevelLayer& layer) { layer.PrefetchPrevious(); });
-            if (ILevelLayer* layer = (takeOther ? otherLayers[j++] : activeById[i++]).Get())
-                visit(*layer);
-            continue;
-        }
-        if (Notes && fromNote && !takeOther && notedQuiet(i)) {
-            constexpr std::size_t Ahead = 16;
-            if (const std::size_t k = i + Ahead; k < activeById.size()) {
-                if (noted(k) && notedQuiet(k))
-                    static_cast<const BLevelObject*>(activeById[k].Get())->PrefetchMovement();
-                else
-                    __builtin_prefetch(activeById[k].Get());
-            }
-            BLevelObject* object = static_cast<BLevelObject*>(activeById[i++].Get());
-            pending = object;
-            object->MovePass1(this);
-            continue;
-        }
-        if (ReadsNotes && fromNote && !takeOther) {
-            // Only the objects that will be visited are hinted.
-            constexpr std::size_t Far = 16, Near = 8;
-            if (noted(i + Far) && !notedQuiet(i + Far))
-                __builtin_prefetch(activeById[i + Far].Get());
-            if (noted(i + Near) && !notedQuiet(i + Near)) {
-                activeById[i + Near]->PrefetchFor(Quiet);
-                activeById[i + Near].PrefetchCount();
-            }
-            if (notedQuiet(i)) {
-                pending = static_cast<BLevelObject*>(activeById[i++].Get());
-                continue;
-            }
-        } else if (Quiet != 0 && !takeOther) {
-            // Most objects of such a walk are quiet: their counts are not touched, and unless
-            // they are visited only their first line is read.
-            PrefetchFarAhead(activeById, i, [&](const ILevelLayer& layer) {
-                if (VisitQuiet || !quiet(layer))
-                    layer.PrefetchFor(Quiet);
-            });
-            if (i + 2 < activeById.size())
-                if (const ILevelLayer* ahead = activeById[i + 2].Get(); ahead && !quiet(*ahead))
-                    activeById[i + 2].PrefetchCount();
-            if (ILevelLayer* layer = activeById[i].Get(); layer && quiet(*layer)) {
-                if constexpr (Notes) {
-                    if (i < seen_.size()) {
-                        Note_(i, *layer);
-                    } else {
-                        whole = false;
-                    }
-                }
-                ++i;
-                if (VisitQuiet) {
-                    makePendingCurrent();
-                    visit(*layer);
-                } else { // its visit would make it current and do nothing else; only objects are quiet
-                    makePendingCurrent();
-                    static_cast<BLevelObject*>(layer)->MakeCurrent();
-                }
-                continue;
-            }
-        } else if (!takeOther) {
-            PrefetchLayersAhead(activeById, i);
-            if (i + 2 < activeById.size())
-                activeById[i + 2].PrefetchCount();
-        }
-        if constexpr (Notes)
-            if (!takeOther) {
-                ILevelLayer* const layer = activeById[i].Get();
-                if (layer && i < seen_.size()) {
-                    Note_(i, *layer);
-                } else {
-                    whole = false;
-                }
-            }
-        makePendingCurrent();
-        // Held for the visit, which may take the entry out of its list.
-        const Sx<ILevelLayer> layer = takeOther ? otherLayers[j++] : activeById[i++];
+        if (stop > walk.i)
+            walk.pending = static_cast<BLevelObject*>(activeById_[stop - 1].Get());
+        walk.i = stop;
+        walk.MakePendingCurrent();
+        const Sx<ILevelLayer> layer = takeOther ? otherLayers[walk.j++] : activeById_[walk.i++];
         if (layer)
             visit(*layer);
-        useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
     }
+    return false;
+}
+
+std::size_t BLevel::NotedBelow_(std::size_t from, std::size_t end, U32 key) const
+{
+    // The first entry from `from` on whose noted id is not below the key, looked for no further
+    // than end: ahead in growing steps, then halving.
+    std::size_t low = from, step = 1;
+    while (low < end && seen_[low].id < key) {
+        const std::size_t probe = std::min(low + step, end);
+        if (probe < end && seen_[probe].id < key) {
+            low = probe + 1;
+            step *= 2;
+            continue;
+        }
+        for (std::size_t high = probe; high - low > 1;) {
+            const std::size_t mid = low + (high - low) / 2;
+            (seen_[mid].id < key ? low : high) = mid;
+        }
+        ++low;
+        break;
+    }
+    return low;
+}
+
+[[gnu::always_inline]] inline BIT BLevel::Noted_(const IdWalk_& walk, std::size_t k) const
+{
+    return walk.useNotes && k < seen_.size() && k < activeById_.size() && seen_[k].layer == activeById_[k].Get();
+}
+
+template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
+[[gnu::always_inline]] inline void BLevel::StepInIdOrder_(IdWalk_& walk, Visit& visit)
+{
+    constexpr BIT Notes = Hold && Quiet == EnginePass1;
+    constexpr BIT ReadsNotes = Hold && Quiet != 0 && Quiet != EnginePass1 && !VisitQuiet;
+    const std::size_t i = walk.i;
+    const BIT haveObject = i < activeById_.size();
+    const BIT haveOther = walk.j < otherLayers.size();
+    const BIT fromNote = haveObject && Noted_(walk, i);
+    const BIT takeOther = haveOther && (!haveObject || (fromNote ? seen_[i].id : IdKey(*activeById_[i])) >=
+                                                           IdKey(*otherLayers[walk.j]));
+    if (!Hold) {
+        // The position save: nothing to hold, and the hints, for its lines only, go further
+        // ahead.
+        if (!takeOther)
+            PrefetchFarAhead(activeById_, i, [](const ILevelLayer& layer) { layer.PrefetchPrevious(); });
+        if (ILevelLayer* layer = (takeOther ? otherLayers[walk.j++] : activeById_[walk.i++]).Get())
+            visit(*layer);
+        return;
+    }
+    if (Notes && fromNote && !takeOther && NotedQuiet_<Quiet>(i)) {
+        MoveNotedObject_(walk);
+        return;
+    }
+    if (ReadsNotes && fromNote && !takeOther) {
+        if (PassNotedQuiet_<Quiet>(walk))
+            return;
+    } else if (Quiet != 0 && !takeOther) {
+        if (PassQuiet_<Notes, Quiet, VisitQuiet>(walk, visit))
+            return;
+    } else if (!takeOther) {
+        PrefetchLayersAhead(activeById_, i);
+        if (i + 2 < activeById_.size())
+            activeById_[i + 2].PrefetchCount();
+    }
+    if constexpr (Notes)
+        if (!takeOther)
+            NoteEntry_(walk);
+    walk.MakePendingCurrent();
+    // Held for the visit, which may take the entry out of its list.
+    const Sx<ILevelLayer> layer = takeOther ? otherLayers[walk.j++] : activeById_[walk.i++];
+    if (layer)
+        visit(*layer);
+    walk.useNotes = (ReadsNotes || Notes) && seenChanges_ == BLevelObject::IdOrEngineChanges();
+}
+
+[[gnu::always_inline]] inline void BLevel::MoveNotedObject_(IdWalk_& walk)
+{
+    // Pass 1 of an object that only moves: moved without reading its first line, made current only
+    // as the last of its run.
+    constexpr std::size_t Ahead = 16;
+    if (const std::size_t k = walk.i + Ahead; k < activeById_.size()) {
+        if (Noted_(walk, k) && NotedQuiet_<EnginePass1>(k))
+            static_cast<const BLevelObject*>(activeById_[k].Get())->PrefetchMovement();
+        else
+            __builtin_prefetch(activeById_[k].Get());
+    }
+    BLevelObject* object = static_cast<BLevelObject*>(activeById_[walk.i++].Get());
+    walk.pending = object;
+    object->MovePass1(this);
+}
+
+template <U08 Quiet>
+[[gnu::always_inline]] inline BIT BLevel::PassNotedQuiet_(IdWalk_& walk)
+{
+    // Only the objects that will be visited are hinted.
+    const std::size_t i = walk.i;
+    constexpr std::size_t Far = 16, Near = 8;
+    if (Noted_(walk, i + Far) && !NotedQuiet_<Quiet>(i + Far))
+        __builtin_prefetch(activeById_[i + Far].Get());
+    if (Noted_(walk, i + Near) && !NotedQuiet_<Quiet>(i + Near)) {
+        activeById_[i + Near]->PrefetchFor(Quiet);
+        activeById_[i + Near].PrefetchCount();
+    }
+    if (!NotedQuiet_<Quiet>(i))
+        return false;
+    walk.pending = static_cast<BLevelObject*>(activeById_[walk.i++].Get());
+    return true;
+}
+
+template <BIT Notes, U08 Quiet, BIT VisitQuiet, class Visit>
+[[gnu::always_inline]] inline BIT BLevel::PassQuiet_(IdWalk_& walk, Visit& visit)
+{
+    // Most objects of such a walk are quiet: their counts are not touched, and unless they are
+    // visited only their first line is read.
+    const std::size_t i = walk.i;
+    PrefetchFarAhead(activeById_, i, [&](const ILevelLayer& layer) {
+        if (VisitQuiet || !IsQuietFor<Quiet>(layer))
+            layer.PrefetchFor(Quiet);
+    });
+    if (i + 2 < activeById_.size())
+        if (const ILevelLayer* ahead = activeById_[i + 2].Get(); ahead && !IsQuietFor<Quiet>(*ahead))
+            activeById_[i + 2].PrefetchCount();
+    ILevelLayer* layer = activeById_[i].Get();
+    if (!layer || !IsQuietFor<Quiet>(*layer))
+        return false;
+    if constexpr (Notes)
+        NoteEntry_(walk);
+    ++walk.i;
+    walk.MakePendingCurrent();
+    if (VisitQuiet)
+        visit(*layer);
+    else // its visit would make it current and do nothing else; only objects are quiet
+        static_cast<BLevelObject*>(layer)->MakeCurrent();
+    return true;
+}
+
+[[gnu::always_inline]] inline void BLevel::NoteEntry_(IdWalk_& walk)
+{
+    ILevelLayer* const layer = activeById_[walk.i].Get();
+    if (layer && walk.i < seen_.size())
+        Note_(walk.i, *layer);
+    else
+        walk.whole = false;
+}
+
+void BLevel::FinishNotes_(const IdWalk_& walk)
+{
+    // Pass 1 tells whether it left a note on every entry, and at its end what its notes name.
+    notesWhole_ = walk.whole && activeById_.Changes() == walk.listChangesBefore &&
+                  BLevelObject::IdOrEngineChanges() == walk.idChangesBefore && seenChanges_ == walk.idChangesBefore &&
+                  seen_.size() == activeById_.size();
+    notesListChanges_ = walk.listChangesBefore;
+    // Read again only after notes changed: in a level at rest they stay as they were.
+    if (notesWhole_ && !notesAccounted_) {
+        notedVisits_[0].clear();
+        notedVisits_[1].clear();
+        notesAscending_ = true;
+        U32 lastId = 0;
+        for (std::size_t k = 0; k < seen_.size(); ++k) {
+            const SeenObject_& note = seen_[k];
+            notesAscending_ = notesAscending_ && note.id >= lastId;
+            lastId = note.id;
+            if ((note.quiet >> EnginePass2 & 1) == 0)
+                notedVisits_[0].push_back(k);
+            if ((note.quiet >> EnginePass3 & 1) == 0)
+                notedVisits_[1].push_back(k);
+        }
+        notesAccounted_ = true;
+    }
+    notesWhole_ = notesWhole_ && notesAscending_;
+}
+
+BLevel::SeenObject_ BLevel::NoteOf_(ILevelLayer& layer) const
+{
+    U32 quiet = layer.GetQuietMessages();
+    const BLevelObject* object = layer.AsLevelObject();
+    // Pass 1 of an object of another level, or one with a script, does more than move it.
+    if (object && (object->GetScriptRunner() || object->GetOwnerLevel() != this))
+        quiet &= ~(1u << EnginePass1);
+    return SeenObject_{&layer, IdKey(layer), quiet};
 }
 
 void BLevel::Note_(std::size_t i, ILevelLayer& layer)
 {
-    U32 quiet = layer.GetQuietMessages();
+    const SeenObject_ note = NoteOf_(layer);
     BLevelObject* object = layer.AsLevelObject();
-    // Pass 1 of an object of another level, or one with a script, does more than move it.
-    if (object && (object->GetScriptRunner() || object->GetOwnerLevel() != this))
-        quiet &= ~(1u << EnginePass1);
-    const SeenObject_ note{&layer, IdKey(layer), quiet};
     SeenObject_& seen = seen_[i];
     if (seen.layer != note.layer || seen.id != note.id || seen.quiet != note.quiet) {
         seen = note;
         notesAccounted_ = false;
     }
     seenObjects_[i] = object;
+}
+
+void BLevel::StaleNote_(const char* what, std::size_t k)
+{
+    std::fprintf(stderr, "The level's walk notes are out of date (%s, entry %zu): a change went uncounted\n", what, k);
+    std::abort();
+}
+
+void BLevel::CheckNotes_(BIT whole) const
+{
+    const std::size_t n = std::min(seen_.size(), activeById_.size());
+    const auto fail = StaleNote_;
+    if (whole && seen_.size() != activeById_.size())
+        fail("length", n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ILevelLayer* const layer = activeById_[k].Get();
+        if (seen_[k].layer != layer) {
+            if (whole)
+                fail("layer", k);
+            continue;
+        }
+        if (!layer)
+            continue;
+        const SeenObject_ now = NoteOf_(*layer);
+        if (now.id != seen_[k].id || now.quiet != seen_[k].quiet)
+            fail("id or quiet word", k);
+        if (seenObjects_.size() > k && seenObjects_[k] != layer->AsLevelObject())
+            fail("object", k);
+    }
 }
 
 void BLevel::BeginTick()
@@ -417,12 +532,14 @@ void BLevel::RunCollisionStage()
 {
     // The notes of pass 1 tell which entries are objects while no object was freed since.
     const BIT noted = seenChanges_ == BLevelObject::IdOrEngineChanges();
-    WithCollisionStage_([&](CollisionStage& stage) { stage.Run(activeById, noted ? &seenObjects_ : nullptr); });
+    if (noted && checkWalkNotes)
+        CheckNotes_(false);
+    WithCollisionStage_([&](CollisionStage& stage) { stage.Run(activeById_, noted ? &seenObjects_ : nullptr); });
 }
 
 void BLevel::TestObjectCollisions(Sx<BLevelObject> object)
 {
     if (!object)
         return;
-    WithCollisionStage_([&](CollisionStage& stage) { stage.TestOne(activeById, *object); });
+    WithCollisionStage_([&](CollisionStage& stage) { stage.TestOne(activeById_, *object); });
 }

@@ -564,7 +564,7 @@ BIT CollisionStage::Counted_()
     return !closing_;
 }
 
-void CollisionStage::TestLive_(LayerList& list, const Tester& a, std::size_t from)
+void CollisionStage::TestLive_(const LayerList& list, const Tester& a, std::size_t from)
 {
     for (std::size_t k = from; k < list.size(); ++k) {
         if (!Counted_())
@@ -576,7 +576,7 @@ void CollisionStage::TestLive_(LayerList& list, const Tester& a, std::size_t fro
     }
 }
 
-void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t index)
+void CollisionStage::Test_(const LayerList& list, const Tester& a, std::ptrdiff_t index)
 {
     // Partners of the sweep while they hold for this object, else every entry.
     BIT linear = index < 0 || !pairsValid_;
@@ -614,7 +614,7 @@ void CollisionStage::Test_(LayerList& list, const Tester& a, std::ptrdiff_t inde
     }
 }
 
-void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>* objects)
+void CollisionStage::Run(const LayerList& list, const std::vector<const ILevelLayer*>* objects)
 {
     Snapshot_(list, objects);
     pairsValid_ = BuildPairs_();
@@ -650,7 +650,7 @@ void CollisionStage::Run(LayerList& list, const std::vector<const ILevelLayer*>*
     }
 }
 
-void CollisionStage::TestOne_(LayerList& list, BLevelObject& object)
+void CollisionStage::TestOne_(const LayerList& list, BLevelObject& object)
 {
     FrameBox box;
     // The object's own enabled flag is the caller's business.
@@ -663,4 +663,4 @@ void CollisionStage::TestOne_(LayerList& list, BLevelObject& object)
     held_ = {};
 }
 
-void CollisionStage::TestOne(LayerList& list, BLevelObject& object) { TestOne_(list, object); }
+void CollisionStage::TestOne(const LayerList& list, BLevelObject& object) { TestOne_(list, object); }

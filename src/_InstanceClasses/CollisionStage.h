@@ -55,9 +55,9 @@ public:
     // With objects, an entry k whose layer is objects[k] is taken as a level object without
     // asking the layer (whose first line is then not read); the caller vouches that each such
     // layer is one.
-    void Run(LayerList& list, const std::vector<const ILevelLayer*>* objects = nullptr);
+    void Run(const LayerList& list, const std::vector<const ILevelLayer*>* objects = nullptr);
     // One object, which need not be in the list, against every entry of the list.
-    void TestOne(LayerList& list, BLevelObject& object);
+    void TestOne(const LayerList& list, BLevelObject& object);
 
     // Told of every pair that passes the test of the swept boxes, before its closer test: a seam
     // for the tests, null in the program.
@@ -140,10 +140,10 @@ private:
     BIT Sweep_(std::size_t m, const KeyAt& key);
     // A's test over the partners the sweep found for entry index (every entry for -1), checking
     // the entries after each message an engine heard.
-    void Test_(LayerList& list, const Tester& a, std::ptrdiff_t index);
+    void Test_(const LayerList& list, const Tester& a, std::ptrdiff_t index);
     // A's test over the entries from `from` on, each read from its object as it is reached.
-    void TestLive_(LayerList& list, const Tester& a, std::size_t from);
-    void TestOne_(LayerList& list, BLevelObject& object);
+    void TestLive_(const LayerList& list, const Tester& a, std::size_t from);
+    void TestOne_(const LayerList& list, BLevelObject& object);
 
     std::vector<Entry> entries_;
     // DAnimation::FreedCount() at the snapshot.

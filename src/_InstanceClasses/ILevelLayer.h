@@ -2,7 +2,11 @@
 // The abstract base of everything that lives in a level: map layers, backgrounds, base backings,
 // compositions and level objects. The level drives every item only through the virtual
 // operations below, declared in their fixed order. Layers are made by the counted allocator,
-// shared through Sx and deleted through the virtual destructor; main thread only.
+// shared through Sx and deleted through the virtual destructor.
+// Threads: the main thread, and the walk pool's workers in the activation step's first walk and
+// the collision stage's snapshot, which reach only level objects (BLevelObject says what they
+// call) and, of this base, only the members marked for them; a worker touches only its own
+// entry's layer, makes no Sx handle and counts nothing.
 
 #include "Main/Types/DirtPile.h"
 #include "Main/Types/QTypes.h"
@@ -64,6 +68,17 @@ struct LayerDrawWords
     F64* frameTime = nullptr;
 };
 
+// The sort keys a layer answers (GetSortKey, GetSortKeyBytes) and the level's lists are sorted by.
+enum class LayerSortKey : U32
+{
+    X = 0,       // the position
+    Y = 1,
+    Id = 2,      // the order key, the object's id
+    Further = 3, // a further object value
+    StartX = 4,  // the startup position, which the activation step wakes objects by
+    StartY = 5,
+};
+
 // The key every layer that is not an object answers: it sorts after every object.
 inline constexpr U64 LargestSortKey = ~U64{0};
 
@@ -97,14 +112,14 @@ public:
     virtual void SetClipRect(S32 x1, S32 y1, S32 x2, S32 y2);
 
     // 10-19: getters.
-    virtual S32 GetOrderKey() const { return orderKey_; }
+    virtual S32 GetOrderKey() const { return orderKey_; } // workers: the activation walk
     virtual std::string GetName() const { return name_; }
     virtual S32 GetDrawParamHigh() const { return drawParamHigh_; }
     virtual S32 GetDrawParam1() const { return drawParam1_; }
     virtual S32 GetDrawParamLow() const { return drawParamLow_; }
     virtual U32 GetDrawColour() const { return drawColour_; }
     virtual U64 GetUserFlags() const { return userFlags_; }
-    virtual S32 GetGroup() const { return group_; }
+    virtual S32 GetGroup() const { return group_; } // workers: the activation walk
     virtual S32 GetMirror() const { return 0; }
     // Five words: x1, y1, x2, y2 and the draw parameter 1 taken by the last SetClipRect.
     virtual const S32* GetClipRect() const { return clipRect_.data(); }
@@ -112,7 +127,8 @@ public:
     // 20-21: the destructor and the deleting destructor Sx uses. Frees the preview.
     virtual ~ILevelLayer() = 0;
 
-    // 22-24: sort keys (key 0 x, 1 y, 2 order key, 3 a further object value) and the type.
+    // 22-24: sort keys (LayerSortKey: key 0 x, 1 y, 2 order key, 3 a further object value) and
+    // the type.
     virtual U08 GetSortKeyByte(U32 key, U32 byte) const = 0;
     virtual U64 GetSortKey(U32 key) const = 0;
     virtual S32 GetLayerType() const = 0;
@@ -183,7 +199,8 @@ public:
     }
 
     // The layer as a level object, null for every other class: what a dynamic_cast to
-    // BLevelObject answers, for the walks that ask it of every awake object each tick.
+    // BLevelObject answers, for the walks that ask it of every awake object each tick. Workers:
+    // the collision snapshot.
     virtual BLevelObject* AsLevelObject() { return nullptr; }
 
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
@@ -232,8 +249,9 @@ public:
     void SetKeptWord(U32 index, S32 value);
     S32 GetKeptWord(U32 index) const { return index < keptWords_.size() ? keptWords_[index] : -1; }
 
-    // The level the item belongs to, set by the level at entry; not owned.
-    void SetOwnerLevel(BLevel* level) { level_ = level; }
+    // The level the item belongs to, set by the level at entry; not owned. (Level objects count
+    // the change: the walks note an object's level.)
+    virtual void SetOwnerLevel(BLevel* level) { level_ = level; }
     BLevel* GetOwnerLevel() const { return level_; }
 
     // The 128 x 96 picture RenderPreview(null) draws into, made on first use (only the editing

@@ -8,10 +8,39 @@
 #include "RGUI/Sx/Sx.h"
 
 #include <array>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 using LayerList = std::vector<Sx<ILevelLayer>>;
+
+// A layer list whose every change goes through Change, which counts it: a walk that keeps notes
+// of the list trusts them only while the count stands. Reads see the list as it is.
+class CountedLayerList
+{
+public:
+    operator const LayerList&() const { return items_; }
+    const LayerList& Items() const { return items_; }
+    std::size_t size() const { return items_.size(); }
+    BIT empty() const { return items_.empty(); }
+    const Sx<ILevelLayer>& operator[](std::size_t i) const { return items_[i]; }
+    const Sx<ILevelLayer>* data() const { return items_.data(); }
+    LayerList::const_iterator begin() const { return items_.begin(); }
+    LayerList::const_iterator end() const { return items_.end(); }
+    const Sx<ILevelLayer>& back() const { return items_.back(); }
+    // Counts a change and hands the list over for it. Taken anew for each change: a reference
+    // kept from an earlier one writes uncounted.
+    LayerList& Change()
+    {
+        ++changes_;
+        return items_;
+    }
+    U64 Changes() const { return changes_; }
+
+private:
+    LayerList items_;
+    U64 changes_ = 0;
+};
 
 // Set in a search result that found no equal key; the rest is the insertion point.
 inline constexpr U32 LayerIndexMiss = 0x80000000u;
@@ -19,10 +48,15 @@ inline constexpr U32 LayerIndexMiss = 0x80000000u;
 // The index of an element whose key equals key, or the index at which key would be inserted
 // with LayerIndexMiss set. An empty entry counts as the largest key.
 U32 LayerIndexFind(const LayerList& list, U32 keyIndex, U64 key);
+inline U32 LayerIndexFind(const LayerList& list, LayerSortKey key, U64 value) { return LayerIndexFind(list, U32(key), value); }
 
 // The half-open range [first, end) of the elements whose key lies in [low, high]; empty, with
 // first = end, when there is none (also when low > high).
 std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, U32 keyIndex, U64 low, U64 high);
+inline std::pair<U32, U32> LayerIndexFindRange(const LayerList& list, LayerSortKey key, U64 low, U64 high)
+{
+    return LayerIndexFindRange(list, U32(key), low, high);
+}
 
 // Called by a walk over list before it visits entry k: hints to the cache what the passes will
 // read of the layers a few entries ahead, in two steps (the first line, then the layer's
@@ -72,6 +106,8 @@ public:
     // entries taken beforehand by the caller, as the layers would answer them now; the others
     // are asked. With more than 8 passes the bytes are asked one by one as Sort asks them.
     void Sort(LayerList& list, U32 keyIndex, const std::vector<U64>& known);
+    void Sort(LayerList& list, LayerSortKey key) { Sort(list, U32(key)); }
+    void Sort(LayerList& list, LayerSortKey key, const std::vector<U64>& known) { Sort(list, U32(key), known); }
 
     U32 PassCount = 0;
     // After a sort with the packed bytes that left its result in the list (an even number of

@@ -203,7 +203,7 @@ void object_raise_event_radius(U32 obj, U32 event, F64 radius)
     if (!centre || event >= EventLimit)
         return;
     // Copied: nothing may change the view under the walk.
-    const LayerList view = EngineLevel::Level()->activeById;
+    const LayerList view = EngineLevel::Level()->ActiveById();
     for (auto it = view.rbegin(); it != view.rend(); ++it) {
         auto* o = dynamic_cast<BLevelObject*>(it->Get());
         if (o && radius >= Distance(*centre, *o))

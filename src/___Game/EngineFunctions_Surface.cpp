@@ -97,7 +97,7 @@ S64 surface_create(U32 W, U32 H)
 void surface_delete(S64 surface)
 {
     Slot* slot = SlotOf(surface);
-    if (!slot || CMain::IsShuttingDown())
+    if (!slot || IsShuttingDown())
         return;
     Table& t = Surfaces();
     t.waiting.push_back(slot->bitmap);

@@ -238,7 +238,7 @@ void TrimLayers(std::size_t n)
     if (currentLevel->layers.size() <= n)
         return;
     currentLevel->layers.resize(n);
-    for (LayerList* view : {&currentLevel->activeByX, &currentLevel->activeByY, &currentLevel->activeById})
+    for (LayerList* view : {&currentLevel->activeByX, &currentLevel->activeByY, &currentLevel->ChangeActiveById()})
         std::erase_if(*view, [n](const Sx<ILevelLayer>& l) { return std::size_t(U32(l->GetOrderKey())) >= n; });
 }
 

@@ -1,8 +1,11 @@
 // libFuzzer target over every file-type handler's load. The first byte picks the type id (its
-// low five bits; ids without a handler end at once) and whether the rest is a whole body (bit
-// 7: information block and chunks) or only the chunks, behind a valid information block. Either
-// way the body is sealed with its digest, so the handler's own reading is what gets fuzzed.
+// low seven bits, HandlerSeed.h; ids without a handler end at once) and whether the rest is a
+// whole body (bit 7: information block and chunks) or only the chunks, behind a valid information
+// block. Either way the body is sealed with its digest, so the handler's own reading is what gets
+// fuzzed.
 // Every input must end in an object or the handler's own failure, never in a sanitizer report.
+
+#include "HandlerSeed.h"
 
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CanThrow.h"
@@ -23,8 +26,6 @@
 
 namespace
 {
-constexpr U08 WholeBodyFlag = 0x80;
-
 std::vector<U08> Sealed(const U08* data, std::size_t size, BIT wholeBody)
 {
     std::vector<U08> body;
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const U08* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    const U32 type = data[0] & 0x1F;
-    const BIT wholeBody = (data[0] & WholeBodyFlag) != 0;
+    const U32 type = data[0] & HandlerSeedTypeMask;
+    const BIT wholeBody = (data[0] & HandlerSeedWholeBody) != 0;
     const Sx<IQuilmFileHandler> handler = CGameDataMaster::MakeHandler(type);
     if (!handler || type >= FileTypeCount)
         return 0;

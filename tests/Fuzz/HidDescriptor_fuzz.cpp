@@ -2,7 +2,7 @@
 // or a descriptor; the next two give the descriptor's length, the rest is a report. Every query
 // runs over every capability the parse found. A descriptor's reports are also cut from a stream
 // by the pad reader, and each cut report is queried in turn.
-#include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/Linux/PlatPadsHidraw.h"
 #include "Platform/PlatHidParser.h"
 
 #include <fcntl.h>

@@ -47,7 +47,7 @@ inline BIT BoxOf(const BLevelObject& object, FrameBox& box)
 
 // One object against the list; observe(a, b) for every pair that passes the swept-box test.
 template <class Observe>
-void TestObject(LayerList& list, Sx<BLevelObject> object, Observe&& observe)
+void TestObject(const LayerList& list, Sx<BLevelObject> object, Observe&& observe)
 {
     BLevelObject& a = *object;
     FrameBox boxA;
@@ -109,7 +109,7 @@ void TestObject(LayerList& list, Sx<BLevelObject> object, Observe&& observe)
 
 // The whole stage, as the tick runs it.
 template <class Observe>
-void RunStage(LayerList& list, Observe&& observe)
+void RunStage(const LayerList& list, Observe&& observe)
 {
     for (std::size_t k = 0; k < list.size(); ++k) {
         BLevelObject* object = dynamic_cast<BLevelObject*>(list[k].Get());

@@ -5,6 +5,7 @@
 
 #include "Fwk/CErrorLog.h"
 #include "Fwk/ContainerBytes.h"
+#include "Fuzz/HandlerSeed.h"
 #include "Support/AllegroTest.h"
 #include "ContainerWriter/ContainerWriter.h"
 #include "Support/TempFolder.h"
@@ -81,14 +82,14 @@ inline SContainerSpec Spec(U32 type, const LUCID& id, std::vector<SChunkSpec> ch
 }
 
 // With QUILM_HANDLER_SEEDS naming a folder, every generated game file's body goes there as a
-// seed of the handler fuzz target: a byte with the type and bit 7 (a whole body), then the body
-// without its digest, which the target computes again.
+// seed of the handler fuzz target: a byte with the type and the whole-body bit (HandlerSeed.h),
+// then the body without its digest, which the target computes again.
 inline void RecordHandlerSeed(U32 type, const Bytes& file)
 {
     const char* folder = std::getenv("QUILM_HANDLER_SEEDS");
-    if (folder == nullptr || *folder == 0 || type > 0x1F || file.size() < ContainerHeaderSize + 32)
+    if (folder == nullptr || *folder == 0 || type > HandlerSeedTypeMask || file.size() < ContainerHeaderSize + 32)
         return;
-    Bytes seed{U08(type | 0x80)};
+    Bytes seed{U08(type | HandlerSeedWholeBody)};
     seed.insert(seed.end(), file.begin() + ContainerHeaderSize, file.end() - 32);
     const std::string name = std::to_string(std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(seed.data()), seed.size())));

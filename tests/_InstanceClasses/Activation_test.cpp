@@ -79,7 +79,7 @@ struct World
         if (renumber) {
             l.cameraX += Uniform(-3, 3), l.cameraY += Uniform(-3, 3);
             ++l.frameCounter;
-            const LayerList& awake = l.activeById;
+            const LayerList& awake = l.ActiveById();
             if (awake.empty() || Draw(3) == 0)
                 return;
             BLevelObject& o = static_cast<BLevelObject&>(*awake[Draw(awake.size())]);
@@ -117,7 +117,7 @@ struct World
         l.frameCounter += Draw(6) != 0;
         for (U64 n = Draw(60); n > 0; --n) {
             // Half of them awake ones, which the step then finds changed.
-            const LayerList& awake = l.activeById;
+            const LayerList& awake = l.ActiveById();
             BLevelObject& o = Draw(2) == 0 && !awake.empty() ? static_cast<BLevelObject&>(*awake[Draw(awake.size())])
                                                              : *objects[Draw(objects.size())];
             switch (Draw(10)) {
@@ -170,7 +170,7 @@ std::string State(const World& w)
     const BLevel& l = *w.level;
     std::string s;
     const auto add = [&s](U64 v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    for (const LayerList* list : {&l.activeByX, &l.activeByY, &l.activeById, &l.respawnWaitList}) {
+    for (const LayerList* list : {&l.activeByX, &l.activeByY, &l.ActiveById(), &l.respawnWaitList}) {
         add(list->size());
         for (const S32 id : Ids(*list))
             add(U64(U32(id)));
@@ -215,11 +215,11 @@ void Compare(World& reference, World& trimmed, U32 steps, Seen&& seen)
     for (U32 step = 0; step < steps; ++step) {
         reference.Stir();
         trimmed.Stir();
-        const std::size_t awakeBefore = reference.level->activeById.size();
+        const std::size_t awakeBefore = reference.level->ActiveById().size();
         const std::size_t waitingBefore = reference.level->respawnWaitList.size();
         oldactivation::UpdateActivation(*reference.level);
         trimmed.level->UpdateActivation();
-        ASSERT_EQ(Ids(reference.level->activeById), Ids(trimmed.level->activeById)) << "step " << step;
+        ASSERT_EQ(Ids(reference.level->ActiveById()), Ids(trimmed.level->ActiveById())) << "step " << step;
         ASSERT_EQ(Ids(reference.level->activeByX), Ids(trimmed.level->activeByX)) << "step " << step;
         ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "step " << step;
         ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "step " << step;
@@ -238,7 +238,7 @@ TEST_F(ActivationAgainstEarlierForm, EveryStepMatchesOnARandomisedLevel)
 
     U64 woke = 0, slept = 0, parked = 0, twice = 0;
     Compare(reference, trimmed, Steps, [&](std::size_t awakeBefore, std::size_t waitingBefore) {
-        const LayerList& awake = reference.level->activeById;
+        const LayerList& awake = reference.level->ActiveById();
         woke += awake.size() > awakeBefore ? awake.size() - awakeBefore : 0;
         slept += awakeBefore > awake.size() ? awakeBefore - awake.size() : 0;
         parked += reference.level->respawnWaitList.size() > waitingBefore;
@@ -306,14 +306,14 @@ TEST_F(ActivationAgainstEarlierForm, AnIdListWrittenBetweenStepsMatches)
         for (U32 step = 0; step < 30; ++step) {
             // Once, after a step that kept its order, which the next one then checks.
             const BIT keptLast = trimmed.level->keptOrderSteps > keptBefore;
-            const BIT write = keptLast && !done && step >= 4 && reference.level->activeById.size() > 10;
+            const BIT write = keptLast && !done && step >= 4 && reference.level->ActiveById().size() > 10;
             keptBefore = trimmed.level->keptOrderSteps;
             for (World* w : {&reference, &trimmed}) {
                 if (!write) {
                     w->Stir();
                     continue;
                 }
-                LayerList& list = w->level->activeById;
+                LayerList& list = w->level->ChangeActiveById();
                 // Far enough in that the walk has taken many entries before it.
                 const std::size_t at = list.size() / 2 + w->Draw(list.size() / 2);
                 const std::size_t other = w->Draw(at);
@@ -333,7 +333,7 @@ TEST_F(ActivationAgainstEarlierForm, AnIdListWrittenBetweenStepsMatches)
             written += write;
             oldactivation::UpdateActivation(*reference.level);
             trimmed.level->UpdateActivation();
-            ASSERT_EQ(Ids(reference.level->activeById), Ids(trimmed.level->activeById)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(Ids(reference.level->ActiveById()), Ids(trimmed.level->ActiveById())) << "seed " << seed << " step " << step;
             ASSERT_EQ(Ids(reference.level->activeByX), Ids(trimmed.level->activeByX)) << "seed " << seed << " step " << step;
             ASSERT_EQ(Ids(reference.level->activeByY), Ids(trimmed.level->activeByY)) << "seed " << seed << " step " << step;
             ASSERT_EQ(Ids(reference.level->respawnWaitList), Ids(trimmed.level->respawnWaitList)) << "seed " << seed;
@@ -378,9 +378,9 @@ TEST_F(ActivationAgainstEarlierForm, AnObjectListedTwiceMatches)
         BLevelObject& o = *w.objects[1];
         o.SetAlwaysEnabled(false), o.SetEnabled(false);
     });
-    ASSERT_EQ(trimmed.level->activeById.size(), 4u);
+    ASSERT_EQ(trimmed.level->ActiveById().size(), 4u);
     step([](World& w) { w.objects[1]->SetX(5000); });
-    EXPECT_EQ(trimmed.level->activeById.size(), 3u);
+    EXPECT_EQ(trimmed.level->ActiveById().size(), 3u);
     step([](World&) {});
 }
 } // namespace

@@ -80,7 +80,7 @@ protected:
     }
     BIT Active(const Sx<BLevelObject>& o) const
     {
-        const BIT x = In(level->activeByX, o), y = In(level->activeByY, o), id = In(level->activeById, o);
+        const BIT x = In(level->activeByX, o), y = In(level->activeByY, o), id = In(level->ActiveById(), o);
         EXPECT_EQ(x, id);
         EXPECT_EQ(y, id);
         return id;

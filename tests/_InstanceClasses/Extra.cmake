@@ -1,3 +1,5 @@
+# The walks check their notes in the level suites.
+target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/_InstanceClasses/CheckedWalkNotes.cpp")
 # The compiled-script fuzz target, run for a short budget as a test of its own.
 include("${CMAKE_SOURCE_DIR}/tests/Fuzz/FuzzTest.cmake")
 quilm_add_fuzz_test(ScriptRunner)

@@ -520,7 +520,7 @@ TEST_F(LayerDrawing, LeftOutDrawsLeaveTheSamePicture)
         level->previousCameraX = uniform(-40, 40), level->cameraX = level->previousCameraX + uniform(-6, 6);
         level->previousCameraY = uniform(-40, 40), level->cameraY = level->previousCameraY + uniform(-6, 6);
         // Over the activation's saved positions: on and off every edge, moving between the ticks.
-        for (const Sx<ILevelLayer>& layer : level->activeById) {
+        for (const Sx<ILevelLayer>& layer : level->ActiveById()) {
             BLevelObject& o = *static_cast<BLevelObject*>(layer.Get());
             const F64 x = uniform(-40, W + 40), y = uniform(-40, H + 40);
             o.SetFlo(x, BLevelObject::PrevXIndex), o.SetX(x + uniform(-12, 12));
@@ -622,7 +622,7 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
         const F64 reach = round % 3 == 0 ? 200 : 40;
         level->previousCameraX = uniform(-reach, reach), level->cameraX = level->previousCameraX + uniform(-6, 6);
         level->previousCameraY = uniform(-reach, reach), level->cameraY = level->previousCameraY + uniform(-6, 6);
-        for (const Sx<ILevelLayer>& layer : level->activeById) {
+        for (const Sx<ILevelLayer>& layer : level->ActiveById()) {
             BLevelObject& o = *static_cast<BLevelObject*>(layer.Get());
             F64 x = uniform(-reach - 40, reach + W + 40), y = uniform(-reach - 40, reach + H + 40);
             if (next() % 50 == 0)
@@ -667,7 +667,7 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
         drawn += queued[0].size();
         for (const RenderRequest& r : queued[0])
             paletted += (r.opFlags & 0x80) != 0;
-        objects += level->activeById.size();
+        objects += level->ActiveById().size();
         level.Release();
         currentObject = {};
     }

@@ -14,4 +14,5 @@ set(quilm_level_support
   ${QUILM_SOURCE_DIR}/tools/ContainerWriter/ContainerWriter.cpp
   ${tests}/Support/ScriptFunctions.cpp
   ${tests}/Support/TestPhysics.cpp
-  ${tests}/Support/TestSprites.cpp)
+  ${tests}/Support/TestSprites.cpp
+  ${tests}/_InstanceClasses/CheckedWalkNotes.cpp)

@@ -115,18 +115,18 @@ inline void UpdateActivation(BLevel& level)
                 member->SetEnabled(false);
     }
 
-    for (LayerList* list : {&level.activeByX, &level.activeByY, &level.activeById})
+    for (LayerList* list : {&level.activeByX, &level.activeByY, &level.ChangeActiveById()})
         list->insert(list->end(), woken.begin(), woken.end());
     Sort(level.activeByX, 0);
     Sort(level.activeByY, 1);
-    Sort(level.activeById, 2);
+    Sort(level.ChangeActiveById(), 2);
 
     for (LayerList* list : {&level.activeByX, &level.activeByY})
         while (!list->empty() && !list->back()->IsEnabled())
             list->pop_back();
 
-    for (std::size_t i = level.activeById.size(); i-- > 0;) {
-        const Sx<ILevelLayer> layer = level.activeById[i];
+    for (std::size_t i = level.ActiveById().size(); i-- > 0;) {
+        const Sx<ILevelLayer> layer = level.ActiveById()[i];
         if (layer->IsEnabled()) {
             if (BLevelObject* object = AsObject(layer))
                 for (U32 e = 0; e < BLevelObject::EventCount; ++e)
@@ -138,7 +138,8 @@ inline void UpdateActivation(BLevel& level)
             layer->RestoreStartState(1);
             level.respawnWaitList.push_back(layer);
         }
-        level.activeById.erase(level.activeById.begin() + std::ptrdiff_t(i));
+        LayerList& awake = level.ChangeActiveById();
+        awake.erase(awake.begin() + std::ptrdiff_t(i));
     }
 
     for (std::size_t w = level.flagBits.size(); w-- > 0;)

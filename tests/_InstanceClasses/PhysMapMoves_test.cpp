@@ -382,7 +382,7 @@ TEST_F(PhysicsMoves, OnAPlatformTheReachedPointFollowsItsCurrentPosition)
     platform->SetFlo(50, BLevelObject::PrevYIndex);
     platform->SetX(110), platform->SetY(50);
     level->AddLayer(Sx<ILevelLayer>(platform.Get()));
-    level->activeById = {Sx<ILevelLayer>(platform.Get())};
+    level->ChangeActiveById() = {Sx<ILevelLayer>(platform.Get())};
     // Hit where the platform was, reached in its frame and carried to where it is.
     Expect(Move(95, 40, 95, 60), 95, 50, 105.0 - e, 50.0 - e);
     ASSERT_TRUE(object->moveSegment);
@@ -392,7 +392,7 @@ TEST_F(PhysicsMoves, OnAPlatformTheReachedPointFollowsItsCurrentPosition)
     object->moveSegment = {};
     platform->SetPropertyWord(platform->GetPropertyWord() & ~U64(BLevelObject::PlatformBit));
     EXPECT_EQ(Move(95, 40, 95, 60), (std::array{95.0, 60.0, 95.0, 60.0}));
-    level->activeById.clear();
+    level->ChangeActiveById().clear();
 }
 
 // Moves over a floor built from cells and linked by the level: row 2 of 16-pixel cells holds a

@@ -241,7 +241,7 @@ void Exit(INT code)
     // The retrace thread waits on the library's screen: it ends before the library does.
     CVideo::StopRetraceThread_();
     allegro_exit();
-    SetShuttingDown_();
+    MarkShuttingDown();
     ExitLine("Shutting Down Allegro - COMPLETE");
     ExitLine("Almost There!! Some Other Extras to Clean Up After...");
     UnloadShimLibrary();

@@ -197,8 +197,8 @@ INT CatchUpCap(F64 f1, INT kmax)
 // next frame should stand for, and the one after it.
 std::pair<INT, INT> Replan(INT excess, INT cur, INT level)
 {
-    const F64 f1 = Pacetrue::SlotFraction(1) / F64(Pacetrue::TicksThisFrame());
-    const F64 f2 = Pacetrue::SlotFraction(2), f3 = Pacetrue::SlotFraction(3);
+    const F64 f1 = Pacetrue::SlotFraction(Pacetrue::Slot::Ticks) / F64(Pacetrue::TicksThisFrame());
+    const F64 f2 = Pacetrue::SlotFraction(Pacetrue::Slot::Drawing), f3 = Pacetrue::SlotFraction(Pacetrue::Slot::CopyRows);
     const INT need = excess + cur;
     const INT kmax = (GetRefreshRate() + 1) / 2;
     const INT cap = CatchUpCap(f1, kmax);
@@ -261,7 +261,7 @@ void EndFrame()
 {
     Local::State& s = S();
     if (HoldsFrames()) {
-        Pacetrue::StopSlot(2);
+        Pacetrue::StopSlot(Pacetrue::Slot::Drawing);
         return;
     }
     s.counts = FrameCounts{};
@@ -269,18 +269,18 @@ void EndFrame()
     CRender::Flush(s.backBuffer);
     MarkComposedRows();
     DrawMainStrip();
-    Pacetrue::StopSlot(2);
+    Pacetrue::StopSlot(Pacetrue::Slot::Drawing);
 
-    Pacetrue::StartSlot(7);
+    Pacetrue::StartSlot(Pacetrue::Slot::AcquirePage);
     Local::AcquirePage(s.currentPage);
-    Pacetrue::StopSlot(7);
-    Pacetrue::StartSlot(3);
+    Pacetrue::StopSlot(Pacetrue::Slot::AcquirePage);
+    Pacetrue::StartSlot(Pacetrue::Slot::CopyRows);
     s.counts.rowsCopied = Local::CopyChangesTo(s.currentPage);
-    Pacetrue::StopSlot(3);
-    Pacetrue::StartSlot(8);
+    Pacetrue::StopSlot(Pacetrue::Slot::CopyRows);
+    Pacetrue::StartSlot(Pacetrue::Slot::ReleasePage);
     Local::ReleasePage(s.currentPage);
-    Pacetrue::StopSlot(8);
-    Pacetrue::StartSlot(9);
+    Pacetrue::StopSlot(Pacetrue::Slot::ReleasePage);
+    Pacetrue::StartSlot(Pacetrue::Slot::Pacing);
     PaceFrame_();
 }
 
@@ -319,7 +319,7 @@ void PaceFrame_()
             PlatClock::SleepFor(s.framePeriod.load() / 2);
             r = Pacetrue::TakeRetraces(0);
         }
-    Pacetrue::StopSlot(9);
+    Pacetrue::StopSlot(Pacetrue::Slot::Pacing);
 
     INT excess = r - cur + 1;
     if (level > 0)
@@ -328,14 +328,14 @@ void PaceFrame_()
     // whose ticks each take longer than a refresh period: no plan can fit them, and dropping them
     // would leave the picture still for as long as the game runs that slowly.
     const INT ticks = Pacetrue::TicksThisFrame();
-    if (CRavenGUI::GetRefreshCountdown() != 0 || (ticks > 0 && Pacetrue::SlotFraction(1) / F64(ticks) >= 1.0))
+    if (CRavenGUI::GetRefreshCountdown() != 0 || (ticks > 0 && Pacetrue::SlotFraction(Pacetrue::Slot::Ticks) / F64(ticks) >= 1.0))
         excess = 0;
 
     if (excess > 0) {
         // Overran its plan: dropped. The page keeps the copy; the next show sends it with its own.
-        Pacetrue::StartSlot(4);
+        Pacetrue::StartSlot(Pacetrue::Slot::Show);
         WaitRetrace_();
-        Pacetrue::StopSlot(4);
+        Pacetrue::StopSlot(Pacetrue::Slot::Show);
         const auto [k, k2] = Replan(excess, cur, level);
         Pacetrue::AdvancePlan();
         Pacetrue::SetPlanEntry(0, k);
@@ -344,12 +344,12 @@ void PaceFrame_()
     } else {
         const BIT flipAfter = !s.fullscreen && s.compositorFix;
         _wait_for_vsync = flipAfter ? 0 : 1;
-        Pacetrue::StartSlot(4);
+        Pacetrue::StartSlot(Pacetrue::Slot::Show);
         s.shownPage = s.currentPage;
         (void)ShowPage_(s.shownPage);
         if (flipAfter)
             WaitRetrace_();
-        Pacetrue::StopSlot(4);
+        Pacetrue::StopSlot(Pacetrue::Slot::Show);
 
         INT periods = excess + cur;
         if (periods <= level)

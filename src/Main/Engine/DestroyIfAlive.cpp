@@ -6,15 +6,15 @@
 
 namespace
 {
-// Written once, on the main thread, inside CMain::Exit.
+// Written once, on the main thread, by the program's shut-down (CMain::Exit).
 bool ShuttingDown = false;
 // The library's objects are gone from its shut-down on; a library installed again afterwards
 // (a test going on with the bitmap-only one) owns its objects again, and they are released.
 bool LibraryGone() { return ShuttingDown && system_driver == nullptr; }
 } // namespace
 
-bool CMain::IsShuttingDown() { return LibraryGone(); }
-void CMain::SetShuttingDown_() { ShuttingDown = true; }
+bool IsShuttingDown() { return LibraryGone(); }
+void MarkShuttingDown() { ShuttingDown = true; }
 
 void DestroyBitmapRef(BITMAP*& bitmap)
 {

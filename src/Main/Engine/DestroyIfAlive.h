@@ -13,9 +13,8 @@ void DestroyFontRef(FONT*& font);
 // The same for a pointer passed by value: the caller's copy is not cleared.
 void DestroyBitmapPtr(BITMAP* bitmap);
 
-namespace CMain
-{
-// True from the moment the graphics library was shut down until it is installed again.
+// True from the moment the program's shut-down took the graphics library down until the library
+// is installed again.
 bool IsShuttingDown();
-void SetShuttingDown_();
-} // namespace CMain
+// Told once by the program's shut-down, on the main thread, before the library goes.
+void MarkShuttingDown();

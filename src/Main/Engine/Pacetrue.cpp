@@ -12,47 +12,59 @@ namespace Pacetrue
 {
 namespace
 {
-// Tick clock. Accumulator and boundary are 64-bit: at 1000 Hz they would need millions of
-// years to overflow, and only their difference matters to the tick sequence.
-S64 Accumulator = 0;
-S64 Boundary = 0;
-INT LogicIncrement = LogicRate;
-INT RefreshStep = 60;
-INT TicksFrame = 0;
-F64 Fraction = 1.0;
-
-std::vector<INT> Plan;
-INT PlanIndex = 0;
-INT EffectiveSkip = 0;
-INT ConfiguredSkip = -1;
-
-struct Slot
+struct SlotTimes
 {
     U64 start = 0;
     U64 stop = 0;
 };
-Slot Slots[SlotCount];
 
-INT RingLength = 0; // L
-F64 FramePeriod = 0.0;
-std::vector<F64> UsageRing; // entry of slot s at position p: p + s * L
-F64 UsageSum[SlotCount] = {};
-F64 UsageAverage[SlotCount] = {};
-INT UsagePosition = 0;
-std::vector<INT> RateRing; // 0: a frame was shown in that period, 1: it was skipped
-INT RateIndex = 0;
-INT ShownCount = 0;
-U64 Periods = 0;
-BIT SkipNext = false;
+// The module's whole state.
+struct State
+{
+    // Tick clock. Accumulator and boundary are 64-bit: at 1000 Hz they would need millions of
+    // years to overflow, and only their difference matters to the tick sequence.
+    S64 accumulator = 0;
+    S64 boundary = 0;
+    INT logicIncrement = LogicRate;
+    INT refreshStep = 60;
+    INT ticksFrame = 0;
+    F64 fraction = 1.0;
 
-INT SingleStepOn = 0;
-INT StepAllowance = 1;
+    std::vector<INT> plan;
+    INT planIndex = 0;
+    INT effectiveSkip = 0;
+    INT configuredSkip = -1;
+
+    SlotTimes slots[SlotCount];
+
+    INT ringLength = 0; // L
+    F64 framePeriod = 0.0;
+    std::vector<F64> usageRing; // entry of slot s at position p: p + s * L
+    F64 usageSum[SlotCount] = {};
+    F64 usageAverage[SlotCount] = {};
+    INT usagePosition = 0;
+    std::vector<INT> rateRing; // 0: a frame was shown in that period, 1: it was skipped
+    INT rateIndex = 0;
+    INT shownCount = 0;
+    U64 periods = 0;
+    BIT skipNext = false;
+
+    INT singleStepOn = 0;
+    INT stepAllowance = 1;
+};
+
+State& S()
+{
+    static State state;
+    return state;
+}
 
 F64 Ratio(S64 counts)
 {
-    if (FramePeriod <= 0.0 || counts <= 0)
+    State& s = S();
+    if (s.framePeriod <= 0.0 || counts <= 0)
         return 0.0;
-    return F64(counts) / FramePeriod;
+    return F64(counts) / s.framePeriod;
 }
 
 // Colours are 0xAARRGGBB in every 32-bit bitmap of the engine.
@@ -60,10 +72,11 @@ constexpr int Argb(U32 a, U32 r, U32 g, U32 b) { return int(a << 24 | r << 16 | 
 
 INT CountTicks(S64& accumulator, S64& boundary)
 {
-    accumulator += LogicIncrement;
+    State& s = S();
+    accumulator += s.logicIncrement;
     INT n = 0;
     while (accumulator > boundary) {
-        boundary += RefreshStep;
+        boundary += s.refreshStep;
         ++n;
     }
     return n;
@@ -72,207 +85,224 @@ INT CountTicks(S64& accumulator, S64& boundary)
 
 void ResetClock(INT refreshRate)
 {
+    State& s = S();
     const INT rate = std::clamp(refreshRate, MinFrameRate, MaxFrameRate);
-    Accumulator = 0;
-    Boundary = 0;
-    LogicIncrement = LogicRate;
-    RefreshStep = rate;
-    Fraction = 1.0;
-    Plan.assign(size_t(rate), 0);
-    PlanIndex = 0;
-    Plan[0] = 1;
+    s.accumulator = 0;
+    s.boundary = 0;
+    s.logicIncrement = LogicRate;
+    s.refreshStep = rate;
+    s.fraction = 1.0;
+    s.plan.assign(size_t(rate), 0);
+    s.planIndex = 0;
+    s.plan[0] = 1;
 }
 
 INT FramesPerStep()
 {
-    TicksFrame = 0;
-    const INT k = Plan.empty() ? 1 : Plan[size_t(PlanIndex)];
-    EffectiveSkip = k - 1;
+    State& s = S();
+    s.ticksFrame = 0;
+    const INT k = s.plan.empty() ? 1 : s.plan[size_t(s.planIndex)];
+    s.effectiveSkip = k - 1;
     return k;
 }
 
 INT TicksDue()
 {
-    const INT n = CountTicks(Accumulator, Boundary);
-    TicksFrame += n;
-    Fraction = F64(Accumulator + RefreshStep - Boundary) / F64(RefreshStep);
+    State& s = S();
+    const INT n = CountTicks(s.accumulator, s.boundary);
+    s.ticksFrame += n;
+    s.fraction = F64(s.accumulator + s.refreshStep - s.boundary) / F64(s.refreshStep);
     return n;
 }
 
-INT TicksThisFrame() { return TicksFrame; }
+INT TicksThisFrame() { return S().ticksFrame; }
 
-F64 Interpolation() { return SingleStepOn ? 1.0 : Fraction; }
+F64 Interpolation() { return S().singleStepOn ? 1.0 : S().fraction; }
 
 INT ProjectedTicks(INT periods)
 {
-    S64 accumulator = Accumulator, boundary = Boundary;
+    State& s = S();
+    S64 accumulator = s.accumulator, boundary = s.boundary;
     INT n = 0;
     for (INT i = 0; i < periods; ++i)
         n += CountTicks(accumulator, boundary);
     return n;
 }
 
-INT PlanLength() { return INT(Plan.size()); }
+INT PlanLength() { return INT(S().plan.size()); }
 
 INT PlanEntry(INT ahead)
 {
-    if (Plan.empty())
+    State& s = S();
+    if (s.plan.empty())
         return 0;
-    return Plan[size_t((PlanIndex + ahead) % INT(Plan.size()))];
+    return s.plan[size_t((s.planIndex + ahead) % INT(s.plan.size()))];
 }
 
 void SetPlanEntry(INT ahead, INT periods)
 {
-    if (!Plan.empty())
-        Plan[size_t((PlanIndex + ahead) % INT(Plan.size()))] = periods;
+    State& s = S();
+    if (!s.plan.empty())
+        s.plan[size_t((s.planIndex + ahead) % INT(s.plan.size()))] = periods;
 }
 
 void AdvancePlan()
 {
-    if (!Plan.empty())
-        PlanIndex = (PlanIndex + 1) % INT(Plan.size());
+    State& s = S();
+    if (!s.plan.empty())
+        s.planIndex = (s.planIndex + 1) % INT(s.plan.size());
 }
 
-INT EffectiveSkipLevel() { return EffectiveSkip; }
-INT ConfiguredSkipLevel() { return ConfiguredSkip; }
-void SetConfiguredSkipLevel(INT level) { ConfiguredSkip = level; }
+INT EffectiveSkipLevel() { return S().effectiveSkip; }
+INT ConfiguredSkipLevel() { return S().configuredSkip; }
+void SetConfiguredSkipLevel(INT level) { S().configuredSkip = level; }
 
 void BeginFrame()
 {
-    StartSlot(0);
-    StartSlot(1);
+    StartSlot(Slot::Frame);
+    StartSlot(Slot::Ticks);
 }
 
 // The renderer's frame begins here too once the render queue exists.
 void EndTicks()
 {
-    StopSlot(1);
-    StartSlot(2);
+    StopSlot(Slot::Ticks);
+    StartSlot(Slot::Drawing);
     CRender::BeginFrame();
 }
 
 void EndFrame()
 {
-    StopSlot(0);
+    StopSlot(Slot::Frame);
     UpdateUsage();
 }
 
 void RestartFrameClock()
 {
-    StartSlot(0);
+    StartSlot(Slot::Frame);
     (void)TakeRetraces(0);
 }
 
 void StartSlot(INT slot)
 {
-    if (!SkipNext)
-        Slots[slot].start = PlatClock::Now();
+    State& s = S();
+    if (!s.skipNext)
+        s.slots[slot].start = PlatClock::Now();
 }
 
 void StopSlot(INT slot)
 {
-    if (!SkipNext)
-        Slots[slot].stop = PlatClock::Now();
+    State& s = S();
+    if (!s.skipNext)
+        s.slots[slot].stop = PlatClock::Now();
 }
 
 F64 SlotFraction(INT slot)
 {
+    State& s = S();
     if (slot < 0 || slot >= SlotCount)
         return 0.0;
-    return Ratio(S64(Slots[slot].stop - Slots[slot].start));
+    return Ratio(S64(s.slots[slot].stop - s.slots[slot].start));
 }
 
 F64 SlotOffset(INT slot)
 {
+    State& s = S();
     if (slot < 0 || slot >= SlotCount)
         return 0.0;
-    return Ratio(S64(Slots[slot].start - Slots[0].start));
+    return Ratio(S64(s.slots[slot].start - s.slots[0].start));
 }
 
 F64 UsagePercent(INT slot)
 {
     if (slot < 0 || slot >= SlotCount)
         return 0.0;
-    return UsageAverage[slot];
+    return S().usageAverage[slot];
 }
 
 void UpdateUsage()
 {
-    if (SkipNext) {
-        SkipNext = false;
+    State& s = S();
+    if (s.skipNext) {
+        s.skipNext = false;
         return;
     }
-    if (RingLength == 0)
+    if (s.ringLength == 0)
         return;
-    for (INT s = 0; s < SlotCount; ++s) {
-        const F64 x = Ratio(S64(Slots[s].stop - Slots[s].start)) * 100.0;
-        F64& entry = UsageRing[size_t(UsagePosition + s * RingLength)];
-        UsageSum[s] += x - entry;
+    for (INT k = 0; k < SlotCount; ++k) {
+        const F64 x = Ratio(S64(s.slots[k].stop - s.slots[k].start)) * 100.0;
+        F64& entry = s.usageRing[size_t(s.usagePosition + k * s.ringLength)];
+        s.usageSum[k] += x - entry;
         entry = x;
-        UsageAverage[s] = UsageSum[s] / RingLength;
+        s.usageAverage[k] = s.usageSum[k] / s.ringLength;
     }
-    UsagePosition = (UsagePosition + 1) % RingLength;
+    s.usagePosition = (s.usagePosition + 1) % s.ringLength;
 }
 
 void RecordFrame(INT periods)
 {
-    if (RingLength == 0)
+    State& s = S();
+    if (s.ringLength == 0)
         return;
-    auto step = [](INT mark) {
-        ShownCount += RateRing[size_t(RateIndex)];
-        RateRing[size_t(RateIndex)] = mark;
-        RateIndex = (RateIndex + 1) % RingLength;
-        ++Periods;
+    auto step = [&s](INT mark) {
+        s.shownCount += s.rateRing[size_t(s.rateIndex)];
+        s.rateRing[size_t(s.rateIndex)] = mark;
+        s.rateIndex = (s.rateIndex + 1) % s.ringLength;
+        ++s.periods;
     };
     step(0);
-    ShownCount += 1 - periods;
+    s.shownCount += 1 - periods;
     for (INT i = 1; i < periods; ++i)
         step(1);
 }
 
-INT FrameRate() { return ShownCount; }
-U64 TotalPeriods() { return Periods; }
+INT FrameRate() { return S().shownCount; }
+U64 TotalPeriods() { return S().periods; }
 
 void SetFrameRate(INT rate)
 {
+    State& s = S();
     const INT L = std::clamp(rate, MinFrameRate, MaxFrameRate);
-    RingLength = L;
-    FramePeriod = F64(PlatClock::Frequency) / L;
-    UsageRing.assign(size_t(SlotCount) * size_t(L), 0.0);
-    SkipNext = true;
-    RateRing.assign(size_t(L), 0);
-    ShownCount = L;
-    Periods = 0;
-    UsagePosition = 0;
-    RateIndex = 0;
-    for (INT s = 0; s < SlotCount; ++s) {
-        Slots[s] = {};
-        UsageSum[s] = 0.0;
-        UsageAverage[s] = 0.0;
+    s.ringLength = L;
+    s.framePeriod = F64(PlatClock::Frequency) / L;
+    s.usageRing.assign(size_t(SlotCount) * size_t(L), 0.0);
+    s.skipNext = true;
+    s.rateRing.assign(size_t(L), 0);
+    s.shownCount = L;
+    s.periods = 0;
+    s.usagePosition = 0;
+    s.rateIndex = 0;
+    for (INT k = 0; k < SlotCount; ++k) {
+        s.slots[k] = {};
+        s.usageSum[k] = 0.0;
+        s.usageAverage[k] = 0.0;
     }
 }
 
 void ResetStats()
 {
-    RingLength = 0;
-    FramePeriod = 0.0;
+    State& s = S();
+    s.ringLength = 0;
+    s.framePeriod = 0.0;
 }
 
 void SetSingleStep(INT value)
 {
-    SingleStepOn = value == -1 ? !SingleStepOn : value;
-    StepAllowance = SingleStepOn == 0 ? 1 : 0;
+    State& s = S();
+    s.singleStepOn = value == -1 ? !s.singleStepOn : value;
+    s.stepAllowance = s.singleStepOn == 0 ? 1 : 0;
 }
 
-INT SingleStep() { return SingleStepOn; }
-void AllowStep() { StepAllowance = 1; }
-void HoldSteps() { StepAllowance = 0; }
+INT SingleStep() { return S().singleStepOn; }
+void AllowStep() { S().stepAllowance = 1; }
+void HoldSteps() { S().stepAllowance = 0; }
 
 INT TakeStep()
 {
-    if (!SingleStepOn)
-        return StepAllowance;
-    return StepAllowance--;
+    State& s = S();
+    if (!s.singleStepOn)
+        return s.stepAllowance;
+    return s.stepAllowance--;
 }
 
 namespace
@@ -296,20 +326,22 @@ void AppendNumber(std::string& out, U64 v, std::size_t width, char pad)
 
 std::string FrameCounterText()
 {
-    const U64 L = RingLength > 0 ? U64(RingLength) : 1;
+    State& s = S();
+    const U64 L = s.ringLength > 0 ? U64(s.ringLength) : 1;
     std::string text;
-    AppendNumber(text, Periods / L, 8, '0');
+    AppendNumber(text, s.periods / L, 8, '0');
     text.push_back(':');
-    AppendNumber(text, Periods % L, 3, '0');
+    AppendNumber(text, s.periods % L, 3, '0');
     return text;
 }
 
 std::string FrameRateText()
 {
+    State& s = S();
     std::string text;
-    AppendNumber(text, unsigned(ShownCount), 3, ' ');
+    AppendNumber(text, unsigned(s.shownCount), 3, ' ');
     text.push_back('/');
-    AppendNumber(text, unsigned(RingLength), 3, ' ');
+    AppendNumber(text, unsigned(s.ringLength), 3, ' ');
     text.append(" FPS");
     return text;
 }
@@ -332,23 +364,26 @@ namespace
 {
 struct Bar
 {
-    INT slot;
+    Slot slot;
     U32 r, g, b;
 };
-constexpr Bar Bars[TimingBarCount] = {{1, 0, 0, 255},   {2, 0, 127, 0},   {7, 255, 255, 0}, {3, 255, 0, 0},
-                                      {8, 255, 255, 0}, {9, 120, 0, 255}, {4, 255, 0, 110}};
+constexpr Bar Bars[TimingBarCount] = {{Slot::Ticks, 0, 0, 255},      {Slot::Drawing, 0, 127, 0},
+                                      {Slot::AcquirePage, 255, 255, 0}, {Slot::CopyRows, 255, 0, 0},
+                                      {Slot::ReleasePage, 255, 255, 0}, {Slot::Pacing, 120, 0, 255},
+                                      {Slot::Show, 255, 0, 110}};
 } // namespace
 
 void TimingGraphEnds(INT w, INT (&ends)[TimingBarCount])
 {
+    State& s = S();
     std::fill(std::begin(ends), std::end(ends), 0);
     // The whole graph is slot 0, the whole frame: without a measured frame there is no scale.
-    const F64 scale = UsageAverage[0] / 100.0;
+    const F64 scale = s.usageAverage[0] / 100.0;
     if (!(scale > 0.0))
         return;
     INT a = 0;
     for (INT k = 0; k < TimingBarCount; ++k) {
-        const F64 width = (F64(w) * UsageAverage[Bars[k].slot] / 100.0) / scale;
+        const F64 width = (F64(w) * s.usageAverage[INT(Bars[k].slot)] / 100.0) / scale;
         a += INT(std::clamp(width, 0.0, F64(w)));
         ends[k] = std::min(a, w);
     }

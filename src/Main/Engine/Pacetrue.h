@@ -13,6 +13,22 @@ struct BITMAP;
 namespace Pacetrue
 {
 constexpr INT SlotCount = 10;
+// The profiling slots: what each one times. The numbers are the slots' indices, which the timing
+// strip's bars and the game's usage query (stats_get_usage_percent) name.
+enum class Slot : INT
+{
+    Frame = 0,       // the whole frame, from BeginFrame to EndFrame
+    Ticks = 1,       // the frame's logic ticks
+    Drawing = 2,     // queueing and composing the frame, up to the page
+    CopyRows = 3,    // copying the changed rows to the page
+    Show = 4,        // showing the page, or waiting for the retrace of a dropped frame
+    Audio = 5,       // the audio update of a tick
+    GuiInput = 6,    // the GUI's window frames and input of a tick
+    AcquirePage = 7, // waiting for the page to write to
+    ReleasePage = 8, // handing the page back
+    Pacing = 9,      // waiting for the frame's planned retraces
+};
+static_assert(INT(Slot::Pacing) + 1 == SlotCount);
 constexpr INT LogicRate = 60;
 // Bounds of the statistics' rate: a rate outside them would size the rings absurdly.
 constexpr INT MinFrameRate = 1;
@@ -47,16 +63,19 @@ void SetConfiguredSkipLevel(INT level);
 
 // Frame brackets ------------------------------------------------------------------------------
 
-void BeginFrame();        // starts slots 0 and 1
-void EndTicks();          // stops slot 1, starts slot 2
-void EndFrame();          // stops slot 0, then one usage sample
-void RestartFrameClock(); // slot 0 starts anew and the retrace count is reset (after frame 1)
+void BeginFrame();        // starts slots Frame and Ticks
+void EndTicks();          // stops slot Ticks, starts slot Drawing
+void EndFrame();          // stops slot Frame, then one usage sample
+void RestartFrameClock(); // slot Frame starts anew and the retrace count is reset (after frame 1)
 
 // Profiling and statistics --------------------------------------------------------------------
 
 void StartSlot(INT slot);
 void StopSlot(INT slot);
+inline void StartSlot(Slot slot) { StartSlot(INT(slot)); }
+inline void StopSlot(Slot slot) { StopSlot(INT(slot)); }
 F64 SlotFraction(INT slot);
+inline F64 SlotFraction(Slot slot) { return SlotFraction(INT(slot)); }
 F64 SlotOffset(INT slot);
 F64 UsagePercent(INT slot);
 void UpdateUsage();

@@ -1,4 +1,4 @@
-#include "Platform/PlatWaveOut.h"
+#include "Platform/PlatWaveOutBackend.h"
 #include "Platform/PlatWaveQueue.h"
 
 #include "Platform/PlatClock.h"

@@ -2,6 +2,7 @@
 
 #include "Platform/PlatLastError.h"
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,3 +49,13 @@ BIT PlatStartProgram(const std::vector<std::string>& arguments, BIT wait)
     }
     return true;
 }
+
+U32 PlatUsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return cpus > 0 ? U32(cpus) : 1;
+}
+
+S64 PlatProcessId() { return S64(getpid()); }

@@ -117,14 +117,14 @@ TEST(CMainDeathTest, ReleasesAfterShutDownTouchNothingUntilTheLibraryIsBack)
             BITMAP* bitmap = create_bitmap_ex(32, 4, 4);
             BITMAP* kept = bitmap;
             allegro_exit();
-            CMain::SetShuttingDown_();
+            MarkShuttingDown();
             DestroyBitmapRef(bitmap);
             DestroyBitmapPtr(bitmap);
-            const bool untouched = bitmap == kept && CMain::IsShuttingDown();
+            const bool untouched = bitmap == kept && IsShuttingDown();
             install_allegro(SYSTEM_NONE, &errno, nullptr);
             BITMAP* later = create_bitmap_ex(32, 4, 4);
             DestroyBitmapRef(later);
-            std::exit(untouched && later == nullptr && !CMain::IsShuttingDown() ? 0 : 1);
+            std::exit(untouched && later == nullptr && !IsShuttingDown() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EnsureAllegro();

@@ -237,7 +237,8 @@ SToLoop TimeToLoop(const std::function<void()>& start, const pid_t& pid, const s
 }
 
 // Measured in processor time, which a loaded machine does not stretch as it does the wall time
-// (on an idle one the two are about the same).
+// (on an idle one the two are about the same), and against the bare start of the same run, which
+// a slower build (the sanitizers) or machine stretches alike.
 TEST_F(Program, AHugeSettingsFileReachesTheLoopQuickly)
 {
     const auto log = [&] { return Log(); };
@@ -249,9 +250,15 @@ TEST_F(Program, AHugeSettingsFileReachesTheLoopQuickly)
     fs::remove(folder / "QUILM.log");
     const SToLoop huge = TimeToLoop([&] { Start(); }, pid, log);
     ASSERT_NE(Log().find("CEngine::RunLoop() BEGIN\n"), std::string::npos) << Log();
-    EXPECT_LT(huge.processor - bare.processor, 2.0)
+    // What the 300000 sections add to the start, in bare starts: read in linear time they add 8
+    // to 11 (an idle 15-processor machine: 0.11 s bare, 1.1 s with the file); a read that goes
+    // through the sections for each section would add thousands. The room above the linear read
+    // is for builds and machines whose start is quicker beside its reading.
+    constexpr double MostBareStarts = 40;
+    EXPECT_LT(huge.processor - bare.processor, MostBareStarts * bare.processor)
         << huge.processor << " s against " << bare.processor << " s (wall " << huge.wall << " s against " << bare.wall
         << " s)";
+    RecordProperty("BareProcessorSeconds", std::to_string(bare.processor));
     RecordProperty("ProcessorSeconds", std::to_string(huge.processor));
     RecordProperty("WallSeconds", std::to_string(huge.wall));
     kill(pid, SIGTERM);

@@ -6,7 +6,7 @@
 #include "Main/Engine/Pacetrue.h"
 #include "Main/Engine/Render/CRender.h"
 
-#include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/Linux/PlatPadsHidraw.h"
 #include "Platform/PlatClock.h"
 #include "Platform/PlatFolderWatch.h"
 #include "Platform/PlatWindow.h"
@@ -240,7 +240,7 @@ TEST_F(Display, IdlePumpsReadNoNotificationFile)
     TempFolder dev("quilm-dev");
     PlatFolderWatch watch;
     ASSERT_TRUE(watch.Open(games.File("")));
-    PlatRawInput::LinuxSource source{dev.Path().string()};
+    PlatRawInput::SystemSource source{dev.Path().string()};
     ASSERT_TRUE(source.RegisterNotification(0));
     std::vector<std::string> touched;
     EXPECT_FALSE(watch.Drain(touched)); // the first pump reads once: input may wait already

@@ -1,7 +1,7 @@
 // Pads of the Linux raw-input source, fed with recorded descriptors and reports: through pipes
 // (a stream of reports) and through datagram sockets (one report per read, as a hidraw node
 // gives them).
-#include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/Linux/PlatPadsHidraw.h"
 #include "Platform/PlatWindow.h"
 #include "Support/HidDescriptors.h"
 #include "Support/TempFolder.h"
@@ -51,7 +51,7 @@ std::vector<PlatMessage> Messages(PlatMsg id)
 }
 
 // The HID records the pump announced, as their report bytes.
-std::vector<std::vector<U08>> Reports(LinuxSource& source, U32 handle)
+std::vector<std::vector<U08>> Reports(SystemSource& source, U32 handle)
 {
     source.Pump();
     std::vector<std::vector<U08>> reports;
@@ -92,7 +92,7 @@ protected:
     }
 
     TempFolder dev{"quilm-dev"};
-    LinuxSource source{dev.Path().string()};
+    SystemSource source{dev.Path().string()};
 };
 
 TEST_F(Pads, StreamOfReportsWithIdsBecomesRecords)

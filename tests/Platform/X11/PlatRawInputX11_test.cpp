@@ -1,7 +1,7 @@
 // Keyboards and mice of the Linux raw-input source on a private X server, driven by XTest: the
 // records that key presses, motion and buttons make, the focus gate, key repeats and devices
 // that come and go.
-#include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/Linux/PlatPadsHidraw.h"
 #include "Platform/PlatWindow.h"
 #include "Support/FakeClock.h"
 #include "Support/PrivateXServer.h"
@@ -152,7 +152,7 @@ protected:
     Display* display = nullptr;
     Window window = 0, other = 0;
     TempFolder dev{"quilm-dev"};
-    LinuxSource source{dev.Path().string()};
+    SystemSource source{dev.Path().string()};
 };
 PrivateXServer* XInput::server = nullptr;
 
@@ -478,7 +478,7 @@ TEST_F(XInput, DevicesComeAndGo)
 
 TEST_F(XInput, RefusedWithoutAWindowOrADisplay)
 {
-    LinuxSource other(dev.Path().string());
+    SystemSource other(dev.Path().string());
     const Registration keyboard{1, 6, 0};
     // Without a window, keyboards and mice are not served, but registration holds.
     EXPECT_TRUE(other.Register(&keyboard, 1, 0));
@@ -487,7 +487,7 @@ TEST_F(XInput, RefusedWithoutAWindowOrADisplay)
     EXPECT_TRUE(list.empty());
     const std::string saved = std::getenv("DISPLAY");
     setenv("DISPLAY", ":999", 1);
-    LinuxSource third(dev.Path().string());
+    SystemSource third(dev.Path().string());
     EXPECT_FALSE(third.Register(&keyboard, 1, window));
     setenv("DISPLAY", saved.c_str(), 1);
 }

@@ -145,7 +145,7 @@ void AddStanding(World& w, const Sx<BLevelObject>& o, const Sx<DAnimation>& anim
     o->SetAnimation(animation);
     o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
     StandAt(*o, x, y);
-    w.level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+    w.level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
 }
 
 void Place(BLevelObject& o, F64 side)
@@ -179,7 +179,7 @@ BLevelObject& AnyObject() { return *active->objects[Draw(active->objects.size())
 // What an engine acting on a message may do to the level, now and then.
 void React()
 {
-    LayerList& list = active->level->activeById;
+    const LayerList& list = active->level->ActiveById();
     switch (Draw(40)) {
     case 0:
     case 1:
@@ -200,14 +200,16 @@ void React()
         if (!keepList && !list.empty()) {
             const U64 at = Draw(list.size());
             active->sleeping.push_back(list[at]);
-            list.erase(list.begin() + S64(at));
+            LayerList& edit = active->level->ChangeActiveById();
+            edit.erase(edit.begin() + S64(at));
             ++active->listChanges;
         }
         break;
     case 6: // and gains one
         if (!keepList && !active->sleeping.empty()) {
             const U64 from = Draw(active->sleeping.size());
-            list.insert(list.begin() + S64(Draw(list.size() + 1)), active->sleeping[from]);
+            LayerList& edit = active->level->ChangeActiveById();
+            edit.insert(edit.begin() + S64(Draw(edit.size() + 1)), active->sleeping[from]);
             active->sleeping.erase(active->sleeping.begin() + S64(from));
             ++active->listChanges;
         }
@@ -251,7 +253,7 @@ void ObservePair(const BLevelObject& a, const BLevelObject& b)
 void Advance(World& w, F64 side)
 {
     active = &w;
-    LayerList& list = w.level->activeById;
+    const LayerList& list = w.level->ActiveById();
     for (const Sx<ILevelLayer>& layer : list) {
         BLevelObject& o = static_cast<BLevelObject&>(*layer);
         o.SavePrevious();
@@ -268,17 +270,21 @@ void Advance(World& w, F64 side)
     for (U64 n = Draw(list.size() / 20 + 1); n > 0 && !list.empty(); --n) {
         const U64 at = Draw(list.size());
         w.sleeping.push_back(list[at]);
-        list.erase(list.begin() + S64(at));
+        LayerList& edit = w.level->ChangeActiveById();
+        edit.erase(edit.begin() + S64(at));
     }
     for (U64 n = Draw(w.sleeping.size() / 4 + 1); n > 0 && !w.sleeping.empty(); --n) {
         const U64 from = Draw(w.sleeping.size());
-        list.insert(list.begin() + S64(Draw(list.size() + 1)), w.sleeping[from]);
+        LayerList& edit = w.level->ChangeActiveById();
+        edit.insert(edit.begin() + S64(Draw(edit.size() + 1)), w.sleeping[from]);
         w.sleeping.erase(w.sleeping.begin() + S64(from));
     }
     for (U64 n = Draw(40); n > 0; --n)
-        list.push_back(Sx<ILevelLayer>(Make(w, side).Get()));
-    for (U64 n = Draw(20); n > 0 && !list.empty(); --n)
-        list.erase(list.begin() + S64(Draw(list.size())));
+        w.level->ChangeActiveById().push_back(Sx<ILevelLayer>(Make(w, side).Get()));
+    for (U64 n = Draw(20); n > 0 && !list.empty(); --n) {
+        LayerList& edit = w.level->ChangeActiveById();
+        edit.erase(edit.begin() + S64(Draw(edit.size())));
+    }
     active = nullptr;
 }
 
@@ -287,13 +293,13 @@ void Advance(World& w, F64 side)
 void RunBothStages(World& reference, World& stage)
 {
     active = &reference;
-    collisionreference::RunStage(reference.level->activeById, ObservePair);
+    collisionreference::RunStage(reference.level->ActiveById(), ObservePair);
     active = &stage;
     CollisionStage::pairObserver = &ObservePair;
     if (stage.stages++ % 2 == 0) {
         stage.level->RunCollisionStage();
     } else {
-        LayerList& list = stage.level->activeById;
+        const LayerList& list = stage.level->ActiveById();
         std::vector<const ILevelLayer*> objects(list.size());
         for (std::size_t k = 0; k < list.size(); ++k)
             objects[k] = k % 5 == 0 ? nullptr : list[k % 11 == 0 ? (k + 1) % list.size() : k].Get();
@@ -349,7 +355,7 @@ TickByTick CompareTickByTick(World& reference, World& stage, U32 objects, U32 ti
     for (World* w : {&reference, &stage}) {
         active = w;
         for (U32 i = 0; i < objects; ++i)
-            w->level->activeById.push_back(Sx<ILevelLayer>(Make(*w, side).Get()));
+            w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(Make(*w, side).Get()));
         active = nullptr;
         Advance(*w, side);
     }
@@ -366,7 +372,7 @@ TickByTick CompareTickByTick(World& reference, World& stage, U32 objects, U32 ti
         for (const Event& e : reference.log)
             (e.kind == 'p' ? run.pairs : tickMessages) += 1;
         run.messages += tickMessages;
-        run.quietTicks += tickMessages < 4 * reference.level->activeById.size();
+        run.quietTicks += tickMessages < 4 * reference.level->ActiveById().size();
         reference.log.clear();
         stage.log.clear();
         Advance(reference, side);
@@ -414,7 +420,7 @@ TEST_F(CollisionStageTest, ACrowdOfOverlappingBoxesGivesTheSameMessages)
             o->SetAnimation(animations[7]);
             o->SetCollisionsEnabled(true);
             o->SetX(o->GetX() + Uniform(-3, 3));
-            w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+            w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
         }
     }
     RunBothStages(reference, stage);
@@ -435,7 +441,7 @@ TEST_F(CollisionStageTest, ACrowdsStageEndsOnACloseRequest)
             const Sx<BLevelObject> o = Make(*w, 10.0);
             o->SetAnimation(animations[7]);
             o->SetCollisionsEnabled(true);
-            w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+            w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
         }
     }
     LoadingFrames::SetCloseQuery([] { return true; });
@@ -469,7 +475,7 @@ TEST_F(CollisionStageTest, ABoxWithNanAndTheBoxItMeetsAreBothTold)
             o->SetCollisionsEnabled(true);
             w->objects.push_back(o);
             w->level->AddLayer(Sx<ILevelLayer>(o.Get()));
-            w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+            w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
         }
     }
     RunBothStages(reference, stage);
@@ -563,7 +569,7 @@ TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
                 AddStanding(*w, o, animation, 1.0e7 + 0.1 + 16.0 * column, -3.0e6 + 0.3 + 16.0 * row);
             }
         // Planted overlaps: some objects put on top of a neighbour, a few off by a last bit.
-        LayerList& list = w->level->activeById;
+        const LayerList& list = w->level->ActiveById();
         for (U32 n = 0; n < 60; ++n) {
             BLevelObject& a = static_cast<BLevelObject&>(*list[Draw(list.size())]);
             const BLevelObject& b = static_cast<BLevelObject&>(*list[Draw(list.size())]);
@@ -577,7 +583,7 @@ TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
     for (U32 tick = 0; tick < 24; ++tick) {
         for (World* w : {&reference, &stage}) {
             active = w;
-            LayerList& list = w->level->activeById;
+            const LayerList& list = w->level->ActiveById();
             // Along the square's sides in turn, 0.75 pixels a tick.
             const U32 leg = tick / 5 % 4;
             const F64 dx = leg == 0 ? 0.75 : leg == 2 ? -0.75 : 0.0, dy = leg == 1 ? 0.75 : leg == 3 ? -0.75 : 0.0;
@@ -589,8 +595,10 @@ TEST_F(CollisionStageTest, AGridWalkingInStepMatchesTheWalkTickByTick)
                 o.SetX(o.GetX() + way * dx), o.SetY(o.GetY() + way * dy);
             }
             if (tick % 9 == 4)
-                for (U64 n = Draw(200); n > 0; --n)
-                    std::swap(list[Draw(list.size())], list[Draw(list.size())]);
+                for (U64 n = Draw(200); n > 0; --n) {
+                    LayerList& edit = w->level->ChangeActiveById();
+                    std::swap(edit[Draw(edit.size())], edit[Draw(edit.size())]);
+                }
             active = nullptr;
         }
         RunBothStages(reference, stage);
@@ -643,7 +651,7 @@ TEST_F(CollisionStageTest, AGridInOrderButForAFewPlacesMatchesTheWalkTickByTick)
         for (U32 tick = 0; tick < 16; ++tick) {
             for (World* w : {&reference, &stage}) {
                 active = w;
-                LayerList& list = w->level->activeById;
+                LayerList& list = w->level->ChangeActiveById();
                 std::stable_sort(list.begin(), list.end(), [](const Sx<ILevelLayer>& a, const Sx<ILevelLayer>& b) {
                     return a->GetOrderKey() < b->GetOrderKey();
                 });
@@ -702,7 +710,7 @@ TEST_F(CollisionStageTest, BoxesALastBitApartWhereF32CannotTellThemApart)
                 o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
                 const F64 x = base + (i == 1 ? c.dx : i == 2 ? 400.0 : 0.0), y = -base + (i == 1 ? c.dy : 0.0);
                 StandAt(*o, x, y);
-                w->level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+                w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
             }
             active = nullptr;
         }

@@ -153,7 +153,7 @@ TEST_F(LevelQueries, AnObjectFromAPayloadIsFoundAtOnce)
     EXPECT_EQ(clone->GetX(), 60.0);
     EXPECT_EQ(level->FindObjectsInArea(-1, 55, 55, 65, 65, -1, ""), (Ids{4}));
     EXPECT_EQ(level->FindObject(-1, 61, 61, 0), 4);
-    EXPECT_EQ(level->activeById.back().Get(), clone.Get());
+    EXPECT_EQ(level->ActiveById().back().Get(), clone.Get());
     // The clone keeps a block of its own.
     auto* copy = dynamic_cast<BLevelObject*>(clone.Get());
     ASSERT_NE(copy, nullptr);
@@ -194,7 +194,7 @@ TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
             if (draw(10) == 0)
                 level->UpdateActivation();
             const Sx<ILevelLayer> added(randomObject().Get());
-            std::array<LayerList, 3> sorted{level->activeByX, level->activeByY, level->activeById};
+            std::array<LayerList, 3> sorted{level->activeByX, level->activeByY, level->ActiveById()};
             added->SetOrderKey(S32(level->GetLayerCount()));
             for (U32 key = 0; key < 3; ++key) {
                 sorted[key].push_back(added);
@@ -203,7 +203,7 @@ TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
             level->AddObject(added);
             EXPECT_EQ(pointers(level->activeByX), pointers(sorted[0])) << copy;
             EXPECT_EQ(pointers(level->activeByY), pointers(sorted[1])) << copy;
-            EXPECT_EQ(pointers(level->activeById), pointers(sorted[2])) << copy;
+            EXPECT_EQ(pointers(level->ActiveById()), pointers(sorted[2])) << copy;
         }
     }
 }

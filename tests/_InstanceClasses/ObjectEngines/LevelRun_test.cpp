@@ -321,7 +321,7 @@ TEST_F(LevelRun, FallLandSlideFollowOrbitAndScriptThenResetRepeatsTheRun)
 {
     Load();
     ASSERT_TRUE(level->Enter());
-    EXPECT_EQ(level->activeById.size(), 6u); // the template is an object on screen like the others
+    EXPECT_EQ(level->ActiveById().size(), 6u); // the template is an object on screen like the others
     ASSERT_TRUE(level->physicsMap);
     level->cameraMode = 1;
     level->followedObject = S32(FallerId);

@@ -110,7 +110,7 @@ TEST_F(LevelTick, PassesVisitObjectsAndLayersMergedByUnsignedId)
     Add(LayerTypeBaseBacking, -1);
     ASSERT_TRUE(level->Enter());
     // The activation step sorts the awake list by id.
-    level->activeById = {oNone, o5, o2};
+    level->ChangeActiveById() = {oNone, o5, o2};
     // Saving a position touches nothing but its layer: the other layers are saved in id order,
     // then the awake objects in the order of the list as it stands, at the activation step's
     // first walk, which then sorts the list by id before pass 1.
@@ -366,7 +366,7 @@ protected:
         }
         o->SetFlo(px, BLevelObject::PrevXIndex), o->SetFlo(py, BLevelObject::PrevYIndex);
         o->SetX(x), o->SetY(y);
-        level->activeById.push_back(Sx<ILevelLayer>(o.Get()));
+        level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
         objects.push_back(o);
         return o;
     }
@@ -410,7 +410,7 @@ constexpr FrameBox Swapped{0, 10.0, 10.0, 0.0, 0.0};
 TEST_F(ObjectCollisions, MovingIntoAStandingObjectReportsTheFirstTouch)
 {
     for (const FrameBox& box : {Square, Swapped}) {
-        level->activeById.clear();
+        level->ChangeActiveById().clear();
         const Sx<BLevelObject> a = Object(1, box, 0, 0, 15, 0);
         const Sx<BLevelObject> b = Object(2, Square, 20, 0, 20, 0);
         const U32 mark = pluginLog.count;
@@ -436,7 +436,7 @@ TEST_F(ObjectCollisions, PairsThatRaiseNothing)
              Case{"B without animation", 0, 0, 15, 0, 20, 0, 20, 0, true, false},
              Case{"apart all tick", 0, 0, 5, 0, 40, 0, 40, 0},
          }) {
-        level->activeById.clear();
+        level->ChangeActiveById().clear();
         const Sx<BLevelObject> a = Object(1, Square, c.apx, c.apy, c.ax, c.ay);
         const Sx<BLevelObject> b = Object(2, Square, c.bpx, c.bpy, c.bx, c.by, c.bAnimated);
         b->SetCollisionsEnabled(c.bEnabled);
@@ -449,7 +449,7 @@ TEST_F(ObjectCollisions, PairsThatRaiseNothing)
     }
 
     // An object without animation neither notifies nor is noticed.
-    level->activeById.clear();
+    level->ChangeActiveById().clear();
     const Sx<BLevelObject> a = Object(1, Square, 0, 0, 15, 0, false);
     const Sx<BLevelObject> b = Object(2, Square, 20, 0, 20, 0);
     const U32 mark = pluginLog.count;
@@ -476,7 +476,7 @@ TEST_F(ObjectCollisions, SharedEdgeCornerTieAndOneStillAxis)
              // No relative motion across: x stays A's previous x though A moved sideways with B.
              Case{"still axis", 0, 20, 5, 0, 0, 5, 15, 0, 10},
          }) {
-        level->activeById.clear();
+        level->ChangeActiveById().clear();
         Object(2, Square, c.bx, c.by, c.bx + c.bdx, c.by);
         const Sx<BLevelObject> a = Object(1, Square, c.apx, c.apy, c.ax, c.ay);
         const U32 mark = pluginLog.count;
@@ -498,7 +498,7 @@ TEST_F(ObjectCollisions, TheBoxIsTheFrameAtThePreviousAnimationTime)
         animation->AddFrame(frame);
     }
     for (const auto& [previous, current, hits] : {std::tuple{0.5, 1.5, 1u}, {1.5, 0.5, 0u}}) {
-        level->activeById.clear();
+        level->ChangeActiveById().clear();
         const Sx<BLevelObject> a = Object(1, Square, 0, 0, 15, 0);
         a->SetAnimation(animation);
         a->SetFlo(previous, BLevelObject::PrevAnimTimeIndex);
@@ -518,14 +518,14 @@ TEST_F(ObjectCollisions, AnObjectWokenInATickMissesTheSaveButGetsEveryPass)
     far->SetX(1000), far->SetY(1000);
     level->AddLayer(Sx<ILevelLayer>(far.Get()));
     ASSERT_TRUE(level->Enter());
-    ASSERT_TRUE(level->activeById.empty());
+    ASSERT_TRUE(level->ActiveById().empty());
     far->SetFlo(-7, BLevelObject::PrevXIndex);
     // The camera comes to it: the activation step after the save wakes it.
     level->cameraX = level->cameraTargetX = 900;
     level->cameraY = level->cameraTargetY = 900;
     const U32 mark = pluginLog.count;
     level->Update();
-    ASSERT_EQ(level->activeById.size(), 1u);
+    ASSERT_EQ(level->ActiveById().size(), 1u);
     EXPECT_EQ(far->GetFlo(BLevelObject::PrevXIndex), -7.0);
     std::vector<U32> passes;
     for (U32 i = mark; i < pluginLog.count; ++i)

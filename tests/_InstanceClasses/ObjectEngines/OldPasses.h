@@ -19,13 +19,13 @@ void VisitInIdOrder(BLevel& level, Visit&& visit)
 {
     std::size_t i = 0, j = 0;
     for (;;) {
-        const BIT haveObject = i < level.activeById.size();
+        const BIT haveObject = i < level.ActiveById().size();
         const BIT haveOther = j < level.otherLayers.size();
         if (!haveObject && !haveOther)
             return;
-        const BIT takeOther = haveOther && (!haveObject || U32(level.activeById[i]->GetOrderKey()) >=
+        const BIT takeOther = haveOther && (!haveObject || U32(level.ActiveById()[i]->GetOrderKey()) >=
                                                                U32(level.otherLayers[j]->GetOrderKey()));
-        const Sx<ILevelLayer> layer = takeOther ? level.otherLayers[j++] : level.activeById[i++];
+        const Sx<ILevelLayer> layer = takeOther ? level.otherLayers[j++] : level.ActiveById()[i++];
         if (layer)
             visit(*layer);
     }

@@ -281,7 +281,7 @@ protected:
         for (const Sx<ILevelLayer>& o : running->added)
             place(*o->AsLevelObject());
         std::string order = std::string(step) + " awake";
-        for (const Sx<ILevelLayer>& layer : running->level->activeById)
+        for (const Sx<ILevelLayer>& layer : running->level->ActiveById())
             order += " " + std::to_string(layer->GetOrderKey());
         trace.push_back(order);
     }
@@ -507,12 +507,14 @@ protected:
 
     // One change of the level, between ticks or inside a script's step: a script given or taken
     // away, an engine slot, another path or orbit, an object added (a copy of one without
-    // engines, or one of no level) or taken out of the id list, or one made and freed.
+    // engines, or one of no level) or taken out of the id list, one taken out and another put in
+    // at its place by id (the length stays), or one made and freed.
     void Upset(Twin& twin)
     {
         BLevel& level = *twin.level;
         BLevelObject& o = *twin.objects[twin.changes() % twin.objects.size()];
-        switch (twin.changes() % 7) {
+        // The trial makes only the uncounted edit, so that no counted change hides it.
+        switch (uncountedEdits ? 6 : twin.changes() % 8) {
         case 0:
             o.ScriptWords() = script.words;
             o.ScriptData() = script.literals;
@@ -546,9 +548,22 @@ protected:
             break;
         }
         case 5:
-            if (!level.activeById.empty())
-                level.activeById.erase(level.activeById.begin() + std::ptrdiff_t(twin.changes() % level.activeById.size()));
+            if (!level.ActiveById().empty())
+                level.ChangeActiveById().erase(level.ActiveById().begin() + std::ptrdiff_t(twin.changes() % level.ActiveById().size()));
             break;
+        case 6: {
+            if (level.ActiveById().empty())
+                break;
+            // The trial writer edits the list behind the level's back.
+            LayerList& list = uncountedEdits ? const_cast<LayerList&>(level.ActiveById()) : level.ChangeActiveById();
+            list.erase(list.begin() + std::ptrdiff_t(twin.changes() % list.size()));
+            const Sx<ILevelLayer> in(o.AsLevelObject());
+            const auto byId = [](const Sx<ILevelLayer>& a, const Sx<ILevelLayer>& b) {
+                return U32(a->GetOrderKey()) < U32(b->GetOrderKey());
+            };
+            list.insert(std::upper_bound(list.begin(), list.end(), in, byId), in);
+            break;
+        }
         default:
             (void)Sx<BLevelObject>(SITE_NEW BLevelObject());
             break;
@@ -562,6 +577,8 @@ protected:
     // it starts (never for 0).
     U64 upsetEvery = 0;
     U64 upsetBetweenEvery = 0;
+    // Upset's length-keeping edits skip the list's count: what a writer that forgets it does.
+    BIT uncountedEdits = false;
 };
 
 TEST_F(MovingObjects, PassOneMovesAsBeforeWithScriptsAndChangesBetweenAndInsideTheTicks)
@@ -583,6 +600,25 @@ TEST_F(MovingObjects, PassOneMovesAsBeforeWithScriptsAndChangesBetweenAndInsideT
             EXPECT_GT(steadyTicks, 40u);
         }
     }
+}
+
+TEST_F(MovingObjects, AnEditOfTheAwakeListThatKeepsItsLengthAndGoesUncountedStopsTheWalks)
+{
+    // Inside the scripts' steps only, so that the level's own walks meet the stale notes; the
+    // suites check the notes against the live list whenever the walks trust them.
+    ASSERT_TRUE(BLevel::checkWalkNotes);
+    Answer();
+    const auto dress = [this](BLevel& level, BLevelObject& o, std::mt19937_64& random) { Dress(level, o, random); };
+    EXPECT_DEATH(
+        {
+            uncountedEdits = true;
+            changeEvery = 0;
+            upsetEvery = 3;
+            upsetBetweenEvery = 0;
+            changesBetween = false;
+            Compare(3, 60, dress);
+        },
+        "walk notes are out of date");
 }
 
 // A layer of another kind that tells in every pass which object is current, and in passes 2 and 3

@@ -163,7 +163,7 @@ void Script()
         if (!CGameEngine::IsRunning() || !level || level->frameCounter == 0)
             return false;
         r.entered = true;
-        r.awake = level->activeById.size();
+        r.awake = level->ActiveById().size();
         r.measureFrom = PlatClock::Now();
         return true;
     });

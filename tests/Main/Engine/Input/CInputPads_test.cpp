@@ -6,7 +6,7 @@
 #include "Main/Engine/Input/CInputPlayer.h"
 
 #include "Fwk/FilePaths.h"
-#include "Platform/Linux/PlatRawInputLinux.h"
+#include "Platform/Linux/PlatPadsHidraw.h"
 #include "Platform/PlatWindow.h"
 #include "Support/HidDescriptors.h"
 #include "Support/TempConfigHome.h"
@@ -70,7 +70,7 @@ protected:
     // Without a window the source serves pads only.
     void Start()
     {
-        source = std::make_unique<LinuxSource>(dev.Path().string());
+        source = std::make_unique<SystemSource>(dev.Path().string());
         SetSource(source.get());
         ASSERT_EQ(CInput::Init(0), 0);
     }
@@ -96,7 +96,7 @@ protected:
     }
 
     TempFolder dev{"quilm-dev"}; // watched for pad nodes: none come
-    std::unique_ptr<LinuxSource> source;
+    std::unique_ptr<SystemSource> source;
 };
 
 // While it lives, the calling thread's opens are checked as a plain user's even when the test

@@ -1,5 +1,5 @@
-// The platform's raw-input source: XInput 2 for keyboards and mice, hidraw for pads.
-#include "Platform/Linux/PlatRawInputLinux.h"
+// The pad backend on Linux: hidraw nodes, and the device folder watched for nodes that come and go.
+#include "Platform/Linux/PlatPadsHidraw.h"
 #include "Platform/PlatLog.h"
 #include "Platform/X11/PlatX11Background.h"
 
@@ -193,30 +193,34 @@ std::unique_ptr<HidStream> OpenHidraw(const std::string& path, int* openError)
     return pad;
 }
 
-// The source ---------------------------------------------------------------------------------
+// The pad backend ----------------------------------------------------------------------------
 
-LinuxSource::LinuxSource(std::string devFolder) : devFolder_(std::move(devFolder)) {}
-
-LinuxSource::~LinuxSource() { Close(); }
-
-BIT LinuxSource::Register(const Registration* classes, U32 count, U64 window)
+HidrawPads::~HidrawPads()
 {
-    BIT keysOrMice = false;
-    for (U32 i = 0; i < count; ++i) {
-        if (classes[i].usagePage != 1)
-            continue;
-        keysOrMice |= classes[i].usage == 6 || classes[i].usage == 2;
-        wantPads_ |= classes[i].usage == 4 || classes[i].usage == 5;
-    }
-    // Without a window (no display) only pads are served.
-    if (keysOrMice && window != 0 && !keysAndMice_.Open(window, devices_))
-        return false;
-    if (wantPads_)
-        ScanPads_();
-    return true;
+    pads_.clear();
+    PlatX11Unwatch(watchSlot_);
+    if (watch_ >= 0)
+        ::close(watch_);
 }
 
-BIT LinuxSource::RegisterNotification(U64)
+// Pads present at the start are listed without an announcement.
+void HidrawPads::Start(DeviceTable& devices)
+{
+    started_ = true;
+    DIR* folder = opendir(devFolder_.c_str());
+    if (!folder)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder))
+        if (std::string_view(entry->d_name).starts_with("hidraw"))
+            names.emplace_back(entry->d_name);
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        OpenPad_(devFolder_ + "/" + name, devices, false);
+}
+
+BIT HidrawPads::Watch()
 {
     if (watch_ >= 0)
         return true;
@@ -232,55 +236,33 @@ BIT LinuxSource::RegisterNotification(U64)
     return true;
 }
 
-void LinuxSource::Close()
+void HidrawPads::Close(DeviceTable&)
 {
-    keysAndMice_.Close(devices_);
     pads_.clear();
     PlatX11Unwatch(watchSlot_);
     watchSlot_ = -1;
     if (watch_ >= 0)
         ::close(watch_);
     watch_ = -1;
-    wantPads_ = false;
-    records_.Clear();
-    devices_.Clear();
+    started_ = false;
 }
 
-void LinuxSource::Pump()
+void HidrawPads::Pump(DeviceTable& devices, RecordQueue& records)
 {
-    keysAndMice_.Pump(devices_, records_);
-    DrainWatch_();
+    DrainWatch_(devices);
     for (auto it = pads_.begin(); it != pads_.end();) {
         HidStream& pad = **it;
-        const BIT present = pad.Read([&](const U08* report, U32 size) { records_.PushHid(pad.handle, report, size); });
+        const BIT present = pad.Read([&](const U08* report, U32 size) { records.PushHid(pad.handle, report, size); });
         if (present) {
             ++it;
             continue;
         }
-        devices_.Remove(pad.handle, true);
+        devices.Remove(pad.handle, true);
         it = pads_.erase(it);
     }
 }
 
-U32 LinuxSource::GetData(S64 record, void* buffer, U32& size) { return records_.GetData(record, buffer, size); }
-
-void LinuxSource::ListDevices(std::vector<DeviceEntry>& devices) { devices_.List(devices); }
-
-U32 LinuxSource::DeviceInfo(U32 handle, InfoKind kind, void* buffer, U32& size)
-{
-    return devices_.Info(handle, kind, buffer, size);
-}
-
-BIT LinuxSource::DeviceText(const std::string& instancePath, const std::string& valueName, std::string& text)
-{
-    return devices_.Text(instancePath, valueName, text);
-}
-
-void LinuxSource::CursorPos(S32& x, S32& y) { keysAndMice_.CursorPos(x, y); }
-
-U32 LinuxSource::AttachPad(std::unique_ptr<HidStream> pad) { return AttachPad_(std::move(pad), true); }
-
-U32 LinuxSource::AttachPad_(std::unique_ptr<HidStream> pad, BIT announce)
+U32 HidrawPads::Attach_(std::unique_ptr<HidStream> pad, DeviceTable& devices, BIT announce)
 {
     if (!pad || !pad->IsPad())
         return 0;
@@ -291,14 +273,13 @@ U32 LinuxSource::AttachPad_(std::unique_ptr<HidStream> pad, BIT announce)
     record.preparsed = pad->Blob();
     record.description = info.name;
     record.manufacturer = info.manufacturer;
-    pad->handle = devices_.Add(std::move(record), announce);
+    pad->handle = devices.Add(std::move(record), announce);
     const U32 handle = pad->handle;
     pads_.push_back(std::move(pad));
     return handle;
 }
 
-// Pads present at registration are listed without an announcement.
-void LinuxSource::OpenPad_(const std::string& path, BIT announce)
+void HidrawPads::OpenPad_(const std::string& path, DeviceTable& devices, BIT announce)
 {
     if (std::any_of(pads_.begin(), pads_.end(), [&](const auto& p) { return p->path == path; }))
         return;
@@ -313,25 +294,10 @@ void LinuxSource::OpenPad_(const std::string& path, BIT announce)
         PlatLogLine("Pad node \"" + path + "\" cannot be opened: " + std::strerror(error) +
                (denied ? " (a udev rule can give access to hidraw nodes, see README.md)" : ""));
     }
-    AttachPad_(std::move(pad), announce);
+    Attach_(std::move(pad), devices, announce);
 }
 
-void LinuxSource::ScanPads_()
-{
-    DIR* folder = opendir(devFolder_.c_str());
-    if (!folder)
-        return;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder))
-        if (std::string_view(entry->d_name).starts_with("hidraw"))
-            names.emplace_back(entry->d_name);
-    closedir(folder);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        OpenPad_(devFolder_ + "/" + name, false);
-}
-
-void LinuxSource::DrainWatch_()
+void HidrawPads::DrainWatch_(DeviceTable& devices)
 {
     // Read only once the background thread saw the descriptor readable (every pump without it).
     if (watch_ < 0 || !PlatX11TakeWatchedInput(watchSlot_))
@@ -351,22 +317,18 @@ void LinuxSource::DrainWatch_()
             if (event->mask & IN_DELETE) {
                 for (auto it = pads_.begin(); it != pads_.end(); ++it) {
                     if ((*it)->path == path) {
-                        devices_.Remove((*it)->handle, true);
+                        devices.Remove((*it)->handle, true);
                         pads_.erase(it);
                         break;
                     }
                 }
-            } else if (wantPads_) {
+            } else if (started_) {
                 // Created nodes often become readable only when their rights are set.
-                OpenPad_(path, true);
+                OpenPad_(path, devices, true);
             }
         }
     }
 }
 
-Source& PlatformSource()
-{
-    static LinuxSource source;
-    return source;
-}
+std::unique_ptr<PadSource> MakeHidrawPads(const std::string& devFolder) { return std::make_unique<HidrawPads>(devFolder); }
 } // namespace PlatRawInput
