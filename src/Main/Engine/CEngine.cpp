@@ -36,29 +36,30 @@ FrameDrawHook GameDraw = nullptr;
 // Made once, at the start of the first loop; lives until the process ends.
 DGameSettings* Settings = nullptr;
 
-// Whether a click on the main window's close box waits among the input not read yet: the GUI
-// takes it in the next ticks, so the scripts under way end as for a close request. A press alone
-// is no close: held or dragged off, it changes nothing. Input is looked at every 5 ms at most;
-// between looks the last answer stands.
-BIT CloseBoxClicked()
+// Whether a close waits among the input not read yet: a click on the main window's close box,
+// Alt+F4 where no window manager takes it, or the exit key. The GUI takes it in the next ticks,
+// so the scripts under way end as for a close request. A press on the close box alone is no
+// close: held or dragged off, it changes nothing. Input is looked at every 5 ms at most; between
+// looks the last answer stands.
+BIT CloseInputWaiting()
 {
     static U64 nextLook = 0;
-    static BIT clicked = false;
+    static BIT waiting = false;
     const U64 now = PlatClock::Now();
     if (now < nextLook)
-        return clicked;
+        return waiting;
     nextLook = now + PlatClock::Frequency / 200;
-    clicked = false;
-    if (CRavenGUI::CountWindows() == 0)
-        return false;
+    waiting = CInput::CloseKeyWaiting(ExitSysKey);
+    if (waiting || CRavenGUI::CountWindows() == 0)
+        return waiting;
     Sx<IQtmlTag> box = CRavenGUI::FindTagInWindow(0, "caption.close");
     if (!box || !box->Visible())
         return false;
     const SGuiWindow& window = CRavenGUI::GetWindow(0);
     const QtmlRect& r = box->rect;
-    clicked = CInput::LeftClickWaitingIn(std::max(r.left, window.left), std::max(r.top, window.top),
+    waiting = CInput::LeftClickWaitingIn(std::max(r.left, window.left), std::max(r.top, window.top),
                                          std::min(r.right, window.right), std::min(r.bottom, window.bottom));
-    return clicked;
+    return waiting;
 }
 
 // A close waits: the close box's quit, or a close request the message pump has not taken yet.
@@ -66,8 +67,8 @@ BIT CloseWaits() { return PlatWindow::CloseRequested() || QuitFlagSet(); }
 
 // What a game may take, from [Limits] (written back when missing): the bytes of its surfaces
 // and the wall time one tick's object scripts may spend stepping (0: unguarded). A script pass
-// also ends while a close waits: the close box's quit, a click on it not read yet or a close
-// request the message pump has not taken yet.
+// also ends while a close waits: the close box's quit, a close the input not read yet asks for
+// or a close request the message pump has not taken yet.
 void ReadLimits()
 {
     CConfigManager& settings = CMain::Settings();
@@ -75,7 +76,7 @@ void ReadLimits()
     EngineSurfaces::SetByteBudget(U64(std::max(mib, 0)) << 20);
     const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
     CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
-    CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseBoxClicked(); });
+    CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseInputWaiting(); });
 }
 
 // The bytes of everything else a game makes (decoded media, objects, texts, maps, settings store).

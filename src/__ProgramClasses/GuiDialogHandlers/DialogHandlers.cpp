@@ -41,7 +41,6 @@ namespace
 // The GUI state register that holds 1 while a game runs; the games list shows while it is 0.
 constexpr S32 GameStateRegister = 2;
 constexpr U32 FullScreenKey = 1;
-constexpr U32 ExitKey = 0;
 // A system key's state in the tick it went down, not within 30 ticks of its previous press.
 constexpr S32 KeyWentDown = 1;
 
@@ -173,7 +172,7 @@ void RouteDialogEvents()
         PollMenuRow(MenuRows[row], eventWaiting);
     if (eventWaiting && CRavenGUI::IsGuiEvent(ExitItem, "click"))
         SetQuitFlag();
-    if (SysKeyWentDown(ExitKey))
+    if (SysKeyWentDown(ExitSysKey))
         SetQuitFlag();
     // While a game runs the runtime's update of this tick takes the request and stops the game.
     if (!(GameRunning && GameRunning()) && TakeQuitFlag())

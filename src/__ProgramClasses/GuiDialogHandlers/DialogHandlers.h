@@ -16,6 +16,9 @@ extern QGEID fontN12;
 // The LUCID of the chosen game's settings file, all zero until a game is picked.
 extern LUCID currentGameLucid;
 
+// The system key whose press asks the program to quit.
+inline constexpr U32 ExitSysKey = 0;
+
 void SetupDialogHandlers();
 void RouteDialogEvents();
 void DialogDrawHook1(F64 t);

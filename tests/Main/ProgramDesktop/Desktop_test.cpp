@@ -401,7 +401,7 @@ TEST_P(Desktop, AltF4EndsTheProgram)
     ExpectAnOrderlyEndWithin(3s);
 }
 
-// F12 made the Exit key in the program's device map, as Config → Input keeps it.
+// F12, the Exit key, ends the program.
 TEST_P(Desktop, TheExitKeyEndsTheProgram)
 {
     ASSERT_NO_FATAL_FAILURE(MakeF12TheExitKey());
@@ -624,8 +624,50 @@ protected:
         ClickToClose(CloseX, CloseY);
         ExpectAnOrderlyEndWithin(3s);
     }
+
+    // Alt+F4, which no window manager takes, and the Exit key ask to quit as the close box does:
+    // the start script ends at once and the game stops, so a second Alt+F4 ends the program, all
+    // within a second of the first press and with the script's end never written. Were the keys
+    // left waiting for the script's end, both requests would be read in one tick and stop the
+    // game only.
+    void KeysEndIt(bool headless)
+    {
+        struct Row
+        {
+            const char* name;
+            std::vector<KeySym> keys; // pressed in order, released in reverse
+        };
+        const Row rows[] = {{"Alt+F4", {XK_Alt_L, XK_F4}}, {"the Exit key", {XK_F12}}};
+        const auto press = [&](const std::vector<KeySym>& keys) {
+            for (const KeySym key : keys)
+                Key(key, true);
+            for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+                Key(*key, false);
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            MakeF12TheExitKey();
+            StartTheLongStart(headless);
+            if (HasFatalFailure())
+                return;
+            Move(OX + 256, OY + 300);
+            const auto pressed = std::chrono::steady_clock::now();
+            press(row.keys);
+            Drawn();
+            press({XK_Alt_L, XK_F4});
+            ExpectAnOrderlyEndWithin(3s);
+            const std::chrono::duration<double> ended = std::chrono::steady_clock::now() - pressed;
+            RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name, std::to_string(ended.count()));
+            EXPECT_LT(ended, 1s) << "the program ended " << ended.count() << " s after the first press";
+            EXPECT_FALSE(Marked("done.cfg")) << "the start script ran to its end";
+            if (HasFatalFailure())
+                return;
+        }
+    }
 };
 
+TEST_P(LongStartDesktop, AltF4AndTheExitKeyEndTheStartScriptWithinASecond) { KeysEndIt(false); }
+TEST_P(LongStartDesktop, AltF4AndTheExitKeyEndTheStartWithTheStandInDesktop) { KeysEndIt(true); }
 TEST_P(LongStartDesktop, APressOnTheCloseBoxDraggedOffLeavesTheStartScriptItsEnd) { PressDraggedOff(false); }
 TEST_P(LongStartDesktop, APressDraggedOffLeavesTheStartItsEndWithTheStandInDesktop) { PressDraggedOff(true); }
 TEST_P(LongStartDesktop, AClickOnTheCloseBoxEndsTheStartScriptWithinASecond) { ClickEndsIt(false); }

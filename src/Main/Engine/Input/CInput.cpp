@@ -188,17 +188,15 @@ void ResetAllStates()
         s.players[i]->ResetStates();
 }
 
-void TrackSystemCombo(U32 code, BIT down)
+BIT Local::StepSystemCombo(U32& word, U32 code, BIT down)
 {
     U32 bit;
-    U32& word = S().combo;
     // Alt+F4 that reached the program (no window manager took it) is the window's close
     // command, as the system's default window procedure makes of it; a repeat is no new one.
     if (code == Key::F4) {
-        if (down && (word & 2) && !(word & 0x20))
-            PlatWindow::Post(PlatMsg::SysCommand, U64(PlatSysCommand::Close));
+        const BIT close = down && (word & 2) && !(word & 0x20);
         word = down ? word | 0x20 : word & ~0x20u;
-        return;
+        return close;
     }
     switch (code) {
     case 85: bit = 4; break; // L
@@ -206,9 +204,16 @@ void TrackSystemCombo(U32 code, BIT down)
     case 59: bit = 2; break; // Delete
     case 46: case 52: case 53: bit = 0; break; // Ctrl
     case 47: case 54: case 55: bit = 1; break; // Alt
-    default: return;
+    default: return false;
     }
     word = down ? word | (1u << bit) : word & ~(1u << bit);
+    return false;
+}
+
+void TrackSystemCombo(U32 code, BIT down)
+{
+    if (Local::StepSystemCombo(S().combo, code, down))
+        PlatWindow::Post(PlatMsg::SysCommand, U64(PlatSysCommand::Close));
 }
 
 BIT TakeSystemCombo()

@@ -38,6 +38,16 @@ public:
     // Applies one raw-input record (header and body, `size` bytes); true for activity: a key
     // press, a button change, a wheel step. The record's own type picks the branch.
     BIT ParseInput(const U08* record, U32 size);
+    // The key a keyboard record reports: its code (Shift, Ctrl and Alt as their left or right
+    // key), the generic code of a modifier (for other keys the code again) and whether it went
+    // down. False for a record too short or reporting no key.
+    struct KeyReport
+    {
+        U32 code;
+        U32 generic;
+        BIT down;
+    };
+    static BIT ReadKeyReport(const U08* record, U32 size, KeyReport& report);
     // The per-tick latch: codes 191 down to 0, then the wheel keys are released.
     void Update();
     void ResetStates();

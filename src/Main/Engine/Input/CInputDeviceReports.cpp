@@ -150,9 +150,9 @@ BIT CInputDevice::ParseInput(const U08* record, U32 size)
     }
 }
 
-BIT CInputDevice::ParseKeyboard_(const U08* record, U32 size)
+BIT CInputDevice::ReadKeyReport(const U08* record, U32 size, KeyReport& report)
 {
-    if (size < sizeof(Raw::KeyboardRecord))
+    if (size < sizeof(Raw::KeyboardRecord) || At<U32>(record, offsetof(Raw::RecordHeader, type)) != Raw::TypeKeyboard)
         return false;
     constexpr std::size_t body = offsetof(Raw::KeyboardRecord, keyboard);
     const U16 makeCode = At<U16>(record, body + offsetof(Raw::KeyboardBody, makeCode));
@@ -164,13 +164,11 @@ BIT CInputDevice::ParseKeyboard_(const U08* record, U32 size)
     const U32 code = VirtualKeyTable[virtualKey & 0xFF];
     if (code > 127)
         return false;
-    const BIT down = (message & ~4u) == Raw::KeyDownMessage;
     const BIT e0 = (flags & Raw::KeyE0) != 0;
-
     U32 final = code;
-    if (code == Key::Shift || code == Key::Ctrl || code == Key::Alt) {
-        // The generic key follows too. The right Shift key sends no E0: it reads as the left one.
-        (void)keys_[code].Set(down);
+    const BIT modifier = code == Key::Shift || code == Key::Ctrl || code == Key::Alt;
+    if (modifier) {
+        // The right Shift key sends no E0: it reads as the left one.
         constexpr U32 left[] = {Key::LeftShift, Key::LeftCtrl, Key::LeftAlt};
         final = left[code - Key::Shift] + (e0 ? 1 : 0);
     } else if (e0) {
@@ -178,10 +176,25 @@ BIT CInputDevice::ParseKeyboard_(const U08* record, U32 size)
     } else {
         final = NumPadKey(code);
     }
+    report = {final, modifier ? code : final, (message & ~4u) == Raw::KeyDownMessage};
+    return true;
+}
+
+BIT CInputDevice::ParseKeyboard_(const U08* record, U32 size)
+{
+    KeyReport key;
+    if (!ReadKeyReport(record, size, key))
+        return false;
+    const BIT down = key.down;
+    const U32 final = key.code;
+    // A modifier's generic key follows too.
+    if (key.generic != final)
+        (void)keys_[key.generic].Set(down);
     (void)keys_[final].Set(down);
     CInput::TrackSystemCombo(final, down);
     if (final >= Key::LeftShift && final <= Key::RightAlt)
-        HoldModifier_(final, makeCode, down);
+        HoldModifier_(final, At<U16>(record, offsetof(Raw::KeyboardRecord, keyboard) + offsetof(Raw::KeyboardBody, makeCode)),
+                      down);
     if (!down)
         return false;
 

@@ -48,6 +48,10 @@ inline CInputPlayer* PlayerAt(U32 index)
     return index < s.players.size() ? s.players[index].get() : nullptr;
 }
 
+// Steps the word that TrackSystemCombo keeps by one key; true when the key is the press that
+// makes Alt+F4 the window's close command.
+BIT StepSystemCombo(U32& word, U32 code, BIT down);
+
 // Least-significant-digit radix sort on the unsigned id, four bits a pass. With
 // `firstPassFromBack` the first pass walks the list from its end, so equal ids end reversed.
 void RadixSortById(DeviceList& list, BIT firstPassFromBack);

@@ -4,6 +4,7 @@
 
 #include "Platform/PlatRawInput.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -80,6 +81,56 @@ BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom)
         }
     });
     return clicked;
+}
+
+BIT CloseKeyWaiting(U32 exitKey)
+{
+    namespace Raw = PlatRawInput;
+    Local::State& s = S();
+    if (!s.initialised || s.players.empty())
+        return false;
+    Raw::Pump();
+    const CInputDevice* keyboard = s.players[0]->LinkedDevice(SlotKeyboard);
+    // Until player 0 has a keyboard, the first one that shows activity becomes its own.
+    const BIT anyKeyboard = !keyboard && s.autoLink;
+    const U32 key = exitKey < SysKeyCount && !s.sysKeysHeld ? s.sysKeys[exitKey] : NoKey;
+    const BIT keyboardKey = key < KeyCount && KeySlotTable[key] == SlotKeyboard;
+    // The exit key and the modifiers on trial: the waiting records set them as parsing would,
+    // and a latch then tells what the next tick makes of them.
+    constexpr U32 codes[4] = {::Key::Shift, ::Key::Ctrl, ::Key::Alt, 0};
+    std::array<CKeyState, 4> trial{};
+    for (U32 i = 0; i < 4; ++i) {
+        const U32 code = i < 3 ? codes[i] : keyboardKey ? key : 0;
+        trial[i] = keyboard ? keyboard->KeyState(code).Trial() : CKeyState();
+    }
+    U32 combo = s.combo;
+    BIT close = false;
+    Raw::VisitWaiting([&](const U08* record, U32 size) {
+        CInputDevice::KeyReport report;
+        if (size < sizeof(Raw::RecordHeader) || !CInputDevice::ReadKeyReport(record, size, report))
+            return;
+        Raw::RecordHeader header;
+        std::memcpy(&header, record, sizeof header);
+        if (header.device == 0)
+            return;
+        close |= Local::StepSystemCombo(combo, report.code, report.down);
+        const CInputDevice* device = FindDevice_(header.device);
+        if (!(device ? device == keyboard : anyKeyboard))
+            return;
+        for (U32 i = 0; i < 4; ++i)
+            if (i < 3 ? report.generic == codes[i] : keyboardKey && (report.code == key || report.generic == key))
+                (void)trial[i].Set(report.down ? 1 : 0);
+    });
+    if (close || !keyboardKey)
+        return close;
+    for (CKeyState& k : trial)
+        k.Latch();
+    // As the GUI takes it: gone down in that tick, not as a double press, with its modifiers.
+    const U32 required = U32(s.sysModifiers >> (3 * exitKey)) & 7;
+    BIT modifiersDown = true;
+    for (U32 i = 0; i < 3; ++i)
+        modifiersDown &= !((required >> i) & 1) || trial[i].IsDown() != 0;
+    return modifiersDown && trial[3].StateEx() == CKeyState::Pressed;
 }
 
 CInputDevice* AdoptRememberedDevice_(const std::string& name, U32 handle)

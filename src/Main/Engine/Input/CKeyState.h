@@ -30,6 +30,14 @@ public:
     // Replaces the edge state of a digital key (and forgets its last press), or the value.
     S32 Force(S32 state);
     void Reset();
+    // A copy that tells no sink of its presses: what the next latch makes of further raw
+    // values, tried out without touching the key.
+    CKeyState Trial() const
+    {
+        CKeyState copy = *this;
+        copy.sink_ = nullptr;
+        return copy;
+    }
 
     KeyCode Code() const { return code_; }
     KeyKind Kind() const { return kind_; }

@@ -466,6 +466,79 @@ TEST_F(Input, AltF4PostsTheWindowsCloseCommandOncePerPress)
     CInput::Update();
 }
 
+// Alt+F4 and the exit key not read yet are seen as a close exactly when reading them closes:
+// Alt+F4 makes the window's close command, the exit key goes down as the GUI takes it. Looking
+// reads nothing.
+TEST_F(Input, ACloseByKeysIsSeenWithoutReadingItAsReadingItWouldClose)
+{
+    constexpr U16 Alt = 0x12, Ctrl = 0x11, F4 = 0x73, Esc = 0x1B;
+    constexpr U32 EscCode = 14;
+    struct Row
+    {
+        const char* what;
+        U32 modifiers;                 // of the exit key, Escape; NoKey: none assigned
+        std::vector<std::pair<U16, BIT>> read, waiting;
+        BIT closes;
+        BIT otherKeyboard = false;     // the waiting keys come from a keyboard player 0 does not own
+        BIT held = false;              // the system keys are held
+    };
+    const Row rows[] = {
+        {"F4 alone", 0, {}, {{F4, true}}, false},
+        {"F4 with Alt read", 0, {{Alt, true}}, {{F4, true}}, true},
+        {"Alt and F4 waiting", 0, {}, {{Alt, true}, {F4, true}}, true},
+        {"F4 before Alt", 0, {}, {{F4, true}, {Alt, true}}, false},
+        {"Alt released before F4", 0, {{Alt, true}}, {{Alt, false}, {F4, true}}, false},
+        {"a repeat of a read Alt+F4", 0, {{Alt, true}, {F4, true}}, {{F4, true}}, false},
+        {"Alt+F4 on another keyboard", 0, {}, {{Alt, true}, {F4, true}}, true, true},
+        {"the exit key", 0, {}, {{Esc, true}, {Esc, false}}, true},
+        {"the exit key with Alt held too", 0, {{Alt, true}}, {{Esc, true}}, true},
+        {"a repeat of a read exit key", 0, {{Esc, true}}, {{Esc, true}}, false},
+        {"the exit key again soon: a double press", 0, {{Esc, true}, {Esc, false}}, {{Esc, true}}, false},
+        {"the exit key on another keyboard", 0, {}, {{Esc, true}}, false, true},
+        {"no exit key assigned", NoKey, {}, {{Esc, true}}, false},
+        {"the exit key while system keys are held", 0, {}, {{Esc, true}}, false, false, true},
+        {"the exit key without its Ctrl", 2, {}, {{Esc, true}}, false},
+        {"the exit key with Ctrl read", 2, {{Ctrl, true}}, {{Esc, true}}, true},
+        {"the exit key with Ctrl waiting", 2, {}, {{Ctrl, true}, {Esc, true}}, true},
+        {"the exit key, then its Ctrl, in one tick", 2, {}, {{Esc, true}, {Ctrl, true}}, true},
+        {"the exit key after its Ctrl's release", 2, {{Ctrl, true}}, {{Ctrl, false}, {Esc, true}}, false},
+        {"a release only", 0, {{Esc, true}}, {{Esc, false}}, false},
+    };
+    const U32 kb = AddKeyboard();
+    const U32 other = AddKeyboard("\\\\?\\HID#VID_0004&PID_0004#3&4&0000#{linux}");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CInput::Exit();
+        PlatMessage m;
+        while (PlatWindow::Peek(m)) {
+        }
+        (void)DeleteFileAt(CInput::DeviceMapFileName());
+        ASSERT_EQ(CInput::Init(1), 0);
+        if (r.modifiers != NoKey)
+            CInput::SetSysKey(0, EscCode, r.modifiers);
+        CInput::HoldSysKeys(r.held);
+        // Player 0 takes the first keyboard; the Shift tap links it and presses nothing else.
+        Tap(kb, 0x10);
+        CInput::Update();
+        for (auto [vk, down] : r.read)
+            Key(kb, vk, down);
+        CInput::Update();
+        while (PlatWindow::Peek(m)) {
+        }
+        for (auto [vk, down] : r.waiting)
+            Key(r.otherKeyboard ? other : kb, vk, down);
+        const std::size_t waiting = source.Waiting();
+        EXPECT_EQ(CInput::CloseKeyWaiting(0), r.closes);
+        EXPECT_EQ(source.Waiting(), waiting);
+        CInput::Update();
+        const BIT exitKeyDown = CInput::KeyStateEx(EscCode, 0) == CKeyState::Pressed &&
+                                CInput::SysKeyState(0) == CKeyState::Pressed;
+        EXPECT_EQ(exitKeyDown || PlatWindow::PeekOnly(PlatMsg::SysCommand, m), r.closes);
+        EXPECT_FALSE(CInput::CloseKeyWaiting(0));
+        CInput::HoldSysKeys(false);
+    }
+}
+
 TEST_F(Input, FirstPlayerKeyAndDefaultSystemKeys)
 {
     const U32 kb = AddKeyboard();
