@@ -140,7 +140,8 @@ void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
     // whose key is not above its own. Found by halving, so a copy costs the same in a level of
     // any size, where sorting the lists again made each copy dearer than the one before.
     const U64 mask = passes == 8 ? ~U64{0} : (U64{1} << (8 * passes)) - 1;
-    const auto join = [&](LayerList& list, U32 keyIndex) {
+    const auto join = [&](LayerList& list, LayerSortKey sortKey) {
+        const U32 keyIndex = U32(sortKey);
         const auto keyOf = [&](const ILevelLayer* layer) {
             return (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
         };

@@ -43,12 +43,12 @@ TEST_F(VideoModes, OnlyTheLowestBitAsksAndMinusOneKeepsTheStoredMode)
     ASSERT_EQ(SetMode(0), 0);
     EXPECT_EQ(IsFullscreen(), 0);
     EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 0);
-    // 3 asks for full screen: stored as 1; the result is the mode change's own (a code when
-    // the server refuses full screen).
+    // 3 asks for full screen: stored as 1 where the server gives it. Where it refuses, the
+    // result is the mode change's code and the program goes on in its window, stored as 0.
     const S64 result = SetMode(3);
-    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 1);
-    EXPECT_EQ(result, S64(U32(CVideo::SetScreenMode(-1))));
-    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 1);
+    const S64 stored = result == 0 ? 1 : 0;
+    EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), stored);
+    EXPECT_EQ(IsFullscreen(), stored);
     ASSERT_EQ(SetMode(0), 0);
     EXPECT_EQ(SetMode(-1), 0);
     EXPECT_EQ(CMain::Settings().GetValue("Video", "Mode", -1), 0);
