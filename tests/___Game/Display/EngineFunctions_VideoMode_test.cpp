@@ -6,6 +6,7 @@
 #include "Main/Types/CValuePacket.h"
 #include "Platform/PlatWindow.h"
 #include "___Game/EngineFunctionTable.h"
+#include "___Game/EngineFunctions_Video.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 
 namespace {
 
+// Each request as the first of a game: none is kept for later.
 S64 SetMode(S64 mode)
 {
+    EndGameVideoMode();
     CValuePacket arguments, result;
     arguments.Init(4, 2).AppendInt64(mode);
     result.Clear();
