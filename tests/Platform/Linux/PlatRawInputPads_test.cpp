@@ -141,7 +141,8 @@ TEST_F(Pads, StreamOfReportsWithIdsBecomesRecords)
     EXPECT_TRUE(Reports(source, handle).empty());
     // Bytes of no report are passed over, however many.
     std::vector<U08> noise(60000, 9);
-    noise.insert(noise.end(), {2, 0x80});
+    noise.push_back(2);
+    noise.push_back(0x80);
     pipe.Send(noise);
     reports = Reports(source, handle);
     ASSERT_EQ(reports.size(), 1u);
