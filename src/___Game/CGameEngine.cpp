@@ -42,27 +42,36 @@ constexpr U32 DebuggerRequest = 0xFF690000;
 // The row's data cells: the settings file's LUCID and the row's icon.
 constexpr U32 LucidCell = 0, IconCell = 1;
 
-DGameSettings* settings = nullptr;
-QGEID bootErrorFont = NoQGEID;
-// The working settings share the icon of the game last chosen; it is not theirs to destroy.
-BIT iconShared = false;
-LUCID chosenGame{};
+struct State
+{
+    DGameSettings* settings = nullptr;
+    QGEID bootErrorFont = NoQGEID;
+    // The working settings share the icon of the game last chosen; it is not theirs to destroy.
+    BIT iconShared = false;
+    LUCID chosenGame{};
 
-U32 gameRunning = 0;
-LevelRef currentLevelRef;
-Sx<BLevel> pauseLevel;
-LUCID pauseLevelLucid{};
-BIT paused = false;
-S32 transitionTarget = -1;
-S32 transitionKind = NoRequest;
-BIT debuggerRequested = false;
-U64 levelsEntered = 0;
-Sx<CEasyScriptRunner> startRunner;
-Sx<CEasyScriptRunner> endRunner;
-EngineClocks clocks;
+    U32 gameRunning = 0;
+    LevelRef currentLevelRef;
+    Sx<BLevel> pauseLevel;
+    LUCID pauseLevelLucid{};
+    BIT paused = false;
+    S32 transitionTarget = -1;
+    S32 transitionKind = NoRequest;
+    BIT debuggerRequested = false;
+    U64 levelsEntered = 0;
+    Sx<CEasyScriptRunner> startRunner;
+    Sx<CEasyScriptRunner> endRunner;
+    EngineClocks clocks;
 
-Sx<UList> gamesList;
-Sx<IQtmlTag> gamesListTag;
+    Sx<UList> gamesList;
+    Sx<IQtmlTag> gamesListTag;
+};
+
+State& S()
+{
+    static State state;
+    return state;
+}
 
 BIT IsZero(const LUCID& id) { return id == LUCID{}; }
 
@@ -96,7 +105,7 @@ void EnterCurrent(const Sx<BLevel>& level)
     }
     level->MakeCurrent();
     (void)level->Enter();
-    ++levelsEntered;
+    ++S().levelsEntered;
 }
 
 // Leaves the current level, tosses its file's last load record of table 0 and lets go of it.
@@ -131,14 +140,14 @@ void TakePauseLevel()
     if (!currentLevel)
         return;
     const LUCID wanted = currentLevel->secondaryLevel;
-    if (IsZero(wanted) || (pauseLevel && wanted == pauseLevelLucid))
+    if (IsZero(wanted) || (S().pauseLevel && wanted == S().pauseLevelLucid))
         return;
     const Sx<BLevel> level = LoadLevel(wanted);
     if (!level)
         return;
-    pauseLevelLucid = wanted;
-    pauseLevel = level;
-    (void)pauseLevel->Enter();
+    S().pauseLevelLucid = wanted;
+    S().pauseLevel = level;
+    (void)S().pauseLevel->Enter();
 }
 
 // Runs a game script for its one pass in the runner, which holds it only for that pass.
@@ -156,8 +165,8 @@ void RunGameScript(const std::vector<U64>& words, const std::vector<U64>& data, 
 // Destroys the icon of every row of the games list; the rows forget it.
 void DestroyRowIcons()
 {
-    for (U32 i = 0; i < gamesList->CountEntries(); ++i) {
-        const Sx<UList> row = gamesList->GetEntry(i);
+    for (U32 i = 0; i < S().gamesList->CountEntries(); ++i) {
+        const Sx<UList> row = S().gamesList->GetEntry(i);
         BITMAP* icon = row->Get<BITMAP*>(IconCell);
         DestroyBitmapRef(icon);
         row->Set<BITMAP*>(IconCell, nullptr);
@@ -190,14 +199,14 @@ Sx<VariableDeclaration> Lookup(std::vector<VariableDeclaration>* list, std::stri
 
 void CGameEngine::SetGameSettings(DGameSettings* s)
 {
-    settings = s;
+    S().settings = s;
     SetLevelGameSettings(s);
 }
 
-DGameSettings* CGameEngine::GameSettings() { return settings; }
+DGameSettings* CGameEngine::GameSettings() { return S().settings; }
 void CGameEngine::SetBootErrorFont(QGEID font)
 {
-    bootErrorFont = font;
+    S().bootErrorFont = font;
     BLevelObject::SetDebugIdFont(font);
 }
 
@@ -205,10 +214,10 @@ void CGameEngine::Init() { Init(GetModuleFolder()); }
 
 void CGameEngine::Init(const std::string& programFolder)
 {
-    InitSaves_(programFolder, chosenGame);
-    SetEngineClocks(&clocks);
-    gamesList = Sx<UList>(SITE_NEW UList());
-    gamesListTag = CRavenGUI::FindTag("main.list");
+    InitSaves_(programFolder, S().chosenGame);
+    SetEngineClocks(&S().clocks);
+    S().gamesList = Sx<UList>(SITE_NEW UList());
+    S().gamesListTag = CRavenGUI::FindTag("main.list");
     FillGamesList(true);
 }
 
@@ -220,22 +229,22 @@ void CGameEngine::Update()
         ~TickEnd() { CEasyScriptRunner::EndTick(); }
     } tickEnd;
     CInput::SetEnabled(true);
-    if (CRavenGUI::IsGuiEvent("main.menu.test.game", "click") && settings)
-        StartGame(settings->startLevel);
-    if (CRavenGUI::IsGuiEvent("main.menu.test.debug", "click") && settings) {
-        StartGame(settings->startLevel);
-        debuggerRequested = true;
+    if (CRavenGUI::IsGuiEvent("main.menu.test.game", "click") && S().settings)
+        StartGame(S().settings->startLevel);
+    if (CRavenGUI::IsGuiEvent("main.menu.test.debug", "click") && S().settings) {
+        StartGame(S().settings->startLevel);
+        S().debuggerRequested = true;
     }
-    (void)HGameDebugger::Show(DebuggerRequest, debuggerRequested, 0);
-    debuggerRequested = false;
+    (void)HGameDebugger::Show(DebuggerRequest, S().debuggerRequested, 0);
+    S().debuggerRequested = false;
     ServiceGameDialogs();
-    if (gameRunning == 0) {
+    if (S().gameRunning == 0) {
         if (CInput::KeyState(F5Key, 0) == 1)
             FillGamesList(false);
         return;
     }
     if (Pacetrue::TakeStep() > 0) {
-        const Sx<BLevel> stepped = paused ? pauseLevel : currentLevel;
+        const Sx<BLevel> stepped = S().paused ? S().pauseLevel : currentLevel;
         // A tick whose scripts step long (up to the guard) keeps the picture moving as a load does.
         const LoadingFrames::Scope frames;
         if (stepped)
@@ -245,15 +254,15 @@ void CGameEngine::Update()
         StopGame();
     else
         TickGameVideoMode();
-    clocks.game.Tick();
-    clocks.level.Tick();
-    if (transitionTarget != -1) {
+    S().clocks.game.Tick();
+    S().clocks.level.Tick();
+    if (S().transitionTarget != -1) {
         // A target whose request is still -1 stays pending.
-        if (transitionKind != NoRequest) {
-            ChangeLevel(transitionTarget, transitionKind);
+        if (S().transitionKind != NoRequest) {
+            ChangeLevel(S().transitionTarget, S().transitionKind);
             SetPendingTransition(-1, NoRequest);
         }
-    } else if (transitionKind == EndGameRequest) {
+    } else if (S().transitionKind == EndGameRequest) {
         StopGame();
         SetPendingTransition(-1, NoRequest);
     }
@@ -261,82 +270,82 @@ void CGameEngine::Update()
 
 void CGameEngine::Draw(F64 fraction)
 {
-    if (gameRunning == 0)
+    if (S().gameRunning == 0)
         return;
     if (!currentLevel) {
         S32 w = 0, h = 0;
         CRender::GetGameResolution(&w, &h);
         CRender::RectFill(0, 0, w - 1, h - 1, 0xFF0000FFu, 1, 0);
-        CRender::DrawTextEx(bootErrorFont, 16, 16, 0xFFFFFFFFu, 5, 0, "Game Bootup Error!!");
+        CRender::DrawTextEx(S().bootErrorFont, 16, 16, 0xFFFFFFFFu, 5, 0, "Game Bootup Error!!");
         return;
     }
     currentLevel->Draw(fraction);
-    if (paused && pauseLevel)
-        pauseLevel->Draw(fraction);
+    if (S().paused && S().pauseLevel)
+        S().pauseLevel->Draw(fraction);
 }
 
 void CGameEngine::Shutdown()
 {
     StopGame();
-    if (gamesList) {
+    if (S().gamesList) {
         DestroyRowIcons();
-        gamesList->Reset();
+        S().gamesList->Reset();
     }
     currentLevel.Release();
-    pauseLevel.Release();
+    S().pauseLevel.Release();
     currentObject.Release();
     currentObjectId = -1;
     EngineSurfaces::Shutdown();
-    if (iconShared && settings)
-        settings->image = nullptr;
-    iconShared = false;
+    if (S().iconShared && S().settings)
+        S().settings->image = nullptr;
+    S().iconShared = false;
 }
 
 void CGameEngine::StartGame(LUCID startLevel)
 {
-    if (gameRunning != 0 || settings == nullptr)
+    if (S().gameRunning != 0 || S().settings == nullptr)
         return;
     const LoadingFrames::Scope loading;
     CEasyScriptRunner::ResetLog();
     // The game's own program code runs only with the user's leave, asked for this game.
-    if (!IsZero(chosenGame)) {
-        const Sx<CFileInfo> game = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(chosenGame));
+    if (!IsZero(S().chosenGame)) {
+        const Sx<CFileInfo> game = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(S().chosenGame));
         const std::string name = game && game->GetName() != "NULL" ? game->GetName()
                                  : game                          ? GetFileTitle(game->GetPath())
-                                                                 : LUCIDToText(chosenGame);
-        SetGameCodeOwner(LUCIDToText(chosenGame), name, game ? GetFolderPart(game->GetPath()) : std::string());
+                                                                 : LUCIDToText(S().chosenGame);
+        SetGameCodeOwner(LUCIDToText(S().chosenGame), name, game ? GetFolderPart(game->GetPath()) : std::string());
     }
-    settings->variables = settings->variableDefaults;
-    settings->globalVariables = settings->globalVariableDefaults;
+    S().settings->variables = S().settings->variableDefaults;
+    S().settings->globalVariables = S().settings->globalVariableDefaults;
     CRender::SetViewportActive(1);
-    CRender::SetGameResolution(settings->gameWidth, settings->gameHeight);
+    CRender::SetGameResolution(S().settings->gameWidth, S().settings->gameHeight);
     (void)CRavenGUI::SetGuiState(RunningRegister, 1);
-    if (!IsZero(settings->musicLucid))
-        settings->musicId = CAudio::Music_Init(settings->musicLucid);
-    if (!IsZero(settings->soundLucid))
-        settings->soundId = CAudio::Sfx_Init(settings->soundLucid);
+    if (!IsZero(S().settings->musicLucid))
+        S().settings->musicId = CAudio::Music_Init(S().settings->musicLucid);
+    if (!IsZero(S().settings->soundLucid))
+        S().settings->soundId = CAudio::Sfx_Init(S().settings->soundLucid);
     if (!IsZero(startLevel)) {
         const Sx<CFileInfo> info = CFileInfoManager::GetInfo(CFileInfoManager::FindLucid(startLevel));
         const Sx<BLevel> level = LoadLevel(startLevel);
-        currentLevelRef = {startLevel, info ? KindOfType(info->GetType()) : 0};
+        S().currentLevelRef = {startLevel, info ? KindOfType(info->GetType()) : 0};
         RestoreGameState();
         EnterCurrent(level);
         if (level) {
             TakePauseLevel();
-            RunGameScript(settings->startScriptA, settings->startScriptB, startRunner);
+            RunGameScript(S().settings->startScriptA, S().settings->startScriptB, S().startRunner);
         }
     }
     CRavenGUI::RequestGuiRefresh();
-    gameRunning = 1;
+    S().gameRunning = 1;
 }
 
 void CGameEngine::StopGame()
 {
-    if (gameRunning == 0)
+    if (S().gameRunning == 0)
         return;
     LeaveCurrent();
-    if (settings)
-        RunGameScript(settings->stopScriptA, settings->stopScriptB, endRunner);
+    if (S().settings)
+        RunGameScript(S().settings->stopScriptA, S().settings->stopScriptB, S().endRunner);
     HGameDebugger::Close();
     CRender::SetViewportActive(0);
     (void)CRavenGUI::SetGuiState(RunningRegister, 0);
@@ -346,7 +355,7 @@ void CGameEngine::StopGame()
     // The errors the game repeated are counted in the log; the next game's are shown afresh.
     CErrorLog::EndRun();
     EndGameVideoMode();
-    gameRunning = 0;
+    S().gameRunning = 0;
 }
 
 void CGameEngine::GoToLevel(LevelRef ref)
@@ -356,7 +365,7 @@ void CGameEngine::GoToLevel(LevelRef ref)
     const LoadingFrames::Scope loading;
     LeaveAndStore();
     const Sx<BLevel> level = LoadLevel(ref.lucid);
-    currentLevelRef = ref;
+    S().currentLevelRef = ref;
     EnterCurrent(level);
     TakePauseLevel();
 }
@@ -373,23 +382,23 @@ void CGameEngine::ChangeLevel(S32 target, S32 kind)
     const LUCID id = info->GetLucid();
     const LoadingFrames::Scope loading;
     LeaveAndStore();
-    currentLevelRef = {id, kind};
+    S().currentLevelRef = {id, kind};
     EnterCurrent(LoadLevel(id));
     TakePauseLevel();
 }
 
-void CGameEngine::TogglePause() { paused = !paused; }
+void CGameEngine::TogglePause() { S().paused = !S().paused; }
 
-void CGameEngine::RequestDebugger() { debuggerRequested = true; }
+void CGameEngine::RequestDebugger() { S().debuggerRequested = true; }
 
 void CGameEngine::FillGamesList(BIT firstFill)
 {
-    if (!gamesList)
+    if (!S().gamesList)
         return;
     if (!firstFill)
         DestroyRowIcons();
-    gamesList->Reset();
-    gamesList->SetExpanded(true);
+    S().gamesList->Reset();
+    S().gamesList->SetExpanded(true);
     for (const Sx<CFileInfo>& entry : CFileInfoManager::ListByType(FileType::Qgs)) {
         const LUCID id = entry->GetLucid();
         const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, FileType::Qgs, LevelTable));
@@ -401,62 +410,62 @@ void CGameEngine::FillGamesList(BIT firstFill)
         row->Set<BITMAP*>(IconCell, icon);
         row->SetCells({game->title});
         row->SetImages(icon ? std::vector<BITMAP*>{icon} : std::vector<BITMAP*>{});
-        gamesList->AddChild(row);
+        S().gamesList->AddChild(row);
     }
     // The view takes the list on the first fill, with the row activation as its fifth callback,
     // and rebuilds its rows on later ones.
-    if (!gamesListTag)
+    if (!S().gamesListTag)
         return;
     if (firstFill) {
         CRavenGUI::QtmlListCallbacks callbacks{};
         callbacks[4] = &CGameEngine::OnGameChosen;
-        CRavenGUI::RegisterListView(gamesListTag, gamesList, callbacks, -1);
-    } else if (gamesListTag->listBinding) {
-        CRavenGUI::RefreshListView(gamesListTag);
+        CRavenGUI::RegisterListView(S().gamesListTag, S().gamesList, callbacks, -1);
+    } else if (S().gamesListTag->listBinding) {
+        CRavenGUI::RefreshListView(S().gamesListTag);
     }
 }
 
 void CGameEngine::OnGameChosen(Sx<UList>& row, U32)
 {
-    if (!row || settings == nullptr)
+    if (!row || S().settings == nullptr)
         return;
     const LUCID id = row->Get<LUCID>(LucidCell);
     const Sx<DGameSettings> game = CGameDataMaster::Get<DGameSettings>(CGameDataMaster::Load(id, FileType::Qgs, LevelTable));
     if (!game)
         return;
-    settings->CopyFrom(*game);
-    iconShared = true;
-    chosenGame = id;
-    StartGame(settings->startLevel);
+    S().settings->CopyFrom(*game);
+    S().iconShared = true;
+    S().chosenGame = id;
+    StartGame(S().settings->startLevel);
 }
 
 Sx<VariableDeclaration> CGameEngine::FindGameVariable(std::string_view name)
 {
-    return Lookup(settings ? &settings->variables : nullptr, name);
+    return Lookup(S().settings ? &S().settings->variables : nullptr, name);
 }
 
 Sx<VariableDeclaration> CGameEngine::FindGlobalVariable(std::string_view name)
 {
-    return Lookup(settings ? &settings->globalVariables : nullptr, name);
+    return Lookup(S().settings ? &S().settings->globalVariables : nullptr, name);
 }
 
-BIT CGameEngine::IsRunning() { return gameRunning != 0; }
-BIT CGameEngine::IsPaused() { return paused; }
+BIT CGameEngine::IsRunning() { return S().gameRunning != 0; }
+BIT CGameEngine::IsPaused() { return S().paused; }
 Sx<BLevel> CGameEngine::CurrentLevel() { return currentLevel; }
-const LevelRef& CGameEngine::CurrentLevelRef() { return currentLevelRef; }
-U64 CGameEngine::LevelsEntered() { return levelsEntered; }
-Sx<BLevel> CGameEngine::PauseLevel() { return pauseLevel; }
-const LUCID& CGameEngine::PauseLevelLucid() { return pauseLevelLucid; }
+const LevelRef& CGameEngine::CurrentLevelRef() { return S().currentLevelRef; }
+U64 CGameEngine::LevelsEntered() { return S().levelsEntered; }
+Sx<BLevel> CGameEngine::PauseLevel() { return S().pauseLevel; }
+const LUCID& CGameEngine::PauseLevelLucid() { return S().pauseLevelLucid; }
 
 void CGameEngine::SetPendingTransition(S32 target, S32 request)
 {
-    transitionTarget = target;
-    transitionKind = request;
+    S().transitionTarget = target;
+    S().transitionKind = request;
 }
 
-S32 CGameEngine::PendingTarget() { return transitionTarget; }
-S32 CGameEngine::PendingRequest() { return transitionKind; }
-EngineClocks& CGameEngine::Clocks() { return clocks; }
-const LUCID& CGameEngine::ChosenGame() { return chosenGame; }
-Sx<UList> CGameEngine::GamesList() { return gamesList; }
-Sx<IQtmlTag> CGameEngine::GamesListView() { return gamesListTag; }
+S32 CGameEngine::PendingTarget() { return S().transitionTarget; }
+S32 CGameEngine::PendingRequest() { return S().transitionKind; }
+EngineClocks& CGameEngine::Clocks() { return S().clocks; }
+const LUCID& CGameEngine::ChosenGame() { return S().chosenGame; }
+Sx<UList> CGameEngine::GamesList() { return S().gamesList; }
+Sx<IQtmlTag> CGameEngine::GamesListView() { return S().gamesListTag; }

@@ -31,10 +31,22 @@ namespace CEngine
 {
 namespace
 {
-TickClock Ticks;
-FrameDrawHook GameDraw = nullptr;
-// Made once, at the start of the first loop; lives until the process ends.
-DGameSettings* Settings = nullptr;
+struct State
+{
+    TickClock Ticks;
+    FrameDrawHook GameDraw = nullptr;
+    // Made once, at the start of the first loop; lives until the process ends.
+    DGameSettings* Settings = nullptr;
+    // The close look's next time and its last answer.
+    U64 nextCloseLook = 0;
+    BIT closeWaiting = false;
+};
+
+State& S()
+{
+    static State state;
+    return state;
+}
 
 // Whether a close waits among the input not read yet: a click on the main window's close box,
 // Alt+F4 where no window manager takes it, or the exit key. The GUI takes it in the next ticks,
@@ -43,23 +55,21 @@ DGameSettings* Settings = nullptr;
 // looks the last answer stands.
 BIT CloseInputWaiting()
 {
-    static U64 nextLook = 0;
-    static BIT waiting = false;
     const U64 now = PlatClock::Now();
-    if (now < nextLook)
-        return waiting;
-    nextLook = now + PlatClock::Frequency / 200;
-    waiting = CInput::CloseKeyWaiting(ExitSysKey);
-    if (waiting || CRavenGUI::CountWindows() == 0)
-        return waiting;
+    if (now < S().nextCloseLook)
+        return S().closeWaiting;
+    S().nextCloseLook = now + PlatClock::Frequency / 200;
+    S().closeWaiting = CInput::CloseKeyWaiting(ExitSysKey);
+    if (S().closeWaiting || CRavenGUI::CountWindows() == 0)
+        return S().closeWaiting;
     Sx<IQtmlTag> box = CRavenGUI::FindTagInWindow(0, "caption.close");
     if (!box || !box->Visible())
         return false;
     const SGuiWindow& window = CRavenGUI::GetWindow(0);
     const QtmlRect& r = box->rect;
-    waiting = CInput::LeftClickWaitingIn(std::max(r.left, window.left), std::max(r.top, window.top),
-                                         std::min(r.right, window.right), std::min(r.bottom, window.bottom));
-    return waiting;
+    S().closeWaiting = CInput::LeftClickWaitingIn(std::max(r.left, window.left), std::max(r.top, window.top),
+                                                  std::min(r.right, window.right), std::min(r.bottom, window.bottom));
+    return S().closeWaiting;
 }
 
 // A close waits: the close box's quit, or a close request the message pump has not taken yet.
@@ -94,13 +104,13 @@ void RunTick(BIT firstFrame)
     if (firstFrame)
         SetCursorShape(1); // the wait cursor shows while the first frame's ticks run
     CInput::Update();
-    Pacetrue::StartSlot(5);
+    Pacetrue::StartSlot(Pacetrue::Slot::Audio);
     CAudio::Update();
-    Pacetrue::StopSlot(5);
-    Pacetrue::StartSlot(6);
+    Pacetrue::StopSlot(Pacetrue::Slot::Audio);
+    Pacetrue::StartSlot(Pacetrue::Slot::GuiInput);
     CRavenGUI::UpdateWindowFrames(false);
     CRavenGUI::HandleGuiInput();
-    Pacetrue::StopSlot(6);
+    Pacetrue::StopSlot(Pacetrue::Slot::GuiInput);
     CRender::RefreshViewport();
     // Whatever switched input off during the last tick, queries answer again from here on.
     CInput::SetEnabled(true);
@@ -108,16 +118,16 @@ void RunTick(BIT firstFrame)
     CGameEngine::Update();
     CTimeStamp now;
     now.SetNow();
-    Ticks.Tick(now.Packed());
+    S().Ticks.Tick(now.Packed());
 }
 } // namespace
 
 void RunLoop()
 {
     LogLine("CEngine::RunLoop() BEGIN");
-    if (Settings == nullptr)
-        Settings = SITE_NEW DGameSettings();
-    CGameEngine::SetGameSettings(Settings);
+    if (S().Settings == nullptr)
+        S().Settings = SITE_NEW DGameSettings();
+    CGameEngine::SetGameSettings(S().Settings);
     ReadLimits();
     ReadGameMemoryLimit();
     SetupDialogHandlers();
@@ -153,8 +163,8 @@ void RunLoop()
         CRender::SetScreenSpace(0);
         CRender::ResetClip();
         CGameEngine::Draw(t);
-        if (GameDraw)
-            GameDraw(t);
+        if (S().GameDraw)
+            S().GameDraw(t);
         CVideo::EndFrame();
         EngineSurfaces::EndFrame();
         if (firstFrame)
@@ -179,11 +189,11 @@ void RunLoop()
     LogLine("CEngine::RunLoop() END");
 }
 
-void SetFrameDrawHook_(FrameDrawHook hook) { GameDraw = hook; }
+void SetFrameDrawHook_(FrameDrawHook hook) { S().GameDraw = hook; }
 
-DGameSettings* GameSettings() { return Settings; }
-void SetGameSettings_(DGameSettings* settings) { Settings = settings; }
+DGameSettings* GameSettings() { return S().Settings; }
+void SetGameSettings_(DGameSettings* settings) { S().Settings = settings; }
 
-U64 TickCount() { return Ticks.Count(); }
-S64 TicksThisSecond() { return Ticks.SinceSecond(); }
+U64 TickCount() { return S().Ticks.Count(); }
+S64 TicksThisSecond() { return S().Ticks.SinceSecond(); }
 } // namespace CEngine
