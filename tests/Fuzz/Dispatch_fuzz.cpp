@@ -27,6 +27,7 @@
 #include "___Game/EngineFunctions_Surface.h"
 #include "Main/Engine/Render/CRender.h"
 #include "___Game/EngineFunctions_Time.h"
+#include "___Game/EngineFunctions_Video.h"
 #include "Fwk/Config/CConfigManager.h"
 #include "_DataClasses/DGameSettings.h"
 #include "___Game/CGameEngine.h"
@@ -359,10 +360,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const GameDialogState dialogState = GameDialogs();
         const std::size_t layers = currentLevel->layers.size();
         const std::string configFile = CGameEngine::ScriptConfigStore().GetFileName();
+        // A game's paced video mode requests start afresh for each dispatcher: a patched packet
+        // may ask for a mode change, which the pacing would answer once only.
         const auto restore = [&] {
             GameDialogs() = dialogState;
             RebindConfig(configFile);
+            EndGameVideoMode();
         };
+        EndGameVideoMode();
         if (mode & 1) {
             // One packet as arguments and result.
             std::memcpy(viaRun.bytes.get(), arguments.bytes.get(), CValuePacket::PacketSize);
