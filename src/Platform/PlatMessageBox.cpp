@@ -5,6 +5,7 @@
 #include "Platform/PlatWindow.h"
 
 #include <array>
+#include <chrono>
 
 namespace
 {
@@ -16,6 +17,25 @@ constexpr std::array<PlatMessageBoxDriver, 2> Drivers = {{
 static_assert(Drivers.back().available == PlatHeadlessMessageBoxAvailable);
 
 BIT ToLog = false;
+PlatMessageBoxClosedHook ClosedHook = nullptr;
+
+S64 SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Tells the hook how long the box held its thread, on every way out of it.
+struct BoxWait
+{
+    S64 begun = SteadyNanoseconds();
+    BIT onScreen = false;
+    ~BoxWait()
+    {
+        if (ClosedHook)
+            ClosedHook(SteadyNanoseconds() - begun, onScreen);
+    }
+};
 
 // The program is ending: no one will answer a box.
 BIT Ending() { return ToLog || PlatWindow::CloseSignal() != 0; }
@@ -30,6 +50,8 @@ void LogNotShown(const std::string& text, const std::string& caption)
 
 void PlatSendMessageBoxesToLog() { ToLog = true; }
 
+void PlatSetMessageBoxClosedHook(PlatMessageBoxClosedHook hook) { ClosedHook = hook; }
+
 void PlatShowMessageBox(const std::string& text, const std::string& caption)
 {
     if (Ending()) {
@@ -39,12 +61,15 @@ void PlatShowMessageBox(const std::string& text, const std::string& caption)
     // Chosen at every call: a box must never wait for a person once headless is asked for. A
     // backend that cannot show its box leaves it to the next, so no box goes unseen. A box on
     // the screen leaves its words in the log too, which says that it was shown.
-    for (const PlatMessageBoxDriver& driver : Drivers)
+    BoxWait wait;
+    for (const PlatMessageBoxDriver& driver : Drivers) {
+        wait.onScreen = &driver != &Drivers.back();
         if (driver.available() && driver.create()->show(text, caption)) {
             if (&driver != &Drivers.back())
                 PlatLogLine("Message box shown: " + caption + "\n" + text);
             return;
         }
+    }
 }
 
 S32 PlatAskMessageBox(const std::string& text, const std::string& caption)
@@ -54,9 +79,12 @@ S32 PlatAskMessageBox(const std::string& text, const std::string& caption)
         LogNotShown(text, caption);
         return 0;
     }
-    for (const PlatMessageBoxDriver& driver : Drivers)
+    BoxWait wait;
+    for (const PlatMessageBoxDriver& driver : Drivers) {
+        wait.onScreen = &driver != &Drivers.back();
         if (driver.available())
             if (const S32 answer = driver.create()->ask(text, caption); answer >= 0 || &driver == &Drivers.back())
                 return answer;
+    }
     return -1;
 }

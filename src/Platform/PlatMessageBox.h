@@ -20,3 +20,9 @@ void PlatShowMessageBox(const std::string& text, const std::string& caption);
 // (the box closed, Escape or a close request to the program answer no), -1 when no one can be
 // asked (headless: the question goes to the log).
 S32 PlatAskMessageBox(const std::string& text, const std::string& caption);
+
+// Called on the box's thread after each box or question: how long it waited, in steady-clock
+// nanoseconds, and whether it was on the screen (a person may have typed and clicked into it
+// meanwhile). Null for none.
+using PlatMessageBoxClosedHook = void (*)(S64 waitedNanoseconds, BIT onScreen);
+void PlatSetMessageBoxClosedHook(PlatMessageBoxClosedHook hook);

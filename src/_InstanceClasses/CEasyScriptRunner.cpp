@@ -285,6 +285,7 @@ void CEasyScriptRunner::LogOnce_(BIT& logged, const char* text)
 void CEasyScriptRunner::SetTickGuard(U32 milliseconds) { TickMilliseconds = milliseconds; }
 U32 CEasyScriptRunner::TickGuard() { return TickMilliseconds; }
 void CEasyScriptRunner::SetCloseQuery(BIT (*closeRequested)()) { CloseQuery = closeRequested; }
+void CEasyScriptRunner::LeaveUncounted(S64 nanoseconds) { LookAt += std::max<S64>(nanoseconds, 0); }
 
 void CEasyScriptRunner::EndTick()
 {

@@ -89,6 +89,9 @@ public:
     static void SetTickGuard(U32 milliseconds);
     static U32 TickGuard();
     static void SetCloseQuery(BIT (*closeRequested)());
+    // Time the main thread spent in a modal box since the last look at the clock: a person
+    // reading an error is no stepping, so it is left out of the tick's time.
+    static void LeaveUncounted(S64 nanoseconds);
     // Ends the tick. A tick whose passes ran past the guard leaves its rest to the next one: there
     // the runners that had their pass sit out until every other one has had its own.
     static void EndTick();

@@ -22,10 +22,12 @@
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CEasyScriptRunner.h"
 #include "Platform/PlatClock.h"
+#include "Platform/PlatMessageBox.h"
 #include "Platform/PlatWindow.h"
 #include "RGUI/IQtmlTag.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace CEngine
 {
@@ -72,6 +74,18 @@ BIT CloseInputWaiting()
     return S().closeWaiting;
 }
 
+// After a modal box on the main thread: the time a person spent reading it is no script's
+// stepping, and what they typed and clicked into it was the box's, never the game's or the GUI's.
+std::thread::id BoxThread;
+void AfterABox(S64 waitedNanoseconds, BIT onScreen)
+{
+    if (std::this_thread::get_id() != BoxThread)
+        return;
+    CEasyScriptRunner::LeaveUncounted(waitedNanoseconds);
+    if (onScreen)
+        CInput::ForgetInputOfABox();
+}
+
 // A close waits: the close box's quit, or a close request the message pump has not taken yet.
 BIT CloseWaits() { return PlatWindow::CloseRequested() || QuitFlagSet(); }
 
@@ -87,6 +101,8 @@ void ReadLimits()
     const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
     CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
     CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseInputWaiting(); });
+    BoxThread = std::this_thread::get_id();
+    PlatSetMessageBoxClosedHook(&AfterABox);
 }
 
 // The bytes of everything else a game makes (decoded media, objects, texts, maps, settings store).

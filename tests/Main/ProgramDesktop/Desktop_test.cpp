@@ -733,6 +733,26 @@ protected:
         })) << "the click did not answer the box";
         return clicked;
     }
+    // The games list back after a stop, and when it came. The screen under the last box shows
+    // the list until the game's next frame, which a game whose ticks each take its scripts' time
+    // guard draws up to a second later: with `steady`, the list must show at every look for
+    // longer than such a tick, and it came at the first look of that run.
+    std::pair<int, int> ListBackForGood(bool steady, std::chrono::steady_clock::time_point& came) const
+    {
+        const auto listed = [&] { return FindPixelRun(Shown(), sw, [](std::uint32_t p) { return ShowsIcon(p, AskIcon); }); };
+        std::pair<int, int> at{-1, -1};
+        for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+            if ((at = WaitForList(true, 20s, AskIcon)).first < 0)
+                return at;
+            came = std::chrono::steady_clock::now();
+            bool held = true;
+            while (steady && held && std::chrono::steady_clock::now() - came < 2500ms)
+                held = listed().first >= 0;
+            if (held)
+                return at;
+        }
+        return {-1, -1};
+    }
     static std::size_t Boxes(const std::string& log)
     {
         std::size_t boxes = 0;
@@ -812,8 +832,9 @@ protected:
             // Each way a person stops a game, right after the last answer, brings the list back
             // within a second of it; each run shows its errors afresh. A game that holds each
             // tick for its scripts' time guard takes a tick to see each event: its close box is
-            // timed from the press. As a person runs it, such a game's close box ends the program
-            // rather than the game (left for the GUI's input): it is stopped by the signal alone.
+            // timed from the press. The clicks that answered the boxes are the boxes' own: none
+            // of them reaches the game or the GUI afterwards, so the close box stops the game
+            // alone and the program goes on.
             struct Way
             {
                 const char* name;
@@ -840,8 +861,7 @@ protected:
                     Key(*key, false);
             };
             std::vector<Way> ways;
-            if (headless || row.frames == 60)
-                ways.push_back({"the close box", [&] {
+            ways.push_back({"the close box", [&] {
                                     // From the box to the close box as a person's pointer goes, over a few ticks.
                                     for (int step = 0; step < 3; ++step)
                                         Move(CloseX - 120 + 40 * step, CloseY + 160 - 53 * step);
@@ -861,8 +881,8 @@ protected:
                 StartFlood(icon);
                 const auto answered = AnswerTheBoxes(headless, ++run, nullptr);
                 way.act();
-                ASSERT_GE((icon = WaitForList(true, 20s, AskIcon)).first, 0) << "the list did not come back\n" << Log();
-                const auto listed = std::chrono::steady_clock::now();
+                auto listed = std::chrono::steady_clock::now();
+                ASSERT_GE((icon = ListBackForGood(row.frames < 60, listed)).first, 0) << "the list did not come back\n" << Log();
                 const std::chrono::duration<double> back = listed - (row.frames == 60 ? answered : pressed);
                 RecordProperty(std::string(headless ? "headless, " : "as a person, ") + row.name + ", " + way.name,
                                std::to_string(std::chrono::duration<double>(listed - answered).count()));

@@ -3,10 +3,12 @@
 #include "Main/Engine/Input/CInputLocal.h"
 
 #include "Platform/PlatRawInput.h"
+#include "Platform/PlatWindow.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace CInput
 {
@@ -81,6 +83,21 @@ BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom)
         }
     });
     return clicked;
+}
+
+void ForgetInputOfABox()
+{
+    Local::State& s = S();
+    if (!s.initialised)
+        return;
+    PlatRawInput::Pump();
+    // A buffer of its own: a box may come up while a record is being parsed.
+    std::vector<U08> buffer(RawBufferSize);
+    PlatMessage message;
+    U32 size = 0;
+    while (PlatWindow::PeekOnly(PlatMsg::Input, message))
+        (void)ReadRawInput_(buffer.data(), message.lParam, size);
+    ResetAllStates();
 }
 
 BIT CloseKeyWaiting(U32 exitKey)
