@@ -926,6 +926,35 @@ protected:
     }
 };
 
+// An error box that a person reads for longer than the scripts' time guard, in the middle of an
+// object's pass that steps on before and after it: the reading is no stepping, so the tick's
+// scripts are not cut for it, and the game runs on once the box is answered.
+TEST_P(FloodDesktop, AnErrorBoxReadForLongIsNoTimeOfTheScripts)
+{
+    std::ofstream(folder / "QUILM.ini") << "[Log]\nQuilmErrors=1\n";
+    const std::string steps = "(program_repeat 3000 (program_constant_value 0))";
+    WriteScriptGame(folder, "(program_sequential " + steps + " (audio_music_play 1 0) " + steps +
+                                " (program_repeat 0 (program_wait 1)))",
+                    AskIcon, 1, 0, true);
+    StartAsAPerson();
+    Window window = 0;
+    ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
+    const std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
+    ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    StartFlood(icon);
+    const Window box = BoxOrFrames(60);
+    ASSERT_NE(box, 0ul) << "no error box\n" << Log();
+    std::this_thread::sleep_for(1500ms);
+    (void)Answer(box, nullptr);
+    EXPECT_EQ(BoxOrFrames(30), 0ul) << "a second box came";
+    EXPECT_EQ(Log().find(programtest::OutOfTime), std::string::npos) << Log();
+    const std::chrono::duration<double> acted = SignalAndTimeTheLoopEnd(SIGTERM);
+    EXPECT_LT(acted, 1s) << acted.count() << " s";
+    ExpectAnOrderlyEndWithin(3s);
+}
+
 TEST_P(FloodDesktop, DistinctErrorsEndTheirBoxesAsAPersonRunsIt) { Flood(false); }
 TEST_P(FloodDesktop, DistinctErrorsEndTheirBoxesWithTheStandInDesktop) { Flood(true); }
 
