@@ -337,6 +337,36 @@ TEST_F(Input, APressIsSeenOnTheTickThatPumpsIt)
     EXPECT_EQ(CInput::KeyState(74, 0), CKeyState::Idle);
 }
 
+// What came in while a modal box was open (its OK clicked, a key held into it released and pressed
+// again there) is the box's: it is read and dropped, no click waits, and every key reads up; what
+// comes after is read again.
+TEST_F(Input, WhatCameInWhileABoxWasOpenIsTheBoxs)
+{
+    const U32 mouse = AddMouse(), kb = AddKeyboard();
+    source.SetCursor(110, 20);
+    Key(kb, 0x0D, true);
+    CInput::Update();
+    ASSERT_EQ(Raw(kb, 8), 1);
+
+    Push(MouseRecord(mouse, 0x1));
+    Push(MouseRecord(mouse, 0x2));
+    Key(kb, 0x0D, false);
+    Key(kb, 0x0D, true);
+    CInput::ForgetInputOfABox();
+    EXPECT_EQ(source.Waiting(), 0u);
+    EXPECT_FALSE(CInput::LeftClickWaitingIn(100, 10, 120, 30));
+    for (int tick = 0; tick < 3; ++tick) {
+        CInput::Update();
+        EXPECT_EQ(Player(0).KeyState(1), 0) << tick;
+        EXPECT_EQ(Raw(kb, 8), 0) << tick;
+    }
+
+    Push(MouseRecord(mouse, 0x1));
+    CInput::Update();
+    EXPECT_EQ(Player(0).KeyState(1), CKeyState::Pressed);
+}
+
+
 // A click on a box not taken yet, as the GUI will judge it once it reads the input: a release
 // there after a press there, the press waiting or held since it was read. A press alone, held or
 // dragged off, is none. Looking reads nothing.
