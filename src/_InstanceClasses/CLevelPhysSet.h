@@ -61,7 +61,10 @@ struct PhysCell : GridCellMarks
                       F64 fraction, U32 phase, U32 outlineColour, F64 scale = 1.0) const;
 
     std::shared_ptr<PhysSetEntry> Shape;
+    // The segments placed for the record (handles borrowed from Store) and any put in by hand.
     std::vector<Sx<CollisionSegment>> Segments;
+    // The store of the last build that placed segments here; it keeps those of earlier builds.
+    std::shared_ptr<SegmentStore> Store;
 };
 
 using PhysCellRef = std::shared_ptr<PhysCell>;

@@ -72,13 +72,95 @@ void CollisionSegment::SortJunctions_()
 
 void CollisionSegment::ClearLinks()
 {
-    // Moved out first: releasing a junction can destroy a segment that reaches back here.
-    std::vector<SegmentJunction> start, end;
-    start.swap(StartJunctions);
-    end.swap(EndJunctions);
-    SegmentJunction first = std::move(FirstLink), second = std::move(SecondLink);
+    StartJunctions.clear();
+    EndJunctions.clear();
     FirstLink = SegmentJunction();
     SecondLink = SegmentJunction();
+}
+
+JunctionList& JunctionList::operator=(const JunctionList& other)
+{
+    if (&other != this)
+        Assign_(other.begin(), other.size());
+    return *this;
+}
+
+JunctionList& JunctionList::operator=(JunctionList&& other) noexcept
+{
+    if (&other != this) {
+        Free_();
+        data_ = other.data_, size_ = other.size_, capacity_ = other.capacity_;
+        other.data_ = nullptr, other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+}
+
+JunctionList& JunctionList::operator=(std::initializer_list<SegmentJunction> list)
+{
+    Assign_(list.begin(), list.size());
+    return *this;
+}
+
+void JunctionList::Borrow(SegmentJunction* run, U32 count)
+{
+    Free_();
+    data_ = run, size_ = count, capacity_ = 0;
+}
+
+void JunctionList::Append(const SegmentJunction* first, std::size_t count)
+{
+    if (count == 0)
+        return;
+    Grow_(size_ + count);
+    std::copy(first, first + count, data_ + size_);
+    size_ += U32(count);
+}
+
+void JunctionList::clear()
+{
+    Free_();
+    data_ = nullptr, size_ = capacity_ = 0;
+}
+
+void JunctionList::Assign_(const SegmentJunction* first, std::size_t count)
+{
+    // Built aside first: the source may lie in this list's own block.
+    JunctionList copy;
+    copy.Append(first, count);
+    *this = std::move(copy);
+}
+
+void JunctionList::Grow_(std::size_t n)
+{
+    if (n <= capacity_)
+        return;
+    // Doubling, as a vector grows; a borrowed run is copied into the first block of the list's own.
+    const std::size_t capacity = std::max<std::size_t>(n, std::size_t(capacity_) * 2);
+    SegmentJunction* block = new SegmentJunction[capacity];
+    std::copy(data_, data_ + size_, block);
+    Free_();
+    data_ = block, capacity_ = U32(capacity);
+}
+
+void JunctionList::Free_()
+{
+    if (capacity_ != 0)
+        delete[] data_;
+}
+
+SegmentJunction* SegmentStore::TakeRun(const SegmentJunction* from, std::size_t count)
+{
+    if (count > roomLeft) {
+        const std::size_t size = std::max(count, JunctionBlock);
+        junctionBlocks.push_back(std::make_unique<SegmentJunction[]>(size));
+        room = junctionBlocks.back().get();
+        roomLeft = size;
+    }
+    SegmentJunction* run = room;
+    std::copy(from, from + count, run);
+    room += count;
+    roomLeft -= count;
+    return run;
 }
 
 BIT CollectSegmentCrossings(CollisionSegment* segments, U32 count, F64 originX, F64 originY, F64 fromX, F64 fromY,

@@ -284,7 +284,7 @@ TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
     wall->Props = {7, 8, 9, 10};
     for (const BIT byKind : {false, true}) {
         wall->StartMark = byKind ? 0 : 1;
-        SegmentJunction link(wall, SSegmentHit{4, 20, 0, 0}, byKind ? SegmentJunction::Cross : SegmentJunction::Touch);
+        SegmentJunction link(wall.Get(), SSegmentHit{4, 20, 0, 0}, byKind ? SegmentJunction::Cross : SegmentJunction::Touch);
         floor->StartJunctions = {link};
         object->moveSegment = {};
         Expect(Move(30, 10, -10, 30), 10, 20, 4.0 + e, 20.0 - e);
@@ -294,7 +294,7 @@ TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
     // Walking onto a link that is open: the walk follows it to the wanted x.
     wall->StartMark = 0;
     const Sx<CollisionSegment> lower = Segment(-50, 20, 4, 20);
-    floor->StartJunctions = {SegmentJunction(lower, SSegmentHit{4, 20, 0, 0}, SegmentJunction::Join)};
+    floor->StartJunctions = {SegmentJunction(lower.Get(), SSegmentHit{4, 20, 0, 0}, SegmentJunction::Join)};
     object->moveSegment = {};
     Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
     EXPECT_EQ(object->moveSegment.Get(), lower.Get());
@@ -325,7 +325,7 @@ TEST_F(PhysicsMoves, WallHitsInTheBandGoToTheSegmentJoinedAtTheTop)
     const Sx<CollisionSegment> top = Segment(20, 14, 40, 14);
     wall->Props = {7, 8, 9, 10};
     top->Props = {11, 12, 13, 14};
-    wall->FirstLink = SegmentJunction(top, SSegmentHit{40, 14, 0, 0}, SegmentJunction::Join);
+    wall->FirstLink = SegmentJunction(top.Get(), SSegmentHit{40, 14, 0, 0}, SegmentJunction::Join);
     At(2, 0) = {wall};
     At(2, 1).push_back(wall);
     struct Row
