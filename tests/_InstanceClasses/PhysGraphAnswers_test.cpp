@@ -178,9 +178,11 @@ protected:
     static inline int serial_ = 0;
 };
 
+// Moves along one axis (straight down, straight across) have a digest of their own: they take a
+// probe of their own.
 TEST_F(PhysGraphAnswers, RandomMapsAnswerAsRecorded)
 {
-    Digest graph, crossings, vertical, moves;
+    Digest graph, crossings, alongAxis, moves;
     std::mt19937 random(2026);
     for (int m = 0; m < 12; ++m) {
         SCOPED_TRACE(m);
@@ -198,18 +200,22 @@ TEST_F(PhysGraphAnswers, RandomMapsAnswerAsRecorded)
                 tx = fx + std::uniform_real_distribution<F64>(-3, 3)(random), ty = fy + 3;
             if (tx == fx && ty == fy)
                 ty += 1;
-            FeedCrossings(tx == fx ? vertical : crossings, fx, fy, tx, ty);
+            const BIT axis = tx == fx || ty == fy;
+            FeedCrossings(axis ? alongAxis : crossings, fx, fy, tx, ty);
             const SegmentCrossing floor = map->FindFloor(fx, fy);
             crossings(Id(floor.Segment.Get())), crossings(floor.HitX), crossings(floor.HitY);
             if (tx == fx)
                 continue;
+            // Each move from no contact, so that one digest's moves never hang on the other's.
             object->SetX(fx), object->SetY(fy);
+            object->moveSegment = {};
             for (U32 e = 0; e < BLevelObject::EventCount; ++e)
                 object->SetEvent(0, e);
             const std::array<F64, 4> got = level->PhysicsMoveToPoint(object, tx, ty);
-            moves(got), moves(Id(object->moveSegment.Get()));
+            Digest& into = axis ? alongAxis : moves;
+            into(got), into(Id(object->moveSegment.Get()));
             for (U32 e = 0; e < BLevelObject::EventCount; ++e)
-                moves(object->GetEvent(e));
+                into(object->GetEvent(e));
         }
         // A second entry places the segments again beside the first ones.
         if (m % 4 == 1) {
@@ -223,9 +229,9 @@ TEST_F(PhysGraphAnswers, RandomMapsAnswerAsRecorded)
     EXPECT_GT(segments, 2000u);
     EXPECT_GT(junctions, 2 * segments);
     EXPECT_EQ(graph.value, 4363129282762249197ull);
-    EXPECT_EQ(crossings.value, 15647990777349294277ull);
-    EXPECT_EQ(vertical.value, 14512753941104682120ull);
-    EXPECT_EQ(moves.value, 5173815642051133777ull);
+    EXPECT_EQ(crossings.value, 17687133089572347142ull);
+    EXPECT_EQ(alongAxis.value, 3376065561555043681ull);
+    EXPECT_EQ(moves.value, 9792385184489247172ull);
 }
 
 } // namespace
