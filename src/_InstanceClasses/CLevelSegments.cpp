@@ -97,7 +97,7 @@ struct Links
 
 // The segments of the cell at (x, y); none for a cell without segments, such as the default
 // record's outside the grid.
-const std::vector<Sx<CollisionSegment>>* SegmentsAt(const BLevelPhysMap& map, INT x, INT y)
+const RunList<Sx<CollisionSegment>>* SegmentsAt(const BLevelPhysMap& map, INT x, INT y)
 {
     const PhysCell* cell = map.PeekCell(x, y);
     return cell != nullptr && !cell->Segments.empty() ? &cell->Segments : nullptr;
@@ -126,6 +126,7 @@ void BLevel::BuildCollisionGraph()
                 placed += set->items.size();
     const auto store = std::make_shared<SegmentStore>();
     store->segments.reserve(placed);
+    store->handles.reserve(placed);
     for (INT y = 0; y < map.GetHeight(); ++y)
         for (INT x = 0; x < map.GetWidth(); ++x) {
             if (placesSegments(x, y) == nullptr)
@@ -135,28 +136,33 @@ void BLevel::BuildCollisionGraph()
             if (cell.Store && std::find(store->earlier.begin(), store->earlier.end(), cell.Store) == store->earlier.end())
                 store->earlier.push_back(cell.Store);
             cell.Store = store;
-            cell.Segments.reserve(cell.Segments.size() + set.items.size());
             const F64 originX = F64(U32(U32(x) * set.cellWidth)) + map.GetX();
             const F64 originY = F64(U32(U32(y) * set.cellHeight)) + map.GetY();
+            const std::size_t first = store->handles.size();
             for (const Sx<DPhysicsItem>& item : set.items) {
                 store->segments.emplace_back(&cell, item, originX, originY, F64(set.cellWidth), F64(set.cellHeight),
                                              U08(cell.Flags));
-                cell.Segments.push_back(Sx<CollisionSegment>::Borrowed(&store->segments.back()));
+                store->handles.push_back(Sx<CollisionSegment>::Borrowed(&store->segments.back()));
             }
+            // A record placed before (a second entry) keeps its segments, the new ones after them.
+            if (cell.Segments.empty())
+                cell.Segments.Borrow(&store->handles[first], set.items.size());
+            else
+                cell.Segments.Append(&store->handles[first], set.items.size());
         }
 
     // Linking each segment with those of the nine cells around its own.
     Links links;
     for (INT r = 0; r < map.GetHeight(); ++r)
         for (INT c = 0; c < map.GetWidth(); ++c) {
-            const std::vector<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
+            const RunList<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
             if (own == nullptr)
                 continue;
             for (std::size_t i = 0; i < own->size(); ++i) {
                 const Sx<CollisionSegment> a = (*own)[i];
                 for (INT nr = r - 1; nr <= r + 1; ++nr)
                     for (INT nc = c - 1; nc <= c + 1; ++nc) {
-                        const std::vector<Sx<CollisionSegment>>* other = SegmentsAt(map, nc, nr);
+                        const RunList<Sx<CollisionSegment>>* other = SegmentsAt(map, nc, nr);
                         if (other == nullptr)
                             continue;
                         for (std::size_t j = 0; j < other->size(); ++j) {

@@ -11,6 +11,7 @@
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
+#include "_InstanceClasses/RunList.h"
 
 #include <array>
 #include <cstddef>
@@ -43,59 +44,8 @@ struct SegmentJunction
     S32 Kind = 0;
 };
 
-// A segment's list of junctions: a run of its graph's junction store, which the list only
-// borrows, or a block of its own, which it takes as soon as it grows (a run never grows in place).
-// Copies are lists of their own.
-class JunctionList
-{
-public:
-    JunctionList() = default;
-    JunctionList(std::initializer_list<SegmentJunction> list) { Assign_(list.begin(), list.size()); }
-    JunctionList(const JunctionList& other) { Assign_(other.begin(), other.size()); }
-    JunctionList(JunctionList&& other) noexcept
-        : data_(other.data_), size_(other.size_), capacity_(other.capacity_)
-    {
-        other.data_ = nullptr, other.size_ = other.capacity_ = 0;
-    }
-    JunctionList& operator=(const JunctionList& other);
-    JunctionList& operator=(JunctionList&& other) noexcept;
-    JunctionList& operator=(std::initializer_list<SegmentJunction> list);
-    ~JunctionList() { Free_(); }
-
-    // Uses count junctions at run, which the caller keeps alive as long as the list uses them.
-    void Borrow(SegmentJunction* run, U32 count);
-    // Appends the junctions in order.
-    void Append(const SegmentJunction* first, std::size_t count);
-    template <class... Args>
-    SegmentJunction& emplace_back(Args&&... args)
-    {
-        Grow_(size_ + 1);
-        data_[size_] = SegmentJunction(std::forward<Args>(args)...);
-        return data_[size_++];
-    }
-    // Empties the list and gives back a block of its own.
-    void clear();
-
-    std::size_t size() const { return size_; }
-    BIT empty() const { return size_ == 0; }
-    SegmentJunction* begin() { return data_; }
-    SegmentJunction* end() { return data_ + size_; }
-    const SegmentJunction* begin() const { return data_; }
-    const SegmentJunction* end() const { return data_ + size_; }
-    SegmentJunction& operator[](std::size_t i) { return data_[i]; }
-    const SegmentJunction& operator[](std::size_t i) const { return data_[i]; }
-
-private:
-    void Assign_(const SegmentJunction* first, std::size_t count);
-    // Room for n junctions in a block of the list's own, the present ones kept.
-    void Grow_(std::size_t n);
-    void Free_();
-
-    SegmentJunction* data_ = nullptr;
-    U32 size_ = 0;
-    // The size of the list's own block; 0 while it borrows its run (or holds nothing).
-    U32 capacity_ = 0;
-};
+// A segment's list of junctions: a run of its build's store, or a block of its own.
+using JunctionList = RunList<SegmentJunction>;
 
 struct SegmentCrossing
 {
@@ -153,12 +103,14 @@ public:
 // segments its junctions, or the same records, also reach.
 struct SegmentStore
 {
-    // Junctions a block of the store holds (a longer list takes a block of its own size).
+    // Junctions a block of the store holds (a longer run takes a block of its own size).
     static constexpr std::size_t JunctionBlock = 4096;
 
     std::vector<std::shared_ptr<SegmentStore>> earlier;
-    // Reserved for every segment of the build before the first is placed.
+    // Both reserved for every segment of the build before the first is placed; a cell's list
+    // borrows its run of the handles.
     std::vector<CollisionSegment> segments;
+    std::vector<Sx<CollisionSegment>> handles;
     std::vector<std::unique_ptr<SegmentJunction[]>> junctionBlocks;
     SegmentJunction* room = nullptr;
     std::size_t roomLeft = 0;

@@ -56,7 +56,7 @@ protected:
         level->physicsMap = map;
         level->AddLayer(Sx<ILevelLayer>(map.Get()));
     }
-    const std::vector<Sx<CollisionSegment>>& At(S32 x, S32 y) { return (*level->physicsMap->GetCell(x, y))->Segments; }
+    const RunList<Sx<CollisionSegment>>& At(S32 x, S32 y) { return (*level->physicsMap->GetCell(x, y))->Segments; }
 
     Sx<BLevel> level{SITE_NEW BLevel()};
     static inline int serial_ = 0;

@@ -48,7 +48,7 @@ protected:
         CFileInfoManager::Clear();
     }
 
-    std::vector<Sx<CollisionSegment>>& At(S32 cx, S32 cy) { return (*map->GetCell(cx, cy))->Segments; }
+    RunList<Sx<CollisionSegment>>& At(S32 cx, S32 cy) { return (*map->GetCell(cx, cy))->Segments; }
     static Sx<CollisionSegment> Segment(F64 x1, F64 y1, F64 x2, F64 y2, U32 direction = CSegment::Rightwards)
     {
         const Sx<CollisionSegment> s(SITE_NEW CollisionSegment());
@@ -406,7 +406,7 @@ TEST_F(PhysicsMoves, OfEquallyNearHitsTheLaterInTheListWins)
     twin->Props = {20, 21, 22, 23};
     for (const BIT twinLast : {true, false}) {
         SCOPED_TRACE(twinLast);
-        At(0, 1) = twinLast ? std::vector{floor, twin} : std::vector{twin, floor};
+        At(0, 1) = twinLast ? RunList<Sx<CollisionSegment>>{floor, twin} : RunList<Sx<CollisionSegment>>{twin, floor};
         object->moveSegment = {};
         Expect(Move(8, 10, 8, 30), 8, 20, 8.0 - e, 20.0 - e);
         EXPECT_EQ(object->moveSegment.Get(), (twinLast ? twin : floor).Get());

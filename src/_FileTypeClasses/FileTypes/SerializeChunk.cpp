@@ -80,15 +80,15 @@ void CheckMapBounds(const char* kind, U64 cells)
 }
 
 // What a map holds of the game's memory: four bytes a packed cell; for a physics map, besides,
-// each segment its entry places, as a map of solid squares holds it (measured: about 560 B a
-// segment): the segment's record in its build's store, its junctions there (six, in two runs),
-// its handle in its cell's list, and a quarter of its cell's record and list. Segments that touch
-// nothing hold less (their runs empty).
+// each segment its entry places, as a map of solid squares holds it (measured: about 600 B a
+// segment all told): the segment's record and handle in its build's store, its junctions there
+// (up to eight, about seven and a half on average), and a quarter of its cell's record and its
+// slot in the map's index of records. Segments that touch nothing hold less (no junctions).
 constexpr U64 PackedCellBytes = 4;
-constexpr U64 JunctionsPerSegment = 6;
-constexpr U64 SegmentBytes =
-    sizeof(CollisionSegment) + JunctionsPerSegment * sizeof(SegmentJunction) + sizeof(Sx<CollisionSegment>) +
-    (GameMemoryBudget::BlockCost(sizeof(PhysCell) + 16) + GameMemoryBudget::BlockCost(4 * sizeof(Sx<CollisionSegment>))) / 4;
+constexpr U64 JunctionsPerSegment = 8;
+constexpr U64 SegmentBytes = sizeof(CollisionSegment) + sizeof(Sx<CollisionSegment>) +
+                             JunctionsPerSegment * sizeof(SegmentJunction) +
+                             (GameMemoryBudget::BlockCost(sizeof(PhysCell) + 16) + sizeof(PhysCellRef)) / 4;
 
 // Takes the map's bytes from the game's memory budget, or fails the load.
 void TakeMapMemory(GameMemoryBudget::Reservation& memory, const char* kind, U64 bytes)
