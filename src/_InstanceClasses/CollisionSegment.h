@@ -15,9 +15,7 @@
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class DPhysicsItem;
