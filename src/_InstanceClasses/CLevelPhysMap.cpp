@@ -211,11 +211,46 @@ CSegment Probe(F64 x1, F64 y1, F64 x2, F64 y2)
     return probe;
 }
 
-// The probe's start, pulled back against the movement (towards larger values on an axis the
-// movement does not change), so that a segment through the start is still crossed.
+// The probe's start, pulled back against the movement so that a segment through the start is
+// still crossed. An axis the movement does not change keeps its value: pulled aside, a move
+// straight down from resting on a slope would start on the far side of it. A move of length 0
+// is pulled towards larger values on both axes, so that it still has a direction.
 std::pair<F64, F64> ProbeStart(F64 fromX, F64 fromY, F64 toX, F64 toY)
 {
-    return {toX > fromX ? fromX - PullBack : fromX + PullBack, toY > fromY ? fromY - PullBack : fromY + PullBack};
+    const BIT still = toX == fromX && toY == fromY;
+    const auto back = [still](F64 from, F64 to) {
+        return to > from ? from - PullBack : to < from || still ? from + PullBack : from;
+    };
+    return {back(fromX, toX), back(fromY, toY)};
+}
+
+BIT Within(F64 v, F64 a, F64 b) { return std::min(a, b) <= v && v <= std::max(a, b); }
+
+// Where a probe along one axis crosses the segment, end points included. The general test wants
+// the crossing inside the probe's box, which rounding puts outside a box of no width: here the
+// probe's own coordinate is taken exactly and the other one from the segment's line, kept within
+// the segment's ends.
+BIT CrossAlongAxis(SSegmentHit& hit, const CSegment& s, const CSegment& probe)
+{
+    constexpr F64 inf = std::numeric_limits<F64>::infinity();
+    const BIT vertical = probe.x1 == probe.x2;
+    CSegment line;
+    if (vertical)
+        line.x1 = line.x2 = probe.x1, line.y1 = -inf, line.y2 = inf;
+    else
+        line.y1 = line.y2 = probe.y1, line.x1 = -inf, line.x2 = inf;
+    if (vertical ? s.x1 == s.x2 || !Within(probe.x1, s.x1, s.x2) : s.y1 == s.y2 || !Within(probe.y1, s.y1, s.y2))
+        return false;
+    if (!s.Intersect(hit, line, true))
+        return false;
+    if (vertical) {
+        hit.x = probe.x1;
+        hit.y = std::clamp(hit.y, std::min(s.y1, s.y2), std::max(s.y1, s.y2));
+        return Within(hit.y, probe.y1, probe.y2);
+    }
+    hit.y = probe.y1;
+    hit.x = std::clamp(hit.x, std::min(s.x1, s.x2), std::max(s.x1, s.x2));
+    return Within(hit.x, probe.x1, probe.x2);
 }
 
 // Cuts the line to the rectangle; false when it misses it.
@@ -371,6 +406,7 @@ void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, 
         return;
     const auto [probeX, probeY] = ProbeStart(fromX, fromY, toX, toY);
     const CSegment probe = Probe(probeX, probeY, toX, toY);
+    const BIT alongAxis = probe.x1 == probe.x2 || probe.y1 == probe.y2;
     for (const Sx<CollisionSegment>& segment : cell->Segments) {
         if (!segment)
             continue;
@@ -378,7 +414,7 @@ void BLevelPhysMap::CollectCellCrossings_(S32 cx, S32 cy, F64 fromX, F64 fromY, 
         if (!s.IsClockwise(probe))
             continue;
         SSegmentHit hit;
-        if (!s.Intersect(hit, probe, true))
+        if (!(alongAxis ? CrossAlongAxis(hit, s, probe) : s.Intersect(hit, probe, true)))
             continue;
         out.emplace_back(hit, segment);
     }

@@ -61,7 +61,10 @@ struct PhysCell : GridCellMarks
                       F64 fraction, U32 phase, U32 outlineColour, F64 scale = 1.0) const;
 
     std::shared_ptr<PhysSetEntry> Shape;
-    std::vector<Sx<CollisionSegment>> Segments;
+    // The segments placed for the record (a run of Store's handles) and any put in by hand.
+    RunList<Sx<CollisionSegment>> Segments;
+    // The store of the last build that placed segments here; it keeps those of earlier builds.
+    std::shared_ptr<SegmentStore> Store;
 };
 
 using PhysCellRef = std::shared_ptr<PhysCell>;

@@ -120,8 +120,8 @@ void BLevel::SlideAlongSurface(SSegmentHit& reached, const CSegment& move, const
     BLevelObject* object = CurrentObject_();
     if (object == nullptr || !hit.Segment)
         return;
-    Sx<CollisionSegment> current = hit.Segment;
-    Sx<CollisionSegment> blocker;
+    CollisionSegment* current = hit.Segment.Get();
+    const CollisionSegment* blocker = nullptr;
     const BIT hadContact = bool(object->moveSegment);
 
     // A hit in the band between a wall's end and its end link's join goes to the joined segment.
@@ -153,7 +153,7 @@ void BLevel::SlideAlongSurface(SSegmentHit& reached, const CSegment& move, const
     for (BIT moved = true; moved;) {
         moved = false;
         BIT taken = false;
-        const std::vector<SegmentJunction>& links = minus ? current->StartJunctions : current->EndJunctions;
+        const JunctionList& links = minus ? current->StartJunctions : current->EndJunctions;
         for (const SegmentJunction& link : links) {
             const F64 join = horizontal ? link.X : link.Y;
             if (!link.Other || beyond(from, join))
@@ -171,8 +171,7 @@ void BLevel::SlideAlongSurface(SSegmentHit& reached, const CSegment& move, const
                 reached.x = link.X, reached.y = link.Y;
                 blocker = link.Other;
             } else {
-                const Sx<CollisionSegment> next = link.Other;
-                current = next;
+                current = link.Other;
                 SetWalkStamp(*current, walkCounter);
                 moved = true;
             }
@@ -204,7 +203,8 @@ void BLevel::SlideAlongSurface(SSegmentHit& reached, const CSegment& move, const
             reached.x = on.x, reached.y = on.y;
     }
 
-    const Sx<CollisionSegment> final = exit == Exit::Left ? Sx<CollisionSegment>() : current;
+    // The contact names the segment without owning it, as the junctions do.
+    const Sx<CollisionSegment> final = exit == Exit::Left ? Sx<CollisionSegment>() : Sx<CollisionSegment>::Borrowed(current);
     const U32 event = hadContact ? StayEvent : TouchEvent;
     RaiseCurrentObjectEvent(hit.Segment->Props[event]);
     object->moveSegment = final;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
+#include <memory>
 
 namespace
 {
@@ -56,18 +56,19 @@ void SetEndLinks(CollisionSegment& a, const Sx<CollisionSegment>& b, const SSegm
     if (!upwards && !downwards)
         return;
     if (o.direction == CSegment::Rightwards && (upwards ? AtEnd(p, g) && AtStart(p, o) : AtStart(p, g) && AtEnd(p, o)))
-        a.FirstLink = SegmentJunction(b, SSegmentHit{p.x, p.y + spacing, 0, 0}, SegmentJunction::Join);
+        a.FirstLink = SegmentJunction(b.Get(), SSegmentHit{p.x, p.y + spacing, 0, 0}, SegmentJunction::Join);
     else if (o.direction == CSegment::Leftwards && (upwards ? AtStart(p, g) && AtEnd(p, o) : AtEnd(p, g) && AtStart(p, o)))
-        a.SecondLink = SegmentJunction(b, SSegmentHit{p.x, p.y - spacing, 0, 0}, SegmentJunction::Join);
+        a.SecondLink = SegmentJunction(b.Get(), SSegmentHit{p.x, p.y - spacing, 0, 0}, SegmentJunction::Join);
 }
 
-// The links of one segment, collected before they are stored: each list then takes one block.
+// The links of one segment, collected before they are stored: a segment of the store takes each
+// list as one run of the store's junctions, any other a block of its own.
 struct Links
 {
     std::vector<SegmentJunction> minus, plus;
 
     // The crossing's flags: at the start or end (touching), or crossing straight or turning.
-    void AddCrossing(const Sx<CollisionSegment>& b, const SSegmentHit& p)
+    void AddCrossing(CollisionSegment* b, const SSegmentHit& p)
     {
         if (p.flags & CSegment::AtStart)
             minus.emplace_back(b, p, SegmentJunction::Touch);
@@ -78,22 +79,25 @@ struct Links
         if (p.flags & CSegment::CrossTurning)
             plus.emplace_back(b, p, SegmentJunction::Cross);
     }
-    static void MoveInto(std::vector<SegmentJunction>& from, std::vector<SegmentJunction>& to)
+    static void MoveInto(std::vector<SegmentJunction>& from, JunctionList& to, SegmentStore* store)
     {
-        to.reserve(to.size() + from.size());
-        std::move(from.begin(), from.end(), std::back_inserter(to));
+        if (store != nullptr && to.empty() && !from.empty())
+            to.Borrow(store->TakeRun(from.data(), from.size()), U32(from.size()));
+        else
+            to.Append(from.data(), from.size());
         from.clear();
     }
-    void MoveInto(CollisionSegment& a)
+    void MoveInto(CollisionSegment& a, SegmentStore& store)
     {
-        MoveInto(minus, a.StartJunctions);
-        MoveInto(plus, a.EndJunctions);
+        SegmentStore* const own = store.Holds(&a) ? &store : nullptr;
+        MoveInto(minus, a.StartJunctions, own);
+        MoveInto(plus, a.EndJunctions, own);
     }
 };
 
 // The segments of the cell at (x, y); none for a cell without segments, such as the default
 // record's outside the grid.
-const std::vector<Sx<CollisionSegment>>* SegmentsAt(const BLevelPhysMap& map, INT x, INT y)
+const RunList<Sx<CollisionSegment>>* SegmentsAt(const BLevelPhysMap& map, INT x, INT y)
 {
     const PhysCell* cell = map.PeekCell(x, y);
     return cell != nullptr && !cell->Segments.empty() ? &cell->Segments : nullptr;
@@ -106,35 +110,59 @@ void BLevel::BuildCollisionGraph()
         return;
     BLevelPhysMap& map = *physicsMap;
 
-    // Placing: each shape segment at its cell's origin, mirrored by the cell's flips.
+    // Placing: each shape segment at its cell's origin, mirrored by the cell's flips, into one
+    // store sized for them all first, so that no segment moves once placed.
+    const auto placesSegments = [&](INT x, INT y) -> const DPhysicsSet* {
+        // A cell whose shape has no segments keeps its record as it is (none for a packed cell).
+        const PhysCell* seen = map.PeekCell(x, y);
+        if (seen == nullptr || !seen->Shape || !seen->Shape->Set || seen->Shape->Set->items.empty())
+            return nullptr;
+        return seen->Shape->Set.Get();
+    };
+    std::size_t placed = 0;
+    for (INT y = 0; y < map.GetHeight(); ++y)
+        for (INT x = 0; x < map.GetWidth(); ++x)
+            if (const DPhysicsSet* set = placesSegments(x, y))
+                placed += set->items.size();
+    const auto store = std::make_shared<SegmentStore>();
+    store->segments.reserve(placed);
+    store->handles.reserve(placed);
     for (INT y = 0; y < map.GetHeight(); ++y)
         for (INT x = 0; x < map.GetWidth(); ++x) {
-            // A cell whose shape has no segments keeps its record as it is (none for a packed cell).
-            const PhysCell* seen = map.PeekCell(x, y);
-            if (seen == nullptr || !seen->Shape || !seen->Shape->Set || seen->Shape->Set->items.empty())
+            if (placesSegments(x, y) == nullptr)
                 continue;
             PhysCell& cell = *map.CellRecord(x, y);
             const DPhysicsSet& set = *cell.Shape->Set;
-            cell.Segments.reserve(cell.Segments.size() + set.items.size());
+            if (cell.Store && std::find(store->earlier.begin(), store->earlier.end(), cell.Store) == store->earlier.end())
+                store->earlier.push_back(cell.Store);
+            cell.Store = store;
             const F64 originX = F64(U32(U32(x) * set.cellWidth)) + map.GetX();
             const F64 originY = F64(U32(U32(y) * set.cellHeight)) + map.GetY();
-            for (const Sx<DPhysicsItem>& item : set.items)
-                cell.Segments.push_back(Sx<CollisionSegment>(SITE_NEW CollisionSegment(
-                    &cell, item, originX, originY, F64(set.cellWidth), F64(set.cellHeight), U08(cell.Flags))));
+            const std::size_t first = store->handles.size();
+            for (const Sx<DPhysicsItem>& item : set.items) {
+                store->segments.emplace_back(&cell, item, originX, originY, F64(set.cellWidth), F64(set.cellHeight),
+                                             U08(cell.Flags));
+                store->handles.push_back(Sx<CollisionSegment>::Borrowed(&store->segments.back()));
+            }
+            // A record placed before (a second entry) keeps its segments, the new ones after them.
+            if (cell.Segments.empty())
+                cell.Segments.Borrow(&store->handles[first], set.items.size());
+            else
+                cell.Segments.Append(&store->handles[first], set.items.size());
         }
 
     // Linking each segment with those of the nine cells around its own.
     Links links;
     for (INT r = 0; r < map.GetHeight(); ++r)
         for (INT c = 0; c < map.GetWidth(); ++c) {
-            const std::vector<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
+            const RunList<Sx<CollisionSegment>>* own = SegmentsAt(map, c, r);
             if (own == nullptr)
                 continue;
             for (std::size_t i = 0; i < own->size(); ++i) {
                 const Sx<CollisionSegment> a = (*own)[i];
                 for (INT nr = r - 1; nr <= r + 1; ++nr)
                     for (INT nc = c - 1; nc <= c + 1; ++nc) {
-                        const std::vector<Sx<CollisionSegment>>* other = SegmentsAt(map, nc, nr);
+                        const RunList<Sx<CollisionSegment>>* other = SegmentsAt(map, nc, nr);
                         if (other == nullptr)
                             continue;
                         for (std::size_t j = 0; j < other->size(); ++j) {
@@ -149,15 +177,15 @@ void BLevel::BuildCollisionGraph()
                             }
                             p.flags = 0;
                             if (a->Geometry.Intersect(p, b->Geometry, false))
-                                links.AddCrossing(b, p);
+                                links.AddCrossing(b.Get(), p);
                             const S32 join = a->Geometry.Joins(p, b->Geometry, segmentSpacing);
                             if (join < 0)
-                                links.minus.emplace_back(b, p, SegmentJunction::Join);
+                                links.minus.emplace_back(b.Get(), p, SegmentJunction::Join);
                             else if (join > 0)
-                                links.plus.emplace_back(b, p, SegmentJunction::Join);
+                                links.plus.emplace_back(b.Get(), p, SegmentJunction::Join);
                         }
                     }
-                links.MoveInto(*a);
+                links.MoveInto(*a, *store);
                 a->SortJunctions_();
             }
         }

@@ -72,13 +72,25 @@ void CollisionSegment::SortJunctions_()
 
 void CollisionSegment::ClearLinks()
 {
-    // Moved out first: releasing a junction can destroy a segment that reaches back here.
-    std::vector<SegmentJunction> start, end;
-    start.swap(StartJunctions);
-    end.swap(EndJunctions);
-    SegmentJunction first = std::move(FirstLink), second = std::move(SecondLink);
+    StartJunctions.clear();
+    EndJunctions.clear();
     FirstLink = SegmentJunction();
     SecondLink = SegmentJunction();
+}
+
+SegmentJunction* SegmentStore::TakeRun(const SegmentJunction* from, std::size_t count)
+{
+    if (count > roomLeft) {
+        const std::size_t size = std::max(count, JunctionBlock);
+        junctionBlocks.push_back(std::make_unique<SegmentJunction[]>(size));
+        room = junctionBlocks.back().get();
+        roomLeft = size;
+    }
+    SegmentJunction* run = room;
+    std::copy(from, from + count, run);
+    room += count;
+    roomLeft -= count;
+    return run;
 }
 
 BIT CollectSegmentCrossings(CollisionSegment* segments, U32 count, F64 originX, F64 originY, F64 fromX, F64 fromY,

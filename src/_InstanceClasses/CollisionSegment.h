@@ -2,15 +2,20 @@
 // One-sided collision segments: an object's own segments (embedded in the object, relative to
 // its position) and the placed copies of a physics shape's template segments, which the level
 // links to the segments they meet through junctions. A movement is stopped only where it runs
-// against a segment. Junctions hold counted references both ways: whoever tears the graph down
-// clears every segment's links first (ClearLinks). Main thread only.
+// against a segment. A junction names the segment it leads to without owning it: the level's
+// placed segments live in one store per build of the graph, kept by every cell record whose
+// segments it holds, so the segments a junction leads to live as long as the records that reach
+// them. Main thread only.
 
 #include "Fwk/Geometry/CSegment.h"
 #include "Libs/Nvwa/debug_new.h"
 #include "Main/Types/QTypes.h"
 #include "RGUI/Sx/Sx.h"
+#include "_InstanceClasses/RunList.h"
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class DPhysicsItem;
@@ -20,7 +25,7 @@ class CollisionSegment;
 struct SegmentJunction
 {
     SegmentJunction() = default;
-    SegmentJunction(const Sx<CollisionSegment>& other, const SSegmentHit& hit, S32 kind)
+    SegmentJunction(CollisionSegment* other, const SSegmentHit& hit, S32 kind)
         : Other(other), X(hit.x), Y(hit.y), Flags(hit.flags), Extra(hit.spare), Kind(kind)
     {
     }
@@ -30,12 +35,15 @@ struct SegmentJunction
     static constexpr S32 Touch = 1;
     static constexpr S32 Cross = 2;
 
-    Sx<CollisionSegment> Other;
+    CollisionSegment* Other = nullptr;
     F64 X = 0.0, Y = 0.0;
     U32 Flags = 0;
     U32 Extra = 0;
     S32 Kind = 0;
 };
+
+// A segment's list of junctions: a run of its build's store, or a block of its own.
+using JunctionList = RunList<SegmentJunction>;
 
 struct SegmentCrossing
 {
@@ -71,7 +79,7 @@ public:
     // Orders the start junctions against the segment's axis and the end junctions along it;
     // ties go join, touch, crossing. An unknown direction leaves both lists as they are.
     void SortJunctions_();
-    // Drops both links and every junction: breaks the cycles of the junction graph.
+    // Drops both links and every junction.
     void ClearLinks();
 
     U32 Reserved0 = 0;
@@ -81,10 +89,36 @@ public:
     PhysCell* Owner = nullptr;
     SegmentJunction FirstLink;
     SegmentJunction SecondLink;
-    std::vector<SegmentJunction> StartJunctions;
-    std::vector<SegmentJunction> EndJunctions;
+    JunctionList StartJunctions;
+    JunctionList EndJunctions;
     U08 StartMark = 0;
     U08 EndMark = 0;
+};
+
+// The segments one build of a level's graph places, and the junctions that link them, in a few
+// large blocks rather than one (or three) a segment. The segments never move once placed. A cell
+// record holding segments of the store keeps it; a store keeps the stores of earlier builds whose
+// segments its junctions, or the same records, also reach.
+struct SegmentStore
+{
+    // Junctions a block of the store holds (a longer run takes a block of its own size).
+    static constexpr std::size_t JunctionBlock = 4096;
+
+    std::vector<std::shared_ptr<SegmentStore>> earlier;
+    // Both reserved for every segment of the build before the first is placed; a cell's list
+    // borrows its run of the handles.
+    std::vector<CollisionSegment> segments;
+    std::vector<Sx<CollisionSegment>> handles;
+    std::vector<std::unique_ptr<SegmentJunction[]>> junctionBlocks;
+    SegmentJunction* room = nullptr;
+    std::size_t roomLeft = 0;
+
+    BIT Holds(const CollisionSegment* s) const
+    {
+        return !segments.empty() && s >= segments.data() && s < segments.data() + segments.size();
+    }
+    // A run of count junctions of the store's blocks, copied from `from`.
+    SegmentJunction* TakeRun(const SegmentJunction* from, std::size_t count);
 };
 
 // The crossings of the line from (fromX, fromY) to (toX, toY) with the first min(count, 32)

@@ -56,7 +56,7 @@ protected:
         level->physicsMap = map;
         level->AddLayer(Sx<ILevelLayer>(map.Get()));
     }
-    const std::vector<Sx<CollisionSegment>>& At(S32 x, S32 y) { return (*level->physicsMap->GetCell(x, y))->Segments; }
+    const RunList<Sx<CollisionSegment>>& At(S32 x, S32 y) { return (*level->physicsMap->GetCell(x, y))->Segments; }
 
     Sx<BLevel> level{SITE_NEW BLevel()};
     static inline int serial_ = 0;
@@ -107,7 +107,7 @@ TEST_F(LevelSegments, WallOnAFloorGetsItsFirstEndLink)
     const CollisionSegment& wall = *At(0, 3)[0];
     const CollisionSegment& floor = *At(0, 3)[1];
     ExpectAt(wall, 0, 132, 0, 100, CSegment::Upwards);
-    ASSERT_EQ(wall.FirstLink.Other.Get(), &floor);
+    ASSERT_EQ(wall.FirstLink.Other, &floor);
     EXPECT_EQ(wall.FirstLink.X, 0.0);
     EXPECT_EQ(wall.FirstLink.Y, 110.0);
     EXPECT_EQ(wall.FirstLink.Kind, SegmentJunction::Join);
@@ -128,7 +128,7 @@ TEST_F(LevelSegments, FloorAtTheFootOfAWallGetsItsPlusBlockFlagAndACrossing)
     EXPECT_EQ(floor.EndMark, 1);
     EXPECT_EQ(floor.StartMark, 0);
     ASSERT_EQ(floor.EndJunctions.size(), 1u);
-    EXPECT_EQ(floor.EndJunctions[0].Other.Get(), &wall);
+    EXPECT_EQ(floor.EndJunctions[0].Other, &wall);
     EXPECT_EQ(floor.EndJunctions[0].Kind, SegmentJunction::Cross);
     EXPECT_EQ(floor.EndJunctions[0].Flags, 8u);
     EXPECT_EQ(floor.EndJunctions[0].X, 0.0);
@@ -161,7 +161,7 @@ TEST_F(LevelSegments, ContinuingFloorsJoinAndTouch)
         ASSERT_EQ(second.StartJunctions.size(), row.kinds.size());
         for (std::size_t k = 0; k < row.kinds.size(); ++k) {
             EXPECT_EQ(first.EndJunctions[k].Kind, row.kinds[k]);
-            EXPECT_EQ(first.EndJunctions[k].Other.Get(), &second);
+            EXPECT_EQ(first.EndJunctions[k].Other, &second);
             EXPECT_EQ(first.EndJunctions[k].X, 32.0);
             EXPECT_EQ(first.EndJunctions[k].Y, 100.0);
             EXPECT_EQ(second.StartJunctions[k].Kind, row.kinds[k]);

@@ -102,10 +102,10 @@ TEST(CollisionSegment, JunctionOrderAndTeardown)
     Sx<CollisionSegment> t(SITE_NEW CollisionSegment(10, 0, 20, 0, 0, 0, 0, 0, 0));
     const auto hit = [](F64 x) { return SSegmentHit{x, 0, 0, 0}; };
     for (S32 kind : {2, 0, 1})
-        s->EndJunctions.emplace_back(t, hit(10), kind);
-    s->EndJunctions.emplace_back(t, hit(4), 2);
-    s->StartJunctions.emplace_back(t, hit(1), 1);
-    s->StartJunctions.emplace_back(t, hit(6), 1);
+        s->EndJunctions.emplace_back(t.Get(), hit(10), kind);
+    s->EndJunctions.emplace_back(t.Get(), hit(4), 2);
+    s->StartJunctions.emplace_back(t.Get(), hit(1), 1);
+    s->StartJunctions.emplace_back(t.Get(), hit(6), 1);
     s->SortJunctions_();
     std::vector<std::pair<F64, S32>> end, start;
     for (const SegmentJunction& j : s->EndJunctions)
@@ -115,14 +115,14 @@ TEST(CollisionSegment, JunctionOrderAndTeardown)
     EXPECT_EQ(end, (std::vector<std::pair<F64, S32>>{{4, 2}, {10, 0}, {10, 1}, {10, 2}}));
     EXPECT_EQ(start, (std::vector<std::pair<F64, S32>>{{6, 1}, {1, 1}}));
 
-    // Two segments that reference each other: clearing the links first releases both.
-    t->StartJunctions.emplace_back(s, hit(10), 0);
-    CollisionSegment* raw = t.Get();
-    EXPECT_EQ(t.Count(), 7); // t itself and six junctions of s
-    s->ClearLinks();
+    // A junction names its segment without owning it; clearing the links empties both lists.
+    t->StartJunctions.emplace_back(s.Get(), hit(10), 0);
     EXPECT_EQ(t.Count(), 1);
-    raw->ClearLinks();
-    EXPECT_EQ(s.Count(), 1);
+    s->FirstLink = SegmentJunction(t.Get(), hit(3), 0);
+    s->ClearLinks();
+    EXPECT_TRUE(s->StartJunctions.empty() && s->EndJunctions.empty());
+    EXPECT_EQ(s->FirstLink.Other, nullptr);
+    EXPECT_EQ(t->StartJunctions.size(), 1u);
 }
 
 } // namespace

@@ -302,10 +302,10 @@ TEST_F(PackedMaps, PhysicsMapsAnswerAsMapsOfOneRecordACell)
                         names[i][cell->Segments[n].Get()] = {x, y, n};
                 }
         }
-        const auto name = [&](size_t i, const Sx<CollisionSegment>& s) {
-            return s ? names[i].at(s.Get()) : std::tuple<S32, S32, size_t>{-1, -1, 0};
+        const auto name = [&](size_t i, const CollisionSegment* s) {
+            return s ? names[i].at(s) : std::tuple<S32, S32, size_t>{-1, -1, 0};
         };
-        const auto junctions = [&](size_t i, const std::vector<SegmentJunction>& list) {
+        const auto junctions = [&](size_t i, const JunctionList& list) {
             std::vector<std::tuple<std::tuple<S32, S32, size_t>, F64, F64, U32, S32>> out;
             for (const SegmentJunction& j : list)
                 out.emplace_back(name(i, j.Other), j.X, j.Y, j.Flags, j.Kind);
@@ -346,9 +346,9 @@ TEST_F(PackedMaps, PhysicsMapsAnswerAsMapsOfOneRecordACell)
                 std::vector<SegmentCrossing> out;
                 maps[2 * i]->CollectCrossings(fx, fy, tx, ty, out);
                 for (const SegmentCrossing& c : out)
-                    hits[i].emplace_back(name(i, c.Segment), c.HitX, c.HitY, c.HitFlags);
+                    hits[i].emplace_back(name(i, c.Segment.Get()), c.HitX, c.HitY, c.HitFlags);
                 const SegmentCrossing floor = maps[2 * i]->FindFloor(fx, fy);
-                floors[i] = {name(i, floor.Segment), floor.HitX, floor.HitY};
+                floors[i] = {name(i, floor.Segment.Get()), floor.HitX, floor.HitY};
                 currentObject = objects[i];
                 currentObjectId = 0;
                 objects[i]->SetX(fx), objects[i]->SetY(fy);

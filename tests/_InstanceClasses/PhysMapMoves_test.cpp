@@ -48,7 +48,7 @@ protected:
         CFileInfoManager::Clear();
     }
 
-    std::vector<Sx<CollisionSegment>>& At(S32 cx, S32 cy) { return (*map->GetCell(cx, cy))->Segments; }
+    RunList<Sx<CollisionSegment>>& At(S32 cx, S32 cy) { return (*map->GetCell(cx, cy))->Segments; }
     static Sx<CollisionSegment> Segment(F64 x1, F64 y1, F64 x2, F64 y2, U32 direction = CSegment::Rightwards)
     {
         const Sx<CollisionSegment> s(SITE_NEW CollisionSegment());
@@ -62,8 +62,12 @@ protected:
     std::vector<Cell> Searched(F64 fromX, F64 fromY, F64 toX, F64 toY)
     {
         std::map<const CollisionSegment*, Cell> owner;
-        const F64 px = toX > fromX ? fromX - 0x1p-16 : fromX + 0x1p-16;
-        const F64 py = toY > fromY ? fromY - 0x1p-16 : fromY + 0x1p-16;
+        // Pulled back against the movement on each axis it changes; on both for a move of length 0.
+        const BIT still = toX == fromX && toY == fromY;
+        const auto back = [&](F64 from, F64 to) {
+            return to > from ? from - 0x1p-16 : to < from || still ? from + 0x1p-16 : from;
+        };
+        const F64 px = back(fromX, toX), py = back(fromY, toY);
         const F64 dx = toX - px, dy = toY - py, mx = (px + toX) / 2, my = (py + toY) / 2;
         const F64 k = 1e3 / std::max(std::abs(dx), std::abs(dy));
         for (S32 cy = 0; cy < Rows; ++cy)
@@ -278,13 +282,53 @@ TEST_F(PhysicsMoves, SlidesAlongTheFloor)
     }
 }
 
+// Resting on a slope, exactly on it (as the startup placement leaves an object) or just above it
+// (as a slide does), a move straight down or straight along the other axis into it stops on it.
+TEST_F(PhysicsMoves, AMoveAlongOneAxisFromRestingOnASlopeStopsOnIt)
+{
+    struct Slope
+    {
+        const char* what;
+        F64 x1, y1, x2, y2;
+    };
+    const Slope slopes[] = {{"rising right, 45 degrees", 0, 60, 64, -4},
+                            {"rising right, steep", 16, 64, 32, 0},
+                            {"rising right, gentle", 0, 40, 96, 8},
+                            {"rising left, 45 degrees", 0, -4, 64, 60}};
+    for (const Slope& slope : slopes) {
+        const Sx<CollisionSegment> s = Segment(slope.x1, slope.y1, slope.x2, slope.y2);
+        for (S32 cy = 0; cy < Rows; ++cy)
+            for (S32 cx = 0; cx < Columns; ++cx)
+                At(cx, cy) = {s};
+        const auto surface = [&](F64 x) { return slope.y1 + (x - slope.x1) * (slope.y2 - slope.y1) / (slope.x2 - slope.x1); };
+        const auto below = [&](F64 x, F64 y) { return y > surface(x); };
+        for (const F64 x : {20.0, 23.25, 24.0, 27.3, 29.9}) {
+            for (const F64 above : {0.0, e}) {
+                SCOPED_TRACE(::testing::Message() << slope.what << " at x " << x << (above != 0 ? ", just above" : ", on it"));
+                const F64 y = surface(x) - above;
+                std::vector<SegmentCrossing> hits;
+                map->CollectCrossings(x, y, x, y + 3, hits);
+                EXPECT_FALSE(hits.empty()) << "straight down";
+                const std::array<F64, 4> down = Move(x, y, x, y + 3);
+                EXPECT_FALSE(below(down[2], down[3])) << "straight down reached " << down[2] << ", " << down[3];
+                // Along x into the slope: uphill.
+                const F64 uphill = slope.y2 < slope.y1 ? 2.0 : -2.0;
+                hits.clear();
+                map->CollectCrossings(x, y, x + uphill, y, hits);
+                EXPECT_FALSE(hits.empty()) << "along x";
+            }
+        }
+        s->ClearLinks();
+    }
+}
+
 TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
 {
     const Sx<CollisionSegment> wall = Segment(4, 20, 4, 0, CSegment::Upwards);
     wall->Props = {7, 8, 9, 10};
     for (const BIT byKind : {false, true}) {
         wall->StartMark = byKind ? 0 : 1;
-        SegmentJunction link(wall, SSegmentHit{4, 20, 0, 0}, byKind ? SegmentJunction::Cross : SegmentJunction::Touch);
+        SegmentJunction link(wall.Get(), SSegmentHit{4, 20, 0, 0}, byKind ? SegmentJunction::Cross : SegmentJunction::Touch);
         floor->StartJunctions = {link};
         object->moveSegment = {};
         Expect(Move(30, 10, -10, 30), 10, 20, 4.0 + e, 20.0 - e);
@@ -294,7 +338,7 @@ TEST_F(PhysicsMoves, BlockedByAFlagOrALinkOfKindTwo)
     // Walking onto a link that is open: the walk follows it to the wanted x.
     wall->StartMark = 0;
     const Sx<CollisionSegment> lower = Segment(-50, 20, 4, 20);
-    floor->StartJunctions = {SegmentJunction(lower, SSegmentHit{4, 20, 0, 0}, SegmentJunction::Join)};
+    floor->StartJunctions = {SegmentJunction(lower.Get(), SSegmentHit{4, 20, 0, 0}, SegmentJunction::Join)};
     object->moveSegment = {};
     Expect(Move(30, 10, -10, 30), 10, 20, -10.0 + e, 20.0 - e);
     EXPECT_EQ(object->moveSegment.Get(), lower.Get());
@@ -325,7 +369,7 @@ TEST_F(PhysicsMoves, WallHitsInTheBandGoToTheSegmentJoinedAtTheTop)
     const Sx<CollisionSegment> top = Segment(20, 14, 40, 14);
     wall->Props = {7, 8, 9, 10};
     top->Props = {11, 12, 13, 14};
-    wall->FirstLink = SegmentJunction(top, SSegmentHit{40, 14, 0, 0}, SegmentJunction::Join);
+    wall->FirstLink = SegmentJunction(top.Get(), SSegmentHit{40, 14, 0, 0}, SegmentJunction::Join);
     At(2, 0) = {wall};
     At(2, 1).push_back(wall);
     struct Row
@@ -362,7 +406,7 @@ TEST_F(PhysicsMoves, OfEquallyNearHitsTheLaterInTheListWins)
     twin->Props = {20, 21, 22, 23};
     for (const BIT twinLast : {true, false}) {
         SCOPED_TRACE(twinLast);
-        At(0, 1) = twinLast ? std::vector{floor, twin} : std::vector{twin, floor};
+        At(0, 1) = twinLast ? RunList<Sx<CollisionSegment>>{floor, twin} : RunList<Sx<CollisionSegment>>{twin, floor};
         object->moveSegment = {};
         Expect(Move(8, 10, 8, 30), 8, 20, 8.0 - e, 20.0 - e);
         EXPECT_EQ(object->moveSegment.Get(), (twinLast ? twin : floor).Get());
@@ -493,7 +537,8 @@ TEST_F(JointMoves, AwayFromTheCellsEdgesTheCrossingsAreAsBefore)
 {
     // Random movements over the linked floor, walls through the cells and a map moved off the
     // level's cell grid: every start at least 2^-8 from a cell's edge gives the same entries in the
-    // same order as the walk over the line's own cells alone.
+    // same order as the walk over the line's own cells alone. Moves along one axis take a probe
+    // of their own (the slope test below) and are left out.
     At(1, 1).push_back(Sx<CollisionSegment>(SITE_NEW CollisionSegment()));
     At(1, 1).back()->Geometry.x1 = 20, At(1, 1).back()->Geometry.y1 = 30;
     At(1, 1).back()->Geometry.x2 = 20, At(1, 1).back()->Geometry.y2 = 16;
@@ -515,7 +560,9 @@ TEST_F(JointMoves, AwayFromTheCellsEdgesTheCrossingsAreAsBefore)
             const F64 x = along(random), y = along(random) * 0.6;
             if (!awayFromEdges(x) || !awayFromEdges(y))
                 continue;
-            const F64 tx = i % 4 == 0 ? x : x + step(random), ty = i % 4 == 1 ? y : y + step(random);
+            const F64 tx = x + step(random), ty = y + step(random);
+            if (tx == x || ty == y)
+                continue;
             std::vector<SegmentCrossing> before, now;
             oldphysmap::CollectCrossings(*map, x, y, tx, ty, before);
             map->CollectCrossings(x, y, tx, ty, now);

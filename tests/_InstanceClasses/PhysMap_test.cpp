@@ -389,21 +389,21 @@ TEST_F(PhysMap, TeardownReleasesLinkedSegments)
         placed.push_back(s);
     }
     const SSegmentHit hit{};
-    placed[0]->EndJunctions.emplace_back(placed[1], hit, SegmentJunction::Join);
-    placed[1]->StartJunctions.emplace_back(placed[0], hit, SegmentJunction::Join);
-    placed[0]->FirstLink = SegmentJunction(placed[1], hit, SegmentJunction::Touch);
+    placed[0]->EndJunctions.emplace_back(placed[1].Get(), hit, SegmentJunction::Join);
+    placed[1]->StartJunctions.emplace_back(placed[0].Get(), hit, SegmentJunction::Join);
+    placed[0]->FirstLink = SegmentJunction(placed[1].Get(), hit, SegmentJunction::Touch);
 
     // A clone shares the segments; the start state shares the records. Neither unlinks them.
     Sx<ILevelLayer> clone = map->Clone();
     map->SaveStartState();
     clone.Release();
     EXPECT_EQ(placed[1]->StartJunctions.size(), 1u);
-    EXPECT_EQ(placed[0].Count(), 3); // this handle, its cell and the junction of the other
+    EXPECT_EQ(placed[0].Count(), 2); // this handle and its cell: a junction does not own
 
     // The last holder of the records unlinks the segments they placed, so nothing is left.
     map->AllocateGrid(0, 0);
     map->RestoreStartState(0);
-    EXPECT_EQ(placed[0].Count(), 3);
+    EXPECT_EQ(placed[0].Count(), 2);
     map->AllocateGrid(0, 0);
     map->SaveStartState();
     EXPECT_EQ(placed[0].Count(), 1);

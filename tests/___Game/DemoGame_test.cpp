@@ -38,6 +38,7 @@
 #include "Support/ScreenshotPng.h"
 #include "Support/TempFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -447,6 +448,48 @@ TEST_F(DemoGame, EveryNewGameInOneProcessStartsAtNoCoinsWithTheKeyHint)
         }
         ASSERT_GE(plan.step, 5u) << "waited for " << plan.Waiting();
         EXPECT_EQ(demorun::Look().coins, 3);
+        input.Hold(demorun::HoldNone, false);
+        CGameEngine::StopGame();
+    }
+    game.Stop();
+}
+
+// The player walks onto the slope of level 1 and stops there, at points along it, then stands
+// still: its feet stay on the slope (never more than half a pixel below it) and it never drops
+// through to the floor beneath.
+TEST_F(DemoGame, StandingStillOnTheSlopeKeepsThePlayerOnIt)
+{
+    const fixtures::ScratchFolder program;
+    demorun::Headless game;
+    game.Start(program.Text());
+    ScriptedKeys input;
+    // The slope rises 45 degrees to the right over column 30, from the floor to the raised floor.
+    constexpr F64 SlopeLeft = 30 * demogame::Cell, SlopeRight = SlopeLeft + demogame::Cell;
+    const auto surface = [&](F64 x) { return demogame::FloorY - (std::clamp(x, SlopeLeft, SlopeRight) - SlopeLeft); };
+    for (const F64 stopAt : {SlopeLeft + 0.5, SlopeLeft + 2.25, SlopeLeft + 4.0, SlopeLeft + 6.6, SlopeLeft + 8.0,
+                             SlopeLeft + 9.3, SlopeLeft + 11.75, SlopeLeft + 13.0}) {
+        SCOPED_TRACE(::testing::Message() << "stopped from x " << stopAt);
+        game.Choose();
+        U32 still = 0;
+        F64 deepest = -1e9, deepestX = 0;
+        for (U32 tick = 0; tick < TickLimit && still < 150; ++tick) {
+            const demorun::Seen seen = demorun::Look();
+            if (seen.level != demogame::Lucid(demogame::File::Level1))
+                break;
+            const BIT stopped = still > 0 || seen.x >= stopAt;
+            input.Hold(stopped ? demorun::HoldNone : demorun::HoldRight, false);
+            CInput::Update();
+            game.Tick();
+            if (!stopped)
+                continue;
+            ++still;
+            const demorun::Seen now = demorun::Look();
+            if (now.x > SlopeLeft && now.x < SlopeRight && now.y - surface(now.x) > deepest)
+                deepest = now.y - surface(now.x), deepestX = now.x;
+            ASSERT_LE(now.y, demogame::FloorY + 0.5) << "the player dropped through to " << now.y << " at x " << now.x;
+        }
+        EXPECT_EQ(still, 150u) << "the player never reached the slope";
+        EXPECT_LE(deepest, 0.5) << "the player sank " << deepest << " below the slope at x " << deepestX;
         input.Hold(demorun::HoldNone, false);
         CGameEngine::StopGame();
     }

@@ -80,16 +80,15 @@ void CheckMapBounds(const char* kind, U64 cells)
 }
 
 // What a map holds of the game's memory: four bytes a packed cell; for a physics map, besides,
-// each segment its entry places, as a map of solid squares holds it (measured: about 1.55 KB a
-// segment): the segment's record, its two lists of the junctions that link it to the segments
-// it touches (six junctions), and a quarter of its cell's record. Segments that touch nothing
-// hold less (about 1.2 KB a segment, their lists empty).
+// each segment its entry places, as a map of solid squares holds it (measured: about 600 B a
+// segment all told): the segment's record and handle in its build's store, its junctions there
+// (up to eight, about seven and a half on average), and a quarter of its cell's record and its
+// slot in the map's index of records. Segments that touch nothing hold less (no junctions).
 constexpr U64 PackedCellBytes = 4;
-constexpr U64 JunctionsPerSegment = 6;
-constexpr U64 SegmentBytes =
-    GameMemoryBudget::SharedObjectCost(sizeof(CollisionSegment)) + 2 * GameMemoryBudget::BlockOverhead +
-    JunctionsPerSegment * sizeof(SegmentJunction) +
-    (GameMemoryBudget::BlockCost(sizeof(PhysCell) + 16) + GameMemoryBudget::BlockCost(4 * sizeof(Sx<CollisionSegment>))) / 4;
+constexpr U64 JunctionsPerSegment = 8;
+constexpr U64 SegmentBytes = sizeof(CollisionSegment) + sizeof(Sx<CollisionSegment>) +
+                             JunctionsPerSegment * sizeof(SegmentJunction) +
+                             (GameMemoryBudget::BlockCost(sizeof(PhysCell) + 16) + sizeof(PhysCellRef)) / 4;
 
 // Takes the map's bytes from the game's memory budget, or fails the load.
 void TakeMapMemory(GameMemoryBudget::Reservation& memory, const char* kind, U64 bytes)

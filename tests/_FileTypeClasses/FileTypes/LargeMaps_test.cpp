@@ -56,6 +56,7 @@ struct ChildResult
     U64 budgetMiB = 0;
     F64 stillFor = 0;
     F64 afterClose = -1;
+    F64 loadSeconds = 0;
     char report[2048] = {};
 };
 
@@ -116,6 +117,7 @@ protected:
                 const LoadingFrames::Scope loading;
                 LoadingFrames::SetPresenter(&RecordFrame);
                 FrameShownAt = PlatClock::Now();
+                const auto started = std::chrono::steady_clock::now();
                 const QGEID id = CGameDataMaster::Load(file, type, 0);
                 if (type == LevelType) {
                     const Sx<BLevel> loaded = CGameDataMaster::Get<BLevel>(id);
@@ -123,6 +125,7 @@ protected:
                 } else {
                     r.loaded = bool(CGameDataMaster::Get(id));
                 }
+                r.loadSeconds = std::chrono::duration<F64>(std::chrono::steady_clock::now() - started).count();
                 (void)RecordFrame(0);
                 r.stillFor = F64(LongestStill) / F64(PlatClock::Frequency);
                 LoadingFrames::SetPresenter(nullptr);
@@ -294,17 +297,23 @@ TEST_F(LargeMaps, CloseDuringTheLoadEndsItWithinASecond)
     EXPECT_LT(r.afterClose, 1.0);
     EXPECT_NE(std::string(r.report).find("program is closing"), std::string::npos) << r.report;
 }
-// A 32,768 x 4,096 pixel map whose lower quarter and a row are solid squares: 532,480
-// segments, past the old fixed bound of 2^19, held to the budget at what they cost.
+// 32,768 x 4,096 pixel maps of solid squares: the lower 65 rows (532,480 segments, past the
+// old fixed bound of 2^19) and the lower half (2^20 segments), held to the budget at what they
+// cost, which holds what they make.
 TEST_F(LargeMaps, PhysicsMapOf2048By256WithASolidFloorLoadsAtTheDefaultBudget)
 {
-    const ChildResult r = LoadInChild(WriteSolidFloorLevel(2048, 256, 256 - 65));
-    ASSERT_TRUE(r.ran);
-    EXPECT_TRUE(r.loaded) << r.report;
-    EXPECT_LE(r.budgetMiB, GameMemoryBudget::DefaultLimit >> 20);
-    std::printf("resident memory added: %llu MiB at the peak, %llu MiB kept; the budget holds %llu MiB\n",
-                static_cast<unsigned long long>(r.addedMiB), static_cast<unsigned long long>(r.keptMiB),
-                static_cast<unsigned long long>(r.budgetMiB));
+    for (const U32 rows : {65u, 128u}) {
+        SCOPED_TRACE(rows);
+        const ChildResult r = LoadInChild(WriteSolidFloorLevel(2048, 256, 256 - rows));
+        ASSERT_TRUE(r.ran);
+        EXPECT_TRUE(r.loaded) << r.report;
+        EXPECT_LE(r.budgetMiB, GameMemoryBudget::DefaultLimit >> 20);
+        EXPECT_LE(r.keptMiB, r.budgetMiB + 64) << "the budget counts less than the map holds";
+        std::printf("%u solid rows: loaded and entered in %.2f s; resident memory added: %llu MiB at the peak, "
+                    "%llu MiB kept; the budget holds %llu MiB\n",
+                    rows, r.loadSeconds, static_cast<unsigned long long>(r.addedMiB),
+                    static_cast<unsigned long long>(r.keptMiB), static_cast<unsigned long long>(r.budgetMiB));
+    }
 }
 
 // A level of a path of six million waypoints (120 MB on disk) and a sprite of a million and a half

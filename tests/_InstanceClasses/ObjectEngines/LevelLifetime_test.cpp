@@ -92,7 +92,7 @@ TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
         const PhysCellRef& second = *level->physicsMap->GetCell(1, 0);
         ASSERT_EQ(first->Segments.size(), 2u);
         ASSERT_FALSE(first->Segments[0]->EndJunctions.empty());
-        EXPECT_EQ(first->Segments[0]->EndJunctions[0].Other.Get(), second->Segments[0].Get());
+        EXPECT_EQ(first->Segments[0]->EndJunctions[0].Other, second->Segments[0].Get());
         objects[0]->moveSegment = first->Segments[0]; // an object standing on the graph
         if (leaveFirst)
             level->Exit();
