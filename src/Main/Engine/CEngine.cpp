@@ -1,7 +1,6 @@
 #include "Main/Engine/CEngine.h"
 #include "RGUI/CRavenGUI.h"
 
-#include "Fwk/CTimeStamp.h"
 #include "Fwk/GameMemoryBudget.h"
 #include "Fwk/LoadingFrames.h"
 #include "Libs/Nvwa/debug_new.h"
@@ -26,6 +25,7 @@
 #include "RGUI/IQtmlTag.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace CEngine
 {
@@ -116,9 +116,9 @@ void RunTick(BIT firstFrame)
     CInput::SetEnabled(true);
     RouteDialogEvents();
     CGameEngine::Update();
-    CTimeStamp now;
-    now.SetNow();
-    S().Ticks.Tick(now.Packed());
+    // The local time's second turns with the calendar second: the latter is read without a
+    // time-zone conversion per tick.
+    S().Ticks.Tick(U64(std::time(nullptr)));
 }
 } // namespace
 
