@@ -1,7 +1,6 @@
 #include "Main/Engine/CEngine.h"
 #include "RGUI/CRavenGUI.h"
 
-#include "Fwk/CTimeStamp.h"
 #include "Fwk/GameMemoryBudget.h"
 #include "Fwk/LoadingFrames.h"
 #include "Libs/Nvwa/debug_new.h"
@@ -27,6 +26,7 @@
 #include "RGUI/IQtmlTag.h"
 
 #include <algorithm>
+#include <ctime>
 #include <thread>
 
 namespace CEngine
@@ -42,6 +42,8 @@ struct State
     // The close look's next time and its last answer.
     U64 nextCloseLook = 0;
     BIT closeWaiting = false;
+    // The thread whose modal boxes the engine is told of: the main loop's.
+    std::thread::id boxThread;
 };
 
 State& S()
@@ -76,10 +78,9 @@ BIT CloseInputWaiting()
 
 // After a modal box on the main thread: the time a person spent reading it is no script's
 // stepping, and what they typed and clicked into it was the box's, never the game's or the GUI's.
-std::thread::id BoxThread;
 void AfterABox(S64 waitedNanoseconds, BIT onScreen)
 {
-    if (std::this_thread::get_id() != BoxThread)
+    if (std::this_thread::get_id() != S().boxThread)
         return;
     CEasyScriptRunner::LeaveUncounted(waitedNanoseconds);
     if (onScreen)
@@ -101,7 +102,7 @@ void ReadLimits()
     const S32 ms = settings.Ensure("Limits", "ScriptTickMilliseconds", S32(CEasyScriptRunner::DefaultTickMilliseconds));
     CEasyScriptRunner::SetTickGuard(U32(std::max(ms, 0)));
     CEasyScriptRunner::SetCloseQuery([] { return CloseWaits() || CloseInputWaiting(); });
-    BoxThread = std::this_thread::get_id();
+    S().boxThread = std::this_thread::get_id();
     PlatSetMessageBoxClosedHook(&AfterABox);
 }
 
@@ -132,9 +133,9 @@ void RunTick(BIT firstFrame)
     CInput::SetEnabled(true);
     RouteDialogEvents();
     CGameEngine::Update();
-    CTimeStamp now;
-    now.SetNow();
-    S().Ticks.Tick(now.Packed());
+    // The local time's second turns with the calendar second: the latter is read without a
+    // time-zone conversion per tick.
+    S().Ticks.Tick(U64(std::time(nullptr)));
 }
 } // namespace
 

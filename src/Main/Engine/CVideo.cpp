@@ -315,13 +315,17 @@ void WaitWhileInactive()
 {
     Local::State& s = S();
     s.reblit = true;
-    while (!IsActive() && !s.wasActive && s.running.load() && !s.closeRequested) {
+    // Each answer is asked once where it may have changed: every activity query reads the
+    // window's events first.
+    BIT active = IsActive();
+    while (!active && !s.wasActive && s.running.load() && !s.closeRequested) {
         PlatClock::SleepMs(U32(1000 / (s.refreshRate > 0 ? s.refreshRate : 60)));
         RedrawInactive_();
         PumpMessages();
         CInput::ResetAllStates();
+        active = IsActive();
     }
-    if (IsActive() && !s.wasActive) {
+    if (active && !s.wasActive) {
         CRavenGUI::RequestGuiRefresh();
         (void)Pacetrue::TakeRetraces(0);
     }

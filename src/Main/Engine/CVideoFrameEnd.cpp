@@ -253,7 +253,8 @@ void DrawMainStrip()
 BIT HoldsFrames()
 {
     const Local::State& s = S();
-    return ShouldMinimise_() || (!IsActive() && !s.wasActive && s.fullscreen) || !s.backBuffer || !s.currentPage;
+    // The activity (a query of the window) is asked only where it decides: in full-screen.
+    return ShouldMinimise_() || (s.fullscreen && !s.wasActive && !IsActive()) || !s.backBuffer || !s.currentPage;
 }
 } // namespace
 

@@ -6,7 +6,8 @@
 class TickClock
 {
 public:
-    // One tick has run; `stamp` is the packed date-time read at that tick.
+    // One tick has run; `stamp` is the wall-clock second (or any value that changes with it) read
+    // at that tick.
     void Tick(U64 stamp)
     {
         if (stamp != lastStamp_) {
