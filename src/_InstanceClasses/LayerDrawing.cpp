@@ -345,8 +345,22 @@ BIT FrameCull::Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, 
         return false;
     if (noFrame_)
         return true;
+    // Between the two ticks a position lies within one pixel of the span of the two; two
+    // pixels away, rounding cannot bring a frame that misses by that span back into the area.
+    const BIT between = t >= 0.0 && t <= 1.0;
+    const auto spanMisses = [&](F64 cameraX, F64 cameraY) {
+        constexpr F64 Near = F64(FarOut / 2), Margin = 2.0;
+        const F64 ax = x - cameraX, bx = previousX - cameraX, ay = y - cameraY, by = previousY - cameraY;
+        if (!between || !(std::fabs(ax) < Near && std::fabs(bx) < Near && std::fabs(ay) < Near && std::fabs(by) < Near))
+            return false;
+        const F64 loX = ax < bx ? ax : bx, hiX = ax < bx ? bx : ax, loY = ay < by ? ay : by, hiY = ay < by ? by : ay;
+        return hiX + Margin + F64(box_[2]) <= F64(area_[0]) || loX - Margin + F64(box_[0]) >= F64(area_[2]) ||
+               hiY + Margin + F64(box_[3]) <= F64(area_[1]) || loY - Margin + F64(box_[1]) >= F64(area_[3]);
+    };
     // As QueueAnimationFrame places the frame.
     const auto misses = [&](F64 cameraX, F64 cameraY) {
+        if (spanMisses(cameraX, cameraY))
+            return true;
         const F64 px = Interpolated(x - cameraX, previousX - cameraX, t);
         const F64 py = Interpolated(y - cameraY, previousY - cameraY, t);
         if (!(std::fabs(px) < F64(FarOut)) || !(std::fabs(py) < F64(FarOut)))
