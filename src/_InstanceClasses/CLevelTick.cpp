@@ -461,8 +461,9 @@ void BLevel::DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObj
         CheckNotes_(true);
     constexpr std::size_t Ahead = 16;
     // Each round leaves out a run of objects, then steps to the entry that ended it; whatever that
-    // visit runs may end the notes' hold.
-    while (NotesTrusted_()) {
+    // visit runs may end the notes' hold or switch the cull off; while the cull is off every object
+    // is asked in full, as the former walk asks it.
+    while (NotesTrusted_() && cull.Active()) {
         const std::size_t n = activeById_.size();
         const BIT haveOther = walk.j < otherLayers.size();
         if (haveOther && !otherLayers[walk.j])
