@@ -458,11 +458,13 @@ public:
     // The line of the clock and the position, which SavePrevious writes. Workers: the activation
     // walk.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
-    // The two lines MovePass1 reads and writes: the position and clock, and the path state.
+    // The lines MovePass1 reads and writes: the position and clock, the path state, and the line
+    // of the draw record's address.
     void PrefetchMovement() const
     {
         __builtin_prefetch(&flos_, 1);
         __builtin_prefetch(&pathIndex_, 1);
+        __builtin_prefetch(&draw_);
     }
 
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
@@ -535,13 +537,14 @@ private:
     U32 tickCount_ = 0;
     // Bit i set while slot i (as GetEngineSlot counts) holds an engine: a fan-out skips the rest.
     U32 engineSlots_ = 0;
-    // The object's own record, for its life; every position writer writes it.
-    ObjectDrawRecord* const draw_;
     // The position and the animation clock: every walk.
     alignas(64) std::array<F64, 8> flos_{};
     // The drawing words and the flag word, with the event words the activation step clears.
     alignas(64) std::array<S64, 3> ints_{};
     std::array<U32, EventCount> events_{};
+    // The object's own record, for its life; every position writer writes it. In the line the
+    // activation step reads beside the position.
+    ObjectDrawRecord* const draw_;
     // The collision stage's and the drawing's.
     alignas(64) Sx<DAnimation> animation_;
     BIT collisionsEnabled_ = true;
