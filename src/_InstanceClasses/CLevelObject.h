@@ -5,8 +5,8 @@
 // Every behaviour message goes out through the object, which makes itself the current object
 // first. Made by the counted allocator, shared through Sx.
 // Threads: the main thread, and the walk pool's workers in two walks while the main thread waits:
-// the activation step's first walk (it saves the position, puts the object to sleep and clears
-// its event words) and the collision stage's snapshot (reads only). A worker touches only the
+// the activation step's first walk (it saves the position, in the object's draw record too,
+// puts the object to sleep and clears its event words) and the collision stage's snapshot (reads only). A worker touches only the
 // object of its own entry, makes no Sx handle and counts nothing; the members it calls say so.
 
 #include "Libs/Nvwa/debug_new.h"
