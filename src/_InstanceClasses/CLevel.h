@@ -36,6 +36,8 @@
 
 struct BITMAP;
 class BLevelObject;
+class FrameCull;
+struct ObjectDrawRecord;
 class CConfigManager;
 class DGameSettings;
 class IQtmlTag;
@@ -232,6 +234,9 @@ public:
 #else
     static inline BIT checkWalkNotes = true;
 #endif
+    // Whether the drawing takes the objects it can leave out from their draw records while pass
+    // 1's notes hold; off in tests, the former walk that asks every object.
+    static inline BIT drawFromRecords_ = true;
 
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
@@ -376,6 +381,13 @@ private:
     // walks go by the notes while they are trusted (true once every entry is visited), then step
     // entry by entry; at its end pass 1 accounts its notes.
     struct IdWalk_;
+    // The drawing's first phase: while the notes hold, runs of objects whose records tell that
+    // their drawing queues nothing are left out (appended to leftOut) without reading them; the
+    // others are stepped to as the walk steps. Returns with the walk where the notes stopped
+    // holding, or at its end.
+    template <class Visit>
+    void DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObject*>& leftOut, FrameCull& cull,
+                          F64 viewX, F64 viewY, F64 t);
     void RenewNotes_();
     BIT NotesTrusted_() const;
     template <U08 Quiet, class Visit>
@@ -437,8 +449,10 @@ private:
         U32 quiet;
     };
     std::vector<SeenObject_> seen_;
-    // The entries pass 1 found to be level objects (null for the other layers).
+    // The entries pass 1 found to be level objects (null for the other layers), and their draw
+    // records.
     std::vector<const ILevelLayer*> seenObjects_;
+    std::vector<const ObjectDrawRecord*> seenDraws_;
     U64 seenChanges_ = 0;
     void Note_(std::size_t i, ILevelLayer& layer);
     SeenObject_ NoteOf_(ILevelLayer& layer) const;

@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <type_traits>
 
 Sx<BLevelObject> currentObject;
 const CollisionSegment BLevelObject::NoSegment_{};
@@ -41,9 +45,67 @@ BIT Live(const Sx<T>& handle)
 
 S32 Trunc(F64 value) { return TruncateS32(value); }
 
+// The draw records, in blocks that are never freed, handed out in the order objects are made; a
+// freed one is handed out again first. The blocks come from malloc, outside the counted
+// allocator's accounting of the game's objects.
+class DrawRecordPool
+{
+public:
+    ObjectDrawRecord* Take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_) {
+            if (used_ == BlockRecords) {
+                void* raw = std::malloc(BlockRecords * sizeof(ObjectDrawRecord));
+                if (!raw)
+                    throw std::bad_alloc();
+                block_ = static_cast<ObjectDrawRecord*>(raw);
+                used_ = 0;
+            }
+            return new (&block_[used_++]) ObjectDrawRecord{};
+        }
+        Free* const taken = free_;
+        free_ = taken->next;
+        return new (static_cast<void*>(taken)) ObjectDrawRecord{};
+    }
+    void Give(ObjectDrawRecord* record)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_ = new (static_cast<void*>(record)) Free{free_};
+    }
+
+private:
+    struct Free
+    {
+        Free* next;
+    };
+    static_assert(sizeof(Free) <= sizeof(ObjectDrawRecord) && std::is_trivially_destructible_v<ObjectDrawRecord>);
+    static constexpr std::size_t BlockRecords = 4096;
+    std::mutex mutex_;
+    ObjectDrawRecord* block_ = nullptr;
+    std::size_t used_ = BlockRecords;
+    Free* free_ = nullptr;
+};
+
+DrawRecordPool& DrawRecords()
+{
+    // Never destroyed: an object freed during the program's exit still gives its record back.
+    alignas(DrawRecordPool) static unsigned char storage[sizeof(DrawRecordPool)];
+    static DrawRecordPool* const pool = new (storage) DrawRecordPool();
+    return *pool;
+}
+
+// What DrawQueuesNothing asks once the object is known to draw no text and run no code.
+BIT FrameMisses(const DAnimation* liveAnimation, FrameCull& cull, const std::array<F64, 4>& position, F64 viewX,
+                F64 viewY, F64 fraction)
+{
+    return cull.Active() && (!liveAnimation || cull.Misses(*liveAnimation, position[0], position[1], position[2],
+                                                           position[3], viewX, viewY, fraction));
+}
+
 } // namespace
 
-BLevelObject::BLevelObject()
+BLevelObject::BLevelObject() : draw_(DrawRecords().Take())
 {
     Init();
     SetName("Object");
@@ -55,6 +117,7 @@ BLevelObject::BLevelObject()
 }
 
 BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID spriteId, INT x, INT y)
+    : draw_(DrawRecords().Take())
 {
     Init();
     KeepQuietMessages_();
@@ -85,6 +148,7 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
     flos_[PrevAnimSpeedCell] = 1.0;
     flos_[XCell] = flos_[PrevXCell] = F64(x);
     flos_[YCell] = flos_[PrevYCell] = F64(y);
+    KeepDrawRecord_();
     SetEngine_(0, CGameDataMaster::Get<BLevelObjectEngine>(engine1));
     SetEngine_(1, CGameDataMaster::Get<BLevelObjectEngine>(engine2));
     SetEngine_(2, CGameDataMaster::Get<BLevelObjectEngine>(engine3));
@@ -95,6 +159,7 @@ BLevelObject::~BLevelObject()
     CountChange_();
     if (currentObject.Get() == this)
         currentObject.Release();
+    DrawRecords().Give(draw_);
 }
 
 BLevelObject& BLevelObject::operator=(const BLevelObject& other)
@@ -146,6 +211,9 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     messages_ = other.messages_;
     collisionsEnabled_ = other.collisionsEnabled_;
     collisionBox_ = other.collisionBox_;
+    KeepDrawRecord_();
+    if (!messages_.empty())
+        draw_->kept = false;
     return *this;
 }
 
@@ -248,6 +316,26 @@ U64 BLevelObject::GetSortKey(U32 key) const
 }
 
 BIT BLevelObject::HasAnimation_() const { return Live(animation_); }
+
+void BLevelObject::KeepDrawRecord_()
+{
+    std::copy_n(flos_.begin(), DrawnCells, draw_->position.begin());
+    draw_->animation = animation_.Get();
+    draw_->animationCount = static_cast<const S32*>(animation_.CountAddress());
+    draw_->animationCounted = animation_.IsCounted();
+}
+
+BIT BLevelObject::DrawRecordHolds() const
+{
+    const ObjectDrawRecord& r = *draw_;
+    if (!r.kept)
+        return true;
+    for (U32 k = 0; k < DrawnCells; ++k)
+        if (std::bit_cast<U64>(r.position[k]) != std::bit_cast<U64>(flos_[k]))
+            return false;
+    return r.animation == animation_.Get() && r.animationCount == animation_.CountAddress() &&
+           r.animationCounted == animation_.IsCounted() && messages_.empty();
+}
 
 LayerRect BLevelObject::GetSpriteBounds() const
 {
@@ -538,10 +626,18 @@ void BLevelObject::Draw(BITMAP*, F64 cameraX, F64 cameraY, F64 fraction)
 
 BIT BLevelObject::DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 fraction) const
 {
-    if ((quietMessages_ >> EngineDraw & 1) == 0 || !messages_.empty() || !cull.Active())
+    if ((quietMessages_ >> EngineDraw & 1) == 0 || !messages_.empty())
         return false;
-    return !HasAnimation_() || cull.Misses(*animation_, flos_[XCell], flos_[YCell], flos_[PrevXCell],
-                                           flos_[PrevYCell], viewX, viewY, fraction);
+    const std::array<F64, 4> position{flos_[XCell], flos_[YCell], flos_[PrevXCell], flos_[PrevYCell]};
+    return FrameMisses(HasAnimation_() ? animation_.Get() : nullptr, cull, position, viewX, viewY, fraction);
+}
+
+BIT BLevelObject::DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY,
+                                    F64 fraction)
+{
+    // As Live asks of the handle.
+    const BIT live = record.animation && (!record.animationCounted || (record.animationCount && *record.animationCount > 0));
+    return FrameMisses(live ? record.animation : nullptr, cull, record.position, viewX, viewY, fraction);
 }
 
 void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)

@@ -5,8 +5,8 @@
 // Every behaviour message goes out through the object, which makes itself the current object
 // first. Made by the counted allocator, shared through Sx.
 // Threads: the main thread, and the walk pool's workers in two walks while the main thread waits:
-// the activation step's first walk (it saves the position, puts the object to sleep and clears
-// its event words) and the collision stage's snapshot (reads only). A worker touches only the
+// the activation step's first walk (it saves the position, in the object's draw record too,
+// puts the object to sleep and clears its event words) and the collision stage's snapshot (reads only). A worker touches only the
 // object of its own entry, makes no Sx handle and counts nothing; the members it calls say so.
 
 #include "Libs/Nvwa/debug_new.h"
@@ -47,6 +47,24 @@ constexpr std::size_t MaxObjectMessages = 256;
 inline U64 MessageBytes(const std::string& text) { return sizeof(ObjectMessage) + text.size(); }
 
 class BLevelPath;
+
+// What the level's drawing reads of an object to tell that its drawing queues nothing, kept apart
+// from the object in blocks of records handed out as objects are made, so that the drawing's walk
+// reads them nearly in order and no line of an object it leaves out. The object's writers of
+// these fields write its record too; BLevel::checkWalkNotes checks the two against each other.
+struct ObjectDrawRecord
+{
+    // x, y, previous x, previous y.
+    std::array<F64, 4> position{};
+    const DAnimation* animation = nullptr;
+    // The animation handle's shared count (null for none) and whether it is counted: what Live
+    // reads.
+    const S32* animationCount = nullptr;
+    BIT animationCounted = false;
+    // False once the address of a position cell was handed out or the object may show texts:
+    // the drawing then asks the object itself.
+    BIT kept = true;
+};
 
 // Where each cell of a value bank lives: its place among the cells the object holds itself, or
 // ColdCell for the others.
@@ -133,9 +151,11 @@ public:
     {
         if (i >= ValueCount)
             return;
-        if (const U32 k = FloPlaces[i]; k != ObjectBanks::ColdCell)
+        if (const U32 k = FloPlaces[i]; k != ObjectBanks::ColdCell) {
             flos_[k] = value;
-        else if (coldValues_ || std::bit_cast<U64>(value) != 0)
+            if (k < DrawnCells)
+                draw_->position[k] = value;
+        } else if (coldValues_ || std::bit_cast<U64>(value) != 0)
             ColdValues_().flos[i] = value;
     }
     // The cells themselves, for the debugger's watches, which read and write them within a tick;
@@ -152,6 +172,9 @@ public:
         if (i >= ValueCount)
             return nullptr;
         const U32 k = FloPlaces[i];
+        // A position written through the address would pass the record by.
+        if (k < DrawnCells)
+            draw_->kept = false;
         return k != ObjectBanks::ColdCell ? &flos_[k] : &ColdValues_().flos[i];
     }
     // The start banks are made by the first value stored that is not 0: until then they read 0.
@@ -177,7 +200,11 @@ public:
     void SetSprite(const Sx<DSprite>& sprite) { sprite_ = sprite; }
     Sx<DAnimation> GetAnimation() const { return animation_; }
     const Sx<DAnimation>& AnimationRef() const { return animation_; } // workers: the collision snapshot
-    void SetAnimation(const Sx<DAnimation>& animation) { animation_ = animation; }
+    void SetAnimation(const Sx<DAnimation>& animation)
+    {
+        animation_ = animation;
+        KeepDrawRecord_();
+    }
     U32 GetAnimationNumber() const { return animationNumber_; }
     void SetAnimationNumber(U32 n) { animationNumber_ = n; }
 
@@ -245,7 +272,13 @@ public:
     U32 GetTickCount() const { return tickCount_; }
     // True while any engine slot is filled: only then can a message run anything.
     BIT HasEngines() const { return engineSlots_ != 0; }
-    std::vector<ObjectMessage>& Messages() { return messages_; }
+    // Texts added through the list are drawn: from then on the drawing asks the object itself.
+    std::vector<ObjectMessage>& Messages()
+    {
+        draw_->kept = false;
+        return messages_;
+    }
+    const std::vector<ObjectMessage>& Messages() const { return messages_; }
     const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
     const Sx<BLevelObject>& GetStartState() const { return startState_; }
     BIT GetCollisionsEnabled() const { return collisionsEnabled_; } // workers: the collision snapshot
@@ -302,8 +335,8 @@ public:
     // walk, on its own entry's object; it writes only the four previous cells.
     void SavePrevious() override
     {
-        flos_[PrevXCell] = flos_[XCell];
-        flos_[PrevYCell] = flos_[YCell];
+        flos_[PrevXCell] = draw_->position[PrevXCell] = flos_[XCell];
+        flos_[PrevYCell] = draw_->position[PrevYCell] = flos_[YCell];
         flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
         flos_[PrevAnimSpeedCell] = flos_[AnimSpeedCell];
     }
@@ -320,6 +353,12 @@ public:
     // True when Draw at the view would queue nothing and send nothing: it would only make the
     // object current if it is visible. Reads neither the flag word nor the drawing words.
     BIT DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 fraction) const;
+    // The same from the object's record, for an object quiet for message 9 whose record is kept:
+    // reads no line of the object.
+    static BIT DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY, F64 fraction);
+    const ObjectDrawRecord* DrawRecord() const { return draw_; }
+    // Whether a kept record says what the object holds (an unkept one always does).
+    BIT DrawRecordHolds() const;
     // Message 4 only to slots without a block: a slot that already holds one keeps it.
     void SetDirtPile(Sx<DirtPile> pile) override;
     void OnLevelDiscard() override { OnLevelClose(); }
@@ -327,9 +366,9 @@ public:
     void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
     void DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction, const S32* rect) override;
     LayerRect GetSpriteBounds() const override;
-    void SetX(F64 x) override { flos_[XCell] = x; }
+    void SetX(F64 x) override { flos_[XCell] = draw_->position[XCell] = x; }
     F64 GetX() const override { return flos_[XCell]; } // workers: the activation walk
-    void SetY(F64 y) override { flos_[YCell] = y; }
+    void SetY(F64 y) override { flos_[YCell] = draw_->position[YCell] = y; }
     F64 GetY() const override { return flos_[YCell]; } // workers: the activation walk
     BIT IsVisible() const override { return (GetPropertyWord() & VisibleBit) != 0; }
     BIT IsEnabled() const override { return (GetPropertyWord() & EnabledBit) != 0; }
@@ -419,11 +458,13 @@ public:
     // The line of the clock and the position, which SavePrevious writes. Workers: the activation
     // walk.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
-    // The two lines MovePass1 reads and writes: the position and clock, and the path state.
+    // The lines MovePass1 reads and writes: the position and clock, the path state, and the line
+    // of the draw record's address.
     void PrefetchMovement() const
     {
         __builtin_prefetch(&flos_, 1);
         __builtin_prefetch(&pathIndex_, 1);
+        __builtin_prefetch(&draw_);
     }
 
     // The font of the debug id (bit 2 of GUI register 8): the runtime's boot font once it sets it.
@@ -481,6 +522,10 @@ private:
     // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).
     static constexpr U32 XCell = 0, YCell = 1, PrevXCell = 2, PrevYCell = 3, AnimTimeCell = 4, AnimSpeedCell = 5,
                          PrevAnimTimeCell = 6, PrevAnimSpeedCell = 7;
+    // The cells the draw record repeats, in its order.
+    static constexpr U32 DrawnCells = 4;
+    // Writes the record from the position cells and the animation.
+    void KeepDrawRecord_();
     static constexpr U32 DrawParam1Cell = 0, DrawColourCell = 1, PropertyCell = 2, PathIndexCell = 3;
     S64& HeldInt_(U32 k) { return k == PathIndexCell ? pathIndex_ : ints_[k]; }
     const S64& HeldInt_(U32 k) const { return k == PathIndexCell ? pathIndex_ : ints_[k]; }
@@ -497,6 +542,9 @@ private:
     // The drawing words and the flag word, with the event words the activation step clears.
     alignas(64) std::array<S64, 3> ints_{};
     std::array<U32, EventCount> events_{};
+    // The object's own record, for its life; every position writer writes it. In the line the
+    // activation step reads beside the position.
+    ObjectDrawRecord* const draw_;
     // The collision stage's and the drawing's.
     alignas(64) Sx<DAnimation> animation_;
     BIT collisionsEnabled_ = true;

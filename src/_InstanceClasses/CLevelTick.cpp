@@ -97,11 +97,13 @@ void BLevel::RenewNotes_()
     if (seenChanges_ != BLevelObject::IdOrEngineChanges()) {
         seen_.assign(activeById_.size(), {});
         seenObjects_.assign(activeById_.size(), nullptr);
+        seenDraws_.assign(activeById_.size(), nullptr);
         seenChanges_ = BLevelObject::IdOrEngineChanges();
         notesAccounted_ = false;
     } else if (seen_.size() != activeById_.size()) {
         seen_.resize(activeById_.size());
         seenObjects_.resize(activeById_.size());
+        seenDraws_.resize(activeById_.size());
         notesAccounted_ = false;
     }
 }
@@ -347,6 +349,7 @@ void BLevel::Note_(std::size_t i, ILevelLayer& layer)
         notesAccounted_ = false;
     }
     seenObjects_[i] = object;
+    seenDraws_[i] = object ? object->DrawRecord() : nullptr;
 }
 
 void BLevel::StaleNote_(const char* what, std::size_t k)
@@ -373,8 +376,13 @@ void BLevel::CheckNotes_(BIT whole) const
         const SeenObject_ now = NoteOf_(*layer);
         if (now.id != seen_[k].id || now.quiet != seen_[k].quiet)
             fail("id or quiet word", k);
-        if (seenObjects_.size() > k && seenObjects_[k] != layer->AsLevelObject())
+        BLevelObject* const object = layer->AsLevelObject();
+        if (seenObjects_.size() > k && seenObjects_[k] != object)
             fail("object", k);
+        if (seenDraws_.size() > k && seenDraws_[k] != (object ? object->DrawRecord() : nullptr))
+            fail("draw record", k);
+        if (object && !object->DrawRecordHolds())
+            fail("draw record's fields", k);
     }
 }
 
@@ -443,6 +451,42 @@ void BLevel::Fade(U64 ticks)
     fadeTotal = ticks;
 }
 
+template <class Visit>
+void BLevel::DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObject*>& leftOut, FrameCull& cull,
+                              F64 viewX, F64 viewY, F64 t)
+{
+    if (!NotesTrusted_() || seenDraws_.size() != activeById_.size())
+        return;
+    if (checkWalkNotes)
+        CheckNotes_(true);
+    constexpr std::size_t Ahead = 16;
+    // Each round leaves out a run of objects, then steps to the entry that ended it; whatever that
+    // visit runs may end the notes' hold or switch the cull off; while the cull is off every object
+    // is asked in full, as the former walk asks it.
+    while (NotesTrusted_() && cull.Active()) {
+        const std::size_t n = activeById_.size();
+        const BIT haveOther = walk.j < otherLayers.size();
+        if (haveOther && !otherLayers[walk.j])
+            return;
+        const U32 otherKey = haveOther ? IdKey(*otherLayers[walk.j]) : 0;
+        std::size_t i = walk.i;
+        for (; i < n && !(haveOther && seen_[i].id >= otherKey); ++i) {
+            if (i + Ahead < n)
+                __builtin_prefetch(seenDraws_[i + Ahead]);
+            const ObjectDrawRecord* record = seenDraws_[i];
+            if (!record || !record->kept || (seen_[i].quiet >> EngineDraw & 1) == 0 ||
+                !BLevelObject::DrawQueuesNothing(*record, cull, viewX, viewY, t))
+                break;
+            // A note names the entry's layer while the notes hold.
+            leftOut.push_back(static_cast<BLevelObject*>(const_cast<ILevelLayer*>(seen_[i].layer)));
+        }
+        walk.i = i;
+        if (i >= n && !haveOther)
+            return;
+        StepInIdOrder_<true, EngineDraw, true>(walk, visit);
+    }
+}
+
 void BLevel::Draw(F64 t)
 {
     const F64 viewX = previousCameraX + (cameraX - previousCameraX) * t;
@@ -464,7 +508,7 @@ void BLevel::Draw(F64 t)
             }
         leftOut.clear();
     };
-    VisitInIdOrder_<true, EngineDraw, true>([&](ILevelLayer& layer) {
+    const auto draw = [&](ILevelLayer& layer) {
         // Only objects are quiet.
         if ((layer.GetQuietMessages() >> EngineDraw & 1) != 0) {
             BLevelObject& object = static_cast<BLevelObject&>(layer);
@@ -476,7 +520,15 @@ void BLevel::Draw(F64 t)
         makeLastVisibleCurrent();
         layer.Draw(nullptr, viewX, viewY, t);
         cull.Forget();
-    });
+    };
+    // The walk in id order of VisitInIdOrder_<true, EngineDraw, true>, its first phase from the
+    // draw records.
+    IdWalk_ walk;
+    if (drawFromRecords_)
+        DrawFromRecords_(walk, draw, leftOut, cull, viewX, viewY, t);
+    while (walk.i < activeById_.size() || walk.j < otherLayers.size())
+        StepInIdOrder_<true, EngineDraw, true>(walk, draw);
+    walk.MakePendingCurrent();
     makeLastVisibleCurrent();
 
     // The markers stand at the camera of the last tick, not at the interpolated view.

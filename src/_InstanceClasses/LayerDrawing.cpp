@@ -298,7 +298,6 @@ namespace {
 BIT frameCullOff = false;
 constexpr S32 ObjectIdsBit = 2;
 // Positions, sizes and hotspots below this keep every sum of the test exact in 32 bits.
-constexpr S64 FarOut = S64{1} << 29;
 } // namespace
 
 void FrameCull::Off_(BIT off) { frameCullOff = off; }
@@ -334,12 +333,19 @@ BIT FrameCull::Box_(const DAnimation& animation)
     return true;
 }
 
-BIT FrameCull::Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY,
-                      F64 t)
+BIT FrameCull::MissesExactly_(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX,
+                              F64 viewY, F64 t)
 {
     if (&animation != animation_) {
         animation_ = &animation;
         boxUsable_ = Box_(animation);
+        // Between the two ticks a position lies within one pixel of the span of the two; two
+        // pixels further, rounding cannot bring a frame that misses by that span back into the
+        // area.
+        constexpr F64 Margin = 2.0;
+        spanUsable_ = boxUsable_ && !noFrame_;
+        spanLimits_ = {F64(area_[0]) - F64(box_[2]) - Margin, F64(area_[1]) - F64(box_[3]) - Margin,
+                       F64(area_[2]) - F64(box_[0]) + Margin, F64(area_[3]) - F64(box_[1]) + Margin};
     }
     if (!boxUsable_)
         return false;
@@ -347,6 +353,8 @@ BIT FrameCull::Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, 
         return true;
     // As QueueAnimationFrame places the frame.
     const auto misses = [&](F64 cameraX, F64 cameraY) {
+        if (SpanMisses_(x, y, previousX, previousY, cameraX, cameraY, t))
+            return true;
         const F64 px = Interpolated(x - cameraX, previousX - cameraX, t);
         const F64 py = Interpolated(y - cameraY, previousY - cameraY, t);
         if (!(std::fabs(px) < F64(FarOut)) || !(std::fabs(py) < F64(FarOut)))

@@ -57,17 +57,44 @@ public:
     // after Off_(true).
     BIT Active();
     // Asked only while Active, of a live animation, with the position and the previous one.
-    BIT Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY, F64 t);
+    // Inline: the level's drawing asks it of every object it passes by, mostly of one animation.
+    BIT Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY, F64 t)
+    {
+        if (&animation == animation_ && spanUsable_ && SpanMisses_(x, y, previousX, previousY, viewX, viewY, t) &&
+            SpanMisses_(x, y, previousX, previousY, 0.0, 0.0, t))
+            return true;
+        return MissesExactly_(animation, x, y, previousX, previousY, viewX, viewY, t);
+    }
     void Forget() { taken_ = false, animation_ = nullptr; }
     static void Off_(BIT off);
 
 private:
+    // Positions this far out are left to the exact test.
+    static constexpr S64 FarOut = S64{1} << 29;
+    BIT MissesExactly_(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY,
+                       F64 t);
+    // True when the frame misses wherever between the two positions it stands: the exact test's
+    // answer without its rounding, for fractions within the tick.
+    BIT SpanMisses_(F64 x, F64 y, F64 previousX, F64 previousY, F64 cameraX, F64 cameraY, F64 t) const
+    {
+        constexpr F64 Near = F64(FarOut / 2);
+        const F64 ax = x - cameraX, bx = previousX - cameraX, ay = y - cameraY, by = previousY - cameraY;
+        if (!(t >= 0.0 && t <= 1.0) ||
+            !(__builtin_fabs(ax) < Near && __builtin_fabs(bx) < Near && __builtin_fabs(ay) < Near && __builtin_fabs(by) < Near))
+            return false;
+        const F64 loX = ax < bx ? ax : bx, hiX = ax < bx ? bx : ax, loY = ay < by ? ay : by, hiY = ay < by ? by : ay;
+        return hiX <= spanLimits_[0] || hiY <= spanLimits_[1] || loX >= spanLimits_[2] || loY >= spanLimits_[3];
+    }
     // Whether the frames' boxes lie within the range the test keeps exact.
     BIT Box_(const DAnimation& animation);
     BIT taken_ = false, active_ = false, boxUsable_ = false, noFrame_ = false;
     std::array<S64, 4> area_{};
     const DAnimation* animation_ = nullptr;
     std::array<S64, 4> box_{};
+    // Where the span of the two positions must lie for the frame to miss: at most left and top, at
+    // least right and bottom; usable while the box is.
+    BIT spanUsable_ = false;
+    std::array<F64, 4> spanLimits_{};
 };
 // Cell placement: the hotspot on the centre of a frame-sized cell whose top-left corner is the
 // position, which the caller has already interpolated.

@@ -9,6 +9,8 @@
 #include "Support/PileRects.h"
 #include "Support/ObjectGridLevel.h"
 #include "Support/TestSprites.h"
+#include "_InstanceClasses/CLevelBackground.h"
+#include "_InstanceClasses/CLevelObjectEngine.h"
 #include "Main/Types/Saturate.h"
 
 #include <allegro.h>
@@ -28,6 +30,13 @@ constexpr SubClip Clip{5, 6, 70, 80};
 constexpr U32 NoPalette = 0xFFFFFFFF;
 
 std::vector<RenderRequest> Queued() { return {CRender::Requests(), CRender::Requests() + CRender::RequestCount()}; }
+
+// Every field of a request a flush reads.
+auto RequestFields(const RenderRequest& r)
+{
+    return std::tuple(r.kind, r.screen, r.bitmap, r.a3, r.a4, r.a5, r.colour, r.op, r.opFlags, r.mirror, r.x1, r.y1,
+                      r.x2, r.y2, r.clip, r.extra);
+}
 
 std::vector<U32> Kinds()
 {
@@ -599,10 +608,6 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
     // A hotspot beyond the exact range: never left out by its box.
     animations.push_back(testsprites::Animation({testsprites::Frame(4, 4, 0xFF102030, 1 << 30, 0)}));
     const U32 ops[] = {1, 2, 3, 9, 143, 150, 170};
-    const auto fields = [](const RenderRequest& r) {
-        return std::tuple(r.kind, r.screen, r.bitmap, r.a3, r.a4, r.a5, r.colour, r.op, r.opFlags, r.mirror, r.x1,
-                          r.y1, r.x2, r.y2, r.clip, r.extra);
-    };
     U64 drawn = 0, objects = 0, paletted = 0;
     for (U32 round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
@@ -661,7 +666,7 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
         (void)CRavenGUI::SetGuiBit(8, 3, 0);
         ASSERT_EQ(queued[0].size(), queued[1].size());
         for (std::size_t k = 0; k < queued[0].size(); ++k)
-            ASSERT_TRUE(fields(queued[0][k]) == fields(queued[1][k])) << "request " << k;
+            ASSERT_TRUE(RequestFields(queued[0][k]) == RequestFields(queued[1][k])) << "request " << k;
         EXPECT_EQ(currentIds[0], currentIds[1]);
         EXPECT_EQ(currents[0], currents[1]);
         drawn += queued[0].size();
@@ -677,6 +682,221 @@ TEST_F(LayerDrawing, LeftOutObjectsQueueTheSameRequests)
     EXPECT_GT(drawn, objects / 50);
     EXPECT_LT(drawn, objects / 2);
     EXPECT_GT(paletted, 20u);
+}
+
+// The same level drawn from the objects' draw records and by the former walk, which asks every
+// object (with the records' check on): the same requests and the same current object, frame after
+// frame while the level ticks. Objects orbit, animate and are moved by every kind of writer (the
+// setters, the value cells, a cell's address as the debugger's watches write it, a copy), get
+// other animations, texts, visibility and mirrors, are disabled and enabled again, and are made
+// between ticks; backgrounds stand between them in id order; each frame is seen from three views,
+// some at a fraction outside the tick.
+TEST_F(LayerDrawing, DrawRecordsLeaveOutWhatTheObjectsWould)
+{
+    constexpr S32 W = 64, H = 48;
+    U32 seed = 71;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, true, 0xFF000000u, ~0u, 60, 20);
+    animations.push_back({});
+    const Sx<BLevelObjectEngine> engine(SITE_NEW BLevelObjectEngine());
+    engine->InitBuiltIn(0);
+    const BIT checked = BLevel::checkWalkNotes;
+    BLevel::checkWalkNotes = true;
+    const auto dress = [&](BLevelObject& o) {
+        o.SetFirstEngine(engine);
+        o.SetAnimation(animations[next() % animations.size()]);
+        o.SetPropertyWord((next() % 5 ? BLevelObject::VisibleBit : 0) | BLevelObject::EnabledBit |
+                          BLevelObject::AlwaysEnabledBit |
+                          (next() % 8 == 0 ? BLevelObject::ScreenCoordinatesBit : 0));
+        o.SetDrawParam1(S32(1 + next() % 3));
+        o.SetMirror(S32(next() % 4));
+        o.SetX(uniform(-150, 150 + W)), o.SetY(uniform(-150, 150 + H));
+        o.SetAnimationSpeed(uniform(0, 1.5));
+        if (next() % 3 == 0) {
+            // Around its own point.
+            o.orbitTarget = -2;
+            o.pathOriginX = o.GetX(), o.pathOriginY = o.GetY();
+            o.orbitRadius = uniform(0, 40);
+            o.pathSpeed = uniform(-30, 30);
+        }
+    };
+    U64 drawn = 0, leftOut = 0;
+    for (U32 round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Sx<BLevel> level(SITE_NEW BLevel());
+        std::vector<Sx<BLevelObject>> objects;
+        for (S32 id = 0; id < 400; ++id) {
+            if (id % 90 == 45) {
+                level->AddLayer(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
+                continue;
+            }
+            Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(id);
+            dress(*o);
+            level->AddLayer(Sx<ILevelLayer>(o.Get()));
+            objects.push_back(o);
+        }
+        SetLevelGameSettings(nullptr);
+        (void)level->Enter();
+        level->screenWidth = W;
+        level->screenHeight = H;
+        level->UpdateActivation();
+        for (U32 tick = 0; tick < 12; ++tick) {
+            SCOPED_TRACE(tick);
+            for (U32 n = next() % 12; n-- > 0;) {
+                BLevelObject& o = *objects[next() % objects.size()];
+                switch (next() % 10) {
+                case 0: o.SetX(uniform(-100, 100 + W)); break;
+                case 1: o.SetFlo(uniform(-100, 100 + H), next() % 2 ? BLevelObject::YIndex : BLevelObject::PrevYIndex); break;
+                case 2: *o.FloCell(BLevelObject::PrevXIndex + next() % 5) = uniform(-100, 100); break;
+                case 3: o.SetAnimation(animations[next() % animations.size()]); break;
+                case 4: o.SetVisible(!o.IsVisible()); break;
+                case 5:
+                    if (o.Messages().empty())
+                        o.Messages().push_back({"m", NoQGEID, 0, 0});
+                    else
+                        o.Messages().clear();
+                    break;
+                case 6: o.SetAlwaysEnabled(false), o.SetEnabled(!o.IsEnabled()); break;
+                case 7: o.SetEnabled(true), o.SetAlwaysEnabled(true); break;
+                case 8: o = *objects[next() % objects.size()]; break;
+                default: {
+                    Sx<BLevelObject> made(SITE_NEW BLevelObject());
+                    dress(*made);
+                    made->OnLevelEnter();
+                    level->AddObject(Sx<ILevelLayer>(made.Get()));
+                    objects.push_back(made);
+                }
+                }
+            }
+            level->Update();
+            for (U32 view = 0; view < 3; ++view) {
+                level->previousCameraX = uniform(-120, 120), level->cameraX = level->previousCameraX + uniform(-8, 8);
+                level->previousCameraY = uniform(-120, 120), level->cameraY = level->previousCameraY + uniform(-8, 8);
+                const F64 t = view == 2 && tick % 3 == 0 ? uniform(-0.5, 1.5) : uniform(0, 1);
+                std::vector<RenderRequest> queued[2];
+                S32 currentIds[2] = {};
+                const BLevelObject* currents[2] = {};
+                for (const BIT former : {false, true}) {
+                    CRender::Init();
+                    CPhazon& mode = *CRender::CurrentMode();
+                    mode.SetViewport(W, H, 0, 0, W, H, W, H, 0);
+                    mode.SetViewportActive(true);
+                    CRender::SetScreenSpace(0);
+                    currentObject = {}, currentObjectId = -1;
+                    BLevel::drawFromRecords_ = !former;
+                    CRender::BeginFrame();
+                    level->Draw(t);
+                    BLevel::drawFromRecords_ = true;
+                    queued[former] = Queued();
+                    currentIds[former] = currentObjectId;
+                    currents[former] = currentObject.Get();
+                }
+                ASSERT_EQ(queued[0].size(), queued[1].size()) << "view " << view;
+                for (std::size_t k = 0; k < queued[0].size(); ++k)
+                    ASSERT_TRUE(RequestFields(queued[0][k]) == RequestFields(queued[1][k])) << "view " << view << ", request " << k;
+                EXPECT_EQ(currentIds[0], currentIds[1]);
+                EXPECT_EQ(currents[0], currents[1]);
+                drawn += queued[0].size();
+                leftOut += level->ActiveById().size() - queued[0].size();
+            }
+        }
+        level.Release();
+        currentObject = {};
+    }
+    BLevel::checkWalkNotes = checked;
+    CRender::SetScreenSpace(1);
+    // Many draws reach the view and most do not.
+    EXPECT_GT(drawn, 2000u);
+    EXPECT_GT(leftOut, drawn * 3);
+}
+
+// The cull's answer on and near every edge of the area, in quarter pixels, standing and moving
+// between the ticks, at fractions inside and outside the tick: it leaves a frame out exactly when
+// its request would be culled, at the view and in screen coordinates alike.
+TEST_F(LayerDrawing, FrameCullMissesExactlyWhatIsCulledAtTheEdges)
+{
+    constexpr S32 W = 64, H = 48;
+    const Sx<DAnimation> animation = testsprites::Animation({testsprites::Frame(8, 6, 0xFF102030, 4, 3)});
+    CPhazon& mode = *CRender::CurrentMode();
+    mode.SetViewport(W, H, 0, 0, W, H, W, H, 0);
+    mode.SetViewportActive(true);
+    CRender::SetScreenSpace(0);
+    const F64 clock = 0.0;
+    const auto culled = [&](F64 x, F64 y, F64 px, F64 py, F64 t) {
+        CRender::BeginFrame();
+        QueueAnimationFrame(animation, x, y, px, py, 0, 1, 0, NoPalette, Clip, &clock, &clock, 0, t);
+        return CRender::RequestCount() == 0;
+    };
+    const F64 viewX = 100.25, viewY = -50.5;
+    U64 misses = 0, asked = 0;
+    for (const F64 t : {0.0, 0.25, 0.5, 1.0, 1.5, -0.5})
+        for (const F64 edge : {-4.0, F64(W + 4), -3.0, F64(H + 3)})
+            for (F64 d = -4; d <= 4; d += 0.25)
+                for (const F64 move : {0.0, 0.75, -2.5}) {
+                    const BIT alongX = edge == -4.0 || edge == F64(W + 4);
+                    const F64 x = alongX ? edge + d : 20.0, y = alongX ? 20.0 : edge + d;
+                    const F64 px = x + (alongX ? move : 0.0), py = y + (alongX ? 0.0 : move);
+                    // Near the edge at the view or in screen coordinates; the other placement far off.
+                    for (const BIT atView : {false, true}) {
+                        const F64 X = atView ? x + viewX : x, Y = atView ? y + viewY : y;
+                        const F64 PX = atView ? px + viewX : px, PY = atView ? py + viewY : py;
+                        FrameCull cull;
+                        ASSERT_TRUE(cull.Active());
+                        const BIT missed = cull.Misses(*animation, X, Y, PX, PY, viewX, viewY, t);
+                        const BIT expected = culled(X - viewX, Y - viewY, PX - viewX, PY - viewY, t) && culled(X, Y, PX, PY, t);
+                        ASSERT_EQ(missed, expected) << "t " << t << ", at " << x << "," << y << " from " << px << ","
+                                                    << py << (atView ? " at the view" : " on the screen");
+                        misses += missed;
+                        ++asked;
+                    }
+                }
+    CRender::SetScreenSpace(1);
+    EXPECT_GT(misses, asked / 4);
+    EXPECT_LT(misses, asked * 3 / 4);
+}
+
+// The trial of the records: a record that no longer says where its object stands stops the
+// program while the check is on, and with it off changes the frame: the drawing reads it.
+TEST_F(LayerDrawing, AStaleDrawRecordIsCaughtAndIsRead)
+{
+    constexpr S32 W = 64, H = 48;
+    const Sx<DAnimation> animation = testsprites::Animation({testsprites::Frame(8, 8, 0xFF102030, 4, 4)});
+    Sx<BLevel> level = ObjectGridLevel(40, 8, 8.0, W, H, [&](BLevelObject& o, S32) {
+        o.SetAnimation(animation);
+        o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+        o.SetDrawParam1(1);
+    });
+    level->Update();
+    const auto frame = [&] {
+        CRender::Init();
+        CPhazon& mode = *CRender::CurrentMode();
+        mode.SetViewport(W, H, 0, 0, W, H, W, H, 0);
+        mode.SetViewportActive(true);
+        CRender::SetScreenSpace(0);
+        CRender::BeginFrame();
+        level->Draw(0.5);
+        return CRender::RequestCount();
+    };
+    const BIT checked = BLevel::checkWalkNotes;
+    BLevel::checkWalkNotes = false;
+    const U64 all = frame();
+    ASSERT_GT(all, 10u);
+    // The record of an object in the view says it stands far away.
+    const auto* o = static_cast<const BLevelObject*>(level->ActiveById()[3].Get());
+    auto& record = const_cast<ObjectDrawRecord&>(*o->DrawRecord());
+    const std::array<F64, 4> kept = record.position;
+    record.position = {5000, 5000, 5000, 5000};
+    EXPECT_EQ(frame(), all - 1);
+    BLevel::checkWalkNotes = true;
+    EXPECT_DEATH(frame(), "walk notes are out of date \\(draw record's fields, entry 3\\)");
+    record.position = kept;
+    EXPECT_EQ(frame(), all);
+    BLevel::checkWalkNotes = checked;
+    CRender::SetScreenSpace(1);
+    level.Release();
+    currentObject = {};
 }
 
 TEST(LayerClock, TakeAndAdvance)
