@@ -423,30 +423,30 @@ can_throw_tt<BITMAP*> LoadPNG(const SResData& block)
     return bitmap;
 }
 
-can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
+// The blob at the read position (its length, then the stream) through `decode`; null for a blob of
+// length 0. The read position passes the blob.
+template <class Decode>
+can_throw_tt<BITMAP*> DecodeBlob(CFileIO& image, Decode decode)
 {
     const U32 length = image.ReadU32();
     if (length == 0)
         return static_cast<BITMAP*>(nullptr);
     const U32 start = image.GetReadPos();
     (void)image.Skip(length);
-    BITMAP* bitmap = DecodeAndConvert(image.GetBuffer().data() + start, length, stop);
+    BITMAP* bitmap = decode(image.GetBuffer().data() + start, length);
     if (bitmap == nullptr)
         Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
     return bitmap;
 }
 
+can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
+{
+    return DecodeBlob(image, [stop](const U08* data, U64 size) { return DecodeAndConvert(data, size, stop); });
+}
+
 can_throw_tt<BITMAP*> GvPNGReduced(CFileIO& image, U32 factor)
 {
-    const U32 length = image.ReadU32();
-    if (length == 0)
-        return static_cast<BITMAP*>(nullptr);
-    const U32 start = image.GetReadPos();
-    (void)image.Skip(length);
-    BITMAP* bitmap = DecodeReduced(image.GetBuffer().data() + start, length, factor);
-    if (bitmap == nullptr)
-        Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
-    return bitmap;
+    return DecodeBlob(image, [factor](const U08* data, U64 size) { return DecodeReduced(data, size, factor); });
 }
 
 std::pair<U32, U32> PeekPNGSize(const CFileIO& image)
