@@ -128,11 +128,11 @@ void BM_ListFolder(benchmark::State& state)
 {
     Start();
     for (auto _ : state) {
-        HPickFolder::CurrentFolder = Folder();
+        HPickFolder::S().currentFolder = Folder();
         HPickFolder::ListFolder();
-        benchmark::DoNotOptimize(HPickFolder::FileItems->CountEntries());
+        benchmark::DoNotOptimize(HPickFolder::S().fileItems->CountEntries());
     }
-    if (HPickFolder::FileItems->CountEntries() != FileCount)
+    if (HPickFolder::S().fileItems->CountEntries() != FileCount)
         state.SkipWithError("the listing lost files");
 }
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
@@ -143,10 +143,10 @@ void BM_ListFolderThenUpdate(benchmark::State& state)
 {
     Start();
     for (auto _ : state) {
-        HPickFolder::CurrentFolder = Folder();
+        HPickFolder::S().currentFolder = Folder();
         HPickFolder::ListFolder();
         CRavenGUI::UpdateGuiWindows();
-        benchmark::DoNotOptimize(HPickFolder::FileItems->CountEntries());
+        benchmark::DoNotOptimize(HPickFolder::S().fileItems->CountEntries());
     }
 }
 BENCHMARK(BM_ListFolderThenUpdate)->Unit(benchmark::kMillisecond);
@@ -279,7 +279,7 @@ void StartOpen()
         SetDialogStartFolder_(SmallFolder());
         (void)HOpenFile::Show(0xBE7C0002, true, "Bench", "png txt", true);
         HOpenFile::OnEvent();
-        std::vector<U32>& bits = HOpenFile::FileList->ResizeSelBits(1000);
+        std::vector<U32>& bits = HOpenFile::S().fileList->ResizeSelBits(1000);
         std::fill(bits.begin(), bits.end(), 0xFFFFFFFFu);
         return true;
     }();
@@ -291,7 +291,7 @@ void BM_OpenDialogPass(benchmark::State& state)
     StartOpen();
     for (auto _ : state)
         HOpenFile::OnEvent();
-    if (!HOpenFile::IsOpen)
+    if (!HOpenFile::S().isOpen)
         state.SkipWithError("the dialog closed");
 }
 BENCHMARK(BM_OpenDialogPass)->Unit(benchmark::kMicrosecond);
@@ -302,12 +302,12 @@ void BM_PeerExistsAndReads(benchmark::State& state)
 {
     StartOpen();
     for (auto _ : state) {
-        S64 sum = HOpenFile::TypeList->GetAuxState() + HOpenFile::TypeList->GetState();
-        const std::string name = HOpenFile::FileBox->GetStringProperty("text");
-        sum += FileExists(HOpenFile::CurrentFolder + name);
-        sum += HOpenFile::ViewList->GetState() + HOpenFile::SortList->GetState() + HOpenFile::FolderList->GetState();
-        const std::vector<U32>& bits = HOpenFile::FileList->ResizeSelBits(S32(HOpenFile::FileItems->CountEntries()));
-        for (U32 row = 0; row < HOpenFile::FileItems->CountEntries(); ++row)
+        S64 sum = HOpenFile::S().typeList->GetAuxState() + HOpenFile::S().typeList->GetState();
+        const std::string name = HOpenFile::S().fileBox->GetStringProperty("text");
+        sum += FileExists(HOpenFile::S().currentFolder + name);
+        sum += HOpenFile::S().viewList->GetState() + HOpenFile::S().sortList->GetState() + HOpenFile::S().folderList->GetState();
+        const std::vector<U32>& bits = HOpenFile::S().fileList->ResizeSelBits(S32(HOpenFile::S().fileItems->CountEntries()));
+        for (U32 row = 0; row < HOpenFile::S().fileItems->CountEntries(); ++row)
             sum += bits[row / 32] >> (row % 32) & 1;
         benchmark::DoNotOptimize(sum);
     }

@@ -129,11 +129,51 @@ inline U32 SixBits(U32 c)
     const U32 six = c >> 2;
     return (six << 2) | (six >> 4);
 }
+inline U32 SixBitsPixel(U32 p)
+{
+    return (p & 0xFF000000u) | SixBits((p >> 16) & 0xFF) << 16 | SixBits((p >> 8) & 0xFF) << 8 | SixBits(p & 0xFF);
+}
 
-// Decodes the rows straight into a 32-bit bitmap of 0xAARRGGBB pixels, as the graphics library's
-// reader and the conversion to 32 bits gave them: 16-bit samples cut to 8, grey widened to RGB,
-// tRNS made alpha, palette colours through 6 bits a channel unless tRNS made them RGBA, alpha 0
-// where the stream has none. Null when libpng reports any error.
+// Whether the stream is one the decoders take: a PNG the inspection accepts, whose chunks are
+// whole, within libpng's 31-bit sizes.
+BIT Decodable(const PngFacts& facts, const U08* data, U64 size)
+{
+    return facts.acceptable && size <= 0x7FFFFFFF && ChunksAreWhole(data, size);
+}
+
+// The transforms that give rows of 0xAARRGGBB pixels as the graphics library's reader and the
+// conversion to 32 bits gave them: 16-bit samples cut to 8, grey widened to RGB, tRNS made alpha,
+// alpha 0 where the stream has none. Called between setjmp and libpng (it holds nothing with a
+// destructor). True when palette colours must still go through 6 bits a channel (no tRNS made
+// them RGBA).
+BIT SetReadTransforms(png_structp png, png_infop info)
+{
+    const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    const BIT trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    BIT sixBits = false;
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+        sixBits = !trns;
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (trns)
+        png_set_tRNS_to_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    // Without an alpha channel from the stream, alpha is 0 as the graphics library's 24-bit
+    // pixels had it: the mask rules then decide from the file (a tRNS chunk libpng dropped for
+    // its CRC or range still makes every pixel transparent).
+    png_set_filler(png, 0x00, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    return sixBits;
+}
+
+// Decodes the rows straight into a 32-bit bitmap of 0xAARRGGBB pixels, as SetReadTransforms
+// gives them, palette colours through 6 bits a channel unless tRNS made them RGBA. Null when
+// libpng reports any error.
 BITMAP* DecodeRows(const U08* data, U64 size, BIT (*stop)())
 {
     ReadJob job{data, size, 0, stop};
@@ -155,25 +195,7 @@ BITMAP* DecodeRows(const U08* data, U64 size, BIT (*stop)())
         png_set_read_status_fn(png, RowDone);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
-    const BIT trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (depth == 16)
-        png_set_strip_16(png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_palette_to_rgb(png);
-        sixBits = !trns;
-    }
-    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (trns)
-        png_set_tRNS_to_alpha(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    // Without an alpha channel from the stream, alpha is 0 as the graphics library's 24-bit
-    // pixels had it: the mask rules then decide from the file (a tRNS chunk libpng dropped for
-    // its CRC or range still makes every pixel transparent).
-    png_set_filler(png, 0x00, PNG_FILLER_AFTER);
-    png_set_bgr(png);
+    sixBits = SetReadTransforms(png, info);
     (void)png_set_interlace_handling(png);
     png_read_update_info(png, info);
     bitmap = create_bitmap_ex(32, int(w), int(h));
@@ -190,11 +212,8 @@ BITMAP* DecodeRows(const U08* data, U64 size, BIT (*stop)())
     if (sixBits)
         for (int y = 0; y < done->h; ++y) {
             U32* row = reinterpret_cast<U32*>(done->line[y]);
-            for (int x = 0; x < done->w; ++x) {
-                const U32 p = row[x];
-                row[x] = (p & 0xFF000000u) | SixBits((p >> 16) & 0xFF) << 16 | SixBits((p >> 8) & 0xFF) << 8 |
-                         SixBits(p & 0xFF);
-            }
+            for (int x = 0; x < done->w; ++x)
+                row[x] = SixBitsPixel(row[x]);
         }
     return done;
 }
@@ -205,7 +224,7 @@ BITMAP* DecodeRows(const U08* data, U64 size, BIT (*stop)())
 BITMAP* DecodeAndConvert(const U08* data, U64 size, BIT (*stop)() = nullptr)
 {
     const PngFacts facts = InspectPng(data, size);
-    if (!facts.acceptable || size > 0x7FFFFFFF || !ChunksAreWhole(data, size))
+    if (!Decodable(facts, data, size))
         return nullptr;
     BITMAP* decoded;
     {
@@ -229,7 +248,7 @@ BITMAP* DecodeAndConvert(const U08* data, U64 size, BIT (*stop)() = nullptr)
 BITMAP* DecodeReduced(const U08* data, U64 size, U32 factor)
 {
     const PngFacts facts = InspectPng(data, size);
-    if (!facts.acceptable || size > 0x7FFFFFFF || !ChunksAreWhole(data, size) || factor == 0)
+    if (!Decodable(facts, data, size) || factor == 0)
         return nullptr;
     AbortTextWhileDecoding guard;
     ReadJob job{data, size, 0, nullptr};
@@ -250,25 +269,10 @@ BITMAP* DecodeReduced(const U08* data, U64 size, U32 factor)
     png_set_read_fn(png, &job, ReadData);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
-    const BIT trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         png_error(png, "an interlaced stream is not read row by row");
-    BIT sixBits = false;
-    if (depth == 16)
-        png_set_strip_16(png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_palette_to_rgb(png);
-        sixBits = !trns;
-    }
-    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (trns)
-        png_set_tRNS_to_alpha(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    png_set_filler(png, 0x00, PNG_FILLER_AFTER);
-    png_set_bgr(png);
+    // Set after setjmp and read only on the way that returns normally.
+    const BIT sixBits = SetReadTransforms(png, info);
     png_read_update_info(png, info);
     const U32 outW = (w + factor - 1) / factor, outH = (h + factor - 1) / factor;
     bitmap = create_bitmap_ex(32, int(outW), int(outH));
@@ -282,8 +286,7 @@ BITMAP* DecodeReduced(const U08* data, U64 size, U32 factor)
         for (png_uint_32 x = 0; x < w; ++x) {
             U32 p = pixels[x];
             if (sixBits)
-                p = (p & 0xFF000000u) | SixBits((p >> 16) & 0xFF) << 16 | SixBits((p >> 8) & 0xFF) << 8 |
-                    SixBits(p & 0xFF);
+                p = SixBitsPixel(p);
             p = MaskRule(p, facts.hasAlpha);
             if (p == MaskColour)
                 p = 0;
@@ -420,30 +423,30 @@ can_throw_tt<BITMAP*> LoadPNG(const SResData& block)
     return bitmap;
 }
 
-can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
+// The blob at the read position (its length, then the stream) through `decode`; null for a blob of
+// length 0. The read position passes the blob.
+template <class Decode>
+can_throw_tt<BITMAP*> DecodeBlob(CFileIO& image, Decode decode)
 {
     const U32 length = image.ReadU32();
     if (length == 0)
         return static_cast<BITMAP*>(nullptr);
     const U32 start = image.GetReadPos();
     (void)image.Skip(length);
-    BITMAP* bitmap = DecodeAndConvert(image.GetBuffer().data() + start, length, stop);
+    BITMAP* bitmap = decode(image.GetBuffer().data() + start, length);
     if (bitmap == nullptr)
         Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
     return bitmap;
 }
 
+can_throw_tt<BITMAP*> GvPNG(CFileIO& image, BIT (*stop)())
+{
+    return DecodeBlob(image, [stop](const U08* data, U64 size) { return DecodeAndConvert(data, size, stop); });
+}
+
 can_throw_tt<BITMAP*> GvPNGReduced(CFileIO& image, U32 factor)
 {
-    const U32 length = image.ReadU32();
-    if (length == 0)
-        return static_cast<BITMAP*>(nullptr);
-    const U32 start = image.GetReadPos();
-    (void)image.Skip(length);
-    BITMAP* bitmap = DecodeReduced(image.GetBuffer().data() + start, length, factor);
-    if (bitmap == nullptr)
-        Throw("Could not GvPNG() from memory buffer.\n\nThere was an error processing the data.");
-    return bitmap;
+    return DecodeBlob(image, [factor](const U08* data, U64 size) { return DecodeReduced(data, size, factor); });
 }
 
 std::pair<U32, U32> PeekPNGSize(const CFileIO& image)

@@ -395,3 +395,53 @@ TEST(PngImages, OneDecodeGivesWhatTheTwoDecodesGave)
     EXPECT_GT(refused, 500u);
     EXPECT_GT(compared, 4000u);
 }
+
+// A reduced decode is the full decode's block means: each channel of each factor x factor block
+// (cut at the right and bottom edges) averaged with rounding, a transparent pixel counting as 0.
+// An interlaced stream, and every stream the full decode refuses, is refused.
+TEST(PngImages, AReducedDecodeIsTheBlockMeanOfTheFullDecode)
+{
+    EnsureAllegro();
+    std::mt19937 rng(7);
+    U32 compared = 0, interlaced = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Bytes png = RandomPng(rng);
+        ASSERT_FALSE(png.empty());
+        if (i % 4 == 0)
+            Damage(rng, png);
+        const U32 factor = 1 + rng() % 5;
+        BitmapPtr full;
+        (void)FailureOf([&] { full.reset(LoadPNG(SResData{png.data(), U32(png.size())}).Value()); });
+        CFileIO blob;
+        blob.WriteU32(U32(png.size()));
+        blob.AppendBytes(png);
+        BitmapPtr reduced;
+        (void)FailureOf([&] { reduced.reset(GvPNGReduced(blob, factor).Value()); });
+        if (!full || png[28] != 0) {
+            interlaced += full != nullptr;
+            EXPECT_FALSE(reduced) << i;
+            continue;
+        }
+        ASSERT_TRUE(reduced) << i << ": type " << int(png[25]) << ", depth " << int(png[24]);
+        const int w = full->w, h = full->h, f = int(factor);
+        ASSERT_EQ(reduced->w, (w + f - 1) / f) << i;
+        ASSERT_EQ(reduced->h, (h + f - 1) / f) << i;
+        for (int by = 0; by < reduced->h; ++by)
+            for (int bx = 0; bx < reduced->w; ++bx) {
+                U32 sums[4] = {}, count = 0;
+                for (int y = by * f; y < std::min(h, (by + 1) * f); ++y)
+                    for (int x = bx * f; x < std::min(w, (bx + 1) * f); ++x, ++count) {
+                        const U32 p = Pixel32(full.get(), x, y) == MaskColour ? 0 : Pixel32(full.get(), x, y);
+                        for (int c = 0; c < 4; ++c)
+                            sums[c] += p >> (8 * c) & 0xFF;
+                    }
+                U32 mean = 0;
+                for (int c = 0; c < 4; ++c)
+                    mean |= (sums[c] + count / 2) / count << (8 * c);
+                ASSERT_EQ(Pixel32(reduced.get(), bx, by), mean) << i << " at " << bx << "," << by << ", factor " << f;
+            }
+        ++compared;
+    }
+    EXPECT_GT(compared, 1200u);
+    EXPECT_GT(interlaced, 300u);
+}

@@ -111,7 +111,7 @@ protected:
         HGameDebugger::Shutdown();
         Pacetrue::SetSingleStep(0);
         currentLevel.Release();
-        for (auto* h : {&HOpenFile::Ready, &HOpenFile::ResultReady, &HSaveFile::Ready, &HSaveFile::ResultReady})
+        for (auto* h : {&HOpenFile::S().ready, &HOpenFile::S().resultReady, &HSaveFile::S().ready, &HSaveFile::S().resultReady})
             *h = false;
         CGameEngine::SetGameSettings(nullptr);
         CRender::Exit();
@@ -164,12 +164,13 @@ protected:
     template <class H>
     static void Answer(U32 request, const std::string& path, S32 status = 0)
     {
-        H::Ready = true;
-        H::ResultReady = true;
-        H::RequestId = request;
-        H::Result = {};
-        H::Result.Status = status;
-        H::Result.Path = path;
+        auto& s = H::S();
+        s.ready = true;
+        s.resultReady = true;
+        s.requestId = request;
+        s.result = {};
+        s.result.Status = status;
+        s.result.Path = path;
     }
 
     fixtures::ScratchFolder folder;
@@ -374,7 +375,7 @@ TEST_F(Debugger, SaveAndLoadWatchesUseTheChosenPathsAndClearEmptiesTheList)
     Answer<HSaveFile>(0x12345678, folder.Path("other.qbw"));
     LogicTick();
     EXPECT_FALSE(fs::exists(folder.Path("other.qbw")));
-    HSaveFile::ResultReady = false;
+    HSaveFile::S().resultReady = false;
 
     Click("menu.watch.clearall");
     LogicTick();

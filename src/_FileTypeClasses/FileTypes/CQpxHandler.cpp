@@ -79,11 +79,15 @@ struct FrameReading
 // pixels, the bitmap's header and its row table).
 constexpr U64 AnimationRecord = GameMemoryBudget::SharedObjectCost(sizeof(DAnimation));
 constexpr U64 FrameRecord = GameMemoryBudget::SharedObjectCost(sizeof(DGraphic));
-U64 ClaimedImageBytes(const CFileIO& io)
+U64 ImageBytes(U64 w, U64 h)
 {
     constexpr U64 BitmapRecord = 128;
+    return w * h * 4 + h * sizeof(void*) + BitmapRecord;
+}
+U64 ClaimedImageBytes(const CFileIO& io)
+{
     const auto [w, h] = PeekPNGSize(io);
-    return U64(w) * h * 4 + U64(h) * sizeof(void*) + BitmapRecord;
+    return ImageBytes(w, h);
 }
 
 void ReadFrameImage(CFileIO& io, DAnimation& animation, const Sx<DGraphic>& frame, FrameReading& reading)
@@ -245,6 +249,21 @@ void ReadSprite(CFileIO& io, DSprite& sprite, FrameReading reading)
         ReadAnimations(io, sprite, reading);
 }
 
+// Every frame becomes a thumbnail; its reservation then holds its record and the thumbnail, the
+// full-size images it claimed having gone.
+void MakeThumbnails(DSprite& sprite, BIT small)
+{
+    sprite.MakeThumbnails(small);
+    for (U32 a = 0; a < sprite.GetAnimationCount(); ++a)
+        if (const Sx<DAnimation> animation = sprite.GetAnimation(a))
+            for (U32 f = 0; f < animation->GetFrameCount(); ++f)
+                if (const Sx<DGraphic> frame = animation->GetFrame(f)) {
+                    frame->Memory().Reset();
+                    if (!frame->Memory().TakeQuietly(FrameRecord + ImageBytes(U64(frame->GetWidth()), U64(frame->GetHeight()))))
+                        RefuseMemory();
+                }
+}
+
 } // namespace
 
 Sx<IGameData> CQpxHandler::Load(const Sx<CFileInfo>& info, INT table)
@@ -253,11 +272,13 @@ Sx<IGameData> CQpxHandler::Load(const Sx<CFileInfo>& info, INT table)
     FrameReading reading;
     if (info->GetData() == nullptr)
         reading.stopping = &Stopping;
-    Sx<IGameData> loaded = ReadGameFile<DSprite>("virtual Sx<IGameData> CQpxHandler::Load(Sx<CFileInfo>, INT)", info,
-                                                 [reading](CFileIO& io, DSprite& sprite) { ReadSprite(io, sprite, reading); });
-    if (loaded && table == ThumbnailTable)
-        static_cast<DSprite*>(loaded.Get())->MakeThumbnails(info->GetType() == FileType::Qts);
-    return loaded;
+    const BIT thumbnails = table == ThumbnailTable, small = info->GetType() == FileType::Qts;
+    return ReadGameFile<DSprite>("virtual Sx<IGameData> CQpxHandler::Load(Sx<CFileInfo>, INT)", info,
+                                 [reading, thumbnails, small](CFileIO& io, DSprite& sprite) {
+                                     ReadSprite(io, sprite, reading);
+                                     if (thumbnails)
+                                         MakeThumbnails(sprite, small);
+                                 });
 }
 
 QUILM_FILE_TYPE_READER(CQpxHandler)

@@ -1,6 +1,5 @@
-// What the three file dialogs share, written once over the handler class H, whose static members
-// carry the names the dialogs use (CurrentFolder, History, FileItems, the tag pointers, ...).
-// H also gives:
+// What the three file dialogs share, written once over the handler class H, whose S() holds the
+// dialog's state (currentFolder, history, fileItems, the tag pointers, ...). H also gives:
 //   HasTypeBox    the file-name box, the type box and their state (open and save dialogs);
 //   FixedTexts    the drop-downs' entries are fixed English texts (the folder picker);
 //   Name          the class name the set-up's error boxes begin with;
@@ -38,6 +37,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+FileDialogState::FileDialogState(std::string window) : windowName(std::move(window)) {}
 
 namespace FileDialog
 {
@@ -84,28 +85,30 @@ inline void SetEnabled(const Sx<IQtmlTag>& tag, BIT enabled)
 template <class H>
 std::vector<TagSlot> TagSlots()
 {
-    std::vector<TagSlot> slots = {{".caption.text", &H::CaptionText},
-                                  {".btn_backfwd.back", &H::BackButton},
-                                  {".btn_backfwd.fwd", &H::FwdButton},
-                                  {".viewtypedd.list", &H::ViewList}};
+    auto& s = H::S();
+    std::vector<TagSlot> slots = {{".caption.text", &s.captionText},
+                                  {".btn_backfwd.back", &s.backButton},
+                                  {".btn_backfwd.fwd", &s.fwdButton},
+                                  {".viewtypedd.list", &s.viewList}};
     if constexpr (H::HasTypeBox)
-        slots.insert(slots.end(), {{".filebox.text", &H::FileBox},
-                                   {".typebox.list", &H::TypeList},
-                                   {".typebox.text", &H::TypeText}});
-    slots.insert(slots.end(), {{".drilldown.list", &H::FolderList},
-                               {".fileviewer.list", &H::FileList},
-                               {".pathbox.text", &H::PathBox},
-                               {".foldername.text", &H::FolderName},
-                               {".sorttypedd.list", &H::SortList}});
+        slots.insert(slots.end(), {{".filebox.text", &s.fileBox},
+                                   {".typebox.list", &s.typeList},
+                                   {".typebox.text", &s.typeText}});
+    slots.insert(slots.end(), {{".drilldown.list", &s.folderList},
+                               {".fileviewer.list", &s.fileList},
+                               {".pathbox.text", &s.pathBox},
+                               {".foldername.text", &s.folderName},
+                               {".sorttypedd.list", &s.sortList}});
     return slots;
 }
 
 template <class H>
 BIT Setup()
 {
+    auto& s = H::S();
     BIT missing = false;
     for (const TagSlot& slot : TagSlots<H>()) {
-        *slot.tag = CRavenGUI::FindTag(H::WindowName + slot.suffix);
+        *slot.tag = CRavenGUI::FindTag(s.windowName + slot.suffix);
         missing = missing || !*slot.tag;
     }
     if (missing) {
@@ -114,8 +117,8 @@ BIT Setup()
     }
     CanThrowEnter();
     try {
-        H::FolderIcon = LoadPNG(FolderImage).Value();
-        H::DriveIcon = LoadPNG(DriveImage).Value();
+        s.folderIcon = LoadPNG(FolderImage).Value();
+        s.driveIcon = LoadPNG(DriveImage).Value();
     } catch (exception&) {
         CanThrowLeave();
         ErrorMessageBox(std::string(H::Name) + " failed to load graphics.", "GUI Handler Error!!");
@@ -125,33 +128,35 @@ BIT Setup()
         throw;
     }
     CanThrowLeave();
-    H::FileItems = Sx<UList>(new UList());
-    H::FolderItems = Sx<UList>(new UList());
+    s.fileItems = Sx<UList>(new UList());
+    s.folderItems = Sx<UList>(new UList());
     if constexpr (H::HasTypeBox)
-        H::TypeItems = Sx<UList>(new UList());
-    H::ViewItems = Sx<UList>(new UList());
-    H::SortItems = Sx<UList>(new UList());
-    H::Ready = true;
+        s.typeItems = Sx<UList>(new UList());
+    s.viewItems = Sx<UList>(new UList());
+    s.sortItems = Sx<UList>(new UList());
+    s.ready = true;
     return false;
 }
 
 template <class H>
 void ReleaseViews()
 {
-    CRavenGUI::ReleaseListView(H::FileList);
-    CRavenGUI::ReleaseListView(H::FolderList);
+    auto& s = H::S();
+    CRavenGUI::ReleaseListView(s.fileList);
+    CRavenGUI::ReleaseListView(s.folderList);
     if constexpr (H::HasTypeBox)
-        CRavenGUI::ReleaseListView(H::TypeList);
-    CRavenGUI::ReleaseListView(H::ViewList);
-    CRavenGUI::ReleaseListView(H::SortList);
+        CRavenGUI::ReleaseListView(s.typeList);
+    CRavenGUI::ReleaseListView(s.viewList);
+    CRavenGUI::ReleaseListView(s.sortList);
 }
 
 template <class H>
 void Shutdown()
 {
+    auto& s = H::S();
     ReleaseViews<H>();
-    DestroyBitmapRef(H::FolderIcon);
-    DestroyBitmapRef(H::DriveIcon);
+    DestroyBitmapRef(s.folderIcon);
+    DestroyBitmapRef(s.driveIcon);
 }
 
 // ---- Type filter ---------------------------------------------------------------------------
@@ -161,13 +166,14 @@ void Shutdown()
 template <class H>
 void FilterRows(S32 index)
 {
-    if (index < 0 || std::size_t(index) >= H::FileTypes.size()) {
-        for (Sx<UList>& row : H::FileItems->GetChildren())
+    auto& s = H::S();
+    if (index < 0 || std::size_t(index) >= s.fileTypes.size()) {
+        for (Sx<UList>& row : s.fileItems->GetChildren())
             row->SetShown(true);
         return;
     }
-    const std::string key = ToLower(H::FileTypes[std::size_t(index)]->GetKey());
-    for (Sx<UList>& row : H::FileItems->GetChildren()) {
+    const std::string key = ToLower(s.fileTypes[std::size_t(index)]->GetKey());
+    for (Sx<UList>& row : s.fileItems->GetChildren()) {
         const std::vector<std::string>& cells = row->GetCells();
         row->SetShown(TypeShowsFile(key, cells.empty() ? std::string() : cells[0]));
     }
@@ -176,19 +182,20 @@ void FilterRows(S32 index)
 template <class H>
 void FillTypeList(const std::string& filter)
 {
-    H::FileTypes.clear();
+    auto& s = H::S();
+    s.fileTypes.clear();
     for (const std::string& piece : FilterTypes(filter))
-        H::FileTypes.push_back(CFileTypeManager::Get(piece, std::string(), false));
-    H::TypeItems->Clear();
-    for (const Sx<CFileTypeEntry>& type : H::FileTypes) {
+        s.fileTypes.push_back(CFileTypeManager::Get(piece, std::string(), false));
+    s.typeItems->Clear();
+    for (const Sx<CFileTypeEntry>& type : s.fileTypes) {
         Sx<UList> tab(new UList());
         const U32 colour = U32(type->GetTint());
         tab->SetBitmapSet(&type->GetIcons());
         tab->SetFillColor(((colour >> 1) & 0x7F7F7F) | 0xFF000000);
         tab->SetLineColor(colour | 0xFF000000);
-        H::TypeItems->AddChild(tab);
+        s.typeItems->AddChild(tab);
     }
-    Rebuild(H::TypeList);
+    Rebuild(s.typeList);
     CRavenGUI::RequestGuiRefresh();
 }
 
@@ -196,7 +203,7 @@ template <class H>
 void ApplyTypeFilter(S32 index)
 {
     FilterRows<H>(index);
-    Rebuild(H::FileList);
+    Rebuild(H::S().fileList);
     CRavenGUI::RequestGuiRefresh();
 }
 
@@ -204,13 +211,14 @@ void ApplyTypeFilter(S32 index)
 template <class H>
 void SelectType(S32 index)
 {
-    if (index == H::AppliedTypeIndex)
+    auto& s = H::S();
+    if (index == s.appliedTypeIndex)
         return;
-    H::AppliedTypeIndex = index;
-    if (index < 0 || std::size_t(index) >= H::FileTypes.size())
+    s.appliedTypeIndex = index;
+    if (index < 0 || std::size_t(index) >= s.fileTypes.size())
         return;
-    const CFileTypeEntry& type = *H::FileTypes[std::size_t(index)];
-    (void)H::TypeText->SetTextProperty("text", QtmlText(type.GetDescription() + " (*." + type.GetKey() + ")"));
+    const CFileTypeEntry& type = *s.fileTypes[std::size_t(index)];
+    (void)s.typeText->SetTextProperty("text", QtmlText(type.GetDescription() + " (*." + type.GetKey() + ")"));
     ApplyTypeFilter<H>(index);
 }
 
@@ -272,20 +280,22 @@ void SortFiles(UList& files, S32 mode)
 template <class H>
 void UpdateHistoryButtons()
 {
-    SetEnabled(H::BackButton, H::HistoryIndex != 0);
-    SetEnabled(H::FwdButton, std::size_t(H::HistoryIndex) + 1 != H::History.size());
+    auto& s = H::S();
+    SetEnabled(s.backButton, s.historyIndex != 0);
+    SetEnabled(s.fwdButton, std::size_t(s.historyIndex) + 1 != s.history.size());
 }
 
 template <class H>
 void ListVolumes()
 {
-    H::DriveRoots.clear();
+    auto& s = H::S();
+    s.driveRoots.clear();
     for (const PlatVolume& volume : PlatListVolumes()) {
         const std::string label = volume.queryLabel ? GetVolumeLabel(volume.root) : std::string("Local Disk");
         Sx<UList> row = NewRow({volume.root + " (" + label + ")"});
-        row->SetImages({H::DriveIcon});
-        H::FolderItems->AddChild(row);
-        H::DriveRoots.push_back(volume.root);
+        row->SetImages({s.driveIcon});
+        s.folderItems->AddChild(row);
+        s.driveRoots.push_back(volume.root);
     }
 }
 
@@ -365,63 +375,67 @@ void ListFiles(const std::string& folder, UList& files, std::vector<std::string>
 template <class H>
 void ListFolder()
 {
-    H::CurrentFolder = DialogFolderText(H::CurrentFolder);
-    while (H::CurrentFolder != MyComputer && !FolderExists(H::CurrentFolder))
-        H::CurrentFolder = GetParentFolder(H::CurrentFolder);
+    auto& s = H::S();
+    s.currentFolder = DialogFolderText(s.currentFolder);
+    while (s.currentFolder != MyComputer && !FolderExists(s.currentFolder))
+        s.currentFolder = GetParentFolder(s.currentFolder);
     // The old file rows leave the view before the folder is read, so that the new ones are made
     // in their nodes.
-    std::vector<Sx<UList>> spare = H::FileItems->TakeChildren();
-    H::FolderItems->Clear();
-    Rebuild(H::FileList);
-    H::DriveRoots.clear();
-    if (H::CurrentFolder == MyComputer) {
+    std::vector<Sx<UList>> spare = s.fileItems->TakeChildren();
+    s.folderItems->Clear();
+    Rebuild(s.fileList);
+    s.driveRoots.clear();
+    if (s.currentFolder == MyComputer) {
         ListVolumes<H>();
     } else {
         std::vector<std::string> names;
-        ListFiles(H::CurrentFolder, *H::FileItems, names, spare);
-        SortFiles(*H::FileItems, H::SortMode);
+        ListFiles(s.currentFolder, *s.fileItems, names, spare);
+        SortFiles(*s.fileItems, s.sortMode);
         SortFolderNames(names);
         for (std::string& name : names) {
             Sx<UList> row = NewRow({std::move(name)});
-            row->SetImages({H::FolderIcon});
-            H::FolderItems->AddChild(row);
+            row->SetImages({s.folderIcon});
+            s.folderItems->AddChild(row);
         }
     }
     if constexpr (H::HasTypeBox)
-        FilterRows<H>(H::TypeIndex);
+        FilterRows<H>(s.typeIndex);
     UpdateHistoryButtons<H>();
-    (void)H::PathBox->SetStringProperty("text", H::CurrentFolder);
-    Rebuild(H::FileList);
-    Rebuild(H::FolderList);
+    (void)s.pathBox->SetStringProperty("text", s.currentFolder);
+    Rebuild(s.fileList);
+    Rebuild(s.folderList);
     CRavenGUI::RequestGuiRefresh();
 }
 
 template <class H>
 void PushHistory()
 {
-    H::History.resize(std::size_t(H::HistoryIndex) + 1);
-    H::History.push_back(H::CurrentFolder);
-    ++H::HistoryIndex;
+    auto& s = H::S();
+    s.history.resize(std::size_t(s.historyIndex) + 1);
+    s.history.push_back(s.currentFolder);
+    ++s.historyIndex;
     UpdateHistoryButtons<H>();
 }
 
 template <class H>
 void GoBack()
 {
-    if (H::HistoryIndex <= 0)
+    auto& s = H::S();
+    if (s.historyIndex <= 0)
         return;
-    --H::HistoryIndex;
-    H::CurrentFolder = H::History[std::size_t(H::HistoryIndex)];
+    --s.historyIndex;
+    s.currentFolder = s.history[std::size_t(s.historyIndex)];
     ListFolder<H>();
 }
 
 template <class H>
 void GoForward()
 {
-    if (std::size_t(H::HistoryIndex) + 1 >= H::History.size())
+    auto& s = H::S();
+    if (std::size_t(s.historyIndex) + 1 >= s.history.size())
         return;
-    ++H::HistoryIndex;
-    H::CurrentFolder = H::History[std::size_t(H::HistoryIndex)];
+    ++s.historyIndex;
+    s.currentFolder = s.history[std::size_t(s.historyIndex)];
     ListFolder<H>();
 }
 
@@ -439,56 +453,57 @@ void FillChoices(const Sx<UList>& list, const Sx<IQtmlTag>& tag, const std::arra
 template <class H>
 void BeginRequest(const std::string& title, const std::string& filter, BIT multiSelect)
 {
-    if (H::IsOpen)
+    auto& s = H::S();
+    if (s.isOpen)
         return;
-    H::IsOpen = true;
-    H::ResultReady = false;
-    H::History.clear();
-    H::CurrentFolder = DialogFolderText(DialogStartFolder());
-    H::History.push_back(H::CurrentFolder);
-    H::HistoryIndex = 0;
+    s.isOpen = true;
+    s.resultReady = false;
+    s.history.clear();
+    s.currentFolder = DialogFolderText(DialogStartFolder());
+    s.history.push_back(s.currentFolder);
+    s.historyIndex = 0;
     if constexpr (H::HasTypeBox) {
-        H::TypeIndex = 0;
-        H::AppliedTypeIndex = -1;
-        H::SelectedFileRow = -1;
+        s.typeIndex = 0;
+        s.appliedTypeIndex = -1;
+        s.selectedFileRow = -1;
     }
     CConfigManager& settings = CMain::Settings();
-    const std::string key = SortKey(H::RequestId);
-    H::SortMode = settings.SetS32(SortSection, key, settings.GetS32(SortSection, key, 0, 0), 0);
-    if constexpr (requires { H::MultiSelect; })
-        H::MultiSelect = multiSelect;
-    if (H::FileList->IsTmulti())
-        static_cast<Tmulti&>(*H::FileList).mode = multiSelect ? 1 : 0;
-
-    H::FileItems->Clear();
-    H::FolderItems->Clear();
+    const std::string key = SortKey(s.requestId);
+    s.sortMode = settings.SetS32(SortSection, key, settings.GetS32(SortSection, key, 0, 0), 0);
     if constexpr (H::HasTypeBox)
-        H::TypeItems->Clear();
-    H::ViewItems->Clear();
-    H::SortItems->Clear();
+        s.multiSelect = multiSelect;
+    if (s.fileList->IsTmulti())
+        static_cast<Tmulti&>(*s.fileList).mode = multiSelect ? 1 : 0;
+
+    s.fileItems->Clear();
+    s.folderItems->Clear();
+    if constexpr (H::HasTypeBox)
+        s.typeItems->Clear();
+    s.viewItems->Clear();
+    s.sortItems->Clear();
     CRavenGUI::QtmlListCallbacks fileCallbacks{};
     fileCallbacks[4] = H::DoubleClick;
-    CRavenGUI::RegisterListView(H::FileList, H::FileItems, fileCallbacks, -1);
-    CRavenGUI::RegisterListView(H::FolderList, H::FolderItems, {}, -1);
+    CRavenGUI::RegisterListView(s.fileList, s.fileItems, fileCallbacks, -1);
+    CRavenGUI::RegisterListView(s.folderList, s.folderItems, {}, -1);
     if constexpr (H::HasTypeBox)
-        CRavenGUI::RegisterListView(H::TypeList, H::TypeItems, {}, -1);
-    CRavenGUI::RegisterListView(H::ViewList, H::ViewItems, {}, -1);
-    CRavenGUI::RegisterListView(H::SortList, H::SortItems, {}, -1);
+        CRavenGUI::RegisterListView(s.typeList, s.typeItems, {}, -1);
+    CRavenGUI::RegisterListView(s.viewList, s.viewItems, {}, -1);
+    CRavenGUI::RegisterListView(s.sortList, s.sortItems, {}, -1);
 
-    FillChoices<H>(H::ViewItems, H::ViewList, ViewKeys, ViewTexts);
-    CRavenGUI::UpdateListView(H::FileList, H::ViewMode);
-    FillChoices<H>(H::SortItems, H::SortList, SortKeys, SortTexts);
+    FillChoices<H>(s.viewItems, s.viewList, ViewKeys, ViewTexts);
+    CRavenGUI::UpdateListView(s.fileList, s.viewMode);
+    FillChoices<H>(s.sortItems, s.sortList, SortKeys, SortTexts);
     if constexpr (H::HasTypeBox)
         FillTypeList<H>(filter);
     ListFolder<H>();
 
-    (void)H::CaptionText->SetTextProperty("text", QtmlText(title));
+    (void)s.captionText->SetTextProperty("text", QtmlText(title));
     if constexpr (H::HasTypeBox) {
-        (void)H::FileBox->SetStringProperty("text", "");
-        H::FileBox->forcedVisualState = FileNameRed;
-        H::TypeList->SetState(H::TypeIndex);
+        (void)s.fileBox->SetStringProperty("text", "");
+        s.fileBox->forcedVisualState = FileNameRed;
+        s.typeList->SetState(s.typeIndex);
     }
-    (void)H::FolderName->SetStringProperty("text", "");
+    (void)s.folderName->SetStringProperty("text", "");
 }
 
 // The drop-downs' choices, on every pass of an open dialog. A pick acts once, when it differs
@@ -497,19 +512,20 @@ void BeginRequest(const std::string& title, const std::string& filter, BIT multi
 template <class H>
 void ReactToDropDowns()
 {
-    const S32 view = H::ViewList->GetState();
-    if (view >= 0 && view != H::ViewMode) {
-        H::ViewMode = view;
-        CRavenGUI::UpdateListView(H::FileList, view);
+    auto& s = H::S();
+    const S32 view = s.viewList->GetState();
+    if (view >= 0 && view != s.viewMode) {
+        s.viewMode = view;
+        CRavenGUI::UpdateListView(s.fileList, view);
         CRavenGUI::RequestGuiRefresh();
     }
-    const S32 sort = H::SortList->GetState();
-    if (sort >= 0 && sort != H::SortMode) {
-        H::SortMode = sort;
-        SortFiles(*H::FileItems, sort);
-        Rebuild(H::FileList);
+    const S32 sort = s.sortList->GetState();
+    if (sort >= 0 && sort != s.sortMode) {
+        s.sortMode = sort;
+        SortFiles(*s.fileItems, sort);
+        Rebuild(s.fileList);
         CRavenGUI::RequestGuiRefresh();
-        (void)CMain::Settings().SetS32(SortSection, SortKey(H::RequestId), H::SortMode, 0);
+        (void)CMain::Settings().SetS32(SortSection, SortKey(s.requestId), s.sortMode, 0);
     }
 }
 
@@ -519,23 +535,24 @@ void ReactToDropDowns()
 template <class H>
 FileDialogResult Show(U32 requestId, BIT openNow, const std::string& title, const std::string& filter, BIT multiSelect)
 {
-    if (!H::Ready)
+    auto& s = H::S();
+    if (!s.ready)
         return openNow ? CancelledAnswer() : FileDialogResult{};
-    if (openNow && !H::IsOpen && !H::ResultReady) {
-        H::RequestId = requestId;
+    if (openNow && !s.isOpen && !s.resultReady) {
+        s.requestId = requestId;
         BeginRequest<H>(title, filter, multiSelect);
-        CRavenGUI::OpenWindow(H::RequestId, H::WindowName);
-        const Sx<IQtmlTag> window = CRavenGUI::FindTag(H::WindowName);
+        CRavenGUI::OpenWindow(s.requestId, s.windowName);
+        const Sx<IQtmlTag> window = CRavenGUI::FindTag(s.windowName);
         if (!window || !window->IsTwin() || window->windowIndex < 0) {
-            H::IsOpen = false;
-            H::ResultReady = true;
-            H::Result = CancelledAnswer();
+            s.isOpen = false;
+            s.resultReady = true;
+            s.result = CancelledAnswer();
         }
     }
-    if (H::ResultReady && requestId == H::RequestId) {
+    if (s.resultReady && requestId == s.requestId) {
         ReleaseViews<H>();
-        H::ResultReady = false;
-        return H::Result;
+        s.resultReady = false;
+        return s.result;
     }
     return {};
 }
@@ -554,10 +571,11 @@ inline BIT IsEvent(const std::string& window, const char* suffix, const char* ev
 template <class H>
 void Answer(const FileDialogResult& answer)
 {
-    H::Result = answer;
-    H::ResultReady = true;
-    CRavenGUI::CloseWindow(H::WindowName);
-    H::IsOpen = false;
+    auto& s = H::S();
+    s.result = answer;
+    s.resultReady = true;
+    CRavenGUI::CloseWindow(s.windowName);
+    s.isOpen = false;
 }
 
 // The steps of a pass before its events: the type box, the name's colour, the drop-downs, the
@@ -565,37 +583,38 @@ void Answer(const FileDialogResult& answer)
 template <class H>
 void FollowViews()
 {
+    auto& s = H::S();
     if constexpr (H::HasTypeBox) {
-        const S32 hovered = H::TypeList->GetAuxState();
-        const S32 selected = H::TypeList->GetState();
-        H::TypeIndex = selected;
+        const S32 hovered = s.typeList->GetAuxState();
+        const S32 selected = s.typeList->GetState();
+        s.typeIndex = selected;
         if (hovered != -1)
             SelectType<H>(hovered);
         else if (selected != -1)
             SelectType<H>(selected);
-        const std::string name = H::FileBox->GetStringProperty("text");
-        const BIT exists = H::CurrentFolder != MyComputer && !name.empty() && FileExists(H::CurrentFolder + name);
-        H::FileBox->forcedVisualState = H::SaveColours ? (exists ? 2 : 1) : (exists ? 1 : 3);
+        const std::string name = s.fileBox->GetStringProperty("text");
+        const BIT exists = s.currentFolder != MyComputer && !name.empty() && FileExists(s.currentFolder + name);
+        s.fileBox->forcedVisualState = H::SaveColours ? (exists ? 2 : 1) : (exists ? 1 : 3);
     }
     ReactToDropDowns<H>();
-    const S32 folderRow = H::FolderList->GetState();
-    if (folderRow >= 0 && U32(folderRow) < H::FolderItems->CountEntries()) {
-        if (H::CurrentFolder == MyComputer)
-            H::CurrentFolder = std::size_t(folderRow) < H::DriveRoots.size() ? H::DriveRoots[std::size_t(folderRow)]
+    const S32 folderRow = s.folderList->GetState();
+    if (folderRow >= 0 && U32(folderRow) < s.folderItems->CountEntries()) {
+        if (s.currentFolder == MyComputer)
+            s.currentFolder = std::size_t(folderRow) < s.driveRoots.size() ? s.driveRoots[std::size_t(folderRow)]
                                                                              : std::string(MyComputer);
         else
-            H::CurrentFolder += H::FolderItems->GetEntry(U32(folderRow))->GetCells().at(0) + '/';
+            s.currentFolder += s.folderItems->GetEntry(U32(folderRow))->GetCells().at(0) + '/';
         ListFolder<H>();
         PushHistory<H>();
     }
     if constexpr (H::HasTypeBox) {
         if (!H::MultiSelection()) {
-            const S32 fileRow = H::FileList->GetState();
-            if (fileRow != -1 && fileRow != H::SelectedFileRow && fileRow >= 0 &&
-                U32(fileRow) < H::FileItems->CountEntries()) {
-                H::SelectedFileRow = fileRow;
-                (void)H::FileBox->SetStringProperty("text", H::FileItems->GetEntry(U32(fileRow))->GetCells().at(0));
-                H::FileBox->forcedVisualState = 1;
+            const S32 fileRow = s.fileList->GetState();
+            if (fileRow != -1 && fileRow != s.selectedFileRow && fileRow >= 0 &&
+                U32(fileRow) < s.fileItems->CountEntries()) {
+                s.selectedFileRow = fileRow;
+                (void)s.fileBox->SetStringProperty("text", s.fileItems->GetEntry(U32(fileRow))->GetCells().at(0));
+                s.fileBox->forcedVisualState = 1;
             }
         }
     }
@@ -605,14 +624,15 @@ void FollowViews()
 template <class H>
 void Navigate()
 {
-    const std::string& w = H::WindowName;
+    auto& s = H::S();
+    const std::string& w = s.windowName;
     if (IsEvent(w, ".btn_up", "click")) {
-        H::CurrentFolder = GetParentFolder(H::CurrentFolder);
+        s.currentFolder = GetParentFolder(s.currentFolder);
         ListFolder<H>();
         PushHistory<H>();
     }
     if (IsEvent(w, ".btn_computer", "click")) {
-        H::CurrentFolder = MyComputer;
+        s.currentFolder = MyComputer;
         ListFolder<H>();
         PushHistory<H>();
     }
@@ -626,7 +646,8 @@ void Navigate()
 template <class H>
 BIT Cancelled()
 {
-    if (!IsEvent(H::WindowName, ".cancel", "click") && !IsEvent(H::WindowName, ".caption.close", "click"))
+    auto& s = H::S();
+    if (!IsEvent(s.windowName, ".cancel", "click") && !IsEvent(s.windowName, ".caption.close", "click"))
         return false;
     Answer<H>(CancelledAnswer());
     return true;
@@ -636,15 +657,16 @@ BIT Cancelled()
 template <class H>
 void TypedFolder()
 {
-    if (!IsEvent(H::WindowName, ".pathbox.text", "enter"))
+    auto& s = H::S();
+    if (!IsEvent(s.windowName, ".pathbox.text", "enter"))
         return;
-    const std::string typed = H::PathBox->GetStringProperty("text");
+    const std::string typed = s.pathBox->GetStringProperty("text");
     const std::string folder = typed.empty() ? std::string() : DialogFolderText(typed);
     if (folder.empty() || folder == MyComputer || !FolderExists(folder)) {
         Beep();
         return;
     }
-    H::CurrentFolder = folder;
+    s.currentFolder = folder;
     ListFolder<H>();
     PushHistory<H>();
 }
@@ -679,57 +701,60 @@ DeleteTexts DeleteBoxTexts()
 template <class H>
 void DeleteCommand()
 {
-    BIT open = IsEvent(H::WindowName, ".btn_delete", "click");
-    if (open && IsProtectedFolder(H::CurrentFolder)) {
+    auto& s = H::S();
+    BIT open = IsEvent(s.windowName, ".btn_delete", "click");
+    if (open && IsProtectedFolder(s.currentFolder)) {
         Beep();
         open = false;
     }
     const DeleteTexts texts = DeleteBoxTexts<H>();
     const S32 answer = ShowMessageBox(H::ConfirmBox, open, texts.confirmTitle, texts.confirmText, 3, 6);
     // The folder is tested again: it may have changed while the box was open.
-    if (answer == 2 && !IsProtectedFolder(H::CurrentFolder)) {
-        if (!DeleteDialogFolder(H::CurrentFolder))
-            H::DeleteFailed = 1;
-        H::CurrentFolder = GetParentFolder(H::CurrentFolder);
+    if (answer == 2 && !IsProtectedFolder(s.currentFolder)) {
+        if (!DeleteDialogFolder(s.currentFolder))
+            s.deleteFailed = 1;
+        s.currentFolder = GetParentFolder(s.currentFolder);
         ListFolder<H>();
         PushHistory<H>();
     }
-    (void)ShowMessageBox(H::ErrorBox, H::DeleteFailed != 0, texts.errorTitle, texts.errorText, 0, 4);
-    H::DeleteFailed = 0;
+    (void)ShowMessageBox(H::ErrorBox, s.deleteFailed != 0, texts.errorTitle, texts.errorText, 0, 4);
+    s.deleteFailed = 0;
 }
 
 template <class H>
 void NewFolderCommand()
 {
-    if (!IsEvent(H::WindowName, ".btn_new", "click"))
+    auto& s = H::S();
+    if (!IsEvent(s.windowName, ".btn_new", "click"))
         return;
-    const std::string name = H::FolderName->GetStringProperty("text");
-    if (H::CurrentFolder == MyComputer || !IsPlainName(name)) {
+    const std::string name = s.folderName->GetStringProperty("text");
+    if (s.currentFolder == MyComputer || !IsPlainName(name)) {
         Beep();
         return;
     }
-    (void)CreateFolder(H::CurrentFolder + name);
+    (void)CreateFolder(s.currentFolder + name);
     ListFolder<H>();
-    (void)H::FolderName->SetStringProperty("text", "");
+    (void)s.folderName->SetStringProperty("text", "");
 }
 
 template <class H>
 void RenameCommand()
 {
-    if (!IsEvent(H::WindowName, ".btn_rename", "click"))
+    auto& s = H::S();
+    if (!IsEvent(s.windowName, ".btn_rename", "click"))
         return;
-    const std::string name = H::FolderName->GetStringProperty("text");
-    if (!IsPlainName(name) || IsProtectedFolder(H::CurrentFolder)) {
+    const std::string name = s.folderName->GetStringProperty("text");
+    if (!IsPlainName(name) || IsProtectedFolder(s.currentFolder)) {
         Beep();
         return;
     }
     std::string renamed;
-    if (RenameFile(H::CurrentFolder, name, &renamed))
+    if (RenameFile(s.currentFolder, name, &renamed))
         return;
-    H::CurrentFolder = DialogFolderText(renamed);
+    s.currentFolder = DialogFolderText(renamed);
     ListFolder<H>();
-    H::History[std::size_t(H::HistoryIndex)] = H::CurrentFolder;
-    (void)H::FolderName->SetStringProperty("text", "");
+    s.history[std::size_t(s.historyIndex)] = s.currentFolder;
+    (void)s.folderName->SetStringProperty("text", "");
 }
 
 // Every folder command, in the pass's order.
@@ -748,7 +773,7 @@ FileDialogResult Accepted(std::string path)
     FileDialogResult answer;
     answer.Status = 0;
     if constexpr (H::HasTypeBox)
-        answer.TypeIndex = H::TypeIndex;
+        answer.TypeIndex = H::S().typeIndex;
     answer.Path = std::move(path);
     return answer;
 }
@@ -756,14 +781,15 @@ FileDialogResult Accepted(std::string path)
 template <class H>
 BIT AcceptFile(const std::string& name)
 {
+    auto& s = H::S();
     if constexpr (H::SaveColours) {
-        if (H::CurrentFolder == MyComputer || name.empty())
+        if (s.currentFolder == MyComputer || name.empty())
             return false;
     } else {
-        if (H::CurrentFolder == MyComputer || !FileExists(H::CurrentFolder + name))
+        if (s.currentFolder == MyComputer || !FileExists(s.currentFolder + name))
             return false;
     }
-    Answer<H>(Accepted<H>(H::CurrentFolder + name));
+    Answer<H>(Accepted<H>(s.currentFolder + name));
     return true;
 }
 
@@ -771,7 +797,8 @@ BIT AcceptFile(const std::string& name)
 template <class H>
 std::vector<U32>& SelectionBits()
 {
-    return H::FileList->ResizeSelBits(S32(H::FileItems->CountEntries()));
+    auto& s = H::S();
+    return s.fileList->ResizeSelBits(S32(s.fileItems->CountEntries()));
 }
 
 inline BIT BitSet(const std::vector<U32>& bits, U32 row)
@@ -783,35 +810,37 @@ inline BIT BitSet(const std::vector<U32>& bits, U32 row)
 template <class H>
 void SummariseSelection()
 {
+    auto& s = H::S();
     std::vector<U32>& bits = SelectionBits<H>();
     if (CInput::KeyState(74, 0) == 1 && CInput::KeyState(46, 0) != 0)
         std::fill(bits.begin(), bits.end(), 0xFFFFFFFFu);
-    const U32 rows = H::FileItems->CountEntries();
+    const U32 rows = s.fileItems->CountEntries();
     U32 count = 0, first = 0;
     for (U32 row = 0; row < rows; ++row)
         if (BitSet(bits, row) && count++ == 0)
             first = row;
     if (count == 0) {
-        (void)H::FileBox->SetStringProperty("text", CRavenGUI::GetLangStringByKey("app.save.none_selected"));
-        H::FileBox->forcedVisualState = 2;
+        (void)s.fileBox->SetStringProperty("text", CRavenGUI::GetLangStringByKey("app.save.none_selected"));
+        s.fileBox->forcedVisualState = 2;
         return;
     }
-    const std::string summary = count == 1 ? H::FileItems->GetEntry(first)->GetCells().at(0)
+    const std::string summary = count == 1 ? s.fileItems->GetEntry(first)->GetCells().at(0)
                                            : CRavenGUI::GetLangStringByKey("app.save.multiple_selected");
-    (void)H::FileBox->SetStringProperty("text", summary);
-    H::FileBox->forcedVisualState = 1;
+    (void)s.fileBox->SetStringProperty("text", summary);
+    s.fileBox->forcedVisualState = 1;
 }
 
 template <class H>
 BIT AcceptSelection()
 {
+    auto& s = H::S();
     const std::vector<U32>& bits = SelectionBits<H>();
     FileDialogResult answer = Accepted<H>(std::string());
-    const U32 rows = H::FileItems->CountEntries();
+    const U32 rows = s.fileItems->CountEntries();
     for (U32 row = 0; row < rows; ++row) {
-        const Sx<UList> entry = H::FileItems->GetEntry(row);
+        const Sx<UList> entry = s.fileItems->GetEntry(row);
         if (BitSet(bits, row) && entry->IsShown())
-            answer.SelectedPaths.push_back(H::CurrentFolder + entry->GetCells().at(0));
+            answer.SelectedPaths.push_back(s.currentFolder + entry->GetCells().at(0));
     }
     if (answer.SelectedPaths.empty())
         return false;
@@ -825,9 +854,10 @@ BIT AcceptSelection()
 template <class H>
 BIT AcceptPass()
 {
-    if (!IsEvent(H::WindowName, H::AcceptSuffix, "click") && !IsEvent(H::WindowName, ".filebox.text", "enter"))
+    auto& s = H::S();
+    if (!IsEvent(s.windowName, H::AcceptSuffix, "click") && !IsEvent(s.windowName, ".filebox.text", "enter"))
         return false;
-    const BIT done = H::MultiSelection() ? AcceptSelection<H>() : AcceptFile<H>(H::FileBox->GetStringProperty("text"));
+    const BIT done = H::MultiSelection() ? AcceptSelection<H>() : AcceptFile<H>(s.fileBox->GetStringProperty("text"));
     if (!done)
         Beep();
     return done;
@@ -836,7 +866,8 @@ BIT AcceptPass()
 template <class H>
 void DoubleClick(Sx<UList>& row)
 {
-    if (!H::IsOpen || H::ResultReady || H::MultiSelection() || !row || row->GetCells().empty())
+    auto& s = H::S();
+    if (!s.isOpen || s.resultReady || H::MultiSelection() || !row || row->GetCells().empty())
         return;
     if (!AcceptFile<H>(row->GetCells()[0]))
         Beep();
@@ -846,7 +877,8 @@ void DoubleClick(Sx<UList>& row)
 template <class H>
 void FilePass()
 {
-    if (!H::Ready || !H::IsOpen || H::ResultReady)
+    auto& s = H::S();
+    if (!s.ready || !s.isOpen || s.resultReady)
         return;
     FollowViews<H>();
     if (H::MultiSelection())
@@ -861,15 +893,16 @@ void FilePass()
 template <class H>
 void PickerPass()
 {
-    if (!H::Ready || !H::IsOpen || H::ResultReady)
+    auto& s = H::S();
+    if (!s.ready || !s.isOpen || s.resultReady)
         return;
     FollowViews<H>();
     Navigate<H>();
-    if (IsEvent(H::WindowName, ".pick", "click") || IsEvent(H::WindowName, ".filebox.text", "enter")) {
-        if (H::CurrentFolder == MyComputer) {
+    if (IsEvent(s.windowName, ".pick", "click") || IsEvent(s.windowName, ".filebox.text", "enter")) {
+        if (s.currentFolder == MyComputer) {
             Beep();
         } else {
-            Answer<H>(Accepted<H>(H::CurrentFolder));
+            Answer<H>(Accepted<H>(s.currentFolder));
             return;
         }
     }
@@ -889,7 +922,7 @@ struct OpenFileDialog : HOpenFile
     static constexpr const char* Name = "HOpenFile";
     static constexpr BIT SaveColours = false;
     static constexpr UListCallback DoubleClick = &HOpenFile::OnFileDoubleClick;
-    static BIT MultiSelection() { return MultiSelect; }
+    static BIT MultiSelection() { return S().multiSelect; }
     static constexpr U32 ConfirmBox = 0xE62BF800, ErrorBox = 0xE62BF801;
     static constexpr const char* AcceptSuffix = ".open";
 };
@@ -921,7 +954,7 @@ struct PickFolderDialog : HPickFolder
     BIT Class::Setup() { return FileDialog::Setup<Dialog>(); }                                       \
     void Class::Shutdown() { FileDialog::Shutdown<Dialog>(); }                                       \
     void Class::ListFolder() { FileDialog::ListFolder<Dialog>(); }                                   \
-    void Class::SortFiles(S32 mode) { FileDialog::SortFiles(*Dialog::FileItems, mode); }             \
+    void Class::SortFiles(S32 mode) { FileDialog::SortFiles(*Dialog::S().fileItems, mode); }             \
     void Class::PushHistory() { FileDialog::PushHistory<Dialog>(); }                                 \
     void Class::GoBack() { FileDialog::GoBack<Dialog>(); }                                           \
     void Class::GoForward() { FileDialog::GoForward<Dialog>(); }

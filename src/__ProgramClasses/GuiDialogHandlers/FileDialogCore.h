@@ -1,6 +1,6 @@
 #pragma once
 // The listing data path of the three file dialogs (HOpenFile, HSaveFile, HPickFolder), whose
-// shared operations are written once in FileDialogCore.cpp over each class's static members.
+// shared operations are written once in FileDialogCore.cpp over each class's state.
 // Main thread only.
 
 #include "RGUI/Sx/Sx.h"

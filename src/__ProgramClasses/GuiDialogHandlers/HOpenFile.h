@@ -1,19 +1,17 @@
 #pragma once
 // The open-file dialog: the window "openfiledialog", where the user picks one existing file, or
 // several in a request that allows it, of the types the requester offers.
-// Static members only, never instantiated; main thread only.
+// Static members only, never instantiated, its state one State behind S(); main thread only.
 
 #include "Main/Types/QTypes.h"
-#include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
+#include "__ProgramClasses/GuiDialogHandlers/FileDialogState.h"
 #include "___Game/FileDialogResult.h"
 
 #include <string>
 #include <vector>
 
-class CFileTypeEntry;
 class UList;
-struct BITMAP;
 
 class HOpenFile
 {
@@ -33,7 +31,7 @@ public:
     // The request's preparation: the program's folder, the stored sort mode, the bindings, the
     // drop-downs, the type list, the first listing and the caption.
     static void BeginRequest(const std::string& title, const std::string& filter, BIT multiSelect);
-    // Lists CurrentFolder (climbing to what exists) into both views.
+    // Lists the current folder (climbing to what exists) into both views.
     static void ListFolder();
     static void SortFiles(S32 mode);
     static void PushHistory();
@@ -46,36 +44,7 @@ public:
     // The file list's double-click callback.
     static void OnFileDoubleClick(Sx<UList>& row, U32 index);
 
-    static std::string WindowName;
-    // The folder shown: an absolute path ending in '/', or "My Computer" for the volumes.
-    static std::string CurrentFolder;
-    // The folders visited in this request, oldest first.
-    static std::vector<std::string> History;
-    // The types the type box offers for this request.
-    static std::vector<Sx<CFileTypeEntry>> FileTypes;
-    static FileDialogResult Result;
-    static Sx<IQtmlTag> CaptionText, BackButton, FwdButton, ViewList;
-    static Sx<IQtmlTag> FileBox, TypeList, TypeText;
-    static Sx<IQtmlTag> FolderList, FileList, PathBox, FolderName, SortList;
-    static Sx<UList> FileItems, FolderItems;
-    static Sx<UList> TypeItems;
-    static Sx<UList> ViewItems, SortItems;
-    // The mount point of each volume row at the computer level, by row.
-    static std::vector<std::string> DriveRoots;
-
-    static S32 HistoryIndex;
-    static U32 RequestId;
-    static BIT IsOpen;
-    static BIT ResultReady;
-    static BIT MultiSelect;
-    static U32 DeleteFailed;
-    static S32 SortMode;
-    static S32 ViewMode;
-    static S32 TypeIndex;
-    static S32 AppliedTypeIndex;
-    static S32 SelectedFileRow;
-    static BITMAP* FolderIcon;
-    static BITMAP* DriveIcon;
-    // Set by a set-up that succeeded.
-    static BIT Ready;
+    using State = FileTypeDialogState;
+    // The dialog's state, made at its first use.
+    static State& S();
 };

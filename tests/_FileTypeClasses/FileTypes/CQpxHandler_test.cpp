@@ -247,6 +247,34 @@ TEST_F(QpxHandler, ThumbnailsOnlyInTableThree)
     EXPECT_EQ(kept->GetAnimation(0)->GetFrame(0)->GetWidth(), 16);
 }
 
+// A thumbnail holds the game's memory at its own size, not at that of the image it replaced,
+// whether that was larger or smaller.
+TEST_F(QpxHandler, ThumbnailsHoldTheBudgetAtTheirOwnSize)
+{
+    struct Case
+    {
+        U32 type;
+        S32 side, thumbnail;
+    };
+    const auto imageBytes = [](S64 side) { return side * side * 4 + side * S64(sizeof(void*)); };
+    U08 seed = 100;
+    for (const Case c : {Case{4, 512, 64}, Case{12, 512, 32}, Case{4, 4, 64}}) {
+        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.side));
+        std::vector<SChunkSpec> chunks = {Ended(Chunk(1, SpriteHeader(0, 0, "t"))), Ended(Chunk(2, AnimationHeader("x")))};
+        for (const SChunkSpec& chunk : FrameSequence({FontFrame({c.side, c.side, 0xFF0000FF, 0, 0, 1, "t", {}}),
+                                                      FontFrame({c.side, c.side, 0xFF00FF00, 0, 0, 1, "u", {}})}))
+            chunks.push_back(chunk);
+        const U64 start = GameMemoryBudget::Used();
+        const Sx<DSprite> kept = LoadFile(c.type, seed++, chunks, 0);
+        const U64 full = GameMemoryBudget::Used() - start;
+        const Sx<DSprite> thumbnails = LoadFile(c.type, seed++, chunks, 3);
+        const U64 reduced = GameMemoryBudget::Used() - start - full;
+        ASSERT_TRUE(kept && thumbnails);
+        EXPECT_EQ(thumbnails->GetAnimation(0)->GetFrame(1)->GetWidth(), c.thumbnail);
+        EXPECT_EQ(S64(full) - S64(reduced), 2 * (imageBytes(c.side) - imageBytes(c.thumbnail)));
+    }
+}
+
 TEST_F(QpxHandler, FontLoadsFromMemoryToTheEndOfItsChunks)
 {
     std::vector<Frame> glyphs;

@@ -488,14 +488,14 @@ TEST_F(ConfigInput, SaveProfileWritesThePagesPlayerThroughTheSaveDialog)
     Page(4);
     Tick(Box(".P4.save"));
     ASSERT_TRUE(WindowOpen("savefiledialog"));
-    EXPECT_EQ(Caption(HSaveFile::CaptionText), "Save Button Profile");
+    EXPECT_EQ(Caption(HSaveFile::S().captionText), "Save Button Profile");
     Tick("savefiledialog.cancel");
     Tick();
     EXPECT_FALSE(WindowOpen("savefiledialog"));
     EXPECT_FALSE(fs::exists(root + "/p4.xbp"));
 
     Tick(Box(".P4.save"));
-    (void)HSaveFile::FileBox->SetStringProperty("text", "p4.xbp");
+    (void)HSaveFile::S().fileBox->SetStringProperty("text", "p4.xbp");
     Tick("savefiledialog.save");
     ASSERT_TRUE(fs::exists(root + "/p4.xbp"));
     EXPECT_EQ(fs::file_size(root + "/p4.xbp"), 288u);

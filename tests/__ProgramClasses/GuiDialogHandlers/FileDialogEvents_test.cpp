@@ -54,15 +54,15 @@ TEST_F(FileDialogEvents, OpenAcceptsOnlyAnExistingFileAndColoursTheName)
     DialogPass();
     Event("openfiledialog.open"); // empty name: the folder itself is no file
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_TRUE(HOpenFile::IsOpen);
-    Type(HOpenFile::FileBox, "sub1");
+    EXPECT_TRUE(HOpenFile::S().isOpen);
+    Type(HOpenFile::S().fileBox, "sub1");
     DialogPass();
-    EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 3); // a folder's name: red
+    EXPECT_EQ(HOpenFile::S().fileBox->forcedVisualState, 3); // a folder's name: red
     Event("openfiledialog.filebox.text", "enter");
     EXPECT_EQ(Beeps(), 2);
-    Type(HOpenFile::FileBox, "notes.txt");
+    Type(HOpenFile::S().fileBox, "notes.txt");
     DialogPass();
-    EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 1);
+    EXPECT_EQ(HOpenFile::S().fileBox->forcedVisualState, 1);
     Event("openfiledialog.open");
     const FileDialogResult answer = HOpenFile::Show(Script, false, "", "", false);
     EXPECT_EQ(answer.Status, 0);
@@ -82,13 +82,13 @@ TEST_F(FileDialogEvents, OpenAcceptsOnlyAnExistingFileAndColoursTheName)
 TEST_F(FileDialogEvents, SaveColoursAndAcceptsAnyNameOutsideTheComputerLevel)
 {
     (void)HSaveFile::Show(Script, true, "Save", "png txt");
-    Type(HSaveFile::FileBox, "notes.txt");
+    Type(HSaveFile::S().fileBox, "notes.txt");
     DialogPass();
-    EXPECT_EQ(HSaveFile::FileBox->forcedVisualState, 2); // exists: amber
-    Type(HSaveFile::FileBox, "fresh");
+    EXPECT_EQ(HSaveFile::S().fileBox->forcedVisualState, 2); // exists: amber
+    Type(HSaveFile::S().fileBox, "fresh");
     DialogPass();
-    EXPECT_EQ(HSaveFile::FileBox->forcedVisualState, 1);
-    HSaveFile::TypeList->SetState(1);
+    EXPECT_EQ(HSaveFile::S().fileBox->forcedVisualState, 1);
+    HSaveFile::S().typeList->SetState(1);
     Event("savefiledialog.save");
     FileDialogResult answer = HSaveFile::Show(Script, false, "", "");
     EXPECT_EQ(answer.Status, 0);
@@ -96,24 +96,24 @@ TEST_F(FileDialogEvents, SaveColoursAndAcceptsAnyNameOutsideTheComputerLevel)
     EXPECT_EQ(answer.TypeIndex, 1);
     // An existing name is only amber: "Save" takes it at once.
     (void)HSaveFile::Show(Script, true, "Save", "txt");
-    Type(HSaveFile::FileBox, "notes.txt");
+    Type(HSaveFile::S().fileBox, "notes.txt");
     Event("savefiledialog.save");
     EXPECT_EQ(HSaveFile::Show(Script, false, "", "").Path, root + "/notes.txt");
 
     // At the computer level "Save", "enter" and a double-click all beep.
     (void)HSaveFile::Show(Script, true, "Save", "png");
     Event("savefiledialog.btn_computer");
-    EXPECT_EQ(HSaveFile::CurrentFolder, "My Computer");
-    Type(HSaveFile::FileBox, "x.png");
+    EXPECT_EQ(HSaveFile::S().currentFolder, "My Computer");
+    Type(HSaveFile::S().fileBox, "x.png");
     Event("savefiledialog.save");
     Event("savefiledialog.filebox.text", "enter");
     Sx<UList> row(new UList());
     row->SetCells({"x.png"});
     HSaveFile::OnFileDoubleClick(row, 0);
     EXPECT_EQ(Beeps(), 3);
-    EXPECT_TRUE(HSaveFile::IsOpen);
+    EXPECT_TRUE(HSaveFile::S().isOpen);
     // A double-click on a file row in a folder answers with it.
-    HSaveFile::CurrentFolder = root + "/";
+    HSaveFile::S().currentFolder = root + "/";
     HSaveFile::ListFolder();
     HSaveFile::OnFileDoubleClick(row, 0);
     answer = HSaveFile::Show(Script, false, "", "");
@@ -124,18 +124,18 @@ TEST_F(FileDialogEvents, NavigationByRowsButtonsAndTypedPaths)
 {
     (void)HOpenFile::Show(0x54D71181, true, "Load", "xbp", false);
     // A row of the folder list enters that folder once.
-    const std::vector<std::string> folders = Names(HOpenFile::FolderItems);
+    const std::vector<std::string> folders = Names(HOpenFile::S().folderItems);
     const S32 sub1 = S32(std::find(folders.begin(), folders.end(), "sub1") - folders.begin());
-    HOpenFile::FolderList->SetState(sub1);
+    HOpenFile::S().folderList->SetState(sub1);
     DialogPass();
-    EXPECT_EQ(HOpenFile::CurrentFolder, root + "/sub1/");
-    EXPECT_EQ(HOpenFile::FolderList->GetState(), -1);
+    EXPECT_EQ(HOpenFile::S().currentFolder, root + "/sub1/");
+    EXPECT_EQ(HOpenFile::S().folderList->GetState(), -1);
     Event("openfiledialog.btn_up");
-    EXPECT_EQ(HOpenFile::CurrentFolder, root + "/");
+    EXPECT_EQ(HOpenFile::S().currentFolder, root + "/");
     Event("openfiledialog.btn_backfwd.back");
-    EXPECT_EQ(HOpenFile::CurrentFolder, root + "/sub1/");
+    EXPECT_EQ(HOpenFile::S().currentFolder, root + "/sub1/");
     Event("openfiledialog.btn_backfwd.fwd");
-    EXPECT_EQ(HOpenFile::CurrentFolder, root + "/");
+    EXPECT_EQ(HOpenFile::S().currentFolder, root + "/");
 
     // Typed paths: with and without the separator, relative and untidy; a file and an empty
     // text beep.
@@ -143,33 +143,33 @@ TEST_F(FileDialogEvents, NavigationByRowsButtonsAndTypedPaths)
              {root + "/sub2", root + "/sub2/"}, {root + "/sub1/deep/", root + "/sub1/deep/"},
              {"sub1//deep/../../sub2/.", root + "/sub2/"}}) {
         SCOPED_TRACE(typed);
-        Type(HOpenFile::PathBox, typed);
+        Type(HOpenFile::S().pathBox, typed);
         Event("openfiledialog.pathbox.text", "enter");
-        EXPECT_EQ(HOpenFile::CurrentFolder, folder);
+        EXPECT_EQ(HOpenFile::S().currentFolder, folder);
     }
     for (const std::string& typed : {root + "/notes.txt", std::string(), root + "/nothing"}) {
         const S32 before = Beeps();
-        Type(HOpenFile::PathBox, typed);
+        Type(HOpenFile::S().pathBox, typed);
         Event("openfiledialog.pathbox.text", "enter");
         EXPECT_EQ(Beeps(), before + 1) << typed;
-        EXPECT_EQ(HOpenFile::CurrentFolder, root + "/sub2/");
+        EXPECT_EQ(HOpenFile::S().currentFolder, root + "/sub2/");
     }
 
     // Up from "/" reaches the computer level, whose first row is the root "/" itself.
-    Type(HOpenFile::PathBox, "/");
+    Type(HOpenFile::S().pathBox, "/");
     Event("openfiledialog.pathbox.text", "enter");
     Event("openfiledialog.btn_up");
-    EXPECT_EQ(HOpenFile::CurrentFolder, "My Computer");
-    const std::size_t entries = HOpenFile::History.size();
+    EXPECT_EQ(HOpenFile::S().currentFolder, "My Computer");
+    const std::size_t entries = HOpenFile::S().history.size();
     Event("openfiledialog.btn_up");
-    EXPECT_EQ(HOpenFile::CurrentFolder, "My Computer");
-    EXPECT_EQ(HOpenFile::History.size(), entries + 1);
-    HOpenFile::FolderList->SetState(0);
+    EXPECT_EQ(HOpenFile::S().currentFolder, "My Computer");
+    EXPECT_EQ(HOpenFile::S().history.size(), entries + 1);
+    HOpenFile::S().folderList->SetState(0);
     DialogPass();
-    EXPECT_EQ(HOpenFile::CurrentFolder, "/");
+    EXPECT_EQ(HOpenFile::S().currentFolder, "/");
 
     // The sort choice of this requester is stored under its id.
-    HOpenFile::SortList->SetState(2);
+    HOpenFile::S().sortList->SetState(2);
     DialogPass();
     EXPECT_EQ(CMain::Settings().GetS32("$DialogSortMode", "54D71181", -1, 0), 2);
 }
@@ -179,20 +179,20 @@ TEST_F(FileDialogEvents, AFileRowCopiesItsNameOncePerRowNumber)
     (void)HSaveFile::Show(Script, true, "Save", "*");
     // The first pass applies the type, which rebuilds the rows and clears the choice.
     DialogPass();
-    HSaveFile::FileList->SetState(3);
+    HSaveFile::S().fileList->SetState(3);
     DialogPass();
-    const std::string third = HSaveFile::FileItems->GetEntry(3)->GetCells()[0];
-    EXPECT_EQ(Text(HSaveFile::FileBox), third);
-    EXPECT_EQ(HSaveFile::FileBox->forcedVisualState, 1);
+    const std::string third = HSaveFile::S().fileItems->GetEntry(3)->GetCells()[0];
+    EXPECT_EQ(Text(HSaveFile::S().fileBox), third);
+    EXPECT_EQ(HSaveFile::S().fileBox->forcedVisualState, 1);
     // In another folder the same row number copies nothing.
-    HSaveFile::CurrentFolder = root + "/sorted/";
+    HSaveFile::S().currentFolder = root + "/sorted/";
     fs::create_directory(root + "/sorted");
     for (const char* name : {"1", "2", "3", "4", "5"})
         std::ofstream(root + "/sorted/" + name) << "x";
     HSaveFile::ListFolder();
-    HSaveFile::FileList->SetState(3);
+    HSaveFile::S().fileList->SetState(3);
     DialogPass();
-    EXPECT_EQ(Text(HSaveFile::FileBox), third);
+    EXPECT_EQ(Text(HSaveFile::S().fileBox), third);
 }
 
 TEST_F(FileDialogEvents, MultipleSelectionWithCtrlA)
@@ -200,14 +200,14 @@ TEST_F(FileDialogEvents, MultipleSelectionWithCtrlA)
     const U32 keyboard = AddDevice(1, "kbd");
     (void)HOpenFile::Show(Script, true, "Open", "png txt", true);
     DialogPass();
-    EXPECT_EQ(Text(HOpenFile::FileBox), "Please select one or more files.");
-    EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 2);
+    EXPECT_EQ(Text(HOpenFile::S().fileBox), "Please select one or more files.");
+    EXPECT_EQ(HOpenFile::S().fileBox->forcedVisualState, 2);
     Event("openfiledialog.open");
     EXPECT_EQ(Beeps(), 1);
     // Typed text is replaced by the summary on the next pass.
-    Type(HOpenFile::FileBox, "typed");
+    Type(HOpenFile::S().fileBox, "typed");
     DialogPass();
-    EXPECT_EQ(Text(HOpenFile::FileBox), "Please select one or more files.");
+    EXPECT_EQ(Text(HOpenFile::S().fileBox), "Please select one or more files.");
     // Ctrl held, A pressed this tick: every row chosen.
     Key(keyboard, 0x11, true);
     CInput::Update();
@@ -217,15 +217,15 @@ TEST_F(FileDialogEvents, MultipleSelectionWithCtrlA)
     Key(keyboard, 'A', false);
     Key(keyboard, 0x11, false);
     CInput::Update();
-    EXPECT_EQ(Text(HOpenFile::FileBox), "Multiple files are selected.");
-    EXPECT_EQ(HOpenFile::FileBox->forcedVisualState, 1);
+    EXPECT_EQ(Text(HOpenFile::S().fileBox), "Multiple files are selected.");
+    EXPECT_EQ(HOpenFile::S().fileBox->forcedVisualState, 1);
     Event("openfiledialog.open");
     const FileDialogResult answer = HOpenFile::Show(Script, false, "", "", false);
     ASSERT_EQ(answer.Status, 0);
     EXPECT_TRUE(answer.Multiple);
     // The rows the filter shows, in row order; the path is the first of them.
     std::vector<std::string> expected;
-    for (const Sx<UList>& row : HOpenFile::FileItems->GetChildren())
+    for (const Sx<UList>& row : HOpenFile::S().fileItems->GetChildren())
         if (row->IsShown())
             expected.push_back(root + "/" + row->GetCells()[0]);
     EXPECT_EQ(answer.SelectedPaths, expected);
@@ -235,9 +235,9 @@ TEST_F(FileDialogEvents, MultipleSelectionWithCtrlA)
     // One row chosen shows its name.
     (void)HOpenFile::Show(Script, true, "Open", "*", true);
     DialogPass();
-    HOpenFile::FileList->ResizeSelBits(64)[0] = 1u << 2;
+    HOpenFile::S().fileList->ResizeSelBits(64)[0] = 1u << 2;
     DialogPass();
-    EXPECT_EQ(Text(HOpenFile::FileBox), HOpenFile::FileItems->GetEntry(2)->GetCells()[0]);
+    EXPECT_EQ(Text(HOpenFile::S().fileBox), HOpenFile::S().fileItems->GetEntry(2)->GetCells()[0]);
 }
 
 TEST_F(FileDialogEvents, FolderPickerAnswersTheFolderShown)
@@ -246,8 +246,8 @@ TEST_F(FileDialogEvents, FolderPickerAnswersTheFolderShown)
     Event("pickfolderdialog.btn_computer");
     Event("pickfolderdialog.pick");
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_TRUE(HPickFolder::IsOpen);
-    HPickFolder::FolderList->SetState(0);
+    EXPECT_TRUE(HPickFolder::S().isOpen);
+    HPickFolder::S().folderList->SetState(0);
     DialogPass();
     Event("pickfolderdialog.pick");
     FileDialogResult answer = HPickFolder::Show(0xFF690005, false, "");
@@ -265,26 +265,26 @@ TEST_F(FileDialogEvents, NewFolderRenameAndDelete)
 {
     (void)HPickFolder::Show(0xFF690005, true, "Pick");
     // A new folder: the folder shown stays, the field is cleared, no history entry.
-    Type(HPickFolder::FolderName, "Old");
+    Type(HPickFolder::S().folderName, "Old");
     Event("pickfolderdialog.btn_new");
     EXPECT_TRUE(fs::is_directory(root + "/Old"));
-    EXPECT_EQ(HPickFolder::CurrentFolder, root + "/");
-    EXPECT_EQ(Text(HPickFolder::FolderName), "");
-    EXPECT_EQ(HPickFolder::History.size(), 1u);
+    EXPECT_EQ(HPickFolder::S().currentFolder, root + "/");
+    EXPECT_EQ(Text(HPickFolder::S().folderName), "");
+    EXPECT_EQ(HPickFolder::S().history.size(), 1u);
     // Rename of the folder shown: the current history entry is replaced.
-    HPickFolder::CurrentFolder = root + "/Old/";
+    HPickFolder::S().currentFolder = root + "/Old/";
     HPickFolder::ListFolder();
     HPickFolder::PushHistory();
-    Type(HPickFolder::FolderName, "New");
+    Type(HPickFolder::S().folderName, "New");
     Event("pickfolderdialog.btn_rename");
-    EXPECT_EQ(HPickFolder::CurrentFolder, root + "/New/");
-    EXPECT_EQ(HPickFolder::History, (std::vector<std::string>{root + "/", root + "/New/"}));
+    EXPECT_EQ(HPickFolder::S().currentFolder, root + "/New/");
+    EXPECT_EQ(HPickFolder::S().history, (std::vector<std::string>{root + "/", root + "/New/"}));
     EXPECT_TRUE(fs::is_directory(root + "/New"));
     // Onto an existing name: nothing changes, no message, the name stays.
-    Type(HPickFolder::FolderName, "sub2");
+    Type(HPickFolder::S().folderName, "sub2");
     Event("pickfolderdialog.btn_rename");
-    EXPECT_EQ(HPickFolder::CurrentFolder, root + "/New/");
-    EXPECT_EQ(Text(HPickFolder::FolderName), "sub2");
+    EXPECT_EQ(HPickFolder::S().currentFolder, root + "/New/");
+    EXPECT_EQ(Text(HPickFolder::S().folderName), "sub2");
 
     // Delete: "No" keeps the folder, "Yes" removes the tree and shows the parent.
     std::ofstream(root + "/New/inside.txt") << "x";
@@ -296,7 +296,7 @@ TEST_F(FileDialogEvents, NewFolderRenameAndDelete)
     Event("pickfolderdialog.btn_delete");
     Event("textmessagedialog.btn2"); // Yes
     EXPECT_FALSE(fs::exists(root + "/New"));
-    EXPECT_EQ(HPickFolder::CurrentFolder, root + "/");
+    EXPECT_EQ(HPickFolder::S().currentFolder, root + "/");
     EXPECT_FALSE(WindowOpen("textmessagedialog"));
 
     // A deletion that fails shows the error box once.
@@ -305,12 +305,12 @@ TEST_F(FileDialogEvents, NewFolderRenameAndDelete)
         ++deletes;
         return false;
     });
-    HPickFolder::CurrentFolder = root + "/sub2/";
+    HPickFolder::S().currentFolder = root + "/sub2/";
     HPickFolder::ListFolder();
     Event("pickfolderdialog.btn_delete");
     Event("textmessagedialog.btn2");
     EXPECT_EQ(deletes, 1);
-    EXPECT_EQ(HPickFolder::CurrentFolder, root + "/");
+    EXPECT_EQ(HPickFolder::S().currentFolder, root + "/");
     EXPECT_TRUE(WindowOpen("textmessagedialog"));
     EXPECT_EQ(Caption(CRavenGUI::FindTag("textmessagedialog.caption.text")), "Error deleting the folder!!");
     Event("textmessagedialog.btn1");
@@ -336,8 +336,8 @@ TEST_F(FileDialogEvents, SafetyTable)
     for (const std::string& folder : protectedFolders) {
         SCOPED_TRACE(folder);
         EXPECT_TRUE(IsProtectedFolder(folder));
-        HSaveFile::CurrentFolder = folder;
-        Type(HSaveFile::FolderName, "renamed");
+        HSaveFile::S().currentFolder = folder;
+        Type(HSaveFile::S().folderName, "renamed");
         Event("savefiledialog.btn_rename");
         Event("savefiledialog.btn_delete");
         expectedBeeps += 2;
@@ -346,18 +346,18 @@ TEST_F(FileDialogEvents, SafetyTable)
     }
     EXPECT_FALSE(IsProtectedFolder(root + "/sub1/"));
     // Names that would leave the folder shown.
-    HSaveFile::CurrentFolder = root + "/sub1/";
+    HSaveFile::S().currentFolder = root + "/sub1/";
     for (const std::string& name : {std::string(".."), std::string("a/b"), std::string("."), std::string("x\0y", 3),
                                     std::string("a\\b"), std::string()}) {
-        Type(HSaveFile::FolderName, name);
+        Type(HSaveFile::S().folderName, name);
         Event("savefiledialog.btn_new");
         Event("savefiledialog.btn_rename");
         expectedBeeps += 2;
         EXPECT_EQ(Beeps(), expectedBeeps);
     }
     // New folder at the computer level beeps too.
-    HSaveFile::CurrentFolder = "My Computer";
-    Type(HSaveFile::FolderName, "fine");
+    HSaveFile::S().currentFolder = "My Computer";
+    Type(HSaveFile::S().folderName, "fine");
     Event("savefiledialog.btn_new");
     EXPECT_EQ(Beeps(), expectedBeeps + 1);
     fs::remove(root + "/toroot");

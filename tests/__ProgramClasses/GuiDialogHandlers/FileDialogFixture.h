@@ -70,12 +70,12 @@ protected:
         HOpenFile::Shutdown();
         HSaveFile::Shutdown();
         HPickFolder::Shutdown();
-        HOpenFile::IsOpen = HSaveFile::IsOpen = HPickFolder::IsOpen = false;
-        HOpenFile::ResultReady = HSaveFile::ResultReady = HPickFolder::ResultReady = false;
-        HOpenFile::ViewMode = HSaveFile::ViewMode = HPickFolder::ViewMode = 0;
+        HOpenFile::S().isOpen = HSaveFile::S().isOpen = HPickFolder::S().isOpen = false;
+        HOpenFile::S().resultReady = HSaveFile::S().resultReady = HPickFolder::S().resultReady = false;
+        HOpenFile::S().viewMode = HSaveFile::S().viewMode = HPickFolder::S().viewMode = 0;
         // The type entries go while the graphics library still runs: their icons with them.
-        HOpenFile::FileTypes.clear();
-        HSaveFile::FileTypes.clear();
+        HOpenFile::S().fileTypes.clear();
+        HSaveFile::S().fileTypes.clear();
         CFileTypeManager::Clear();
         SetDialogStartFolder_("");
         SetFolderTreeDeleter_(nullptr);

@@ -106,37 +106,37 @@ void Frame(F64)
     case 0:
         if (DialogOpen()) {
             // A name typed that names no file: red.
-            (void)HOpenFile::FileBox->SetStringProperty("text", "missing.png");
+            (void)HOpenFile::S().fileBox->SetStringProperty("text", "missing.png");
             Next();
         }
         break;
     case 1: {
         // On the screen once every row is listed and the typed name shows in red.
-        const BIT listed = HOpenFile::FileItems->CountEntries() == 7 && HOpenFile::FolderItems->CountEntries() == 2;
+        const BIT listed = HOpenFile::S().fileItems->CountEntries() == 7 && HOpenFile::S().folderItems->CountEntries() == 2;
         r.shot.Take();
-        if (!listed || !r.shot.HasPixel(RectOf(HOpenFile::FileBox), [](U32 red, U32 green, U32 blue) {
+        if (!listed || !r.shot.HasPixel(RectOf(HOpenFile::S().fileBox), [](U32 red, U32 green, U32 blue) {
                 return red > 0xC0 && green < 0x40 && blue < 0x40;
             }))
             break;
         r.window = RectOf(CRavenGUI::FindTag("openfiledialog"));
-        for (const Sx<UList>& row : HOpenFile::FileItems->GetChildren()) {
+        for (const Sx<UList>& row : HOpenFile::S().fileItems->GetChildren()) {
             r.files.insert(row->GetCells()[0]);
             if (row->IsShown())
                 r.shownFiles.insert(row->GetCells()[0]);
         }
-        for (const Sx<UList>& row : HOpenFile::FolderItems->GetChildren())
+        for (const Sx<UList>& row : HOpenFile::S().folderItems->GetChildren())
             r.folders.insert(row->GetCells()[0]);
-        if (HOpenFile::FolderItems->CountEntries() > 0)
-            r.folderIcon = RectOf(BitmapCell(HOpenFile::FolderItems->GetEntry(0)->GetRowTag()));
-        r.fileBox = RectOf(HOpenFile::FileBox);
-        for (U32 k = 0; k < 2 && k < HOpenFile::TypeItems->CountEntries(); ++k) {
-            const Sx<UList> tab = HOpenFile::TypeItems->GetEntry(k);
+        if (HOpenFile::S().folderItems->CountEntries() > 0)
+            r.folderIcon = RectOf(BitmapCell(HOpenFile::S().folderItems->GetEntry(0)->GetRowTag()));
+        r.fileBox = RectOf(HOpenFile::S().fileBox);
+        for (U32 k = 0; k < 2 && k < HOpenFile::S().typeItems->CountEntries(); ++k) {
+            const Sx<UList> tab = HOpenFile::S().typeItems->GetEntry(k);
             r.tabs[k] = RectOf(tab->GetRowTag());
             r.tabFill[k] = tab->GetFillColor();
             r.tabEdge[k] = tab->GetLineColor();
         }
-        r.caption = HOpenFile::CaptionText->GetTextProperty("text").GetString();
-        r.typeCaption = HOpenFile::TypeText->GetTextProperty("text").GetString();
+        r.caption = HOpenFile::S().captionText->GetTextProperty("text").GetString();
+        r.typeCaption = HOpenFile::S().typeText->GetTextProperty("text").GetString();
         Raise("openfiledialog.cancel", "click");
         Next();
         break;

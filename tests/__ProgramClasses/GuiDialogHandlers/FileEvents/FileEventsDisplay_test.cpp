@@ -56,6 +56,8 @@ struct EventsRun
     // list was closed.
     std::vector<std::string> sortedFolders;
     DialogShot::Shot sortedShot;
+    // The save dialog in the new folder with the file name typed.
+    DialogShot::Shot saveShot;
     std::string stuck;
 };
 EventsRun Current;
@@ -120,20 +122,26 @@ void Script()
     Click("savefiledialog.foldername.text");
     Type("made");
     Click("savefiledialog.btn_new");
-    Wait("the new folder's row", [] { return HasFolderRow(HSaveFile::FolderItems, "made"); });
-    ClickAt([] { return FolderRow(HSaveFile::FolderItems, "made"); }, 2);
-    Wait("the save dialog in the new folder", [&r] { return HSaveFile::CurrentFolder == r.start + "made/"; });
+    Wait("the new folder's row", [] { return HasFolderRow(HSaveFile::S().folderItems, "made"); });
+    ClickAt([] { return FolderRow(HSaveFile::S().folderItems, "made"); }, 2);
+    Wait("the save dialog in the new folder", [&r] { return HSaveFile::S().currentFolder == r.start + "made/"; });
     Click("savefiledialog.filebox.text");
     Type("out.txt");
+    Wait("the save dialog with its name steady on the screen", [steady = FrameScript::SteadyLook{}]() mutable {
+        EventsRun& run = Current;
+        run.saveShot.Take();
+        return HSaveFile::S().fileBox->GetStringProperty("text") == "out.txt" &&
+               steady.Steady(run.saveShot, RectOf("savefiledialog"));
+    });
     Press("Return");
     Wait("the save dialog's answer", [&r] { return r.answers.size() == 1; });
     // The picker: up, a folder row, "Use This Folder".
     Do([] { Current.asking = Asking::Pick; });
     Wait("the folder picker", [] { return Open("pickfolderdialog"); });
     Click("pickfolderdialog.btn_up");
-    Wait("the picker one folder up", [&r] { return HPickFolder::CurrentFolder == r.root; });
-    ClickAt([] { return FolderRow(HPickFolder::FolderItems, "alpha"); });
-    Wait("the picker in alpha", [&r] { return HPickFolder::CurrentFolder == r.root + "alpha/"; });
+    Wait("the picker one folder up", [&r] { return HPickFolder::S().currentFolder == r.root; });
+    ClickAt([] { return FolderRow(HPickFolder::S().folderItems, "alpha"); });
+    Wait("the picker in alpha", [&r] { return HPickFolder::S().currentFolder == r.root + "alpha/"; });
     Click("pickfolderdialog.pick");
     Wait("the picker's answer", [&r] { return r.answers.size() == 2; });
     // "Name" in the sort box: the choice sorts and leaves the list open, its row chosen; its
@@ -146,9 +154,9 @@ void Script()
     };
     ClickAt(arrow);
     Wait("the sort box's list open", PopupOpen);
-    ClickAt([] { return RectOf(HPickFolder::SortItems->GetEntry(1)->GetRowTag()); });
+    ClickAt([] { return RectOf(HPickFolder::S().sortItems->GetEntry(1)->GetRowTag()); });
     Wait("the sort by name with the sort box's list open",
-         [] { return PopupOpen() && HPickFolder::SortMode == 1 && HPickFolder::SortList->GetState() == 1; });
+         [] { return PopupOpen() && HPickFolder::S().sortMode == 1 && HPickFolder::S().sortList->GetState() == 1; });
     ClickAt(arrow);
     Wait("the sort box's list closed by its arrow", [] { return !PopupOpen(); });
     Wait("the dialog drawn without the list", [steady = FrameScript::SteadyLook{}]() mutable {
@@ -157,7 +165,7 @@ void Script()
         return steady.Steady(run.sortedShot, RectOf("pickfolderdialog"));
     });
     Do([&r] {
-        for (const Sx<UList>& row : HPickFolder::FolderItems->GetChildren())
+        for (const Sx<UList>& row : HPickFolder::S().folderItems->GetChildren())
             r.sortedFolders.push_back(row->GetCells().at(0));
     });
     Click("pickfolderdialog.cancel");
@@ -165,8 +173,8 @@ void Script()
     // Delete: "No", then "Yes".
     Do([] { Current.asking = Asking::Pick; });
     Wait("the folder picker", [] { return Open("pickfolderdialog"); });
-    ClickAt([] { return FolderRow(HPickFolder::FolderItems, "victim"); });
-    Wait("the picker in victim", [&r] { return HPickFolder::CurrentFolder == r.start + "victim/"; });
+    ClickAt([] { return FolderRow(HPickFolder::S().folderItems, "victim"); });
+    Wait("the picker in victim", [&r] { return HPickFolder::S().currentFolder == r.start + "victim/"; });
     Click("pickfolderdialog.btn_delete");
     Wait("the delete question", [] { return Open("textmessagedialog"); });
     // The box over the dialog, as it stays on the screen.
@@ -205,9 +213,9 @@ void Frame(F64)
     FrameScript::RunFrame();
     if (r.stuck.empty() && !FrameScript::Stuck().empty()) {
         r.stuck = FrameScript::Stuck() + "; save dialog " +
-                  (Open("savefiledialog") ? "open at " + HSaveFile::CurrentFolder : std::string("closed")) +
-                  ", folder name \"" + (HSaveFile::FolderName ? HSaveFile::FolderName->GetStringProperty("text") : "") +
-                  "\", file name \"" + (HSaveFile::FileBox ? HSaveFile::FileBox->GetStringProperty("text") : "") + "\"" +
+                  (Open("savefiledialog") ? "open at " + HSaveFile::S().currentFolder : std::string("closed")) +
+                  ", folder name \"" + (HSaveFile::S().folderName ? HSaveFile::S().folderName->GetStringProperty("text") : "") +
+                  "\", file name \"" + (HSaveFile::S().fileBox ? HSaveFile::S().fileBox->GetStringProperty("text") : "") + "\"" +
                   ", name field at " + std::to_string(RectOf("savefiledialog.foldername.text").Cx()) + "," +
                   std::to_string(RectOf("savefiledialog.foldername.text").Cy()) + ", cursor " +
                   std::to_string(CInput::Key(128, 0)) + "," + std::to_string(CInput::Key(129, 0));
@@ -241,6 +249,8 @@ TEST_F(FileEventsDisplay, SaveANewFoldersFilePickAFolderCancelAndDeleteWithConfi
     ASSERT_GE(r.answers.size(), 1u);
     EXPECT_EQ(r.answers[0], r.start + "made/out.txt");
     EXPECT_TRUE(fs::is_directory(r.start + "made"));
+    ASSERT_FALSE(r.saveShot.Empty());
+    r.saveShot.Save(QUILM_FILEDIALOG_SAVE_SCREENSHOT, "the save dialog with a name typed");
     if (r.answers.size() >= 3) {
         EXPECT_EQ(r.answers[1], r.root + "alpha/");
         EXPECT_EQ(r.answers[2], "[EMPTY]");

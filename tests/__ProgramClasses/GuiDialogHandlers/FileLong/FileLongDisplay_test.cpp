@@ -68,12 +68,12 @@ struct LongRun
 };
 LongRun Long;
 
-Tmulti& OpenFileList() { return static_cast<Tmulti&>(*HOpenFile::FileList); }
+Tmulti& OpenFileList() { return static_cast<Tmulti&>(*HOpenFile::S().fileList); }
 // The row of the folder's last file, empty while it has none.
 Sx<IQtmlTag> LastFileRow()
 {
-    const U32 n = HOpenFile::FileItems ? HOpenFile::FileItems->CountEntries() : 0;
-    return n == U32(LongFolderFiles) ? HOpenFile::FileItems->GetEntry(n - 1)->GetRowTag() : Sx<IQtmlTag>();
+    const U32 n = HOpenFile::S().fileItems ? HOpenFile::S().fileItems->CountEntries() : 0;
+    return n == U32(LongFolderFiles) ? HOpenFile::S().fileItems->GetEntry(n - 1)->GetRowTag() : Sx<IQtmlTag>();
 }
 
 void LongScript()
@@ -82,7 +82,7 @@ void LongScript()
     Do([] { FakeInput::Focus(CMain::MainWindow()); });
     Wait("the open dialog", [] { return Open("openfiledialog"); });
     Wait("the dialog's list filled with the folder's files", [] {
-        return HOpenFile::FileItems && HOpenFile::FileItems->CountEntries() == U32(LongFolderFiles) && OpenFileList().RowCount() > 0;
+        return HOpenFile::S().fileItems && HOpenFile::S().fileItems->CountEntries() == U32(LongFolderFiles) && OpenFileList().RowCount() > 0;
     });
     Do([&r] {
         r.windowed = OpenFileList().Windowed();
@@ -96,7 +96,7 @@ void LongScript()
     });
     Wait("the last file's row in the list's view", [] {
         const Sx<IQtmlTag> row = LastFileRow();
-        const Rect list = RectOf(HOpenFile::FileList), at = RectOf(row);
+        const Rect list = RectOf(HOpenFile::S().fileList), at = RectOf(row);
         return row && !row->rowPending && at.top >= list.top && at.bottom <= list.bottom;
     });
     // The last row's name is drawn: light ink in its name cell.
@@ -107,7 +107,7 @@ void LongScript()
         return r.shot.HasLightPixel(Rect{r.lastRow.left + 24, r.lastRow.top, r.lastRow.left + 276, r.lastRow.bottom});
     });
     ClickAt([] { return RectOf(LastFileRow()); });
-    Wait("the last file named in the file box", [] { return HOpenFile::FileBox->GetStringProperty("text") == LongName(LongFolderFiles - 1); });
+    Wait("the last file named in the file box", [] { return HOpenFile::S().fileBox->GetStringProperty("text") == LongName(LongFolderFiles - 1); });
     Click("openfiledialog.open");
     Wait("the dialog's answer", [&r] { return r.answers.size() == 1; });
     Do([&r] {
@@ -126,10 +126,10 @@ void LongFrame(F64)
     if (r.stuck.empty() && !FrameScript::Stuck().empty()) {
         const Sx<IQtmlTag> row = LastFileRow();
         r.stuck = FrameScript::Stuck() + "; scrolled to " +
-                  std::to_string(HOpenFile::FileList ? OpenFileList().scrollY : -1) + ", last row " +
+                  std::to_string(HOpenFile::S().fileList ? OpenFileList().scrollY : -1) + ", last row " +
                   (row ? "at " + std::to_string(RectOf(row).top) : std::string("none")) + ", file name \"" +
-                  (HOpenFile::FileBox ? HOpenFile::FileBox->GetStringProperty("text") : "") + "\"" + ", bar " +
-                  (HOpenFile::FileList && OpenFileList().yBar ? std::to_string(RectOf(OpenFileList().yBar).top) + ".." +
+                  (HOpenFile::S().fileBox ? HOpenFile::S().fileBox->GetStringProperty("text") : "") + "\"" + ", bar " +
+                  (HOpenFile::S().fileList && OpenFileList().yBar ? std::to_string(RectOf(OpenFileList().yBar).top) + ".." +
                                                                     std::to_string(RectOf(OpenFileList().yBar).bottom) + " end " +
                                                                     std::to_string(OpenFileList().yBar->GetIntProperty("end"))
                                                               : std::string("none"));

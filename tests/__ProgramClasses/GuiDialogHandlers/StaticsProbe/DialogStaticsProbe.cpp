@@ -82,14 +82,14 @@ const StartValue StartValues[] = {
     {"message box window name", [] { return MessageBoxWindowName == "textmessagedialog"; }},
     {"file dialog window names",
      [] {
-         return HOpenFile::WindowName == "openfiledialog" && HSaveFile::WindowName == "savefiledialog" &&
-                HPickFolder::WindowName == "pickfolderdialog";
+         return HOpenFile::S().windowName == "openfiledialog" && HSaveFile::S().windowName == "savefiledialog" &&
+                HPickFolder::S().windowName == "pickfolderdialog";
      }},
     {"file dialog lists and models",
      [] {
-         return HOpenFile::History.empty() && HOpenFile::FileTypes.empty() && HPickFolder::DriveRoots.empty() &&
-                AllEmpty<UList>({&HOpenFile::FileItems, &HSaveFile::FolderItems, &HPickFolder::SortItems}) &&
-                AllEmpty<IQtmlTag>({&HOpenFile::FileList, &HSaveFile::TypeText, &HPickFolder::CaptionText});
+         return HOpenFile::S().history.empty() && HOpenFile::S().fileTypes.empty() && HPickFolder::S().driveRoots.empty() &&
+                AllEmpty<UList>({&HOpenFile::S().fileItems, &HSaveFile::S().folderItems, &HPickFolder::S().sortItems}) &&
+                AllEmpty<IQtmlTag>({&HOpenFile::S().fileList, &HSaveFile::S().typeText, &HPickFolder::S().captionText});
      }},
 };
 } // namespace
