@@ -42,10 +42,11 @@ BIT avx512 = CpuForm >= Form::Avx512;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
 
-// The words of a span in registers, with the opacity in 16-bit lanes.
+// The words of a span in registers, with the opacity in 16-bit lanes; pinkFlip: the substitute
+// XOR magic pink.
 struct Constants
 {
-    __m128i substitute, keepA, setA, flipA, flipB, flipR, scale;
+    __m128i substitute, keepA, setA, flipA, flipB, flipR, scale, pinkFlip;
 };
 
 // The alpha blend of a span: none, by A's alpha, or by A's alpha scaled by the opacity.
@@ -71,30 +72,31 @@ FusedWords MakeWords(U32 flags, const CoreContext& context)
 Constants MakeConstants(const FusedWords& w, const CoreContext& context)
 {
     return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA), Splat(w.flipB), Splat(w.flipR),
-                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24))};
+                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24)), Splat(w.substitute ^ 0x00FF00FF)};
 }
 
-// False only when none of the eight pixels of a and b is transparent: no alpha byte is 0 and
-// no 16-bit half is 0x00FF (green 0 and blue 255, which every magic-pink pixel has). The test
-// is coarse on purpose, four operations per register; a block it lets pass is exact anyway.
-// Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
-// would where B is not transparent.
+// False only when none of the eight pixels of a and b is transparent. XOR 0x00FF00FF turns a
+// pixel's alpha 0 into a byte 0 at byte 3 and its magic pink into bytes 0 to 2 all 0; the byte
+// minima over the four registers keep every such 0 in its lane, so the lanes' zero bytes (as bits
+// of the mask) flag each transparent pixel. The test is coarse: zeros of different pixels in one
+// lane pass a block too, which is exact anyway. Under an alpha blend, A's alpha 0 needs no test:
+// the blend by weight 0 leaves B, as the merge would where B is not transparent.
 template <BIT AlphaOfA>
 [[gnu::always_inline]] inline BIT MayBeTransparent(__m128i a0, __m128i a1, __m128i b0, __m128i b1)
 {
-    __m128i low = _mm_min_epu8(b0, b1);
-    if constexpr (AlphaOfA)
-        low = _mm_min_epu8(low, _mm_min_epu8(a0, a1));
-    const __m128i clear = _mm_cmpeq_epi8(_mm_or_si128(low, Splat(0x00FFFFFF)), _mm_setzero_si128());
-    const __m128i half = _mm_set1_epi16(0x00FF);
-    const __m128i pinkA = _mm_or_si128(_mm_cmpeq_epi16(a0, half), _mm_cmpeq_epi16(a1, half));
-    const __m128i pinkB = _mm_or_si128(_mm_cmpeq_epi16(b0, half), _mm_cmpeq_epi16(b1, half));
-    return _mm_movemask_epi8(_mm_or_si128(clear, _mm_or_si128(pinkA, pinkB))) != 0;
+    const __m128i key = Splat(0x00FF00FF);
+    __m128i lowA = _mm_min_epu8(_mm_xor_si128(a0, key), _mm_xor_si128(a1, key));
+    if constexpr (!AlphaOfA)
+        lowA = _mm_or_si128(lowA, Splat(0xFF000000));
+    const __m128i low = _mm_min_epu8(lowA, _mm_min_epu8(_mm_xor_si128(b0, key), _mm_xor_si128(b1, key)));
+    const U32 zero = U32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())));
+    return ((zero & 0x8888) | (zero & (zero >> 1) & (zero >> 2) & 0x1111)) != 0;
 }
 
 // The copy's core: R := A.
 struct CopyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m128i operator()(__m128i a, __m128i) const { return a; }
 };
 
@@ -118,15 +120,20 @@ template <BIT Modify, Blend B, class Core>
     return r;
 }
 
-// Every stage on four pixels: the transparency test, the substitution, the core and the merge.
+// Every stage on four pixels: the transparency test, the substitution, the core and the merge,
+// as the AVX2 form takes them (a core that gives B for an A of 0 makes the merge itself).
 template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m128i Exact(const Constants& k, Core core, __m128i a, __m128i rawB)
 {
     const __m128i ta = TransparentMask(a);
     const __m128i tb = TransparentMask(rawB);
+    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
+        const __m128i fill = _mm_xor_si128(k.substitute, _mm_and_si128(ta, k.pinkFlip));
+        return core(_mm_andnot_si128(ta, a), Select(tb, fill, rawB));
+    }
     const __m128i background = Select(tb, k.substitute, rawB);
     const __m128i r = Compose<Modify, B>(k, core, a, background);
-    return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
+    return Select(ta, _mm_xor_si128(background, _mm_and_si128(tb, k.pinkFlip)), r);
 }
 
 // Four pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
@@ -215,21 +222,25 @@ U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
 
 struct AddCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m128i operator()(__m128i a, __m128i b) const { return _mm_adds_epu8(a, b); }
 };
 
 struct DifferenceCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m128i operator()(__m128i a, __m128i b) const { return AbsoluteDifference(a, b); }
 };
 
 struct MultiplyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m128i operator()(__m128i a, __m128i b) const { return ScaledProduct(b, a); }
 };
 
 struct OverlayCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m128i operator()(__m128i a, __m128i b) const { return Overlay(a, b); }
 };
 
