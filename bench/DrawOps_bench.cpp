@@ -184,7 +184,9 @@ void ShortSpan(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ShortSpan)->ArgNames({"op", "px"})->Args({1, 1})->Args({2, 1})->Args({3, 1})->Args({2, 8})->Args({3, 8});
+BENCHMARK(ShortSpan)
+    ->ArgNames({"op", "px"})
+    ->ArgsProduct({{1, 2, 3, 18, 153}, {1, 8}});
 
 // pixman on the same rows: range(0) the pixman operator, range(1) as for Span; range(2) 0 one
 // row per call, 1 a block of rows per call: 16 rows of 1024 in cache (128 KiB of source and

@@ -33,7 +33,8 @@ BIT CopyPixels(U32* out, const U32* from, U32 count);
 
 // Runs the span fused where the operation, its flags and its streams allow (A forward, mirrored
 // or one colour; B and the output forward rows); returns how many pixels it ran: all or none.
-// The HD copy, add and fast alpha run here only in the AVX-512 and AVX2 forms.
+// The HD add and fast alpha run here over forward rows in every form, the HD copy in the AVX-512 and
+// AVX2 forms.
 U32 Run(const SpanJob& job, const CoreContext& context);
 
 // The fused loops chosen once for the spans of one operation, flags, parameter and substitute

@@ -295,6 +295,64 @@ void ChooseFor(U32 flags, FusedLoops& loops)
     }
 }
 
+// Whether `length` pixels from `from` share memory with the output's other columns: a source
+// that the output overlaps a few pixels off would be read after a wider step wrote it; such
+// spans stay staged. The same column read and written is fine.
+BIT Overlaps(const U32* from, const U32* out, U32 length)
+{
+    return from != out && from < out + length && out < from + length;
+}
+
+// f(a, b) over a span whose A, B and output are forward rows apart from one another or in place:
+// sixteen pixels a step, then four, the last one to three in the lanes of one register; 0 where
+// A or B overlaps the output other than in place.
+template <class F>
+U32 RunHd(const SpanJob& job, F f)
+{
+    const U32* a = job.a.base;
+    const U32* b = job.b.base;
+    U32* out = job.out.base;
+    const U32 length = job.length;
+    if (Overlaps(a, out, length) || Overlaps(b, out, length))
+        return 0;
+    U32 i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x0 = Load(a + i), x1 = Load(a + i + 4), x2 = Load(a + i + 8), x3 = Load(a + i + 12);
+        const __m128i r0 = f(x0, Load(b + i)), r1 = f(x1, Load(b + i + 4));
+        const __m128i r2 = f(x2, Load(b + i + 8)), r3 = f(x3, Load(b + i + 12));
+        Store(out + i, r0);
+        Store(out + i + 4, r1);
+        Store(out + i + 8, r2);
+        Store(out + i + 12, r3);
+    }
+    for (; i + 4 <= length; i += 4)
+        Store(out + i, f(Load(a + i), Load(b + i)));
+    if (i < length) {
+        alignas(16) U32 lastA[4] = {}, lastB[4] = {}, result[4];
+        const U32 rest = length - i;
+        for (U32 k = 0; k < rest; ++k) {
+            lastA[k] = a[i + k];
+            lastB[k] = b[i + k];
+        }
+        Store(result, f(Load(lastA), Load(lastB)));
+        for (U32 k = 0; k < rest; ++k)
+            out[i + k] = result[k];
+    }
+    return length;
+}
+
+// The HD cores as their SSE2 forms compute them.
+struct HdAdd
+{
+    __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(x, y); }
+};
+
+// min(255, K(w, half y) + x), w the source's alpha byte spread over its pixel.
+struct HdOver
+{
+    __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(FastProduct(AlphaSpread(x), Half(y)), x); }
+};
+
 U32 FormsInUse() { return (avx2 ? 1u : 0u) | (avx512 ? 2u : 0u); }
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
@@ -341,6 +399,7 @@ U32 Run(const SpanJob& job, const CoreContext& context)
             if (avx512)
                 if (const U32 done = SpanFusedAvx512::RunHdPinkCopy(job))
                     return done;
+            // The SSE2 form's copy is the staged core's own loop, which skips B's reads.
             return avx2 ? SpanFusedAvx2::RunHdPinkCopy(job) : 0;
         }
         const BIT add = core == DrawOpsHd::Vector::Add;
@@ -349,9 +408,9 @@ U32 Run(const SpanJob& job, const CoreContext& context)
         if (avx512)
             if (const U32 done = add ? SpanFusedAvx512::RunHdAdd(job) : SpanFusedAvx512::RunHdOver(job))
                 return done;
-        if (!avx2)
-            return 0;
-        return add ? SpanFusedAvx2::RunHdAdd(job) : SpanFusedAvx2::RunHdOver(job);
+        if (avx2)
+            return add ? SpanFusedAvx2::RunHdAdd(job) : SpanFusedAvx2::RunHdOver(job);
+        return add ? RunHd(job, HdAdd{}) : RunHd(job, HdOver{});
     }
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
