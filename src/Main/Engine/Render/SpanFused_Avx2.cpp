@@ -51,6 +51,15 @@ __m256i Splat(U32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     return _mm256_cmpgt_epi32(z, Splat(0x00010100));
 }
 
+// The sign bit set in each pixel that is transparent, the other bits any: z as above is at least
+// 0x01000000 (alpha 0) or 0x00010101 (magic pink) there, at most 0x00010100 elsewhere, and
+// 0x7FFEFEFF more carries exactly those into the sign without passing 2^32.
+[[gnu::always_inline]] inline __m256i TransparentSign(__m256i p)
+{
+    const __m256i z = _mm256_subs_epu8(_mm256_set1_epi8(1), _mm256_xor_si256(p, Splat(0x00FF00FF)));
+    return _mm256_add_epi32(z, Splat(0x7FFEFEFF));
+}
+
 // select ? x : y per pixel, by the sign bit of each pixel of select.
 __m256i Select(__m256i select, __m256i x, __m256i y)
 {
@@ -186,12 +195,13 @@ template <BIT Modify, Blend B, class Core>
 template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Exact(const Constants& k, Core core, __m256i a, __m256i rawB)
 {
+    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
+        const __m256i ta = TransparentSign(a);
+        const __m256i fill = Select(ta, Splat(0x00FF00FF), k.substitute);
+        return core(Select(ta, _mm256_setzero_si256(), a), Select(TransparentSign(rawB), fill, rawB));
+    }
     const __m256i tb = Transparent(rawB);
     const __m256i ta = Transparent(a);
-    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
-        const __m256i fill = _mm256_xor_si256(k.substitute, _mm256_and_si256(ta, k.pinkFlip));
-        return core(_mm256_andnot_si256(ta, a), Select(tb, fill, rawB));
-    }
     const __m256i background = Select(tb, k.substitute, rawB);
     const __m256i r = Compose<Modify, B>(k, core, a, background);
     return Select(ta, _mm256_xor_si256(background, _mm256_and_si256(tb, k.pinkFlip)), r);
