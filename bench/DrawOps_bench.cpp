@@ -186,7 +186,7 @@ void ShortSpan(benchmark::State& state)
 }
 BENCHMARK(ShortSpan)
     ->ArgNames({"op", "px"})
-    ->ArgsProduct({{1, 2, 3, 18, 153}, {1, 8}});
+    ->ArgsProduct({{1, 2, 3, 18, 151, 153}, {1, 8}});
 
 // pixman on the same rows: range(0) the pixman operator, range(1) as for Span; range(2) 0 one
 // row per call, 1 a block of rows per call: 16 rows of 1024 in cache (128 KiB of source and

@@ -34,12 +34,6 @@ enum class Blend
 
 __m256i Load(const U32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 void Store(U32* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-// v in a register: each operand read by several stages is loaded once, not folded into each.
-[[gnu::always_inline]] inline __m256i Held(__m256i v)
-{
-    asm("" : "+x"(v));
-    return v;
-}
 __m256i Splat(U32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 
 // All ones in each pixel that is transparent (rgb magic pink or alpha 0). Each byte of z is 1
@@ -49,15 +43,6 @@ __m256i Splat(U32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 {
     const __m256i z = _mm256_subs_epu8(_mm256_set1_epi8(1), _mm256_xor_si256(p, Splat(0x00FF00FF)));
     return _mm256_cmpgt_epi32(z, Splat(0x00010100));
-}
-
-// The sign bit set in each pixel that is transparent, the other bits any: z as above is at least
-// 0x01000000 (alpha 0) or 0x00010101 (magic pink) there, at most 0x00010100 elsewhere, and
-// 0x7FFEFEFF more carries exactly those into the sign without passing 2^32.
-[[gnu::always_inline]] inline __m256i TransparentSign(__m256i p)
-{
-    const __m256i z = _mm256_subs_epu8(_mm256_set1_epi8(1), _mm256_xor_si256(p, Splat(0x00FF00FF)));
-    return _mm256_add_epi32(z, Splat(0x7FFEFEFF));
 }
 
 // select ? x : y per pixel, by the sign bit of each pixel of select.
@@ -114,23 +99,20 @@ template <BIT AlphaOfA>
     return AnyTransparentHalf(_mm256_min_epu16(LowHalves<AlphaOfA>(a0, b0), LowHalves<AlphaOfA>(a1, b1)));
 }
 
-// pinkFlip: the substitute XOR magic pink.
 struct Constants
 {
-    __m256i substitute, keepA, setA, flipA, flipB, flipR, scale, pinkFlip;
+    __m256i substitute, keepA, setA, flipA, flipB, flipR, scale;
 };
 
 Constants MakeConstants(const FusedWords& w, U32 parameter)
 {
-    return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA),
-                     Splat(w.flipA),      Splat(w.flipB), Splat(w.flipR),
-                     _mm256_set1_epi16(static_cast<short>(parameter >> 24)), Splat(w.substitute ^ 0x00FF00FF)};
+    return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA),
+                     Splat(w.flipB),      Splat(w.flipR), _mm256_set1_epi16(static_cast<short>(parameter >> 24))};
 }
 
 // The copy's core: R := A.
 struct CopyCore
 {
-    static constexpr BIT zeroKeepsB = false;
     __m256i operator()(__m256i a, __m256i) const { return a; }
 };
 
@@ -188,23 +170,13 @@ template <BIT Modify, Blend B, class Core>
 }
 
 // Every stage on eight pixels: the transparency test, the substitution, the core and the merge.
-// Where A is transparent the result is B, or magic pink where B is transparent too. A core that
-// gives B for an A of 0 (Core::zeroKeepsB) takes that from the core itself: A cleared there and
-// B's transparent pixels replaced by magic pink instead of the substitute, one selection in all.
-// Otherwise the pink B is the substituted one with the two words' difference flipped back.
 template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Exact(const Constants& k, Core core, __m256i a, __m256i rawB)
 {
-    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
-        const __m256i ta = TransparentSign(a);
-        const __m256i fill = Select(ta, Splat(0x00FF00FF), k.substitute);
-        return core(Select(ta, _mm256_setzero_si256(), a), Select(TransparentSign(rawB), fill, rawB));
-    }
     const __m256i tb = Transparent(rawB);
-    const __m256i ta = Transparent(a);
     const __m256i background = Select(tb, k.substitute, rawB);
     const __m256i r = Compose<Modify, B>(k, core, a, background);
-    return Select(ta, _mm256_xor_si256(background, _mm256_and_si256(tb, k.pinkFlip)), r);
+    return Select(Transparent(a), Select(tb, Splat(0x00FF00FF), rawB), r);
 }
 
 constexpr U32 PrefetchAhead = 256;
@@ -228,8 +200,8 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
             if constexpr (S == FusedSource::Forward)
                 _mm_prefetch(reinterpret_cast<const char*>(a + i + PrefetchAhead), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(b + i + PrefetchAhead), _MM_HINT_T0);
-            Store(out + i, Exact<Modify, B>(k, core, Held(LoadA<S>(a, i)), Held(Load(b + i))));
-            Store(out + i + 8, Exact<Modify, B>(k, core, Held(LoadA<S>(a, i + 8)), Held(Load(b + i + 8))));
+            Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
+            Store(out + i + 8, Exact<Modify, B>(k, core, LoadA<S>(a, i + 8), Load(b + i + 8)));
         }
         for (; i < n; i += 8)
             Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
@@ -286,13 +258,11 @@ U32 Dispatch(const SpanJob& job, const FusedWords& words, U32 parameter, Core co
 
 struct AddCore
 {
-    static constexpr BIT zeroKeepsB = true;
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_adds_epu8(a, b); }
 };
 
 struct DifferenceCore
 {
-    static constexpr BIT zeroKeepsB = true;
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
 };
 
@@ -300,7 +270,6 @@ struct DifferenceCore
 // unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
 struct MultiplyCore
 {
-    static constexpr BIT zeroKeepsB = false;
     __m256i operator()(__m256i a, __m256i b) const
     {
         const __m256i zero = _mm256_setzero_si256();
