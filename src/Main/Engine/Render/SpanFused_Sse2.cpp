@@ -120,8 +120,11 @@ template <BIT Modify, Blend B, class Core>
     return r;
 }
 
-// Every stage on four pixels: the transparency test, the substitution, the core and the merge,
-// as the AVX2 form takes them (a core that gives B for an A of 0 makes the merge itself).
+// Every stage on four pixels: the transparency test, the substitution, the core and the merge.
+// Where A is transparent the result is B, or magic pink where B is transparent too. A core that
+// gives B for an A of 0 (Core::zeroKeepsB) takes that from the core itself: A cleared there and
+// B's transparent pixels replaced by magic pink instead of the substitute, one selection in all.
+// Otherwise the pink B is the substituted one with the two words' difference flipped back.
 template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m128i Exact(const Constants& k, Core core, __m128i a, __m128i rawB)
 {
