@@ -5,6 +5,20 @@
 U32 ScanlineBlitter::Draw(const DrawCommand& command, U32* destinationRow, S32 width,
                           const CommandExtension& extra, const DrawTables& tables)
 {
+    if (command.source != ControlSource && destinationRow) {
+        if (command.opWord != resolved_.opWord || command.parameter != resolved_.parameter ||
+            keyColour_ != resolved_.keyColour || resolved_.forms != SpanFused::FormsInUse())
+            Resolve_(command);
+        if (resolved_.path != Resolved::Path::General && DrawResolved_(command, destinationRow, width, tables))
+            return 0;
+    }
+    DrawGeneral_(command, destinationRow, width, extra, tables);
+    return 0;
+}
+
+void ScanlineBlitter::DrawGeneral_(const DrawCommand& command, U32* destinationRow, S32 width,
+                                   const CommandExtension& extra, const DrawTables& tables)
+{
     const U32 op = command.opWord & OpNumberMask;
     const auto setRegister = [&] {
         if (op == SetKeyColour)
@@ -14,16 +28,16 @@ U32 ScanlineBlitter::Draw(const DrawCommand& command, U32* destinationRow, S32 w
     };
     if (command.source == ControlSource) {
         setRegister();
-        return 0;
+        return;
     }
 
     const S32 x = static_cast<std::int16_t>(command.span & 0xFFFF);
     const S32 length = static_cast<S32>((command.span >> 16) & 0x7FFF);
     if (x + length <= 0 || x >= width || !destinationRow)
-        return 0;
+        return;
     if (op == SetKeyColour || op == SetConstantColour) {
         setRegister();
-        return 0;
+        return;
     }
 
     // With the colourise flag the tone operations read the parameter's colour as their
@@ -44,5 +58,66 @@ U32 ScanlineBlitter::Draw(const DrawCommand& command, U32* destinationRow, S32 w
     rows.clipWidth = width;
     const SpanPipeline::FrameRegisters registers{keyColour_, &random_, solidCell_};
     SpanPipeline::DrawSpan(command, rows, tables, &extension, registers, context_);
-    return 0;
+}
+
+void ScanlineBlitter::Resolve_(const DrawCommand& command)
+{
+    Resolved& r = resolved_;
+    r.opWord = command.opWord;
+    r.parameter = command.parameter;
+    r.keyColour = keyColour_;
+    r.forms = SpanFused::FormsInUse();
+    r.path = Resolved::Path::General;
+
+    // The general path's own set-up stays with it: set-ups, extensions, other routings, and B
+    // read from the constant colour.
+    const U32 op = command.opWord & OpNumberMask;
+    const U32 selectors = command.opWord & SelectorBitsMask;
+    if (op >= DrawOpCount || CarriesExtension(op) || (selectors != 0 && selectors != DefaultRouting) ||
+        !(command.opWord & OPF_DEST))
+        return;
+    const OpDesc& desc = DrawOpDescriptor(op);
+    if (!desc.core || desc.setup)
+        return;
+    r.desc = &desc;
+    r.flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
+    if (desc.kind == OpKind::Hd) {
+        r.hd = SpanFused::ChooseHd(desc.core);
+        if (r.hd)
+            r.path = Resolved::Path::Hd;
+        return;
+    }
+    if (desc.kind != OpKind::Pipeline)
+        return;
+    SpanJob job;
+    job.op = &desc;
+    job.flags = r.flags;
+    CoreContext context;
+    context.parameter = command.parameter;
+    context.substitute = SpanPipeline::Substitute(keyColour_, desc.identity);
+    context.flags = r.flags;
+    if (SpanFused::Choose(job, context, r.kernel))
+        r.path = Resolved::Path::Fused;
+}
+
+BIT ScanlineBlitter::DrawResolved_(const DrawCommand& command, U32* destinationRow, S32 width,
+                                   const DrawTables& tables)
+{
+    SpanPipeline::ClippedSpan span;
+    U32* source = nullptr;
+    if (!SpanPipeline::Clip(command.span, width, span) ||
+        !SpanPipeline::CommandSource(command.source, span.fullLength, tables, source))
+        return false;
+    solidCell_[0] = solidCell_[1] = command.parameter;
+    const StreamSlot a = SpanPipeline::SourceSlot(source, span, solidCell_);
+    const FusedSource from = SourceOf(a);
+    if (resolved_.path == Resolved::Path::Hd && from != FusedSource::Forward)
+        return false;
+    U32* const row = destinationRow + span.x;
+    const SpanJob job{resolved_.desc, resolved_.flags, a, StreamSlot{row, 1, false}, a, StreamSlot{row, 1, false},
+                      span.length, false, nullptr};
+    if (resolved_.path == Resolved::Path::Hd)
+        return resolved_.hd(job) == span.length; // none of it drawn where it overlaps the output
+    SpanFused::RunChosen(resolved_.kernel, job, from);
+    return true;
 }

@@ -356,7 +356,9 @@ struct HdOver
     __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(FastProduct(AlphaSpread(x), Half(y)), x); }
 };
 
-U32 FormsInUse() { return (avx2 ? 1u : 0u) | (avx512 ? 2u : 0u); }
+U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
+U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
+
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
 template <class Core>
@@ -378,6 +380,8 @@ U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 
 BIT Supported(Form form) { return form <= CpuForm; }
 
+U32 FormsInUse() { return (avx2 ? 1u : 0u) | (avx512 ? 2u : 0u); }
+
 void UseForms(Form widest)
 {
     const Form form = std::min(widest, CpuForm);
@@ -393,27 +397,28 @@ BIT CopyPixels(U32* out, const U32* from, U32 count)
     return true;
 }
 
+HdLoop ChooseHd(OpCore core)
+{
+    // The widest form only: each form runs all of a span or, where A or B overlaps the output other
+    // than in place, none of it, and then the narrower ones run none of it either.
+    if (core == DrawOpsHd::Vector::MagicPinkCopy) {
+        // The SSE2 form's copy is the staged core's own loop, which skips B's reads.
+        return avx512 ? SpanFusedAvx512::RunHdPinkCopy : avx2 ? SpanFusedAvx2::RunHdPinkCopy : nullptr;
+    }
+    if (core == DrawOpsHd::Vector::Add)
+        return avx512 ? SpanFusedAvx512::RunHdAdd : avx2 ? SpanFusedAvx2::RunHdAdd : RunHdAdd;
+    if (core == DrawOpsHd::Vector::FastAlpha)
+        return avx512 ? SpanFusedAvx512::RunHdOver : avx2 ? SpanFusedAvx2::RunHdOver : RunHdOver;
+    return nullptr;
+}
+
 U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
     if (job.op->kind == OpKind::Hd) {
         const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
-        if (forward && core == DrawOpsHd::Vector::MagicPinkCopy) {
-            if (avx512)
-                if (const U32 done = SpanFusedAvx512::RunHdPinkCopy(job))
-                    return done;
-            // The SSE2 form's copy is the staged core's own loop, which skips B's reads.
-            return avx2 ? SpanFusedAvx2::RunHdPinkCopy(job) : 0;
-        }
-        const BIT add = core == DrawOpsHd::Vector::Add;
-        if (!forward || (!add && core != DrawOpsHd::Vector::FastAlpha))
-            return 0;
-        if (avx512)
-            if (const U32 done = add ? SpanFusedAvx512::RunHdAdd(job) : SpanFusedAvx512::RunHdOver(job))
-                return done;
-        if (avx2)
-            return add ? SpanFusedAvx2::RunHdAdd(job) : SpanFusedAvx2::RunHdOver(job);
-        return add ? RunHd(job, HdAdd{}) : RunHd(job, HdOver{});
+        const HdLoop loop = forward ? ChooseHd(core) : nullptr;
+        return loop ? loop(job) : 0;
     }
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
@@ -452,5 +457,7 @@ U32 Run(const SpanJob&, const CoreContext&) { return 0; }
 BIT Choose(const SpanJob&, const CoreContext&, Kernel&) { return false; }
 BIT CopyPixels(U32*, const U32*, U32) { return false; }
 BIT Current(const Kernel&) { return true; }
+U32 FormsInUse() { return 0; }
+HdLoop ChooseHd(OpCore) { return nullptr; }
 } // namespace SpanFused
 #endif

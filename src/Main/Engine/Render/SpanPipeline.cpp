@@ -221,14 +221,6 @@ Routing Route(U32 opWord)
                    (opWord >> OutSelectorShift) & 7};
 }
 
-// Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
-StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
-{
-    if (!source)
-        return StreamSlot{solidCell, 0, true};
-    return StreamSlot{source + span.sourceIndex, span.mirror ? -1 : 1, false};
-}
-
 // `count` pixels read backwards from `last` into `out`, four a step; the two do not overlap.
 void ReverseCopy(const U32* last, U32 count, U32* out)
 {
@@ -318,15 +310,8 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
         return false;
 
     U32* source = nullptr;
-    if (command.source != SolidSource) {
-        const U64 index = U64(command.source) - 1;
-        if (!tables.sources || index >= tables.sourceCount)
-            return false;
-        const DrawSource& entry = tables.sources[index];
-        if (!entry.pixels || span.fullLength > entry.count)
-            return false;
-        source = entry.pixels;
-    }
+    if (!CommandSource(command.source, span.fullLength, tables, source))
+        return false;
 
     const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
     const PaletteTable* palette = nullptr;
