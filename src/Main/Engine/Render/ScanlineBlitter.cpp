@@ -79,8 +79,9 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     const OpDesc& desc = DrawOpDescriptor(op);
     if (!desc.core || desc.setup)
         return;
-    r.desc = &desc;
-    r.flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
+    r.job = SpanJob{};
+    r.job.op = &desc;
+    r.job.flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
     if (desc.kind == OpKind::Hd) {
         r.hd = SpanFused::ChooseHd(desc.core);
         if (r.hd)
@@ -89,14 +90,11 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     }
     if (desc.kind != OpKind::Pipeline)
         return;
-    SpanJob job;
-    job.op = &desc;
-    job.flags = r.flags;
     CoreContext context;
     context.parameter = command.parameter;
     context.substitute = SpanPipeline::Substitute(keyColour_, desc.identity);
-    context.flags = r.flags;
-    if (SpanFused::Choose(job, context, r.kernel))
+    context.flags = r.job.flags;
+    if (SpanFused::Choose(r.job, context, r.kernel))
         r.path = Resolved::Path::Fused;
 }
 
@@ -109,13 +107,28 @@ BIT ScanlineBlitter::DrawResolved_(const DrawCommand& command, U32* destinationR
         !SpanPipeline::CommandSource(command.source, span.fullLength, tables, source))
         return false;
     solidCell_[0] = solidCell_[1] = command.parameter;
-    const StreamSlot a = SpanPipeline::SourceSlot(source, span, solidCell_);
-    const FusedSource from = SourceOf(a);
+    // The job's fields are stored one by one: a slot built in memory and copied whole would be
+    // read back with one wide load from its narrower stores, which stalls; and a job built anew
+    // is cleared with a string store first.
+    SpanJob& job = resolved_.job;
+    FusedSource from = FusedSource::Solid;
+    if (source) {
+        from = span.mirror ? FusedSource::Mirrored : FusedSource::Forward;
+        job.a.base = source + span.sourceIndex;
+        job.a.direction = span.mirror ? -1 : 1;
+        job.a.cell = false;
+    } else {
+        job.a.base = solidCell_;
+        job.a.direction = 0;
+        job.a.cell = true;
+    }
     if (resolved_.path == Resolved::Path::Hd && from != FusedSource::Forward)
         return false;
-    U32* const row = destinationRow + span.x;
-    const SpanJob job{resolved_.desc, resolved_.flags, a, StreamSlot{row, 1, false}, a, StreamSlot{row, 1, false},
-                      span.length, false, nullptr};
+    job.mask.base = job.a.base;
+    job.mask.direction = job.a.direction;
+    job.mask.cell = job.a.cell;
+    job.b.base = job.out.base = destinationRow + span.x;
+    job.length = span.length;
     if (resolved_.path == Resolved::Path::Hd)
         return resolved_.hd(job) == span.length; // none of it drawn where it overlaps the output
     SpanFused::RunChosen(resolved_.kernel, job, from);

@@ -41,8 +41,7 @@ private:
         U32 keyColour = 0;
         U32 forms = ~0u; // SpanFused::FormsInUse() when resolved; ~0: nothing resolved
         Path path = Path::General;
-        const OpDesc* desc = nullptr;
-        U32 flags = 0;
+        SpanJob job; // its operation and flags, B and the output forward rows; the rest per command
         SpanFused::HdLoop hd = nullptr;
         SpanFused::Kernel kernel;
     };

@@ -221,6 +221,14 @@ Routing Route(U32 opWord)
                    (opWord >> OutSelectorShift) & 7};
 }
 
+// Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
+StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
+{
+    if (!source)
+        return StreamSlot{solidCell, 0, true};
+    return StreamSlot{source + span.sourceIndex, span.mirror ? -1 : 1, false};
+}
+
 // `count` pixels read backwards from `last` into `out`, four a step; the two do not overlap.
 void ReverseCopy(const U32* last, U32 count, U32* out)
 {

@@ -86,14 +86,6 @@ inline BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
     return true;
 }
 
-// Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
-inline StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
-{
-    if (!source)
-        return StreamSlot{solidCell, 0, true};
-    return StreamSlot{source + span.sourceIndex, span.mirror ? -1 : 1, false};
-}
-
 // The pixels of stream 0 of a command whose span is `fullLength` long: nullptr in `source` for a
 // solid span; false where the command names a source the tables do not hold or one too short.
 inline BIT CommandSource(U32 sourceWord, U32 fullLength, const DrawTables& tables, U32*& source)
