@@ -69,16 +69,20 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     r.forms = SpanFused::FormsInUse();
     r.path = Resolved::Path::General;
 
-    // The general path's own set-up stays with it: set-ups, extensions, other routings, and B
-    // read from the constant colour.
+    // The general path's own set-up stays with it: set-ups and extensions, A from another stream
+    // than the source, B or the output on the source, B read from the constant colour.
     const U32 op = command.opWord & OpNumberMask;
-    const U32 selectors = command.opWord & SelectorBitsMask;
-    if (op >= DrawOpCount || CarriesExtension(op) || (selectors != 0 && selectors != DefaultRouting) ||
-        !(command.opWord & OPF_DEST))
+    const SpanPipeline::Routing routing = SpanPipeline::Route(command.opWord);
+    if (op >= DrawOpCount || CarriesExtension(op) || routing.a != 0 || routing.b == 0 || routing.out == 0 ||
+        (routing.b == 1 && !(command.opWord & OPF_DEST)))
         return;
     const OpDesc& desc = DrawOpDescriptor(op);
     if (!desc.core || desc.setup)
         return;
+    const auto row = [this](U32 stream) { return stream == 1 ? nullptr : scratch_[stream - 2]; };
+    r.bScratch = row(routing.b);
+    r.outScratch = row(routing.out);
+    r.clipWidth = r.bScratch || r.outScratch ? S64(SpanPipeline::RowBufferPixels) : S64(1) << 32;
     r.job = SpanJob{};
     r.job.op = &desc;
     r.job.flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
@@ -103,7 +107,7 @@ BIT ScanlineBlitter::DrawResolved_(const DrawCommand& command, U32* destinationR
 {
     SpanPipeline::ClippedSpan span;
     U32* source = nullptr;
-    if (!SpanPipeline::Clip(command.span, width, span) ||
+    if (!SpanPipeline::Clip(command.span, std::min<S64>(width, resolved_.clipWidth), span) ||
         !SpanPipeline::CommandSource(command.source, span.fullLength, tables, source))
         return false;
     solidCell_[0] = solidCell_[1] = command.parameter;
@@ -127,7 +131,8 @@ BIT ScanlineBlitter::DrawResolved_(const DrawCommand& command, U32* destinationR
     job.mask.base = job.a.base;
     job.mask.direction = job.a.direction;
     job.mask.cell = job.a.cell;
-    job.b.base = job.out.base = destinationRow + span.x;
+    job.b.base = (resolved_.bScratch ? resolved_.bScratch : destinationRow) + span.x;
+    job.out.base = (resolved_.outScratch ? resolved_.outScratch : destinationRow) + span.x;
     job.length = span.length;
     if (resolved_.path == Resolved::Path::Hd)
         return resolved_.hd(job) == span.length; // none of it drawn where it overlaps the output

@@ -27,7 +27,8 @@ private:
     // What the commands of one op word and parameter under one key colour share, resolved on the
     // first of them: a row-by-row caller sends many such commands in a row. Where their spans
     // run whole through a fused loop (A from a source row or the solid cell, B and the output the
-    // destination row), the next ones go straight to it; else the general path takes them.
+    // destination row or scratch rows), the next ones go straight to it; else the general path
+    // takes them.
     struct Resolved
     {
         enum class Path : U08
@@ -41,6 +42,9 @@ private:
         U32 keyColour = 0;
         U32 forms = ~0u; // SpanFused::FormsInUse() when resolved; ~0: nothing resolved
         Path path = Path::General;
+        U32* bScratch = nullptr;   // B's scratch row, or nullptr for the destination row
+        U32* outScratch = nullptr; // the output's, likewise
+        S64 clipWidth = 0;         // the scratch rows' width where B or the output is one
         SpanJob job; // its operation and flags, B and the output forward rows; the rest per command
         SpanFused::HdLoop hd = nullptr;
         SpanFused::Kernel kernel;

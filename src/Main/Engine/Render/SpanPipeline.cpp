@@ -205,22 +205,6 @@ void HdChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
         Store(job.out, start, count, context.oddFirst, result);
 }
 
-// The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
-struct Routing
-{
-    U32 a;
-    U32 b;
-    U32 out;
-};
-
-Routing Route(U32 opWord)
-{
-    if ((opWord & SelectorBitsMask) == 0)
-        opWord |= DefaultRouting;
-    return Routing{(opWord >> ASelectorShift) & 7, (opWord >> BSelectorShift) & 7,
-                   (opWord >> OutSelectorShift) & 7};
-}
-
 // Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
 StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
 {

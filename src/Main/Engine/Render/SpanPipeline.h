@@ -103,6 +103,22 @@ inline BIT CommandSource(U32 sourceWord, U32 fullLength, const DrawTables& table
     return true;
 }
 
+// The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
+struct Routing
+{
+    U32 a;
+    U32 b;
+    U32 out;
+};
+
+inline Routing Route(U32 opWord)
+{
+    if ((opWord & SelectorBitsMask) == 0)
+        opWord |= DefaultRouting;
+    return Routing{(opWord >> ASelectorShift) & 7, (opWord >> BSelectorShift) & 7,
+                   (opWord >> OutSelectorShift) & 7};
+}
+
 // The stable 32-bit value of the address at which stream 0 first reads.
 U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span);
 

@@ -480,7 +480,7 @@ TEST_P(FusedForms, PlainCopiesAtEveryOffsetEqualMemmove)
 // One blitter drawing runs of commands that share their op word and parameter (as a caller drawing
 // row by row sends them) with the key colour, span, mirroring, clipping and source changing within
 // a run: fused, HD and staged ops, flags the fused loops leave, B from the constant colour,
-// explicit routing, solid spans, sources the tables lack or hold too short. Each row equals the
+// routings through scratch rows, solid spans, sources the tables lack or hold too short. Each row equals the
 // model's.
 TEST_P(FusedForms, RunsOfOneOpWordDrawAsTheModel)
 {
@@ -510,8 +510,10 @@ TEST_P(FusedForms, RunsOfOneOpWordDrawAsTheModel)
         U32 opWord = ops[random() % std::size(ops)] | flagSets[random() % std::size(flagSets)];
         if (random() % 8)
             opWord |= OPF_DEST;
-        if (random() % 6 == 0)
-            opWord |= Routing(0, 1, 1);
+        // Scratch rows 2 and 3 written and read back into the row.
+        const U32 routings[] = {Routing(0, 1, 1), Routing(0, 1, 2), Routing(0, 2, 1), Routing(0, 2, 3), Routing(3, 0, 1)};
+        if (random() % 3 == 0)
+            opWord |= routings[random() % std::size(routings)];
         const U32 parameter = parameters[random() % std::size(parameters)];
         for (U32 k = 1 + random() % 4; k > 0; --k) {
             if (random() % 5 == 0)
