@@ -69,7 +69,7 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     r.forms = SpanFused::FormsInUse();
     r.path = Resolved::Path::General;
 
-    // The general path's own set-up stays with it: set-ups and extensions, A from another stream
+    // The general path's own set-up stays with it: extensions, palettes, A from another stream
     // than the source, B or the output on the source, B read from the constant colour.
     const U32 op = command.opWord & OpNumberMask;
     const SpanPipeline::Routing routing = SpanPipeline::Route(command.opWord);
@@ -77,7 +77,9 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
         (routing.b == 1 && !(command.opWord & OPF_DEST)))
         return;
     const OpDesc& desc = DrawOpDescriptor(op);
-    if (!desc.core || desc.setup)
+    const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
+    if (!desc.core || desc.kind == OpKind::Nop ||
+        (desc.kind == OpKind::Pipeline && (flags & FlagPalette)))
         return;
     const auto row = [this](U32 stream) { return stream == 1 ? nullptr : scratch_[stream - 2]; };
     r.bScratch = row(routing.b);
@@ -85,20 +87,20 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     r.clipWidth = r.bScratch || r.outScratch ? S64(SpanPipeline::RowBufferPixels) : S64(1) << 32;
     r.job = SpanJob{};
     r.job.op = &desc;
-    r.job.flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
+    r.job.flags = flags;
+    r.substitute = SpanPipeline::Substitute(keyColour_, desc.identity);
+    r.path = Resolved::Path::Staged;
     if (desc.kind == OpKind::Hd) {
         r.hd = SpanFused::ChooseHd(desc.core);
         if (r.hd)
             r.path = Resolved::Path::Hd;
         return;
     }
-    if (desc.kind != OpKind::Pipeline)
-        return;
     CoreContext context;
     context.parameter = command.parameter;
-    context.substitute = SpanPipeline::Substitute(keyColour_, desc.identity);
-    context.flags = r.job.flags;
-    if (SpanFused::Choose(r.job, context, r.kernel))
+    context.substitute = r.substitute;
+    context.flags = flags;
+    if (!desc.setup && SpanFused::Choose(r.job, context, r.kernel))
         r.path = Resolved::Path::Fused;
 }
 
@@ -126,16 +128,31 @@ BIT ScanlineBlitter::DrawResolved_(const DrawCommand& command, U32* destinationR
         job.a.direction = 0;
         job.a.cell = true;
     }
-    if (resolved_.path == Resolved::Path::Hd && from != FusedSource::Forward)
-        return false;
     job.mask.base = job.a.base;
     job.mask.direction = job.a.direction;
     job.mask.cell = job.a.cell;
     job.b.base = (resolved_.bScratch ? resolved_.bScratch : destinationRow) + span.x;
     job.out.base = (resolved_.outScratch ? resolved_.outScratch : destinationRow) + span.x;
     job.length = span.length;
-    if (resolved_.path == Resolved::Path::Hd)
-        return resolved_.hd(job) == span.length; // none of it drawn where it overlaps the output
-    SpanFused::RunChosen(resolved_.kernel, job, from);
+    // The HD loop draws none of a span whose A or B overlaps the output other than in place; the
+    // staged run below takes it.
+    if (resolved_.path == Resolved::Path::Hd && from == FusedSource::Forward && resolved_.hd(job) == span.length)
+        return true;
+    if (resolved_.path == Resolved::Path::Fused) {
+        SpanFused::RunChosen(resolved_.kernel, job, from);
+        return true;
+    }
+    // As the pipeline sets a command up and runs it.
+    context_.parameter = command.parameter;
+    context_.substitute = resolved_.substitute;
+    context_.flags = job.flags;
+    context_.extension = nullptr;
+    context_.random = &random_;
+    context_.seedValue = SpanPipeline::SeedValue(job.a, span);
+    context_.spanIndex = 0;
+    context_.oddFirst = (span.length & 1) != 0;
+    if (job.op->setup)
+        job.op->setup(context_);
+    SpanPipeline::RunJob(job, context_);
     return true;
 }

@@ -27,8 +27,8 @@ private:
     // What the commands of one op word and parameter under one key colour share, resolved on the
     // first of them: a row-by-row caller sends many such commands in a row. Where their spans
     // run whole through a fused loop (A from a source row or the solid cell, B and the output the
-    // destination row or scratch rows), the next ones go straight to it; else the general path
-    // takes them.
+    // destination row or scratch rows), the next ones go straight to it; other operations without
+    // an extension or palette run their staged job straight away; the general path takes the rest.
     struct Resolved
     {
         enum class Path : U08
@@ -36,6 +36,7 @@ private:
             General,
             Fused, // the chosen kernel of a fused operation
             Hd,    // an HD operation's fused loop, A a forward row
+            Staged, // the span pipeline's run of the job, set up as for any command
         };
         U32 opWord = 0;
         U32 parameter = 0;
@@ -45,6 +46,7 @@ private:
         U32* bScratch = nullptr;   // B's scratch row, or nullptr for the destination row
         U32* outScratch = nullptr; // the output's, likewise
         S64 clipWidth = 0;         // the scratch rows' width where B or the output is one
+        U32 substitute = 0;
         SpanJob job; // its operation and flags, B and the output forward rows; the rest per command
         SpanFused::HdLoop hd = nullptr;
         SpanFused::Kernel kernel;

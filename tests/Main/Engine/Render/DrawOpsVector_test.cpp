@@ -479,9 +479,9 @@ TEST_P(FusedForms, PlainCopiesAtEveryOffsetEqualMemmove)
 
 // One blitter drawing runs of commands that share their op word and parameter (as a caller drawing
 // row by row sends them) with the key colour, span, mirroring, clipping and source changing within
-// a run: fused, HD and staged ops, flags the fused loops leave, B from the constant colour,
-// routings through scratch rows, solid spans, sources the tables lack or hold too short. Each row equals the
-// model's.
+// a run: fused, HD and staged ops, random and dithered ones, flags the fused loops leave, B from
+// the constant colour, routings through scratch rows, solid spans, sources the tables lack or hold
+// too short. Each row equals the model's.
 TEST_P(FusedForms, RunsOfOneOpWordDrawAsTheModel)
 {
     std::mt19937 random(53);
@@ -498,9 +498,9 @@ TEST_P(FusedForms, RunsOfOneOpWordDrawAsTheModel)
     DrawTables tables;
     tables.sources = sources;
     tables.sourceCount = 2;
-    const U32 ops[] = {1, 2, 3, 9, 18, 27, 48, 110, 151, 152, 153};
-    const U32 flagSets[] = {0, FlagInvertA | FlagInvertResult, FlagAlphaBlend | FlagOpacity, FlagTextColor, FlagSwap,
-                            FlagGreyResult};
+    const U32 ops[] = {1, 2, 3, 9, 12, 13, 18, 27, 48, 110, 137, 141, 151, 152, 153};
+    const U32 flagSets[] = {0,        FlagInvertA | FlagInvertResult, FlagAlphaBlend | FlagOpacity, FlagTextColor,
+                            FlagSwap, FlagGreyResult,                 FlagMaskOperand | FlagInvertMask};
     const U32 parameters[] = {0x80FF8040, 0x00FF00FF, 0xFF102030};
     fixtures::BlitPair pair;
     std::vector<U32> row(100), expected;
@@ -519,7 +519,12 @@ TEST_P(FusedForms, RunsOfOneOpWordDrawAsTheModel)
             if (random() % 5 == 0)
                 pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FF : pixel()),
                           row, expected);
-            const U32 source = random() % 6 == 0 ? SolidSource : SourceWord(random() % 5 == 0 ? 1 + random() % 2 : 0);
+            // The random and dithered ops seed from stream 0's address: a solid span's cell lies
+            // elsewhere in the model.
+            const U32 op = opWord & OpNumberMask;
+            const BIT seeded = op == 12 || op == 13 || op == 137 || op == 141;
+            const U32 source = random() % 6 == 0 && !seeded ? SolidSource
+                                                            : SourceWord(random() % 5 == 0 ? 1 + random() % 2 : 0);
             const S32 x = S32(random() % 140) - 20;
             const U32 length = random() % 140;
             const DrawCommand command{source, SpanWord(x, length, random() % 3 == 0), opWord, parameter};
