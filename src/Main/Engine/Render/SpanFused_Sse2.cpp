@@ -359,6 +359,16 @@ struct HdOver
 U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
 U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
 
+// The staged HD copy's own run over forward rows: one pass over the span in place, overlapping or
+// not, as the staged loop runs it. The core reads nothing of its context.
+U32 RunHdPinkCopy(const SpanJob& job)
+{
+    thread_local CoreContext unread;
+    DrawOpsHd::Vector::MagicPinkCopy(unread, CoreChunk{job.a.base, job.b.base, job.a.base, job.b.base, job.out.base,
+                                                       job.length});
+    return job.length;
+}
+
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
 template <class Core>
@@ -401,10 +411,8 @@ HdLoop ChooseHd(OpCore core)
 {
     // The widest form only: each form runs all of a span or, where A or B overlaps the output other
     // than in place, none of it, and then the narrower ones run none of it either.
-    if (core == DrawOpsHd::Vector::MagicPinkCopy) {
-        // The SSE2 form's copy is the staged core's own loop, which skips B's reads.
-        return avx512 ? SpanFusedAvx512::RunHdPinkCopy : avx2 ? SpanFusedAvx2::RunHdPinkCopy : nullptr;
-    }
+    if (core == DrawOpsHd::Vector::MagicPinkCopy)
+        return avx512 ? SpanFusedAvx512::RunHdPinkCopy : avx2 ? SpanFusedAvx2::RunHdPinkCopy : RunHdPinkCopy;
     if (core == DrawOpsHd::Vector::Add)
         return avx512 ? SpanFusedAvx512::RunHdAdd : avx2 ? SpanFusedAvx2::RunHdAdd : RunHdAdd;
     if (core == DrawOpsHd::Vector::FastAlpha)
