@@ -85,9 +85,14 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     r.bScratch = row(routing.b);
     r.outScratch = row(routing.out);
     r.clipWidth = r.bScratch || r.outScratch ? S64(SpanPipeline::RowBufferPixels) : S64(1) << 32;
-    r.job = SpanJob{};
+    // Field by field, as below: a job or context made anew is cleared with a string store first,
+    // which costs more than the rest of a command that changes its parameter.
     r.job.op = &desc;
     r.job.flags = flags;
+    r.job.b.direction = r.job.out.direction = 1;
+    r.job.b.cell = r.job.out.cell = false;
+    r.job.stepwise = false;
+    r.job.palette = nullptr;
     r.substitute = SpanPipeline::Substitute(keyColour_, desc.identity);
     r.path = Resolved::Path::Staged;
     if (desc.kind == OpKind::Hd) {
@@ -96,11 +101,11 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
             r.path = Resolved::Path::Hd;
         return;
     }
-    CoreContext context;
-    context.parameter = command.parameter;
-    context.substitute = r.substitute;
-    context.flags = flags;
-    if (!desc.setup && SpanFused::Choose(r.job, context, r.kernel))
+    // Every path sets these again before it runs.
+    context_.parameter = command.parameter;
+    context_.substitute = r.substitute;
+    context_.flags = flags;
+    if (!desc.setup && SpanFused::Choose(r.job, context_, r.kernel))
         r.path = Resolved::Path::Fused;
 }
 
