@@ -81,10 +81,9 @@ void ScanlineBlitter::Resolve_(const DrawCommand& command)
     if (!desc.core || desc.kind == OpKind::Nop ||
         (desc.kind == OpKind::Pipeline && (flags & FlagPalette)))
         return;
-    const auto row = [this](U32 stream) { return stream == 1 ? nullptr : scratch_[stream - 2]; };
-    r.bScratch = row(routing.b);
-    r.outScratch = row(routing.out);
-    r.clipWidth = r.bScratch || r.outScratch ? S64(SpanPipeline::RowBufferPixels) : S64(1) << 32;
+    r.bStream = routing.b;
+    r.outStream = routing.out;
+    r.clipWidth = routing.b >= 2 || routing.out >= 2 ? S64(SpanPipeline::RowBufferPixels) : S64(1) << 32;
     // Field by field, as below: a job or context made anew is cleared with a string store first,
     // which costs more than the rest of a command that changes its parameter.
     r.job.op = &desc;
@@ -136,8 +135,9 @@ BIT ScanlineBlitter::DrawResolved_(const DrawCommand& command, U32* destinationR
     job.mask.base = job.a.base;
     job.mask.direction = job.a.direction;
     job.mask.cell = job.a.cell;
-    job.b.base = (resolved_.bScratch ? resolved_.bScratch : destinationRow) + span.x;
-    job.out.base = (resolved_.outScratch ? resolved_.outScratch : destinationRow) + span.x;
+    const auto row = [&](U32 stream) { return (stream == 1 ? destinationRow : scratch_[stream - 2]) + span.x; };
+    job.b.base = row(resolved_.bStream);
+    job.out.base = row(resolved_.outStream);
     job.length = span.length;
     // The HD loop draws none of a span whose A or B overlaps the output other than in place; the
     // staged run below takes it.

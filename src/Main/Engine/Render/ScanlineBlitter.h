@@ -43,8 +43,8 @@ private:
         U32 keyColour = 0;
         U32 forms = ~0u; // SpanFused::FormsInUse() when resolved; ~0: nothing resolved
         Path path = Path::General;
-        U32* bScratch = nullptr;   // B's scratch row, or nullptr for the destination row
-        U32* outScratch = nullptr; // the output's, likewise
+        U32 bStream = 1;   // 1: the destination row; 2..7: a scratch row
+        U32 outStream = 1;
         S64 clipWidth = 0;         // the scratch rows' width where B or the output is one
         U32 substitute = 0;
         SpanJob job; // its operation and flags, B and the output forward rows; the rest per command
