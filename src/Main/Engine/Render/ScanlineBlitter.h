@@ -34,8 +34,8 @@ private:
         enum class Path : U08
         {
             General,
-            Fused, // the chosen kernel of a fused operation
-            Hd,    // an HD operation's fused loop, A a forward row
+            Fused,  // the chosen kernel of a fused operation
+            Hd,     // an HD operation's fused loop, A a forward row
             Staged, // the span pipeline's run of the job, set up as for any command
         };
         U32 opWord = 0;
@@ -43,9 +43,9 @@ private:
         U32 keyColour = 0;
         U32 forms = ~0u; // SpanFused::FormsInUse() when resolved; ~0: nothing resolved
         Path path = Path::General;
-        U32 bStream = 1;   // 1: the destination row; 2..7: a scratch row
+        U32 bStream = 1; // 1: the destination row; 2..7: a scratch row
         U32 outStream = 1;
-        S64 clipWidth = 0;         // the scratch rows' width where B or the output is one
+        S64 clipWidth = 0; // the scratch rows' width where B or the output is one
         U32 substitute = 0;
         SpanJob job; // its operation and flags, B and the output forward rows; the rest per command
         SpanFused::HdLoop hd = nullptr;
