@@ -165,11 +165,13 @@ void SpanInFormArguments(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(SpanInForm)->ArgNames({"op", "flags", "mem", "form"})->Apply(SpanInFormArguments);
 
-// The fixed cost of a command: spans of 1 and 8 pixels.
+// The fixed cost of a command: spans of 1 and 8 pixels; range(2) 1: the parameter changes from
+// command to command, so that none repeats the one before (a caller drawing mixed commands).
 void ShortSpan(benchmark::State& state)
 {
     const U32 op = static_cast<U32>(state.range(0));
     const U32 length = static_cast<U32>(state.range(1));
+    const BIT mixed = state.range(2) != 0;
     auto source = Pixels(length, 1);
     auto row = Pixels(length, 2);
     const DrawSource entry{source.data(), source.size()};
@@ -177,14 +179,18 @@ void ShortSpan(benchmark::State& state)
     tables.sources = &entry;
     tables.sourceCount = 1;
     auto blitter = std::make_unique<ScanlineBlitter>();
-    const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST, 0x80FF8040};
+    DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST, 0x80FF8040};
     for (auto _ : state) {
         blitter->Draw(command, row.data(), static_cast<S32>(length), {}, tables);
         benchmark::ClobberMemory();
+        if (mixed)
+            command.parameter ^= 0x00010000;
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ShortSpan)->ArgNames({"op", "px"})->Args({1, 1})->Args({2, 1})->Args({3, 1})->Args({2, 8})->Args({3, 8});
+BENCHMARK(ShortSpan)
+    ->ArgNames({"op", "px", "mixed"})
+    ->ArgsProduct({{1, 2, 3, 18, 151, 153}, {1, 8}, {0, 1}});
 
 // pixman on the same rows: range(0) the pixman operator, range(1) as for Span; range(2) 0 one
 // row per call, 1 a block of rows per call: 16 rows of 1024 in cache (128 KiB of source and

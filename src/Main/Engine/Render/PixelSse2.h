@@ -18,12 +18,13 @@ inline __m128i Select(__m128i select, __m128i x, __m128i y)
     return _mm_or_si128(_mm_and_si128(select, x), _mm_andnot_si128(select, y));
 }
 
-// All ones in each pixel that is transparent: rgb magic pink or alpha 0.
+// All ones in each pixel that is transparent: rgb magic pink or alpha 0. Each byte of z is 1
+// where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0: z is
+// above 0x00010100 exactly where the pixel is transparent.
 inline __m128i TransparentMask(__m128i p)
 {
-    const __m128i pink = _mm_cmpeq_epi32(_mm_and_si128(p, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
-    const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
-    return _mm_or_si128(pink, clear);
+    const __m128i z = _mm_subs_epu8(_mm_set1_epi8(1), _mm_xor_si128(p, Splat(0x00FF00FF)));
+    return _mm_cmpgt_epi32(z, Splat(0x00010100));
 }
 
 // Each pixel's alpha byte in all four of its bytes.

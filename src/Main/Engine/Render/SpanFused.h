@@ -22,6 +22,8 @@ enum class Form
 
 // Whether the CPU has the form's instructions (tested once at start-up).
 BIT Supported(Form form);
+// The forms in use, as a number that changes with them.
+U32 FormsInUse();
 // Runs the widest form the CPU has up to `widest` (the default: the widest it has); for tests.
 void UseForms(Form widest);
 
@@ -33,8 +35,15 @@ BIT CopyPixels(U32* out, const U32* from, U32 count);
 
 // Runs the span fused where the operation, its flags and its streams allow (A forward, mirrored
 // or one colour; B and the output forward rows); returns how many pixels it ran: all or none.
-// The HD copy, add and fast alpha run here only in the AVX-512 and AVX2 forms.
+// The HD add and fast alpha run here over forward rows in every form, the HD copy in the AVX-512 and
+// AVX2 forms.
 U32 Run(const SpanJob& job, const CoreContext& context);
+
+// The loop Run runs for the spans of an HD operation of `core` whose A, B and output are forward
+// rows: all of such a span, or none of it where A or B overlaps the output other than in place;
+// nullptr where Run runs none. Chosen for the forms in use.
+using HdLoop = U32 (*)(const SpanJob& job);
+HdLoop ChooseHd(OpCore core);
 
 // The fused loops chosen once for the spans of one operation, flags, parameter and substitute
 // (A forward, mirrored or one colour; B and the output forward rows): each such span then runs

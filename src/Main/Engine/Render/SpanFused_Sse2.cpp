@@ -42,10 +42,11 @@ BIT avx512 = CpuForm >= Form::Avx512;
 
 BIT Forward(const StreamSlot& slot) { return slot.direction == 1 && !slot.cell; }
 
-// The words of a span in registers, with the opacity in 16-bit lanes.
+// The words of a span in registers, with the opacity in 16-bit lanes; pinkFlip: the substitute
+// XOR magic pink.
 struct Constants
 {
-    __m128i substitute, keepA, setA, flipA, flipB, flipR, scale;
+    __m128i substitute, keepA, setA, flipA, flipB, flipR, scale, pinkFlip;
 };
 
 // The alpha blend of a span: none, by A's alpha, or by A's alpha scaled by the opacity.
@@ -71,30 +72,31 @@ FusedWords MakeWords(U32 flags, const CoreContext& context)
 Constants MakeConstants(const FusedWords& w, const CoreContext& context)
 {
     return Constants{Splat(w.substitute), Splat(w.keepA), Splat(w.setA), Splat(w.flipA), Splat(w.flipB), Splat(w.flipR),
-                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24))};
+                     _mm_set1_epi16(static_cast<short>(context.parameter >> 24)), Splat(w.substitute ^ 0x00FF00FF)};
 }
 
-// False only when none of the eight pixels of a and b is transparent: no alpha byte is 0 and
-// no 16-bit half is 0x00FF (green 0 and blue 255, which every magic-pink pixel has). The test
-// is coarse on purpose, four operations per register; a block it lets pass is exact anyway.
-// Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
-// would where B is not transparent.
+// False only when none of the eight pixels of a and b is transparent. XOR 0x00FF00FF turns a
+// pixel's alpha 0 into a byte 0 at byte 3 and its magic pink into bytes 0 to 2 all 0; the byte
+// minima over the four registers keep every such 0 in its lane, so the lanes' zero bytes (as bits
+// of the mask) flag each transparent pixel. The test is coarse: zeros of different pixels in one
+// lane pass a block too, which is exact anyway. Under an alpha blend, A's alpha 0 needs no test:
+// the blend by weight 0 leaves B, as the merge would where B is not transparent.
 template <BIT AlphaOfA>
 [[gnu::always_inline]] inline BIT MayBeTransparent(__m128i a0, __m128i a1, __m128i b0, __m128i b1)
 {
-    __m128i low = _mm_min_epu8(b0, b1);
-    if constexpr (AlphaOfA)
-        low = _mm_min_epu8(low, _mm_min_epu8(a0, a1));
-    const __m128i clear = _mm_cmpeq_epi8(_mm_or_si128(low, Splat(0x00FFFFFF)), _mm_setzero_si128());
-    const __m128i half = _mm_set1_epi16(0x00FF);
-    const __m128i pinkA = _mm_or_si128(_mm_cmpeq_epi16(a0, half), _mm_cmpeq_epi16(a1, half));
-    const __m128i pinkB = _mm_or_si128(_mm_cmpeq_epi16(b0, half), _mm_cmpeq_epi16(b1, half));
-    return _mm_movemask_epi8(_mm_or_si128(clear, _mm_or_si128(pinkA, pinkB))) != 0;
+    const __m128i key = Splat(0x00FF00FF);
+    __m128i lowA = _mm_min_epu8(_mm_xor_si128(a0, key), _mm_xor_si128(a1, key));
+    if constexpr (!AlphaOfA)
+        lowA = _mm_or_si128(lowA, Splat(0xFF000000));
+    const __m128i low = _mm_min_epu8(lowA, _mm_min_epu8(_mm_xor_si128(b0, key), _mm_xor_si128(b1, key)));
+    const U32 zero = U32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())));
+    return ((zero & 0x8888) | (zero & (zero >> 1) & (zero >> 2) & 0x1111)) != 0;
 }
 
 // The copy's core: R := A.
 struct CopyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m128i operator()(__m128i a, __m128i) const { return a; }
 };
 
@@ -119,14 +121,22 @@ template <BIT Modify, Blend B, class Core>
 }
 
 // Every stage on four pixels: the transparency test, the substitution, the core and the merge.
+// Where A is transparent the result is B, or magic pink where B is transparent too. A core that
+// gives B for an A of 0 (Core::zeroKeepsB) takes that from the core itself: A cleared there and
+// B's transparent pixels replaced by magic pink instead of the substitute, one selection in all.
+// Otherwise the pink B is the substituted one with the two words' difference flipped back.
 template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m128i Exact(const Constants& k, Core core, __m128i a, __m128i rawB)
 {
     const __m128i ta = TransparentMask(a);
     const __m128i tb = TransparentMask(rawB);
+    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
+        const __m128i fill = _mm_xor_si128(k.substitute, _mm_and_si128(ta, k.pinkFlip));
+        return core(_mm_andnot_si128(ta, a), Select(tb, fill, rawB));
+    }
     const __m128i background = Select(tb, k.substitute, rawB);
     const __m128i r = Compose<Modify, B>(k, core, a, background);
-    return Select(ta, Select(tb, Splat(0x00FF00FF), background), r);
+    return Select(ta, _mm_xor_si128(background, _mm_and_si128(tb, k.pinkFlip)), r);
 }
 
 // Four pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
@@ -215,21 +225,25 @@ U32 DispatchBlend(const SpanJob& job, const Constants& k, Core core, U32 start)
 
 struct AddCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m128i operator()(__m128i a, __m128i b) const { return _mm_adds_epu8(a, b); }
 };
 
 struct DifferenceCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m128i operator()(__m128i a, __m128i b) const { return AbsoluteDifference(a, b); }
 };
 
 struct MultiplyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m128i operator()(__m128i a, __m128i b) const { return ScaledProduct(b, a); }
 };
 
 struct OverlayCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m128i operator()(__m128i a, __m128i b) const { return Overlay(a, b); }
 };
 
@@ -284,7 +298,77 @@ void ChooseFor(U32 flags, FusedLoops& loops)
     }
 }
 
-U32 FormsInUse() { return (avx2 ? 1u : 0u) | (avx512 ? 2u : 0u); }
+// Whether `length` pixels from `from` share memory with the output's other columns: a source
+// that the output overlaps a few pixels off would be read after a wider step wrote it; such
+// spans stay staged. The same column read and written is fine.
+BIT Overlaps(const U32* from, const U32* out, U32 length)
+{
+    return from != out && from < out + length && out < from + length;
+}
+
+// f(a, b) over a span whose A, B and output are forward rows apart from one another or in place:
+// sixteen pixels a step, then four, the last one to three in the lanes of one register; 0 where
+// A or B overlaps the output other than in place.
+template <class F>
+U32 RunHd(const SpanJob& job, F f)
+{
+    const U32* a = job.a.base;
+    const U32* b = job.b.base;
+    U32* out = job.out.base;
+    const U32 length = job.length;
+    if (Overlaps(a, out, length) || Overlaps(b, out, length))
+        return 0;
+    U32 i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x0 = Load(a + i), x1 = Load(a + i + 4), x2 = Load(a + i + 8), x3 = Load(a + i + 12);
+        const __m128i r0 = f(x0, Load(b + i)), r1 = f(x1, Load(b + i + 4));
+        const __m128i r2 = f(x2, Load(b + i + 8)), r3 = f(x3, Load(b + i + 12));
+        Store(out + i, r0);
+        Store(out + i + 4, r1);
+        Store(out + i + 8, r2);
+        Store(out + i + 12, r3);
+    }
+    for (; i + 4 <= length; i += 4)
+        Store(out + i, f(Load(a + i), Load(b + i)));
+    if (i < length) {
+        alignas(16) U32 lastA[4] = {}, lastB[4] = {}, result[4];
+        const U32 rest = length - i;
+        for (U32 k = 0; k < rest; ++k) {
+            lastA[k] = a[i + k];
+            lastB[k] = b[i + k];
+        }
+        Store(result, f(Load(lastA), Load(lastB)));
+        for (U32 k = 0; k < rest; ++k)
+            out[i + k] = result[k];
+    }
+    return length;
+}
+
+// The HD cores as their SSE2 forms compute them.
+struct HdAdd
+{
+    __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(x, y); }
+};
+
+// min(255, K(w, half y) + x), w the source's alpha byte spread over its pixel.
+struct HdOver
+{
+    __m128i operator()(__m128i x, __m128i y) const { return _mm_adds_epu8(FastProduct(AlphaSpread(x), Half(y)), x); }
+};
+
+U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
+U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
+
+// The staged HD copy's own run over forward rows: one pass over the span in place, overlapping or
+// not, as the staged loop runs it. The core reads nothing of its context.
+U32 RunHdPinkCopy(const SpanJob& job)
+{
+    thread_local CoreContext unread;
+    DrawOpsHd::Vector::MagicPinkCopy(unread, CoreChunk{job.a.base, job.b.base, job.a.base, job.b.base, job.out.base,
+                                                       job.length});
+    return job.length;
+}
+
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
 template <class Core>
@@ -306,6 +390,8 @@ U32 Dispatch(const SpanJob& job, const CoreContext& context, Core core)
 
 BIT Supported(Form form) { return form <= CpuForm; }
 
+U32 FormsInUse() { return (avx2 ? 1u : 0u) | (avx512 ? 2u : 0u); }
+
 void UseForms(Form widest)
 {
     const Form form = std::min(widest, CpuForm);
@@ -321,26 +407,26 @@ BIT CopyPixels(U32* out, const U32* from, U32 count)
     return true;
 }
 
+HdLoop ChooseHd(OpCore core)
+{
+    // The widest form only: each form runs all of a span or, where A or B overlaps the output other
+    // than in place, none of it, and then the narrower ones run none of it either.
+    if (core == DrawOpsHd::Vector::MagicPinkCopy)
+        return avx512 ? SpanFusedAvx512::RunHdPinkCopy : avx2 ? SpanFusedAvx2::RunHdPinkCopy : RunHdPinkCopy;
+    if (core == DrawOpsHd::Vector::Add)
+        return avx512 ? SpanFusedAvx512::RunHdAdd : avx2 ? SpanFusedAvx2::RunHdAdd : RunHdAdd;
+    if (core == DrawOpsHd::Vector::FastAlpha)
+        return avx512 ? SpanFusedAvx512::RunHdOver : avx2 ? SpanFusedAvx2::RunHdOver : RunHdOver;
+    return nullptr;
+}
+
 U32 Run(const SpanJob& job, const CoreContext& context)
 {
     const OpCore core = job.op->core;
     if (job.op->kind == OpKind::Hd) {
         const BIT forward = Forward(job.a) && Forward(job.b) && Forward(job.out) && !job.stepwise;
-        if (forward && core == DrawOpsHd::Vector::MagicPinkCopy) {
-            if (avx512)
-                if (const U32 done = SpanFusedAvx512::RunHdPinkCopy(job))
-                    return done;
-            return avx2 ? SpanFusedAvx2::RunHdPinkCopy(job) : 0;
-        }
-        const BIT add = core == DrawOpsHd::Vector::Add;
-        if (!forward || (!add && core != DrawOpsHd::Vector::FastAlpha))
-            return 0;
-        if (avx512)
-            if (const U32 done = add ? SpanFusedAvx512::RunHdAdd(job) : SpanFusedAvx512::RunHdOver(job))
-                return done;
-        if (!avx2)
-            return 0;
-        return add ? SpanFusedAvx2::RunHdAdd(job) : SpanFusedAvx2::RunHdOver(job);
+        const HdLoop loop = forward ? ChooseHd(core) : nullptr;
+        return loop ? loop(job) : 0;
     }
     if (job.op->kind != OpKind::Pipeline || job.op->noTransparency || (job.flags & PipelineFlagsMask & ~FusedFlags) ||
         job.stepwise || SourceOf(job.a) == FusedSource::None || !Forward(job.b) || !Forward(job.out))
@@ -379,5 +465,7 @@ U32 Run(const SpanJob&, const CoreContext&) { return 0; }
 BIT Choose(const SpanJob&, const CoreContext&, Kernel&) { return false; }
 BIT CopyPixels(U32*, const U32*, U32) { return false; }
 BIT Current(const Kernel&) { return true; }
+U32 FormsInUse() { return 0; }
+HdLoop ChooseHd(OpCore) { return nullptr; }
 } // namespace SpanFused
 #endif

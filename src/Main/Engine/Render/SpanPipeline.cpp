@@ -205,22 +205,6 @@ void HdChunk(const SpanJob& job, CoreContext& context, U32 start, U32 count)
         Store(job.out, start, count, context.oddFirst, result);
 }
 
-// The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
-struct Routing
-{
-    U32 a;
-    U32 b;
-    U32 out;
-};
-
-Routing Route(U32 opWord)
-{
-    if ((opWord & SelectorBitsMask) == 0)
-        opWord |= DefaultRouting;
-    return Routing{(opWord >> ASelectorShift) & 7, (opWord >> BSelectorShift) & 7,
-                   (opWord >> OutSelectorShift) & 7};
-}
-
 // Stream 0 of a clipped span over `source`, or over the solid cell when `source` is null.
 StreamSlot SourceSlot(U32* source, const ClippedSpan& span, U32* solidCell)
 {
@@ -318,15 +302,8 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
         return false;
 
     U32* source = nullptr;
-    if (command.source != SolidSource) {
-        const U64 index = U64(command.source) - 1;
-        if (!tables.sources || index >= tables.sourceCount)
-            return false;
-        const DrawSource& entry = tables.sources[index];
-        if (!entry.pixels || span.fullLength > entry.count)
-            return false;
-        source = entry.pixels;
-    }
+    if (!CommandSource(command.source, span.fullLength, tables, source))
+        return false;
 
     const U32 flags = (command.opWord & ~OpNumberMask) | desc.forcedFlags;
     const PaletteTable* palette = nullptr;

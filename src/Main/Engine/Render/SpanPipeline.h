@@ -86,6 +86,39 @@ inline BIT Clip(U32 spanWord, S64 clipWidth, ClippedSpan& span)
     return true;
 }
 
+// The pixels of stream 0 of a command whose span is `fullLength` long: nullptr in `source` for a
+// solid span; false where the command names a source the tables do not hold or one too short.
+inline BIT CommandSource(U32 sourceWord, U32 fullLength, const DrawTables& tables, U32*& source)
+{
+    source = nullptr;
+    if (sourceWord == SolidSource)
+        return true;
+    const U64 index = U64(sourceWord) - 1;
+    if (!tables.sources || index >= tables.sourceCount)
+        return false;
+    const DrawSource& entry = tables.sources[index];
+    if (!entry.pixels || fullLength > entry.count)
+        return false;
+    source = entry.pixels;
+    return true;
+}
+
+// The stream numbers of operand A, operand B and the output; bits 23..31 all clear give 0, 1, 1.
+struct Routing
+{
+    U32 a;
+    U32 b;
+    U32 out;
+};
+
+inline Routing Route(U32 opWord)
+{
+    if ((opWord & SelectorBitsMask) == 0)
+        opWord |= DefaultRouting;
+    return Routing{(opWord >> ASelectorShift) & 7, (opWord >> BSelectorShift) & 7,
+                   (opWord >> OutSelectorShift) & 7};
+}
+
 // The stable 32-bit value of the address at which stream 0 first reads.
 U32 SeedValue(const StreamSlot& stream0, const ClippedSpan& span);
 

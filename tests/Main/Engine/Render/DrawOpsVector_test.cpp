@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -474,4 +475,92 @@ TEST_P(FusedForms, PlainCopiesAtEveryOffsetEqualMemmove)
             draw(row, 100, row.data() + 100 + shift, length);
             ASSERT_EQ(row, expected) << "length " << length << " shift " << shift;
         }
+}
+
+// One blitter drawing runs of commands that share their op word and parameter (as a caller drawing
+// row by row sends them) with the key colour, span, mirroring, clipping and source changing within
+// a run: fused, HD and staged ops, random and dithered ones, flags the fused loops leave, B from
+// the constant colour, routings through scratch rows, solid spans, sources the tables lack or hold
+// too short. Each row equals the model's.
+TEST_P(FusedForms, RunsOfOneOpWordDrawAsTheModel)
+{
+    std::mt19937 random(53);
+    const auto pixel = [&]() -> U32 {
+        const U32 p = random();
+        return random() % 7 ? p : random() % 2 ? 0x00FF00FF | (p & 0xFF000000) : p & 0x00FFFFFF;
+    };
+    std::vector<U32> first(300), second(60);
+    for (U32& p : first)
+        p = pixel();
+    for (U32& p : second)
+        p = pixel();
+    const DrawSource sources[2] = {{first.data(), first.size()}, {second.data(), second.size()}};
+    DrawTables tables;
+    tables.sources = sources;
+    tables.sourceCount = 2;
+    const U32 ops[] = {1, 2, 3, 9, 12, 13, 18, 27, 48, 110, 137, 141, 151, 152, 153};
+    const U32 flagSets[] = {0,        FlagInvertA | FlagInvertResult, FlagAlphaBlend | FlagOpacity, FlagTextColor,
+                            FlagSwap, FlagGreyResult,                 FlagMaskOperand | FlagInvertMask};
+    const U32 parameters[] = {0x80FF8040, 0x00FF00FF, 0xFF102030};
+    fixtures::BlitPair pair;
+    std::vector<U32> row(100), expected;
+    for (U32& p : row)
+        p = pixel();
+    for (U32 run = 0; run < 1500; ++run) {
+        U32 opWord = ops[random() % std::size(ops)] | flagSets[random() % std::size(flagSets)];
+        if (random() % 8)
+            opWord |= OPF_DEST;
+        // Scratch rows 2 and 3 written and read back into the row.
+        const U32 routings[] = {Routing(0, 1, 1), Routing(0, 1, 2), Routing(0, 2, 1), Routing(0, 2, 3), Routing(3, 0, 1)};
+        if (random() % 3 == 0)
+            opWord |= routings[random() % std::size(routings)];
+        const U32 parameter = parameters[random() % std::size(parameters)];
+        for (U32 k = 1 + random() % 4; k > 0; --k) {
+            if (random() % 5 == 0)
+                pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FF : pixel()),
+                          row, expected);
+            // The random and dithered ops seed from stream 0's address: a solid span's cell lies
+            // elsewhere in the model.
+            const U32 op = opWord & OpNumberMask;
+            const BIT seeded = op == 12 || op == 13 || op == 137 || op == 141;
+            const U32 source = random() % 6 == 0 && !seeded ? SolidSource
+                                                            : SourceWord(random() % 5 == 0 ? 1 + random() % 2 : 0);
+            const S32 x = S32(random() % 140) - 20;
+            const U32 length = random() % 140;
+            const DrawCommand command{source, SpanWord(x, length, random() % 3 == 0), opWord, parameter};
+            if (source == SourceWord(2) || (source == SourceWord(1) && length > second.size())) {
+                // The model has no such source: the blitter draws nothing.
+                expected = row;
+                pair.blitter->Draw(command, row.data(), S32(row.size()), {}, tables);
+            } else {
+                row = pair.Draw(command, row, expected, tables);
+            }
+            ASSERT_EQ(row, expected) << "run " << run << " op word " << std::hex << opWord << " span " << command.span
+                                     << " source " << source;
+        }
+    }
+}
+
+// Repeated through one blitter, spans whose source overlaps their row a few columns off draw as
+// the pipeline draws them.
+TEST_P(FusedForms, RepeatedSpansFromTheirOwnRowDrawAsThePipeline)
+{
+    const std::vector<U32> start = OverlapRow(46);
+    const auto blitter = std::make_unique<ScanlineBlitter>();
+    blitter->Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, 0), nullptr, 0, {}); // as DrawOnRow's
+    for (const U32 op : {3u, 18u, 151u, 152u, 153u})
+        for (const S32 shift : {-5, -1, 0, 3, 40})
+            for (const BIT mirror : {false, true}) {
+                std::vector<U32> drawn = start, expected = start;
+                const DrawCommand command{SourceWord(0), SpanWord(20, 100, mirror), op | OPF_DEST, 0x80C04020};
+                for (U32 k = 0; k < 3; ++k) {
+                    const DrawSource source{drawn.data() + 20 + shift, 100};
+                    DrawTables tables;
+                    tables.sources = &source;
+                    tables.sourceCount = 1;
+                    blitter->Draw(command, drawn.data(), S32(drawn.size()), {}, tables);
+                    DrawOnRow(command, expected.data(), U32(expected.size()), expected.data() + 20 + shift, 100);
+                    ASSERT_EQ(drawn, expected) << "op " << op << " shift " << shift << (mirror ? " mirrored" : "");
+                }
+            }
 }

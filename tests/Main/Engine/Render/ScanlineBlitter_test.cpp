@@ -138,4 +138,15 @@ TEST(ScanlineBlitter, ScratchStreamsStayInsideTheirRows)
     EXPECT_EQ(row.pixels[4096], 0xEEEEEEEEu);
     row.Draw(DrawCommand{SolidSource, SpanWord(4090, 20), Copy | OPF_DEST, 0xFF0000CD});
     EXPECT_EQ(row.pixels[4109], 0xFF0000CDu);
+
+    // A fused op into scratch row 2, drawn twice as a row-by-row caller sends it: row 3 (next
+    // in memory) stays clear.
+    constexpr U32 Add = 18;
+    for (U32 k = 0; k < 2; ++k)
+        row.Draw(DrawCommand{SolidSource, SpanWord(4090, 20), Add | OPF_DEST | Routing(0, 1, 2), 0xFF000001});
+    row.Draw(DrawCommand{SolidSource, SpanWord(0, 4), Copy | Routing(3, 0, 1), 0});
+    row.Draw(DrawCommand{SolidSource, SpanWord(4095, 1), Copy | Routing(2, 0, 1), 0});
+    EXPECT_EQ(row.pixels[0], 0u);
+    EXPECT_EQ(row.pixels[3], 0u);
+    EXPECT_EQ(row.pixels[4095], 0xFF0000CEu); // over the copy of 0xFF0000CD above
 }
