@@ -1,7 +1,7 @@
 // The plug-in stream layer's read: `QapRead` takes 1024 stereo frames out of a capture slot's
 // ring through `qap_read` (the lock, the format, the copy, the ring's bookkeeping), beside
 // `PeerRingCopy`, a locked copy of as many floats out of a ring of the same size in at most two
-// blocks (up to the ring's end, then from its start).
+// blocks (up to the ring's end, then from its start), its ring refilled as the capture's is.
 // Target: at least 0.9 x the peer's frames per second. bench/README.md holds a run's table.
 #include "_InstanceClasses/AudioHandlers/VeskAudio/qap_dispatch.h"
 #include "_InstanceClasses/AudioHandlers/libqap.h"
@@ -58,7 +58,13 @@ void PeerRingCopy(benchmark::State& state)
     for (auto _ : state) {
         if (reads == ReadsPerFill) {
             state.PauseTiming();
+            // The ring lives as the capture's does: freed when emptied, made and written anew,
+            // so both copies read lines just written to fresh pages.
+            std::vector<F32>().swap(ring);
+            ring.assign(CPluginOutputCapture::RingSamples, 0.0f);
+            std::fill(ring.begin(), ring.end(), 0.25f);
             count = CPluginOutputCapture::RingSamples;
+            readIndex = 0;
             reads = 0;
             state.ResumeTiming();
         }
