@@ -3,7 +3,6 @@
 #include "Platform/PlatClock.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 U32 QapTickCount() { return U32(PlatClock::Now() / (PlatClock::Frequency / 1000)); }
@@ -116,20 +115,6 @@ INT CPluginOutputCapture::GetWrittenTime()
     return INT(ms + timeOffset_.load());
 }
 
-void CPluginOutputCapture::CopyRun_(F32* out, const F32* from, U32 n)
-{
-    // In blocks of a bounded size, which the compiler copies in place by string moves. A reader's
-    // buffer and the ring are large blocks of their own, so they lie at the same offset in their
-    // pages; the library's vector copy stalls on that aliasing (about 1.2 times slower here),
-    // the string move does not.
-    constexpr U32 Block = 2048;
-    for (U32 done = 0; done < n;) {
-        const U32 step = std::min(n - done, Block);
-        std::memcpy(out + done, from + done, step * sizeof(F32));
-        done += step;
-    }
-}
-
 U32 CPluginOutputCapture::Read(F32* out, U32 n)
 {
     std::lock_guard<std::mutex> hold(lock_);
@@ -138,8 +123,8 @@ U32 CPluginOutputCapture::Read(F32* out, U32 n)
         return 0;
     // At most two runs: up to the ring's end, then from its start.
     const U32 first = std::min(take, RingSamples - readIndex_);
-    CopyRun_(out, ring_.data() + readIndex_, first);
-    CopyRun_(out + first, ring_.data(), take - first);
+    std::copy_n(ring_.data() + readIndex_, first, out);
+    std::copy_n(ring_.data(), take - first, out + first);
     readIndex_ = (readIndex_ + take) % RingSamples;
     count_ -= take;
     return take;

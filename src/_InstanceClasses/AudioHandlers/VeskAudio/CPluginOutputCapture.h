@@ -51,8 +51,6 @@ public:
 private:
     // Bytes per sample of the format; 0 for a width this capture cannot read.
     U32 BytesPerSample_() const;
-    // Copies n samples out of the ring.
-    static void CopyRun_(F32* out, const F32* from, U32 n);
 
     std::mutex lock_;
     // Empty until a write carries a sample, then RingSamples samples until Close.
