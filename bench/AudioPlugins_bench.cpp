@@ -1,7 +1,8 @@
 // The plug-in stream layer's read: `QapRead` takes 1024 stereo frames out of a capture slot's
 // ring through `qap_read` (the lock, the format, the copy, the ring's bookkeeping), beside
 // `PeerRingCopy`, a locked copy of as many floats out of a ring of the same size in at most two
-// blocks (up to the ring's end, then from its start).
+// blocks (up to the ring's end, then from its start), its ring refilled from the same
+// block as the capture's is.
 // Target: at least 0.9 x the peer's frames per second. bench/README.md holds a run's table.
 #include "_InstanceClasses/AudioHandlers/VeskAudio/qap_dispatch.h"
 #include "_InstanceClasses/AudioHandlers/libqap.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -51,6 +53,7 @@ void QapRead(benchmark::State& state)
 void PeerRingCopy(benchmark::State& state)
 {
     std::mutex lock;
+    const std::vector<U08> block(2 * CPluginOutputCapture::RingSamples, 7);
     std::vector<F32> ring(CPluginOutputCapture::RingSamples, 0.25f);
     std::vector<F32> out(262144);
     U32 readIndex = 0, count = 0;
@@ -58,7 +61,16 @@ void PeerRingCopy(benchmark::State& state)
     for (auto _ : state) {
         if (reads == ReadsPerFill) {
             state.PauseTiming();
+            // The ring lives as the capture's does: freed when emptied, made anew and filled from
+            // the same 16-bit block, so both copies start from the same lines in the caches.
+            std::vector<F32>().swap(ring);
+            ring.assign(CPluginOutputCapture::RingSamples, 0.0f);
+            for (U32 k = 0; k < CPluginOutputCapture::RingSamples; ++k) {
+                const std::int16_t sample = std::int16_t(U32(block[2 * k]) | U32(block[2 * k + 1]) << 8);
+                ring[k] = F32(F64(sample) / 32767.0);
+            }
             count = CPluginOutputCapture::RingSamples;
+            readIndex = 0;
             reads = 0;
             state.ResumeTiming();
         }

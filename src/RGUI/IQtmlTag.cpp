@@ -17,12 +17,28 @@ BIT TemplatesCopiedOnce = false;
 
 IQtmlTag::IQtmlTag() = default;
 
-IQtmlTag::IQtmlTag(const IQtmlTag& other) : IQtmlTag() { *this = other; }
+namespace
+{
+// Set by a snapshot about to be made: the next base copy takes only what a snapshot keeps.
+thread_local BIT CopyingForSnapshot = false;
+} // namespace
+
+IQtmlTag::ShotCopyScope::ShotCopyScope() { CopyingForSnapshot = true; }
+IQtmlTag::ShotCopyScope::~ShotCopyScope() { CopyingForSnapshot = false; }
+
+IQtmlTag::IQtmlTag(const IQtmlTag& other) : IQtmlTag()
+{
+    if (std::exchange(CopyingForSnapshot, false))
+        CopyForSnapshot_(other);
+    else
+        *this = other;
+}
 
 IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
 {
     if (&other == this)
         return *this;
+    CopyKept_(other);
     parent = other.parent;
     snapshot = other.snapshot;
     cloneSource = other.cloneSource;
@@ -38,6 +54,32 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     exprC = other.exprC;
     exprD = other.exprD;
     tooltip = other.tooltip;
+    tagName = other.tagName;
+    path = other.path;
+    tagId = other.tagId;
+    children = other.children;
+    popupChildren = other.popupChildren;
+    lastEvent = other.lastEvent;
+    listEntry = other.listEntry;
+    listBinding = other.listBinding;
+    selectionBits = other.selectionBits;
+    registrySlot = other.registrySlot;
+    popupWindow = other.popupWindow;
+    rowTemplate = other.rowTemplate;
+    rowSource1 = other.rowSource1;
+    rowSource2 = other.rowSource2;
+    rowRoot = other.rowRoot;
+    rowNode = other.rowNode;
+    registerPending = other.registerPending;
+    // Each variable by its own assignment: a table of the same class keeps its types.
+    properties.resize(other.properties.size());
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        properties[i] = other.properties[i];
+    return *this;
+}
+
+void IQtmlTag::CopyKept_(const IQtmlTag& other)
+{
     rect = other.rect;
     layoutModeX = other.layoutModeX;
     layoutModeY = other.layoutModeY;
@@ -47,29 +89,16 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     extraHeight = other.extraHeight;
     tooltipMouseX = other.tooltipMouseX;
     tooltipMouseY = other.tooltipMouseY;
-    tagName = other.tagName;
-    path = other.path;
-    tagId = other.tagId;
-    children = other.children;
-    popupChildren = other.popupChildren;
-    // Each variable by its own assignment: a table of the same class keeps its types.
-    properties.resize(other.properties.size());
-    for (std::size_t i = 0; i < properties.size(); ++i)
-        properties[i] = other.properties[i];
     visualState = other.visualState;
     redrawCountdown = other.redrawCountdown;
     eventRaised = other.eventRaised;
     leaveRaised = other.leaveRaised;
     forcedVisualState = other.forcedVisualState;
-    lastEvent = other.lastEvent;
-    listEntry = other.listEntry;
     rowIndent = other.rowIndent;
     rowDepth = other.rowDepth;
-    listBinding = other.listBinding;
     listCallbacks = other.listCallbacks;
     state = other.state;
     auxState = other.auxState;
-    selectionBits = other.selectionBits;
     inputIndex = other.inputIndex;
     snapshotChildCount = other.snapshotChildCount;
     passive = other.passive;
@@ -81,20 +110,26 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     sourceLine = other.sourceLine;
     sourceHash = other.sourceHash;
     hovered = other.hovered;
-    registrySlot = other.registrySlot;
-    popupWindow = other.popupWindow;
     rowPending = other.rowPending;
     popupBuilt = other.popupBuilt;
     rowsSupplied = other.rowsSupplied;
-    rowTemplate = other.rowTemplate;
-    rowSource1 = other.rowSource1;
-    rowSource2 = other.rowSource2;
-    rowRoot = other.rowRoot;
-    rowNode = other.rowNode;
     rowNumber = other.rowNumber;
     savedDrawColor = other.savedDrawColor;
-    registerPending = other.registerPending;
-    return *this;
+}
+
+void IQtmlTag::CopyForSnapshot_(const IQtmlTag& other)
+{
+    // What a full copy stripped for a snapshot holds: the kept fields, and the switches as the
+    // copy's own table gave them (a copy without a table starts with both off).
+    CopyKept_(other);
+    if (!other.properties.empty()) {
+        std::array<CQtmlVar, 2> flags;
+        flags[0] = other.properties.at(0);
+        flags[1] = other.properties.at(1);
+        shotSwitches_ = {flags[0].Access<BIT>(), flags[1].Access<BIT>()};
+    }
+    registrySlot = -1;
+    registerPending = false;
 }
 
 IQtmlTag::~IQtmlTag()

@@ -290,6 +290,18 @@ protected:
     void RefreshSnapshot_(IQtmlTag& tag);
     // Makes the deferred first snapshot: as the copy was when it was made.
     void TakeDeferredSnapshot_();
+    // While one lives, the next base copy is a snapshot's: the fields StripForSnapshot_ keeps and
+    // nothing else, so a snapshot never copies the texts, equations and table it would drop.
+    struct ShotCopyScope
+    {
+        ShotCopyScope();
+        ~ShotCopyScope();
+        ShotCopyScope(const ShotCopyScope&) = delete;
+        ShotCopyScope& operator=(const ShotCopyScope&) = delete;
+    };
+    // The base fields a snapshot keeps; the copy a snapshot is made of.
+    void CopyKept_(const IQtmlTag& other);
+    void CopyForSnapshot_(const IQtmlTag& other);
     // Empties the texts, equations, selection bits and property table, keeping the switches.
     void ReleaseBaseContent_();
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
@@ -321,7 +333,12 @@ public:
         // Made once; later snapshots refresh only what change detection compares.
         shotDeferred_ = false;
         if (!snapshot || snapshot.Count() == 0) {
-            snapshot = Sx<IQtmlTag>(new Derived(static_cast<const Derived&>(*this)));
+            Derived* shot;
+            {
+                const ShotCopyScope lightCopy;
+                shot = new Derived(static_cast<const Derived&>(*this));
+            }
+            snapshot = Sx<IQtmlTag>(shot);
             static_cast<QtmlTagImpl&>(*snapshot).StripForSnapshot_();
             static_cast<Derived&>(*snapshot).OnSnapshot();
         } else {

@@ -231,8 +231,6 @@ QtmlExprNode& QtmlExprNode::operator=(QtmlExprNode&& other) noexcept
     return *this;
 }
 
-QtmlExprNode::~QtmlExprNode() { Drop_(); }
-
 void QtmlExprNode::Drop_() noexcept
 {
     if (operands_ && --operands_->refs == 0)

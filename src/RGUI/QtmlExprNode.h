@@ -37,7 +37,12 @@ public:
         std::swap(shared_, other.shared_);
         return *this;
     }
-    ~QtmlSourceName() { Drop_(); }
+    // Tested here: most names a tag holds are empty, and a tag copy ends many of them.
+    ~QtmlSourceName()
+    {
+        if (shared_)
+            Drop_();
+    }
 
     const std::string& Text() const;
     operator const std::string&() const { return Text(); }
@@ -81,7 +86,12 @@ public:
     QtmlExprNode(QtmlExprNode&& other) noexcept;
     QtmlExprNode& operator=(const QtmlExprNode& other);
     QtmlExprNode& operator=(QtmlExprNode&& other) noexcept;
-    ~QtmlExprNode();
+    // Tested here: most of a tag's equations have no operands, and a tag copy ends many of them.
+    ~QtmlExprNode()
+    {
+        if (operands_)
+            Drop_();
+    }
 
     // Replaces this node's content with the parsed equation; true when a parse error was shown
     // (the node is then left as it was).

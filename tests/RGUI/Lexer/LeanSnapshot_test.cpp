@@ -106,9 +106,29 @@ void TakeBoth(Tracked& t, BIT afresh)
         t.tag->snapshot.Release();
         t.shot.Release();
     }
+    const BIT fresh = !t.tag->snapshot;
     t.tag->Snapshot();
     ASSERT_TRUE(OldTagSnapshot::Snapshot(*t.tag, t.shot)) << typeid(*t.tag).name();
     t.childCount = S32(t.tag->children.Size());
+    if (!fresh)
+        return;
+    // A new snapshot holds what the whole copy kept once stripped, and nothing it dropped.
+    IQtmlTag& lean = *t.tag->snapshot;
+    const IQtmlTag& whole = *t.shot;
+    ASSERT_EQ(lean.Enabled(), const_cast<IQtmlTag&>(whole).Enabled()) << t.tag->path;
+    ASSERT_EQ(lean.Visible(), const_cast<IQtmlTag&>(whole).Visible()) << t.tag->path;
+    ASSERT_EQ(lean.state, whole.state) << t.tag->path;
+    ASSERT_EQ(lean.auxState, whole.auxState) << t.tag->path;
+    ASSERT_EQ(lean.redrawCountdown, whole.redrawCountdown) << t.tag->path;
+    ASSERT_EQ(lean.passive, whole.passive) << t.tag->path;
+    ASSERT_EQ(lean.changed, whole.changed) << t.tag->path;
+    ASSERT_EQ(lean.sourceHash, whole.sourceHash) << t.tag->path;
+    ASSERT_EQ(lean.cachedParentRect, whole.cachedParentRect) << t.tag->path;
+    ASSERT_FALSE(lean.registerPending);
+    ASSERT_EQ(lean.cloneSource, nullptr);
+    ASSERT_FALSE(lean.lastClone || lean.listEntry || lean.rowTemplate || lean.rowNode);
+    ASSERT_TRUE(lean.properties.empty() && lean.path.empty() && lean.lastEvent.empty()) << t.tag->path;
+    ASSERT_TRUE(lean.selectionBits.empty() && !lean.exprX.IsSet() && !lean.exprD.IsSet()) << t.tag->path;
 }
 
 void ExpectSameDecision(Tracked& t, const std::string& where)
