@@ -59,8 +59,8 @@ public:
     // One object, which need not be in the list, against every entry of the list.
     void TestOne(const LayerList& list, BLevelObject& object);
 
-    // Told of every pair that passes the test of the swept boxes, before its closer test: a seam
-    // for the tests, null in the program.
+    // Told of every pair that passes the test of the swept boxes and moves against each other,
+    // before its closer test: a seam for the tests, null in the program.
     using PairObserver = void (*)(const BLevelObject& a, const BLevelObject& b);
     static PairObserver pairObserver;
 
@@ -207,6 +207,10 @@ private:
     };
     std::vector<RoundBox> round_;
     std::vector<U08> boxKind_;
+    // Sweepable and standing still (no motion since the last tick, on either axis).
+    std::vector<U08> still_;
+    // The sweep's places of the sweepable entries that do not stand still.
+    std::vector<U32> movers_;
     // Whether the sweepable keys stand in their order along each axis in list order, as the
     // last snapshot left them (unknown once an entry is taken again), and how many there are.
     BIT sortedKnown_ = false, sortedX_ = false, sortedY_ = false;
