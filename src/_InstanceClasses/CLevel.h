@@ -409,6 +409,9 @@ private:
     void SetHeaderValue_(U32& field, U32 value);
     // AddObject's entry of the object into activeByX, activeByY and the awake id list.
     void JoinAwakeLists_(const Sx<ILevelLayer>& object);
+    // The objects' key writes and the id list's changes when the last join left the three awake
+    // lists sorted: while both stand, the next join may place by halving.
+    U64 joinedKeyWrites_ = ~U64{0}, joinedIdChanges_ = ~U64{0};
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();
     void StopMusic_();

@@ -101,6 +101,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
 {
     if (this == &other)
         return *this;
+    NoteKeyWrite_();
     ILevelLayer::operator=(other);
     CountChange_();
     dirtPile_ = other.dirtPile_;

@@ -125,15 +125,26 @@ void BLevel::AddObject(const Sx<ILevelLayer>& object)
 void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
 {
     const U32 passes = radixSorter.PassCount;
-    // A sort of more than the packed bytes, or of an odd number of passes (whose result the sort
-    // leaves in its scratch list), is left to the sort itself.
+    // The lists stand as the last join sorted them unless a listed object's key may have changed
+    // since, or the id list was edited: then, as for a sort of more than the packed bytes or of
+    // an odd number of passes (whose result the sort leaves in its scratch list), the object is
+    // appended and the lists sorted again, which gives the order their stale keys leave.
+    const BIT sorted = joinedKeyWrites_ == BLevelObject::KeyWrites() && joinedIdChanges_ == activeById_.Changes();
+    if (BLevelObject* listed = object->AsLevelObject())
+        listed->MarkListed();
     LayerList& awake = activeById_.Change();
-    if (passes == 0 || passes > 8 || passes % 2 != 0) {
+    const auto joined = [this] {
+        joinedKeyWrites_ = BLevelObject::KeyWrites();
+        joinedIdChanges_ = activeById_.Changes();
+    };
+    if (!sorted || passes == 0 || passes > 8 || passes % 2 != 0) {
         for (LayerList* list : {&activeByX, &activeByY, &awake})
             list->push_back(object);
         radixSorter.Sort(activeByX, XKey);
         radixSorter.Sort(activeByY, YKey);
         radixSorter.Sort(awake, IdKey);
+        if (passes != 0 && passes <= 8 && passes % 2 == 0)
+            joined();
         return;
     }
     // The place a stable sort of the list with the object appended gives it: after every entry
@@ -159,4 +170,5 @@ void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
     join(activeByX, XKey);
     join(activeByY, YKey);
     join(awake, IdKey);
+    joined();
 }

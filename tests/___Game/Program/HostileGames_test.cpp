@@ -159,6 +159,8 @@ struct Road
     std::string settings;
     // The state the game's loop reaches at its bound, waited for before the measured second.
     std::function<BIT(const fs::path& program)> bounded = {};
+    // Whether the level's own frame counter must keep moving too, the ticks not held by the loop.
+    BIT ticking = false;
 };
 
 // A tone of `seconds` as a stereo 16-bit FLAC at 48000 Hz.
@@ -259,8 +261,11 @@ const std::vector<Road>& Roads()
              return WriteGame(program / "Games" / "Payloads", 'G',
                               "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
          },
-         "object_create_payload: refused: the game's memory would pass the 4 MiB of its budget", 1, true, 1,
-         "[Limits]\nGameMemoryMiB=4\n"},
+         "object_create_payload: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, "",
+         [](const fs::path&) {
+             return GameMemoryBudget::Used() >= GameMemoryBudget::Limit() - (GameMemoryBudget::Limit() >> 4);
+         },
+         true},
         {"MessageLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Messages", 'G',
@@ -308,9 +313,13 @@ struct RoadRun
     U64 measureFrom = 0, closeAt = 0, stoppedAt = 0;
     S32 framesFrom = 0, framesTo = 0;
     U64 peakKiB = 0;
+    // The layers of the level at the close request.
+    std::size_t layers = 0;
     std::string stuck;
-    // From the games list on to the close request.
-    ProgramProcess::Stillness still;
+    // From the games list on to the close request; and the level's frame counter, from the level's
+    // entry on, seen at each frame.
+    ProgramProcess::Stillness still, ticks;
+    U64 lastTick = ~U64{0};
 };
 RoadRun Current;
 fs::path CurrentProgram;
@@ -330,6 +339,7 @@ void Script(const Road& road)
             const Sx<BLevel> level = CGameEngine::CurrentLevel();
             return CGameEngine::IsRunning() && level && level->frameCounter > 2;
         });
+        Do([&r] { r.ticks.watching = true; });
     }
     if (road.bounded)
         Wait("the game's loop at its bound", [&road] { return road.bounded(CurrentProgram); });
@@ -347,9 +357,11 @@ void Script(const Road& road)
     Do([&r] {
         r.framesTo = FrameScript::Frame();
         r.peakKiB = StatusKiB("VmHWM:");
+        if (const Sx<BLevel> level = CGameEngine::CurrentLevel())
+            r.layers = level->layers.size();
         r.done = true;
         r.closeAt = PlatClock::Now();
-        r.still.watching = false;
+        r.still.watching = r.ticks.watching = false;
         PlatWindow::Post(PlatMsg::Close);
     });
 }
@@ -360,6 +372,10 @@ void Shown() { Current.still.Shown(); }
 void Frame(F64)
 {
     Shown();
+    if (const Sx<BLevel> level = CGameEngine::CurrentLevel(); level && level->frameCounter != Current.lastTick) {
+        Current.lastTick = level->frameCounter;
+        Current.ticks.Shown();
+    }
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -417,11 +433,15 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
     EXPECT_LT(r.still.LongestSeconds(), 2.0) << "the longest time the frames stood still";
+    if (road.ticking) {
+        EXPECT_LT(r.ticks.LongestSeconds(), 2.0) << "the longest time the level's frame counter stood still";
+    }
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
     EXPECT_LT(closeSeconds, 1.0);
-    std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
-                "after the close request\n",
-                road.name, F64(r.peakKiB) / 1024.0, frames, r.still.LongestSeconds(), closeSeconds);
+    std::printf("%s: peak resident %.0f MiB, %zu layers, %d frames in the second, still for at most %.3f s, the "
+                "level's frame counter for at most %.3f s, ended %.3f s after the close request\n",
+                road.name, F64(r.peakKiB) / 1024.0, r.layers, frames, r.still.LongestSeconds(),
+                r.ticks.LongestSeconds(), closeSeconds);
 }
 } // namespace
 
