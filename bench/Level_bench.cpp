@@ -277,6 +277,33 @@ void CollisionCrowd(benchmark::State& state)
     state.counters["pairs"] = F64(n) * (n - 1);
     CloseCollisionLevel(level, state, n);
 }
+// One object added to an entered level of n awake objects, as a payload copy joins the awake
+// lists; with a second argument of 1 the object added before it is moved first, as a script that
+// places each copy it makes does.
+void AddObjectJoin(benchmark::State& state)
+{
+    EnsureGraphics();
+    const U32 n = U32(state.range(0));
+    const BIT place = state.range(1) != 0;
+    Sx<BLevel> level = CollisionLevel(n);
+    (void)level->Enter();
+    level->UpdateActivation();
+    Sx<BLevelObject> last;
+    U32 made = 0;
+    for (auto _ : state) {
+        if (place && last)
+            last->SetX(F64(made % 640));
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetX(F64(made % 320)), o->SetY(F64(made % 200));
+        level->AddObject(Sx<ILevelLayer>(o.Get()));
+        last = o;
+        ++made;
+    }
+    last = {};
+    CloseCollisionLevel(level, state, n);
+}
+BENCHMARK(AddObjectJoin)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(CollisionCrowd)
     ->ArgsProduct({{500, 1000, 2000, 2900, 5000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);

@@ -93,6 +93,8 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
 BLevelObject::~BLevelObject()
 {
     CountChange_();
+    if (joinedLast_ == this)
+        SetJoinedLast(nullptr);
     if (currentObject.Get() == this)
         currentObject.Release();
 }

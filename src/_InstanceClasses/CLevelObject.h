@@ -398,6 +398,17 @@ public:
         keyWrites_.store(keyWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     void MarkListed() { listed_ = true; }
+    // The object a level joined last, whose own key writes are noted apart (a script that makes a
+    // copy and then places it moves nothing else): the level puts it right itself. Main thread.
+    static void SetJoinedLast(const BLevelObject* object)
+    {
+        if (joinedLastWritten_.exchange(false, std::memory_order_relaxed))
+            NoteAnyKeyWrite();
+        joinedLast_ = object;
+    }
+    static const BLevelObject* JoinedLast() { return joinedLast_; }
+    // Whether the object joined last wrote a key since SetJoinedLast; true clears it.
+    static BIT TakeJoinedLastWritten() { return joinedLastWritten_.exchange(false, std::memory_order_relaxed); }
     void SetOrderKey(S32 key) override
     {
         NoteKeyWrite_();
@@ -515,10 +526,16 @@ private:
     static inline U64 idOrEngineChanges_ = 0;
     void NoteKeyWrite_() const
     {
-        if (listed_)
+        if (!listed_)
+            return;
+        if (this == joinedLast_)
+            joinedLastWritten_.store(true, std::memory_order_relaxed);
+        else
             NoteAnyKeyWrite();
     }
     static inline std::atomic<U64> keyWrites_{0};
+    static inline const BLevelObject* joinedLast_ = nullptr;
+    static inline std::atomic<BIT> joinedLastWritten_{false};
 
     // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).
     static constexpr U32 XCell = 0, YCell = 1, PrevXCell = 2, PrevYCell = 3, AnimTimeCell = 4, AnimSpeedCell = 5,

@@ -165,8 +165,8 @@ TEST_F(LevelQueries, AnObjectFromAPayloadIsFoundAtOnce)
 // An added object joins the awake lists where appending it and sorting them again put it, on
 // random levels as the activation step leaves them and after other copies: positions drawn from
 // a few values (ties), objects disabled (the largest key), lists short and long (both sorts); and
-// between copies, listed objects moved, disabled or enabled by each of their writers, so that
-// the lists no longer stand in the order of their keys.
+// between copies, listed objects (mostly the copy made last) moved, disabled or enabled by each
+// of their writers, so that the lists no longer stand in the order of their keys.
 TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
 {
     std::mt19937 random(107);
@@ -191,13 +191,16 @@ TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
         level->UpdateActivation();
         LayerRadixSorter sorter;
         sorter.PassCount = level->radixSorter.PassCount;
+        Sx<BLevelObject> previous;
         ASSERT_GT(sorter.PassCount, 0u);
         for (U32 copy = 0; copy < 40; ++copy) {
             if (draw(10) == 0)
                 level->UpdateActivation();
             const LayerList& listed = level->activeByX;
-            for (U32 n = draw(4) == 0 ? 1 + draw(3) : 0; n > 0 && !listed.empty(); --n) {
-                BLevelObject& o = static_cast<BLevelObject&>(*listed[draw(U32(listed.size()))]);
+            // Mostly the copy made last (a script placing each copy it makes), else any.
+            for (U32 n = draw(2) == 0 ? 1 + draw(3) : 0; n > 0 && !listed.empty(); --n) {
+                BLevelObject& o = previous && draw(3) != 0 ? *previous
+                                                           : static_cast<BLevelObject&>(*listed[draw(U32(listed.size()))]);
                 const F64 to = F64(draw(9)) * 16 - 40;
                 switch (draw(6)) {
                 case 0: o.SetX(to); break;
@@ -210,7 +213,9 @@ TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
                 default: o.SetPropertyWord(o.GetPropertyWord() ^ BLevelObject::EnabledBit); break;
                 }
             }
-            const Sx<ILevelLayer> added(randomObject().Get());
+            const Sx<BLevelObject> made = randomObject();
+            const Sx<ILevelLayer> added(made.Get());
+            previous = made;
             std::array<LayerList, 3> sorted{level->activeByX, level->activeByY, level->ActiveById()};
             added->SetOrderKey(S32(level->GetLayerCount()));
             for (U32 key = 0; key < 3; ++key) {

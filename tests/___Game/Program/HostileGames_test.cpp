@@ -21,6 +21,7 @@
 #include "RGUI/UList.h"
 #include "Support/AudioEncoders.h"
 #include "Support/PngBomb.h"
+#include "Support/SanitizerSlowdown.h"
 #include "_DataClasses/DAudioFile.h"
 #include "_FileTypeClasses/AudioGroupFixtures.h"
 #include "_InstanceClasses/CLevel.h"
@@ -428,16 +429,19 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     ASSERT_TRUE(r.done) << r.stuck << "\n" << ended.log;
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(Occurrences(ended.log, road.refusal), std::size_t(road.times)) << ended.log;
-    EXPECT_LT(r.peakKiB, U64(2) << 20) << "peak resident KiB";
+    // A sanitized build's shadow memory and quarantine hold about as much again, and it runs
+    // slower by its factor.
+    EXPECT_LT(r.peakKiB, (U64(2) << 20) * (SanitizerSlowdown > 1 ? 2 : 1)) << "peak resident KiB";
     const S32 frames = r.framesTo - r.framesFrom;
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
-    EXPECT_LT(r.still.LongestSeconds(), 2.0) << "the longest time the frames stood still";
+    EXPECT_LT(r.still.LongestSeconds(), 2.0 * SanitizerSlowdown) << "the longest time the frames stood still";
     if (road.ticking) {
-        EXPECT_LT(r.ticks.LongestSeconds(), 2.0) << "the longest time the level's frame counter stood still";
+        EXPECT_LT(r.ticks.LongestSeconds(), 2.0 * SanitizerSlowdown)
+            << "the longest time the level's frame counter stood still";
     }
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
-    EXPECT_LT(closeSeconds, 1.0);
+    EXPECT_LT(closeSeconds, 1.0 * SanitizerSlowdown);
     std::printf("%s: peak resident %.0f MiB, %zu layers, %d frames in the second, still for at most %.3f s, the "
                 "level's frame counter for at most %.3f s, ended %.3f s after the close request\n",
                 road.name, F64(r.peakKiB) / 1024.0, r.layers, frames, r.still.LongestSeconds(),
