@@ -261,6 +261,23 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     pairsValid_ = false;
 }
 
+[[gnu::always_inline]] inline void CollisionStage::Candidate_(const SweepKey& a, const SweepKey& b)
+{
+    const U32 ia = a.index, ib = b.index;
+    const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
+    // Both sides at once: most candidates miss, on either side alike.
+    const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
+    if (across && entries_[ia].layer != entries_[ib].layer) {
+        // Rounding keeps the order of any two values: keys strictly within each other's on every
+        // side are of boxes that meet.
+        const BIT within = b.lo < end && a.lo < b.hi && b.cross < cHi && cLo < b.crossHi;
+        if (within || SweptOf_(ia).Meets(SweptOf_(ib))) {
+            pairs_.push_back({ia, ib});
+            pairs_.push_back({ib, ia});
+        }
+    }
+}
+
 template <class KeyAt>
 BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
 {
@@ -286,22 +303,7 @@ BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
         while (nextMover < movers_.size() && movers_[nextMover] <= s)
             ++nextMover;
         const U32 ia = a.index;
-        const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
-        // Whether b meets a, and the pair kept if so; false once b starts past a's end.
-        const auto candidate = [&](const SweepKey& b) {
-            const U32 ib = b.index;
-            // Both sides at once: most candidates miss, on either side alike.
-            const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
-            if (across && entries_[ia].layer != entries_[ib].layer) {
-                // Rounding keeps the order of any two values: keys strictly within each other's
-                // on every side are of boxes that meet.
-                const BIT within = b.lo < end && a.lo < b.hi && b.cross < cHi && cLo < b.crossHi;
-                if (within || SweptOf_(ia).Meets(SweptOf_(ib))) {
-                    pairs_.push_back({ia, ib});
-                    pairs_.push_back({ib, ia});
-                }
-            }
-        };
+        const F32 end = a.hi, cHi = a.crossHi;
         if (someStill && still_[ia]) {
             for (std::size_t q = nextMover; q < movers_.size();) {
                 const std::size_t t = movers_[q];
@@ -314,7 +316,7 @@ BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
                                     movers_.begin());
                     continue;
                 }
-                candidate(b);
+                Candidate_(a, b);
                 ++q;
             }
         } else {
@@ -326,7 +328,7 @@ BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
                     t = runEnd;
                     continue;
                 }
-                candidate(b);
+                Candidate_(a, b);
                 ++t;
             }
         }

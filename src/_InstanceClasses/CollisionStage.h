@@ -135,6 +135,9 @@ private:
     BIT Pair_(const Tester& a, const Entry& b) { return b.boxed && Pair_(a, b, frames_[b.frame]); }
     // The same for a boxed B with its frame box.
     BIT Pair_(const Tester& a, const Entry& b, Corners frame);
+    struct SweepKey;
+    // Keeps the pair of a and of b, which starts after a along the sweep, when their boxes meet.
+    void Candidate_(const SweepKey& a, const SweepKey& b);
     // Finds the pairs the keys in sweep order, key(0) to key(m - 1), let through.
     template <class KeyAt>
     BIT Sweep_(std::size_t m, const KeyAt& key);
