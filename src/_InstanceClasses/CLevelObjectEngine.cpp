@@ -105,8 +105,12 @@ private:
     };
     std::size_t Home_(const void* block) const
     {
-        // Fibonacci hashing: the product's top bits mix every bit of the address.
-        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(block)) * 0x9E3779B97F4A7C15ull) >> shift_);
+        // A page's blocks take a run of slots from a place its address mixes (Fibonacci hashing:
+        // the product's top bits mix every bit), in their order: blocks made one after another,
+        // and freed so, are found in neighbouring slots.
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+        const std::size_t page = std::size_t((std::uint64_t(at >> 12) * 0x9E3779B97F4A7C15ull) >> shift_);
+        return (page + ((at >> 4) & 255)) & (slots_.size() - 1);
     }
     // The slot that holds the block, or the free one where it would go.
     std::size_t Probe_(const void* block) const

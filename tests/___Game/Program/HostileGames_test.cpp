@@ -1,8 +1,10 @@
 // Hostile games in the program's own loop, each written by the project's builders into a
 // temporary program folder and run in a process of its own: a game whose sound effect lasts an
 // hour, a sprite of twelve decompression-bomb frames, twelve games whose icons are bombs, a level
-// object that loads music in a loop, loops of settings keys and of settings files, and a start
-// that finds a huge settings file the game wrote before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
+// object that loads music in a loop, loops of settings keys and of settings files, a loop of
+// payload copies at the default budget (whose level's own frame counter must keep moving too,
+// ended by the close request and by a SIGTERM), and a start that finds a huge settings file the
+// game wrote before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
 // log exactly as often as said, keep the frames coming (never still for 2 s) and end within a
 // second of a close request (what SIGTERM posts). Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
@@ -162,6 +164,8 @@ struct Road
     std::function<BIT(const fs::path& program)> bounded = {};
     // Whether the level's own frame counter must keep moving too, the ticks not held by the loop.
     BIT ticking = false;
+    // Whether the close request is a SIGTERM sent to the process, not the request it posts.
+    BIT signal = false;
 };
 
 // A tone of `seconds` as a stereo 16-bit FLAC at 48000 Hz.
@@ -189,6 +193,18 @@ std::size_t FilesIn(const fs::path& folder)
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         ++n;
     return n;
+}
+
+// A loop of payload copies, all standing on the template's place.
+BIT WritePayloadLoop(const fs::path& program)
+{
+    return WriteGame(program / "Games" / "Payloads", 'G',
+                     "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
+}
+const char* const PayloadRefusal = "object_create_payload: refused: the game's memory would pass the 1024 MiB of its budget";
+BIT BudgetNearlyFull(const fs::path&)
+{
+    return GameMemoryBudget::Used() >= GameMemoryBudget::Limit() - (GameMemoryBudget::Limit() >> 4);
 }
 
 const std::vector<Road>& Roads()
@@ -257,16 +273,9 @@ const std::vector<Road>& Roads()
          },
          "audio_sfx_play: refused: the game's memory would pass the 64 MiB of its budget", 1, true, 1,
          "[Limits]\nGameMemoryMiB=64\n"},
-        {"PayloadLoop",
-         [](const fs::path& program) {
-             return WriteGame(program / "Games" / "Payloads", 'G',
-                              "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
-         },
-         "object_create_payload: refused: the game's memory would pass the 1024 MiB of its budget", 1, true, 1, "",
-         [](const fs::path&) {
-             return GameMemoryBudget::Used() >= GameMemoryBudget::Limit() - (GameMemoryBudget::Limit() >> 4);
-         },
-         true},
+        // At the default budget; ended by the close request, and by a SIGTERM.
+        {"PayloadLoop", WritePayloadLoop, PayloadRefusal, 1, true, 1, "", BudgetNearlyFull, true},
+        {"PayloadLoopSigterm", WritePayloadLoop, PayloadRefusal, 1, true, 1, "", BudgetNearlyFull, true, true},
         {"MessageLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Messages", 'G',
@@ -355,7 +364,7 @@ void Script(const Road& road)
         r.framesFrom = FrameScript::Frame();
     });
     Wait("a second of frames", [&r] { return Seconds(r.measureFrom, PlatClock::Now()) >= 1.0; });
-    Do([&r] {
+    Do([&r, &road] {
         r.framesTo = FrameScript::Frame();
         r.peakKiB = StatusKiB("VmHWM:");
         if (const Sx<BLevel> level = CGameEngine::CurrentLevel())
@@ -363,7 +372,10 @@ void Script(const Road& road)
         r.done = true;
         r.closeAt = PlatClock::Now();
         r.still.watching = r.ticks.watching = false;
-        PlatWindow::Post(PlatMsg::Close);
+        if (road.signal)
+            ::kill(::getpid(), SIGTERM);
+        else
+            PlatWindow::Post(PlatMsg::Close);
     });
 }
 
