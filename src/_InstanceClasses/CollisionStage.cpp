@@ -161,7 +161,7 @@ U32 CollisionStage::FrameIndex_(const Corners& frame)
         }
     }
     boxKind_[i] = kind;
-    still_[i] = kind == Sweepable && e.x - e.px == 0.0 && e.y - e.py == 0.0;
+    still_[i] = kind == Sweepable && SameBits(e.x - e.px, commonDx_) && SameBits(e.y - e.py, commonDy_);
     return kind;
 }
 
@@ -229,6 +229,24 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         }
     };
     WalkPool::ForRuns(n, ReadRun, read);
+    // The motion most entries share, by a majority vote (standing still unless a finite one
+    // wins): two boxes that both move so have no motion between them.
+    commonDx_ = commonDy_ = 0.0;
+    std::size_t votes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry& e = entries_[i];
+        if (!e.enabled || !e.animation)
+            continue;
+        const F64 dx = e.x - e.px, dy = e.y - e.py;
+        if (votes == 0)
+            commonDx_ = dx, commonDy_ = dy;
+        if (SameBits(dx, commonDx_) && SameBits(dy, commonDy_))
+            ++votes;
+        else
+            --votes;
+    }
+    if (!std::isfinite(commonDx_) || !std::isfinite(commonDy_))
+        commonDx_ = commonDy_ = 0.0;
     // The frame box of one animation at one time stays the same.
     FrameMemo memo;
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
@@ -284,10 +302,10 @@ BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
     // The keys hold each box rounded: keys that say apart are of boxes apart, and a pair the keys
     // let through is tested on the boxes themselves. Boxes without NaN have min <= max on both
     // axes, so meeting is symmetric: the sweep along one axis finds every meeting pair once.
-    // Two boxes that both stand still have no motion between them, and their test ends there:
-    // such pairs are not kept, so a crowd standing on one point costs no more than its sweep. A
-    // box that stands still is paired only with the moving ones after it, which are found in
-    // sweep order apart (movers_ holds their places).
+    // Two boxes that both stand still, or both move as most do (still_), have no motion between
+    // them, and their test ends there: such pairs are not kept, so a crowd on one point that
+    // stands or moves together costs no more than its sweep. Such a box is paired only with the
+    // others after it, which are found in sweep order apart (movers_ holds their places).
     movers_.clear();
     for (std::size_t s = 0; s < m; ++s)
         if (!still_[key(s).index])

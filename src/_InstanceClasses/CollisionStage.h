@@ -210,8 +210,10 @@ private:
     };
     std::vector<RoundBox> round_;
     std::vector<U08> boxKind_;
-    // Sweepable and standing still (no motion since the last tick, on either axis).
+    // Sweepable and moving as most entries of the snapshot do (commonDx_, commonDy_, bit for
+    // bit; standing still unless most share another finite motion).
     std::vector<U08> still_;
+    F64 commonDx_ = 0.0, commonDy_ = 0.0;
     // The sweep's places of the sweepable entries that do not stand still.
     std::vector<U32> movers_;
     // Whether the sweepable keys stand in their order along each axis in list order, as the
