@@ -481,6 +481,7 @@ TEST_F(CollisionStageTest, ACrowdOnOnePointIsPassedOverButForTheFewMovingThrough
                     o->SetFirstEngine(collideEngine);
                     o->SetX(o->GetX() + Uniform(-3, 3)), o->SetY(o->GetY() + Uniform(-3, 3));
                 } else {
+                    o->OnLevelClose(); // its engine's block freed before the engine goes
                     o->SetFirstEngine({});
                     o->SetX(o->GetX() + together);
                 }
