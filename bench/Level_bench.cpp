@@ -258,6 +258,56 @@ void CollisionAllPairs(benchmark::State& state)
 }
 BENCHMARK(CollisionAllPairs)->Args({500, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond);
 
+// n awake objects with a 16 x 16 box all on one point, as a loop of payload copies leaves them:
+// standing still, or (second argument 1) each moved a different way since the last tick. The
+// directed pairs the stage tests are n (n - 1) a tick.
+void CollisionCrowd(benchmark::State& state)
+{
+    EnsureGraphics();
+    const U32 n = U32(state.range(0));
+    const BIT moving = state.range(1) != 0;
+    Sx<BLevel> level = CollisionLevel(n);
+    for (U32 i = 0; i < n; ++i) {
+        BLevelObject& o = static_cast<BLevelObject&>(*level->ActiveById()[i]);
+        o.SetFlo(100.0, BLevelObject::PrevXIndex), o.SetFlo(100.0, BLevelObject::PrevYIndex);
+        o.SetX(moving ? 100.0 + F64(i % 97) / 16.0 : 100.0), o.SetY(moving ? 100.0 + F64(i % 89) / 16.0 : 100.0);
+    }
+    for (auto _ : state)
+        level->RunCollisionStage();
+    state.counters["pairs"] = F64(n) * (n - 1);
+    CloseCollisionLevel(level, state, n);
+}
+// One object added to an entered level of n awake objects, as a payload copy joins the awake
+// lists; with a second argument of 1 the object added before it is moved first, as a script that
+// places each copy it makes does.
+void AddObjectJoin(benchmark::State& state)
+{
+    EnsureGraphics();
+    const U32 n = U32(state.range(0));
+    const BIT place = state.range(1) != 0;
+    Sx<BLevel> level = CollisionLevel(n);
+    (void)level->Enter();
+    level->UpdateActivation();
+    Sx<BLevelObject> last;
+    U32 made = 0;
+    for (auto _ : state) {
+        if (place && last)
+            last->SetX(F64(made % 640));
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetX(F64(made % 320)), o->SetY(F64(made % 200));
+        level->AddObject(Sx<ILevelLayer>(o.Get()));
+        last = o;
+        ++made;
+    }
+    last = {};
+    CloseCollisionLevel(level, state, n);
+}
+BENCHMARK(AddObjectJoin)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(CollisionCrowd)
+    ->ArgsProduct({{500, 1000, 2000, 2900, 5000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // The peer: Box2D's dynamic AABB tree holding the same swept boxes, kept from tick to tick as
 // Box2D keeps it; each tick every box is moved (a no-op inside its fat box) and queried for
 // the boxes it meets.

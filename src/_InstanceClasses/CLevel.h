@@ -421,6 +421,12 @@ private:
     void SetHeaderValue_(U32& field, U32 value);
     // AddObject's entry of the object into activeByX, activeByY and the awake id list.
     void JoinAwakeLists_(const Sx<ILevelLayer>& object);
+    // The objects' key writes and the id list's changes when the last join left the three awake
+    // lists in the order of their keys, the object it joined and its places in the lists (x, y,
+    // id): while both counts stand, the next join places by halving.
+    U64 joinedKeyWrites_ = 0, joinedIdChanges_ = 0;
+    const BLevelObject* joinedLast_ = nullptr;
+    std::array<std::size_t, 3> joinedAt_{};
     static void RunOnce_(const LevelScript& script, Sx<CEasyScriptRunner>& runner);
     void StartMusic_();
     void StopMusic_();

@@ -153,6 +153,8 @@ void BLevel::ApplyObjectRules_(U32 i)
 {
     const Sx<ILevelLayer>& layer = layers[i];
     if (layer->IsAlwaysEnabled() && layer->IsEnabled()) {
+        if (BLevelObject* object = AsObject(layer))
+            object->MarkListed();
         activeByX.push_back(layer);
         activeByY.push_back(layer);
         activeById_.Change().push_back(layer);
@@ -751,6 +753,9 @@ void BLevel::SortAwake_(ActivationStep_& step, LayerList& list, LayerSortKey key
 
 void BLevel::SortPositionLists_(ActivationStep_& step)
 {
+    for (const Sx<ILevelLayer>& layer : step.woken)
+        if (BLevelObject* object = layer ? layer->AsLevelObject() : nullptr)
+            object->MarkListed();
     for (LayerList* list : {&activeByX, &activeByY, &step.awake})
         list->insert(list->end(), step.woken.begin(), step.woken.end());
     SortAwake_(step, activeByX, LayerSortKey::X);

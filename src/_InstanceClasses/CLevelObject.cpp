@@ -157,6 +157,8 @@ BLevelObject::BLevelObject(QGEID engine1, QGEID engine2, QGEID engine3, QGEID sp
 BLevelObject::~BLevelObject()
 {
     CountChange_();
+    if (joinedLast_ == this)
+        SetJoinedLast(nullptr);
     if (currentObject.Get() == this)
         currentObject.Release();
     DrawRecords().Give(draw_);
@@ -166,6 +168,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
 {
     if (this == &other)
         return *this;
+    NoteKeyWrite_();
     ILevelLayer::operator=(other);
     CountChange_();
     dirtPile_ = other.dirtPile_;

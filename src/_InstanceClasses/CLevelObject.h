@@ -19,6 +19,7 @@
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <string>
@@ -134,10 +135,13 @@ public:
     {
         if (i >= ValueCount)
             return;
-        if (const U32 k = IntPlaces[i]; k != ObjectBanks::ColdCell)
+        if (const U32 k = IntPlaces[i]; k != ObjectBanks::ColdCell) {
+            if (k == PropertyCell)
+                NoteKeyWrite_();
             HeldInt_(k) = value;
-        else if (coldValues_ || value != 0)
+        } else if (coldValues_ || value != 0) {
             ColdValues_().ints[i] = value;
+        }
     }
     // Workers: the collision snapshot reads the held position and clock cells.
     F64 GetFlo(U32 i) const
@@ -152,11 +156,14 @@ public:
         if (i >= ValueCount)
             return;
         if (const U32 k = FloPlaces[i]; k != ObjectBanks::ColdCell) {
+            if (k <= YCell)
+                NoteKeyWrite_();
             flos_[k] = value;
             if (k < DrawnCells)
                 draw_->position[k] = value;
-        } else if (coldValues_ || std::bit_cast<U64>(value) != 0)
+        } else if (coldValues_ || std::bit_cast<U64>(value) != 0) {
             ColdValues_().flos[i] = value;
+        }
     }
     // The cells themselves, for the debugger's watches, which read and write them within a tick;
     // null past 255. Workers: the collision snapshot hints a held cell (nothing is made for it).
@@ -192,7 +199,11 @@ public:
     }
 
     U64 GetPropertyWord() const { return U64(ints_[PropertyCell]); } // workers: the activation walk
-    void SetPropertyWord(U64 word) { ints_[PropertyCell] = S64(word); }
+    void SetPropertyWord(U64 word)
+    {
+        NoteKeyWrite_();
+        ints_[PropertyCell] = S64(word);
+    }
 
     std::string GetText() const { return text_; }
     void SetText(const std::string& text) { text_ = text; }
@@ -281,6 +292,11 @@ public:
     const std::vector<ObjectMessage>& Messages() const { return messages_; }
     const Sx<DirtPile>& GetDirtPile() const { return dirtPile_; }
     const Sx<BLevelObject>& GetStartState() const { return startState_; }
+    // Whether the value banks made on demand are held: the cold values and the startup values.
+    BIT HoldsColdValues() const { return coldValues_ != nullptr; }
+    BIT HoldsStartValues() const { return startValues_ != nullptr; }
+    // What one such bank costs in its own block.
+    static constexpr U64 BankBytes = 2 * ValueCount * 8 + 16;
     BIT GetCollisionsEnabled() const { return collisionsEnabled_; } // workers: the collision snapshot
     void SetCollisionsEnabled(BIT on) { collisionsEnabled_ = on; }
     U32 GetCollisionBox() const { return collisionBox_; }
@@ -366,9 +382,17 @@ public:
     void DrawRegion(F64 fraction, F64 x, F64 y, F64 left, F64 top, F64 right, F64 bottom) override;
     void DrawToBitmap(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction, const S32* rect) override;
     LayerRect GetSpriteBounds() const override;
-    void SetX(F64 x) override { flos_[XCell] = draw_->position[XCell] = x; }
+    void SetX(F64 x) override
+    {
+        NoteKeyWrite_();
+        flos_[XCell] = draw_->position[XCell] = x;
+    }
     F64 GetX() const override { return flos_[XCell]; } // workers: the activation walk
-    void SetY(F64 y) override { flos_[YCell] = draw_->position[YCell] = y; }
+    void SetY(F64 y) override
+    {
+        NoteKeyWrite_();
+        flos_[YCell] = draw_->position[YCell] = y;
+    }
     F64 GetY() const override { return flos_[YCell]; } // workers: the activation walk
     BIT IsVisible() const override { return (GetPropertyWord() & VisibleBit) != 0; }
     BIT IsEnabled() const override { return (GetPropertyWord() & EnabledBit) != 0; }
@@ -402,8 +426,31 @@ public:
     // level given to one (copies included): while the count stands, what a walk noted of an
     // object's id, group, quiet word, script runner and level still holds.
     static U64 IdOrEngineChanges() { return idOrEngineChanges_; }
+    // Counts the writes that may change a sort key of an object in a level's awake lists (its
+    // position, flag word or id): while the count stands, lists sorted by those keys still are.
+    // An object counts from the time a level lists it (MarkListed); the debugger, which writes
+    // through its cells, counts its writes itself. Workers: the activation step's sleeping.
+    static U64 KeyWrites() { return keyWrites_.load(std::memory_order_relaxed); }
+    static void NoteAnyKeyWrite()
+    {
+        // Never below what any thread saw: any write since a look leaves the count above it.
+        keyWrites_.store(keyWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void MarkListed() { listed_ = true; }
+    // The object a level joined last, whose own key writes are noted apart (a script that makes a
+    // copy and then places it moves nothing else): the level puts it right itself. Main thread.
+    static void SetJoinedLast(const BLevelObject* object)
+    {
+        if (joinedLastWritten_.exchange(false, std::memory_order_relaxed))
+            NoteAnyKeyWrite();
+        joinedLast_ = object;
+    }
+    static const BLevelObject* JoinedLast() { return joinedLast_; }
+    // Whether the object joined last wrote a key since SetJoinedLast; true clears it.
+    static BIT TakeJoinedLastWritten() { return joinedLastWritten_.exchange(false, std::memory_order_relaxed); }
     void SetOrderKey(S32 key) override
     {
+        NoteKeyWrite_();
         ILevelLayer::SetOrderKey(key);
         CountChange_();
     }
@@ -518,6 +565,18 @@ private:
     // The one writer of IdOrEngineChanges: every setter of what the walks note calls it.
     static void CountChange_() { ++idOrEngineChanges_; }
     static inline U64 idOrEngineChanges_ = 0;
+    void NoteKeyWrite_() const
+    {
+        if (!listed_)
+            return;
+        if (this == joinedLast_)
+            joinedLastWritten_.store(true, std::memory_order_relaxed);
+        else
+            NoteAnyKeyWrite();
+    }
+    static inline std::atomic<U64> keyWrites_{0};
+    static inline const BLevelObject* joinedLast_ = nullptr;
+    static inline std::atomic<BIT> joinedLastWritten_{false};
 
     // The held cells' places in flos_ and ints_ (HeldFlos, HeldInts).
     static constexpr U32 XCell = 0, YCell = 1, PrevXCell = 2, PrevYCell = 3, AnimTimeCell = 4, AnimSpeedCell = 5,
@@ -576,6 +635,8 @@ private:
     Sx<DSprite> sprite_;
     U32 animationNumber_ = 0;
     BIT isPayload_ = false;
+    // A level lists it (never copied): its key writes count.
+    BIT listed_ = false;
     S32 payload_ = -1;
     U32 groupIndex_ = 0;
     U32 secondGroupIndex_ = 0;

@@ -9,8 +9,11 @@
 #include "_FileTypeClasses/CFileInfoManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 Sx<BLevelObjectEngine> bindingEngine;
 
@@ -43,23 +46,113 @@ struct BlockTable
 };
 } // namespace
 
-std::unordered_map<const void*, BLevelObjectEngine::BlockRecord>& BLevelObjectEngine::Blocks_()
+// The blocks by address, by open addressing with linear probing: a look reads one run of slots,
+// never a chain of nodes spread over the heap, so a level of some hundred thousand objects, which
+// frees a block of each as it closes, closes within a fraction of a second. The table doubles
+// before it is half full; a slot given up takes the run after it back, so no slot stays marked.
+class BLevelObjectEngine::BlockIndex
 {
-    static BlockTable<std::unordered_map<const void*, BlockRecord>> blocks;
+public:
+    BlockRecord* Find(const void* block)
+    {
+        if (!block || slots_.empty())
+            return nullptr;
+        Slot& slot = slots_[Probe_(block)];
+        return slot.key ? &slot.record : nullptr;
+    }
+    void Insert(const void* block, BlockRecord record)
+    {
+        if (2 * (count_ + 1) > slots_.size())
+            Grow_();
+        Slot& slot = slots_[Probe_(block)];
+        count_ += slot.key == nullptr;
+        slot = {block, record};
+    }
+    void Erase(const void* block)
+    {
+        if (!Find(block))
+            return;
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t hole = Probe_(block);
+        for (std::size_t at = (hole + 1) & mask; slots_[at].key; at = (at + 1) & mask) {
+            // An entry stays where its home lies after the hole, up to itself (cyclically).
+            const std::size_t home = Home_(slots_[at].key);
+            const BIT stays = hole < at ? hole < home && home <= at : hole < home || home <= at;
+            if (!stays) {
+                slots_[hole] = slots_[at];
+                hole = at;
+            }
+        }
+        slots_[hole] = {};
+        --count_;
+    }
+    template <class Drop>
+    void EraseIf(Drop&& drop)
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& slot : old)
+            if (slot.key && !drop(slot.record))
+                Insert(slot.key, slot.record);
+    }
+
+private:
+    struct Slot
+    {
+        const void* key = nullptr;
+        BlockRecord record{};
+    };
+    std::size_t Home_(const void* block) const
+    {
+        // A page's blocks take a run of slots from a place its address mixes (Fibonacci hashing:
+        // the product's top bits mix every bit), in their order: blocks made one after another,
+        // and freed so, are found in neighbouring slots.
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+        const std::size_t page = std::size_t((std::uint64_t(at >> 12) * 0x9E3779B97F4A7C15ull) >> shift_);
+        return (page + ((at >> 4) & 255)) & (slots_.size() - 1);
+    }
+    // The slot that holds the block, or the free one where it would go.
+    std::size_t Probe_(const void* block) const
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = Home_(block);
+        while (slots_[at].key && slots_[at].key != block)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void Grow_()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        shift_ = 64 - unsigned(std::countr_zero(slots_.size()));
+        count_ = 0;
+        for (const Slot& slot : old)
+            if (slot.key)
+                Insert(slot.key, slot.record);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    unsigned shift_ = 64;
+};
+
+BLevelObjectEngine::BlockIndex& BLevelObjectEngine::Blocks_()
+{
+    static BlockTable<BlockIndex> blocks;
     return blocks.table;
 }
 
 BIT BLevelObjectEngine::Owns_(const void* block) const
 {
-    const auto found = Blocks_().find(block);
-    return found != Blocks_().end() && found->second.owner == this;
+    const BlockRecord* found = Blocks_().Find(block);
+    return found && found->owner == this;
 }
 
 BIT BLevelObjectEngine::Free_(void* block)
 {
-    if (!block || !Owns_(block))
+    if (!Owns_(block))
         return false;
-    Blocks_().erase(block);
+    Blocks_().Erase(block);
     delete[] static_cast<U08*>(block);
     return true;
 }
@@ -67,7 +160,7 @@ BIT BLevelObjectEngine::Free_(void* block)
 U08* BLevelObjectEngine::NewBlock_()
 {
     U08* block = SITE_NEW U08[GetDataSize()]();
-    Blocks_().emplace(block, BlockRecord{this, GetDataSize()});
+    Blocks_().Insert(block, BlockRecord{this, GetDataSize()});
     return block;
 }
 
@@ -75,7 +168,7 @@ BLevelObjectEngine::~BLevelObjectEngine()
 {
     // Blocks still held by objects stay where they are, but no longer count as this engine's.
     if (!blockTableGone)
-        std::erase_if(Blocks_(), [this](const auto& entry) { return entry.second.owner == this; });
+        Blocks_().EraseIf([this](const BlockRecord& record) { return record.owner == this; });
 
     if (exitFn_)
         exitFn_();
@@ -280,16 +373,18 @@ void BLevelObjectEngine::AdoptBlock(void*& slot)
 {
     if (!slot || Owns_(slot))
         return;
-    const auto found = Blocks_().find(slot);
-    if (found != Blocks_().end() && found->second.size >= GetDataSize()) {
+    BlockRecord* found = Blocks_().Find(slot);
+    if (found && found->size >= GetDataSize()) {
         // Large enough: it stays where it is, with every byte and its own size.
-        found->second.owner = this;
+        found->owner = this;
         return;
     }
+    const U32 oldSize = found ? found->size : 0;
+    // The new block's record may move the table's slots: the old one is looked up again.
     U08* block = NewBlock_();
-    if (found != Blocks_().end()) {
-        std::memcpy(block, slot, found->second.size);
-        Blocks_().erase(found);
+    if (found) {
+        std::memcpy(block, slot, oldSize);
+        Blocks_().Erase(slot);
         delete[] static_cast<U08*>(slot);
     }
     slot = block;

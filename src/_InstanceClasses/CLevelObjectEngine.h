@@ -130,7 +130,8 @@ private:
         U32 size;
     };
     // Every block an engine handed out and has not freed, with its engine and size.
-    static std::unordered_map<const void*, BlockRecord>& Blocks_();
+    class BlockIndex;
+    static BlockIndex& Blocks_();
     BIT Owns_(const void* block) const;
     // Frees the block when it is this engine's; false otherwise.
     BIT Free_(void* block);

@@ -4,6 +4,7 @@
 
 #include "_InstanceClasses/CLevelObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -127,36 +128,81 @@ void BLevel::JoinAwakeLists_(const Sx<ILevelLayer>& object)
     const U32 passes = radixSorter.PassCount;
     // A sort of more than the packed bytes, or of an odd number of passes (whose result the sort
     // leaves in its scratch list), is left to the sort itself.
+    const BIT packed = passes != 0 && passes <= 8 && passes % 2 == 0;
+    // The object this level joined last notes its key writes apart; the one another level joined
+    // last has them counted now, so that level sorts again at its next join.
+    BIT lastMoved = false;
+    if (joinedLast_ && BLevelObject::JoinedLast() == joinedLast_)
+        lastMoved = BLevelObject::TakeJoinedLastWritten();
+    else
+        BLevelObject::SetJoinedLast(nullptr);
     LayerList& awake = activeById_.Change();
-    if (passes == 0 || passes > 8 || passes % 2 != 0) {
-        for (LayerList* list : {&activeByX, &activeByY, &awake})
-            list->push_back(object);
-        radixSorter.Sort(activeByX, XKey);
-        radixSorter.Sort(activeByY, YKey);
-        radixSorter.Sort(awake, IdKey);
-        return;
-    }
-    // The place a stable sort of the list with the object appended gives it: after every entry
-    // whose key is not above its own. Found by halving, so a copy costs the same in a level of
-    // any size, where sorting the lists again made each copy dearer than the one before.
-    const U64 mask = passes == 8 ? ~U64{0} : (U64{1} << (8 * passes)) - 1;
-    const auto join = [&](LayerList& list, LayerSortKey sortKey) {
-        const U32 keyIndex = U32(sortKey);
-        const auto keyOf = [&](const ILevelLayer* layer) {
-            return (layer ? layer->GetSortKeyBytes(keyIndex) : ~U64{0}) & mask;
-        };
-        const U64 key = keyOf(object.Get());
+    const std::array<LayerList*, 3> lists{&activeByX, &activeByY, &awake};
+    // The lists stand as the last join left them, in the order of their keys, unless the id list
+    // was edited or a listed object's key may have changed since (but the last joined one's).
+    BIT sorted = packed && joinedLast_ && joinedKeyWrites_ == BLevelObject::KeyWrites() &&
+                 joinedIdChanges_ + 1 == activeById_.Changes();
+    for (U32 k = 0; k < 3 && sorted; ++k)
+        sorted = joinedAt_[k] < lists[k]->size() && (*lists[k])[joinedAt_[k]].Get() == joinedLast_;
+    BLevelObject* const added = object->AsLevelObject();
+    if (added)
+        added->MarkListed();
+    const U64 mask = passes >= 8 ? ~U64{0} : (U64{1} << (8 * passes)) - 1;
+    const auto keyOf = [mask](const ILevelLayer* layer, U32 key) {
+        return (layer ? layer->GetSortKeyBytes(key) : ~U64{0}) & mask;
+    };
+    // The first place whose key is above `key` (or, not above, not below it), by halving.
+    const auto bound = [&](const LayerList& list, U32 k, U64 key, BIT above) {
         std::size_t low = 0, high = list.size();
         while (low < high) {
             const std::size_t mid = low + (high - low) / 2;
-            if (keyOf(list[mid].Get()) <= key)
+            const U64 at = keyOf(list[mid].Get(), k);
+            if (above ? at <= key : at < key)
                 low = mid + 1;
             else
                 high = mid;
         }
-        list.insert(list.begin() + std::ptrdiff_t(low), object);
+        return low;
     };
-    join(activeByX, XKey);
-    join(activeByY, YKey);
-    join(awake, IdKey);
+    if (!sorted) {
+        // Appended and sorted again: the order the lists' present keys give, stable.
+        for (U32 k = 0; k < 3; ++k) {
+            LayerList& list = *lists[k];
+            list.push_back(object);
+            radixSorter.Sort(list, k);
+            joinedAt_[k] = list.size() - 1;
+            if (radixSorter.LastOrderKnown && !radixSorter.LastOrder.empty())
+                joinedAt_[k] = std::size_t(std::find(radixSorter.LastOrder.begin(), radixSorter.LastOrder.end(),
+                                                     U32(list.size() - 1)) -
+                                           radixSorter.LastOrder.begin());
+        }
+    } else {
+        if (lastMoved) {
+            // The last joined object moved (a copy placed after it was made): it takes the place
+            // the sort would give it, after the entries of its key that stood before it and
+            // before those that stood after it.
+            for (U32 k = 0; k < 3; ++k) {
+                LayerList& list = *lists[k];
+                const std::size_t was = joinedAt_[k];
+                Sx<ILevelLayer> moved = std::move(list[was]);
+                list.erase(list.begin() + std::ptrdiff_t(was));
+                const U64 key = keyOf(moved.Get(), k);
+                const std::size_t at = std::clamp(was, bound(list, k, key, false), bound(list, k, key, true));
+                list.insert(list.begin() + std::ptrdiff_t(at), std::move(moved));
+            }
+        }
+        // The place a stable sort of the list with the object appended gives it: after every
+        // entry whose key is not above its own. Found by halving, so a copy costs the same in a
+        // level of any size, where sorting the lists again made each copy dearer than the one
+        // before.
+        for (U32 k = 0; k < 3; ++k) {
+            LayerList& list = *lists[k];
+            joinedAt_[k] = bound(list, k, keyOf(object.Get(), k), true);
+            list.insert(list.begin() + std::ptrdiff_t(joinedAt_[k]), object);
+        }
+    }
+    joinedLast_ = packed ? added : nullptr;
+    BLevelObject::SetJoinedLast(joinedLast_);
+    joinedKeyWrites_ = BLevelObject::KeyWrites();
+    joinedIdChanges_ = activeById_.Changes();
 }

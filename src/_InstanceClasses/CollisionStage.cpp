@@ -161,6 +161,7 @@ U32 CollisionStage::FrameIndex_(const Corners& frame)
         }
     }
     boxKind_[i] = kind;
+    still_[i] = kind == Sweepable && SameBits(e.x - e.px, commonDx_) && SameBits(e.y - e.py, commonDy_);
     return kind;
 }
 
@@ -184,6 +185,7 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     entries_.resize(list.size());
     round_.resize(list.size());
     boxKind_.resize(list.size());
+    still_.resize(list.size());
     frames_.clear();
     frameSlots_.assign(std::min<std::size_t>(std::max<std::size_t>(frameSlots_.size(), 64), 1024), NoFrame);
     const std::size_t n = list.size();
@@ -227,6 +229,24 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         }
     };
     WalkPool::ForRuns(n, ReadRun, read);
+    // The motion most entries share, by a majority vote (standing still unless a finite one
+    // wins): two boxes that both move so have no motion between them.
+    commonDx_ = commonDy_ = 0.0;
+    std::size_t votes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry& e = entries_[i];
+        if (!e.enabled || !e.animation)
+            continue;
+        const F64 dx = e.x - e.px, dy = e.y - e.py;
+        if (votes == 0)
+            commonDx_ = dx, commonDy_ = dy;
+        if (SameBits(dx, commonDx_) && SameBits(dy, commonDy_))
+            ++votes;
+        else
+            --votes;
+    }
+    if (!std::isfinite(commonDx_) || !std::isfinite(commonDy_))
+        commonDx_ = commonDy_ = 0.0;
     // The frame box of one animation at one time stays the same.
     FrameMemo memo;
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
@@ -259,42 +279,76 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     pairsValid_ = false;
 }
 
+[[gnu::always_inline]] inline void CollisionStage::Candidate_(const SweepKey& a, const SweepKey& b)
+{
+    const U32 ia = a.index, ib = b.index;
+    const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
+    // Both sides at once: most candidates miss, on either side alike.
+    const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
+    if (across && entries_[ia].layer != entries_[ib].layer) {
+        // Rounding keeps the order of any two values: keys strictly within each other's on every
+        // side are of boxes that meet.
+        const BIT within = b.lo < end && a.lo < b.hi && b.cross < cHi && cLo < b.crossHi;
+        if (within || SweptOf_(ia).Meets(SweptOf_(ib))) {
+            pairs_.push_back({ia, ib});
+            pairs_.push_back({ib, ia});
+        }
+    }
+}
+
 template <class KeyAt>
 BIT CollisionStage::Sweep_(std::size_t m, const KeyAt& key)
 {
     // The keys hold each box rounded: keys that say apart are of boxes apart, and a pair the keys
     // let through is tested on the boxes themselves. Boxes without NaN have min <= max on both
     // axes, so meeting is symmetric: the sweep along one axis finds every meeting pair once.
+    // Two boxes that both stand still, or both move as most do (still_), have no motion between
+    // them, and their test ends there: such pairs are not kept, so a crowd on one point that
+    // stands or moves together costs no more than its sweep. Such a box is paired only with the
+    // others after it, which are found in sweep order apart (movers_ holds their places).
+    movers_.clear();
+    for (std::size_t s = 0; s < m; ++s)
+        if (!still_[key(s).index])
+            movers_.push_back(U32(s));
+    const BIT someStill = movers_.size() != m;
     std::size_t runEnd = 0; // the first place after the current run of equal starts
+    std::size_t nextMover = 0; // the first of movers_ after the place s
     for (std::size_t s = 0; s < m; ++s) {
         const SweepKey a = key(s);
         if (runEnd <= s)
             for (runEnd = s + 1; runEnd < m && key(runEnd).lo == a.lo;)
                 ++runEnd;
+        while (nextMover < movers_.size() && movers_[nextMover] <= s)
+            ++nextMover;
         const U32 ia = a.index;
-        const F32 end = a.hi, cLo = a.cross, cHi = a.crossHi;
-        for (std::size_t t = s + 1; t < m;) {
-            const SweepKey b = key(t);
-            if (!(b.lo <= end))
-                break;
-            // In a's own run the rest starts beyond a on the other axis too.
-            if (t < runEnd && b.cross > cHi) {
-                t = runEnd;
-                continue;
-            }
-            const U32 ib = b.index;
-            // Both sides at once: most candidates miss, on either side alike.
-            const BIT across = !(b.cross > cHi) & !(cLo > b.crossHi);
-            if (across && entries_[ia].layer != entries_[ib].layer) {
-                // Rounding keeps the order of any two values: keys strictly within each other's
-                // on every side are of boxes that meet.
-                const BIT within = b.lo < end && a.lo < b.hi && b.cross < cHi && cLo < b.crossHi;
-                if (within || SweptOf_(ia).Meets(SweptOf_(ib))) {
-                    pairs_.push_back({ia, ib});
-                    pairs_.push_back({ib, ia});
+        const F32 end = a.hi, cHi = a.crossHi;
+        if (someStill && still_[ia]) {
+            for (std::size_t q = nextMover; q < movers_.size();) {
+                const std::size_t t = movers_[q];
+                const SweepKey b = key(t);
+                if (!(b.lo <= end))
+                    break;
+                // In a's own run the rest starts beyond a on the other axis too.
+                if (t < runEnd && b.cross > cHi) {
+                    q = std::size_t(std::lower_bound(movers_.begin() + std::ptrdiff_t(q), movers_.end(), U32(runEnd)) -
+                                    movers_.begin());
+                    continue;
                 }
+                Candidate_(a, b);
+                ++q;
             }
-            ++t;
+        } else {
+            for (std::size_t t = s + 1; t < m;) {
+                const SweepKey b = key(t);
+                if (!(b.lo <= end))
+                    break;
+                if (t < runEnd && b.cross > cHi) {
+                    t = runEnd;
+                    continue;
+                }
+                Candidate_(a, b);
+                ++t;
+            }
         }
         if (pairs_.size() > PairLimit)
             return false;
@@ -508,13 +562,14 @@ BIT CollisionStage::Pair_(const Tester& a, const Entry& b, const Corners frame)
     const CollisionBox previous = b.Previous(frame), current = b.Current(frame);
     if (!a.swept.Meets(previous.Union(current)))
         return false;
+    // Without motion between the two nothing can come of the pair.
+    const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
+    if (rx == 0.0 && ry == 0.0)
+        return false;
     if (pairObserver)
         pairObserver(*a.object, *other);
     const BIT overlap = a.previous.Meets(previous) || a.previous.Meets(current) || a.current.Meets(previous) ||
                         a.current.Meets(current);
-    const F64 rx = (a.x - a.px) - (b.x - b.px), ry = (a.y - a.py) - (b.y - b.py);
-    if (rx == 0.0 && ry == 0.0)
-        return false;
     // The offsets of A's previous box at which it meets B's previous box.
     const CollisionBox m{previous.minX - a.previous.maxX, previous.minY - a.previous.maxY,
                          previous.maxX - a.previous.minX, previous.maxY - a.previous.minY};

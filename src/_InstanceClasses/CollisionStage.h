@@ -59,8 +59,8 @@ public:
     // One object, which need not be in the list, against every entry of the list.
     void TestOne(const LayerList& list, BLevelObject& object);
 
-    // Told of every pair that passes the test of the swept boxes, before its closer test: a seam
-    // for the tests, null in the program.
+    // Told of every pair that passes the test of the swept boxes and moves against each other,
+    // before its closer test: a seam for the tests, null in the program.
     using PairObserver = void (*)(const BLevelObject& a, const BLevelObject& b);
     static PairObserver pairObserver;
 
@@ -135,6 +135,9 @@ private:
     BIT Pair_(const Tester& a, const Entry& b) { return b.boxed && Pair_(a, b, frames_[b.frame]); }
     // The same for a boxed B with its frame box.
     BIT Pair_(const Tester& a, const Entry& b, Corners frame);
+    struct SweepKey;
+    // Keeps the pair of a and of b, which starts after a along the sweep, when their boxes meet.
+    void Candidate_(const SweepKey& a, const SweepKey& b);
     // Finds the pairs the keys in sweep order, key(0) to key(m - 1), let through.
     template <class KeyAt>
     BIT Sweep_(std::size_t m, const KeyAt& key);
@@ -207,6 +210,12 @@ private:
     };
     std::vector<RoundBox> round_;
     std::vector<U08> boxKind_;
+    // Sweepable and moving as most entries of the snapshot do (commonDx_, commonDy_, bit for
+    // bit; standing still unless most share another finite motion).
+    std::vector<U08> still_;
+    F64 commonDx_ = 0.0, commonDy_ = 0.0;
+    // The sweep's places of the sweepable entries that do not stand still.
+    std::vector<U32> movers_;
     // Whether the sweepable keys stand in their order along each axis in list order, as the
     // last snapshot left them (unknown once an entry is taken again), and how many there are.
     BIT sortedKnown_ = false, sortedX_ = false, sortedY_ = false;

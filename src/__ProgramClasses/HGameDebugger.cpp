@@ -352,6 +352,9 @@ std::string HGameDebugger::FormatWatch(const Watch& watch)
 
 void HGameDebugger::WriteWatch(const Watch& watch, const std::string& text)
 {
+    // A cell may be an object's position or flag word, which the level's sorted lists go by.
+    if (watch.kind == KindInt || watch.kind == KindFloat)
+        BLevelObject::NoteAnyKeyWrite();
     switch (watch.kind) {
     case KindInt: {
         S64& value = *static_cast<S64*>(watch.address);

@@ -239,6 +239,16 @@ void object_remove_payload(U32 obj)
     With(obj, [&](BLevelObject& o) { o.SetPayload(-1); });
 }
 
+namespace
+{
+// An engine block's record in the engines' table of blocks: its node and its bucket.
+constexpr U64 EngineBlockRecordBytes = 64;
+// An awake object's share of the level's work lists (the sorts' records, the collision stage's
+// entries, the frame's draw requests): measured as what a loop of copies holds beyond the rest of
+// the charge, about 1,260 bytes a copy.
+constexpr U64 ObjectWorkBytes = 1280;
+} // namespace
+
 U32 object_create_payload(U32 obj)
 {
     const Object o = Hold(obj);
@@ -247,15 +257,24 @@ U32 object_create_payload(U32 obj)
     const Object templ = Hold(U32(o->GetPayload()));
     if (!templ)
         return NoObject;
-    // The copy's record, its script's words and data and its messages, its engines' blocks and
-    // its entries in the level's lists, before anything is copied.
-    U64 bytes = sizeof(BLevelObject) + 4 * sizeof(Sx<ILevelLayer>) +
-                (U64(templ->ScriptWords().size()) + templ->ScriptData().size()) * sizeof(U64);
+    // What the copy makes, at its real size, before anything is copied: its record as a shared
+    // object, its entries in the level's layer list and three awake lists (each with the room a
+    // list keeps to grow), the value banks it takes from the template and its startup copy, its
+    // script's words and data and its messages, its engines' blocks with their records, and its
+    // share of what the level's tick and frame hold for each awake object.
+    const Sx<BLevelObject>& start = templ->GetStartState();
+    const auto holds = [&](BIT (BLevelObject::*bank)() const) {
+        return ((*templ).*bank)() || (start && ((*start).*bank)());
+    };
+    U64 bytes = GameMemoryBudget::SharedObjectCost(sizeof(BLevelObject)) + 3 * 2 * sizeof(Sx<ILevelLayer>) +
+                ObjectWorkBytes + (U64(templ->ScriptWords().size()) + templ->ScriptData().size()) * sizeof(U64);
+    for (const auto bank : {&BLevelObject::HoldsColdValues, &BLevelObject::HoldsStartValues})
+        bytes += holds(bank) ? BLevelObject::BankBytes : 0;
     for (const ObjectMessage& m : templ->Messages())
         bytes += MessageBytes(m.text);
     for (U32 i = 0; i < BLevelObject::EngineCount + BLevelObject::InheritedCount; ++i)
         if (const EngineSlot& slot = templ->GetEngineSlot(i); slot.data && slot.engine)
-            bytes += slot.engine->GetDataSize();
+            bytes += GameMemoryBudget::BlockCost(slot.engine->GetDataSize()) + EngineBlockRecordBytes;
     if (!EngineLevel::Level()->madeMemory.Take(bytes, "object_create_payload"))
         return NoObject;
     const Sx<ILevelLayer> copy = templ->Clone();

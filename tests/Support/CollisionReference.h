@@ -45,7 +45,8 @@ inline BIT BoxOf(const BLevelObject& object, FrameBox& box)
     return true;
 }
 
-// One object against the list; observe(a, b) for every pair that passes the swept-box test.
+// One object against the list; observe(a, b) for every pair that passes the swept-box test and
+// moves against each other.
 template <class Observe>
 void TestObject(const LayerList& list, Sx<BLevelObject> object, Observe&& observe)
 {
@@ -70,12 +71,11 @@ void TestObject(const LayerList& list, Sx<BLevelObject> object, Observe&& observ
         const Box q = Box::At(bpx, bpy, boxB), d = Box::At(bx, by, boxB);
         if (!s.Meets(q.Union(d)))
             continue;
-        observe(a, *b);
-        const BIT overlap = p.Meets(q) || p.Meets(d) || c.Meets(q) || c.Meets(d);
-
         const F64 rx = (ax - apx) - (bx - bpx), ry = (ay - apy) - (by - bpy);
         if (rx == 0.0 && ry == 0.0)
             continue;
+        observe(a, *b);
+        const BIT overlap = p.Meets(q) || p.Meets(d) || c.Meets(q) || c.Meets(d);
         const Box m{q.minX - p.maxX, q.minY - p.maxY, q.maxX - p.minX, q.maxY - p.minY};
         const CSegment motion{0.0, 0.0, rx, ry, 0, 0};
         const CSegment edges[4] = {{m.minX, m.minY, m.minX, m.maxY, 0, 0},

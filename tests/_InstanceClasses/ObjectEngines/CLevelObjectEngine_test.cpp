@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <vector>
 
 using namespace fixtures;
 using namespace objectengines;
@@ -440,6 +442,41 @@ TEST_F(ObjectEngineHost, BlocksAreTheRegisteredSizeAndGuarded)
     engine->SendCopyData(slot, other); // freed: refused
     engine->SendDestroyed(slot);
     EXPECT_EQ(slot, nullptr);
+}
+
+// Many blocks made and freed in a random order, the table of blocks growing and closing up over
+// the freed ones: every live block is still this engine's (its data is copied into another live
+// one), and memory it never handed out is not.
+TEST_F(ObjectEngineHost, BlocksStayKnownThroughManyMadeAndFreed)
+{
+    Sx<BLevelObjectEngine> engine = MakeBuiltIn(0, 40);
+    ASSERT_TRUE(engine->IsBound());
+    std::mt19937 random(107);
+    std::vector<void*> slots(20000, nullptr);
+    U08 foreign[8] = {};
+    for (U32 round = 0; round < 60000; ++round) {
+        void*& slot = slots[random() % slots.size()];
+        if (!slot || random() % 3 == 0) {
+            if (slot && random() % 2 == 0)
+                engine->SendDestroyed(slot);
+            else
+                engine->SendCreated(slot);
+            continue;
+        }
+        void* other = slots[random() % slots.size()];
+        const U08 mark = U08(round);
+        std::memset(slot, mark, 8);
+        if (other && other != slot) {
+            std::memset(other, U08(mark + 1), 8);
+            engine->SendCopyData(other, slot);
+            ASSERT_EQ(static_cast<U08*>(other)[7], mark) << round;
+        }
+        engine->SendCopyData(slot, foreign);
+        ASSERT_EQ(static_cast<U08*>(slot)[0], mark) << round;
+    }
+    for (void*& slot : slots)
+        if (slot)
+            engine->SendDestroyed(slot);
 }
 
 TEST_F(ObjectEngineHost, MakeBindsBuiltInsByNumber)

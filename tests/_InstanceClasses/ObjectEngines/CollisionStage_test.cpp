@@ -441,9 +441,12 @@ TEST_F(CollisionStageTest, ACrowdsStageEndsOnACloseRequest)
             const Sx<BLevelObject> o = Make(*w, 10.0);
             o->SetAnimation(animations[7]);
             o->SetCollisionsEnabled(true);
+            o->SetX(o->GetX() + Uniform(-3, 3));
             w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
         }
     }
+    // The engines hear and leave the level alone: the walk then tests every pair.
+    reaction = [] {};
     LoadingFrames::SetCloseQuery([] { return true; });
     {
         const LoadingFrames::Scope scope;
@@ -453,6 +456,53 @@ TEST_F(CollisionStageTest, ACrowdsStageEndsOnACloseRequest)
     EXPECT_GT(reference.count, 900000u);
     EXPECT_GT(stage.count, 0u);
     EXPECT_LT(stage.count, 3 * CollisionStage::PulsePairs);
+}
+
+// A loop of copies leaves a crowd on one point, standing or moving together: pairs of boxes that
+// both move as most do (standing still among them) are not tested, since nothing can come of
+// them, so the stage over 3000 of them passes over its nine million pairs, while the few that move
+// otherwise through the crowd are told of every box they meet, in the walk's order.
+TEST_F(CollisionStageTest, ACrowdOnOnePointIsPassedOverButForTheFewMovingThroughIt)
+{
+    for (const F64 together : {0.0, 2.5}) {
+        SCOPED_TRACE(together);
+        World reference(11), stage(11);
+        for (World* w : {&reference, &stage}) {
+            w->hashOnly = true;
+            active = w;
+            for (U32 i = 0; i < 3000; ++i) {
+                const Sx<BLevelObject> o = Make(*w, 0.0);
+                o->SetAnimation(animations[7]);
+                o->SetCollisionsEnabled(true);
+                StandAt(*o, 40.0, 40.0);
+                // The movers hear of every box they meet; the crowd hears nothing, so that few
+                // messages keep the stage to the sweep's pairs.
+                if (i % 1000 == 7) {
+                    o->SetFirstEngine(collideEngine);
+                    o->SetX(o->GetX() + Uniform(-3, 3)), o->SetY(o->GetY() + Uniform(-3, 3));
+                } else {
+                    o->OnLevelClose(); // its engine's block freed before the engine goes
+                    o->SetFirstEngine({});
+                    o->SetX(o->GetX() + together);
+                }
+                w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
+            }
+        }
+        reaction = [] {};
+        static U64 pulses;
+        pulses = 0;
+        LoadingFrames::SetCloseQuery([] { return ++pulses, false; });
+        {
+            const LoadingFrames::Scope scope;
+            RunBothStages(reference, stage);
+        }
+        LoadingFrames::SetCloseQuery(nullptr);
+        EXPECT_GT(reference.count, 20000u);
+        EXPECT_EQ(reference.count, stage.count);
+        EXPECT_EQ(reference.hash, stage.hash);
+        // Three movers meet the 3000 both ways: about 18,000 tests, not the crowd's 9 million.
+        EXPECT_LT(pulses, 100u);
+    }
 }
 
 // A box with NaN in it, before and after the tick, meets by the comparisons as written: a pair is
@@ -679,7 +729,8 @@ TEST_F(CollisionStageTest, AGridInOrderButForAFewPlacesMatchesTheWalkTickByTick)
             reference.log.clear();
             stage.log.clear();
         }
-        EXPECT_GT(pairs, 40000u);
+        // Pairs that move against each other: in the legs along y every object moves alike.
+        EXPECT_GT(pairs, 20000u);
         EXPECT_GT(messages, 10000u);
     }
 }
@@ -710,6 +761,12 @@ TEST_F(CollisionStageTest, BoxesALastBitApartWhereF32CannotTellThemApart)
                 o->SetFlo(0.0, BLevelObject::PrevAnimTimeIndex);
                 const F64 x = base + (i == 1 ? c.dx : i == 2 ? 400.0 : 0.0), y = -base + (i == 1 ? c.dy : 0.0);
                 StandAt(*o, x, y);
+                // Two boxes standing still are not tested: the first comes from the side away
+                // from the second, its edges near the second where they stood.
+                if (i == 0) {
+                    const F64 away = c.dx < 0 || c.dy < 0 ? 1.0 : -1.0;
+                    o->SetFlo(x + away, BLevelObject::PrevXIndex), o->SetFlo(y + away, BLevelObject::PrevYIndex);
+                }
                 w->level->ChangeActiveById().push_back(Sx<ILevelLayer>(o.Get()));
             }
             active = nullptr;

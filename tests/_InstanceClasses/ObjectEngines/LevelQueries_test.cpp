@@ -164,7 +164,9 @@ TEST_F(LevelQueries, AnObjectFromAPayloadIsFoundAtOnce)
 
 // An added object joins the awake lists where appending it and sorting them again put it, on
 // random levels as the activation step leaves them and after other copies: positions drawn from
-// a few values (ties), objects disabled (the largest key), lists short and long (both sorts).
+// a few values (ties), objects disabled (the largest key), lists short and long (both sorts); and
+// between copies, listed objects (mostly the copy made last) moved, disabled or enabled by each
+// of their writers, so that the lists no longer stand in the order of their keys.
 TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
 {
     std::mt19937 random(107);
@@ -189,11 +191,31 @@ TEST_F(LevelQueries, AddedObjectsTakeThePlacesASortOfTheListsGives)
         level->UpdateActivation();
         LayerRadixSorter sorter;
         sorter.PassCount = level->radixSorter.PassCount;
+        Sx<BLevelObject> previous;
         ASSERT_GT(sorter.PassCount, 0u);
         for (U32 copy = 0; copy < 40; ++copy) {
             if (draw(10) == 0)
                 level->UpdateActivation();
-            const Sx<ILevelLayer> added(randomObject().Get());
+            const LayerList& listed = level->activeByX;
+            // Mostly the copy made last (a script placing each copy it makes), else any.
+            for (U32 n = draw(2) == 0 ? 1 + draw(3) : 0; n > 0 && !listed.empty(); --n) {
+                BLevelObject& o = previous && draw(3) != 0 ? *previous
+                                                           : static_cast<BLevelObject&>(*listed[draw(U32(listed.size()))]);
+                const F64 to = F64(draw(9)) * 16 - 40;
+                switch (draw(6)) {
+                case 0: o.SetX(to); break;
+                case 1: o.SetY(to); break;
+                case 2: o.SetFlo(to, draw(2) == 0 ? BLevelObject::XIndex : BLevelObject::YIndex); break;
+                case 3: o.SetEnabled(draw(2) == 0); break;
+                case 4:
+                    o.SetInt(S64(o.GetPropertyWord() ^ BLevelObject::EnabledBit), BLevelObject::PropertyIndex);
+                    break;
+                default: o.SetPropertyWord(o.GetPropertyWord() ^ BLevelObject::EnabledBit); break;
+                }
+            }
+            const Sx<BLevelObject> made = randomObject();
+            const Sx<ILevelLayer> added(made.Get());
+            previous = made;
             std::array<LayerList, 3> sorted{level->activeByX, level->activeByY, level->ActiveById()};
             added->SetOrderKey(S32(level->GetLayerCount()));
             for (U32 key = 0; key < 3; ++key) {

@@ -1,8 +1,10 @@
 // Hostile games in the program's own loop, each written by the project's builders into a
 // temporary program folder and run in a process of its own: a game whose sound effect lasts an
 // hour, a sprite of twelve decompression-bomb frames, twelve games whose icons are bombs, a level
-// object that loads music in a loop, loops of settings keys and of settings files, and a start
-// that finds a huge settings file the game wrote before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
+// object that loads music in a loop, loops of settings keys and of settings files, a loop of
+// payload copies at the default budget (whose level's own frame counter must keep moving too,
+// ended by the close request and by a SIGTERM), and a start that finds a huge settings file the
+// game wrote before. Each must keep the process's peak resident memory under 2 GiB, write its refusal to the
 // log exactly as often as said, keep the frames coming (never still for 2 s) and end within a
 // second of a close request (what SIGTERM posts). Skipped without a display.
 #include "../../__ProgramClasses/GuiDialogHandlers/FrameScript.h"
@@ -21,6 +23,7 @@
 #include "RGUI/UList.h"
 #include "Support/AudioEncoders.h"
 #include "Support/PngBomb.h"
+#include "Support/SanitizerSlowdown.h"
 #include "_DataClasses/DAudioFile.h"
 #include "_FileTypeClasses/AudioGroupFixtures.h"
 #include "_InstanceClasses/CLevel.h"
@@ -159,6 +162,10 @@ struct Road
     std::string settings;
     // The state the game's loop reaches at its bound, waited for before the measured second.
     std::function<BIT(const fs::path& program)> bounded = {};
+    // Whether the level's own frame counter must keep moving too, the ticks not held by the loop.
+    BIT ticking = false;
+    // Whether the close request is a SIGTERM sent to the process, not the request it posts.
+    BIT signal = false;
 };
 
 // A tone of `seconds` as a stereo 16-bit FLAC at 48000 Hz.
@@ -186,6 +193,18 @@ std::size_t FilesIn(const fs::path& folder)
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         ++n;
     return n;
+}
+
+// A loop of payload copies, all standing on the template's place.
+BIT WritePayloadLoop(const fs::path& program)
+{
+    return WriteGame(program / "Games" / "Payloads", 'G',
+                     "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
+}
+const char* const PayloadRefusal = "object_create_payload: refused: the game's memory would pass the 1024 MiB of its budget";
+BIT BudgetNearlyFull(const fs::path&)
+{
+    return GameMemoryBudget::Used() >= GameMemoryBudget::Limit() - (GameMemoryBudget::Limit() >> 4);
 }
 
 const std::vector<Road>& Roads()
@@ -254,13 +273,9 @@ const std::vector<Road>& Roads()
          },
          "audio_sfx_play: refused: the game's memory would pass the 64 MiB of its budget", 1, true, 1,
          "[Limits]\nGameMemoryMiB=64\n"},
-        {"PayloadLoop",
-         [](const fs::path& program) {
-             return WriteGame(program / "Games" / "Payloads", 'G',
-                              "(program_repeat 100000000 (object_create_payload (object_get_id)))", {}, true);
-         },
-         "object_create_payload: refused: the game's memory would pass the 4 MiB of its budget", 1, true, 1,
-         "[Limits]\nGameMemoryMiB=4\n"},
+        // At the default budget; ended by the close request, and by a SIGTERM.
+        {"PayloadLoop", WritePayloadLoop, PayloadRefusal, 1, true, 1, "", BudgetNearlyFull, true},
+        {"PayloadLoopSigterm", WritePayloadLoop, PayloadRefusal, 1, true, 1, "", BudgetNearlyFull, true, true},
         {"MessageLoop",
          [](const fs::path& program) {
              return WriteGame(program / "Games" / "Messages", 'G',
@@ -308,9 +323,13 @@ struct RoadRun
     U64 measureFrom = 0, closeAt = 0, stoppedAt = 0;
     S32 framesFrom = 0, framesTo = 0;
     U64 peakKiB = 0;
+    // The layers of the level at the close request.
+    std::size_t layers = 0;
     std::string stuck;
-    // From the games list on to the close request.
-    ProgramProcess::Stillness still;
+    // From the games list on to the close request; and the level's frame counter, from the level's
+    // entry on, seen at each frame.
+    ProgramProcess::Stillness still, ticks;
+    U64 lastTick = ~U64{0};
 };
 RoadRun Current;
 fs::path CurrentProgram;
@@ -330,6 +349,7 @@ void Script(const Road& road)
             const Sx<BLevel> level = CGameEngine::CurrentLevel();
             return CGameEngine::IsRunning() && level && level->frameCounter > 2;
         });
+        Do([&r] { r.ticks.watching = true; });
     }
     if (road.bounded)
         Wait("the game's loop at its bound", [&road] { return road.bounded(CurrentProgram); });
@@ -344,13 +364,18 @@ void Script(const Road& road)
         r.framesFrom = FrameScript::Frame();
     });
     Wait("a second of frames", [&r] { return Seconds(r.measureFrom, PlatClock::Now()) >= 1.0; });
-    Do([&r] {
+    Do([&r, &road] {
         r.framesTo = FrameScript::Frame();
         r.peakKiB = StatusKiB("VmHWM:");
+        if (const Sx<BLevel> level = CGameEngine::CurrentLevel())
+            r.layers = level->layers.size();
         r.done = true;
         r.closeAt = PlatClock::Now();
-        r.still.watching = false;
-        PlatWindow::Post(PlatMsg::Close);
+        r.still.watching = r.ticks.watching = false;
+        if (road.signal)
+            ::kill(::getpid(), SIGTERM);
+        else
+            PlatWindow::Post(PlatMsg::Close);
     });
 }
 
@@ -360,6 +385,10 @@ void Shown() { Current.still.Shown(); }
 void Frame(F64)
 {
     Shown();
+    if (const Sx<BLevel> level = CGameEngine::CurrentLevel(); level && level->frameCounter != Current.lastTick) {
+        Current.lastTick = level->frameCounter;
+        Current.ticks.Shown();
+    }
     FrameScript::RunFrame();
     if (Current.stuck.empty() && !FrameScript::Stuck().empty())
         Current.stuck = FrameScript::Stuck();
@@ -412,16 +441,23 @@ TEST_F(HostileGames, EachRoadIsRefusedWhileTheProgramGoesOn)
     ASSERT_TRUE(r.done) << r.stuck << "\n" << ended.log;
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(Occurrences(ended.log, road.refusal), std::size_t(road.times)) << ended.log;
-    EXPECT_LT(r.peakKiB, U64(2) << 20) << "peak resident KiB";
+    // A sanitized build's shadow memory and quarantine hold about as much again, and it runs
+    // slower by its factor.
+    EXPECT_LT(r.peakKiB, (U64(2) << 20) * (SanitizerSlowdown > 1 ? 2 : 1)) << "peak resident KiB";
     const S32 frames = r.framesTo - r.framesFrom;
     // Moving, on a loaded two-core machine too: a program stuck in a load or a loop shows none.
     EXPECT_GE(frames, 3) << "frames in the measured second";
-    EXPECT_LT(r.still.LongestSeconds(), 2.0) << "the longest time the frames stood still";
+    EXPECT_LT(r.still.LongestSeconds(), 2.0 * SanitizerSlowdown) << "the longest time the frames stood still";
+    if (road.ticking) {
+        EXPECT_LT(r.ticks.LongestSeconds(), 2.0 * SanitizerSlowdown)
+            << "the longest time the level's frame counter stood still";
+    }
     const F64 closeSeconds = Seconds(r.closeAt, r.stoppedAt);
-    EXPECT_LT(closeSeconds, 1.0);
-    std::printf("%s: peak resident %.0f MiB, %d frames in the second, still for at most %.3f s, ended %.3f s "
-                "after the close request\n",
-                road.name, F64(r.peakKiB) / 1024.0, frames, r.still.LongestSeconds(), closeSeconds);
+    EXPECT_LT(closeSeconds, 1.0 * SanitizerSlowdown);
+    std::printf("%s: peak resident %.0f MiB, %zu layers, %d frames in the second, still for at most %.3f s, the "
+                "level's frame counter for at most %.3f s, ended %.3f s after the close request\n",
+                road.name, F64(r.peakKiB) / 1024.0, r.layers, frames, r.still.LongestSeconds(),
+                r.ticks.LongestSeconds(), closeSeconds);
 }
 } // namespace
 
