@@ -530,7 +530,12 @@ TEST_F(QpxHandler, ACloseRequestStopsTheDecodingOfAFrame)
     const std::vector<std::string> kept = CErrorLog::Kept();
     ASSERT_GE(kept.size(), 2u);
     EXPECT_NE(kept[kept.size() - 2].find("The sprite's load was stopped: the program is closing."), std::string::npos)
-        << kept[kept.size() - 2];
+        << "the lines kept:\n" << [&] {
+               std::string all;
+               for (const std::string& line : kept)
+                   all += line + "\n--\n";
+               return all;
+           }();
     EXPECT_EQ(GameMemoryBudget::Used(), 0u);
     // Without a close request the same sprite loads.
     ASSERT_TRUE(LoadFile(4, 111, chunks));
