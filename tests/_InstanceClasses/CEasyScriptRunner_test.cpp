@@ -437,12 +437,13 @@ TEST(CEasyScriptRunner, TheGuardCountsOnlyTheTimeStepped)
 {
     ScriptFunctionsScope functions;
     const U32 kept = CEasyScriptRunner::TickGuard();
-    CEasyScriptRunner::SetTickGuard(50);
-    // Each pass steps about 20 ms: 10 long steps of 2 ms.
+    // Each pass steps about 20 ms, 10 long steps of 2 ms: far below the guard even on a loaded
+    // core, while the wait between them is far above it.
+    CEasyScriptRunner::SetTickGuard(300);
     ScriptRun a("(program_repeat 10 (test_slow))"), b("(program_sequential (program_repeat 10 (test_slow)) (test_record 1))");
     testing::internal::CaptureStderr();
     a.Pass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(b.Pass(), Values{1});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Slow), 20u);
