@@ -81,9 +81,6 @@ BLevel::~BLevel()
         tileBlock.Release();
     // A layer may look at the list while it is told; the count is read again at every step.
     for (std::size_t i = 0; i < layers.size(); ++i) {
-        // A level of many objects closes at the pace of its cache misses: hints overlap them.
-        if (enteredOnce_)
-            PrefetchFarAhead(layers, i, [](const ILevelLayer& ahead) { ahead.PrefetchClose(); });
         const Sx<ILevelLayer> layer = layers[i];
         if (!layer)
             continue;

@@ -505,14 +505,6 @@ public:
     // The line of the clock and the position, which SavePrevious writes. Workers: the activation
     // walk.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
-    // The close frees each engine's block: the blocks and their entries in the block table.
-    void PrefetchClose() const override
-    {
-        for (U32 left = engineSlots_; left != 0; left &= left - 1) {
-            const U32 i = U32(std::countr_zero(left));
-            BLevelObjectEngine::PrefetchBlock(i < EngineCount ? engines_[i].data : inheritedEngines_[i - EngineCount].data);
-        }
-    }
     // The lines MovePass1 reads and writes: the position and clock, the path state, and the line
     // of the draw record's address.
     void PrefetchMovement() const

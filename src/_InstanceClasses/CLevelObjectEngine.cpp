@@ -70,25 +70,21 @@ public:
     }
     void Erase(const void* block)
     {
-        if (Find(block))
-            EraseAt_(Probe_(block));
-    }
-    // Erases the block's entry when the owner holds it, from one look: a level closing frees a
-    // block of each of its objects, and each look at a table of that size is a cache miss.
-    BIT EraseOwned(const void* block, const BLevelObjectEngine* owner)
-    {
-        if (!block || slots_.empty())
-            return false;
-        const std::size_t at = Probe_(block);
-        if (!slots_[at].key || slots_[at].record.owner != owner)
-            return false;
-        EraseAt_(at);
-        return true;
-    }
-    void Prefetch(const void* block) const
-    {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[Home_(block)]);
+        if (!Find(block))
+            return;
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t hole = Probe_(block);
+        for (std::size_t at = (hole + 1) & mask; slots_[at].key; at = (at + 1) & mask) {
+            // An entry stays where its home lies after the hole, up to itself (cyclically).
+            const std::size_t home = Home_(slots_[at].key);
+            const BIT stays = hole < at ? hole < home && home <= at : hole < home || home <= at;
+            if (!stays) {
+                slots_[hole] = slots_[at];
+                hole = at;
+            }
+        }
+        slots_[hole] = {};
+        --count_;
     }
     template <class Drop>
     void EraseIf(Drop&& drop)
@@ -102,22 +98,6 @@ public:
     }
 
 private:
-    // Empties the slot, moving back the entries of the run after it that may not stay.
-    void EraseAt_(std::size_t hole)
-    {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = (hole + 1) & mask; slots_[at].key; at = (at + 1) & mask) {
-            // An entry stays where its home lies after the hole, up to itself (cyclically).
-            const std::size_t home = Home_(slots_[at].key);
-            const BIT stays = hole < at ? hole < home && home <= at : hole < home || home <= at;
-            if (!stays) {
-                slots_[hole] = slots_[at];
-                hole = at;
-            }
-        }
-        slots_[hole] = {};
-        --count_;
-    }
     struct Slot
     {
         const void* key = nullptr;
@@ -168,18 +148,11 @@ BIT BLevelObjectEngine::Owns_(const void* block) const
     return found && found->owner == this;
 }
 
-void BLevelObjectEngine::PrefetchBlock(const void* block)
-{
-    if (!block || blockTableGone)
-        return;
-    __builtin_prefetch(block);
-    Blocks_().Prefetch(block);
-}
-
 BIT BLevelObjectEngine::Free_(void* block)
 {
-    if (!Blocks_().EraseOwned(block, this))
+    if (!Owns_(block))
         return false;
+    Blocks_().Erase(block);
     delete[] static_cast<U08*>(block);
     return true;
 }

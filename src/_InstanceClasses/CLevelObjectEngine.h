@@ -61,9 +61,6 @@ public:
     // is the object's engine slot holding the block's address.
     void SendCreated(void*& slot);
     void SendDestroyed(void*& slot);
-    // A cache hint for a block about to be freed: its first line and its entry in the block table,
-    // which a level of many objects holds far apart. Changes nothing.
-    static void PrefetchBlock(const void* block);
     void SendPass1(void* data) { SendKept_(data, EnginePass1, false, 0.0); }
     void SendPass2(void* data) { SendKept_(data, EnginePass2, false, 0.0); }
     void SendPass3(void* data) { SendKept_(data, EnginePass3, false, 0.0); }

@@ -216,8 +216,6 @@ public:
     // The same for the walk that saves the previous position (SavePrevious): only what it reads
     // and writes.
     virtual void PrefetchPrevious() const {}
-    // The same for the level's close: what OnLevelClose reads.
-    virtual void PrefetchClose() const {}
 
     // Bit n set when engine message n, sent through this layer, would do nothing but make it the
     // current object: a level object whose engines all leave that message without effect. Only
