@@ -927,8 +927,9 @@ std::uint64_t ResidentBytes(pid_t pid)
 // such scripts that their steps would take a tick for seconds, and loops of steps that each take
 // long (a save, a save to a slot, a settings file written, a level reset, a large constant). Each
 // meets its budget (its log line), the program goes on drawing frames (its frame counter never
-// stands still for 2 s), the close box brings the games list back within a second, and a SIGTERM
-// while the game runs again ends the main loop within a second and the program in order.
+// stands still for 2 s, from the start of the game on), the close box brings the games list back
+// within a second, and a SIGTERM while the game runs again ends the main loop within a second and
+// the program in order.
 TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
 {
     constexpr std::uint32_t Icon = 0xC03070;
@@ -947,25 +948,38 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
         WriteScriptGame(row.source, Icon, row.objects);
         StartFocused();
         StartGameOf(Icon);
-        const std::string line = WaitForAnyLine(row.lines);
-        ASSERT_FALSE(line.empty()) << Log();
-        RecordProperty(std::string("budget met, ") + row.name, line);
-        EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
-        // The frame counter at the left of the window's bottom strip never stands still for 2 s.
+        // The frame counter at the left of the window's bottom strip never stands still for 2 s,
+        // from the start of the game on: while the game meets its budget and for 6 s after.
         const auto counter = [&] {
             return CaptureWindow(DefaultRootWindow(display), OX + 2, OY + showcase::Height - 16, 96, 14);
         };
         std::vector<std::uint32_t> counted = counter();
         auto changed = std::chrono::steady_clock::now();
         std::chrono::duration<double> stillest{0};
-        for (auto until = changed + 6s; std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
+        const auto look = [&] {
             const auto now = std::chrono::steady_clock::now();
             if (std::vector<std::uint32_t> shown = counter(); shown != counted) {
                 counted = std::move(shown);
                 changed = now;
             }
             stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
+        };
+        std::string line;
+        for (auto until = changed + 20s * SanitizerSlowdown; line.empty() && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms)) {
+            look();
+            const std::string log = Log();
+            for (const std::string& wanted : row.lines)
+                if (log.find(wanted + "\n") != std::string::npos)
+                    line = wanted;
         }
+        ASSERT_FALSE(line.empty()) << Log();
+        RecordProperty(std::string("budget met, ") + row.name, line);
+        EXPECT_LT(ResidentBytes(pid), std::uint64_t(2) << 30);
+        for (auto until = std::chrono::steady_clock::now() + 6s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms))
+            look();
+        RecordProperty(std::string("longest still, ") + row.name, std::to_string(stillest.count()));
         EXPECT_LT(stillest, 2s) << "the frame counter stood still for " << stillest.count() << " s";
         // The close box stops the game: the list comes back within a second of the press.
         MoveOnScreen(640, 56);
