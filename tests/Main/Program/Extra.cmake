@@ -30,3 +30,8 @@ target_compile_definitions(${name} PRIVATE QUILM_DEMOGAME_PATH="$<TARGET_FILE:qu
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
 target_link_libraries(${name} PRIVATE PkgConfig::XRANDR)
 target_compile_definitions(${name} PRIVATE QUILM_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+# Its starts are bounded in wall time: under the sanitizers' slowdown, beside other suites, they
+# miss those bounds for load alone, so there the suite runs by itself.
+if(QUILM_SANITIZE)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RUN_SERIAL TRUE)")
+endif()

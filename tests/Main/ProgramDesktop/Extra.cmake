@@ -9,3 +9,8 @@ target_link_libraries(${name} PRIVATE PkgConfig::XTST_DESKTOP)
 # The consent test's game files are sealed with SHA-256 by the byte builder.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
+# Its starts are bounded in wall time: under the sanitizers' slowdown, beside other suites, they
+# miss those bounds for load alone, so there the suite runs by itself.
+if(QUILM_SANITIZE)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RUN_SERIAL TRUE)")
+endif()

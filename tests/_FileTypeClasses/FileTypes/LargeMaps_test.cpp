@@ -9,6 +9,7 @@
 #include "Platform/PlatClock.h"
 #include "Platform/PlatWindow.h"
 #include "Support/PngBomb.h"
+#include "Support/SanitizerSlowdown.h"
 #include "_FileTypeClasses/FileTypes/FileTypeTable.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
 #include "_InstanceClasses/CLevel.h"
@@ -308,7 +309,10 @@ TEST_F(LargeMaps, PhysicsMapOf2048By256WithASolidFloorLoadsAtTheDefaultBudget)
         ASSERT_TRUE(r.ran);
         EXPECT_TRUE(r.loaded) << r.report;
         EXPECT_LE(r.budgetMiB, GameMemoryBudget::DefaultLimit >> 20);
-        EXPECT_LE(r.keptMiB, r.budgetMiB + 64) << "the budget counts less than the map holds";
+        // Resident memory under the address sanitizer also holds its shadow, an eighth of what
+        // the map holds, and the redzones around each block.
+        const U64 heldMiB = SanitizerSlowdown > 1 ? r.budgetMiB * 5 / 4 : r.budgetMiB;
+        EXPECT_LE(r.keptMiB, heldMiB + 64) << "the budget counts less than the map holds";
         std::printf("%u solid rows: loaded and entered in %.2f s; resident memory added: %llu MiB at the peak, "
                     "%llu MiB kept; the budget holds %llu MiB\n",
                     rows, r.loadSeconds, static_cast<unsigned long long>(r.addedMiB),
