@@ -35,6 +35,16 @@ std::array<std::vector<Sx<IGameData>>, DataTableCount> tables;
 std::array<std::vector<U32>, DataTableCount> freeSlots;   // stacks: the slot freed last goes first
 HandlerSource handlerSource = nullptr;
 
+// What a slot's object is to the reclaimer: data that may be let go and read again (sprites,
+// with tile sets, backgrounds and fonts, and sound groups) or other. Read once, as the slot takes
+// the object: a refused reservation looks at every slot.
+enum class Kind : U08
+{
+    Other,
+    Sprite,
+    Group,
+};
+
 // Beside each slot: when its object was last asked for, and, for an object let go while memory
 // was short, the catalogue index of its file (-1 otherwise). Such a slot keeps its handle and its
 // loaded record; its object is read again from the file when it is next asked for.
@@ -42,12 +52,22 @@ struct SlotUse
 {
     U64 lastUse = 0;
     S32 dormantFile = -1;
+    Kind kind = Kind::Other;
 };
 std::array<std::vector<SlotUse>, DataTableCount> uses;
 U64 useClock = 0;
 U64 frameMark = 0;
 
 Sx<IQuilmFileHandler> Handler(U32 type) { return handlerSource ? handlerSource(type) : MakeHandler(type); }
+
+Kind KindOf(const IGameData& object)
+{
+    if (dynamic_cast<const DSprite*>(&object))
+        return Kind::Sprite;
+    if (dynamic_cast<const DAudioGroup*>(&object))
+        return Kind::Group;
+    return Kind::Other;
+}
 
 std::string NoInfoText(S32 index) { return NoInfo + IntToHexText(U32(index), 8) + "."; }
 std::string UnhandledText(U32 type) { return "Unhandled Filetype $" + IntToHexText(type, 2) + "."; }
@@ -65,7 +85,7 @@ QGEID Store(U32 table, const Sx<IGameData>& object)
         slots.push_back(object);
     }
     uses[table].resize(slots.size());
-    uses[table][slot] = {++useClock, -1};
+    uses[table][slot] = {++useClock, -1, KindOf(*object)};
     return MakeQGEID(table, slot);
 }
 
@@ -90,12 +110,13 @@ Sx<IGameData> Read(const char* where, const Sx<CFileInfo>& info, U32 type, U32 t
 // The data that holds the game's memory and is never changed after its read, so that it may be
 // let go and read again unchanged: sprites (with tile sets, backgrounds and fonts) and sound
 // groups, while no part of them is in use. Levels and object engines change as a game runs.
-BIT IsPlainFileData(const IGameData& object)
+BIT IsPlainFileData(const IGameData& object, Kind kind)
 {
-    if (const auto* sprite = dynamic_cast<const DSprite*>(&object))
-        return !sprite->PartsHeldElsewhere();
-    if (const auto* group = dynamic_cast<const DAudioGroup*>(&object))
-        return !group->TracksHeldElsewhere();
+    switch (kind) {
+    case Kind::Sprite: return !static_cast<const DSprite&>(object).PartsHeldElsewhere();
+    case Kind::Group: return !static_cast<const DAudioGroup&>(object).TracksHeldElsewhere();
+    case Kind::Other: break;
+    }
     return false;
 }
 
@@ -110,6 +131,7 @@ void Wake(U32 table, U32 slot)
     if (!object)
         return;
     // Looked up again: the read may have loaded other files into the table.
+    uses[table][slot].kind = KindOf(*object);
     tables[table][slot] = std::move(object);
     uses[table][slot].dormantFile = -1;
 }
@@ -124,16 +146,20 @@ BIT IsFromGameFile(const IGameData& object)
 
 // The budget's reclaimer: lets go of plain file data of a game that only the registry holds and
 // that was last asked for before the current frame (a pointer taken from it this frame may wait
-// in the render queue), the longest unasked first, until `bytes` more fit the budget.
+// in the render queue), the longest unasked first, until `bytes` more fit the budget. A game that
+// meets its budget may ask again and again, each time in vain: the tests that read a slot's own
+// record come first, and the walk over a sprite's parts (hundreds in a font) last, so the
+// program's own fonts cost a look each.
 BIT ReclaimUnused(U64 bytes)
 {
     std::vector<std::tuple<U64, U32, U32>> idle;
     for (U32 t = 0; t < DataTableCount; ++t)
         for (U32 s = 0; s < tables[t].size(); ++s) {
             const Sx<IGameData>& object = tables[t][s];
-            if (object && object.Count() == 1 && uses[t][s].lastUse < frameMark && IsPlainFileData(*object) &&
-                IsFromGameFile(*object))
-                idle.emplace_back(uses[t][s].lastUse, t, s);
+            const SlotUse& use = uses[t][s];
+            if (object && use.kind != Kind::Other && use.lastUse < frameMark && object.Count() == 1 &&
+                IsFromGameFile(*object) && IsPlainFileData(*object, use.kind))
+                idle.emplace_back(use.lastUse, t, s);
         }
     std::sort(idle.begin(), idle.end());
     BIT freed = false;

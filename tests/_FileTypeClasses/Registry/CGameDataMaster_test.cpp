@@ -351,11 +351,14 @@ TEST_F(ShortMemory, AnIdleSpriteGoesForANewOneAndIsReadAgainFromItsFile)
 // the load that would need its room is refused.
 TEST_F(ShortMemory, ASpriteInUseOrOfTheProgramStays)
 {
-    for (const char* use : {"held", "one of its frames held", "asked for this frame", "the program's own"}) {
+    for (const char* use : {"held", "its animation held", "one of its frames held", "asked for this frame",
+                            "the program's own"}) {
         SCOPED_TRACE(use);
         const std::string how = use;
         const QGEID a = Sprite(how == "the program's own" ? 13 : 10), b = Sprite(11);
         const Sx<DSprite> sprite = how == "held" ? CGameDataMaster::Get<DSprite>(a) : Sx<DSprite>();
+        const Sx<DAnimation> animation =
+            how == "its animation held" ? CGameDataMaster::Get<DSprite>(a)->GetAnimation(0) : Sx<DAnimation>();
         const Sx<DGraphic> frame = how == "one of its frames held" ? CGameDataMaster::Get<DSprite>(a)->GetFrame(0, 2)
                                                                    : Sx<DGraphic>();
         CGameDataMaster::MarkFrame();
