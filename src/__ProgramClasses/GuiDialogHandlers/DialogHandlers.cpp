@@ -180,7 +180,8 @@ void RouteDialogEvents()
         (void)PostCloseToMainWindow();
 
     // Each handler returns at once while its dialog is closed, and a handler that returns opens
-    // nothing: with none open (most ticks) none can act.
+    // nothing: with none open (most ticks) none can act. A handler added here keeps its dialog's
+    // open state in a DialogOpenFlag.
     if (DialogOpenFlag::Count() != 0) {
         MessageBoxOnEvent();
         HOpenFile::OnEvent();
