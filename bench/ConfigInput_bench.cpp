@@ -63,7 +63,7 @@ void Start()
             CFileInfoManager::Clear();
         });
         std::filesystem::remove_all(folder);
-        return HConfigInput::IsOpen;
+        return BIT(HConfigInput::IsOpen);
     }();
     if (!started)
         std::abort();

@@ -203,11 +203,7 @@ BIT IsGuiEventWaiting() { return Live(W().pending); }
 
 void RequestGuiRefresh() { SetRefreshCountdown(3); }
 
-Sx<IQtmlTag> FindTag(std::string_view path)
-{
-    IQtmlTag* found = PathMapPeek(path);
-    return found ? found->lastClone : Sx<IQtmlTag>();
-}
+Sx<IQtmlTag> FindTag(std::string_view path) { return PathMapLatest(path); }
 
 Sx<IQtmlTag> FindTag(const std::string& path) { return FindTag(std::string_view(path)); }
 Sx<IQtmlTag> FindTag(const char* path) { return FindTag(std::string_view(path ? path : "")); }

@@ -32,6 +32,7 @@
 #include <vector>
 
 class IQtmlTag;
+class QtmlPathMap;
 class LQtmlTracker;
 class UList;
 class LQtmlTag;
@@ -43,6 +44,48 @@ class LQtmlView;
 using UListCallback = void (*)(Sx<UList>& node, U32 index);
 
 // A rectangle in screen pixels; right and bottom exclusive.
+// A markup-built tag's latest copy, which FindTag hands out. The path map keeps the handle's
+// parts beside the tag's key, so that a look-up reads no tag: every change of the handle is
+// passed on to the map the tag is registered in. A copy takes the handle only, never the
+// registration.
+class QtmlLatestCopy
+{
+public:
+    QtmlLatestCopy() = default;
+    QtmlLatestCopy(const QtmlLatestCopy& other) : copy_(other.copy_) {}
+    ~QtmlLatestCopy() = default;
+    QtmlLatestCopy& operator=(const QtmlLatestCopy& other) { return *this = other.copy_; }
+    QtmlLatestCopy& operator=(const Sx<IQtmlTag>& copy)
+    {
+        copy_ = copy;
+        Tell_();
+        return *this;
+    }
+    QtmlLatestCopy& operator=(Sx<IQtmlTag>&& copy)
+    {
+        copy_ = std::move(copy);
+        Tell_();
+        return *this;
+    }
+    void Release()
+    {
+        copy_.Release();
+        Tell_();
+    }
+    const Sx<IQtmlTag>& Handle() const { return copy_; }
+    IQtmlTag* Get() const { return copy_.Get(); }
+    IQtmlTag* operator->() const { return copy_.Get(); }
+    explicit operator bool() const { return bool(copy_); }
+
+private:
+    friend class QtmlPathMap;
+    void Tell_();
+
+    Sx<IQtmlTag> copy_;
+    QtmlPathMap* map_ = nullptr; // the map that registered the tag, or none
+    U32 node_ = 0;               // the tag's entry there
+};
+
 struct QtmlRect
 {
     S32 left = 0;
@@ -236,7 +279,7 @@ private:
 
 public:
     IQtmlTag* cloneSource = nullptr; // observer: this tag itself when built from markup
-    Sx<IQtmlTag> lastClone;
+    QtmlLatestCopy lastClone;
     QtmlExprNode exprX, exprY, exprW, exprH, exprL, exprT, exprR, exprB, exprC, exprD;
     QtmlText tooltip;
     S32 layoutModeX = 0;

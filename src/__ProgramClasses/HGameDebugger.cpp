@@ -14,6 +14,7 @@
 #include "Platform/PlatFileIO.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/UList.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
 #include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
 #include "_DataClasses/DGameSettings.h"
@@ -43,7 +44,7 @@ constexpr const char* NotFound = "Not Found.";
 
 Sx<UList> watchList;
 Sx<IQtmlTag> watchTree;
-BIT open = false;
+DialogOpenFlag open;
 // The tree is rebuilt after a deletion once its delete pass is over: rebuilding clears the
 // selection the pass is still walking.
 BIT treeStale = false;

@@ -4,6 +4,7 @@
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/Lexer/QtmlBoxes.h"
 #include "RGUI/QtmlTagRegistry.h"
+#include "RGUI/TagTest.h"
 #include "RGUI/TestTag.h"
 #include "Support/AllegroTest.h"
 
@@ -18,23 +19,6 @@
 namespace
 {
 const std::string InvalidBox = "Message box: Type Manipulation Error!!\nINVALID TYPE REQUESTED.\n";
-
-class TagTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureAllegro();
-        CRender::Init();
-        live_ = TestTag::live;
-    }
-    void TearDown() override
-    {
-        CRender::Exit();
-        EXPECT_EQ(TestTag::live, live_);
-    }
-    int live_ = 0;
-};
 
 // The boxes a step showed; the step must raise the type error.
 std::string TypeError(const std::function<void()>& step)

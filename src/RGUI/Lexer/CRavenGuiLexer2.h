@@ -48,6 +48,8 @@ INT PathMapInsert(const std::string& key, Sx<IQtmlTag> tag);
 // The tag registered under the path (a template), or an empty reference.
 Sx<IQtmlTag> PathMapFind(std::string_view key);
 IQtmlTag* PathMapPeek(std::string_view key);
+// The latest copy of the tag registered under the path, as FindTag hands it out.
+Sx<IQtmlTag> PathMapLatest(std::string_view key);
 // Insertions since an open journal's mark can be taken back (a tree whose construction failed).
 std::size_t PathMapOpenJournal();
 void PathMapCloseJournal();

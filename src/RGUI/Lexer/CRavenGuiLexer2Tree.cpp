@@ -29,16 +29,66 @@ Trees& State()
 }
 } // namespace
 
+void QtmlLatestCopy::Tell_()
+{
+    if (map_)
+        map_->LatestChanged(node_);
+}
+
+QtmlPathMap::~QtmlPathMap()
+{
+    // Tags may outlive the map: none may report to it any more.
+    for (U32 i = 0; i < nodes_.size(); ++i)
+        Unbind(i);
+}
+
+void QtmlPathMap::Bind(U32 node)
+{
+    // A tag registered under a second key too keeps its first binding; its second slot reads it.
+    if (IQtmlTag* tag = nodes_[node].tag.Get(); tag && !tag->lastClone.map_) {
+        tag->lastClone.map_ = this;
+        tag->lastClone.node_ = node;
+    }
+}
+
+void QtmlPathMap::Unbind(U32 node)
+{
+    if (IQtmlTag* tag = nodes_[node].tag.Get(); tag && tag->lastClone.map_ == this && tag->lastClone.node_ == node)
+        tag->lastClone.map_ = nullptr;
+}
+
+void QtmlPathMap::Place(std::size_t at, U32 node)
+{
+    Node& n = nodes_[node];
+    IQtmlTag* tag = n.tag.Get();
+    Slot& slot = slots_[at];
+    slot.hash = n.hash;
+    slot.text = n.text;
+    slot.tag = tag;
+    slot.mirrored = tag && tag->lastClone.map_ == this && tag->lastClone.node_ == node;
+    slot.latest = slot.mirrored ? tag->lastClone.Handle().PartsOf() : Sx<IQtmlTag>::Parts{};
+    n.slot = U32(at);
+}
+
+void QtmlPathMap::LatestChanged(U32 node)
+{
+    if (node < nodes_.size() && !slots_.empty())
+        if (Slot& slot = slots_[nodes_[node].slot]; slot.mirrored && slot.tag == nodes_[node].tag.Get())
+            slot.latest = slot.tag->lastClone.Handle().PartsOf();
+}
+
 void QtmlPathMap::Insert(std::string_view key, Sx<IQtmlTag> tag)
 {
     const U32 hash = HashOf(key);
     if (!slots_.empty()) {
-        if (Slot& slot = slots_[SlotOf(hash, key)]; slot.text != End) {
-            const U32 at = NodeOf(slot);
+        if (const std::size_t at = SlotOf(hash, key); slots_[at].text != End) {
+            const U32 node = NodeOf(slots_[at]);
+            Unbind(node);
             if (journalDepth_ > 0)
-                journal_.push_back({at, false, nodes_[at].tag});
-            slot.tag = tag.Get();
-            nodes_[at].tag = std::move(tag);
+                journal_.push_back({node, false, nodes_[node].tag});
+            nodes_[node].tag = std::move(tag);
+            Bind(node);
+            Place(at, node);
             return;
         }
     }
@@ -50,18 +100,20 @@ void QtmlPathMap::Insert(std::string_view key, Sx<IQtmlTag> tag)
     texts_.append(reinterpret_cast<const char*>(header), sizeof header);
     texts_.append(key);
     nodes_.push_back({hash, text, std::move(tag)});
+    Bind(added);
     if ((std::size_t(added) + 1) * 2 > slots_.size())
         Reindex(std::max<std::size_t>(slots_.size() * 2, 64));
     else
-        slots_[SlotOf(hash, key)] = {hash, text, nodes_.back().tag.Get()};
+        Place(SlotOf(hash, key), added);
 }
 
 void QtmlPathMap::Reindex(std::size_t size)
 {
     slots_.assign(size, Slot{});
-    for (const Node& node : nodes_) {
+    for (U32 i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
         const std::string_view key(texts_.data() + node.text + TextHeader, PoolWord(node.text + U32(sizeof(U32))));
-        slots_[SlotOf(node.hash, key)] = {node.hash, node.text, node.tag.Get()};
+        Place(SlotOf(node.hash, key), i);
     }
 }
 
@@ -87,8 +139,10 @@ void QtmlPathMap::RollBack(std::size_t mark)
         journal_.pop_back();
         if (undo.node >= nodes_.size())
             continue;
+        Unbind(undo.node);
         if (!undo.added) {
             std::swap(nodes_[undo.node].tag, undo.tag);
+            Bind(undo.node);
             released.push_back(std::move(undo.tag));
             continue;
         }
@@ -104,6 +158,8 @@ void QtmlPathMap::RollBack(std::size_t mark)
 
 void QtmlPathMap::Clear()
 {
+    for (U32 i = 0; i < nodes_.size(); ++i)
+        Unbind(i);
     std::vector<Slot>().swap(slots_);
     std::string().swap(texts_);
     // Moved out first: a released tag's destructor may look into the map.
@@ -160,6 +216,7 @@ INT PathMapInsert(const std::string& key, Sx<IQtmlTag> tag)
 
 Sx<IQtmlTag> PathMapFind(std::string_view key) { return State().paths.Find(key); }
 IQtmlTag* PathMapPeek(std::string_view key) { return State().paths.Peek(key); }
+Sx<IQtmlTag> PathMapLatest(std::string_view key) { return State().paths.Latest(key); }
 std::size_t PathMapSize() { return State().paths.Size(); }
 
 const std::vector<Sx<IQtmlTag>>& QtmlRootTags() { return State().roots; }

@@ -1,8 +1,9 @@
 #pragma once
 // The table from a tag's full dotted path to the tag, names compared exactly. The index is open
 // addressed by a hash of the path and kept at most half full, so a look-up reads one small slot
-// array, sized by the entries, and the key. It holds a counted reference to every registered tag.
-// Main thread only.
+// array, sized by the entries, and the key. It holds a counted reference to every registered tag,
+// and beside each key the parts of that tag's latest-copy handle, which the tag keeps up to date:
+// a look-up of the latest copy reads no tag. Main thread only.
 
 #include "RGUI/IQtmlTag.h"
 
@@ -28,9 +29,22 @@ public:
         const Slot* slot = Lookup(key);
         return slot ? slot->tag : nullptr;
     }
+    // The latest copy of the registered tag (its `lastClone`), or an empty reference.
+    Sx<IQtmlTag> Latest(std::string_view key) const
+    {
+        const Slot* slot = Lookup(key);
+        if (!slot || !slot->tag)
+            return {};
+        return slot->mirrored ? Sx<IQtmlTag>::FromParts(slot->latest) : slot->tag->lastClone.Handle();
+    }
     std::size_t Size() const { return nodes_.size(); }
     // Releases every entry.
     void Clear();
+
+    QtmlPathMap() = default;
+    QtmlPathMap(const QtmlPathMap&) = delete;
+    QtmlPathMap& operator=(const QtmlPathMap&) = delete;
+    ~QtmlPathMap();
 
     // While a journal is open, every insertion can be taken back: a tree whose construction
     // fails leaves nothing of itself in the map. Journals nest; the outermost close forgets.
@@ -42,19 +56,23 @@ public:
 private:
     static constexpr U32 End = 0xFFFFFFFFu;
     // Each key lies in the text pool behind its node's number and its length. A node holds the
-    // counted reference; its slot the hash, the key's place and the tag itself, so that a look-up
-    // reads the tag without a further step through the node.
+    // counted reference and the place of its slot; the slot the hash, the key's place, the tag
+    // itself and its latest copy's parts, so that a look-up takes no further step.
     struct Node
     {
         U32 hash;
         U32 text;
         Sx<IQtmlTag> tag;
+        U32 slot = 0;
     };
     struct Slot
     {
         U32 hash = 0;
         U32 text = End; // End: a free slot
         IQtmlTag* tag = nullptr;
+        Sx<IQtmlTag>::Parts latest;
+        // False while the tag is registered in another entry too: its handle is read from it.
+        BIT mirrored = false;
     };
     static constexpr std::size_t TextHeader = 2 * sizeof(U32);
 
@@ -114,6 +132,14 @@ private:
     }
     // Enters every node anew into an index of the given power-of-two size.
     void Reindex(std::size_t size);
+    // Fills the slot of the node, at the index's place `at`, with its tag and latest copy.
+    void Place(std::size_t at, U32 node);
+    // Registers the node's tag to report changes of its latest copy here, or ends that.
+    void Bind(U32 node);
+    void Unbind(U32 node);
+    friend class QtmlLatestCopy;
+    // A registered tag's latest copy changed.
+    void LatestChanged(U32 node);
 
     struct Undo
     {

@@ -131,6 +131,24 @@ public:
     S32 Count() const { return counter_ ? *counter_ : 0; }
     // Where the shared count lives (null for an empty handle): for cache hints.
     const void* CountAddress() const { return counter_; }
+    // What a handle holds, without a share of its own: a table may keep it beside a key so that
+    // a look-up makes the handle without reading the object the handle lives in. FromParts gives
+    // what copying the handle gives, as long as the handle the parts came from holds them.
+    struct Parts
+    {
+        T* object = nullptr;
+        S32* counter = nullptr;
+        BIT uncounted = true;
+    };
+    Parts PartsOf() const { return {object_, counter_, uncounted_}; }
+    static Sx FromParts(const Parts& parts)
+    {
+        Sx held;
+        held.object_ = parts.object, held.counter_ = parts.counter, held.uncounted_ = parts.uncounted;
+        if (held.object_ && held.counter_)
+            ++*held.counter_;
+        return held;
+    }
     // A cache hint for a walk that will copy this handle soon: the copy changes the count.
     void PrefetchCount() const
     {

@@ -48,7 +48,10 @@ void CopyRing(const F32* ring, U32 size, U32 from, U32 n, F32* to)
 namespace
 {
 U64 LiveConverters = 0;
+BIT RewindEmptyRings = true;
 } // namespace
+
+void CAudioBuffer::SetRewindEmptyRings_(BIT rewind) { RewindEmptyRings = rewind; }
 
 CAudioBuffer::CAudioBuffer() = default;
 
@@ -143,6 +146,10 @@ void CAudioBuffer::Consume(U32 floats)
         return;
     start_ = U32((U64(start_) + floats) % storage_.size());
     count_ -= floats;
+    // An emptied ring starts again at its front: the next tick's audio goes through the lines the
+    // last one left in cache instead of the next cold stretch of the ring, and no run wraps.
+    if (count_ == 0 && !whole_ && RewindEmptyRings)
+        start_ = 0;
 }
 
 F64 CAudioBuffer::Pan(F64 p)

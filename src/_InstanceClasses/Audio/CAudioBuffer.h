@@ -105,6 +105,9 @@ public:
     static F32 SoftMix(F32 d, F32 s);
     // How many buffers hold a converter now; each buffer makes its own on its first conversion.
     static U64 GetLiveConverters();
+    // Tests only: whether an emptied ring starts again at the front of its storage (the default)
+    // or goes on from where it stopped; the floats every buffer holds and gives are the same.
+    static void SetRewindEmptyRings_(BIT rewind);
 
 private:
     template <U32 Channels>

@@ -17,7 +17,7 @@
 std::string HLucidDialog::windowName = "lucid_dialog";
 Sx<UList> HLucidDialog::filesList;
 Sx<IQtmlTag> HLucidDialog::filesListTag;
-BIT HLucidDialog::showing = false;
+DialogOpenFlag HLucidDialog::showing;
 INT HLucidDialog::okPending = 0;
 U32 HLucidDialog::openerId = 0;
 

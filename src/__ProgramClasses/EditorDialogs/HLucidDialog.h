@@ -6,6 +6,7 @@
 #include "Main/Types/QTypes.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <string>
 
@@ -29,7 +30,7 @@ public:
     static std::string windowName;
     static Sx<UList> filesList;
     static Sx<IQtmlTag> filesListTag;
-    static BIT showing;
+    static DialogOpenFlag showing;
     static INT okPending;
     static U32 openerId;
 };

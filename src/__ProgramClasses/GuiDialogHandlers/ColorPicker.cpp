@@ -13,7 +13,7 @@
 
 U32 pickerColor = 0xFFFFFFFF;
 S64 pickerResult = -1;
-BIT pickerOpen = false;
+DialogOpenFlag pickerOpen;
 U32 pickerRequestId = 0;
 std::array<INT, PickerBarCount> pickerBarPos{};
 std::array<BITMAP*, PickerBarCount> pickerBarBitmaps{};

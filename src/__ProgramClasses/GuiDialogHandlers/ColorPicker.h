@@ -7,6 +7,7 @@
 // always derived from it again. State at file scope; main thread only.
 
 #include "Main/Types/QTypes.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <array>
 #include <string>
@@ -30,7 +31,7 @@ inline constexpr U32 PickerBarCount = 7;
 extern U32 pickerColor;
 // -1 nothing to report, -2 cancelled, else the colour zero-extended.
 extern S64 pickerResult;
-extern BIT pickerOpen;
+extern DialogOpenFlag pickerOpen;
 extern U32 pickerRequestId;
 // The position last written into each bar.
 extern std::array<INT, PickerBarCount> pickerBarPos;

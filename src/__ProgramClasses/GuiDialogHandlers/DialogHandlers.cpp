@@ -14,6 +14,7 @@
 #include "RGUI/CRavenGUI.h"
 #include "__ProgramClasses/EditorDialogs/HLucidDialog.h"
 #include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 #include "__ProgramClasses/GuiDialogHandlers/HConfigAudio.h"
 #include "__ProgramClasses/GuiDialogHandlers/HConfigVideo.h"
 #include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
@@ -102,7 +103,7 @@ BIT SysKeyWentDown(U32 sysKey)
 
 // The opener is called in every tick, with whether its item was clicked; its answer is unused.
 // While no event waits (most ticks) the item's test is skipped: it could only answer false.
-void PollMenuRow(const MenuRow& row, BIT eventWaiting)
+inline void PollMenuRow(const MenuRow& row, BIT eventWaiting)
 {
     if (row.open)
         (void)row.open(row.requestId, eventWaiting && CRavenGUI::IsGuiEvent(row.path, "click"));
@@ -178,16 +179,21 @@ void RouteDialogEvents()
     if (!(GameRunning && GameRunning()) && TakeQuitFlag())
         (void)PostCloseToMainWindow();
 
-    MessageBoxOnEvent();
-    HOpenFile::OnEvent();
-    HSaveFile::OnEvent();
-    HPickFolder::OnEvent();
-    HandleColorPickerEvents();
-    HConfigInput::OnEvent();
-    HConfigVideo::OnEvent();
-    HConfigAudio::OnEvent();
-    HLucidDialog::OnEvent();
-    HGameDebugger::OnEvent();
+    // Each handler returns at once while its dialog is closed, and a handler that returns opens
+    // nothing: with none open (most ticks) none can act. A handler added here keeps its dialog's
+    // open state in a DialogOpenFlag.
+    if (DialogOpenFlag::Count() != 0) {
+        MessageBoxOnEvent();
+        HOpenFile::OnEvent();
+        HSaveFile::OnEvent();
+        HPickFolder::OnEvent();
+        HandleColorPickerEvents();
+        HConfigInput::OnEvent();
+        HConfigVideo::OnEvent();
+        HConfigAudio::OnEvent();
+        HLucidDialog::OnEvent();
+        HGameDebugger::OnEvent();
+    }
 
     (void)CFileTypeManager::Poll();
     // The handlers may have taken the event, never made one wait.

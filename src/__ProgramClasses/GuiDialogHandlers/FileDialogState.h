@@ -7,6 +7,7 @@
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
 #include "___Game/FileDialogResult.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ struct FileDialogState
 
     S32 historyIndex = 0;
     U32 requestId = 0;
-    BIT isOpen = false;
+    DialogOpenFlag isOpen;
     BIT resultReady = false;
     U32 deleteFailed = 0;
     S32 sortMode = 0;

@@ -9,7 +9,7 @@
 
 std::string HConfigAudio::WindowName = "config_audio";
 Sx<IQtmlTag> HConfigAudio::BarGlobal, HConfigAudio::BarMusic, HConfigAudio::BarSfx;
-BIT HConfigAudio::Showing = false;
+DialogOpenFlag HConfigAudio::Showing;
 BIT HConfigAudio::ClosePending = false;
 U32 HConfigAudio::OpenerId = 0;
 

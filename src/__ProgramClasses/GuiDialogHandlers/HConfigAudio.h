@@ -8,6 +8,7 @@
 #include "Main/Types/QTypes.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <string>
 
@@ -36,7 +37,7 @@ public:
 
     static std::string WindowName;
     static Sx<IQtmlTag> BarGlobal, BarMusic, BarSfx;
-    static BIT Showing;
+    static DialogOpenFlag Showing;
     static BIT ClosePending;
     static U32 OpenerId;
 };

@@ -14,7 +14,7 @@
 
 namespace HConfigInput
 {
-BIT IsOpen = false;
+DialogOpenFlag IsOpen;
 std::string WindowName = "config_input";
 CFileIO SavedConfig;
 CFileIO ClipboardFile;

@@ -10,6 +10,7 @@
 #include "Main/Types/QTypes.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <array>
 #include <string>
@@ -27,7 +28,7 @@ inline constexpr U32 SysKeyCount = 8;
 // Logic ticks a capture waits: four seconds.
 inline constexpr S32 CaptureTicks = 240;
 
-extern BIT IsOpen;
+extern DialogOpenFlag IsOpen;
 extern std::string WindowName;
 // The device map as it stood at the opening or the last Apply; Cancel loads it back.
 extern CFileIO SavedConfig;

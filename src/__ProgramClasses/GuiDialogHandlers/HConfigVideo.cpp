@@ -11,7 +11,7 @@
 
 #include <array>
 
-BIT HConfigVideo::IsOpen = false;
+DialogOpenFlag HConfigVideo::IsOpen;
 std::string HConfigVideo::WindowName = "config_video";
 Sx<IQtmlTag> HConfigVideo::DskipListTag, HConfigVideo::FskthTextTag, HConfigVideo::DcpusListTag,
     HConfigVideo::NcpumTextTag, HConfigVideo::DfsmdListTag, HConfigVideo::DvstrListTag, HConfigVideo::DcovrListTag;

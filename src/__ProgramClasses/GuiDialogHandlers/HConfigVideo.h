@@ -7,6 +7,7 @@
 #include "Main/Types/QTypes.h"
 #include "RGUI/IQtmlTag.h"
 #include "RGUI/Sx/Sx.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     // Releases the bindings of the five lists; the window and the models stay.
     static void Shutdown();
 
-    static BIT IsOpen;
+    static DialogOpenFlag IsOpen;
     static std::string WindowName;
     static Sx<IQtmlTag> DskipListTag, FskthTextTag, DcpusListTag, NcpumTextTag, DfsmdListTag, DvstrListTag,
         DcovrListTag;

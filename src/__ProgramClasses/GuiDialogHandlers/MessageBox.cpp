@@ -3,6 +3,7 @@
 #include "Fwk/SystemUtils.h"
 #include "RGUI/CRavenGUI.h"
 #include "RGUI/QtmlText.h"
+#include "__ProgramClasses/GuiDialogHandlers/DialogOpenFlag.h"
 
 #include <array>
 
@@ -12,7 +13,7 @@ namespace
 {
 // The answer waiting for MessageBoxRequestId: 0 none, 1 to 3 a button, -1 the close box.
 S32 MessageBoxResult = 0;
-BIT MessageBoxIsOpen = false;
+DialogOpenFlag MessageBoxIsOpen;
 U32 MessageBoxRequestId = 0;
 
 // Per button set: the label key of btn1, btn2 and btn3, null for a hidden button.

@@ -586,3 +586,102 @@ TEST(CAudioBuffer, ConverterIsMadeOnTheFirstConversionAndReleasedWithTheBuffer)
     }
     EXPECT_EQ(CAudioBuffer::GetLiveConverters(), before);
 }
+
+namespace
+{
+// The held floats in ring order, without taking them.
+std::vector<F32> Held(const CAudioBuffer& b)
+{
+    std::vector<F32> v(b.GetCount());
+    for (U32 i = 0; i < v.size(); ++i)
+        v[i] = b.Data()[(U64(b.GetStart()) + i) % b.GetStorageSize()];
+    return v;
+}
+
+// Four small rings at two rates and a whole sound, each step applied alike to every world.
+struct RingWorld
+{
+    std::vector<Sx<CAudioBuffer>> rings;
+    Sx<CAudioBuffer> sound;
+    Sx<CAudioCursor> cursor;
+};
+} // namespace
+
+// Rings driven as the mixer drives them (floats mixed past the count are advanced in the same
+// sequence) hold the same floats whether an emptied ring starts again at its front or not.
+TEST(CAudioBuffer, RewindingEmptiedRingsChangesNoFloat)
+{
+    std::mt19937 random(111);
+    U32 moved = 0; // steps after which some ring of the two worlds starts elsewhere
+    for (U32 round = 0; round < 40; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const U32 sizes[4] = {2 * U32(16 + random() % 400), 2 * U32(16 + random() % 400), 2 * U32(16 + random() % 2000),
+                              2 * U32(16 + random() % 2000)};
+        const U32 rates[4] = {44100, 48000, 48000, random() % 2 ? 44100u : 48000u};
+        const std::vector<F32> sound = Sine(440.0, 44100, 0, 3000);
+        RingWorld worlds[2];
+        for (RingWorld& w : worlds) {
+            for (U32 k = 0; k < 4; ++k)
+                w.rings.push_back(Ring(rates[k], sizes[k]));
+            w.sound = Whole(44100, sound);
+            w.cursor = SITE_NEW CAudioCursor();
+            w.cursor->SetEnd(U32(sound.size()));
+            w.cursor->SetLooping(true);
+        }
+        for (U32 step = 0; step < 300; ++step) {
+            const U32 op = random() % 7, a = random() % 4, b = (a + 1 + random() % 3) % 4;
+            const U32 frames = U32(random() % 700);
+            const std::vector<F32> in = Sine(300.0 + step, 48000, step, frames, 0.8);
+            const F64 volume = random() % 3 == 0 ? 1.0 : 0.25 + 0.01 * (random() % 100);
+            const F64 pan = random() % 2 ? 0.0 : -1.0 + 0.02 * (random() % 101);
+            const BIT fade = random() % 8 == 0;
+            const U32 skip = 2 * U32(random() % 300);
+            const F64 pad = 0.001 * (random() % 20);
+            for (U32 k = 0; k < 2; ++k) {
+                CAudioBuffer::SetRewindEmptyRings_(k == 0);
+                RingWorld& w = worlds[k];
+                CAudioBuffer& ra = *w.rings[a];
+                switch (op) {
+                case 0: (void)ra.Push(in.data(), U32(in.size()), S32(frames), {}, 0, 0, 0, 0); break;
+                case 1:
+                    ra.SetVolume(volume), ra.Pan(pan);
+                    if (fade)
+                        ra.Fade(0.1, 1 + step % 5);
+                    ra.Transfer(w.rings[b], -1.0);
+                    break;
+                case 2: ra.Transfer(w.rings[b], pad); break;
+                case 3: w.sound->TransferCursor(w.rings[a], w.cursor, 1.0 / 60); break;
+                case 4: {
+                    // As a bus or a track mixes its sources: the first replaces, the last advances.
+                    const U32 sources = 1 + frames % 3;
+                    U32 m = 2 * frames;
+                    for (U32 i = 1; i <= sources; ++i)
+                        m = std::min(m, w.rings[(a + i) % 4]->GetCount());
+                    for (U32 i = 1; i <= sources; ++i)
+                        ra.Mix(w.rings[(a + i) % 4], m, i == 1, i == sources, frames % 5 == 0);
+                    break;
+                }
+                case 5: {
+                    U32 c = (b + 1) % 4;
+                    c = c == a ? (c + 1) % 4 : c;
+                    (void)ra.MixPair(w.rings[b], w.rings[c], frames % 2 == 0, volume, 0.5);
+                    break;
+                }
+                default: ra.Consume(skip); break;
+                }
+            }
+            BIT elsewhere = false;
+            for (U32 k = 0; k < 4; ++k) {
+                elsewhere = elsewhere || worlds[0].rings[k]->GetStart() != worlds[1].rings[k]->GetStart();
+                const std::vector<F32> x = Held(*worlds[0].rings[k]), y = Held(*worlds[1].rings[k]);
+                ASSERT_EQ(x.size(), y.size()) << "step " << step << ", ring " << k << ", op " << op;
+                ASSERT_TRUE(std::equal(x.begin(), x.end(), y.begin(), [](F32 p, F32 q) {
+                    return std::bit_cast<U32>(p) == std::bit_cast<U32>(q);
+                })) << "step " << step << ", ring " << k << ", op " << op << " a " << a << " b " << b;
+            }
+            moved += elsewhere;
+        }
+    }
+    CAudioBuffer::SetRewindEmptyRings_(true);
+    EXPECT_GT(moved, 1000u);
+}

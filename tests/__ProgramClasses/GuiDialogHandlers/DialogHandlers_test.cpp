@@ -13,9 +13,17 @@
 #include "Main/Engine/CEngine.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Support/TempFolder.h"
+#include "__ProgramClasses/EditorDialogs/HLucidDialog.h"
 #include "__ProgramClasses/GuiDialogHandlers/ColorPicker.h"
 #include "__ProgramClasses/GuiDialogHandlers/DialogHandlers.h"
 #include "__ProgramClasses/GuiDialogHandlers/HConfigAudio.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigInput.h"
+#include "__ProgramClasses/GuiDialogHandlers/HConfigVideo.h"
+#include "__ProgramClasses/GuiDialogHandlers/HOpenFile.h"
+#include "__ProgramClasses/GuiDialogHandlers/HPickFolder.h"
+#include "__ProgramClasses/GuiDialogHandlers/HSaveFile.h"
+#include "__ProgramClasses/GuiDialogHandlers/MessageBox.h"
+#include "__ProgramClasses/HGameDebugger.h"
 #include "___Game/EngineFunctions_Gui.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "_DataClasses/DGameSettings.h"
@@ -26,6 +34,8 @@
 
 #include <allegro.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +97,8 @@ const std::string Main = "<win=$main dw=512 dh=512>\n<$menu>\n<$file>\n<state=ex
                          "<state=audio x=80 y=0 w=40 h=20>\n</state>\n<state=video x=120 y=0 w=40 h=20>\n</state>\n"
                          "</$config>\n<$debug>\n<state=lucids x=160 y=0 w=40 h=20>\n</state>\n</$debug>\n"
                          "</$menu>\n<state=other x=200 y=200 w=40 h=20>\n</state>\n</win>\n";
+// The audio dialog's window with only its Cancel button.
+const std::string AudioWindow = "<win=$config_audio dw=100 dh=100>\n<state=cancel x=0 y=0 w=40 h=20>\n</state>\n</win>\n";
 
 class DialogLayer : public GuiTest::Gui
 {
@@ -111,9 +123,9 @@ protected:
         (void)TakeQuitFlag();
         GuiTest::Gui::TearDown();
     }
-    void StartMain()
+    void StartMain(const std::string& more = {})
     {
-        ASSERT_TRUE(Load(GuiTest::Theme + Main));
+        ASSERT_TRUE(Load(GuiTest::Theme + Main + more));
         (void)InitGuiWindowing(0, 0, 512, 512);
         BindWindowTag(FindTag("main"), 0);
     }
@@ -277,6 +289,104 @@ TEST_F(DialogLayer, OpenersArePolledEveryTickAndOneEventIsTakenPerTick)
     // An event the router does not know stays for the game runtime.
     RouteTick("main.other");
     EXPECT_EQ(GetPendingEvent().Get(), FindTag("main.other").Get());
+}
+
+// The handlers, run in the order the router runs them.
+void RunEveryHandler()
+{
+    MessageBoxOnEvent();
+    HOpenFile::OnEvent();
+    HSaveFile::OnEvent();
+    HPickFolder::OnEvent();
+    HandleColorPickerEvents();
+    HConfigInput::OnEvent();
+    HConfigVideo::OnEvent();
+    HConfigAudio::OnEvent();
+    HLucidDialog::OnEvent();
+    HGameDebugger::OnEvent();
+}
+
+// The router runs the dialogs' handlers only while a dialog is open. Random ticks open the audio
+// dialog from its menu item, close it with its Cancel button, open a message box that cannot show
+// and set the other dialogs' flags: the count of open dialogs follows the flags, the open dialog's
+// handler still takes its click, and in each tick with none open the handlers, run as the router
+// ran them before, leave the event, the flags and the refresh as they were.
+TEST_F(DialogLayer, TheHandlersRunOnlyWhileADialogIsOpenAndWouldDoNothingOtherwise)
+{
+    StartMain(AudioWindow);
+    SetMenuOpener_(MenuOpener::ConfigAudio, &HConfigAudio::Show);
+    const std::array<DialogOpenFlag*, 8> others = {&HOpenFile::S().isOpen, &HSaveFile::S().isOpen,
+                                                   &HPickFolder::S().isOpen, &pickerOpen, &HConfigInput::IsOpen,
+                                                   &HConfigVideo::IsOpen, &HLucidDialog::showing, nullptr};
+    ASSERT_EQ(DialogOpenFlag::Count(), 0u);
+    {
+        DialogOpenFlag local;
+        local = true;
+        local = true;
+        EXPECT_EQ(DialogOpenFlag::Count(), 1u);
+    }
+    EXPECT_EQ(DialogOpenFlag::Count(), 0u);
+
+    const U32 seed = std::random_device{}();
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    BIT audioOpen = false;
+    U32 skipped = 0, audioClosed = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+        U32 open = 0;
+        for (DialogOpenFlag* flag : others)
+            if (flag) {
+                const BIT on = random() % 3 == 0;
+                *flag = on;
+                open += on;
+            }
+        EXPECT_EQ(DialogOpenFlag::Count(), open + audioOpen);
+        for (DialogOpenFlag* flag : others)
+            if (flag)
+                *flag = false;
+        ASSERT_EQ(DialogOpenFlag::Count(), U32(audioOpen));
+
+        constexpr std::array<const char*, 4> Clicks = {nullptr, "main.other", "main.menu.config.audio",
+                                                       "config_audio.cancel"};
+        // A button of a closed window raises nothing until the window opens.
+        const char* clicked = Clicks[random() % (audioOpen ? 4 : 3)];
+        if (random() % 8 == 0) {
+            // Without its window the box closes as it opens, and its answer is the close box's.
+            EXPECT_EQ(ShowMessageBox(77, true, "title", "text", 0, 0), -1);
+            EXPECT_EQ(DialogOpenFlag::Count(), U32(audioOpen));
+        }
+        if (DialogOpenFlag::Count() == 0) {
+            ++skipped;
+            if (clicked) {
+                const Sx<IQtmlTag> tag = FindTag(clicked);
+                tag->lastEvent = "click";
+                tag->eventRaised = 1;
+            }
+            CInput::Update();
+            Pass();
+            const IQtmlTag* pending = GetPendingEvent().Get();
+            const INT refresh = GetRefreshCountdown();
+            RunEveryHandler();
+            EXPECT_EQ(GetPendingEvent().Get(), pending);
+            EXPECT_EQ(GetRefreshCountdown(), refresh);
+            EXPECT_EQ(DialogOpenFlag::Count(), 0u);
+            RouteDialogEvents();
+        } else {
+            RouteTick(clicked);
+        }
+        // What the router left is the runtime's, which takes it in the same tick.
+        for (const char* left : {Clicks[1], Clicks[3]})
+            (void)IsGuiEvent(left, "click");
+        ASSERT_FALSE(IsGuiEventWaiting());
+        if (clicked == Clicks[2])
+            audioOpen = true;
+        else if (clicked == Clicks[3])
+            audioOpen = false, ++audioClosed;
+        ASSERT_EQ(BIT(HConfigAudio::Showing), audioOpen) << "tick " << tick << " " << (clicked ? clicked : "-");
+    }
+    EXPECT_GT(skipped, 0u);
+    EXPECT_GT(audioClosed, 0u);
+    HConfigAudio::Showing = false;
 }
 
 TEST_F(DialogLayer, TheExitItemClosesOnlyWhileNoGameRuns)

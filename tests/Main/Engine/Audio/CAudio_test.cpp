@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <thread>
 
 using namespace AudioTest;
@@ -287,4 +288,66 @@ TEST_F(AudioFacade, TheFilePluginRecordsWhatTheTestSinkReceives)
     const auto diff = std::mismatch(expected.begin() + a, expected.begin() + a + n, recorded.begin() + b);
     EXPECT_EQ(size_t(diff.first - expected.begin()) - a, n)
         << "sink " << expected.size() << " file " << recorded.size();
+}
+
+// The same random session of music and sounds, played with emptied rings starting again at their
+// front and going on where they stopped, reaches the device sample for sample alike.
+TEST_F(AudioFacade, RewoundRingsPlayEverySampleAsBefore)
+{
+    constexpr U32 Loop = 4; // a dynamic's file flag
+    Wav("a.wav", 44100, SineSamples(88200, 44100, 220.0, 0.3));
+    Wav("b.wav", 44100, SineSamples(30000, 44100, 330.0, 0.2));
+    Wav("c.wav", 48000, SineSamples(96000, 48000, 440.0, 0.2));
+    Wav("s1.wav", 22050, SineSamples(6000, 22050, 880.0, 0.4));
+    Wav("s2.wav", 48000, SineSamples(24000, 48000, 550.0, 0.3));
+    Group(1, MusicType, {Track({"a.wav", "b.wav", "c.wav"}), Track({"b.wav"})});
+    Group(2, fixtures::SfxType,
+          {Track({"s1.wav"}), Track({"s2.wav"}, 0, Loop), Track({"s1.wav", "s2.wav"}, 0, Loop)});
+    Scan();
+    const auto session = [&](BIT rewind) {
+        CAudioBuffer::SetRewindEmptyRings_(rewind);
+        Restart();
+        SkipLevelValue = 0;
+        const QGEID music = CAudio::Music_Init(Lucid(1)), sounds = CAudio::Sfx_Init(Lucid(2));
+        EXPECT_NE(music, NoQGEID);
+        EXPECT_NE(sounds, NoQGEID);
+        std::mt19937 random(7);
+        const MUSIC tracks[2] = {CAudio::Music_Load(music, 0), CAudio::Music_Load(music, 1)};
+        CAudio::Music_Play(tracks[0], 0x7);
+        CAudio::Music_Play(tracks[1], 0x1);
+        std::vector<SOUND> playing;
+        for (U32 tick = 0; tick < 900; ++tick) {
+            const U32 roll = random() % 100;
+            const MUSIC m = tracks[random() % 2];
+            if (roll < 12)
+                playing.push_back(CAudio::Sfx_Play(sounds, random() % 3, random() % 2, 0.2 + 0.1 * (random() % 8),
+                                                   -1.0 + 0.25 * (random() % 9), -1));
+            else if (roll < 16 && !playing.empty())
+                CAudio::Sfx_Stop(playing[random() % playing.size()]);
+            else if (roll < 20)
+                (void)CAudio::Music_Volume(m, 0.1 * (random() % 11), random() % 40);
+            else if (roll < 23)
+                (void)CAudio::Music_Pan(m, -1.0 + 0.5 * (random() % 5));
+            else if (roll < 25)
+                (void)CAudio::Music_Multiplier(m, random() % 2 ? 1.0 : 1.25);
+            else if (roll < 28)
+                (void)CAudio::Music_Dynamics(m, 1 + random() % 7, random() % 30);
+            else if (roll < 30)
+                SkipLevelValue = S32(random() % 3);
+            else if (roll < 31)
+                (void)CAudio::Music_Pause(m, random() % 20);
+            Tick();
+        }
+        CAudioBuffer::SetRewindEmptyRings_(true);
+        return sink->played;
+    };
+    const std::vector<std::int16_t> before = session(false), after = session(true);
+    ASSERT_GT(before.size(), 2u * 48000 * 10);
+    ASSERT_EQ(before.size(), after.size());
+    size_t sounding = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        ASSERT_EQ(before[i], after[i]) << "sample " << i;
+        sounding += before[i] != 0;
+    }
+    EXPECT_GT(sounding, before.size() / 2);
 }
