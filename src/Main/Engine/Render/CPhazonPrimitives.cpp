@@ -54,6 +54,18 @@ BIT CPhazon::MapGameRow_(S32 y, S32& layer, S32& row) const
     return layer < layers_ && row < rows_;
 }
 
+BIT CPhazon::CutColumns_(S64 y, S64& lo, S64& hi) const
+{
+    lo = 0;
+    hi = gameWidth_;
+    if (!rowCut_ || y < rowCut_->firstRow || y >= S64(rowCut_->firstRow) + rowCut_->rows)
+        return true;
+    const std::array<S32, 2>& columns = rowCut_->columns[y - rowCut_->firstRow];
+    lo = columns[0];
+    hi = columns[1];
+    return lo < hi;
+}
+
 BITMAP* CPhazon::SourceFor_(BITMAP* bitmap, U32 op) const
 {
     return op > FirstHdOp && hdPreparer_ ? hdPreparer_(bitmap) : bitmap;
@@ -68,8 +80,9 @@ void CPhazon::RasterSpan_(U32 screen, S32 x, S32 y, S32 length, U32 colour, U32 
         return;
     }
     S32 layer = 0, row = 0;
-    if (viewportActive_ && MapGameRow_(y, layer, row))
-        EmitSpan_(layer, row, nullptr, 0, length, x, 0, op, screen, opFlags, colour, extra);
+    S64 lo = 0, hi = 0;
+    if (viewportActive_ && MapGameRow_(y, layer, row) && CutColumns_(y, lo, hi))
+        EmitSpan_(layer, row, nullptr, 0, length, x, 0, op, screen, opFlags, colour, extra, lo, hi);
 }
 
 void CPhazon::PutPixel(const ClipRect& clip, U32 screen, S32 x, S32 y, U32 colour, U32 op, U32 opFlags)
@@ -235,7 +248,8 @@ void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const Clip
     for (S64 j = firstJ; j < endJ; ++j) {
         const S64 yj = y + j;
         S32 layer = 0, row = S32(yj);
-        if (screen ? (yj < 0 || yj >= rows_) : !MapGameRow_(S32(yj), layer, row))
+        S64 lo = 0, hi = S64(1) << 40;
+        if (screen ? (yj < 0 || yj >= rows_) : !MapGameRow_(S32(yj), layer, row) || !CutColumns_(yj, lo, hi))
             continue;
         const S32 sourceRow = S32((mirror & 2) ? h - 1 - j : j);
         if (colourRecord) {
@@ -245,7 +259,7 @@ void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const Clip
                 overflowed_ = true;
         }
         EmitSpan_(layer, row, RowPixels(bitmap, sourceRow) + offset, U64(w - offset), S32(length), S32(start), mirror,
-                  op, screen, opFlags, param, extra);
+                  op, screen, opFlags, param, extra, lo, hi);
     }
 }
 
