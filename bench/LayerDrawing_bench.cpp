@@ -30,7 +30,11 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include "Main/Engine/Render/OcclusionPass.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -282,12 +286,24 @@ void LargeFrame(benchmark::State& state, BIT cull)
     CRender::SetBitmapCull_(cull);
     BITMAP* picture = create_bitmap_ex(32, ViewW, ViewH);
     U64 requests = 0;
+    std::chrono::steady_clock::duration drawing{}, flush{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         CRender::BeginFrame();
         level->Draw(0.5);
         requests = CRender::RequestCount();
+        const auto drawn = std::chrono::steady_clock::now();
         CRender::Flush(picture);
+        flush += std::chrono::steady_clock::now() - drawn;
+        drawing += drawn - start;
     }
+    // The two halves of a frame, in milliseconds: the level's drawing (queueing) and the flush.
+    const auto perFrame = [&](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<F64, std::milli>(d).count() / F64(std::max<U64>(state.iterations(), 1));
+    };
+    state.counters["drawing_ms"] = perFrame(drawing);
+    state.counters["flush_ms"] = perFrame(flush);
+    state.counters["left_out"] = F64(CRender::Occlusion_().HiddenCount());
     state.counters["requests"] = F64(requests);
     CRender::SetBitmapCull_(true);
     CRender::SetScreenSpace(1);

@@ -158,7 +158,7 @@ public:
     void ForgetComposedRows();
 
     // While set, the game-space spans of bitmaps, sprite frames and filled rectangles keep to the
-    // cut's columns on its rows; null: no cut. The cut must outlive the calls it is set for.
+    // cut's rows and columns; null: no cut. The cut must outlive the calls it is set for.
     void SetRowCut(const RowCut* cut) { rowCut_ = cut; }
 
     // Appends one span to list (layer, row): clipped to the row and to [lo, hi), to the occluding
@@ -186,7 +186,15 @@ private:
                             const std::array<U32, 4>* extra);
     BIT MapGameRow_(S32 y, S32& layer, S32& row) const;
     // The columns [lo, hi) the row cut leaves game row y; false when it leaves none.
-    BIT CutColumns_(S64 y, S64& lo, S64& hi) const;
+    BIT CutColumns_(S64 y, S64& lo, S64& hi) const
+    {
+        lo = 0;
+        hi = gameWidth_;
+        return !rowCut_ || CutColumnsOf_(y, lo, hi);
+    }
+    BIT CutColumnsOf_(S64 y, S64& lo, S64& hi) const;
+    // Rows [firstJ, endJ) of a request placed at row y, cut to the row cut's rows.
+    void CutRows_(S64 y, S64& firstJ, S64& endJ) const;
     // Screen spans of one geometry on many rows are checked and cut to the screen once, then
     // appended row by row, as EmitSpan_ would each: true when no window clips them and the op
     // and palette are usable; the cut gives the source's advance, false when nothing is left.

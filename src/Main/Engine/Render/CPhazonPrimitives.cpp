@@ -54,12 +54,18 @@ BIT CPhazon::MapGameRow_(S32 y, S32& layer, S32& row) const
     return layer < layers_ && row < rows_;
 }
 
-BIT CPhazon::CutColumns_(S64 y, S64& lo, S64& hi) const
+void CPhazon::CutRows_(S64 y, S64& firstJ, S64& endJ) const
 {
-    lo = 0;
-    hi = gameWidth_;
-    if (!rowCut_ || y < rowCut_->firstRow || y >= S64(rowCut_->firstRow) + rowCut_->rows)
-        return true;
+    if (rowCut_) {
+        firstJ = std::max<S64>(firstJ, S64(rowCut_->firstRow) - y);
+        endJ = std::min<S64>(endJ, S64(rowCut_->firstRow) + rowCut_->rows - y);
+    }
+}
+
+BIT CPhazon::CutColumnsOf_(S64 y, S64& lo, S64& hi) const
+{
+    if (y < rowCut_->firstRow || y >= S64(rowCut_->firstRow) + rowCut_->rows)
+        return false;
     const std::array<S32, 2>& columns = rowCut_->columns[y - rowCut_->firstRow];
     lo = columns[0];
     hi = columns[1];
@@ -177,8 +183,11 @@ void CPhazon::RectFill(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2,
             AppendSpan_(0, y, piece, 0, opWord, colour, extra);
         return;
     }
-    for (S32 y = top; y < bottom; ++y)
-        RasterSpan_(screen, S32(left), y, length, colour, op, opFlags);
+    S64 from = top, to = bottom;
+    if (!screen)
+        CutRows_(0, from, to);
+    for (S64 y = from; y < to; ++y)
+        RasterSpan_(screen, S32(left), S32(y), length, colour, op, opFlags);
 }
 
 void CPhazon::DrawBitmap(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op,
@@ -245,7 +254,10 @@ void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const Clip
         }
         return;
     }
-    for (S64 j = firstJ; j < endJ; ++j) {
+    S64 fromJ = firstJ, toJ = endJ;
+    if (!screen)
+        CutRows_(y, fromJ, toJ);
+    for (S64 j = fromJ; j < toJ; ++j) {
         const S64 yj = y + j;
         S32 layer = 0, row = S32(yj);
         S64 lo = 0, hi = S64(1) << 40;

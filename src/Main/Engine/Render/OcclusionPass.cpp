@@ -248,7 +248,7 @@ void OcclusionPass::Decide_(U64 i, const Area& a)
     for (S64 k = 0; k < rows; ++k) {
         const S64 y = a.y0 + k;
         S64 lo = a.x0, hi = a.x1;
-        if (rowCovered_[y] != 0) {
+        if (rowTouched_[y]) {
             const U64* row = &bits_[U64(y * words_)];
             lo = FirstClear(row, a.x0, a.x1);
             hi = lo < a.x1 ? LastClearEnd(row, lo, a.x1) : lo;
@@ -261,11 +261,17 @@ void OcclusionPass::Decide_(U64 i, const Area& a)
         verdicts_[i] = Hidden;
         ++hidden_;
     } else if (cut) {
+        // Only the rows from the first to the last that show.
+        S64 first = 0, end = rows;
+        while (rowColumns_[U64(first)][0] >= rowColumns_[U64(first)][1])
+            ++first;
+        while (rowColumns_[U64(end - 1)][0] >= rowColumns_[U64(end - 1)][1])
+            --end;
         verdicts_[i] = Cut;
         ++cutCount_;
         cutSlot_[i] = U32(cuts_.size());
-        cuts_.push_back({columns_.size(), S32(a.y0), S32(rows)});
-        columns_.insert(columns_.end(), rowColumns_.begin(), rowColumns_.end());
+        cuts_.push_back({columns_.size(), S32(a.y0 + first), S32(end - first)});
+        columns_.insert(columns_.end(), rowColumns_.begin() + first, rowColumns_.begin() + end);
     }
 }
 
@@ -275,21 +281,27 @@ void OcclusionPass::Cover_(const Area& a)
     const S64 firstWord = a.x0 >> 6, lastWord = (a.x1 - 1) >> 6;
     for (S64 y = a.y0; y < a.y1; ++y) {
         U64* row = &bits_[U64(y * words_)];
-        U32 added = 0;
+        U32 filled = 0;
+        rowTouched_[y] = 1;
         for (S64 w = firstWord; w <= lastWord; ++w) {
             const U64 bits = WordBits(w == firstWord ? a.x0 & 63 : 0, w == lastWord ? a.x1 - (w << 6) : 64);
-            added += U32(std::popcount(bits & ~row[w]));
+            filled += row[w] != ~U64(0) && (row[w] | bits) == ~U64(0);
             row[w] |= bits;
         }
-        if (added && (rowCovered_[y] += added) == U64(width_))
+        if (filled && (rowFullWords_[y] += filled) == U64(words_))
             ++fullRows_;
     }
 }
 
 void OcclusionPass::Clear_()
 {
+    // The bits past the picture's right edge are set: a row is covered when its words are full.
     bits_.assign(U64(rows_ * words_), 0);
-    rowCovered_.assign(U64(rows_), 0);
+    if (const S64 rest = width_ & 63)
+        for (S64 y = 0; y < rows_; ++y)
+            bits_[U64(y * words_ + words_ - 1)] = ~WordBits(0, rest);
+    rowFullWords_.assign(U64(rows_), 0);
+    rowTouched_.assign(U64(rows_), 0);
     fullRows_ = 0;
     covered_ = false;
 }

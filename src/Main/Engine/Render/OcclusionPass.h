@@ -16,8 +16,9 @@ struct BITMAP;
 struct RenderRequest;
 class CPhazon;
 
-// The columns a request still draws on its game rows [firstRow, firstRow + rows): row k from
-// columns[k][0] to columns[k][1] (exclusive), nothing where the two meet.
+// What a request still draws: on game row firstRow + k the columns from columns[k][0] to
+// columns[k][1] (exclusive), nothing where the two meet, and nothing on the rows outside
+// [firstRow, firstRow + rows).
 struct RowCut
 {
     const std::array<S32, 2>* columns = nullptr;
@@ -75,7 +76,8 @@ private:
     std::vector<std::array<S32, 2>> columns_;
     std::vector<std::array<S32, 2>> rowColumns_; // the request being decided, row by row
     std::vector<U64> bits_;                      // rows_ x words_, a set bit drawn over later
-    std::vector<U32> rowCovered_;                // set bits per row
+    std::vector<U32> rowFullWords_;              // words with every bit set, per row
+    std::vector<U08> rowTouched_;                // rows with a bit set
     S64 words_ = 0, width_ = 0, rows_ = 0;
     S64 fullRows_ = 0;
     BIT covered_ = false; // bits set since the last clear
