@@ -103,6 +103,7 @@ void Flush(BITMAP* target)
     QueueState& q = Q();
     const std::vector<RenderRequest>& requests = q.requests;
     if (!q.occlude) {
+        q.occlusion.Run(nullptr, 0, *mode, target); // decides nothing
         for (U64 i = 0; i < requests.size(); ++i)
             Execute(*mode, requests[i]);
         mode->Compose(target);
