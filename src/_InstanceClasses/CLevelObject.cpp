@@ -117,14 +117,6 @@ DrawRecordPool& DrawRecords()
     return *pool;
 }
 
-// What DrawQueuesNothing asks once the object is known to draw no text and run no code.
-BIT FrameMisses(const DAnimation* liveAnimation, FrameCull& cull, const std::array<F64, 4>& position, F64 viewX,
-                F64 viewY, F64 fraction)
-{
-    return cull.Active() && (!liveAnimation || cull.Misses(*liveAnimation, position[0], position[1], position[2],
-                                                           position[3], viewX, viewY, fraction));
-}
-
 } // namespace
 
 BLevelObject::BLevelObject() : draw_(DrawRecords().Take())
@@ -654,16 +646,9 @@ BIT BLevelObject::DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 f
     if ((quietMessages_ >> EngineDraw & 1) == 0 || !messages_.empty())
         return false;
     const std::array<F64, 4> position{flos_[XCell], flos_[YCell], flos_[PrevXCell], flos_[PrevYCell]};
-    return FrameMisses(HasAnimation_() ? animation_.Get() : nullptr, cull, position, viewX, viewY, fraction);
+    return cull.MissesAt(HasAnimation_() ? animation_.Get() : nullptr, position, viewX, viewY, fraction);
 }
 
-BIT BLevelObject::DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY,
-                                    F64 fraction)
-{
-    // As Live asks of the handle.
-    const BIT live = record.animation && (!record.animationCounted || (record.animationCount && *record.animationCount > 0));
-    return FrameMisses(live ? record.animation : nullptr, cull, record.position, viewX, viewY, fraction);
-}
 
 void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
 {

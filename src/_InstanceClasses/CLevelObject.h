@@ -371,7 +371,14 @@ public:
     BIT DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 fraction) const;
     // The same from the object's record, for an object quiet for message 9 whose record is kept:
     // reads no line of the object.
-    static BIT DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY, F64 fraction);
+    // Inline: the level's drawing asks it of every object it leaves out.
+    static BIT DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY, F64 fraction)
+    {
+        // As Live asks of the handle.
+        const BIT live = record.animation &&
+                         (!record.animationCounted || (record.animationCount && *record.animationCount > 0));
+        return cull.MissesAt(live ? record.animation : nullptr, record.position, viewX, viewY, fraction);
+    }
     const ObjectDrawRecord* DrawRecord() const { return draw_; }
     // Whether a kept record says what the object holds (an unkept one always does).
     BIT DrawRecordHolds() const;
