@@ -158,6 +158,10 @@ void OcclusionPass::Run(const RenderRequest* requests, U64 count, const CPhazon&
         return;
     width_ = std::min<S64>(gameW, MaxWidth);
     rows_ = gameH;
+    // The cuts hold a column pair per row they cut; beyond as many pairs as the mode's lists hold
+    // spans, a request is drawn whole (a frame of many requests cut in part must not make the
+    // cuts outgrow the lists).
+    maxColumns_ = U64(std::max(mode.Rows(), 1)) * U64(std::max(mode.ListCap(), 1));
     words_ = (width_ + 63) >> 6;
     Clear_();
 
@@ -260,7 +264,7 @@ void OcclusionPass::Decide_(U64 i, const Area& a)
     if (!shown) {
         verdicts_[i] = Hidden;
         ++hidden_;
-    } else if (cut) {
+    } else if (cut && columns_.size() + U64(rows) <= maxColumns_) {
         // Only the rows from the first to the last that show.
         S64 first = 0, end = rows;
         while (rowColumns_[U64(first)][0] >= rowColumns_[U64(first)][1])

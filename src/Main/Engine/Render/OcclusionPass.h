@@ -80,6 +80,7 @@ private:
     std::vector<U08> rowTouched_;                // rows with a bit set
     S64 words_ = 0, width_ = 0, rows_ = 0;
     S64 fullRows_ = 0;
+    U64 maxColumns_ = 0;
     BIT covered_ = false; // bits set since the last clear
     U64 hidden_ = 0, cutCount_ = 0;
     const BITMAP* target_ = nullptr;

@@ -400,3 +400,40 @@ TEST_F(RenderOcclusion, WhatIsReadBeforeTheCoverStays)
         ExpectSamePixels(with, without, g);
     }
 }
+
+// A frame of far more requests than the lists hold spans on a row: the picture is that of the
+// requests that show, which the lists of the frame as queued do not reach (they keep the first spans
+// of a row, not the last); and the cuts of requests that show in part stop growing with them.
+TEST_F(RenderOcclusion, CrowdedRowsShowTheLastRequests)
+{
+    const Geometry g{32, 24, 0, 0, 32, 24, 32, 24, 0};
+    constexpr S32 Count = 6000, Shown = 40; // the last 40 cover the picture
+    const auto queueFrom = [&](S32 first) {
+        return [&, first](std::mt19937&, const Sources& s) {
+            CRender::SetScreenSpace(0);
+            // Each hidden but for its first column by the next.
+            for (S32 k = first; k < Count; ++k)
+                CRender::DrawBitmap(s.bitmaps[12].get(), k % Shown - 32, 0, 0, 1, 0, 0);
+            CRender::SetScreenSpace(1);
+        };
+    };
+    CGameDataMaster::Init();
+    const Frames shown = RunFrames(g, 9, false, queueFrom(Count - Shown));
+    CGameDataMaster::Init();
+    const Frames with = RunFrames(g, 9, true, queueFrom(0));
+    ExpectSamePixels(with, shown, g);
+
+    // Blended layers, each covered on the left by the opaque copy over them and shown on the right.
+    const auto layers = [&](std::mt19937&, const Sources& s) {
+        CRender::SetScreenSpace(0);
+        for (S32 k = 0; k < Count; ++k)
+            CRender::DrawBitmap(s.bitmaps[12].get(), 0, 0, 0, 3, 0, 0);
+        CRender::RectFill(0, 0, g.gameW / 2, g.gameH, 0xFF102030, 1, 0);
+        CRender::SetScreenSpace(1);
+    };
+    CGameDataMaster::Init();
+    const Frames cut = RunFrames(g, 9, true, layers);
+    // Both frames: at most as many cut rows as the lists hold spans, and one request's more.
+    EXPECT_GT(cut.cut, 0u);
+    EXPECT_LE(cut.cut * U64(g.gameH), 2u * (U64(g.gameH) * U64(CPhazon::InitialListCap) + U64(g.gameH)));
+}
