@@ -512,6 +512,12 @@ public:
     // The line of the clock and the position, which SavePrevious writes. Workers: the activation
     // walk.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
+    // What IsVisible and MakeCurrent read: the first line and the flag word.
+    void PrefetchVisibility() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&ints_[PropertyCell]);
+    }
     // The lines MovePass1 reads and writes: the position and clock, the path state, and the line
     // of the draw record's address.
     void PrefetchMovement() const
