@@ -3,8 +3,9 @@
 // them. The requests are walked from the last to the first over one bit per game pixel, set where
 // a later request writes every pixel with a plain copy of opaque pixels; a request all of whose
 // pixels are set is left out, and one hidden in part draws on each game row only from its first
-// to its last pixel still in sight. The frame's pixels stay exactly as without the pass. Owned by
-// the render queue; main thread only.
+// to its last pixel still in sight. The frame's pixels stay exactly as without the pass, but where a
+// row's list would overflow without it: fewer spans reach the list, and none of those that show is
+// dropped for want of room. Owned by the render queue; main thread only.
 
 #include "Main/Types/QTypes.h"
 
