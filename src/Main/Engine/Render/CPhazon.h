@@ -6,7 +6,6 @@
 #include "Main/Engine/Render/DrawCommand.h"
 #include "Main/Engine/Render/DrawOpInterpreter.h"
 #include "Main/Engine/Render/IRenderMode.h"
-#include "Main/Engine/Render/OcclusionPass.h"
 #include "Main/Engine/Render/ScanlineBlitter.h"
 #include "Main/Engine/Render/ViewportScaling.h"
 #include "Main/Engine/Render/SparseTable.h"
@@ -16,6 +15,8 @@
 #include <array>
 #include <memory>
 #include <vector>
+
+struct RowCut;
 
 // One interval of a window occluder block; a record with x1 >= x2 ends the block.
 struct OccluderRecord

@@ -1,6 +1,7 @@
 // The queued primitives of the render mode: every shape, bitmap, sprite frame and gradient becomes spans.
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CPhazonLocal.h"
+#include "Main/Engine/Render/OcclusionPass.h"
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
