@@ -25,12 +25,17 @@
 #include "Support/TestSprites.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 #include "_InstanceClasses/CLevelBackground.h"
+#include "_InstanceClasses/CLevelBaseBacking.h"
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include "Main/Engine/Render/OcclusionPass.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -282,12 +287,24 @@ void LargeFrame(benchmark::State& state, BIT cull)
     CRender::SetBitmapCull_(cull);
     BITMAP* picture = create_bitmap_ex(32, ViewW, ViewH);
     U64 requests = 0;
+    std::chrono::steady_clock::duration drawing{}, flush{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         CRender::BeginFrame();
         level->Draw(0.5);
         requests = CRender::RequestCount();
+        const auto drawn = std::chrono::steady_clock::now();
         CRender::Flush(picture);
+        flush += std::chrono::steady_clock::now() - drawn;
+        drawing += drawn - start;
     }
+    // The two halves of a frame, in milliseconds: the level's drawing (queueing) and the flush.
+    const auto perFrame = [&](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<F64, std::milli>(d).count() / F64(std::max<U64>(state.iterations(), 1));
+    };
+    state.counters["drawing_ms"] = perFrame(drawing);
+    state.counters["flush_ms"] = perFrame(flush);
+    state.counters["left_out"] = F64(CRender::Occlusion_().HiddenCount());
     state.counters["requests"] = F64(requests);
     CRender::SetBitmapCull_(true);
     CRender::SetScreenSpace(1);
@@ -304,5 +321,68 @@ BENCHMARK(LargeLevelFrame)->Unit(benchmark::kMillisecond);
 
 void LargeLevelFramePeer(benchmark::State& state) { LargeFrame(state, false); }
 BENCHMARK(LargeLevelFramePeer)->Unit(benchmark::kMillisecond);
+
+// For reference, the same frame flushed as queued, nothing left out that later frames draw over.
+void LargeLevelFrameAsQueued(benchmark::State& state)
+{
+    CRender::SetOcclusion_(false);
+    LargeFrame(state, true);
+    CRender::SetOcclusion_(true);
+}
+BENCHMARK(LargeLevelFrameAsQueued)->Unit(benchmark::kMillisecond);
+
+// A level of 1 535 layers that each fill the 320 x 180 view with an opaque colour (op 1), under 100
+// objects of the eight-frame animation, drawn and flushed; with (1) and without (0) leaving out what
+// later requests draw over.
+void PlanesFrame(benchmark::State& state)
+{
+    Renderer& r = R();
+    Sx<BLevel> level(SITE_NEW BLevel());
+    for (S32 i = 0; i < 1535; ++i) {
+        Sx<BLevelBaseBacking> plane(SITE_NEW BLevelBaseBacking());
+        plane->SetOrderKey(i);
+        plane->SetDrawColour(0x102030u + U32(i));
+        level->AddLayer(Sx<ILevelLayer>(plane.Get()));
+    }
+    for (S32 i = 0; i < 100; ++i) {
+        Sx<BLevelObject> o(SITE_NEW BLevelObject());
+        o->SetOrderKey(2000 + i);
+        o->SetX(F64(i % 10) * 32);
+        o->SetY(F64(i / 10) * 18);
+        o->SetAnimation(r.animation);
+        o->SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+        o->SetDrawParam1(2);
+        level->AddLayer(Sx<ILevelLayer>(o.Get()));
+    }
+    SetLevelGameSettings(nullptr);
+    (void)level->Enter();
+    level->screenWidth = ViewW;
+    level->screenHeight = ViewH;
+    level->UpdateActivation();
+    level->Update();
+    CRender::SetGameResolution(ViewW, ViewH);
+    CPhazon& mode = *CRender::CurrentMode();
+    mode.SetViewport(ViewW, ViewH, 0, 0, ViewW, ViewH, ViewW, ViewH, 0);
+    mode.SetViewportActive(true);
+    CRender::SetScreenSpace(0);
+    CRender::SetOcclusion_(state.range(0) != 0);
+    BITMAP* picture = create_bitmap_ex(32, ViewW, ViewH);
+    for (auto _ : state) {
+        CRender::BeginFrame();
+        level->Draw(0.5);
+        CRender::Flush(picture);
+    }
+    state.counters["requests"] = F64(CRender::RequestCount());
+    state.counters["left_out"] = F64(CRender::Occlusion_().HiddenCount());
+    CRender::SetOcclusion_(true);
+    CRender::SetScreenSpace(1);
+    mode.SetViewportActive(false);
+    CRender::SetGameResolution(1920, 1080);
+    CRender::BeginFrame();
+    destroy_bitmap(picture);
+    level.Release();
+    currentObject = {};
+}
+BENCHMARK(PlanesFrame)->ArgName("occlude")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -46,20 +46,31 @@ BIT Live(const Sx<T>& handle)
 S32 Trunc(F64 value) { return TruncateS32(value); }
 
 // The draw records, in blocks that are never freed, handed out in the order objects are made; a
-// freed one is handed out again first. The blocks come from malloc, outside the counted
-// allocator's accounting of the game's objects.
+// freed one is handed out again first. Once every record is back (a level and all its objects
+// gone), the blocks are handed out again from the first one on, so that the next level's records
+// lie in the order its objects were made, as the drawing walks them. The blocks come from malloc,
+// outside the counted allocator's accounting of the game's objects; each ends with the address of
+// the block after it.
 class DrawRecordPool
 {
 public:
     ObjectDrawRecord* Take()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        ++live_;
         if (!free_) {
             if (used_ == BlockRecords) {
-                void* raw = std::malloc(BlockRecords * sizeof(ObjectDrawRecord));
-                if (!raw)
-                    throw std::bad_alloc();
-                block_ = static_cast<ObjectDrawRecord*>(raw);
+                ObjectDrawRecord*& next = block_ ? NextOf(block_) : first_;
+                if (!next) {
+                    void* raw = std::malloc(BlockRecords * sizeof(ObjectDrawRecord) + sizeof(ObjectDrawRecord*));
+                    if (!raw) {
+                        --live_;
+                        throw std::bad_alloc();
+                    }
+                    next = static_cast<ObjectDrawRecord*>(raw);
+                    ::new (static_cast<void*>(next + BlockRecords)) ObjectDrawRecord*(nullptr);
+                }
+                block_ = next;
                 used_ = 0;
             }
             return new (&block_[used_++]) ObjectDrawRecord{};
@@ -72,6 +83,11 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         free_ = new (static_cast<void*>(record)) Free{free_};
+        if (--live_ == 0) {
+            free_ = nullptr;
+            block_ = nullptr;
+            used_ = BlockRecords;
+        }
     }
 
 private:
@@ -81,9 +97,15 @@ private:
     };
     static_assert(sizeof(Free) <= sizeof(ObjectDrawRecord) && std::is_trivially_destructible_v<ObjectDrawRecord>);
     static constexpr std::size_t BlockRecords = 4096;
+    static ObjectDrawRecord*& NextOf(ObjectDrawRecord* block)
+    {
+        return *std::launder(reinterpret_cast<ObjectDrawRecord**>(block + BlockRecords));
+    }
     std::mutex mutex_;
+    ObjectDrawRecord* first_ = nullptr;
     ObjectDrawRecord* block_ = nullptr;
     std::size_t used_ = BlockRecords;
+    std::size_t live_ = 0;
     Free* free_ = nullptr;
 };
 
@@ -93,14 +115,6 @@ DrawRecordPool& DrawRecords()
     alignas(DrawRecordPool) static unsigned char storage[sizeof(DrawRecordPool)];
     static DrawRecordPool* const pool = new (storage) DrawRecordPool();
     return *pool;
-}
-
-// What DrawQueuesNothing asks once the object is known to draw no text and run no code.
-BIT FrameMisses(const DAnimation* liveAnimation, FrameCull& cull, const std::array<F64, 4>& position, F64 viewX,
-                F64 viewY, F64 fraction)
-{
-    return cull.Active() && (!liveAnimation || cull.Misses(*liveAnimation, position[0], position[1], position[2],
-                                                           position[3], viewX, viewY, fraction));
 }
 
 } // namespace
@@ -632,16 +646,9 @@ BIT BLevelObject::DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 f
     if ((quietMessages_ >> EngineDraw & 1) == 0 || !messages_.empty())
         return false;
     const std::array<F64, 4> position{flos_[XCell], flos_[YCell], flos_[PrevXCell], flos_[PrevYCell]};
-    return FrameMisses(HasAnimation_() ? animation_.Get() : nullptr, cull, position, viewX, viewY, fraction);
+    return cull.MissesAt(HasAnimation_() ? animation_.Get() : nullptr, position, viewX, viewY, fraction);
 }
 
-BIT BLevelObject::DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY,
-                                    F64 fraction)
-{
-    // As Live asks of the handle.
-    const BIT live = record.animation && (!record.animationCounted || (record.animationCount && *record.animationCount > 0));
-    return FrameMisses(live ? record.animation : nullptr, cull, record.position, viewX, viewY, fraction);
-}
 
 void BLevelObject::DrawRegion(F64 fraction, F64, F64, F64, F64, F64, F64)
 {

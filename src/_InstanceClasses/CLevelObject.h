@@ -371,7 +371,14 @@ public:
     BIT DrawQueuesNothing(FrameCull& cull, F64 viewX, F64 viewY, F64 fraction) const;
     // The same from the object's record, for an object quiet for message 9 whose record is kept:
     // reads no line of the object.
-    static BIT DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY, F64 fraction);
+    // Inline: the level's drawing asks it of every object it leaves out.
+    static BIT DrawQueuesNothing(const ObjectDrawRecord& record, FrameCull& cull, F64 viewX, F64 viewY, F64 fraction)
+    {
+        // As Live asks of the handle.
+        const BIT live = record.animation &&
+                         (!record.animationCounted || (record.animationCount && *record.animationCount > 0));
+        return cull.MissesAt(live ? record.animation : nullptr, record.position, viewX, viewY, fraction);
+    }
     const ObjectDrawRecord* DrawRecord() const { return draw_; }
     // Whether a kept record says what the object holds (an unkept one always does).
     BIT DrawRecordHolds() const;
@@ -505,6 +512,12 @@ public:
     // The line of the clock and the position, which SavePrevious writes. Workers: the activation
     // walk.
     void PrefetchPrevious() const override { __builtin_prefetch(&flos_, 1); }
+    // What IsVisible and MakeCurrent read: the first line and the flag word.
+    void PrefetchVisibility() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&ints_[PropertyCell]);
+    }
     // The lines MovePass1 reads and writes: the position and clock, the path state, and the line
     // of the draw record's address.
     void PrefetchMovement() const

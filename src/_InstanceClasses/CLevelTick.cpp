@@ -483,6 +483,12 @@ void BLevel::DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObj
         walk.i = i;
         if (i >= n && !haveOther)
             return;
+        // The visit asks the last one left out whether it is visible, and reads the entry it
+        // visits: both misses at once, not one after the other.
+        if (!leftOut.empty())
+            leftOut.back()->PrefetchVisibility();
+        if (i < n)
+            __builtin_prefetch(seen_[i].layer);
         StepInIdOrder_<true, EngineDraw, true>(walk, visit);
     }
 }

@@ -302,13 +302,11 @@ constexpr S32 ObjectIdsBit = 2;
 
 void FrameCull::Off_(BIT off) { frameCullOff = off; }
 
-BIT FrameCull::Active()
+BIT FrameCull::Take_()
 {
-    if (!taken_) {
-        taken_ = true;
-        active_ = !frameCullOff && !DebugSwitch(FrameBoxesBit) && !DebugSwitch(ObjectIdsBit) &&
-                  CRender::BitmapCullArea(&area_);
-    }
+    taken_ = true;
+    active_ = !frameCullOff && !DebugSwitch(FrameBoxesBit) && !DebugSwitch(ObjectIdsBit) &&
+              CRender::BitmapCullArea(&area_);
     return active_;
 }
 

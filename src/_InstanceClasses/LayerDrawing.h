@@ -55,7 +55,13 @@ class FrameCull
 public:
     // False while every bitmap reaches, the frame boxes or the object ids are shown, or in tests
     // after Off_(true).
-    BIT Active();
+    BIT Active() { return taken_ ? active_ : Take_(); }
+    // While Active, whether a frame of the live animation (none: null) at the position misses.
+    BIT MissesAt(const DAnimation* liveAnimation, const std::array<F64, 4>& position, F64 viewX, F64 viewY, F64 t)
+    {
+        return Active() && (!liveAnimation || Misses(*liveAnimation, position[0], position[1], position[2],
+                                                     position[3], viewX, viewY, t));
+    }
     // Asked only while Active, of a live animation, with the position and the previous one.
     // Inline: the level's drawing asks it of every object it passes by, mostly of one animation.
     BIT Misses(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX, F64 viewY, F64 t)
@@ -87,6 +93,8 @@ private:
     }
     // Whether the frames' boxes lie within the range the test keeps exact.
     BIT Box_(const DAnimation& animation);
+    // Takes the area and the switches at the first question.
+    BIT Take_();
     BIT taken_ = false, active_ = false, boxUsable_ = false, noFrame_ = false;
     std::array<S64, 4> area_{};
     const DAnimation* animation_ = nullptr;

@@ -304,7 +304,8 @@ BIT ClipPiece(Piece& piece, BIT mirrored, S64 lo, S64 hi, S64* advanced = nullpt
 } // namespace
 
 void CPhazon::EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, S32 length, S32 x, U32 mirror,
-                        U32 op, U32 screen, U32 opFlags, U32 param, const std::array<U32, 4>* extra)
+                        U32 op, U32 screen, U32 opFlags, U32 param, const std::array<U32, 4>* extra, S64 lo,
+                        S64 hi)
 {
     if (op >= DrawOpCount || (!viewportActive_ && !screen) || PaletteMissing_(opFlags, param))
         return;
@@ -316,7 +317,7 @@ void CPhazon::EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, 
 
     // Clipped to the row here, so that no x or length wraps in the packed span word.
     SpanPiece piece{source, sourceCount, x, length};
-    if (!ClipPiece(piece, mirrored, 0, screen ? screenWidth_ : gameWidth_))
+    if (!ClipPiece(piece, mirrored, std::max<S64>(lo, 0), std::min<S64>(hi, screen ? screenWidth_ : gameWidth_)))
         return;
     const U32 opWord = (op & OpNumberMask) | (opFlags << 10) | (screen ? FlagTargetRow : 0);
 

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+struct RowCut;
+
 // One interval of a window occluder block; a record with x1 >= x2 ends the block.
 struct OccluderRecord
 {
@@ -156,10 +158,15 @@ public:
     // The target's rows changed outside Compose: the next Compose runs every row.
     void ForgetComposedRows();
 
-    // Appends one span to list (layer, row): clipped to the row, to the occluding windows when
-    // a clip window is selected, and dropped when the list has no room.
+    // While set, the game-space spans of bitmaps, sprite frames and filled rectangles keep to the
+    // cut's rows and columns; null: no cut. The cut must outlive the calls it is set for.
+    void SetRowCut(const RowCut* cut) { rowCut_ = cut; }
+
+    // Appends one span to list (layer, row): clipped to the row and to [lo, hi), to the occluding
+    // windows when a clip window is selected, and dropped when the list has no room.
     void EmitSpan_(S32 layer, S32 row, const U32* source, U64 sourceCount, S32 length, S32 x, U32 mirror, U32 op,
-                   U32 screen, U32 opFlags, U32 param, const std::array<U32, 4>* extra);
+                   U32 screen, U32 opFlags, U32 param, const std::array<U32, 4>* extra, S64 lo = 0,
+                   S64 hi = S64(1) << 40);
     void AddControlRecords_();
     void PackVisibleSpans_();
 
@@ -179,6 +186,16 @@ private:
     inline void AppendSpan_(S32 layer, S32 row, const SpanPiece& piece, U32 mirror, U32 opWord, U32 param,
                             const std::array<U32, 4>* extra);
     BIT MapGameRow_(S32 y, S32& layer, S32& row) const;
+    // The columns [lo, hi) the row cut leaves game row y; false when it leaves none.
+    BIT CutColumns_(S64 y, S64& lo, S64& hi) const
+    {
+        lo = 0;
+        hi = gameWidth_;
+        return !rowCut_ || CutColumnsOf_(y, lo, hi);
+    }
+    BIT CutColumnsOf_(S64 y, S64& lo, S64& hi) const;
+    // Rows [firstJ, endJ) of a request placed at row y, cut to the row cut's rows.
+    void CutRows_(S64 y, S64& firstJ, S64& endJ) const;
     // Screen spans of one geometry on many rows are checked and cut to the screen once, then
     // appended row by row, as EmitSpan_ would each: true when no window clips them and the op
     // and palette are usable; the cut gives the source's advance, false when nothing is left.
@@ -282,6 +299,7 @@ private:
     U64 lastCommandCount_ = 0;
 
     HdSourcePreparer hdPreparer_ = nullptr;
+    const RowCut* rowCut_ = nullptr;
     std::unique_ptr<DrawOpInterpreter> interpreter_;
     std::unique_ptr<ScanlineBlitter> blitter_;
 };

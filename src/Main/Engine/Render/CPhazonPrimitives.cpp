@@ -1,6 +1,7 @@
 // The queued primitives of the render mode: every shape, bitmap, sprite frame and gradient becomes spans.
 #include "Main/Engine/Render/CPhazon.h"
 #include "Main/Engine/Render/CPhazonLocal.h"
+#include "Main/Engine/Render/OcclusionPass.h"
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
 
@@ -54,6 +55,24 @@ BIT CPhazon::MapGameRow_(S32 y, S32& layer, S32& row) const
     return layer < layers_ && row < rows_;
 }
 
+void CPhazon::CutRows_(S64 y, S64& firstJ, S64& endJ) const
+{
+    if (rowCut_) {
+        firstJ = std::max<S64>(firstJ, S64(rowCut_->firstRow) - y);
+        endJ = std::min<S64>(endJ, S64(rowCut_->firstRow) + rowCut_->rows - y);
+    }
+}
+
+BIT CPhazon::CutColumnsOf_(S64 y, S64& lo, S64& hi) const
+{
+    if (y < rowCut_->firstRow || y >= S64(rowCut_->firstRow) + rowCut_->rows)
+        return false;
+    const std::array<S32, 2>& columns = rowCut_->columns[y - rowCut_->firstRow];
+    lo = columns[0];
+    hi = columns[1];
+    return lo < hi;
+}
+
 BITMAP* CPhazon::SourceFor_(BITMAP* bitmap, U32 op) const
 {
     return op > FirstHdOp && hdPreparer_ ? hdPreparer_(bitmap) : bitmap;
@@ -68,8 +87,9 @@ void CPhazon::RasterSpan_(U32 screen, S32 x, S32 y, S32 length, U32 colour, U32 
         return;
     }
     S32 layer = 0, row = 0;
-    if (viewportActive_ && MapGameRow_(y, layer, row))
-        EmitSpan_(layer, row, nullptr, 0, length, x, 0, op, screen, opFlags, colour, extra);
+    S64 lo = 0, hi = 0;
+    if (viewportActive_ && MapGameRow_(y, layer, row) && CutColumns_(y, lo, hi))
+        EmitSpan_(layer, row, nullptr, 0, length, x, 0, op, screen, opFlags, colour, extra, lo, hi);
 }
 
 void CPhazon::PutPixel(const ClipRect& clip, U32 screen, S32 x, S32 y, U32 colour, U32 op, U32 opFlags)
@@ -164,8 +184,11 @@ void CPhazon::RectFill(const ClipRect& clip, U32 screen, S32 x1, S32 y1, S32 x2,
             AppendSpan_(0, y, piece, 0, opWord, colour, extra);
         return;
     }
-    for (S32 y = top; y < bottom; ++y)
-        RasterSpan_(screen, S32(left), y, length, colour, op, opFlags);
+    S64 from = top, to = bottom;
+    if (!screen)
+        CutRows_(0, from, to);
+    for (S64 y = from; y < to; ++y)
+        RasterSpan_(screen, S32(left), S32(y), length, colour, op, opFlags);
 }
 
 void CPhazon::DrawBitmap(const ClipRect& clip, U32 screen, BITMAP* bitmap, S32 x, S32 y, U32 colour, U32 op,
@@ -232,10 +255,14 @@ void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const Clip
         }
         return;
     }
-    for (S64 j = firstJ; j < endJ; ++j) {
+    S64 fromJ = firstJ, toJ = endJ;
+    if (!screen)
+        CutRows_(y, fromJ, toJ);
+    for (S64 j = fromJ; j < toJ; ++j) {
         const S64 yj = y + j;
         S32 layer = 0, row = S32(yj);
-        if (screen ? (yj < 0 || yj >= rows_) : !MapGameRow_(S32(yj), layer, row))
+        S64 lo = 0, hi = S64(1) << 40;
+        if (screen ? (yj < 0 || yj >= rows_) : !MapGameRow_(S32(yj), layer, row) || !CutColumns_(yj, lo, hi))
             continue;
         const S32 sourceRow = S32((mirror & 2) ? h - 1 - j : j);
         if (colourRecord) {
@@ -245,7 +272,7 @@ void CPhazon::RasterBitmap_(U32 screen, BITMAP* bitmap, S32 x, S32 y, const Clip
                 overflowed_ = true;
         }
         EmitSpan_(layer, row, RowPixels(bitmap, sourceRow) + offset, U64(w - offset), S32(length), S32(start), mirror,
-                  op, screen, opFlags, param, extra);
+                  op, screen, opFlags, param, extra, lo, hi);
     }
 }
 

@@ -14,6 +14,7 @@
 
 struct BITMAP;
 class CPhazon;
+class OcclusionPass;
 
 // One queued drawing request. Fields a kind does not use are 0 (kind 15's coordinates -1).
 struct RenderRequest
@@ -73,6 +74,11 @@ void BeginFrame();
 // Executes every queued request on the current mode, in order, then composes into the target.
 // The list is kept: a second Flush executes the same requests again.
 void Flush(BITMAP* target);
+// Tests: with false, Flush runs every request as queued, without leaving out what later opaque
+// copies draw over (true by default); the frame's pixels are the same either way.
+void SetOcclusion_(BIT on);
+// What the last Flush left out and cut.
+const OcclusionPass& Occlusion_();
 // The requests queued since the last BeginFrame (tests and diagnostics).
 const RenderRequest* Requests();
 U64 RequestCount();

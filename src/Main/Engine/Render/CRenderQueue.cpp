@@ -3,6 +3,7 @@
 #include "Main/Engine/Render/CRender.h"
 
 #include "Main/Engine/Render/CPhazon.h"
+#include "Main/Engine/Render/OcclusionPass.h"
 #include "RGUI/Sx/Sx.h"
 #include "_DataClasses/DSprite.h"
 #include "_FileTypeClasses/CGameDataMaster.h"
@@ -23,6 +24,8 @@ struct QueueState
     U32 screen = 1;
     U32 drawColour = 0x00FF00FF;
     BIT cull = true;
+    OcclusionPass occlusion;
+    BIT occlude = true;
 };
 
 [[gnu::always_inline]] inline QueueState& Q()
@@ -94,14 +97,39 @@ void BeginFrame()
 
 void Flush(BITMAP* target)
 {
-    IRenderMode* mode = CurrentMode();
+    CPhazon* mode = CurrentMode();
     if (!mode)
         return;
-    const std::vector<RenderRequest>& requests = Q().requests;
-    for (U64 i = 0; i < requests.size(); ++i)
-        Execute(*mode, requests[i]);
+    QueueState& q = Q();
+    const std::vector<RenderRequest>& requests = q.requests;
+    if (!q.occlude) {
+        q.occlusion.Run(nullptr, 0, *mode, target); // decides nothing
+        for (U64 i = 0; i < requests.size(); ++i)
+            Execute(*mode, requests[i]);
+        mode->Compose(target);
+        return;
+    }
+    // What later opaque copies draw over is left out: most of a crowded scene.
+    OcclusionPass& pass = q.occlusion;
+    pass.Run(requests.data(), requests.size(), *mode, target);
+    for (U64 i = 0; i < requests.size(); ++i) {
+        switch (pass.VerdictOf(i)) {
+        case OcclusionPass::Whole: Execute(*mode, requests[i]); break;
+        case OcclusionPass::Hidden: break;
+        case OcclusionPass::Cut: {
+            const RowCut cut = pass.CutOf(i);
+            mode->SetRowCut(&cut);
+            Execute(*mode, requests[i]);
+            mode->SetRowCut(nullptr);
+            break;
+        }
+        }
+    }
     mode->Compose(target);
 }
+
+void SetOcclusion_(BIT on) { Q().occlude = on; }
+const OcclusionPass& Occlusion_() { return Q().occlusion; }
 
 const RenderRequest* Requests() { return Q().requests.data(); }
 U64 RequestCount() { return Q().requests.size(); }
