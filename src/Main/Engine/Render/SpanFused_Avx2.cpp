@@ -36,13 +36,14 @@ __m256i Load(const U32* p) { return _mm256_loadu_si256(reinterpret_cast<const __
 void Store(U32* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 __m256i Splat(U32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 
-// All ones in each pixel that is transparent (rgb magic pink or alpha 0). Each byte of z is 1
-// where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0: z is
-// above 0x00010100 exactly where the pixel is transparent. Three operations, not four.
+// All ones in each pixel that is transparent (rgb magic pink or alpha 0). Each byte of m is
+// 0xFF where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0:
+// m is 0x00FFFFFF or above exactly where the pixel is transparent. Three operations that every
+// vector port runs (the saturating and blend forms run on two of four).
 [[gnu::always_inline]] inline __m256i Transparent(__m256i p)
 {
-    const __m256i z = _mm256_subs_epu8(_mm256_set1_epi8(1), _mm256_xor_si256(p, Splat(0x00FF00FF)));
-    return _mm256_cmpgt_epi32(z, Splat(0x00010100));
+    const __m256i m = _mm256_cmpeq_epi8(p, Splat(0x00FF00FF));
+    return _mm256_cmpeq_epi32(_mm256_max_epu32(m, Splat(0x00FFFFFF)), m);
 }
 
 // select ? x : y per pixel, by the sign bit of each pixel of select.
@@ -113,6 +114,7 @@ Constants MakeConstants(const FusedWords& w, U32 parameter)
 // The copy's core: R := A.
 struct CopyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m256i operator()(__m256i a, __m256i) const { return a; }
 };
 
@@ -174,6 +176,12 @@ template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Exact(const Constants& k, Core core, __m256i a, __m256i rawB)
 {
     const __m256i tb = Transparent(rawB);
+    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
+        // The core gives B for an A of 0: A cleared where transparent, and B's transparent pixels
+        // replaced by magic pink there instead of the substitute: an AND in place of a selection.
+        const __m256i ta = Transparent(a);
+        return core(_mm256_andnot_si256(ta, a), Select(tb, Select(ta, Splat(0x00FF00FF), k.substitute), rawB));
+    }
     const __m256i background = Select(tb, k.substitute, rawB);
     const __m256i r = Compose<Modify, B>(k, core, a, background);
     return Select(Transparent(a), Select(tb, Splat(0x00FF00FF), rawB), r);
@@ -258,11 +266,13 @@ U32 Dispatch(const SpanJob& job, const FusedWords& words, U32 parameter, Core co
 
 struct AddCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_adds_epu8(a, b); }
 };
 
 struct DifferenceCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
 };
 
@@ -270,6 +280,7 @@ struct DifferenceCore
 // unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
 struct MultiplyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m256i operator()(__m256i a, __m256i b) const
     {
         const __m256i zero = _mm256_setzero_si256();
