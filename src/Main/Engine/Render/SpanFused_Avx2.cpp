@@ -66,6 +66,48 @@ template <FusedSource S>
         return Load(a + i);
 }
 
+// The first `count` (1 to 7) of the eight pixels from p; the lanes past them 0, their memory
+// not read.
+__m256i LoadFirst(const U32* p, U32 count)
+{
+    const __m256i mask = _mm256_cmpgt_epi32(Splat(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+
+// The last `count` pixels of A's span from pixel i on, as LoadA reads eight.
+template <FusedSource S>
+[[gnu::always_inline]] inline __m256i LoadFirstA(const U32* a, U32 i, U32 count)
+{
+    if constexpr (S == FusedSource::Mirrored) {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Splat(7 - count));
+        const __m256i p = _mm256_maskload_epi32(reinterpret_cast<const int*>(a - i - 7), mask);
+        return _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    } else if constexpr (S == FusedSource::Solid) {
+        return Splat(a[0]);
+    } else {
+        return LoadFirst(a + i, count);
+    }
+}
+
+// Stores the first `count` (1 to 7) pixels of v at p and nothing past them: a masked store runs
+// in microcode on some CPUs, four, two and one pixel stores do not.
+void StoreFirst(U32* p, __m256i v, U32 count)
+{
+    __m128i part = _mm256_castsi256_si128(v);
+    if (count & 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), part);
+        part = _mm256_extracti128_si256(v, 1);
+        p += 4;
+    }
+    if (count & 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), part);
+        part = _mm_srli_si128(part, 8);
+        p += 2;
+    }
+    if (count & 1)
+        *p = static_cast<U32>(_mm_cvtsi128_si32(part));
+}
+
 // False only when none of the sixteen pixels of a and b is transparent. With blue flipped, a
 // pixel's low 16-bit half is 0 where green is 0 and blue 255 (every magic-pink pixel) and its
 // high half is below 0x100 exactly where alpha is 0; the lane minima over both registers keep
@@ -189,8 +231,20 @@ template <BIT Modify, Blend B, class Core>
 
 constexpr U32 PrefetchAhead = 256;
 
+// The last one to seven pixels of a span from pixel i on, every stage in the lanes of one
+// register: each lane is its own pixel, and the lanes past the span are neither read nor stored.
+template <BIT Modify, Blend B, FusedSource S, class Core>
+[[gnu::always_inline]] inline U32 Rest(const SpanJob& job, const Constants& k, Core core, U32 i)
+{
+    if (const U32 count = job.length - i) {
+        const __m256i r = Exact<Modify, B>(k, core, LoadFirstA<S>(job.a.base, i, count), LoadFirst(job.b.base + i, count));
+        StoreFirst(job.out.base + i, r, count);
+    }
+    return job.length;
+}
+
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
-// change nothing and are left out.
+// change nothing and are left out; then the rest of the span.
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 {
@@ -213,7 +267,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
         }
         for (; i < n; i += 8)
             Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
-        return n;
+        return Rest<Modify, B, S>(job, k, core, n);
     }
     // Sixteen pixels a step, tested together: one branch for both registers.
     for (; i + 16 <= n; i += 16) {
@@ -235,7 +289,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
         else
             Store(out + i, Compose<Modify, B>(k, core, a0, b0));
     }
-    return n;
+    return Rest<Modify, B, S>(job, k, core, n);
 }
 
 template <BIT Modify, Blend B, class Core>
