@@ -360,15 +360,12 @@ U32 RunHdAdd(const SpanJob& job) { return RunHd(job, HdAdd{}); }
 U32 RunHdOver(const SpanJob& job) { return RunHd(job, HdOver{}); }
 
 // The staged HD copy's own run over forward rows: one pass over the span in place, overlapping or
-// not, as the staged loop runs it. The core reads nothing of its context.
+// not, as the staged loop runs it.
 U32 RunHdPinkCopy(const SpanJob& job)
 {
-    thread_local CoreContext unread;
-    DrawOpsHd::Vector::MagicPinkCopy(unread, CoreChunk{job.a.base, job.b.base, job.a.base, job.b.base, job.out.base,
-                                                       job.length});
+    DrawOpsHd::Vector::MagicPinkCopyRow(job.a.base, job.b.base, job.out.base, job.length);
     return job.length;
 }
-
 
 // The AVX2 form first where it runs and takes the span, this one for the rest.
 template <class Core>
