@@ -36,4 +36,7 @@ void GrainExtract(CoreContext& context, const CoreChunk& chunk);
 void GrainMerge(CoreContext& context, const CoreChunk& chunk);
 void Multiply(CoreContext& context, const CoreChunk& chunk);
 void MultiplyX(CoreContext& context, const CoreChunk& chunk);
+
+// MagicPinkCopy of `count` pixels of rows a and b into result, read and written in the same order.
+void MagicPinkCopyRow(const U32* a, const U32* b, U32* result, U32 count);
 } // namespace DrawOpsHd::Vector

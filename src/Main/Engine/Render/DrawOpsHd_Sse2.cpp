@@ -1,6 +1,7 @@
 #include "Main/Engine/Render/DrawOpsHd.h"
 
 #ifdef __SSE2__
+#include "Main/Engine/Render/PixelMath.h"
 #include "Main/Engine/Render/VectorChunk.h"
 
 using namespace PixelSse2;
@@ -24,16 +25,14 @@ __m128i Ungrain(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi8(0x7F)); }
 } // namespace
 
 // Thirty-two pixels a step; the destination is read only where one of them may be magic pink
-// (a 16-bit half 0x00FF: one operation per register), and there the exact test picks.
-void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
+// (a 16-bit half 0x00FF: one operation per register), and there the exact test picks. Then eight
+// and four a step, and the last one to three one by one, as VectorChunk::Run steps.
+void MagicPinkCopyRow(const U32* a, const U32* b, U32* result, U32 count)
 {
     const auto pinkMask = [](__m128i x) {
         return _mm_cmpeq_epi32(_mm_and_si128(x, Splat(0x00FFFFFF)), Splat(0x00FF00FF));
     };
-    const U32* a = chunk.a;
-    const U32* b = chunk.b;
-    U32* result = chunk.result;
-    const U32 count = chunk.count; // a local: the vector stores may alias the chunk record
+    const auto copy = [&](__m128i x, __m128i y) { return Select(pinkMask(x), y, x); };
     const __m128i half = _mm_set1_epi16(0x00FF);
     U32 i = 0;
     for (; i + 32 <= count; i += 32) {
@@ -55,11 +54,24 @@ void MagicPinkCopy(CoreContext& context, const CoreChunk& chunk)
         } else {
             const __m128i x[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
             for (U32 k = 0; k < 8; ++k)
-                Store(result + i + 4 * k, Select(pinkMask(x[k]), Load(b + i + 4 * k), x[k]));
+                Store(result + i + 4 * k, copy(x[k], Load(b + i + 4 * k)));
         }
     }
-    Run(context, VectorChunk::Rest(chunk, i), [&](__m128i x, __m128i y, __m128i) { return Select(pinkMask(x), y, x); },
-        DrawOpsHd::MagicPinkCopy);
+    for (; i + 8 <= count; i += 8) {
+        const __m128i r0 = copy(Load(a + i), Load(b + i));
+        const __m128i r1 = copy(Load(a + i + 4), Load(b + i + 4));
+        Store(result + i, r0);
+        Store(result + i + 4, r1);
+    }
+    for (; i + 4 <= count; i += 4)
+        Store(result + i, copy(Load(a + i), Load(b + i)));
+    for (; i < count; ++i)
+        result[i] = (a[i] & PixelMath::RgbMask) == PixelMath::MagicPink ? b[i] : a[i];
+}
+
+void MagicPinkCopy(CoreContext&, const CoreChunk& chunk)
+{
+    MagicPinkCopyRow(chunk.a, chunk.b, chunk.result, chunk.count);
 }
 
 // A lambda, not Over itself: a function passed by pointer stays a call per four pixels.
@@ -140,6 +152,11 @@ void MultiplyX(CoreContext& context, const CoreChunk& chunk)
 namespace DrawOpsHd::Vector
 {
 void MagicPinkCopy(CoreContext& c, const CoreChunk& k) { DrawOpsHd::MagicPinkCopy(c, k); }
+void MagicPinkCopyRow(const U32* a, const U32* b, U32* result, U32 count)
+{
+    CoreContext unread;
+    DrawOpsHd::MagicPinkCopy(unread, CoreChunk{a, b, a, b, result, count});
+}
 void FastAlpha(CoreContext& c, const CoreChunk& k) { DrawOpsHd::FastAlpha(c, k); }
 void Add(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Add(c, k); }
 void Subtract(CoreContext& c, const CoreChunk& k) { DrawOpsHd::Subtract(c, k); }

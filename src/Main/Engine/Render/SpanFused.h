@@ -51,7 +51,7 @@ HdLoop ChooseHd(OpCore core);
 struct Kernel
 {
     FusedLoops wide;   // the AVX2 form, where it runs and takes the operation
-    FusedLoops narrow; // the SSE2 form: what the wide one leaves
+    FusedLoops narrow; // the SSE2 form, where the wide one does not run
     BIT hasWide = false;
     U32 forms = 0;     // the forms in use when chosen
 };

@@ -44,8 +44,8 @@ struct FusedLoops
 
 namespace SpanFusedAvx2
 {
-// Runs the first pixels of the span (a multiple of eight) where the core and flags are its
-// own; returns how many it ran (0 when none). `parameter` holds the opacity in its top byte.
+// Runs all of the span where the core and flags are its own; returns how many pixels it ran
+// (0 when none). `parameter` holds the opacity in its top byte.
 U32 Run(const SpanJob& job, const FusedWords& words, U32 parameter);
 
 // Chooses the loops that Run would run for spans of `core` under `flags`; false where Run takes

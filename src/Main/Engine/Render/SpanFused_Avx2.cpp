@@ -36,13 +36,14 @@ __m256i Load(const U32* p) { return _mm256_loadu_si256(reinterpret_cast<const __
 void Store(U32* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 __m256i Splat(U32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 
-// All ones in each pixel that is transparent (rgb magic pink or alpha 0). Each byte of z is 1
-// where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0: z is
-// above 0x00010100 exactly where the pixel is transparent. Three operations, not four.
+// All ones in each pixel that is transparent (rgb magic pink or alpha 0). Each byte of m is
+// 0xFF where it equals that byte of 0x00FF00FF (alpha 0; blue, green, red of magic pink), else 0:
+// m is 0x00FFFFFF or above exactly where the pixel is transparent. Three operations that every
+// vector port runs (the saturating and blend forms run on two of four).
 [[gnu::always_inline]] inline __m256i Transparent(__m256i p)
 {
-    const __m256i z = _mm256_subs_epu8(_mm256_set1_epi8(1), _mm256_xor_si256(p, Splat(0x00FF00FF)));
-    return _mm256_cmpgt_epi32(z, Splat(0x00010100));
+    const __m256i m = _mm256_cmpeq_epi8(p, Splat(0x00FF00FF));
+    return _mm256_cmpeq_epi32(_mm256_max_epu32(m, Splat(0x00FFFFFF)), m);
 }
 
 // select ? x : y per pixel, by the sign bit of each pixel of select.
@@ -63,6 +64,48 @@ template <FusedSource S>
         return Splat(a[0]);
     else
         return Load(a + i);
+}
+
+// The first `count` (1 to 7) of the eight pixels from p; the lanes past them 0, their memory
+// not read.
+__m256i LoadFirst(const U32* p, U32 count)
+{
+    const __m256i mask = _mm256_cmpgt_epi32(Splat(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+
+// The last `count` pixels of A's span from pixel i on, as LoadA reads eight.
+template <FusedSource S>
+[[gnu::always_inline]] inline __m256i LoadFirstA(const U32* a, U32 i, U32 count)
+{
+    if constexpr (S == FusedSource::Mirrored) {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Splat(7 - count));
+        const __m256i p = _mm256_maskload_epi32(reinterpret_cast<const int*>(a - i - 7), mask);
+        return _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    } else if constexpr (S == FusedSource::Solid) {
+        return Splat(a[0]);
+    } else {
+        return LoadFirst(a + i, count);
+    }
+}
+
+// Stores the first `count` (1 to 7) pixels of v at p and nothing past them: a masked store runs
+// in microcode on some CPUs, four, two and one pixel stores do not.
+void StoreFirst(U32* p, __m256i v, U32 count)
+{
+    __m128i part = _mm256_castsi256_si128(v);
+    if (count & 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), part);
+        part = _mm256_extracti128_si256(v, 1);
+        p += 4;
+    }
+    if (count & 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), part);
+        part = _mm_srli_si128(part, 8);
+        p += 2;
+    }
+    if (count & 1)
+        *p = static_cast<U32>(_mm_cvtsi128_si32(part));
 }
 
 // False only when none of the sixteen pixels of a and b is transparent. With blue flipped, a
@@ -113,6 +156,7 @@ Constants MakeConstants(const FusedWords& w, U32 parameter)
 // The copy's core: R := A.
 struct CopyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m256i operator()(__m256i a, __m256i) const { return a; }
 };
 
@@ -174,6 +218,12 @@ template <BIT Modify, Blend B, class Core>
 [[gnu::always_inline]] inline __m256i Exact(const Constants& k, Core core, __m256i a, __m256i rawB)
 {
     const __m256i tb = Transparent(rawB);
+    if constexpr (!Modify && B == Blend::None && Core::zeroKeepsB) {
+        // The core gives B for an A of 0: A cleared where transparent, and B's transparent pixels
+        // replaced by magic pink there instead of the substitute: an AND in place of a selection.
+        const __m256i ta = Transparent(a);
+        return core(_mm256_andnot_si256(ta, a), Select(tb, Select(ta, Splat(0x00FF00FF), k.substitute), rawB));
+    }
     const __m256i background = Select(tb, k.substitute, rawB);
     const __m256i r = Compose<Modify, B>(k, core, a, background);
     return Select(Transparent(a), Select(tb, Splat(0x00FF00FF), rawB), r);
@@ -181,8 +231,20 @@ template <BIT Modify, Blend B, class Core>
 
 constexpr U32 PrefetchAhead = 256;
 
+// The last one to seven pixels of a span from pixel i on, every stage in the lanes of one
+// register: each lane is its own pixel, and the lanes past the span are neither read nor stored.
+template <BIT Modify, Blend B, FusedSource S, class Core>
+[[gnu::always_inline]] inline U32 Rest(const SpanJob& job, const Constants& k, Core core, U32 i)
+{
+    if (const U32 count = job.length - i) {
+        const __m256i r = Exact<Modify, B>(k, core, LoadFirstA<S>(job.a.base, i, count), LoadFirst(job.b.base + i, count));
+        StoreFirst(job.out.base + i, r, count);
+    }
+    return job.length;
+}
+
 // Eight pixels a step: where none of them is transparent the test, substitution and merge
-// change nothing and are left out.
+// change nothing and are left out; then the rest of the span.
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core)
 {
@@ -205,7 +267,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
         }
         for (; i < n; i += 8)
             Store(out + i, Exact<Modify, B>(k, core, LoadA<S>(a, i), Load(b + i)));
-        return n;
+        return Rest<Modify, B, S>(job, k, core, n);
     }
     // Sixteen pixels a step, tested together: one branch for both registers.
     for (; i + 16 <= n; i += 16) {
@@ -227,7 +289,7 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core)
         else
             Store(out + i, Compose<Modify, B>(k, core, a0, b0));
     }
-    return n;
+    return Rest<Modify, B, S>(job, k, core, n);
 }
 
 template <BIT Modify, Blend B, class Core>
@@ -258,11 +320,13 @@ U32 Dispatch(const SpanJob& job, const FusedWords& words, U32 parameter, Core co
 
 struct AddCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_adds_epu8(a, b); }
 };
 
 struct DifferenceCore
 {
+    static constexpr BIT zeroKeepsB = true;
     __m256i operator()(__m256i a, __m256i b) const { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
 };
 
@@ -270,6 +334,7 @@ struct DifferenceCore
 // unpacks and the pack work within 128-bit lanes alike, so the pixels keep their places.
 struct MultiplyCore
 {
+    static constexpr BIT zeroKeepsB = false;
     __m256i operator()(__m256i a, __m256i b) const
     {
         const __m256i zero = _mm256_setzero_si256();

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -563,4 +566,73 @@ TEST_P(FusedForms, RepeatedSpansFromTheirOwnRowDrawAsThePipeline)
                     ASSERT_EQ(drawn, expected) << "op " << op << " shift " << shift << (mirror ? " mirrored" : "");
                 }
             }
+}
+
+namespace
+{
+// One page of pixels between two pages that fault when touched.
+class GuardedPage
+{
+public:
+    GuardedPage() : size_(U64(sysconf(_SC_PAGESIZE)))
+    {
+        void* at = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at != MAP_FAILED) {
+            base_ = static_cast<char*>(at);
+            mprotect(base_ + size_, size_, PROT_READ | PROT_WRITE);
+        }
+    }
+    ~GuardedPage()
+    {
+        if (base_)
+            munmap(base_, 3 * size_);
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    BIT Mapped() const { return base_ != nullptr; }
+    // `count` pixels from the page's first byte, or up to its last.
+    U32* First() const { return reinterpret_cast<U32*>(base_ + size_); }
+    U32* Last(U32 count) const { return reinterpret_cast<U32*>(base_ + 2 * size_) - count; }
+
+private:
+    U64 size_;
+    char* base_ = nullptr;
+};
+} // namespace
+
+// Spans shorter than a vector step or ending in a part of one, with the source and the row against
+// pages that fault (a forward source ending at one, a mirrored one starting after one, the row
+// ending at one): every form reads and writes nothing past them, and draws as the model.
+TEST_P(FusedForms, SpansEndingAtAnUnmappedPageDrawAsTheModel)
+{
+    GuardedPage sourcePage, rowPage;
+    ASSERT_TRUE(sourcePage.Mapped() && rowPage.Mapped());
+    std::mt19937 random(61);
+    const auto pixel = [&]() -> U32 { return random() % 5 ? random() : random() & 0x00FFFFFF; };
+    fixtures::BlitPair pair;
+    const auto blitter = std::make_unique<ScanlineBlitter>();
+    std::vector<U32> expected;
+    for (const U32 op : {2u, 3u, 5u, 18u, 27u, 48u})
+        for (const U32 flags : {0u, FlagInvertA | FlagInvertResult})
+            for (const BIT mirror : {false, true})
+                for (U32 length = 1; length <= 19; ++length) {
+                    U32* from = mirror ? sourcePage.First() : sourcePage.Last(length);
+                    U32* row = rowPage.Last(length);
+                    std::vector<U32> start(length);
+                    for (U32 i = 0; i < length; ++i) {
+                        from[i] = pixel();
+                        row[i] = start[i] = pixel();
+                    }
+                    const DrawSource source{from, length};
+                    DrawTables tables;
+                    tables.sources = &source;
+                    tables.sourceCount = 1;
+                    const DrawCommand command{SourceWord(0), SpanWord(0, length, mirror), op | OPF_DEST | flags, pixel()};
+                    pair.Draw(command, start, expected, tables);
+                    blitter->Draw(command, row, S32(length), {}, tables);
+                    ASSERT_EQ(std::vector<U32>(row, row + length), expected)
+                        << "op " << op << " flags " << std::hex << flags << std::dec << " length " << length
+                        << (mirror ? " mirrored" : "");
+                }
 }
