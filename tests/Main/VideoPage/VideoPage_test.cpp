@@ -98,10 +98,10 @@ protected:
     S32 w = 0, h = 0;
 };
 
-// A seeded run of frames (composed in parts or drawn whole, shown or dropped), inactive redraws,
-// splashes and exposures of the window: after each step the window shows what it showed with two
-// pages. Only the inactive redraw after a dropped frame differs: the one page holds that frame,
-// the two pages still held the one before; it shows the later one.
+// A seeded run of frames (composed in parts or drawn whole, a few pixels or many, shown or
+// dropped), inactive redraws, splashes and exposures of the window: after each step the window
+// shows what it showed with two pages. Only the inactive redraw after a dropped frame differs: the
+// one page holds that frame, the two pages still held the one before; it shows the later one.
 TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
 {
     ServerPeer peer;
@@ -129,11 +129,11 @@ TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
     };
     BIT unshown = false; // copied since the last show
     BIT exposedUnshown = false;
-    INT shows = 0, drops = 0, inactive = 0, exposures = 0;
+    INT shows = 0, drops = 0, inactive = 0, exposures = 0, smallShows = 0;
     for (INT step = 0; step < 160; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const S32 kind = pick(16);
-        if (kind < 8) {
+        if (kind < 7) {
             // Composed: a few rectangles, at times the whole screen.
             const U64 periods = Pacetrue::TotalPeriods();
             Frame([&] {
@@ -151,6 +151,20 @@ TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
             unshown = !shown;
             shows += shown;
             drops += !shown;
+        } else if (kind == 7) {
+            // A few pixels drawn outside the render queue and shown at once: a show small enough
+            // to travel as a copy (after a dropped frame it carries that frame's rows too).
+            const S32 x = pick(w - 16), y = pick(h - 8);
+            rectfill(back, x, y, x + pick(16), y + pick(8), S32(colour()));
+            CVideo::Local::S().pageStale.Add(x, y, x + 16, y + 8);
+            CopyOnly();
+            (void)CVideo::Local::ShowChanges(CVideo::Local::S().currentPage);
+            const U64 bytes = CVideo::LastFrameCounts().bytesShown;
+            smallShows += bytes > 0 && bytes <= 4096 * sizeof(U32);
+            track();
+            old.Frame(before, true);
+            unshown = false;
+            ++shows;
         } else if (kind < 10) {
             // Drawn outside the render queue, copied and not shown.
             const S32 x = pick(w), y = pick(h);
@@ -199,6 +213,7 @@ TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
             << " back: " << Differences(window, Snapshot(back), w);
     }
     EXPECT_GT(shows, 20);
+    EXPECT_GT(smallShows, 3);
     EXPECT_GT(drops, 10);
     EXPECT_GT(inactive, 5);
     EXPECT_GT(exposures, 10);
