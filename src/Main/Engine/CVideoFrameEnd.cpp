@@ -261,6 +261,7 @@ BIT HoldsFrames()
 void EndFrame()
 {
     Local::State& s = S();
+    KeepWindowAsk_();
     if (HoldsFrames()) {
         Pacetrue::StopSlot(Pacetrue::Slot::Drawing);
         return;

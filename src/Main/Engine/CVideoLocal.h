@@ -31,6 +31,14 @@ struct State
     BIT reblit = true;
     BIT focusLost = false;
     BIT closeRequested = false;
+    // The window's minimised and foreground state, asked of the display once per frame end
+    // (each ask reads the display's events) and kept until WaitWhileInactive returns.
+    struct WindowAsk
+    {
+        BIT kept = false;
+        INT minimised = -1; // -1: not asked yet
+        INT foreground = -1;
+    } windowAsk;
     INT suspendCount = 0;
     BIT compositorFix = true;
     INT syncCountdown = 0;

@@ -5,6 +5,7 @@
 
 #include "Platform/PlatRetrace.h"
 #include "Platform/PlatWindow.h"
+#include "Platform/PlatWindowBackend.h"
 #include "Support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -307,4 +308,48 @@ TEST_F(FrameEnd, ACloseRequestEndsAFramesCatchUpWait)
     PlatMessage message;
     while (PlatWindow::Peek(message)) {
     }
+}
+
+namespace
+{
+// A window whose state the test sets, counting how often it is asked.
+struct AskedWindow
+{
+    static inline BIT minimised = false;
+    static inline INT asks = 0;
+    static const PlatWindowBackend& Backend()
+    {
+        static const PlatWindowBackend backend = [] {
+            PlatWindowBackend b = HeadlessWindowBackend;
+            b.name = "asked window";
+            b.isMinimised = [] { return ++asks, minimised; };
+            b.isForeground = [] { return ++asks, true; };
+            return b;
+        }();
+        return backend;
+    }
+};
+} // namespace
+
+// A frame end asks the display for the window's state once, however many steps read it; a
+// change between frames is seen by the next frame.
+TEST(WindowAsk, AFrameEndAsksOnceAndTheNextFrameSeesAChange)
+{
+    PlatWindow::UseBackend_(&AskedWindow::Backend());
+    const auto frameEnd = [] {
+        AskedWindow::asks = 0;
+        CVideo::EndFrame();
+        CVideo::WaitWhileInactive();
+        return AskedWindow::asks;
+    };
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_EQ(CVideo::ActivityState(), 2);
+    AskedWindow::minimised = true;
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_EQ(CVideo::ActivityState(), 0); // inactive now and at that frame's end
+    AskedWindow::minimised = false;
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_EQ(CVideo::ActivityState(), 2);
+    PlatWindow::UseBackend_(nullptr);
 }
