@@ -288,17 +288,41 @@ void PumpMessages()
 
 BIT IsRunning() { return S().running.load(); }
 
-BIT IsActive() { return PlatWindow::IsForeground() && !ShouldMinimise_(); }
+namespace
+{
+// Outside a frame end every call asks the display.
+BIT Minimised()
+{
+    Local::State::WindowAsk& ask = S().windowAsk;
+    if (!ask.kept || ask.minimised < 0)
+        ask.minimised = PlatWindow::IsMinimised() ? 1 : 0;
+    return ask.minimised != 0;
+}
+
+BIT Foreground()
+{
+    Local::State::WindowAsk& ask = S().windowAsk;
+    if (!ask.kept || ask.foreground < 0)
+        ask.foreground = PlatWindow::IsForeground() ? 1 : 0;
+    return ask.foreground != 0;
+}
+} // namespace
+
+void KeepWindowAsk_() { S().windowAsk = {true, -1, -1}; }
+
+void ForgetWindowAsk_() { S().windowAsk.kept = false; }
+
+BIT IsActive() { return Foreground() && !ShouldMinimise_(); }
 
 // Linux has no task bar to find: only the foreground window and the focus decide in full-screen.
 BIT ShouldMinimise_()
 {
     Local::State& s = S();
-    if (PlatWindow::IsMinimised())
+    if (Minimised())
         return true;
     if (!s.fullscreen)
         return false;
-    if (!PlatWindow::IsForeground() || s.focusLost) {
+    if (!Foreground() || s.focusLost) {
         PlatWindow::Minimise();
         return true;
     }
@@ -315,11 +339,11 @@ void WaitWhileInactive()
 {
     Local::State& s = S();
     s.reblit = true;
-    // Each answer is asked once where it may have changed: every activity query reads the
-    // window's events first.
+    // The answer of this frame's end, then one ask per wait: each ask reads the window's events.
     BIT active = IsActive();
     while (!active && !s.wasActive && s.running.load() && !s.closeRequested) {
         PlatClock::SleepMs(U32(1000 / (s.refreshRate > 0 ? s.refreshRate : 60)));
+        KeepWindowAsk_(); // once per wait
         RedrawInactive_();
         PumpMessages();
         CInput::ResetAllStates();
@@ -331,6 +355,7 @@ void WaitWhileInactive()
     }
     PumpMessages();
     s.wasActive = IsActive();
+    ForgetWindowAsk_();
     if (s.suspendCount > 0)
         --s.suspendCount;
 }

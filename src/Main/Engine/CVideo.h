@@ -79,6 +79,10 @@ BIT IsActive();
 BIT ShouldMinimise_();
 void WaitWhileInactive();
 void RedrawInactive_();
+// From a frame end to the end of its WaitWhileInactive, the window's state is asked of the
+// display once (a change arrives as an event, seen by the next frame).
+void KeepWindowAsk_();
+void ForgetWindowAsk_();
 // 0 inactive now and at the previous wait, 1 active now only, 2 active both times, 3 inactive now only.
 INT ActivityState();
 void RequestClose();

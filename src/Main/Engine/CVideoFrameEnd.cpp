@@ -18,9 +18,9 @@
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -96,11 +96,9 @@ Columns TextChange(const std::string& was, const std::string& now, INT left)
         ++same;
     if (same == was.size() && same == now.size())
         return {};
-    char prefix[64];
-    const std::size_t n = std::min(same, sizeof prefix - 1);
-    std::memcpy(prefix, now.data(), n);
-    prefix[n] = 0;
-    return {left + text_length(font, prefix), left + std::max(text_length(font, was.c_str()), text_length(font, now.c_str()))};
+    using Local::StripTextWidth;
+    return {left + StripTextWidth(now.data(), std::min<std::size_t>(same, 63)),
+            left + std::max(StripTextWidth(was.data(), was.size()), StripTextWidth(now.data(), now.size()))};
 }
 
 // A column's bar is the number of ends at or left of it: only columns between an old and a new
@@ -261,6 +259,7 @@ BIT HoldsFrames()
 void EndFrame()
 {
     Local::State& s = S();
+    KeepWindowAsk_();
     if (HoldsFrames()) {
         Pacetrue::StopSlot(Pacetrue::Slot::Drawing);
         return;
@@ -436,6 +435,31 @@ void MarkAllChanged()
     s.stripValid = false;
     if (CPhazon* mode = CRender::CurrentMode())
         mode->ForgetComposedRows();
+}
+
+INT StripTextWidth(const char* text, std::size_t bytes)
+{
+    // The strip's texts change every frame; their glyphs do not.
+    static const FONT* measured = nullptr;
+    static std::array<S32, 128> widths;
+    if (measured != font) {
+        widths.fill(-1);
+        measured = font;
+    }
+    S64 sum = 0;
+    for (std::size_t k = 0; k < bytes; ++k) {
+        const U08 c = U08(text[k]);
+        if (c == 0 || c >= 0x80) {
+            const std::string whole(text, bytes);
+            return text_length(font, whole.c_str());
+        }
+        if (widths[c] < 0) {
+            const char glyph[2] = {char(c), 0};
+            widths[c] = text_length(font, glyph);
+        }
+        sum += widths[c];
+    }
+    return INT(sum);
 }
 
 // Shows `page`: through the window in parts when it can, else the whole page.

@@ -7,6 +7,7 @@
 #include "Main/Types/QTypes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 struct BITMAP;
@@ -31,6 +32,14 @@ struct State
     BIT reblit = true;
     BIT focusLost = false;
     BIT closeRequested = false;
+    // The window's minimised and foreground state, asked of the display once per frame end
+    // (each ask reads the display's events) and kept until WaitWhileInactive returns.
+    struct WindowAsk
+    {
+        BIT kept = false;
+        INT minimised = -1; // -1: not asked yet
+        INT foreground = -1;
+    } windowAsk;
     INT suspendCount = 0;
     BIT compositorFix = true;
     INT syncCountdown = 0;
@@ -57,6 +66,9 @@ void DropRepeatedNeighbours(std::vector<VideoMode>& list);
 void ResetChanges();
 // The whole back buffer changed (drawn outside the render queue).
 void MarkAllChanged();
+// The width in the library's font of the first `bytes` bytes of `text`, as text_length gives it:
+// each ASCII glyph is measured once per font and summed; any other text is measured whole.
+INT StripTextWidth(const char* text, std::size_t bytes);
 // Around every write into the page: the first returns once the display has read what the last
 // show sent from it.
 void AcquirePage(BITMAP* page);

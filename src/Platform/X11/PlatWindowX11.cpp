@@ -344,8 +344,9 @@ void LowerToBottom()
 
 // The show. The window is sent parts of the library's image through a connection of ours: the
 // last request of each show asks for a completion event, so the program learns without a round
-// trip when the display has read the image, and writes it again only then. Without shared
-// memory the library's connection sends copies of the pixels, which are read at once. The
+// trip when the display has read the image, and writes it again only then. A show of a few
+// pixels is sent as a copy instead, which leaves nothing to wait for. Without shared memory the
+// library's connection sends copies of the pixels, which are read at once. The
 // library's own redraws (exposures) come here too, and are sent only from rows that still hold
 // what the window shows.
 Display* Show = nullptr; // main thread, and the library's thread under the library's lock
@@ -366,6 +367,10 @@ std::vector<PlatRect> Exposed; // parts of the window to send with the next show
 constexpr std::size_t MostExposed = 64;
 void (*LibraryRedraw)(int, int, int, int) = nullptr;
 std::atomic<U64> BlockingWaits{0};
+// Shows of at most this many pixels are sent as copies (Put): up to here a copy cost no more than
+// a shared-memory show and the read of its completion (Xvfb, 8-row strips: both 45 to 70 us a
+// show with the frame's wake-up); at twice this the copy cost a fifth to a half more.
+constexpr U64 SmallShowPixels = 4096;
 
 // The library's image can be sent in parts: it holds the screen's pixels as they are.
 BIT ImageUsable()
@@ -501,11 +506,33 @@ void Put(const PlatRect* rects, U64 count)
     // handler begins each pass with one, so at rest there is none to wait for.
     if (Shared && NextRequest(_xwin.display) - 1 > XLastKnownRequestProcessed(_xwin.display))
         XSync(_xwin.display, False);
+    const auto clipped = [](const PlatRect& r) {
+        return PlatRect{std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, _xwin.screen_width),
+                        std::min(r.y2, _xwin.screen_height)};
+    };
+    U64 pixels = 0;
+    for (U64 k = 0; k < count; ++k)
+        if (const PlatRect r = clipped(rects[k]); r.x1 < r.x2 && r.y1 < r.y2)
+            pixels += U64(r.x2 - r.x1) * U64(r.y2 - r.y1);
+    if (pixels == 0)
+        return;
+#ifdef ALLEGRO_XWINDOWS_WITH_SHM
+    // A small show (an idle frame's strip) travels as a copy of its pixels on the same
+    // connection: the page may be written again as soon as it is sent, and the next write waits
+    // for no completion that would have to be read first.
+    if (Shared && pixels <= SmallShowPixels) {
+        for (U64 k = 0; k < count; ++k)
+            if (const PlatRect r = clipped(rects[k]); r.x1 < r.x2 && r.y1 < r.y2)
+                XPutImage(Show, _xwin.window, ShowGc, &Image, left + r.x1, top + r.y1, r.x1, r.y1,
+                          unsigned(r.x2 - r.x1), unsigned(r.y2 - r.y1));
+        XFlush(Show);
+        return;
+    }
+#endif
     PlatRect last{};
     BIT have = false;
     for (U64 k = 0; k < count; ++k) {
-        const PlatRect r{std::max(rects[k].x1, 0), std::max(rects[k].y1, 0), std::min(rects[k].x2, _xwin.screen_width),
-                         std::min(rects[k].y2, _xwin.screen_height)};
+        const PlatRect r = clipped(rects[k]);
         if (r.x1 >= r.x2 || r.y1 >= r.y2)
             continue;
         if (have)
@@ -513,8 +540,6 @@ void Put(const PlatRect* rects, U64 count)
         last = r;
         have = true;
     }
-    if (!have)
-        return;
     send(last, true);
     if (Shared) {
         LastRead = NextRequest(Show) - 1;

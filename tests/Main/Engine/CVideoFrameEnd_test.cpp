@@ -5,11 +5,15 @@
 
 #include "Platform/PlatRetrace.h"
 #include "Platform/PlatWindow.h"
+#include "Platform/PlatWindowBackend.h"
 #include "Support/FakeClock.h"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 
 namespace
 {
@@ -306,5 +310,68 @@ TEST_F(FrameEnd, ACloseRequestEndsAFramesCatchUpWait)
     EXPECT_LE(retrace.Count() - before, 2u);
     PlatMessage message;
     while (PlatWindow::Peek(message)) {
+    }
+}
+
+namespace
+{
+// A window whose state the test sets, counting how often it is asked.
+struct AskedWindow
+{
+    static inline BIT minimised = false;
+    static inline INT asks = 0;
+    static const PlatWindowBackend& Backend()
+    {
+        static const PlatWindowBackend backend = [] {
+            PlatWindowBackend b = HeadlessWindowBackend;
+            b.name = "asked window";
+            b.isMinimised = [] { return ++asks, minimised; };
+            b.isForeground = [] { return ++asks, true; };
+            return b;
+        }();
+        return backend;
+    }
+};
+} // namespace
+
+// A frame end asks the display for the window's state once, however many steps read it; a
+// change between frames is seen by the next frame.
+TEST(WindowAsk, AFrameEndAsksOnceAndTheNextFrameSeesAChange)
+{
+    PlatWindow::UseBackend_(&AskedWindow::Backend());
+    const auto frameEnd = [] {
+        AskedWindow::asks = 0;
+        CVideo::EndFrame();
+        CVideo::WaitWhileInactive();
+        return AskedWindow::asks;
+    };
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_EQ(CVideo::ActivityState(), 2);
+    AskedWindow::minimised = true;
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_EQ(CVideo::ActivityState(), 0); // inactive now and at that frame's end
+    AskedWindow::minimised = false;
+    EXPECT_LE(frameEnd(), 2);
+    EXPECT_EQ(CVideo::ActivityState(), 2);
+    PlatWindow::UseBackend_(nullptr);
+}
+
+// The strip's text widths summed from glyphs measured once agree with the font's own measure of
+// every text: random strip-like and printable texts, their prefixes, and texts past ASCII.
+TEST(StripText, WidthsAgreeWithTheFontsMeasure)
+{
+    std::mt19937 random(4127);
+    const std::string strip = "0123456789:/ FPS";
+    for (INT k = 0; k < 2000; ++k) {
+        std::string text(random() % 24, ' ');
+        for (char& c : text)
+            c = k % 2 ? strip[random() % strip.size()] : char(32 + random() % 95);
+        if (k % 50 == 0 && !text.empty())
+            text[random() % text.size()] = char(0xC3 + random() % 2); // a byte that starts a UTF-8 pair
+        const std::size_t n = text.empty() ? 0 : random() % (text.size() + 1);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CVideo::Local::StripTextWidth(text.data(), text.size()), text_length(font, text.c_str()));
+        EXPECT_EQ(CVideo::Local::StripTextWidth(text.data(), n), text_length(font, text.substr(0, n).c_str()));
     }
 }

@@ -1,5 +1,6 @@
 // The one video page on a small X server of the suite's own: the window shows what the two pages
-// showed, frame by frame, and no show carries pixels of a later frame while the server is slow.
+// showed, frame by frame, and no show carries pixels of a later frame while the server is slow,
+// while a show of a few pixels waits for no display at all.
 #include "OldTwoPages.h"
 #include "ServerPeer.h"
 #include "Support/DisplaySuite.h"
@@ -97,10 +98,10 @@ protected:
     S32 w = 0, h = 0;
 };
 
-// A seeded run of frames (composed in parts or drawn whole, shown or dropped), inactive redraws,
-// splashes and exposures of the window: after each step the window shows what it showed with two
-// pages. Only the inactive redraw after a dropped frame differs: the one page holds that frame,
-// the two pages still held the one before; it shows the later one.
+// A seeded run of frames (composed in parts or drawn whole, a few pixels or many, shown or
+// dropped), inactive redraws, splashes and exposures of the window: after each step the window
+// shows what it showed with two pages. Only the inactive redraw after a dropped frame differs: the
+// one page holds that frame, the two pages still held the one before; it shows the later one.
 TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
 {
     ServerPeer peer;
@@ -128,11 +129,11 @@ TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
     };
     BIT unshown = false; // copied since the last show
     BIT exposedUnshown = false;
-    INT shows = 0, drops = 0, inactive = 0, exposures = 0;
+    INT shows = 0, drops = 0, inactive = 0, exposures = 0, smallShows = 0;
     for (INT step = 0; step < 160; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const S32 kind = pick(16);
-        if (kind < 8) {
+        if (kind < 7) {
             // Composed: a few rectangles, at times the whole screen.
             const U64 periods = Pacetrue::TotalPeriods();
             Frame([&] {
@@ -150,6 +151,20 @@ TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
             unshown = !shown;
             shows += shown;
             drops += !shown;
+        } else if (kind == 7) {
+            // A few pixels drawn outside the render queue and shown at once: a show small enough
+            // to travel as a copy (after a dropped frame it carries that frame's rows too).
+            const S32 x = pick(w - 16), y = pick(h - 8);
+            rectfill(back, x, y, x + pick(16), y + pick(8), S32(colour()));
+            CVideo::Local::S().pageStale.Add(x, y, x + 16, y + 8);
+            CopyOnly();
+            (void)CVideo::Local::ShowChanges(CVideo::Local::S().currentPage);
+            const U64 bytes = CVideo::LastFrameCounts().bytesShown;
+            smallShows += bytes > 0 && bytes <= 4096 * sizeof(U32);
+            track();
+            old.Frame(before, true);
+            unshown = false;
+            ++shows;
         } else if (kind < 10) {
             // Drawn outside the render queue, copied and not shown.
             const S32 x = pick(w), y = pick(h);
@@ -198,6 +213,7 @@ TEST_F(VideoPage, WindowShowsWhatTwoPagesShowed)
             << " back: " << Differences(window, Snapshot(back), w);
     }
     EXPECT_GT(shows, 20);
+    EXPECT_GT(smallShows, 3);
     EXPECT_GT(drops, 10);
     EXPECT_GT(inactive, 5);
     EXPECT_GT(exposures, 10);
@@ -247,6 +263,57 @@ TEST_F(VideoPage, NoShowCarriesALaterFrameWhileTheServerIsHeld)
     const Pixels window = Shown(w, h);
     EXPECT_EQ(window == shown, true) << Differences(window, shown, w);
     // The next show brings the last copy.
+    (void)CVideo::Local::ShowChanges(page);
+    EXPECT_EQ(Shown(w, h), Snapshot(back));
+    _unix_bg_man->enable_interrupts();
+}
+
+// A show of a few pixels (an idle frame's strip) carries its pixels with it: while the display is
+// held, the next copies into the page wait for nothing, and the window shows that show's pixels
+// once the display takes it, not those copied after it.
+TEST_F(VideoPage, SmallShowWaitsForNoDisplay)
+{
+    ServerPeer peer;
+    ASSERT_TRUE(peer.Open());
+    BITMAP* back = CVideo::BackBuffer();
+    BITMAP* page = CVideo::Local::S().currentPage;
+    _unix_bg_man->disable_interrupts();
+    clear_to_color(back, S32(0xFF204060u));
+    CVideo::BackBufferChanged();
+    CopyOnly();
+    (void)CVideo::Local::ShowChanges(page);
+    ASSERT_EQ(Shown(w, h), Snapshot(back));
+
+    // Two parts of a strip, as a frame counter's digits and a graph's ends change.
+    const auto strip = [&](U32 colour) {
+        rectfill(back, 4, h - 12, 27, h - 5, S32(0xFF000000u | colour));
+        rectfill(back, 60, h - 12, 71, h - 5, S32(0xFF000000u | (colour ^ 0xFFFFFF)));
+        CVideo::Local::S().pageStale.Add(4, h - 12, 28, h - 4);
+        CVideo::Local::S().pageStale.Add(60, h - 12, 72, h - 4);
+    };
+    const U64 waits = PlatWindow::PageReadWaits_();
+    peer.Hold();
+    strip(0x996633);
+    CopyOnly();
+    (void)CVideo::Local::ShowChanges(page);
+    const Pixels shown = Snapshot(back);
+    std::atomic<BIT> copied{false};
+    std::thread release([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (PlatWindow::PageReadWaits_() == waits && !copied.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        peer.Release();
+    });
+    for (const U32 colour : {0x669933u, 0x123456u}) {
+        strip(colour);
+        CopyOnly();
+    }
+    const U64 waited = PlatWindow::PageReadWaits_() - waits;
+    copied = true;
+    release.join();
+    EXPECT_EQ(waited, 0u);
+    const Pixels window = Shown(w, h);
+    EXPECT_EQ(window == shown, true) << Differences(window, shown, w);
     (void)CVideo::Local::ShowChanges(page);
     EXPECT_EQ(Shown(w, h), Snapshot(back));
     _unix_bg_man->enable_interrupts();

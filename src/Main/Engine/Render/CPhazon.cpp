@@ -31,6 +31,7 @@ void CPhazon::Init()
     clipWindow_ = -1;
     extraParamsSet_ = false;
     layers_ = 1;
+    viewportArgs_.fill(-1);
 }
 
 void CPhazon::Reset()
@@ -41,6 +42,7 @@ void CPhazon::Reset()
     listCounts_ = {};
     scaling_ = {};
     geometry_.fill(-1);
+    viewportArgs_.fill(-1);
     spanBlocks_ = {};
     visibleSpans_ = {};
     spansCut_ = true;
@@ -149,6 +151,12 @@ void CPhazon::BeginFrame()
 void CPhazon::SetViewport(S32 gameW, S32 gameH, S32 viewX, S32 viewY, S32 viewW, S32 viewH, S32 screenW,
                           S32 screenH, S32 scaleMode)
 {
+    // The frame loop sets the viewport every tick: an unchanged one with no overflow to grow
+    // from leaves the lists alone (the frame's own BeginFrame resets them).
+    const std::array<S32, 10> args{gameW, gameH, viewX, viewY, viewW, viewH, screenW, screenH, scaleMode, slotFloor_};
+    if (args == viewportArgs_ && !overflowed_)
+        return;
+    viewportArgs_ = args;
     const S32 rows = std::clamp(screenH, 0, 0xFFFF); // game-row map entries hold 16-bit rows
     const U64 grownBytes =
         U64(rows) * U64(listStride_ + InitialListStride) * U64(scaling_.layers) * sizeof(DrawCommand);

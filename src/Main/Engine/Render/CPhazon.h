@@ -258,6 +258,7 @@ private:
     S32 pictureWidth_ = 0;
     ViewportScaling::Tables scaling_;
     std::array<S32, 7> geometry_{-1, -1, -1, -1, -1, -1, -1}; // view, game size, variant
+    std::array<S32, 10> viewportArgs_{}; // the last SetViewport's arguments and slot floor; -1: none
     BIT viewportActive_ = false;
     U32 colorWord_ = NoColourWord;
     std::vector<RowParameterBlock> spanBlocks_;

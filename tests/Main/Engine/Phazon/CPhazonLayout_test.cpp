@@ -123,6 +123,35 @@ TEST(CPhazonLayout, ListsLaidOutAsFramesNeedKeepEveryFrameAndList)
     EXPECT_LT(fitted.Commands().size() * 4, wide.Commands().size());
 }
 
+// The frame loop sets the viewport once per tick: however many ticks a frame runs, the lists,
+// their layout and their trims follow the frames alone.
+TEST(CPhazonLayout, ViewportSetEveryTickKeepsTheLayoutOfFrames)
+{
+    const std::vector<U32> pixels = SpritePixels();
+    BitmapPtr sprite = MakeBitmap32(5, 3, pixels.data());
+    BitmapPtr once = MakeBitmap32(W, H), ticked = MakeBitmap32(W, H);
+    CPhazon a, b;
+    for (CPhazon* m : {&a, &b}) {
+        m->SetTrimPeriod(3);
+        SetUpMode(*m, W, H, GW, GH, 2, 40, 6, true);
+    }
+    const auto setViewport = [](CPhazon& m) { m.SetViewport(GW, GH, 40, 6, GW * 2, GH * 2, W, H, 0); };
+    std::mt19937 random(5113);
+    for (S32 frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        setViewport(a);
+        for (S32 tick = 0; tick < 1 + frame % 4; ++tick)
+            setViewport(b);
+        DrawFrame(random, frame % 20 < 5, a, b, sprite.get());
+        a.Compose(once.get());
+        b.Compose(ticked.get());
+        for (S32 y = 0; y < H; ++y)
+            ASSERT_EQ(0, std::memcmp(once->line[y], ticked->line[y], sizeof(U32) * W)) << "row " << y;
+        ASSERT_EQ(a.SlotStride(), b.SlotStride());
+        ASSERT_EQ(a.CommandCount(), b.CommandCount());
+    }
+}
+
 TEST(CPhazonLayout, UnusedTablesTakeNoMemory)
 {
 #if defined(__SANITIZE_ADDRESS__)

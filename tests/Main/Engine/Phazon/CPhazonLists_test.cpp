@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 constexpr U32 Span = 0;
@@ -288,6 +290,30 @@ TEST(CPhazonLists, FullListsDropAndGrowAtTheNextViewport)
         mode.SetViewport(0, 0, 0, 0, 0, 0, 16, 2, 0);
     }
     EXPECT_EQ(mode.ListStride(), CPhazon::MaxListStride);
+}
+
+// The viewport set again as it was leaves the frame's lists alone; a change of any argument or
+// of the slot floor sizes them again.
+TEST(CPhazonLists, ViewportSetAgainResetsOnlyWhenSomethingChanged)
+{
+    const std::array<S32, 9> set{32, 24, 0, 40, 640, 480, 640, 600, 0};
+    const auto apply = [](CPhazon& mode, const std::array<S32, 9>& a) {
+        mode.SetViewport(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+    };
+    for (S32 changed = -1; changed <= S32(set.size()); ++changed) {
+        SCOPED_TRACE(changed);
+        CPhazon mode;
+        apply(mode, set);
+        mode.BeginFrame();
+        mode.PutPixel(FullPlane, 1, 1, 1, 1, 1, 0);
+        std::array<S32, 9> again = set;
+        if (changed == S32(set.size()))
+            mode.SetSlotStrideFloor(CPhazon::MinSlotStride * 2);
+        else if (changed >= 0)
+            again[U64(changed)] += 1;
+        apply(mode, again);
+        EXPECT_EQ(mode.ListCount(0, 1), changed < 0 ? 1u : 0u);
+    }
 }
 
 TEST(CPhazonLists, FrameStateAndLifeCycle)
