@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <array>
 #include <vector>
 
 class BLevelObject;
@@ -156,6 +157,16 @@ private:
     static constexpr U32 NoFrame = ~U32{0};
     std::vector<Corners> frames_;
     std::vector<U32> frameSlots_;
+    // The snapshot's work space, place by place, which its runs fill on the workers for the steps
+    // in list order after them: each boxed entry's swept box, each entry's motion and whether it
+    // votes on the common one; from each run's first place, the run's frame boxes in the order
+    // it first met them (its entries' frames count among them until the stage's own places,
+    // frameOf_, are known), their count and the run's end.
+    std::vector<CollisionBox> sweptOf_;
+    std::vector<std::array<F64, 2>> motion_;
+    std::vector<U08> votes_;
+    std::vector<Corners> runFrames_;
+    std::vector<U32> frameOf_, runFrameCount_, runEnd_;
     // Partners of entry i: partners_[first_[i]] up to partners_[first_[i + 1]].
     std::vector<U32> first_;
     std::vector<U32> partners_;
