@@ -226,10 +226,11 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     sweptOf_.resize(n);
     motion_.resize(n);
     votes_.resize(n);
-    runFrames_.resize(n);
-    frameOf_.resize(n);
-    runFrameCount_.resize(n);
-    runEnd_.resize(n);
+    if (runPlacesSize_ < n) {
+        runPlaces_.reset(new RunPlaces[n]);
+        runPlacesSize_ = n;
+    }
+    RunPlaces* const places = runPlaces_.get();
     // Nothing runs during the snapshot, and reading the objects writes only each one's entry and
     // places: the entries are read in runs, on several threads, with their boxes, each run's frame
     // boxes kept in its own places; the frames then get the stage's places in list order.
@@ -258,18 +259,18 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
                     memo.frame = NoFrame;
                     if (FrameBoxInRun(*e.animation, e.animTime, box)) {
                         const Corners c{box.x1, box.y1, box.x2, box.y2};
-                        const Corners* lastKept = frames ? &runFrames_[begin + frames - 1] : nullptr;
+                        const Corners* lastKept = frames ? &places[begin + frames - 1].frame : nullptr;
                         // A run's frames in the order it met them; a repeat of the last is kept once.
                         if (!lastKept || !SameBits(lastKept->x1, c.x1) || !SameBits(lastKept->y1, c.y1) ||
                             !SameBits(lastKept->x2, c.x2) || !SameBits(lastKept->y2, c.y2))
-                            runFrames_[begin + frames++] = c;
+                            places[begin + frames++].frame = c;
                         memo.frame = frames - 1;
                     }
                 }
                 if (memo.frame != NoFrame) {
                     e.frame = memo.frame;
                     e.boxed = true;
-                    const CollisionBox swept = e.Swept(runFrames_[begin + memo.frame]);
+                    const CollisionBox swept = e.Swept(places[begin + memo.frame].frame);
                     sweptOf_[i] = swept;
                     kind = HasNan(swept) ? WithNan : Sweepable;
                     round_[i] = {F32(swept.minX), F32(swept.minY), F32(swept.maxX), F32(swept.maxY)};
@@ -277,8 +278,8 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
             }
             boxKind_[i] = kind;
         }
-        runFrameCount_[begin] = frames;
-        runEnd_[begin] = U32(end);
+        places[begin].frameCount = frames;
+        places[begin].end = U32(end);
     };
     WalkPool::ForRuns(n, ReadRun, read);
     // The motion most entries share, by a majority vote (standing still unless a finite one
@@ -299,15 +300,15 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     if (!std::isfinite(commonDx_) || !std::isfinite(commonDy_))
         commonDx_ = commonDy_ = 0.0;
     // The frames' places in the order the entries first show them, run after run.
-    for (std::size_t begin = 0; begin < n; begin = runEnd_[begin])
-        for (U32 k = 0; k < runFrameCount_[begin]; ++k)
-            frameOf_[begin + k] = FrameIndex_(runFrames_[begin + k]);
+    for (std::size_t begin = 0; begin < n; begin = places[begin].end)
+        for (U32 k = 0; k < places[begin].frameCount; ++k)
+            places[begin + k].frameOf = FrameIndex_(places[begin + k].frame);
     // The runs are those of the read: the same places and length.
     WalkPool::ForRuns(n, ReadRun, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Entry& e = entries_[i];
             if (e.boxed)
-                e.frame = frameOf_[begin + e.frame];
+                e.frame = places[begin + e.frame].frameOf;
             still_[i] = boxKind_[i] == Sweepable && SameBits(motion_[i][0], commonDx_) && SameBits(motion_[i][1], commonDy_);
         }
     });

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <array>
+#include <memory>
 #include <vector>
 
 class BLevelObject;
@@ -161,12 +162,18 @@ private:
     // in list order after them: each boxed entry's swept box, each entry's motion and whether it
     // votes on the common one; from each run's first place, the run's frame boxes in the order
     // it first met them (its entries' frames count among them until the stage's own places,
-    // frameOf_, are known), their count and the run's end.
+    // frameOf, are known), their count and the run's end.
     std::vector<CollisionBox> sweptOf_;
     std::vector<std::array<F64, 2>> motion_;
     std::vector<U08> votes_;
-    std::vector<Corners> runFrames_;
-    std::vector<U32> frameOf_, runFrameCount_, runEnd_;
+    // Left unwritten where a run meets few frames: the pages it never writes stay unmade.
+    struct RunPlaces
+    {
+        Corners frame;
+        U32 frameOf, frameCount, end;
+    };
+    std::unique_ptr<RunPlaces[]> runPlaces_;
+    std::size_t runPlacesSize_ = 0;
     // Partners of entry i: partners_[first_[i]] up to partners_[first_[i + 1]].
     std::vector<U32> first_;
     std::vector<U32> partners_;
