@@ -223,14 +223,16 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         if (k >= known || (*objects)[k] != list[k].Get())
             __builtin_prefetch(list[k].Get());
     };
-    sweptOf_.resize(n);
+    spanOf_.resize(n);
     motion_.resize(n);
     votes_.resize(n);
     if (runPlacesSize_ < n) {
         runPlaces_.reset(new RunPlaces[n]);
+        runTotals_.reset(new RunTotals[n]);
         runPlacesSize_ = n;
     }
     RunPlaces* const places = runPlaces_.get();
+    RunTotals* const totals = runTotals_.get();
     // Nothing runs during the snapshot, and reading the objects writes only each one's entry and
     // places: the entries are read in runs, on several threads, with their boxes, each run's frame
     // boxes kept in its own places; the frames then get the stage's places in list order.
@@ -242,6 +244,10 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         // The frame box of one animation at one time stays the same.
         FrameMemo memo;
         U32 frames = 0;
+        RunTotals t{};
+        t.loX = t.loY = std::numeric_limits<F64>::infinity();
+        t.hiX = t.hiY = -t.loX;
+        t.sortedX = t.sortedY = true;
         for (std::size_t i = begin; i < end; ++i) {
             if (i + Far < end)
                 far(i + Far);
@@ -270,16 +276,31 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
                 if (memo.frame != NoFrame) {
                     e.frame = memo.frame;
                     e.boxed = true;
-                    const CollisionBox swept = e.Swept(places[begin + memo.frame].frame);
-                    sweptOf_[i] = swept;
-                    kind = HasNan(swept) ? WithNan : Sweepable;
-                    round_[i] = {F32(swept.minX), F32(swept.minY), F32(swept.maxX), F32(swept.maxY)};
+                    const CollisionBox b = e.Swept(places[begin + memo.frame].frame);
+                    kind = HasNan(b) ? WithNan : Sweepable;
+                    const RoundBox r{F32(b.minX), F32(b.minY), F32(b.maxX), F32(b.maxY)};
+                    round_[i] = r;
+                    if (kind == Sweepable) {
+                        spanOf_[i] = {b.maxX - b.minX, b.maxY - b.minY};
+                        t.loX = std::min(t.loX, b.minX), t.hiX = std::max(t.hiX, b.maxX);
+                        t.loY = std::min(t.loY, b.minY), t.hiY = std::max(t.hiY, b.maxY);
+                        if (t.sweepable != 0) {
+                            t.backX += b.minX != t.last.minX ? b.minX < t.last.minX : b.minY < t.last.minY;
+                            t.backY += b.minY != t.last.minY ? b.minY < t.last.minY : b.minX < t.last.minX;
+                            KeepsOrder(r, t.lastRound, t.sortedX, t.sortedY);
+                        } else {
+                            t.first = b, t.firstRound = r;
+                        }
+                        t.last = b, t.lastRound = r;
+                        ++t.sweepable;
+                    }
                 }
             }
             boxKind_[i] = kind;
         }
         places[begin].frameCount = frames;
         places[begin].end = U32(end);
+        totals[begin] = t;
     };
     WalkPool::ForRuns(n, ReadRun, read);
     // The motion most entries share, by a majority vote (standing still unless a finite one
@@ -313,28 +334,35 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         }
     });
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
-    // The last sweepable box, to count the places where list order goes back on each axis, and
-    // to see whether the rounded keys stand in order in it.
+    // The runs' totals in list order, each joined to the last sweepable box before it, to count
+    // the places where list order goes back on each axis and to see whether the rounded keys
+    // stand in order in it; the smallest and largest keep the first of equals, as one walk would.
     CollisionBox last{};
     RoundBox lastRound{};
-    BIT any = false, sortedX = true, sortedY = true;
+    BIT sortedX = true, sortedY = true;
     std::size_t sweepable = 0;
     backX_ = backY_ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (boxKind_[i] == Sweepable) {
-            const CollisionBox& b = sweptOf_[i];
-            const RoundBox r = round_[i];
-            loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
-            loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;
-            if (any) {
-                backX_ += b.minX != last.minX ? b.minX < last.minX : b.minY < last.minY;
-                backY_ += b.minY != last.minY ? b.minY < last.minY : b.minX < last.minX;
-                KeepsOrder(r, lastRound, sortedX, sortedY);
-            }
-            last = b, lastRound = r, any = true;
-            ++sweepable;
+    for (std::size_t begin = 0; begin < n; begin = places[begin].end) {
+        const RunTotals& t = totals[begin];
+        if (t.sweepable == 0)
+            continue;
+        loX = std::min(loX, t.loX), hiX = std::max(hiX, t.hiX);
+        loY = std::min(loY, t.loY), hiY = std::max(hiY, t.hiY);
+        if (sweepable != 0) {
+            const CollisionBox& b = t.first;
+            backX_ += b.minX != last.minX ? b.minX < last.minX : b.minY < last.minY;
+            backY_ += b.minY != last.minY ? b.minY < last.minY : b.minX < last.minX;
+            KeepsOrder(t.firstRound, lastRound, sortedX, sortedY);
         }
+        backX_ += t.backX, backY_ += t.backY;
+        sortedX = sortedX && t.sortedX, sortedY = sortedY && t.sortedY;
+        last = t.last, lastRound = t.lastRound;
+        sweepable += t.sweepable;
     }
+    // The spans are added in list order: another order could round them otherwise.
+    for (std::size_t i = 0; i < n; ++i)
+        if (boxKind_[i] == Sweepable)
+            spanX += spanOf_[i][0], spanY += spanOf_[i][1];
     coverX_ = spanX / (hiX - loX), coverY_ = spanY / (hiY - loY);
     sortedKnown_ = true, sortedX_ = sortedX, sortedY_ = sortedY, sweepable_ = sweepable;
     ClearDirty_();
