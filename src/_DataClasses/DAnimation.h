@@ -54,6 +54,9 @@ public:
             return lastFrame_;
         return FindFrameAt_(time);
     }
+    // The same without keeping the answer, for the walk pool's workers (the collision stage's
+    // snapshot), which read the animation at once.
+    U32 SearchFrameAt(F64 time) const { return SearchFrameAt_(time); }
 
     F64 GetDuration() const { return duration_; }
     std::array<S32, 4> GetBounds() const { return bounds_; }

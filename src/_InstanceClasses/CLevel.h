@@ -4,9 +4,10 @@
 // lists that entry builds, the paths, the camera, the tick counters, the fade, the scripts, the
 // music, the events and the variables. Made by the level file reader with the counted allocator,
 // held through Sx<BLevel> by the registry and the runtime.
-// Threads: the main thread. While it waits, the walk pool's workers run two walks of the tick in
+// Threads: the main thread. While it waits, the walk pool's workers run three walks of the tick in
 // runs of entries: the activation step's check of the kept order and its first walk
-// (OrderStillKept_, TakeActivationEntries_), and the collision stage's snapshot (CollisionStage).
+// (OrderStillKept_, TakeActivationEntries_), the collision stage's snapshot (CollisionStage), and
+// pass 1's long stretches of objects that only move (MoveInRuns_; it reads the level's paths).
 // Each run reads the lists, writes only its own entries' records and objects, and makes no Sx
 // handle; nothing else of the level is touched off the main thread.
 
@@ -237,6 +238,9 @@ public:
     // Whether the drawing takes the objects it can leave out from their draw records while pass
     // 1's notes hold; off in tests, the former walk that asks every object.
     static inline BIT drawFromRecords_ = true;
+    // The fewest objects in a row that only move (noted quiet for pass 1) that pass 1 moves in
+    // runs on the walk pool's threads; tests lower it.
+    static inline std::size_t movesInRunsFrom = 16384;
 
     // Makes this level the runtime's current level (see currentLevel).
     void MakeCurrent();
@@ -403,6 +407,12 @@ private:
     template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
     void StepInIdOrder_(IdWalk_& walk, Visit& visit);
     void MoveNotedObject_(IdWalk_& walk);
+    // Pass 1 of the objects that only move from the walk's entry on, up to the next entry that is
+    // not one or the next other layer, when there are at least movesInRunsFrom of them: moved in
+    // runs on the walk pool, those whose movement reads another object on this thread in their
+    // place. False, and nothing moved, for a shorter stretch.
+    BIT MoveNotedRun_(IdWalk_& walk, U64 otherKey);
+    void MoveInRuns_(std::size_t from, std::size_t end);
     template <U08 Quiet>
     BIT PassNotedQuiet_(IdWalk_& walk);
     template <BIT Notes, U08 Quiet, BIT VisitQuiet, class Visit>
@@ -484,6 +494,8 @@ private:
     // The drawing's run of objects left out since the last one it drew; kept to spare the
     // allocations.
     std::vector<BLevelObject*> leftOutDraws_;
+    // MoveInRuns_'s word for each entry: whether it moves alone, then what its move wrote.
+    std::vector<U08> moveWords_;
 
     // What the activation step keeps of the order it left, so that while the three awake lists
     // hold the same layers in the same places (every list change between steps shows there), the

@@ -501,30 +501,56 @@ void BLevelObject::UpdatePass1(F64, F64)
     MovePass1(GetOwnerLevel());
 }
 
-void BLevelObject::MovePass1(const BLevel* level)
+void BLevelObject::MovePass1(const BLevel* level) { (void)MovePass1_<true>(level); }
+
+BLevelObject::KeyWrite BLevelObject::MovePass1Uncounted(const BLevel* level)
 {
-    if (const BLevelPath* path = FollowedPath_(level))
-        MoveAlongPath_(*path);
-    else if (orbitTarget != -1)
-        MoveInOrbit_(level);
-    flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
-    flos_[AnimTimeCell] += flos_[AnimSpeedCell];
+    if (!MovePass1_<false>(level) || !listed_)
+        return KeyWrite::None;
+    return this == joinedLast_ ? KeyWrite::Joined : KeyWrite::Any;
 }
 
-void BLevelObject::MoveAlongPath_(const BLevelPath& path)
+template <BIT Counted>
+BIT BLevelObject::MovePass1_(const BLevel* level)
+{
+    BIT placed = false;
+    if (const BLevelPath* path = FollowedPath_(level))
+        placed = MoveAlongPath_<Counted>(*path);
+    else if (orbitTarget != -1)
+        placed = MoveInOrbit_<Counted>(level);
+    flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
+    flos_[AnimTimeCell] += flos_[AnimSpeedCell];
+    return placed;
+}
+
+template <BIT Counted>
+void BLevelObject::Place_(F64 x, F64 y)
+{
+    if constexpr (Counted) {
+        SetX(x);
+        SetY(y);
+    } else {
+        flos_[XCell] = draw_->position[XCell] = x;
+        flos_[YCell] = draw_->position[YCell] = y;
+    }
+}
+
+template <BIT Counted>
+BIT BLevelObject::MoveAlongPath_(const BLevelPath& path)
 {
     const auto& points = path.GetPoints();
     const U64 n = points.size();
     const auto point = [&](U64 k) -> const BLevelPathPoint* { return k < n ? points[k].Get() : nullptr; };
     const auto snapToEnd = [&] {
-        SetX(points[n - 1]->GetX() + pathOriginX);
-        SetY(points[n - 1]->GetY() + pathOriginY);
+        Place_<Counted>(points[n - 1]->GetX() + pathOriginX, points[n - 1]->GetY() + pathOriginY);
         pathSpeed = 0.0;
         pathProgress = 0.0;
     };
     if (n == 0) {
-        // no movement
-    } else if (n == 1 || pathNode >= n - 1) {
+        pathPassedNode = pathNode;
+        return false;
+    }
+    if (n == 1 || pathNode >= n - 1) {
         snapToEnd();
     } else {
         const BIT backwards = points[pathNode]->IsCounterClockwise(point(pathNode + 1), point(pathNode + 2));
@@ -535,8 +561,7 @@ void BLevelObject::MoveAlongPath_(const BLevelPath& path)
             F64 px = pathOriginX, py = pathOriginY;
             const F64 rest = points[pathNode]->Advance(pathProgress, px, py, advanced, point(pathNode + 1), point(pathNode + 2));
             if (rest == 0) {
-                SetX(pathOriginX + px);
-                SetY(pathOriginY + py);
+                Place_<Counted>(pathOriginX + px, pathOriginY + py);
                 break;
             }
             pathProgress = rest;
@@ -548,25 +573,26 @@ void BLevelObject::MoveAlongPath_(const BLevelPath& path)
         }
     }
     pathPassedNode = pathNode;
+    return true;
 }
 
-void BLevelObject::MoveInOrbit_(const BLevel* level)
+template <BIT Counted>
+BIT BLevelObject::MoveInOrbit_(const BLevel* level)
 {
     pathProgress += pathSpeed / 60.0;
     const F64 dx = std::cos(pathProgress) * orbitRadius, dy = std::sin(pathProgress) * orbitRadius;
     if (orbitTarget == -2) {
-        SetX(dx + pathOriginX);
-        SetY(dy + pathOriginY);
-        return;
+        Place_<Counted>(dx + pathOriginX, dy + pathOriginY);
+        return true;
     }
     // A target that is no object of the level keeps this object where it is.
     if (level == nullptr || orbitTarget < 0)
-        return;
+        return false;
     const Sx<ILevelLayer> target = level->GetLayer(U32(orbitTarget));
     if (!target || target->GetLayerType() != LayerTypeObject)
-        return;
-    SetX(target->GetX() + dx);
-    SetY(target->GetY() + dy);
+        return false;
+    Place_<Counted>(target->GetX() + dx, target->GetY() + dy);
+    return true;
 }
 
 void BLevelObject::OnLevelClose()

@@ -4,10 +4,12 @@
 // indices), up to nineteen engine slots, event slots, collision segments and a compiled script.
 // Every behaviour message goes out through the object, which makes itself the current object
 // first. Made by the counted allocator, shared through Sx.
-// Threads: the main thread, and the walk pool's workers in two walks while the main thread waits:
+// Threads: the main thread, and the walk pool's workers in three walks while the main thread waits:
 // the activation step's first walk (it saves the position, in the object's draw record too,
-// puts the object to sleep and clears its event words) and the collision stage's snapshot (reads only). A worker touches only the
-// object of its own entry, makes no Sx handle and counts nothing; the members it calls say so.
+// puts the object to sleep and clears its event words), the collision stage's snapshot (reads
+// only) and pass 1's runs of objects that only move (position, path state, clock, draw record).
+// A worker touches only the object of its own entry, makes no Sx handle and counts nothing; the
+// members it calls say so.
 
 #include "Libs/Nvwa/debug_new.h"
 #include "_DataClasses/DSprite.h"
@@ -363,6 +365,14 @@ public:
     // without effect, owned by `level`: the path or orbit movement and the animation clock. It
     // does not make the object current.
     void MovePass1(const BLevel* level);
+    // Whether that movement reads no other object (a path, or no orbit around another object),
+    // so that objects of this kind may be moved in any order. Workers: reads the path state.
+    BIT MovesAlone(const BLevel* level) const { return FollowedPath_(level) != nullptr || orbitTarget < 0; }
+    // MovePass1 of such an object on a walk pool worker: the same writes, but its key writes are
+    // not counted; it answers what it would have counted, for the caller to count on the main
+    // thread. Workers: the object of its own entry.
+    enum class KeyWrite : U08 { None, Joined, Any };
+    KeyWrite MovePass1Uncounted(const BLevel* level);
     void UpdatePass2() override;
     void UpdatePass3() override;
     void Draw(BITMAP* target, F64 cameraX, F64 cameraY, F64 fraction) override;
@@ -443,6 +453,14 @@ public:
         // Never below what any thread saw: any write since a look leaves the count above it.
         keyWrites_.store(keyWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    // Counts what MovePass1Uncounted answered. Main thread.
+    static void CountKeyWrite(KeyWrite write)
+    {
+        if (write == KeyWrite::Joined)
+            joinedLastWritten_.store(true, std::memory_order_relaxed);
+        else if (write == KeyWrite::Any)
+            NoteAnyKeyWrite();
+    }
     void MarkListed() { listed_ = true; }
     // The object a level joined last, whose own key writes are noted apart (a script that makes a
     // copy and then places it moves nothing else): the level puts it right itself. Main thread.
@@ -520,6 +538,8 @@ public:
     }
     // The lines MovePass1 reads and writes: the position and clock, the path state, and the line
     // of the draw record's address.
+    // The line of the path state, which MovesAlone reads. Workers: pass 1's runs.
+    void PrefetchPath() const { __builtin_prefetch(&pathIndex_); }
     void PrefetchMovement() const
     {
         __builtin_prefetch(&flos_, 1);
@@ -539,8 +559,15 @@ private:
     void KeepQuietMessages_();
     // The path of `level` the path index names; null for none.
     const BLevelPath* FollowedPath_(const BLevel* level) const;
-    void MoveAlongPath_(const BLevelPath& path);
-    void MoveInOrbit_(const BLevel* level);
+    // The movements answer whether they wrote the position; Counted: through SetX and SetY.
+    template <BIT Counted>
+    BIT MoveAlongPath_(const BLevelPath& path);
+    template <BIT Counted>
+    BIT MoveInOrbit_(const BLevel* level);
+    template <BIT Counted>
+    BIT MovePass1_(const BLevel* level);
+    template <BIT Counted>
+    void Place_(F64 x, F64 y);
     void SetBits_(U64 bits, BIT on);
     EngineSlot& Slot_(U32 i) { return i < EngineCount ? engines_[i] : inheritedEngines_[i - EngineCount]; }
     // Stores the engine of slot i (0-2 fixed, 3-18 inherited) and keeps the slot's bit of
@@ -631,6 +658,13 @@ public:
     U32 pathNode = 0;
     U32 pathPassedNode = 0;
     S32 orbitTarget = -1;
+
+private:
+    // A level lists it (never copied): its key writes count. In the line pass 1 moves from, so
+    // that its position writes read no further line.
+    BIT listed_ = false;
+
+public:
     F64 pathOriginX = 0.0, pathOriginY = 0.0;
     F64 orbitRadius = 32.0;
     F64 pathSpeed = 1.0;
@@ -648,8 +682,6 @@ private:
     Sx<DSprite> sprite_;
     U32 animationNumber_ = 0;
     BIT isPayload_ = false;
-    // A level lists it (never copied): its key writes count.
-    BIT listed_ = false;
     S32 payload_ = -1;
     U32 groupIndex_ = 0;
     U32 secondGroupIndex_ = 0;

@@ -3,6 +3,7 @@
 #include "_InstanceClasses/CLevel.h"
 
 #include "Fwk/LoadingFrames.h"
+#include "Fwk/WalkPool.h"
 #include "Main/Engine/Render/CRender.h"
 #include "Main/Types/Saturate.h"
 #include "RGUI/CRavenGUI.h"
@@ -24,6 +25,8 @@ constexpr S32 OriginBit = 0, HalfwayBit = 1;
 constexpr U32 MarkerColour = 0xFF0094FFu;
 constexpr U32 OpNormal = 1, OpMagicPink = 2, OpAlphaOpacity = 4;
 constexpr S32 OriginArm = 16;
+// Pass 1's runs of objects that only move, on the walk pool.
+constexpr std::size_t MoveRun = 2048;
 
 // The other layer's id as the unsigned comparison of the merged walk sees it: -1 is the largest.
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
@@ -51,6 +54,9 @@ struct BLevel::IdWalk_
     // Pass 1 left a note on every entry so far; the counts when the walk began.
     BIT whole = true;
     U64 listChangesBefore = 0, idChangesBefore = 0;
+    // Pass 1: the entries before this one end a stretch of objects that only move too short for
+    // the walk pool.
+    std::size_t shortRunEnd = 0;
 
     void MakePendingCurrent()
     {
@@ -207,7 +213,8 @@ template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
         return;
     }
     if (Notes && fromNote && !takeOther && NotedQuiet_<Quiet>(i)) {
-        MoveNotedObject_(walk);
+        if (!MoveNotedRun_(walk, haveOther ? U64(IdKey(*otherLayers[walk.j])) : U64{1} << 32))
+            MoveNotedObject_(walk);
         return;
     }
     if (ReadsNotes && fromNote && !takeOther) {
@@ -246,6 +253,87 @@ template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
     BLevelObject* object = static_cast<BLevelObject*>(activeById_[walk.i++].Get());
     walk.pending = object;
     object->MovePass1(this);
+}
+
+BIT BLevel::MoveNotedRun_(IdWalk_& walk, U64 otherKey)
+{
+    if (walk.i < walk.shortRunEnd)
+        return false;
+    const std::size_t from = walk.i, n = activeById_.size();
+    std::size_t end = from;
+    while (end < n && Noted_(walk, end) && NotedQuiet_<EnginePass1>(end) && seen_[end].id < otherKey)
+        ++end;
+    if (end - from < std::max<std::size_t>(movesInRunsFrom, 1)) {
+        walk.shortRunEnd = end;
+        return false;
+    }
+    MoveInRuns_(from, end);
+    walk.i = end;
+    walk.pending = static_cast<BLevelObject*>(activeById_[end - 1].Get());
+    return true;
+}
+
+void BLevel::MoveInRuns_(std::size_t from, std::size_t end)
+{
+    // Nothing runs between these objects, and each move writes only its own object and record:
+    // those that move alone may move in any order. One whose movement reads another object
+    // (an orbit around it) parts them: it moves after those before it and before those after it,
+    // here, as the walk in order would move it.
+    constexpr U08 Alone = 1, Moved = 2;
+    const std::size_t count = end - from;
+    const Sx<ILevelLayer>* const list = activeById_.data() + from;
+    const ObjectDrawRecord* const* const records = seenDraws_.data() + from;
+    moveWords_.resize(count);
+    U08* const words = moveWords_.data();
+    const auto object = [list](std::size_t k) { return static_cast<BLevelObject*>(list[k].Get()); };
+    constexpr std::size_t Ahead = 16;
+    WalkPool::ForRuns(count, MoveRun, [&](std::size_t, std::size_t begin, std::size_t stop) {
+        for (std::size_t k = begin; k < stop; ++k) {
+            if (k + Ahead < stop)
+                object(k + Ahead)->PrefetchPath();
+            words[k] = object(k)->MovesAlone(this) ? Alone : 0;
+        }
+    });
+    const auto moveAlone = [&](std::size_t first, std::size_t stop) {
+        WalkPool::ForRuns(stop - first, MoveRun, [&](std::size_t, std::size_t begin, std::size_t last) {
+            for (std::size_t k = first + begin; k < first + last; ++k) {
+                if (k + Ahead < first + last) {
+                    object(k + Ahead)->PrefetchMovement();
+                    __builtin_prefetch(records[k + Ahead], 1);
+                }
+                words[k] = U08(Moved + U08(object(k)->MovePass1Uncounted(this)));
+            }
+        });
+    };
+    const auto moveHere = [&](std::size_t k) {
+        if (k + Ahead < count)
+            object(k + Ahead)->PrefetchMovement();
+        object(k)->MovePass1(this);
+        words[k] = Moved;
+    };
+    for (std::size_t k = 0; k < count;) {
+        std::size_t stop = k;
+        while (stop < count && words[stop] == Alone)
+            ++stop;
+        if (stop - k >= std::max<std::size_t>(movesInRunsFrom, 1))
+            moveAlone(k, stop);
+        else
+            for (std::size_t j = k; j < stop; ++j)
+                moveHere(j);
+        // The object that ends the stretch.
+        if (stop < count)
+            moveHere(stop);
+        k = stop + 1;
+    }
+    BIT any = false, joined = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        any |= words[k] == Moved + U08(BLevelObject::KeyWrite::Any);
+        joined |= words[k] == Moved + U08(BLevelObject::KeyWrite::Joined);
+    }
+    if (joined)
+        BLevelObject::CountKeyWrite(BLevelObject::KeyWrite::Joined);
+    if (any)
+        BLevelObject::CountKeyWrite(BLevelObject::KeyWrite::Any);
 }
 
 template <U08 Quiet>

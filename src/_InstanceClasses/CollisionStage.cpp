@@ -54,6 +54,16 @@ BIT FrameBoxAt(const DAnimation& animation, F64 time, FrameBox& box)
     box = frame->GetBox(0);
     return true;
 }
+
+// The same on a walk pool worker: it makes no handle and keeps no answer in the animation.
+BIT FrameBoxInRun(const DAnimation& animation, F64 time, FrameBox& box)
+{
+    const DGraphic* frame = animation.FrameAt(animation.SearchFrameAt(time));
+    if (!frame)
+        return false;
+    box = frame->GetBox(0);
+    return true;
+}
 } // namespace
 
 BIT CollisionBoxOf(const BLevelObject& object, FrameBox& box)
@@ -213,20 +223,84 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
         if (k >= known || (*objects)[k] != list[k].Get())
             __builtin_prefetch(list[k].Get());
     };
-    // Nothing runs during the snapshot, and reading the objects writes only each one's entry: the
-    // entries are read in runs, on several threads, and the boxes made from them in list order.
+    spanOf_.resize(n);
+    motion_.resize(n);
+    votes_.resize(n);
+    if (runPlacesSize_ < n) {
+        runPlaces_.reset(new RunPlaces[n]);
+        runTotals_.reset(new RunTotals[n]);
+        runPlacesSize_ = n;
+    }
+    RunPlaces* const places = runPlaces_.get();
+    RunTotals* const totals = runTotals_.get();
+    // Nothing runs during the snapshot, and reading the objects writes only each one's entry and
+    // places: the entries are read in runs, on several threads, with their boxes, each run's frame
+    // boxes kept in its own places; the frames then get the stage's places in list order.
     const auto read = [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < std::min(end, begin + Far); ++k)
             far(k);
         for (std::size_t k = begin; k < std::min(end, begin + Near); ++k)
             near(k);
+        // The frame box of one animation at one time stays the same.
+        FrameMemo memo;
+        U32 frames = 0;
+        RunTotals t{};
+        t.loX = t.loY = std::numeric_limits<F64>::infinity();
+        t.hiX = t.hiY = -t.loX;
+        t.sortedX = t.sortedY = true;
         for (std::size_t i = begin; i < end; ++i) {
             if (i + Far < end)
                 far(i + Far);
             if (i + Near < end)
                 near(i + Near);
-            (void)Read_(entries_[i], list[i].Get(), objectAt(i));
+            Entry& e = entries_[i];
+            U08 kind = Unboxed;
+            votes_[i] = Read_(e, list[i].Get(), objectAt(i));
+            if (votes_[i]) {
+                motion_[i] = {e.x - e.px, e.y - e.py};
+                if (e.animation != memo.animation || !SameBits(e.animTime, memo.time)) {
+                    FrameBox box;
+                    memo.animation = e.animation;
+                    memo.time = e.animTime;
+                    memo.frame = NoFrame;
+                    if (FrameBoxInRun(*e.animation, e.animTime, box)) {
+                        const Corners c{box.x1, box.y1, box.x2, box.y2};
+                        const Corners* lastKept = frames ? &places[begin + frames - 1].frame : nullptr;
+                        // A run's frames in the order it met them; a repeat of the last is kept once.
+                        if (!lastKept || !SameBits(lastKept->x1, c.x1) || !SameBits(lastKept->y1, c.y1) ||
+                            !SameBits(lastKept->x2, c.x2) || !SameBits(lastKept->y2, c.y2))
+                            places[begin + frames++].frame = c;
+                        memo.frame = frames - 1;
+                    }
+                }
+                if (memo.frame != NoFrame) {
+                    e.frame = memo.frame;
+                    e.boxed = true;
+                    const CollisionBox b = e.Swept(places[begin + memo.frame].frame);
+                    kind = HasNan(b) ? WithNan : Sweepable;
+                    const RoundBox r{F32(b.minX), F32(b.minY), F32(b.maxX), F32(b.maxY)};
+                    round_[i] = r;
+                    if (kind == Sweepable) {
+                        spanOf_[i] = {b.maxX - b.minX, b.maxY - b.minY};
+                        t.loX = std::min(t.loX, b.minX), t.hiX = std::max(t.hiX, b.maxX);
+                        t.loY = std::min(t.loY, b.minY), t.hiY = std::max(t.hiY, b.maxY);
+                        if (t.sweepable != 0) {
+                            t.backX += b.minX != t.last.minX ? b.minX < t.last.minX : b.minY < t.last.minY;
+                            t.backY += b.minY != t.last.minY ? b.minY < t.last.minY : b.minX < t.last.minX;
+                            KeepsOrder(r, t.lastRound, t.sortedX, t.sortedY);
+                        } else {
+                            t.first = b, t.firstRound = r;
+                        }
+                        t.last = b, t.lastRound = r;
+                        ++t.sweepable;
+                    }
+                }
+            }
+            boxKind_[i] = kind;
         }
+        places[begin].frameCount = frames;
+        places[begin].end = U32(end);
+        totals[begin] = t;
     };
     WalkPool::ForRuns(n, ReadRun, read);
     // The motion most entries share, by a majority vote (standing still unless a finite one
@@ -234,10 +308,9 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     commonDx_ = commonDy_ = 0.0;
     std::size_t votes = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Entry& e = entries_[i];
-        if (!e.enabled || !e.animation)
+        if (!votes_[i])
             continue;
-        const F64 dx = e.x - e.px, dy = e.y - e.py;
+        const F64 dx = motion_[i][0], dy = motion_[i][1];
         if (votes == 0)
             commonDx_ = dx, commonDy_ = dy;
         if (SameBits(dx, commonDx_) && SameBits(dy, commonDy_))
@@ -247,31 +320,49 @@ void CollisionStage::Snapshot_(const LayerList& list, const std::vector<const IL
     }
     if (!std::isfinite(commonDx_) || !std::isfinite(commonDy_))
         commonDx_ = commonDy_ = 0.0;
-    // The frame box of one animation at one time stays the same.
-    FrameMemo memo;
+    // The frames' places in the order the entries first show them, run after run.
+    for (std::size_t begin = 0; begin < n; begin = places[begin].end)
+        for (U32 k = 0; k < places[begin].frameCount; ++k)
+            places[begin + k].frameOf = FrameIndex_(places[begin + k].frame);
+    // The runs are those of the read: the same places and length.
+    WalkPool::ForRuns(n, ReadRun, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Entry& e = entries_[i];
+            if (e.boxed)
+                e.frame = places[begin + e.frame].frameOf;
+            still_[i] = boxKind_[i] == Sweepable && SameBits(motion_[i][0], commonDx_) && SameBits(motion_[i][1], commonDy_);
+        }
+    });
     F64 loX = std::numeric_limits<F64>::infinity(), hiX = -loX, loY = loX, hiY = -loX, spanX = 0, spanY = 0;
-    // The last sweepable box, to count the places where list order goes back on each axis, and
-    // to see whether the rounded keys stand in order in it.
+    // The runs' totals in list order, each joined to the last sweepable box before it, to count
+    // the places where list order goes back on each axis and to see whether the rounded keys
+    // stand in order in it; the smallest and largest keep the first of equals, as one walk would.
     CollisionBox last{};
     RoundBox lastRound{};
-    BIT any = false, sortedX = true, sortedY = true;
+    BIT sortedX = true, sortedY = true;
     std::size_t sweepable = 0;
     backX_ = backY_ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        CollisionBox b;
-        if (KeepRead_(i, memo, b) == Sweepable) {
-            const RoundBox r = round_[i];
-            loX = std::min(loX, b.minX), hiX = std::max(hiX, b.maxX), spanX += b.maxX - b.minX;
-            loY = std::min(loY, b.minY), hiY = std::max(hiY, b.maxY), spanY += b.maxY - b.minY;
-            if (any) {
-                backX_ += b.minX != last.minX ? b.minX < last.minX : b.minY < last.minY;
-                backY_ += b.minY != last.minY ? b.minY < last.minY : b.minX < last.minX;
-                KeepsOrder(r, lastRound, sortedX, sortedY);
-            }
-            last = b, lastRound = r, any = true;
-            ++sweepable;
+    for (std::size_t begin = 0; begin < n; begin = places[begin].end) {
+        const RunTotals& t = totals[begin];
+        if (t.sweepable == 0)
+            continue;
+        loX = std::min(loX, t.loX), hiX = std::max(hiX, t.hiX);
+        loY = std::min(loY, t.loY), hiY = std::max(hiY, t.hiY);
+        if (sweepable != 0) {
+            const CollisionBox& b = t.first;
+            backX_ += b.minX != last.minX ? b.minX < last.minX : b.minY < last.minY;
+            backY_ += b.minY != last.minY ? b.minY < last.minY : b.minX < last.minX;
+            KeepsOrder(t.firstRound, lastRound, sortedX, sortedY);
         }
+        backX_ += t.backX, backY_ += t.backY;
+        sortedX = sortedX && t.sortedX, sortedY = sortedY && t.sortedY;
+        last = t.last, lastRound = t.lastRound;
+        sweepable += t.sweepable;
     }
+    // The spans are added in list order: another order could round them otherwise.
+    for (std::size_t i = 0; i < n; ++i)
+        if (boxKind_[i] == Sweepable)
+            spanX += spanOf_[i][0], spanY += spanOf_[i][1];
     coverX_ = spanX / (hiX - loX), coverY_ = spanY / (hiY - loY);
     sortedKnown_ = true, sortedX_ = sortedX, sortedY_ = sortedY, sweepable_ = sweepable;
     ClearDirty_();

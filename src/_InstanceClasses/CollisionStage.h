@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <array>
+#include <memory>
 #include <vector>
 
 class BLevelObject;
@@ -156,6 +158,23 @@ private:
     static constexpr U32 NoFrame = ~U32{0};
     std::vector<Corners> frames_;
     std::vector<U32> frameSlots_;
+    // The snapshot's work space, place by place, which its runs fill on the workers for the steps
+    // in list order after them: each sweepable entry's swept width and height, each entry's
+    // motion and whether it votes on the common one; from each run's first place, the run's
+    // frame boxes in the order it first met them (its entries' frames count among them until the
+    // stage's own places, frameOf, are known), their count and the run's end, and what the
+    // run's sweepable boxes come to (RunTotals).
+    std::vector<std::array<F64, 2>> spanOf_;
+    std::vector<std::array<F64, 2>> motion_;
+    std::vector<U08> votes_;
+    // Left unwritten where a run meets few frames: the pages it never writes stay unmade.
+    struct RunPlaces
+    {
+        Corners frame;
+        U32 frameOf, frameCount, end;
+    };
+    std::unique_ptr<RunPlaces[]> runPlaces_;
+    std::size_t runPlacesSize_ = 0;
     // Partners of entry i: partners_[first_[i]] up to partners_[first_[i + 1]].
     std::vector<U32> first_;
     std::vector<U32> partners_;
@@ -209,6 +228,17 @@ private:
         F32 minX, minY, maxX, maxY;
     };
     std::vector<RoundBox> round_;
+    // What a run of the snapshot's sweepable boxes comes to, at the run's first place (see
+    // spanOf_).
+    struct RunTotals
+    {
+        F64 loX, hiX, loY, hiY;
+        std::size_t backX, backY, sweepable;
+        BIT sortedX, sortedY;
+        CollisionBox first, last;
+        RoundBox firstRound, lastRound;
+    };
+    std::unique_ptr<RunTotals[]> runTotals_;
     std::vector<U08> boxKind_;
     // Sweepable and moving as most entries of the snapshot do (commonDx_, commonDy_, bit for
     // bit; standing still unless most share another finite motion).

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -382,5 +384,63 @@ TEST_F(ActivationAgainstEarlierForm, AnObjectListedTwiceMatches)
     step([](World& w) { w.objects[1]->SetX(5000); });
     EXPECT_EQ(trimmed.level->ActiveById().size(), 3u);
     step([](World&) {});
+}
+
+// Pass 1 of a large level whose objects only move, in runs on the workers against the walk in
+// order: paths of several shapes, orbits of their own and around other objects (before and after
+// them in id order, or themselves), and objects that stand; after every tick each object is
+// where it was moved to with the same path state and clock.
+TEST_F(ActivationAgainstEarlierForm, PassOneInRunsMovesAsInOrder)
+{
+    constexpr S32 Objects = 3000;
+    const auto build = [&] {
+        World w(47);
+        BLevel& level = *w.level;
+        for (const std::vector<std::array<F64, 3>>& points :
+             {std::vector<std::array<F64, 3>>{{0, 0, 0}, {48, 0, 0}, {48, 48, 0}, {0, 48, 0}, {0, 0, 0}},
+              {{0, 0, 0}, {20, 0, 0}, {20, 20, 4}, {40, 20, 6}, {40, 60, 0}},
+              {{0, 0, 0}, {12, 9, 1}},
+              {}}) {
+            BLevelPath& path = level.AddPath();
+            for (const auto& [x, y, kind] : points)
+                path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(U32(kind), x, y)));
+        }
+        for (S32 id = 0; id < Objects; ++id) {
+            const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(id);
+            o->SetX(w.Uniform(0, Side)), o->SetY(w.Uniform(0, Side));
+            o->SetAlwaysEnabled(true), o->SetEnabled(true);
+            const U64 kind = w.Draw(10);
+            o->SetInt(kind < 6 ? S64(w.Draw(5)) : -1, BLevelObject::PathIndexIndex);
+            o->orbitTarget = kind == 6 ? -2 : kind == 7 ? S32(id + S32(w.Draw(41)) - 20) : -1;
+            o->pathSpeed = w.Uniform(-3, 60);
+            o->SetAnimationSpeed(w.Uniform(0, 2));
+            w.objects.push_back(o);
+            level.AddLayer(Sx<ILevelLayer>(o.Get()));
+        }
+        EXPECT_TRUE(level.Enter());
+        return w;
+    };
+    World inOrder = build(), inRuns = build();
+    const std::size_t usual = BLevel::movesInRunsFrom;
+    const auto state = [](const World& w) {
+        std::vector<F64> s;
+        for (const Sx<BLevelObject>& o : w.objects)
+            s.insert(s.end(), {o->GetX(), o->GetY(), o->GetFlo(BLevelObject::AnimTimeIndex), o->pathProgress,
+                               o->pathSpeed, F64(o->pathNode), F64(o->pathPassedNode)});
+        return s;
+    };
+    for (U32 tick = 0; tick < 30; ++tick) {
+        BLevel::movesInRunsFrom = ~std::size_t{0};
+        inOrder.level->Update();
+        BLevel::movesInRunsFrom = 8;
+        inRuns.level->Update();
+        BLevel::movesInRunsFrom = usual;
+        const std::vector<F64> want = state(inOrder), got = state(inRuns);
+        ASSERT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(F64)), 0) << "tick " << tick;
+        ASSERT_EQ(currentObjectId, Objects - 1);
+    }
+    for (World* w : {&inOrder, &inRuns})
+        w->level->Exit();
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "Support/TestSprites.h"
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
+#include "Fwk/WalkPool.h"
 #include "_InstanceClasses/TestLayer.h"
 
 #include <algorithm>
@@ -454,8 +455,19 @@ protected:
     }
     void TearDown() override
     {
+        MoveInRuns(false);
         scriptCall = {};
         QuietObjects::TearDown();
+    }
+
+    // Pass 1 moves every stretch of three or more objects that only move in runs of one object
+    // on three workers, or (false) the large levels' stretches alone.
+    static void MoveInRuns(BIT on)
+    {
+        static const std::size_t usual = BLevel::movesInRunsFrom;
+        BLevel::movesInRunsFrom = on ? 3 : usual;
+        WalkPool::SetWorkersForTests(on ? 3 : -1);
+        WalkPool::SetRunLimitForTests(on ? 1 : 0);
     }
 
     Sx<CEasyScriptRunner> Runner() const
@@ -588,17 +600,102 @@ TEST_F(MovingObjects, PassOneMovesAsBeforeWithScriptsAndChangesBetweenAndInsideT
     const auto layer = [this] { return Sx<ILevelLayer>(SITE_NEW TellingLayer(trace)); };
     // Seeds 1 to 3 change the level inside the walks as well; the others only between some ticks,
     // or not at all, and then most ticks pass the objects that only move by the notes of the last.
-    for (const U64 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        SCOPED_TRACE(seed);
-        changeEvery = seed <= 2 ? 16 : 0;
-        upsetEvery = seed <= 3 ? 12 : 0;
-        upsetBetweenEvery = seed <= 3 ? 1 : seed <= 5 ? 4 : 0;
-        changesBetween = seed <= 3;
-        steadyTicks = 0;
-        Compare(seed, 60, dress, layer);
-        if (seed == 6) {
-            EXPECT_GT(steadyTicks, 40u);
+    // Each also with the stretches of objects that only move moved in runs on several threads,
+    // parted by the orbits around other objects among them.
+    for (const BIT runs : {false, true})
+        for (const U64 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (runs ? ", in runs" : ""));
+            MoveInRuns(runs);
+            changeEvery = seed <= 2 ? 16 : 0;
+            upsetEvery = seed <= 3 ? 12 : 0;
+            upsetBetweenEvery = seed <= 3 ? 1 : seed <= 5 ? 4 : 0;
+            changesBetween = seed <= 3;
+            steadyTicks = 0;
+            Compare(seed, 60, dress, layer);
+            if (seed == 6) {
+                EXPECT_GT(steadyTicks, 40u);
+            }
         }
+}
+
+TEST_F(MovingObjects, LongStretchesOfObjectsThatOnlyMoveMoveInRunsAsInOrder)
+{
+    Answer();
+    // Most objects run nothing in pass 1; one in six orbits an object a few places before or
+    // after it (or itself), which a move out of order would catch at the wrong place.
+    const auto dress = [this](BLevel& level, BLevelObject& o, std::mt19937_64& random) {
+        Dress(level, o, random);
+        if (random() % 16 != 0) {
+            for (U32 i = 0; i < PaddingSlot; ++i)
+                SetSlot(o, i, engines[0]);
+            o.ScriptWords().clear();
+            o.ScriptData().clear();
+        }
+        if (random() % 6 == 0) {
+            o.SetInt(-1, BLevelObject::PathIndexIndex);
+            o.orbitTarget = S32(level.GetLayerCount()) + S32(random() % 9) - 4;
+        }
+    };
+    MoveInRuns(true);
+    changeEvery = 0;
+    changesBetween = false;
+    for (const U64 seed : {11u, 12u, 13u}) {
+        SCOPED_TRACE(seed);
+        // Seed 11 upsets the level inside the scripts' steps too.
+        upsetEvery = seed == 11 ? 6 : 0;
+        upsetBetweenEvery = seed == 11 ? 3 : 0;
+        Compare(seed, 40, dress);
+    }
+}
+
+// The moves in runs count their position writes as the moves in order do: a join after them
+// must not take the awake lists for sorted. The object joined last has its writes noted apart.
+TEST_F(MovingObjects, MovesInRunsCountTheirKeyWrites)
+{
+    MoveInRuns(true);
+    struct Case
+    {
+        const char* label;
+        S64 path;
+        S32 orbit;
+        BIT counted;
+    };
+    const Case cases[] = {{"along a path", 0, -1, true}, {"in an orbit of its own", -1, -2, true}, {"standing", -1, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Sx<BLevel> level(SITE_NEW BLevel());
+        BLevelPath& path = level->AddPath();
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {48.0, 0.0}, {48.0, 48.0}})
+            path.GetPoints().push_back(Sx<BLevelPathPoint>(SITE_NEW BLevelPathPoint(0, x, y)));
+        for (S32 id = 0; id < 40; ++id) {
+            const Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(id);
+            o->SetX(F64(id * 16));
+            o->SetInt(c.path, BLevelObject::PathIndexIndex);
+            o->orbitTarget = c.orbit;
+            o->SetEnabled(true);
+            o->SetAlwaysEnabled(true);
+            level->AddLayer(Sx<ILevelLayer>(o.Get()));
+        }
+        ASSERT_TRUE(level->Enter());
+        const Sx<BLevelObject> joined(SITE_NEW BLevelObject());
+        joined->SetInt(c.path, BLevelObject::PathIndexIndex);
+        joined->orbitTarget = c.orbit;
+        joined->SetEnabled(true);
+        joined->SetAlwaysEnabled(true);
+        // A copy a script makes: of the level, whose paths it follows.
+        joined->SetOwnerLevel(level.Get());
+        level->AddObject(Sx<ILevelLayer>(joined.Get()));
+        ASSERT_EQ(BLevelObject::JoinedLast(), joined.Get());
+        (void)BLevelObject::TakeJoinedLastWritten();
+        // Twice: the second tick goes by the notes of the first.
+        for (U32 tick = 0; tick < 2; ++tick) {
+            const U64 before = BLevelObject::KeyWrites();
+            level->Update();
+            EXPECT_EQ(BLevelObject::KeyWrites() != before, c.counted) << "tick " << tick;
+            EXPECT_EQ(BLevelObject::TakeJoinedLastWritten(), c.counted) << "tick " << tick;
+        }
+        level->Exit();
     }
 }
 
