@@ -160,6 +160,20 @@ void SetupDialogHandlers()
     openers.showColorPicker = &ShowColorPicker;
 }
 
+void RunDialogHandlers()
+{
+    MessageBoxOnEvent();
+    HOpenFile::OnEvent();
+    HSaveFile::OnEvent();
+    HPickFolder::OnEvent();
+    HandleColorPickerEvents();
+    HConfigInput::OnEvent();
+    HConfigVideo::OnEvent();
+    HConfigAudio::OnEvent();
+    HLucidDialog::OnEvent();
+    HGameDebugger::OnEvent();
+}
+
 void RouteDialogEvents()
 {
     if (SysKeyWentDown(FullScreenKey)) {
@@ -182,18 +196,8 @@ void RouteDialogEvents()
     // Each handler returns at once while its dialog is closed, and a handler that returns opens
     // nothing: with none open (most ticks) none can act. A handler added here keeps its dialog's
     // open state in a DialogOpenFlag.
-    if (DialogOpenFlag::Count() != 0) {
-        MessageBoxOnEvent();
-        HOpenFile::OnEvent();
-        HSaveFile::OnEvent();
-        HPickFolder::OnEvent();
-        HandleColorPickerEvents();
-        HConfigInput::OnEvent();
-        HConfigVideo::OnEvent();
-        HConfigAudio::OnEvent();
-        HLucidDialog::OnEvent();
-        HGameDebugger::OnEvent();
-    }
+    if (DialogOpenFlag::Count() != 0)
+        RunDialogHandlers();
 
     (void)CFileTypeManager::Poll();
     // The handlers may have taken the event, never made one wait.

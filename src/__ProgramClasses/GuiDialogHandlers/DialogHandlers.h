@@ -21,6 +21,9 @@ inline constexpr U32 ExitSysKey = 0;
 
 void SetupDialogHandlers();
 void RouteDialogEvents();
+// Every dialog handler in the router's order, open or not (the router calls it only while a
+// dialog is open).
+void RunDialogHandlers();
 void DialogDrawHook1(F64 t);
 void DialogDrawHook2(F64 t);
 void DialogDrawHook3(F64 t);

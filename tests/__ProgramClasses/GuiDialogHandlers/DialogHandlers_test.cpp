@@ -291,21 +291,6 @@ TEST_F(DialogLayer, OpenersArePolledEveryTickAndOneEventIsTakenPerTick)
     EXPECT_EQ(GetPendingEvent().Get(), FindTag("main.other").Get());
 }
 
-// The handlers, run in the order the router runs them.
-void RunEveryHandler()
-{
-    MessageBoxOnEvent();
-    HOpenFile::OnEvent();
-    HSaveFile::OnEvent();
-    HPickFolder::OnEvent();
-    HandleColorPickerEvents();
-    HConfigInput::OnEvent();
-    HConfigVideo::OnEvent();
-    HConfigAudio::OnEvent();
-    HLucidDialog::OnEvent();
-    HGameDebugger::OnEvent();
-}
-
 // The router runs the dialogs' handlers only while a dialog is open. Random ticks open the audio
 // dialog from its menu item, close it with its Cancel button, open a message box that cannot show
 // and set the other dialogs' flags: the count of open dialogs follows the flags, the open dialog's
@@ -366,7 +351,7 @@ TEST_F(DialogLayer, TheHandlersRunOnlyWhileADialogIsOpenAndWouldDoNothingOtherwi
             Pass();
             const IQtmlTag* pending = GetPendingEvent().Get();
             const INT refresh = GetRefreshCountdown();
-            RunEveryHandler();
+            RunDialogHandlers();
             EXPECT_EQ(GetPendingEvent().Get(), pending);
             EXPECT_EQ(GetRefreshCountdown(), refresh);
             EXPECT_EQ(DialogOpenFlag::Count(), 0u);
