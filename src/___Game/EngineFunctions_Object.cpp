@@ -245,8 +245,9 @@ namespace
 constexpr U64 EngineBlockRecordBytes = 64;
 // An awake object's share of the level's work lists (the sorts' records, the collision stage's
 // entries, the frame's draw requests): measured as what a loop of copies holds beyond the rest of
-// the charge, about 1,260 bytes a copy.
-constexpr U64 ObjectWorkBytes = 1280;
+// the charge, about 1,260 bytes a copy, and the 34 bytes the tick's runs on the workers take for
+// each (the collision snapshot's span, motion and vote, pass 1's note).
+constexpr U64 ObjectWorkBytes = 1280 + 34;
 } // namespace
 
 U32 object_create_payload(U32 obj)
