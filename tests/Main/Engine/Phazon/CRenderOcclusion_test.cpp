@@ -275,6 +275,31 @@ TEST_F(RenderOcclusion, RandomFramesComposeTheSamePixels)
     EXPECT_GE(variants.size(), 3u);
 }
 
+// Pictures wider than the pass keeps bits for, and taller than it takes: what lies beyond its
+// columns, and the whole of a picture it leaves alone, draws as queued.
+TEST_F(RenderOcclusion, PicturesBeyondTheBitsDrawAsQueued)
+{
+    constexpr S32 W = OcclusionPass::MaxWidth, H = OcclusionPass::MaxRows;
+    const Geometry geometries[] = {{2 * W, 16, 0, 0, 2 * W, 16, 2 * W, 16, 0}, {2 * W, 16, 0, 0, 512, 16, 512, 16, 2}, {16, H + 8, 0, 0, 16, 256, 16, 256, 2}};
+    for (const Geometry& g : geometries) {
+        SCOPED_TRACE("game " + std::to_string(g.gameW) + " x " + std::to_string(g.gameH));
+        // Opaque fills, each over the one before it: beside, across and beyond the first columns.
+        const auto queue = [&g](std::mt19937& rng, const Sources&) {
+            CRender::SetScreenSpace(0);
+            CRender::SetClip(0, 0, g.gameW, g.gameH);
+            const S32 xs[][2] = {{0, g.gameW - 1}, {W + 100, g.gameW - 1}, {W - 50, W + 50}, {g.gameW / 2, g.gameW - 1}};
+            for (const auto& x : xs)
+                CRender::RectFill(std::min(x[0], g.gameW - 1), 0, x[1], g.gameH - 1, OpaqueColour(rng), 1, 0);
+            CRender::RectFill(0, g.gameH / 2, g.gameW - 1, g.gameH - 1, OpaqueColour(rng), 1, 0);
+        };
+        CGameDataMaster::Init();
+        const Frames without = RunFrames(g, 7, false, queue);
+        CGameDataMaster::Init();
+        const Frames with = RunFrames(g, 7, true, queue);
+        ExpectSamePixels(with, without, g);
+    }
+}
+
 // Over a field of small frames, one request over the whole picture: only a plain copy of opaque
 // pixels hides them.
 TEST_F(RenderOcclusion, OnlyOpaquePlainCopiesHide)
