@@ -212,12 +212,15 @@ protected:
         AwaitTheList();
     }
     // Waits for the started program's window and games list (a row with the icon), and focuses
-    // the window.
-    void AwaitTheList(std::uint32_t icon = DemoIcon)
+    // the window; the icon's place in at, when given.
+    void AwaitTheList(std::uint32_t icon = DemoIcon, std::pair<int, int>* at = nullptr)
     {
         Window window = 0;
         ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
-        ASSERT_GE(WaitForList(true, 20s, icon).first, 0) << "the games list never showed\n" << Log();
+        const std::pair<int, int> place = WaitForList(true, 20s, icon);
+        ASSERT_GE(place.first, 0) << "the games list never showed\n" << Log();
+        if (at)
+            *at = place;
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
     }
@@ -509,12 +512,8 @@ protected:
                 Start();
             else
                 StartAsAPerson();
-            Window window = 0;
-            ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
-            const std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
-            ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
-            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-            XSync(display, False);
+            std::pair<int, int> icon{-1, -1};
+            ASSERT_NO_FATAL_FAILURE(AwaitTheList(AskIcon, &icon));
             if (!StartGameAt(icon, AskIcon))
                 Keep("demanding-not-started");
             ASSERT_TRUE(WaitForList(false, 0ms, AskIcon).first < 0) << "the game did not start\n" << Log();
@@ -562,12 +561,8 @@ protected:
             Start();
         else
             StartAsAPerson();
-        Window window = 0;
-        ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
-        const std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
-        ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
+        std::pair<int, int> icon{-1, -1};
+        ASSERT_NO_FATAL_FAILURE(AwaitTheList(AskIcon, &icon));
         Move(icon.first + 32, icon.second + 32);
         for (const bool down : {true, false, true, false}) {
             XTestFakeButtonEvent(display, 1, down, CurrentTime);
@@ -821,12 +816,8 @@ protected:
                 Start();
             else
                 StartAsAPerson();
-            Window window = 0;
-            ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
-            std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
-            ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
-            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-            XSync(display, False);
+            std::pair<int, int> icon{-1, -1};
+            ASSERT_NO_FATAL_FAILURE(AwaitTheList(AskIcon, &icon));
             const std::string keep = std::string("flood-") + (headless ? "headless-" : "") + (row.frames < 60 ? "loop" : "tick");
 
             // Each way a person stops a game, right after the last answer, brings the list back
@@ -937,12 +928,8 @@ TEST_P(FloodDesktop, AnErrorBoxReadForLongIsNoTimeOfTheScripts)
                                 " (program_repeat 0 (program_wait 1)))",
                     AskIcon, 1, 0, true);
     StartAsAPerson();
-    Window window = 0;
-    ASSERT_TRUE(Waited([&] { return (window = ProgramWindow()) != 0; })) << "no program window\n" << Log();
-    const std::pair<int, int> icon = WaitForList(true, 20s, AskIcon);
-    ASSERT_GE(icon.first, 0) << "the games list never showed\n" << Log();
-    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-    XSync(display, False);
+    std::pair<int, int> icon{-1, -1};
+    ASSERT_NO_FATAL_FAILURE(AwaitTheList(AskIcon, &icon));
     StartFlood(icon);
     const Window box = BoxOrFrames(60);
     ASSERT_NE(box, 0ul) << "no error box\n" << Log();
