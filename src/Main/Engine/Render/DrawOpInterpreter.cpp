@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 struct DrawOpInterpreter::Walk
 {
@@ -160,6 +161,9 @@ void PrefetchRow(const InterpreterCall& call, const U08* buffer, U64 row)
     }
 }
 
+// Game columns past a view's last one that a scaling record's taps read (six taps).
+constexpr U64 TapReach = 8;
+
 CommandExtension ReadExtension(const U08* at)
 {
     CommandExtension extension;
@@ -168,20 +172,40 @@ CommandExtension ReadExtension(const U08* at)
 }
 } // namespace
 
+void DrawOpInterpreter::Widen_(U32 width)
+{
+    std::vector<U32> rows(U64(width) * 9, 0u);
+    for (U64 k = 0; k < 9 && rowPixels_ > 0; ++k)
+        std::copy_n(rows_.data() + k * rowPixels_, rowPixels_, rows.data() + k * width);
+    rows_ = std::move(rows);
+    rowPixels_ = width;
+    U32* at = rows_.data();
+    for (U32*& row : destination_)
+        row = std::exchange(at, at + width);
+    for (U32*& row : scratch_)
+        row = std::exchange(at, at + width);
+    accumulation_ = at;
+}
+
 U32 DrawOpInterpreter::Run(const InterpreterCall& call)
 {
     if (!LayoutHolds(call))
         return 0;
+    // Widened in steps of 64 pixels, up to the widest row a span word can reach.
+    const U64 needed = std::max(U64(call.viewWidth) + TapReach, U64(call.targetWidth));
+    if (needed > rowPixels_ && rowPixels_ < MaxRowPixels)
+        Widen_(U32(std::min<U64>((needed + 63) & ~U64(63), MaxRowPixels)));
 
     Walk walk{call, reinterpret_cast<const U08*>(call.commandBuffer)};
     walk.targetClip = call.targetWidth & ~3u;
-    walk.clearWidth = std::min(walk.targetClip, RowPixels);
-    walk.copyLimit = std::min(call.targetWidth, RowPixels);
+    walk.clearWidth = std::min(walk.targetClip, rowPixels_);
+    walk.copyLimit = std::min(call.targetWidth, rowPixels_);
     walk.scaledCount = static_cast<U32>((U64(call.scaledWidth) + 1) & ~U64(1));
 
     SpanPipeline::FrameRows rows;
     for (U32 k = 0; k < 6; ++k)
         rows.scratch[k] = scratch_[k];
+    rows.scratchWidth = rowPixels_;
     const SpanPipeline::FrameRegisters registers{0, &random_, solidCell_};
 
     targetSpans_.DropIfStale();
@@ -269,7 +293,7 @@ U32 DrawOpInterpreter::Run(const InterpreterCall& call)
             } else {
                 rows.readConstant = false;
                 rows.readRow = rows.writeRow = destination_[walk.parity];
-                rows.clipWidth = std::min(call.viewWidth, RowPixels);
+                rows.clipWidth = std::min(call.viewWidth, rowPixels_);
             }
             SpanPipeline::FrameRegisters current = registers;
             current.secondParameter = secondParameter_;
@@ -356,10 +380,10 @@ void DrawOpInterpreter::RunScaling(U32 op, Walk& walk)
 
     const BIT sixTap = op == ControlOp::InterpolateRow6Tap || op == ControlOp::AccumulateRow6Tap;
     const U64 entries = sixTap ? 2 * U64(n) : U64(n);
-    if (!call.columnTable || entries > call.columnCount || U64(call.scaledX) + n > RowPixels)
+    if (!call.columnTable || entries > call.columnCount || U64(call.scaledX) + n > rowPixels_)
         return;
 
-    const ScalingRecords::Rows rows{destination_[0], destination_[1], accumulation_ + call.scaledX, RowPixels};
+    const ScalingRecords::Rows rows{destination_[0], destination_[1], accumulation_ + call.scaledX, rowPixels_};
     switch (op) {
     case ControlOp::NearestRow: ScalingRecords::Vector::NearestRow(rows, call.columnTable, n, entry); break;
     case ControlOp::InterpolateRow2Tap: ScalingRecords::Vector::InterpolateRow2Tap(rows, call.columnTable, n, entry); break;

@@ -43,7 +43,13 @@ struct InterpreterCall
 class DrawOpInterpreter
 {
 public:
+    // The row buffers' width at the least. A call whose view or target is wider widens them to
+    // hold its rows (the view's with the scaling taps' reach beyond its last column), once, before
+    // its walk; they keep their pixels and never narrow again. No span reaches past MaxRowPixels.
     static constexpr U32 RowPixels = SpanPipeline::RowBufferPixels;
+    static constexpr U32 MaxRowPixels = 1u << 16;
+
+    DrawOpInterpreter() { Widen_(RowPixels); }
 
     // Composes the frame; always returns 0. A call whose layout does not hold together (strides
     // not whole records, a buffer that is not whole rows, fewer target rows than buffer rows)
@@ -55,6 +61,8 @@ public:
     void ForgetRows() { history_.clear(); }
     // The row, as the last call left it, could be left alone if its records repeat.
     BIT RowReplayable(U64 row) const { return row < history_.size() && history_[row].replayable; }
+    // Pixels in each row buffer.
+    U32 RowWidth() const { return rowPixels_; }
 
 private:
     struct Walk;
@@ -72,10 +80,16 @@ private:
 
     void RunControl(const DrawCommand& record, Walk& walk);
     void RunScaling(U32 op, Walk& walk);
+    // Makes every row buffer `width` pixels wide, keeping what they hold.
+    void Widen_(U32 width);
 
-    U32 destination_[2][RowPixels]{};
-    U32 scratch_[6][RowPixels]{};
-    U32 accumulation_[RowPixels]{};
+    // The nine row buffers, rowPixels_ each: two destination rows, six scratch rows and the
+    // accumulation row.
+    std::vector<U32> rows_;
+    U32 rowPixels_ = 0;
+    U32* destination_[2]{};
+    U32* scratch_[6]{};
+    U32* accumulation_ = nullptr;
     U32 secondParameter_ = 0x00FF00FF;
     U32 backdrop_ = 0x0000FF00;
     U32 solidCell_[2]{};

@@ -138,9 +138,9 @@ void OcclusionPass::Run(const RenderRequest* requests, U64 count, const CPhazon&
     opaqueBitmaps_.clear();
     lastBitmap_ = nullptr;
     target_ = target;
-    // Game spans draw only while the view is live, and a span word holds a 15-bit length.
+    // Game spans draw only while the view is live.
     const S64 gameW = mode.GameWidth(), gameH = mode.GameHeight();
-    if (!mode.ViewportActive() || gameW < 1 || gameH < 1 || gameW > 0x7FFF || gameH > MaxRows)
+    if (!mode.ViewportActive() || gameW < 1 || gameH < 1 || gameW > MaxWidth || gameH > MaxRows)
         return;
     // Bits are set only behind the first request the pass may change. A request that writes into
     // its own source (output stream 0) changes pixels other requests read: nothing is changed then.
@@ -156,7 +156,7 @@ void OcclusionPass::Run(const RenderRequest* requests, U64 count, const CPhazon&
     }
     if (first == count)
         return;
-    width_ = std::min<S64>(gameW, MaxWidth);
+    width_ = gameW;
     rows_ = gameH;
     // The cuts hold a column pair per row they cut; beyond as many pairs as the mode's lists hold
     // spans, a request is drawn whole (a frame of many requests cut in part must not make the

@@ -37,9 +37,9 @@ public:
         Cut,    // drawn within its row cut
     };
 
-    // Pixels of a game row the pass keeps bits for: game spans are composed within a row buffer
-    // of this width.
-    static constexpr S32 MaxWidth = 4096;
+    // Game pictures wider than this, the widest the scaling tables reach, are drawn without the
+    // pass; the bits cover every column of the others.
+    static constexpr S32 MaxWidth = 16384;
     // Game pictures taller than this are drawn without the pass.
     static constexpr S32 MaxRows = 8192;
 

@@ -293,7 +293,7 @@ BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables
     const auto isScratch = [](U32 stream) { return stream >= 2; };
     S64 clipWidth = rows.clipWidth;
     if (isScratch(routing.a) || isScratch(routing.b) || isScratch(routing.out))
-        clipWidth = std::min<S64>(clipWidth, RowBufferPixels);
+        clipWidth = std::min<S64>(clipWidth, rows.scratchWidth);
 
     ClippedSpan span;
     if (!Clip(command.span, clipWidth, span) || desc.kind == OpKind::Nop || !desc.core)

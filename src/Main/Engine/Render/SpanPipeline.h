@@ -35,7 +35,8 @@ struct SpanJob
 
 namespace SpanPipeline
 {
-// Width of the row buffers (destination, scratch and accumulation rows).
+// Width of the row buffers (destination, scratch and accumulation rows) at the least; the frame
+// interpreter widens its own to the widest row a frame asks of them.
 constexpr U32 RowBufferPixels = 4096;
 
 // What a frame offers one draw command: stream 1 and the six scratch rows, all at column 0.
@@ -44,7 +45,8 @@ struct FrameRows
     U32* readRow = nullptr;       // stream 1 read side, or one constant pixel (never written)
     BIT readConstant = false;
     U32* writeRow = nullptr;      // stream 1 write side
-    U32* scratch[6]{};            // streams 2..7, RowBufferPixels each
+    U32* scratch[6]{};            // streams 2..7, scratchWidth each
+    S64 scratchWidth = RowBufferPixels;
     S64 clipWidth = 0;            // columns of the row
 };
 
@@ -132,7 +134,7 @@ void RunJob(const SpanJob& job, CoreContext& context);
 
 // Decodes, clips, checks and runs one draw command (operations 0..162). A command that names
 // a source, palette or extension it cannot have, or whose operation is not built, draws
-// nothing. Spans that touch a scratch stream are clipped to the row buffers. Returns whether
+// nothing. Spans that touch a scratch stream are clipped to the scratch rows' width. Returns whether
 // the operation ran.
 BIT DrawSpan(const DrawCommand& command, const FrameRows& rows, const DrawTables& tables,
              const CommandExtension* extension, const FrameRegisters& registers, CoreContext& context);

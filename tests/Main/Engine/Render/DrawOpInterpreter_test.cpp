@@ -293,33 +293,40 @@ TEST(DrawOpInterpreter, RefusesUnsafeCommands)
     }
 }
 
-// Rows wider than the row buffers: the parts beyond them are not drawn, the rest is.
-TEST(DrawOpInterpreter, WidthsBeyondTheRowBuffers)
+// Rows wider than 4096 pixels: the row buffers widen to hold them, scratch rows, the view's rows
+// and the picture row alike.
+TEST(DrawOpInterpreter, RowBuffersWidenToTheWidestRow)
 {
     Frame frame(4200);
     frame.source.resize(300, 0xFF123456);
     frame.sources[0] = DrawSource{frame.source.data(), frame.source.size()};
     frame.viewWidth = 5000;
     frame.scaledWidth = 5000;
+    for (U32 j = 0; j < 5000; ++j)
+        frame.columns.push_back(j << 18);
     frame.rowTable = {0xFF};
-    frame.blocks = {RowParameterBlock{U32(4000) << 16}};
+    frame.blocks = {RowParameterBlock{4080u | (30u << 16)}};
     constexpr U32 Xor = 9;
-    // Straight to the target the whole width is drawn; through a scratch row only up to 4096.
+    // Through a scratch row past column 4096.
     frame.builder.Add(0, 0, ToTarget(4000, 200));
     frame.builder.Add(0, 0, DrawCommand{SourceWord(0), SpanWord(4000, 200), Copy | FlagTargetRow | Routing(0, 0, 2), 0});
     frame.builder.Add(0, 0, DrawCommand{SolidSource, SpanWord(4050, 100),
                                         Xor | FlagTargetRow | FlagReadTarget | Routing(2, 1, 1), 0});
-    // A view span is clipped to the row buffer, the scaling record that would pass it is
-    // refused, and 510 copies within the row buffers only.
+    // A view span past column 4096 reaches the picture row through the scaling record, and 510
+    // copies it out.
     frame.builder.Add(0, 0, DrawCommand{SourceWord(0), SpanWord(4090, 10), Copy, 0});
     frame.builder.Add(0, 0, ControlRecord(ControlOp::NearestRow));
     frame.builder.Add(0, 0, ControlRecord(ControlOp::CopyVisibleSpans));
     frame.Run();
-    EXPECT_EQ(frame.target[3999], 0u);
+    EXPECT_GE(frame.interpreter->RowWidth(), 5005u);
+    EXPECT_EQ(frame.target[3999], 0xEEEEEEEEu);
     EXPECT_EQ(frame.target[4000], frame.source[0]);
-    EXPECT_EQ(frame.target[4050], 0u); // XOR of equal pixels
-    EXPECT_EQ(frame.target[4095], 0u);
-    EXPECT_EQ(frame.target[4096], frame.source[96]); // no scratch pixel beyond the buffer
+    for (const U32 x : {4050u, 4079u, 4110u, 4149u})
+        EXPECT_EQ(frame.target[x], 0u) << x; // XOR of equal pixels
+    EXPECT_EQ(frame.target[4089], 0u);       // the view's row where nothing was drawn
+    EXPECT_EQ(frame.target[4090], frame.source[0]);
+    EXPECT_EQ(frame.target[4099], frame.source[9]);
+    EXPECT_EQ(frame.target[4150], frame.source[150]);
     EXPECT_EQ(frame.target[4199], frame.source[199]);
 }
 
