@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -66,6 +67,85 @@ TEST(GameSizes, AWideAndATallGameAreTakenAndDrawn)
         CanThrowScope scope;
         (void)SavePNG(target.get(), std::string(QUILM_TEST_ARTIFACTS) + "/game-size-" + std::to_string(gw) + "x" +
                                         std::to_string(gh) + ".png");
+    }
+    CRender::SetScreenSpace(1);
+    CRender::SetGameResolution(256, 224);
+}
+
+// The same games shown whole: the wide one at a fifth on a screen wide enough for that, the tall
+// one stretched into a 640 x 480 view. Drawn in three colours along the long side (the first
+// eighth, the middle, the last eighth), a line through the picture shows all three in order, the
+// last up to the picture's far edge, well past game column or row 4096.
+TEST(GameSizes, TheFarEndsOfAWideAndATallGameShow)
+{
+    struct Case
+    {
+        S32 gw, gh, screenW, screenH, scaleMode;
+    };
+    constexpr U32 First = 0xFF2060C0, Middle = 0xFFE0A020, Last = 0xFF20C040, Back = 0xFF101010;
+    for (const Case& c : {Case{16384, 240, 3300, 480, 0}, Case{320, 9000, 640, 480, 2}}) {
+        SCOPED_TRACE(std::to_string(c.gw) + " x " + std::to_string(c.gh));
+        ASSERT_EQ(video_set_game_resolution(c.gw, c.gh), 0);
+        CRender::Init();
+        CPhazon& mode = *CRender::CurrentMode();
+        mode.SetViewport(c.gw, c.gh, 0, 0, c.screenW, c.screenH, c.screenW, c.screenH, c.scaleMode);
+        mode.SetViewportActive(true);
+        BitmapPtr target = MakeBitmap32(c.screenW, c.screenH);
+        const BIT wide = c.gw > c.gh;
+        const S32 along = wide ? c.gw : c.gh;
+        const auto band = [&](S32 from, S32 to, U32 colour) {
+            if (wide)
+                CRender::RectFill(from, 0, to - 1, c.gh - 1, colour, 1, 0);
+            else
+                CRender::RectFill(0, from, c.gw - 1, to - 1, colour, 1, 0);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            CRender::BeginFrame();
+            CRender::SetScreenSpace(0);
+            CRender::SetClip(0, 0, 65536, 65536);
+            band(0, along / 8, First);
+            band(along / 8, along - along / 8, Middle);
+            band(along - along / 8, along, Last);
+            CRender::SetScreenSpace(1);
+            clear_to_color(target.get(), S32(Back));
+            CRender::Flush(target.get());
+            mode.ForgetComposedRows();
+        }
+        const ClipRect view = mode.GetViewRect();
+        ASSERT_LT(view[0], view[2]);
+        ASSERT_LT(view[1], view[3]);
+        // Along the middle of the picture: where each colour first and last shows.
+        const S32 start = wide ? view[0] : view[1], end = wide ? view[2] : view[3];
+        std::vector<U32> line;
+        for (S32 k = start; k < end; ++k)
+            line.push_back(wide ? Pixel32(target.get(), k, (view[1] + view[3]) / 2)
+                                : Pixel32(target.get(), (view[0] + view[2]) / 2, k));
+        // A reduced picture mixes neighbouring pixels, and the truncated sum of some 19 rounded
+        // weights of each picture row of the tall game comes out up to 13 steps darker.
+        const auto near = [](U32 colour) {
+            return [colour](U32 p) {
+                for (U32 k = 0; k < 24; k += 8)
+                    if (std::abs(S32((p >> k) & 0xFF) - S32((colour >> k) & 0xFF)) > 20)
+                        return false;
+                return true;
+            };
+        };
+        const auto first = [&](U32 colour) { return std::find_if(line.begin(), line.end(), near(colour)) - line.begin(); };
+        const auto last = [&](U32 colour) {
+            return line.rend() - std::find_if(line.rbegin(), line.rend(), near(colour)) - 1;
+        };
+        const S64 n = S64(line.size());
+        EXPECT_LT(first(First), 2);
+        EXPECT_LT(last(First), first(Middle));
+        EXPECT_LT(last(Middle), first(Last));
+        // The bands' borders lie where the game's do, a step or two apart for the reduction.
+        EXPECT_NEAR(first(Middle), n / 8, 3);
+        EXPECT_NEAR(first(Last), n - n / 8, 3);
+        EXPECT_GE(last(Last), n - 2);
+        std::filesystem::create_directories(QUILM_TEST_ARTIFACTS);
+        CanThrowScope scope;
+        (void)SavePNG(target.get(), std::string(QUILM_TEST_ARTIFACTS) + "/game-size-whole-" + std::to_string(c.gw) +
+                                        "x" + std::to_string(c.gh) + ".png");
     }
     CRender::SetScreenSpace(1);
     CRender::SetGameResolution(256, 224);

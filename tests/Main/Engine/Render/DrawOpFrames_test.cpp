@@ -172,6 +172,42 @@ Scene MakeScene(U32 variant, std::mt19937& random)
         scene.rowTable.push_back(random() & 0x00FFFFFF);
     return scene;
 }
+
+// The call that composes `scene` into `target` (Pitch x Height) from `tables`.
+InterpreterCall SceneCall(Scene& scene, std::vector<U32>& target, const DrawTables& tables)
+{
+    InterpreterCall call;
+    const std::vector<DrawCommand>& buffer = scene.builder.Finish();
+    call.commandBuffer = buffer.data();
+    call.rowStride = scene.builder.RowStride();
+    call.bufferSize = scene.builder.Size();
+    call.targetRow = target.data();
+    call.targetPitch = Pitch;
+    call.targetWidth = Width;
+    call.targetRows = Height;
+    call.viewWidth = ViewWidth;
+    call.scaledX = scene.scaledX;
+    call.columnTable = scene.columns.data();
+    call.columnCount = scene.columns.size();
+    call.rowTable = scene.rowTable.data();
+    call.rowCount = scene.rowTable.size();
+    call.scaledWidth = scene.scaledWidth;
+    call.layerStride = scene.builder.LayerStride();
+    call.tables = tables;
+    return call;
+}
+
+DrawTables PoolTables(const Pools& pools, const Scene& scene)
+{
+    DrawTables tables;
+    tables.sources = pools.entries.data();
+    tables.sourceCount = pools.entries.size();
+    tables.palettes = pools.palettePointers.data();
+    tables.paletteCount = pools.palettePointers.size();
+    tables.rowBlocks = scene.blocks.data();
+    tables.rowBlockCount = scene.blocks.size();
+    return tables;
+}
 } // namespace
 
 // Seeded random frames in every scaling variant, several in a row on one interpreter, equal
@@ -196,32 +232,8 @@ TEST(DrawOpFrames, RandomFramesMatchTheReferenceCompositor)
                     p = RandomPixel(random);
                 sourcesBefore.push_back(pixels);
             }
-            DrawTables tables;
-            tables.sources = pools.entries.data();
-            tables.sourceCount = pools.entries.size();
-            tables.palettes = pools.palettePointers.data();
-            tables.paletteCount = pools.palettePointers.size();
-            tables.rowBlocks = scene.blocks.data();
-            tables.rowBlockCount = scene.blocks.size();
-            const std::vector<DrawCommand>& buffer = scene.builder.Finish();
-
-            InterpreterCall call;
-            call.commandBuffer = buffer.data();
-            call.rowStride = scene.builder.RowStride();
-            call.bufferSize = scene.builder.Size();
-            call.targetRow = target.data();
-            call.targetPitch = Pitch;
-            call.targetWidth = Width;
-            call.targetRows = Height;
-            call.viewWidth = ViewWidth;
-            call.scaledX = scene.scaledX;
-            call.columnTable = scene.columns.data();
-            call.columnCount = scene.columns.size();
-            call.rowTable = scene.rowTable.data();
-            call.rowCount = scene.rowTable.size();
-            call.scaledWidth = scene.scaledWidth;
-            call.layerStride = scene.builder.LayerStride();
-            call.tables = tables;
+            const DrawTables tables = PoolTables(pools, scene);
+            const InterpreterCall call = SceneCall(scene, target, tables);
             interpreter->Run(call);
             const std::vector<U32> actualTarget = target;
             const std::vector<std::vector<U32>> actualSources = pools.sources;
@@ -234,6 +246,60 @@ TEST(DrawOpFrames, RandomFramesMatchTheReferenceCompositor)
 
             ASSERT_EQ(actualTarget, target);
             ASSERT_EQ(actualSources, pools.sources);
+        }
+    }
+}
+
+// Row buffers widened by a frame of a wide picture compose the narrow frames after it exactly as
+// the rows of an interpreter that never drew one: seeded random frames of every scaling variant,
+// several in a row on each, the same target rows and source pixels.
+TEST(DrawOpFrames, WidenedRowsComposeNarrowFramesAsBefore)
+{
+    for (U32 variant = 0; variant < 6; ++variant) {
+        std::mt19937 random(300 + variant);
+        auto narrow = std::make_unique<DrawOpInterpreter>();
+        auto widened = std::make_unique<DrawOpInterpreter>();
+        {
+            fixtures::CommandBufferBuilder builder(1, 1, 4);
+            std::vector<U32> row(Width);
+            InterpreterCall call;
+            call.commandBuffer = builder.Finish().data();
+            call.rowStride = call.layerStride = builder.RowStride();
+            call.bufferSize = builder.Size();
+            call.targetRow = row.data();
+            call.targetPitch = call.targetWidth = Width;
+            call.targetRows = 1;
+            call.viewWidth = 16384;
+            widened->Run(call);
+        }
+        ASSERT_EQ(narrow->RowWidth(), DrawOpInterpreter::RowPixels);
+        ASSERT_GT(widened->RowWidth(), 16384u);
+        Pools pools = MakePools(random);
+        for (U32 frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " frame " << frame);
+            Scene scene = MakeScene(variant, random);
+            std::vector<U32> target(Pitch * Height);
+            for (U32& p : target)
+                p = RandomPixel(random);
+            const std::vector<U32> targetBefore = target;
+            std::vector<std::vector<U32>> sourcesBefore;
+            for (auto& pixels : pools.sources) {
+                for (U32& p : pixels)
+                    p = RandomPixel(random);
+                sourcesBefore.push_back(pixels);
+            }
+            const DrawTables tables = PoolTables(pools, scene);
+            const InterpreterCall call = SceneCall(scene, target, tables);
+            narrow->Run(call);
+            const std::vector<U32> narrowTarget = target;
+            const std::vector<std::vector<U32>> narrowSources = pools.sources;
+            // On the same memory, so that addresses (and seeds) are the same.
+            std::copy(targetBefore.begin(), targetBefore.end(), target.begin());
+            for (U32 i = 0; i < pools.sources.size(); ++i)
+                std::copy(sourcesBefore[i].begin(), sourcesBefore[i].end(), pools.sources[i].begin());
+            widened->Run(call);
+            ASSERT_EQ(narrowTarget, target);
+            ASSERT_EQ(narrowSources, pools.sources);
         }
     }
 }
