@@ -1015,6 +1015,47 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
                                                        "ScriptTickMilliseconds *= *1000\\r?\\n"))) << settings;
 }
 
+// A game that sets its screen to 16384 x 240 and goes full screen: the program shows its sky at a
+// fifth, 48 rows high, cropped to the screen, from the picture's first column to the screen's right
+// edge, far beyond the 819 columns that game column 4096 makes.
+TEST_F(ProgramInput, AGameWiderThan4096PixelsIsShownBeyondIt)
+{
+    constexpr std::uint32_t Icon = 0x60C030, Sky = 0x2040C0;
+    WriteScriptGame("(program_sequential (video_set_game_resolution 16384 240) (video_set_mode 1))", Icon);
+    StartFocused();
+    StartGameOf(Icon);
+    // The sky's run on the screen, once the picture fills the screen's width; the reduction's
+    // rounded weights take a few steps off its colour.
+    const auto sky = [](std::uint32_t p) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(p >> shift & 0xFF) - int(Sky >> shift & 0xFF)) > 24)
+                return false;
+        return true;
+    };
+    std::vector<std::uint32_t> shown;
+    std::pair<int, int> at{-1, -1};
+    int first = -1, end = -1;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         end - first < sw - 8 && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
+        at = FindPixelRun(shown = Shown(), sw, sky);
+        if (at.first < 0)
+            continue;
+        const auto row = shown.begin() + std::ptrdiff_t(at.second + 8) * sw;
+        first = int(std::find_if(row, row + sw, sky) - row);
+        end = int(std::find_if_not(row + first, row + sw, sky) - row);
+    }
+    Keep(shown, sw, sh, "wide-game-full-screen.png");
+    ASSERT_GE(at.first, 0) << "no sky on the screen\n" << Log();
+    EXPECT_LE(first, 4) << "the picture starts at column " << first;
+    EXPECT_GE(end, sw - 4) << "the sky ends at column " << end << " of " << sw << "\n" << Log();
+    // Its rows: a fifth of 240.
+    int rows = 0;
+    while (at.second + rows < sh && sky(shown[std::size_t(at.second + rows) * std::size_t(sw) + std::size_t(sw - 8)]))
+        ++rows;
+    EXPECT_NEAR(rows, 48, 1);
+    EXPECT_EQ(Stop(), 0) << Log();
+}
+
 // A game that toggles the video mode at every tick, windowed and full screen in turn, and moves
 // its figure 4 pixels a run. Each mode set blanks the page for a while and starts the frame
 // counter again, so the screen, looked at as often as it can be read, shows the frames: it never
