@@ -177,6 +177,8 @@ template <FusedSource S>
         return a[i];
 }
 
+constexpr U32 PrefetchAhead = 256;
+
 // Sixteen pixels a step from `start`: where none of them is transparent the test, substitution
 // and merge change nothing and are left out. For ADD a step with nothing to merge is 50
 // instructions; eight pixels a step took 44 for half the pixels.
@@ -193,6 +195,9 @@ U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
     // A 64-bit index: the offsets of a step's registers then fold into its addresses.
     std::size_t i = start;
     for (; i + Step <= n; i += Step) {
+        if constexpr (S == FusedSource::Forward)
+            _mm_prefetch(reinterpret_cast<const char*>(a + i + PrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + i + PrefetchAhead), _MM_HINT_T0);
         __m128i as[Registers], bs[Registers];
 #pragma GCC unroll 4
         for (U32 j = 0; j < Registers; ++j) {
