@@ -180,8 +180,8 @@ template <FusedSource S>
 constexpr U32 PrefetchAhead = 256;
 
 // Sixteen pixels a step from `start`: where none of them is transparent the test, substitution
-// and merge change nothing and are left out. For ADD a step with nothing to merge is 50
-// instructions; eight pixels a step took 44 for half the pixels.
+// and merge change nothing and are left out. For ADD a step with nothing to merge is 52
+// instructions, the prefetches included; eight pixels a step took 44 for half the pixels.
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
 {
