@@ -88,18 +88,26 @@ Constants MakeConstants(const FusedWords& w, const CoreContext& context)
 template <BIT AlphaOfA, std::size_t N>
 [[gnu::always_inline]] inline BIT MayBeTransparent(const __m128i (&a)[N], const __m128i (&b)[N])
 {
-    __m128i lowA = a[0], highA = a[0], low = b[0], high = b[0];
+    // One chain of minima and one of maxima over all the registers, A's minima apart where its
+    // alpha is not tested.
+    __m128i low = b[0], high = b[0];
 #pragma GCC unroll 8
-    for (std::size_t j = 1; j < N; ++j) {
-        lowA = _mm_min_epu8(lowA, a[j]);
-        highA = _mm_max_epu8(highA, a[j]);
-        low = _mm_min_epu8(low, b[j]);
-        high = _mm_max_epu8(high, b[j]);
+    for (std::size_t j = 0; j < N; ++j) {
+        if (j > 0) {
+            low = _mm_min_epu8(low, b[j]);
+            high = _mm_max_epu8(high, b[j]);
+        }
+        high = _mm_max_epu8(high, a[j]);
+        if constexpr (AlphaOfA)
+            low = _mm_min_epu8(low, a[j]);
     }
-    if constexpr (!AlphaOfA)
-        lowA = _mm_or_si128(lowA, Splat(0xFF000000));
-    low = _mm_min_epu8(low, lowA);
-    high = _mm_max_epu8(high, highA);
+    if constexpr (!AlphaOfA) {
+        __m128i lowA = a[0];
+#pragma GCC unroll 8
+        for (std::size_t j = 1; j < N; ++j)
+            lowA = _mm_min_epu8(lowA, a[j]);
+        low = _mm_min_epu8(low, _mm_or_si128(lowA, Splat(0xFF000000)));
+    }
     const __m128i flags = _mm_or_si128(_mm_and_si128(low, Splat(0xFF00FF00)), _mm_andnot_si128(high, Splat(0x00FF00FF)));
     const U32 zero = U32(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128())));
     // A nibble of the mask a lane: 1 added to it carries into its bit 3 where its bits 0 to 2 are
@@ -180,7 +188,7 @@ template <FusedSource S>
 constexpr U32 PrefetchAhead = 256;
 
 // Sixteen pixels a step from `start`: where none of them is transparent the test, substitution
-// and merge change nothing and are left out. For ADD a step with nothing to merge is 52
+// and merge change nothing and are left out. For ADD a step with nothing to merge is 51
 // instructions, the prefetches included; eight pixels a step took 44 for half the pixels.
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
