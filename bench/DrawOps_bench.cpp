@@ -57,6 +57,17 @@ private:
     U64 size_ = 0;
 };
 
+std::vector<U32> Opaque(std::vector<U32> pixels, BIT opaque)
+{
+    if (opaque)
+        for (U32& p : pixels) {
+            p |= 0x01000000;
+            if ((p & 0x00FFFFFF) == 0x00FF00FF)
+                p ^= 1;
+        }
+    return pixels;
+}
+
 // Source and destination rows: one 1024-pixel row that stays in cache, or a 1920 x 1080 frame
 // that does not. The source starts 2 KiB past a 4 KiB boundary, the destination 1 KiB past one,
 // the blitter's scratch rows on one.
@@ -66,10 +77,12 @@ struct Surface
     PlacedPixels source, target;
     std::vector<DrawSource> entries;
 
-    // `cachedRows`: rows of the in-cache surface (a block for pixman's multi-row calls).
-    explicit Surface(BIT memory, U32 cachedRows = 1)
-        : width(memory ? 1920 : 1024), rows(memory ? 1080 : cachedRows), source(Pixels(U64(width) * rows, 1), 2048),
-          target(Pixels(U64(width) * rows, 2), 1024)
+    // `cachedRows`: rows of the in-cache surface (a block for pixman's multi-row calls); `opaque`:
+    // no pixel transparent (alpha 0 or magic pink), where the noise has one in about 150.
+    explicit Surface(BIT memory, U32 cachedRows = 1, BIT opaque = false)
+        : width(memory ? 1920 : 1024), rows(memory ? 1080 : cachedRows),
+          source(Opaque(Pixels(U64(width) * rows, 1), opaque), 2048),
+          target(Opaque(Pixels(U64(width) * rows, 2), opaque), 1024)
     {
         for (U32 r = 0; r < rows; ++r)
             entries.push_back(DrawSource{source.data() + U64(r) * width, width});
@@ -94,12 +107,12 @@ struct alignas(4096) PlacedBlitter
 // (products toward alpha 0, sums toward 255), and the transparency stages depend on the data.
 // In cache the result goes to a scratch row of the blitter; from memory it goes back into the
 // frame, which is restored, untimed, after each pass over its rows.
-void Span(benchmark::State& state)
+void SpanOn(benchmark::State& state, BIT opaque)
 {
     const U32 op = static_cast<U32>(state.range(0));
     const U32 flags = static_cast<U32>(state.range(1));
     const BIT memory = state.range(2) != 0;
-    Surface surface(memory);
+    Surface surface(memory, 1, opaque);
     const std::vector<U32> generated(surface.target.data(), surface.target.data() + surface.target.size());
     const DrawTables tables = surface.Tables();
     auto placed = std::make_unique<PlacedBlitter>();
@@ -122,6 +135,7 @@ void Span(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * surface.width);
 }
+void Span(benchmark::State& state) { SpanOn(state, false); }
 
 constexpr U32 SubInvert = FlagInvertB | FlagInvertResult;        // ADD run as SUB
 constexpr U32 Screen = FlagInvertA | FlagInvertB | FlagInvertResult; // MUL run as SCR
@@ -143,7 +157,7 @@ BENCHMARK(Span)->ArgNames({"op", "flags", "mem"})->Apply(SpanArguments);
 // Span with the fused loop's widest form limited: range(3) 0 SSE2, 1 AVX2, 2 AVX-512 (skipped
 // where the CPU lacks it); the ops of the fused loop's wide forms, so that a CPU with AVX-512
 // measures the AVX2 and SSE2 forms too.
-void SpanInForm(benchmark::State& state)
+void SpanInFormOn(benchmark::State& state, BIT opaque)
 {
     const auto form = static_cast<SpanFused::Form>(state.range(3));
     if (!SpanFused::Supported(form)) {
@@ -151,9 +165,11 @@ void SpanInForm(benchmark::State& state)
         return;
     }
     SpanFused::UseForms(form);
-    Span(state);
+    SpanOn(state, opaque);
     SpanFused::UseForms(SpanFused::Form::Avx512);
 }
+void SpanInForm(benchmark::State& state) { SpanInFormOn(state, false); }
+void SpanInFormOpaque(benchmark::State& state) { SpanInFormOn(state, true); }
 void SpanInFormArguments(benchmark::internal::Benchmark* b)
 {
     const std::pair<U32, U32> sets[] = {{1, 0},  {2, 0},   {18, 0},  {48, 0},  {48, Screen},
@@ -164,6 +180,11 @@ void SpanInFormArguments(benchmark::internal::Benchmark* b)
                 b->Args({op, flags, memory, form});
 }
 BENCHMARK(SpanInForm)->ArgNames({"op", "flags", "mem", "form"})->Apply(SpanInFormArguments);
+// ADD in each form on rows without a transparent pixel: its transparency tests' cost apart from
+// the blocks that hold one.
+BENCHMARK(SpanInFormOpaque)
+    ->ArgNames({"op", "flags", "mem", "form"})
+    ->ArgsProduct({{18}, {0}, {0, 1}, {0, 1, 2}});
 
 // The fixed cost of a command: spans of 1 and 8 pixels; range(2) 1: the parameter changes from
 // command to command, so that none repeats the one before (a caller drawing mixed commands).

@@ -23,7 +23,7 @@ inline __m128i Select(__m128i select, __m128i x, __m128i y)
 // above 0x00010100 exactly where the pixel is transparent.
 inline __m128i TransparentMask(__m128i p)
 {
-    const __m128i z = _mm_subs_epu8(_mm_set1_epi8(1), _mm_xor_si128(p, Splat(0x00FF00FF)));
+    const __m128i z = _mm_and_si128(_mm_cmpeq_epi8(p, Splat(0x00FF00FF)), _mm_set1_epi8(1));
     return _mm_cmpgt_epi32(z, Splat(0x00010100));
 }
 

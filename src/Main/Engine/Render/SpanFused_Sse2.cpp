@@ -12,6 +12,7 @@
 #include "Main/Engine/Render/PixelSse2.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 
@@ -75,22 +76,43 @@ Constants MakeConstants(const FusedWords& w, const CoreContext& context)
                      _mm_set1_epi16(static_cast<short>(context.parameter >> 24)), Splat(w.substitute ^ 0x00FF00FF)};
 }
 
-// False only when none of the eight pixels of a and b is transparent. XOR 0x00FF00FF turns a
-// pixel's alpha 0 into a byte 0 at byte 3 and its magic pink into bytes 0 to 2 all 0; the byte
-// minima over the four registers keep every such 0 in its lane, so the lanes' zero bytes (as bits
-// of the mask) flag each transparent pixel. The test is coarse: zeros of different pixels in one
-// lane pass a block too, which is exact anyway. Under an alpha blend, A's alpha 0 needs no test:
-// the blend by weight 0 leaves B, as the merge would where B is not transparent.
-template <BIT AlphaOfA>
-[[gnu::always_inline]] inline BIT MayBeTransparent(__m128i a0, __m128i a1, __m128i b0, __m128i b1)
+// False only when none of the pixels of the registers a and b is transparent: alpha 0, or magic
+// pink (blue and red 0xFF, green 0). Over all the registers at once: the byte minima hold a 0 in
+// byte 3 where some alpha is 0 and in byte 1 where some green is 0, the maxima a 0xFF in bytes 0
+// and 2 where some blue or red is 0xFF; those bytes, the maxima's inverted, are 0 where a pixel
+// in that lane may be transparent. A lane flags where its byte 3 is 0 or its bytes 0 to 2 all are.
+// The test is coarse: bytes of different pixels in one lane pass a block too, which is exact
+// anyway. Two operations a register, where the key's XOR before one minimum took two and a copy.
+// Under an alpha blend, A's alpha 0 needs no test: the blend by weight 0 leaves B, as the merge
+// would where B is not transparent.
+template <BIT AlphaOfA, std::size_t N>
+[[gnu::always_inline]] inline BIT MayBeTransparent(const __m128i (&a)[N], const __m128i (&b)[N])
 {
-    const __m128i key = Splat(0x00FF00FF);
-    __m128i lowA = _mm_min_epu8(_mm_xor_si128(a0, key), _mm_xor_si128(a1, key));
-    if constexpr (!AlphaOfA)
-        lowA = _mm_or_si128(lowA, Splat(0xFF000000));
-    const __m128i low = _mm_min_epu8(lowA, _mm_min_epu8(_mm_xor_si128(b0, key), _mm_xor_si128(b1, key)));
-    const U32 zero = U32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())));
-    return ((zero & 0x8888) | (zero & (zero >> 1) & (zero >> 2) & 0x1111)) != 0;
+    // One chain of minima and one of maxima over all the registers, A's minima apart where its
+    // alpha is not tested.
+    __m128i low = b[0], high = b[0];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) {
+        if (j > 0) {
+            low = _mm_min_epu8(low, b[j]);
+            high = _mm_max_epu8(high, b[j]);
+        }
+        high = _mm_max_epu8(high, a[j]);
+        if constexpr (AlphaOfA)
+            low = _mm_min_epu8(low, a[j]);
+    }
+    if constexpr (!AlphaOfA) {
+        __m128i lowA = a[0];
+#pragma GCC unroll 8
+        for (std::size_t j = 1; j < N; ++j)
+            lowA = _mm_min_epu8(lowA, a[j]);
+        low = _mm_min_epu8(low, _mm_or_si128(lowA, Splat(0xFF000000)));
+    }
+    const __m128i flags = _mm_or_si128(_mm_and_si128(low, Splat(0xFF00FF00)), _mm_andnot_si128(high, Splat(0x00FF00FF)));
+    const U32 zero = U32(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128())));
+    // A nibble of the mask a lane: 1 added to it carries into its bit 3 where its bits 0 to 2 are
+    // all set. A carry out of a nibble comes only from one that flags already.
+    return ((zero | (zero + 0x1111)) & 0x8888) != 0;
 }
 
 // The copy's core: R := A.
@@ -142,7 +164,7 @@ template <BIT Modify, Blend B, class Core>
 // Four pixels of A from pixel i on: a forward row, one read backwards from its first pixel, or
 // one colour.
 template <FusedSource S>
-[[gnu::always_inline]] inline __m128i LoadA(const U32* a, U32 i)
+[[gnu::always_inline]] inline __m128i LoadA(const U32* a, std::size_t i)
 {
     if constexpr (S == FusedSource::Mirrored)
         return _mm_shuffle_epi32(Load(a - i - 3), 0x1B);
@@ -163,27 +185,41 @@ template <FusedSource S>
         return a[i];
 }
 
-// Eight pixels a step from `start`: where none of them is transparent the test, substitution
-// and merge change nothing and are left out.
+constexpr U32 PrefetchAhead = 256;
+
+// Sixteen pixels a step from `start`: where none of them is transparent the test, substitution
+// and merge change nothing and are left out. For ADD a step with nothing to merge is 51
+// instructions, the prefetches included; eight pixels a step took 44 for half the pixels.
 template <BIT Modify, Blend B, FusedSource S, class Core>
 U32 Loop(const SpanJob& job, const Constants& constants, Core core, U32 start)
 {
+    constexpr U32 Step = 16, Registers = Step / 4;
     // Locals: the vector stores may alias anything, the constants' record included.
     const Constants k = constants;
     const U32 n = job.length & ~3u;
     const U32* a = job.a.base;
     const U32* b = job.b.base;
     U32* out = job.out.base;
-    U32 i = start;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i a0 = LoadA<S>(a, i), a1 = LoadA<S>(a, i + 4);
-        const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
-        if (MayBeTransparent<B == Blend::None>(a0, a1, b0, b1)) {
-            Store(out + i, Exact<Modify, B>(k, core, a0, b0));
-            Store(out + i + 4, Exact<Modify, B>(k, core, a1, b1));
+    // A 64-bit index: the offsets of a step's registers then fold into its addresses.
+    std::size_t i = start;
+    for (; i + Step <= n; i += Step) {
+        if constexpr (S == FusedSource::Forward)
+            _mm_prefetch(reinterpret_cast<const char*>(a + i + PrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + i + PrefetchAhead), _MM_HINT_T0);
+        __m128i as[Registers], bs[Registers];
+#pragma GCC unroll 4
+        for (U32 j = 0; j < Registers; ++j) {
+            as[j] = LoadA<S>(a, i + 4 * j);
+            bs[j] = Load(b + i + 4 * j);
+        }
+        if (MayBeTransparent<B == Blend::None>(as, bs)) {
+#pragma GCC unroll 4
+            for (U32 j = 0; j < Registers; ++j)
+                Store(out + i + 4 * j, Exact<Modify, B>(k, core, as[j], bs[j]));
         } else {
-            Store(out + i, Compose<Modify, B>(k, core, a0, b0));
-            Store(out + i + 4, Compose<Modify, B>(k, core, a1, b1));
+#pragma GCC unroll 4
+            for (U32 j = 0; j < Registers; ++j)
+                Store(out + i + 4 * j, Compose<Modify, B>(k, core, as[j], bs[j]));
         }
     }
     for (; i < n; i += 4)

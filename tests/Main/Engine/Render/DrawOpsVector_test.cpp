@@ -224,8 +224,8 @@ TEST_P(FusedForms, FusedSpansMatchTheModel)
 
 // Long spans of opaque pixels with transparent ones (magic pink, alpha 0 with any red) and pink's
 // look-alikes (0x..0000FF, which the coarse tests let through; pink one bit off) in A or B at
-// every density from none to most, A at every offset from a 16-byte boundary: blocks with and
-// without them, and the tails of every vector width, equal the model.
+// every density from none to most, A at every offset from a 16-byte boundary, forward and
+// mirrored: blocks with and without them, and the tails of every vector width, equal the model.
 TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
 {
     std::mt19937 random(31);
@@ -265,12 +265,14 @@ TEST_P(FusedForms, FusedBlocksWithAndWithoutTransparencyMatchTheModel)
             pair.Draw(ControlRecord(ScanlineBlitter::SetKeyColour, 0xFFFFFFFF, random() % 2 ? 0x00FF00FFu : opaque()), b,
                       expected);
             for (const U32 op : {2u, 3u, 18u, 27u, 48u, 110u, 151u, 152u, 153u})
-                for (const U32 flags : flagSets) {
-                    const DrawCommand command{SourceWord(0), SpanWord(0, length), op | OPF_DEST | flags, opaque()};
-                    ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
-                        << "op " << op << " flags " << std::hex << flags << " spacing " << std::dec << spacing
-                        << " length " << length;
-                }
+                for (const U32 flags : flagSets)
+                    for (const BIT mirror : {false, true}) {
+                        const DrawCommand command{SourceWord(0), SpanWord(0, length, mirror), op | OPF_DEST | flags,
+                                                  opaque()};
+                        ASSERT_EQ(pair.Draw(command, b, expected, tables), expected)
+                            << "op " << op << " flags " << std::hex << flags << " spacing " << std::dec << spacing
+                            << " length " << length << (mirror ? " mirrored" : "");
+                    }
         }
 }
 
