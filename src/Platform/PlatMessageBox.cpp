@@ -25,17 +25,38 @@ S64 SteadyNanoseconds()
         .count();
 }
 
-// Tells the hook how long the box held its thread, on every way out of it.
+// Tells the hook how long the box held its thread, once: when a box on the screen is answered,
+// else on the way out.
 struct BoxWait
 {
     S64 begun = SteadyNanoseconds();
     BIT onScreen = false;
+    BIT told = false;
+    BoxWait* outer;
+    BoxWait();
     ~BoxWait()
     {
+        Tell();
+        Current() = outer;
+    }
+    BoxWait(const BoxWait&) = delete;
+    BoxWait& operator=(const BoxWait&) = delete;
+    void Tell()
+    {
+        if (told)
+            return;
+        told = true;
         if (ClosedHook)
             ClosedHook(SteadyNanoseconds() - begun, onScreen);
     }
+    // The box of this thread being shown.
+    static BoxWait*& Current()
+    {
+        thread_local BoxWait* current = nullptr;
+        return current;
+    }
 };
+BoxWait::BoxWait() : outer(Current()) { Current() = this; }
 
 // The program is ending: no one will answer a box.
 BIT Ending() { return ToLog || PlatWindow::CloseSignal() != 0; }
@@ -47,6 +68,12 @@ void LogNotShown(const std::string& text, const std::string& caption)
     PlatLogLine("Message box not shown (the program is ending): " + caption + "\n" + text);
 }
 } // namespace
+
+void PlatMessageBoxAnswered()
+{
+    if (BoxWait* wait = BoxWait::Current())
+        wait->Tell();
+}
 
 void PlatSendMessageBoxesToLog() { ToLog = true; }
 

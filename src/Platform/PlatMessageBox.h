@@ -21,8 +21,9 @@ void PlatShowMessageBox(const std::string& text, const std::string& caption);
 // asked (headless: the question goes to the log).
 S32 PlatAskMessageBox(const std::string& text, const std::string& caption);
 
-// Called on the box's thread after each box or question: how long it waited, in steady-clock
-// nanoseconds, and whether it was on the screen (a person may have typed and clicked into it
-// meanwhile). Null for none.
+// Called on the box's thread once each box or question has its answer, a box on the screen while
+// its window still shows (what comes once a person has seen it go is the program's input again):
+// how long it waited, in steady-clock nanoseconds, and whether it was on the screen (a person may
+// have typed and clicked into it meanwhile). Null for none.
 using PlatMessageBoxClosedHook = void (*)(S64 waitedNanoseconds, BIT onScreen);
 void PlatSetMessageBoxClosedHook(PlatMessageBoxClosedHook hook);

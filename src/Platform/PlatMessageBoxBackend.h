@@ -22,6 +22,11 @@ struct PlatMessageBoxDriver
     const PlatMessageBoxBackend* (*create)();
 };
 
+// Called by a backend whose box is on the screen once the box has its answer, before its window
+// goes: the closed hook runs then (once for the box), so what a person does after seeing the box
+// go is never taken for input into it.
+void PlatMessageBoxAnswered();
+
 BIT PlatX11MessageBoxAvailable();
 const PlatMessageBoxBackend* PlatCreateX11MessageBox();
 

@@ -401,6 +401,12 @@ void SystemSource::Pump()
     pads_->Pump(devices_, records_);
 }
 
+void SystemSource::PumpAll()
+{
+    keysAndMice_->Sync();
+    Pump();
+}
+
 U32 SystemSource::GetData(S64 record, void* buffer, U32& size) { return records_.GetData(record, buffer, size); }
 
 void SystemSource::ListDevices(std::vector<DeviceEntry>& devices) { devices_.List(devices); }

@@ -198,6 +198,10 @@ public:
     // PlatMsg::Input per record and one PlatMsg::DeviceChange per arrival or removal; reads the
     // cursor position once.
     virtual void Pump() = 0;
+    // Pump, after making sure that all the devices had sent before the call is there to gather,
+    // however recent (for the X server's keyboards and mice, a round trip): the moment a modal
+    // box is answered divides its input from the program's.
+    virtual void PumpAll() { Pump(); }
     // With a null buffer: `size` receives the size of the record and the result is 0. With a
     // buffer of `size` bytes: the record is copied and its size returned. Failed when the record
     // is gone (older records are dropped once a later one has been read) or does not fit.
@@ -224,6 +228,7 @@ inline BIT Register(const Registration* classes, U32 count, U64 window) { return
 inline BIT RegisterNotification(U64 window) { return Current().RegisterNotification(window); }
 inline void Close() { Current().Close(); }
 inline void Pump() { Current().Pump(); }
+inline void PumpAll() { Current().PumpAll(); }
 inline U32 GetData(S64 record, void* buffer, U32& size) { return Current().GetData(record, buffer, size); }
 inline void VisitWaiting(const std::function<void(const U08*, U32)>& visit) { Current().VisitWaiting(visit); }
 inline void ListDevices(std::vector<DeviceEntry>& devices) { Current().ListDevices(devices); }

@@ -172,6 +172,8 @@ public:
     virtual void Close(DeviceTable& devices) = 0;
     virtual BIT IsOpen() const = 0;
     virtual void Pump(DeviceTable& devices, RecordQueue& records) = 0;
+    // Takes in all the display has sent so far, for the next pump to turn into records.
+    virtual void Sync() = 0;
     virtual void CursorPos(S32& x, S32& y) const = 0;
 };
 
@@ -228,6 +230,9 @@ public:
     // keys held when the focus goes are released. The cursor follows the motion device events,
     // warps included.
     void Pump(DeviceTable& devices, RecordQueue& records) override;
+    // A round trip to the server: every event it made before is then in this connection's queue,
+    // whether the background thread has seen the socket readable or not.
+    void Sync() override;
     void CursorPos(S32& x, S32& y) const override;
 
 private:
@@ -252,6 +257,7 @@ public:
     BIT RegisterNotification(U64 window) override;
     void Close() override;
     void Pump() override;
+    void PumpAll() override;
     U32 GetData(S64 record, void* buffer, U32& size) override;
     void VisitWaiting(const std::function<void(const U08*, U32)>& visit) const override { records_.Visit(visit); }
     void ListDevices(std::vector<DeviceEntry>& devices) override;

@@ -460,6 +460,7 @@ BIT Show(const std::string& text, const std::string& caption)
     if (!dialog.Ready())
         return false;
     dialog.Run();
+    PlatMessageBoxAnswered();
     return true;
 }
 
@@ -471,7 +472,9 @@ S32 Ask(const std::string& text, const std::string& caption)
     Dialog dialog(display, text, caption, true);
     if (!dialog.Ready())
         return -1;
-    return dialog.Run() == 0 ? 1 : 0;
+    const int pressed = dialog.Run();
+    PlatMessageBoxAnswered();
+    return pressed == 0 ? 1 : 0;
 }
 
 constexpr PlatMessageBoxBackend X11 = {Show, Ask};

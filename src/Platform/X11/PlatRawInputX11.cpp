@@ -794,6 +794,12 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
     }
 }
 
+void XInputSource::Sync()
+{
+    if (state_)
+        XSync(state_->display, False);
+}
+
 void XInputSource::CursorPos(S32& x, S32& y) const
 {
     x = state_ ? state_->cursorX : 0;

@@ -700,9 +700,11 @@ protected:
     }
     // Clicks the box's OK once it is drawn; the moment of the click. The next box may come at once
     // in a window of the same id: the box is answered once its window has gone or shows another
-    // error.
+    // error, above the buttons (a pressed OK changes only itself, and the box answered stays on the
+    // screen while the program forgets what it took).
     std::chrono::steady_clock::time_point Answer(Window box, const char* keep)
     {
+        constexpr int Buttons = 16 + 26;
         XWindowAttributes a{};
         std::vector<std::uint32_t> face;
         EXPECT_TRUE(Waited([&] {
@@ -721,10 +723,11 @@ protected:
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XSync(display, False);
         const auto clicked = std::chrono::steady_clock::now();
+        const std::vector<std::uint32_t> words(face.begin(), face.begin() + std::ptrdiff_t(a.width) * (a.height - Buttons));
         EXPECT_TRUE(Waited([&] {
             XWindowAttributes now{};
-            return !XGetWindowAttributes(display, box, &now) || now.map_state != IsViewable ||
-                   CaptureWindow(box, 0, 0, a.width, a.height) != face;
+            return !XGetWindowAttributes(display, box, &now) || now.map_state != IsViewable || now.width != a.width ||
+                   now.height != a.height || CaptureWindow(box, 0, 0, a.width, a.height - Buttons) != words;
         })) << "the click did not answer the box";
         return clicked;
     }

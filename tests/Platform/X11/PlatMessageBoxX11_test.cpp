@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include "Support/TopLevelWindows.h"
 
@@ -13,7 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <string>
 #include <sys/select.h>
 
 namespace
@@ -34,7 +37,115 @@ BIT WaitForEvent(Display* display, int seconds)
     timeval timeout{seconds, 0};
     return select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &timeout) > 0;
 }
+
+// What the closed hook met, on the box's thread: its calls, and whether the box still showed.
+struct HookSeen
+{
+    int calls = 0;
+    BIT onScreen = false;
+    BIT boxShowed = false;
+};
+HookSeen Seen;
+void RecordTheHook(S64, BIT onScreen)
+{
+    ++Seen.calls;
+    Seen.onScreen = onScreen;
+    if (Display* own = XOpenDisplay(nullptr)) {
+        const Window box = FindBox(own);
+        XWindowAttributes a{};
+        Seen.boxShowed = box && XGetWindowAttributes(own, box, &a) && a.map_state == IsViewable;
+        XCloseDisplay(own);
+    }
+}
+
+// The box once it shows with its buttons drawn (their frames are black at the buttons' top row,
+// `x` a column of the first), or 0.
+Window WaitForDrawnBox(Display* display, int x(int width))
+{
+    const XErrorHandler previous = XSetErrorHandler(toplevel::IgnoreError);
+    Window drawn = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !drawn && std::chrono::steady_clock::now() < deadline;) {
+        const Window box = FindBox(display);
+        XWindowAttributes a{};
+        if (!box || !XGetWindowAttributes(display, box, &a) || a.map_state != IsViewable)
+            continue;
+        if (XImage* image = XGetImage(display, box, x(a.width), a.height - 16 - 26, 1, 1, AllPlanes, ZPixmap)) {
+            if ((XGetPixel(image, 0, 0) & 0xFFFFFF) == 0)
+                drawn = box;
+            XDestroyImage(image);
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return drawn;
+}
 } // namespace
+
+// The closed hook forgets the input a box took: it runs once, while the answered box still
+// shows, so nothing done after the box has gone from the screen can be taken for the box's. By a
+// click on OK, on the question's Yes, and by the box's close from outside.
+TEST(PlatMessageBoxX11, TheClosedHookRunsOnceWhileTheAnsweredBoxStillShows)
+{
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "display cannot be opened";
+    ::unsetenv("QUILM_HEADLESS");
+    PlatSetMessageBoxClosedHook(&RecordTheHook);
+    const auto click = [&](Window box, int x, int y) {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, box, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+        XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    };
+    const struct
+    {
+        const char* name;
+        BIT question;
+        int (*button)(int width); // a column of the first button
+        std::function<void(Window, const XWindowAttributes&)> answer;
+        S32 answered;
+    } rows[] = {
+        {"OK clicked", false, [](int w) { return w / 2; },
+         [&](Window box, const XWindowAttributes& a) { click(box, a.width / 2, a.height - 16 - 13); }, 0},
+        {"Yes clicked", true, [](int w) { return (w - 2 * 80 - 16) / 2 + 40; },
+         [&](Window box, const XWindowAttributes& a) { click(box, (a.width - 2 * 80 - 16) / 2 + 40, a.height - 16 - 13); }, 1},
+        {"closed from outside", false, [](int w) { return w / 2; },
+         [&](Window box, const XWindowAttributes&) { toplevel::SendCloseRequest(display, box); }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Seen = {};
+        auto shown = std::async(std::launch::async, [&] {
+            if (row.question)
+                return PlatAskMessageBox("Answered in a test?", Caption);
+            PlatShowMessageBox("Answered in a test.", Caption);
+            return S32(0);
+        });
+        const Window box = WaitForDrawnBox(display, row.button);
+        XWindowAttributes a{};
+        if (!box || !XGetWindowAttributes(display, box, &a)) {
+            ADD_FAILURE() << "the box never showed";
+            break;
+        }
+        row.answer(box, a);
+        const BIT ended = shown.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended)
+            XDestroyWindow(display, box);
+        ASSERT_TRUE(ended) << "the box was not answered";
+        EXPECT_EQ(shown.get(), row.answered);
+        EXPECT_EQ(Seen.calls, 1);
+        EXPECT_TRUE(Seen.onScreen);
+        EXPECT_TRUE(Seen.boxShowed) << "the hook ran after the box had gone";
+    }
+    PlatSetMessageBoxClosedHook(nullptr);
+    XCloseDisplay(display);
+}
 
 TEST(PlatMessageBoxX11, OpensAndClosesWithItsWindow)
 {

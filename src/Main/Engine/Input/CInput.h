@@ -54,7 +54,8 @@ BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom);
 // keyboard with its modifiers (a double press is none, as for the GUI). Pumps the raw-input
 // source first; nothing is read, dropped or reordered.
 BIT CloseKeyWaiting(U32 exitKey);
-// After a modal box on the screen: what came in while it was open was the box's. The waiting
+// As a modal box on the screen is answered, before it goes: what came in up to then, its answer
+// included, was the box's; what comes once a person has seen it go is read as ever. The waiting
 // records are read and dropped, and every player forgets its input, as after a focus change (a
 // key held into the box reads up until pressed again); positions stay.
 void ForgetInputOfABox();

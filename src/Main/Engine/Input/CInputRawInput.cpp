@@ -90,7 +90,9 @@ void ForgetInputOfABox()
     Local::State& s = S();
     if (!s.initialised)
         return;
-    PlatRawInput::Pump();
+    // Called as the box is answered: all that came in up to then was the box's, its answer
+    // included, though the watch of the input may not have seen the last of it yet.
+    PlatRawInput::PumpAll();
     // A buffer of its own: a box may come up while a record is being parsed.
     std::vector<U08> buffer(RawBufferSize);
     PlatMessage message;
