@@ -280,8 +280,16 @@ void ExpectSameTag(IQtmlTag& a, IQtmlTag& b, const Places& pa, const Places& pb,
     }
     ASSERT_EQ(a.children.Size(), b.children.Size()) << where;
     for (std::size_t i = 0; i < a.children.Size(); ++i) {
-        EXPECT_EQ(a.children.At(i).IsCounted(), b.children.At(i).IsCounted()) << where;
-        ExpectSameTag(*a.children.At(i), *b.children.At(i), pa, pb, where + "/" + std::to_string(i));
+        const Sx<IQtmlTag>& ca = a.children.At(i);
+        const Sx<IQtmlTag>& cb = b.children.At(i);
+        EXPECT_EQ(ca.IsCounted(), cb.IsCounted()) << where;
+        // The shares held of each child, but the markup tag's latest-copy link, which both
+        // windows' templates share and which goes to whichever side copied last.
+        const auto held = [](const Sx<IQtmlTag>& tag) {
+            return tag.Count() - (tag->cloneSource && tag->cloneSource->lastClone.Get() == tag.Get() ? 1 : 0);
+        };
+        EXPECT_EQ(held(ca), held(cb)) << where << "/" << i;
+        ExpectSameTag(*ca, *cb, pa, pb, where + "/" + std::to_string(i));
     }
 }
 
