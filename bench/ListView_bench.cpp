@@ -18,6 +18,7 @@
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -73,6 +74,11 @@ void Lay(IQtmlTag& win, BIT force) { win.Layout(Screen.left, Screen.top, Screen.
 void RegisterListView(benchmark::State& state)
 {
     Setup& gui = Gui();
+    // What malloc's heap holds free as the registrations start: beside the clones, the blocks
+    // their last round let go.
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["free_chunks"] = double(heap.ordblks);
+    state.counters["free_MB"] = double(heap.fordblks) / (1 << 20);
     for (auto _ : state) {
         CRavenGUI::RegisterListView(gui.list, gui.entries, {}, -1);
         benchmark::DoNotOptimize(gui.list->children.Size());

@@ -142,20 +142,19 @@ void ReleaseListView(Sx<IQtmlTag>& tag)
         static_cast<Tmulti&>(*tag).ReleaseRowWindow();
 }
 
-void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
+namespace
 {
-    if (!IsListTag(list) || !parent)
-        return;
+// The rows of a list view in place of the last ones, whose blocks the new rows take.
+void MakeRowsAgain(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, Sx<UList> entries)
+{
     IQtmlTag& t = *list;
-    t.snapshotChildCount = -1;
+    const Titem::BlockReuse reuse;
     BIT shared = false;
     if (Live(entries)) {
         parent->popupChildren.ReleaseOwned();
         shared = true;
     } else {
         entries = t.listBinding;
-        if (!Live(entries))
-            return;
         parent->children.ReleaseOwned();
     }
     if (!shared && t.IsTmulti()) {
@@ -170,6 +169,7 @@ void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
         if (shown.size() > WindowedRowLimit() && parent.Get() == list.Get()) {
             multi.windowEntries = std::move(shown);
         } else {
+            parent->children.Items().reserve(parent->children.Size() + shown.size());
             for (std::size_t k = 0; k < shown.size(); ++k)
                 if (Sx<IQtmlTag> made = MakeListRow(list, parent, shown[k].node, shown[k].entry, 0, shown[k].itemIndex,
                                                     S32(k)))
@@ -185,7 +185,18 @@ void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
         S32 rowIndex = 0, rowNumber = 0;
         MakeListRows(list, parent, entries, 0, rowIndex, rowNumber, shared);
     }
+}
+} // namespace
 
+void FillListView(Sx<IQtmlTag> list, Sx<IQtmlTag> parent, Sx<UList> entries)
+{
+    if (!IsListTag(list) || !parent)
+        return;
+    IQtmlTag& t = *list;
+    t.snapshotChildCount = -1;
+    if (!Live(entries) && !Live(t.listBinding))
+        return;
+    MakeRowsAgain(list, parent, entries);
     if (t.IsTmulti() && static_cast<const Tmulti&>(t).mode == 0)
         t.SetState(-1);
     else
@@ -288,6 +299,9 @@ void MakeListRows(const Sx<IQtmlTag>& list, const Sx<IQtmlTag>& parent, const Sx
 void CollectShownEntries(IQtmlTag& list, const Sx<UList>& root, S32 depth, std::vector<QtmlRowEntry>& into)
 {
     into.clear();
+    // At least the root's own entries, in one block: a long list grew through every size on the way.
+    if (root && !(root->IsBranch() && !root->IsExpanded()))
+        into.reserve(root->GetChildren().size());
     auto collect = [&](const Sx<UList>& node, const Sx<UList>& entry, S32, S32 i) {
         if (!MakesRow(list, *entry))
             return Walk::Skip;

@@ -19,30 +19,53 @@ IQtmlTag::IQtmlTag() = default;
 
 namespace
 {
-// Set by a snapshot about to be made: the next base copy takes only what a snapshot keeps.
-thread_local BIT CopyingForSnapshot = false;
+// What the next base copy takes: everything, what a snapshot keeps (a snapshot about to be made),
+// or everything but what a list row drops at once (a row about to be copied).
+enum class BaseCopy : U08
+{
+    Full,
+    Snapshot,
+    Row,
+};
+thread_local BaseCopy NextBaseCopy = BaseCopy::Full;
 } // namespace
 
-IQtmlTag::ShotCopyScope::ShotCopyScope() { CopyingForSnapshot = true; }
-IQtmlTag::ShotCopyScope::~ShotCopyScope() { CopyingForSnapshot = false; }
+IQtmlTag::ShotCopyScope::ShotCopyScope() { NextBaseCopy = BaseCopy::Snapshot; }
+IQtmlTag::ShotCopyScope::~ShotCopyScope() { NextBaseCopy = BaseCopy::Full; }
+IQtmlTag::RowCopyScope::RowCopyScope() { NextBaseCopy = BaseCopy::Row; }
+IQtmlTag::RowCopyScope::~RowCopyScope() { NextBaseCopy = BaseCopy::Full; }
 
 IQtmlTag::IQtmlTag(const IQtmlTag& other) : IQtmlTag()
 {
-    if (std::exchange(CopyingForSnapshot, false))
+    switch (std::exchange(NextBaseCopy, BaseCopy::Full)) {
+    case BaseCopy::Snapshot:
         CopyForSnapshot_(other);
-    else
+        break;
+    case BaseCopy::Row:
+        CopyForRow_(other);
+        break;
+    case BaseCopy::Full:
         *this = other;
+        break;
+    }
 }
 
 IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
 {
     if (&other == this)
         return *this;
+    snapshot = other.snapshot;
+    lastClone = other.lastClone;
+    children = other.children;
+    CopyForRow_(other);
+    return *this;
+}
+
+void IQtmlTag::CopyForRow_(const IQtmlTag& other)
+{
     CopyKept_(other);
     parent = other.parent;
-    snapshot = other.snapshot;
     cloneSource = other.cloneSource;
-    lastClone = other.lastClone;
     exprX = other.exprX;
     exprY = other.exprY;
     exprW = other.exprW;
@@ -57,7 +80,6 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     tagName = other.tagName;
     path = other.path;
     tagId = other.tagId;
-    children = other.children;
     popupChildren = other.popupChildren;
     lastEvent = other.lastEvent;
     listEntry = other.listEntry;
@@ -75,7 +97,6 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     properties.resize(other.properties.size());
     for (std::size_t i = 0; i < properties.size(); ++i)
         properties[i] = other.properties[i];
-    return *this;
 }
 
 void IQtmlTag::CopyKept_(const IQtmlTag& other)
@@ -122,14 +143,21 @@ void IQtmlTag::CopyForSnapshot_(const IQtmlTag& other)
     // What a full copy stripped for a snapshot holds: the kept fields, and the switches as the
     // copy's own table gave them (a copy without a table starts with both off).
     CopyKept_(other);
-    if (!other.properties.empty()) {
-        std::array<CQtmlVar, 2> flags;
-        flags[0] = other.properties.at(0);
-        flags[1] = other.properties.at(1);
-        shotSwitches_ = {flags[0].Access<BIT>(), flags[1].Access<BIT>()};
-    }
+    if (!other.properties.empty())
+        shotSwitches_ = SwitchesFor_(other);
     registrySlot = -1;
     registerPending = false;
+}
+
+std::array<BIT, 2> IQtmlTag::SwitchesFor_(const IQtmlTag& tag)
+{
+    if (tag.properties.empty())
+        return {};
+    // Read from copies: reading a variable of the table as a flag would give it that type.
+    std::array<CQtmlVar, 2> flags;
+    flags[0] = tag.properties.at(0);
+    flags[1] = tag.properties.at(1);
+    return {flags[0].Access<BIT>(), flags[1].Access<BIT>()};
 }
 
 IQtmlTag::~IQtmlTag()
@@ -369,7 +397,7 @@ BIT IQtmlTag::DiffersFromSnapshot()
     if (changed)
         return true;
     if (!snapshot) {
-        if (!shotDeferred_)
+        if (shotDeferred_ == ShotDeferral::None)
             return true;
         TakeDeferredSnapshot_();
     }
@@ -577,7 +605,7 @@ void IQtmlTag::FinishClone_(const IQtmlTag& source, IQtmlTag* newParent)
             children.Append(child->Clone(this));
     snapshot.Release();
     if (TemplatesCopiedOnce && cloneSource == &source) {
-        shotDeferred_ = true;
+        shotDeferred_ = ShotDeferral::FromSource;
         snapshotChildCount = S32(children.Size());
     } else {
         Snapshot();
@@ -589,14 +617,29 @@ void IQtmlTag::FinishClone_(const IQtmlTag& source, IQtmlTag* newParent)
 
 void IQtmlTag::TakeDeferredSnapshot_()
 {
+    const ShotDeferral from = shotDeferred_;
     const S32 childCount = snapshotChildCount;
     Snapshot();
     snapshotChildCount = childCount;
-    IQtmlTag& source = *cloneSource;
     IQtmlTag& shot = *snapshot;
+    if (from == ShotDeferral::Kept) {
+        shot.shotSwitches_ = keptShot_.switches;
+        shot.visualState = keptShot_.visualState;
+        shot.rect = keptShot_.rect;
+        return;
+    }
+    IQtmlTag& source = *cloneSource;
     shot.shotSwitches_ = {source.FlagAt_(0), source.FlagAt_(1)};
     shot.visualState = source.visualState;
     shot.rect = source.rect;
+}
+
+void IQtmlTag::DeferSnapshot_()
+{
+    snapshot.Release();
+    keptShot_ = {SwitchesFor_(*this), visualState, rect};
+    shotDeferred_ = ShotDeferral::Kept;
+    snapshotChildCount = S32(children.Size());
 }
 
 void SetQtmlTemplatesCopiedOnce(BIT on) { TemplatesCopiedOnce = on; }

@@ -333,6 +333,9 @@ protected:
     void RefreshSnapshot_(IQtmlTag& tag);
     // Makes the deferred first snapshot: as the copy was when it was made.
     void TakeDeferredSnapshot_();
+    // Puts off the first snapshot until change detection needs it, keeping what it compares as
+    // the tag holds it now: most rows of a long list never come on screen.
+    void DeferSnapshot_();
     // While one lives, the next base copy is a snapshot's: the fields StripForSnapshot_ keeps and
     // nothing else, so a snapshot never copies the texts, equations and table it would drop.
     struct ShotCopyScope
@@ -342,9 +345,21 @@ protected:
         ShotCopyScope(const ShotCopyScope&) = delete;
         ShotCopyScope& operator=(const ShotCopyScope&) = delete;
     };
+    // While one lives, the next base copy is a list row's: the whole base part but the children,
+    // the snapshot and the latest clone, which a row copied from its template drops at once.
+    struct RowCopyScope
+    {
+        RowCopyScope();
+        ~RowCopyScope();
+        RowCopyScope(const RowCopyScope&) = delete;
+        RowCopyScope& operator=(const RowCopyScope&) = delete;
+    };
     // The base fields a snapshot keeps; the copy a snapshot is made of.
     void CopyKept_(const IQtmlTag& other);
     void CopyForSnapshot_(const IQtmlTag& other);
+    void CopyForRow_(const IQtmlTag& other);
+    // The switches a snapshot of the tag takes, read without touching the tag's table.
+    static std::array<BIT, 2> SwitchesFor_(const IQtmlTag& tag);
     // Empties the texts, equations, selection bits and property table, keeping the switches.
     void ReleaseBaseContent_();
     // The clone protocol after the class's own fields are copied: the new parent, clones of the
@@ -353,8 +368,21 @@ protected:
 
     // A copy of a markup-made tag made while templates are copied once takes its first snapshot
     // when change detection first needs it, from its template, which holds what the copy held
-    // when it was made.
-    BIT shotDeferred_ = false;
+    // when it was made; a list row takes it from what it kept when it was made.
+    enum class ShotDeferral : U08
+    {
+        None,
+        FromSource,
+        Kept,
+    };
+    ShotDeferral shotDeferred_ = ShotDeferral::None;
+    struct KeptShot
+    {
+        std::array<BIT, 2> switches{};
+        S32 visualState = -1;
+        QtmlRect rect;
+    };
+    KeptShot keptShot_;
 
 private:
     template <class T>
@@ -374,7 +402,7 @@ public:
     void Snapshot() override
     {
         // Made once; later snapshots refresh only what change detection compares.
-        shotDeferred_ = false;
+        shotDeferred_ = ShotDeferral::None;
         if (!snapshot || snapshot.Count() == 0) {
             Derived* shot;
             {

@@ -122,6 +122,21 @@ public:
     Titem(const LQtmlTagRef& record, IQtmlTag* parentTag, LQtmlTracker& tracker);
     Titem(const Titem&) = default;
 
+    // While one lives, the blocks of items let go are kept and the next items made take them, in
+    // the order they went: a list view that makes its rows again neither frees nor allocates a
+    // block for each row, which after much else was freed means a long walk of the heap each time.
+    // What is left goes when the last one ends.
+    class BlockReuse
+    {
+    public:
+        BlockReuse();
+        ~BlockReuse();
+        BlockReuse(const BlockReuse&) = delete;
+        BlockReuse& operator=(const BlockReuse&) = delete;
+    };
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // A row of the list view under the list tag: this template's settings without children,
     // waiting for its content.
     Sx<IQtmlTag> CopyItem(IQtmlTag* newParent) override;
