@@ -60,6 +60,13 @@ public:
         Slot& slot = slots_[Probe_(block)];
         return slot.key ? &slot.record : nullptr;
     }
+    void Prefetch(const void* block) const
+    {
+        if (!block || slots_.empty())
+            return;
+        __builtin_prefetch(&slots_[Home_(block)], 1);
+        __builtin_prefetch(block, 1);
+    }
     void Insert(const void* block, BlockRecord record)
     {
         if (2 * (count_ + 1) > slots_.size())
@@ -157,6 +164,8 @@ BLevelObjectEngine::BlockIndex& BLevelObjectEngine::Blocks_()
     static BlockTable<BlockIndex> blocks;
     return blocks.table;
 }
+
+void BLevelObjectEngine::PrefetchBlock(const void* block) { Blocks_().Prefetch(block); }
 
 BIT BLevelObjectEngine::Owns_(const void* block) const
 {
