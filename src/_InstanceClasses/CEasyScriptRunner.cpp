@@ -46,10 +46,12 @@ enum Operation : U08 {
     CostlyCall, // an engine function that may take far longer than a step: the clock is read after it
 };
 
-// Engine functions that write or read files, reset a level or load and feed sounds.
+// Engine functions that write or read files, reset a level, load and feed sounds, or make an
+// object (whose refusal first gives back what the game's data holds unused).
 constexpr BIT IsCostly(U32 id)
 {
     switch (id) {
+    case 0x390A: // object_create_payload
     case 0x0A03: // audio_music_load
     case 0x0E03: // audio_music_play
     case 0x1C03: // audio_music_playlist_load

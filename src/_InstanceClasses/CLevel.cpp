@@ -68,6 +68,19 @@ S32 FindName(const Names& names, std::string_view name, NameOf&& nameOf)
     }
     return -1;
 }
+// Releases the handles first to last, as the list's destruction does, and empties the list.
+void ReleaseInOrder(LayerList& list)
+{
+    constexpr std::size_t Ahead = 8;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i + Ahead < list.size()) {
+            list[i + Ahead].PrefetchCount();
+            __builtin_prefetch(list[i + Ahead].Get());
+        }
+        list[i].Release();
+    }
+    list.clear();
+}
 } // namespace
 
 BLevel::BLevel() = default;
@@ -79,8 +92,20 @@ BLevel::~BLevel()
         Exit();
     else
         tileBlock.Release();
-    // A layer may look at the list while it is told; the count is read again at every step.
+    // A layer may look at the list while it is told; the count is read again at every step. The
+    // layers ahead are hinted in three steps, each a run of layers before it is needed: the
+    // handle's count and the first line, the fields the close reads, what they point to.
+    constexpr std::size_t Ahead = 8;
     for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::size_t n = layers.size();
+        if (i + 3 * Ahead < n) {
+            layers[i + 3 * Ahead].PrefetchCount();
+            __builtin_prefetch(layers[i + 3 * Ahead].Get());
+        }
+        if (i + 2 * Ahead < n && layers[i + 2 * Ahead])
+            layers[i + 2 * Ahead]->PrefetchClose(false);
+        if (i + Ahead < n && layers[i + Ahead])
+            layers[i + Ahead]->PrefetchClose(true);
         const Sx<ILevelLayer> layer = layers[i];
         if (!layer)
             continue;
@@ -90,6 +115,13 @@ BLevel::~BLevel()
             layer->OnLevelDiscard();
     }
     layers.clear();
+    // The lists hold the last handles of the objects: released in the order their destruction
+    // would, each with the next handles' counts and first lines hinted.
+    ReleaseInOrder(activeById_.Change());
+    for (std::size_t g = groupLists.size(); g-- > 0;)
+        ReleaseInOrder(groupLists[g]);
+    for (LayerList* list : {&respawnWaitList, &otherLayers, &allObjects, &objectsByStartY, &objectsByStartX, &activeByY, &activeByX})
+        ReleaseInOrder(*list);
     paths.clear();
     for (BITMAP*& image : editorImages_) {
         DestroyBitmap(image);

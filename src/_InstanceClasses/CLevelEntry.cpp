@@ -51,6 +51,21 @@ U64 PropertyWord(const Sx<ILevelLayer>& layer)
 
 BIT IsObject(const Sx<ILevelLayer>& layer) { return layer && layer->GetLayerType() == LayerTypeObject; }
 
+// For the walks over every layer as a level is left: the count and first line of the layer some
+// places ahead (what its handle's copy, its type and an empty notice read) and, one step nearer,
+// an object's flag word.
+constexpr std::size_t LeaveAhead = 8;
+void PrefetchLeaving(const LayerList& layers, std::size_t i, BIT flags)
+{
+    if (i + 2 * LeaveAhead < layers.size()) {
+        layers[i + 2 * LeaveAhead].PrefetchCount();
+        __builtin_prefetch(layers[i + 2 * LeaveAhead].Get());
+    }
+    if (flags && i + LeaveAhead < layers.size())
+        if (const BLevelObject* object = AsObject(layers[i + LeaveAhead]))
+            object->PrefetchVisibility();
+}
+
 void Empty(LayerList& list) { list.clear(); }
 
 // A large level's objects are walked several times a tick; spread over small pages, nearly
@@ -244,9 +259,11 @@ void BLevel::Exit()
         musicNumber = -1;
     }
     RunOnce_(exitScript, exitRunner);
-    for (U32 i = 0; i < layers.size(); ++i)
+    for (U32 i = 0; i < layers.size(); ++i) {
+        PrefetchLeaving(layers, i, false);
         if (const Sx<ILevelLayer> layer = layers[i])
             layer->OnLevelExit();
+    }
     entered_ = false;
 }
 
@@ -288,9 +305,11 @@ void BLevel::StorePhantoms()
     if (saveSlot == nullptr)
         return;
     std::vector<U32> words((layers.size() + 31) / 32, 0);
-    for (std::size_t i = 0; i < layers.size(); ++i)
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        PrefetchLeaving(layers, i, true);
         if (IsObject(layers[i]) && (PropertyWord(layers[i]) & BLevelObject::LevelFlagBit) != 0)
             words[i / 32] |= 1u << (i % 32);
+    }
     const std::string section = SaveSection_();
     for (U32 w = 0; w < words.size(); ++w)
         (void)saveSlot->SetS32(section, PhantomKey, S32(words[w]), w);

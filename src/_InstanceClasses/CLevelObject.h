@@ -506,6 +506,20 @@ public:
         }
     }
 
+    // The close makes the object current and frees each engine's block: the first line, the
+    // fixed slots, then the blocks and their records in the engines' table.
+    void PrefetchClose(BIT blocks) const override
+    {
+        if (!blocks) {
+            __builtin_prefetch(&engineSlots_);
+            __builtin_prefetch(&engines_);
+            __builtin_prefetch(reinterpret_cast<const char*>(&engines_ + 1) - 1);
+            return;
+        }
+        for (U32 left = engineSlots_; left != 0; left &= left - 1)
+            BLevelObjectEngine::PrefetchBlock(GetEngineSlot(U32(std::countr_zero(left))).data);
+    }
+
     // Pass 1 reads the script runner, the position and clock and the path state; the drawing the
     // position and clock and the animation with the texts; the other passes
     // only the fan-out's slots. Each also reads the fixed slots when an engine acts on it.

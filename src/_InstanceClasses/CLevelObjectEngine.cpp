@@ -60,6 +60,13 @@ public:
         Slot& slot = slots_[Probe_(block)];
         return slot.key ? &slot.record : nullptr;
     }
+    void Prefetch(const void* block) const
+    {
+        if (!block || slots_.empty())
+            return;
+        __builtin_prefetch(&slots_[Home_(block)], 1);
+        __builtin_prefetch(block, 1);
+    }
     void Insert(const void* block, BlockRecord record)
     {
         if (2 * (count_ + 1) > slots_.size())
@@ -70,21 +77,19 @@ public:
     }
     void Erase(const void* block)
     {
-        if (!Find(block))
-            return;
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = Probe_(block);
-        for (std::size_t at = (hole + 1) & mask; slots_[at].key; at = (at + 1) & mask) {
-            // An entry stays where its home lies after the hole, up to itself (cyclically).
-            const std::size_t home = Home_(slots_[at].key);
-            const BIT stays = hole < at ? hole < home && home <= at : hole < home || home <= at;
-            if (!stays) {
-                slots_[hole] = slots_[at];
-                hole = at;
-            }
-        }
-        slots_[hole] = {};
-        --count_;
+        if (block && !slots_.empty())
+            EraseAt_(Probe_(block));
+    }
+    // Erases the block's record when owner made it, with one look; false otherwise.
+    BIT EraseOwned(const void* block, const BLevelObjectEngine* owner)
+    {
+        if (!block || slots_.empty())
+            return false;
+        const std::size_t at = Probe_(block);
+        if (!slots_[at].key || slots_[at].record.owner != owner)
+            return false;
+        EraseAt_(at);
+        return true;
     }
     template <class Drop>
     void EraseIf(Drop&& drop)
@@ -103,6 +108,24 @@ private:
         const void* key = nullptr;
         BlockRecord record{};
     };
+    // Empties the slot at `hole` (nothing when it is free) and closes the run after it up.
+    void EraseAt_(std::size_t hole)
+    {
+        if (!slots_[hole].key)
+            return;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = (hole + 1) & mask; slots_[at].key; at = (at + 1) & mask) {
+            // An entry stays where its home lies after the hole, up to itself (cyclically).
+            const std::size_t home = Home_(slots_[at].key);
+            const BIT stays = hole < at ? hole < home && home <= at : hole < home || home <= at;
+            if (!stays) {
+                slots_[hole] = slots_[at];
+                hole = at;
+            }
+        }
+        slots_[hole] = {};
+        --count_;
+    }
     std::size_t Home_(const void* block) const
     {
         // A page's blocks take a run of slots from a place its address mixes (Fibonacci hashing:
@@ -142,6 +165,8 @@ BLevelObjectEngine::BlockIndex& BLevelObjectEngine::Blocks_()
     return blocks.table;
 }
 
+void BLevelObjectEngine::PrefetchBlock(const void* block) { Blocks_().Prefetch(block); }
+
 BIT BLevelObjectEngine::Owns_(const void* block) const
 {
     const BlockRecord* found = Blocks_().Find(block);
@@ -150,9 +175,8 @@ BIT BLevelObjectEngine::Owns_(const void* block) const
 
 BIT BLevelObjectEngine::Free_(void* block)
 {
-    if (!Owns_(block))
+    if (!Blocks_().EraseOwned(block, this))
         return false;
-    Blocks_().Erase(block);
     delete[] static_cast<U08*>(block);
     return true;
 }
@@ -362,9 +386,12 @@ void BLevelObjectEngine::SendCreated(void*& slot)
 
 void BLevelObjectEngine::SendDestroyed(void*& slot)
 {
-    Select_(slot);
-    CValuePacket message;
-    Send_(message.Init(EngineMessageCategory, EngineDestroyed));
+    // A built-in engine whose handler of the message is a stub only selects the block.
+    if (!deliver_ || !deliver_(slot, EngineDestroyed)) {
+        Select_(slot);
+        CValuePacket message;
+        Send_(message.Init(EngineMessageCategory, EngineDestroyed));
+    }
     (void)Free_(slot);
     slot = nullptr;
 }

@@ -77,6 +77,8 @@ public:
     // of this engine and an empty slot stay as they are; no message is sent.
     void AdoptBlock(void*& slot);
     void SendSelect(void* data);
+    // A cache hint for a walk that frees the block soon: the block and its record in the table.
+    static void PrefetchBlock(const void* block);
     // Hands a prepared message to the handler; the result as the handler left it.
     CValuePacket SendMessage_(const CValuePacket& message);
 

@@ -206,6 +206,9 @@ public:
     // A cache hint for walks over many layers (PrefetchLayersAhead): the fields the passes read.
     // It changes nothing; the base hints nothing.
     virtual void Prefetch() const {}
+    // The same for the level's close, in two steps some layers apart: first the fields the close
+    // reads, then (`blocks`, with those fields at hand) what they point to. The base hints nothing.
+    virtual void PrefetchClose(BIT blocks) const { (void)blocks; }
     // The same for a walk that sends engine message `message` (pass 1, 2 or 3, or the drawing):
     // what that walk reads. By default all Prefetch hints.
     virtual void PrefetchFor(U32 message) const

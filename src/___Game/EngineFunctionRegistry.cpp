@@ -126,7 +126,7 @@ void BuildEngineFunctionRegistry()
         registry.byId.at(record.id) = &record;
     }
     // The script runner's table copies the list, so it is made once the list stands.
-    static const EasyScriptFunctions scriptFunctions(registry.list, &RunEngineFunction);
+    static const EasyScriptFunctions scriptFunctions(registry.list, &RunEngineFunctionForValues);
     SetEasyScriptFunctions(&scriptFunctions);
 }
 

@@ -93,6 +93,18 @@ void RunEngineFunction(CValuePacket& arguments, CValuePacket& result)
     EngineFunctionTable()[arguments.GetCategory()][arguments.GetIndex()](arguments, result);
 }
 
+void RunEngineFunctionForValues(CValuePacket& arguments, CValuePacket& result)
+{
+    // Restored on the way out, thrown or not: a nested call may be another runner's.
+    struct Scope
+    {
+        const CValuePacket* outer = EngineFunctionWrapping::ValuesOnlyResult;
+        ~Scope() { EngineFunctionWrapping::ValuesOnlyResult = outer; }
+    } scope;
+    EngineFunctionWrapping::ValuesOnlyResult = &result;
+    RunEngineFunction(arguments, result);
+}
+
 void CallEngineFunction(const U08* arguments, U08* result) noexcept
 {
     if (arguments && result)

@@ -27,8 +27,11 @@ const EngineFunctionSlots& EngineFunctionTable();
 // raises fatalexception.
 void InitEngineFunctionTable();
 
-// The script runner's dispatcher. What an implementation throws passes to the caller.
+// The dispatcher of the C++ callers. What an implementation throws passes to the caller.
 void RunEngineFunction(CValuePacket& arguments, CValuePacket& result);
+// The script runner's: as RunEngineFunction, for a caller that reads only the result's category,
+// index and values. A result sets just those; the other bytes of the packet stay as they were.
+void RunEngineFunctionForValues(CValuePacket& arguments, CValuePacket& result);
 
 extern "C" {
 // The dispatcher of object engines: two 4096-byte packets. Nothing thrown may leave it, since it

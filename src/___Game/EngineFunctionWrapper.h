@@ -149,11 +149,17 @@ T ReadArgument(const CValuePacket& packet, U32 position)
         static_assert(Unsupported<T>, "no packet reader for this parameter type");
 }
 
+// The result packet of the call under way whose caller reads only its values (count, offsets and
+// value bytes), as the script runner does; null for a caller that may read any byte.
+inline thread_local const CValuePacket* ValuesOnlyResult = nullptr;
+
 template <class R>
 void WriteResult(CValuePacket& result, const R& value)
 {
-    // The bytes a fresh packet holds, then the result's head, offsets and values.
-    std::memset(result.GetBytes(), 0, CValuePacket::PacketSize);
+    // The bytes a fresh packet holds, then the result's head, offsets and values. A caller that
+    // reads only the values is spared the clear of 4 KB: the setters write all it reads.
+    if (&result != ValuesOnlyResult)
+        std::memset(result.GetBytes(), 0, CValuePacket::PacketSize);
     if constexpr (std::is_integral_v<R>)
         result.SetResultInt(static_cast<S64>(value));
     else if constexpr (std::is_same_v<R, F64>)

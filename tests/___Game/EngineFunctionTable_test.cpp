@@ -1,6 +1,6 @@
 // The dispatch table and the wrapper: every byte pair callable, stubs that touch nothing, results
-// that replace the whole packet, the readers and writers each C++ type selects, and the failure
-// handling of the object engines' dispatcher.
+// that replace the whole packet (the head and values only, for the scripts), the readers and
+// writers each C++ type selects, and the failure handling of the object engines' dispatcher.
 #include "Fwk/CErrorLog.h"
 #include "Fwk/CanThrow.h"
 #include "Main/Types/CValuePacket.h"
@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -161,8 +162,9 @@ TEST_F(EngineFunctionTableTest, MissingArgumentsReadNeutral)
     EXPECT_EQ(result.GetCount(), 1u);
 }
 
-TEST_F(EngineFunctionTableTest, BothDispatchersAgree)
+TEST_F(EngineFunctionTableTest, AllDispatchersAgree)
 {
+    std::mt19937_64 draws(107);
     const std::vector<std::vector<S64>> argumentSets = {
         {}, {5}, {-7, 2}, {3, 0, 5}, {S64(std::bit_cast<U64>(2.5)), S64(std::bit_cast<U64>(-0.5)), 1},
         {INT64_MIN, -1, 63}, {0x3132333435363738, 0}};
@@ -182,6 +184,20 @@ TEST_F(EngineFunctionTableTest, BothDispatchersAgree)
             RunEngineFunction(arguments, viaRun);
             CallEngineFunction(arguments.GetBytes(), viaCall.GetBytes());
             EXPECT_TRUE(SameBytes(viaRun, viaCall));
+            // The scripts' dispatcher, into a packet of random bytes under a cleared head: the
+            // same head and values as a whole fresh packet.
+            CValuePacket viaScript;
+            for (U32 i = 0; i < CValuePacket::PacketSize; ++i)
+                viaScript.GetBytes()[i] = U08(draws());
+            viaScript.Clear();
+            const CValuePacket before = viaScript;
+            RunEngineFunctionForValues(arguments, viaScript);
+            if (!SameBytes(viaScript, before)) {
+                EXPECT_EQ(viaScript.GetCategory(), viaRun.GetCategory());
+                EXPECT_EQ(viaScript.GetIndex(), viaRun.GetIndex());
+                EXPECT_TRUE(SameBytes(CValuePacket{}.AppendPacket(viaScript), CValuePacket{}.AppendPacket(viaRun)));
+            } else
+                EXPECT_TRUE(SameBytes(viaRun, Patterned())) << "a result only one dispatcher wrote";
         }
 }
 
