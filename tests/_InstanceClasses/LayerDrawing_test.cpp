@@ -812,6 +812,157 @@ TEST_F(LayerDrawing, DrawRecordsLeaveOutWhatTheObjectsWould)
     EXPECT_GT(leftOut, drawn * 3);
 }
 
+// A level's frame at the view, queued from scratch: the requests and the current object after it.
+struct DrawnFrame
+{
+    std::vector<RenderRequest> queued;
+    S32 currentId = -1;
+    const BLevelObject* current = nullptr;
+};
+DrawnFrame DrawAtView(BLevel& level, S32 w, S32 h, F64 t)
+{
+    CRender::Init();
+    CPhazon& mode = *CRender::CurrentMode();
+    mode.SetViewport(w, h, 0, 0, w, h, w, h, 0);
+    mode.SetViewportActive(true);
+    CRender::SetScreenSpace(0);
+    currentObject = {}, currentObjectId = -1;
+    CRender::BeginFrame();
+    level.Draw(t);
+    return {Queued(), currentObjectId, currentObject.Get()};
+}
+
+// The drawing passes whole blocks of objects by where their bounds say that none reaches the view:
+// the same requests and current object as the former walk, which asks every object, frame after
+// frame while the level ticks. The objects stand on a grid in id order, so that most blocks lie
+// off the view and some across its edges, the views are taken near an object, at fractions within
+// and outside the tick; some objects orbit (moved on the walk pool's threads); between ticks random
+// objects are moved by every writer, often into the view, get other animations, texts and
+// visibility, are put to sleep and woken, copied and made, and frames change their hotspots. Half
+// the rounds check the bounds against the records before each block is passed by.
+TEST_F(LayerDrawing, DrawBlocksLeaveOutWhatTheObjectsWould)
+{
+    constexpr S32 W = 64, H = 48, Columns = 64;
+    constexpr F64 Step = 10;
+    U32 seed = 113;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, true, 0xFF000000u, ~0u, 30, 10);
+    animations.push_back({});
+    const Sx<BLevelObjectEngine> engine(SITE_NEW BLevelObjectEngine());
+    engine->InitBuiltIn(0);
+    const BIT checked = BLevel::checkWalkNotes;
+    const std::size_t runsFrom = BLevel::movesInRunsFrom;
+    BLevel::movesInRunsFrom = 48;
+    const auto dress = [&](BLevelObject& o, S32 id) {
+        o.SetFirstEngine(engine);
+        // Rows of one animation, now and then another.
+        o.SetAnimation(animations[next() % 40 == 0 ? next() % animations.size() : 1 + id / Columns % 11]);
+        o.SetPropertyWord((next() % 7 ? BLevelObject::VisibleBit : 0) | BLevelObject::EnabledBit |
+                          BLevelObject::AlwaysEnabledBit);
+        o.SetDrawParam1(S32(1 + next() % 3));
+        o.SetMirror(S32(next() % 4));
+        o.SetX(F64(id % Columns) * Step + uniform(-1, 1)), o.SetY(F64(id / Columns) * Step + uniform(-1, 1));
+        if (next() % 100 == 0) {
+            o.orbitTarget = -2;
+            o.pathOriginX = o.GetX(), o.pathOriginY = o.GetY();
+            o.orbitRadius = uniform(0, 30);
+            o.pathSpeed = uniform(-20, 20);
+        }
+    };
+    const U64 passedBefore = BLevel::DrawBlocksPassed();
+    U64 drawn = 0;
+    for (U32 round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        BLevel::checkWalkNotes = round % 2 == 1;
+        Sx<BLevel> level(SITE_NEW BLevel());
+        std::vector<Sx<BLevelObject>> objects;
+        S32 id = 0;
+        for (; id < 1700; ++id) {
+            if (id % 700 == 350) {
+                level->AddLayer(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
+                continue;
+            }
+            Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(id);
+            dress(*o, id);
+            level->AddLayer(Sx<ILevelLayer>(o.Get()));
+            objects.push_back(o);
+        }
+        SetLevelGameSettings(nullptr);
+        (void)level->Enter();
+        level->screenWidth = 4000;
+        level->screenHeight = 4000;
+        level->UpdateActivation();
+        F64 aimX = 0, aimY = 0;
+        for (U32 tick = 0; tick < 14; ++tick) {
+            SCOPED_TRACE(tick);
+            for (U32 n = next() % 8; n-- > 0;) {
+                BLevelObject& o = *objects[next() % objects.size()];
+                const F64 x = next() % 2 ? aimX + uniform(-40, W + 40) : uniform(-60, Columns * Step + 60);
+                const F64 y = next() % 2 ? aimY + uniform(-40, H + 40) : uniform(-60, 1700 / Columns * Step + 60);
+                switch (next() % 12) {
+                case 0: o.SetX(x), o.SetY(y); break;
+                case 1: o.SetFlo(x, next() % 2 ? BLevelObject::XIndex : BLevelObject::PrevXIndex); break;
+                case 2: o.SetFlo(y, next() % 2 ? BLevelObject::YIndex : BLevelObject::PrevYIndex); break;
+                case 3: *o.FloCell(BLevelObject::PrevXIndex + next() % 5) = x; break;
+                case 4: o.SetAnimation(animations[next() % animations.size()]); break;
+                case 5: o.SetVisible(!o.IsVisible()); break;
+                case 6:
+                    if (o.Messages().empty())
+                        o.Messages().push_back({"m", NoQGEID, 0, 0});
+                    else
+                        o.Messages().clear();
+                    break;
+                case 7: o.SetAlwaysEnabled(false), o.SetEnabled(!o.IsEnabled()); break;
+                case 8: o.SetEnabled(true), o.SetAlwaysEnabled(true); break;
+                case 9: o = *objects[next() % objects.size()]; break;
+                case 10: {
+                    const Sx<DAnimation>& a = animations[1 + next() % 11];
+                    a->FrameAt(next() % a->GetFrameCount())->SetHotspot(S32(next() % 40) - 20, S32(next() % 40) - 20);
+                    break;
+                }
+                default: {
+                    Sx<BLevelObject> made(SITE_NEW BLevelObject());
+                    made->SetOrderKey(id++);
+                    dress(*made, S32(next() % 1700));
+                    made->OnLevelEnter();
+                    level->AddObject(Sx<ILevelLayer>(made.Get()));
+                    objects.push_back(made);
+                }
+                }
+            }
+            level->Update();
+            for (U32 view = 0; view < 4; ++view) {
+                const BLevelObject& near = *objects[next() % objects.size()];
+                aimX = near.GetX() + uniform(-W - 30, 30), aimY = near.GetY() + uniform(-H - 30, 30);
+                level->previousCameraX = aimX, level->cameraX = aimX + uniform(-8, 8);
+                level->previousCameraY = aimY, level->cameraY = aimY + uniform(-8, 8);
+                const F64 t = view == 3 && tick % 3 == 0 ? uniform(-0.5, 1.5) : uniform(0, 1);
+                BLevel::drawFromRecords_ = false;
+                const DrawnFrame former = DrawAtView(*level, W, H, t);
+                BLevel::drawFromRecords_ = true;
+                const DrawnFrame now = DrawAtView(*level, W, H, t);
+                ASSERT_EQ(now.queued.size(), former.queued.size()) << "view " << view;
+                for (std::size_t k = 0; k < now.queued.size(); ++k)
+                    ASSERT_TRUE(RequestFields(now.queued[k]) == RequestFields(former.queued[k]))
+                        << "view " << view << ", request " << k;
+                EXPECT_EQ(now.currentId, former.currentId);
+                EXPECT_EQ(now.current, former.current);
+                drawn += now.queued.size();
+            }
+        }
+        level.Release();
+        currentObject = {};
+    }
+    BLevel::checkWalkNotes = checked;
+    BLevel::movesInRunsFrom = runsFrom;
+    CRender::SetScreenSpace(1);
+    // Frames reach the view, and blocks of the 26 of a level are passed by in most frames.
+    EXPECT_GT(drawn, 3000u);
+    EXPECT_GT(BLevel::DrawBlocksPassed() - passedBefore, 8u * 14 * 4 * 5);
+}
+
 // The cull's answer on and near every edge of the area, in quarter pixels, standing and moving
 // between the ticks, at fractions inside and outside the tick: it leaves a frame out exactly when
 // its request would be culled, at the view and in screen coordinates alike.
@@ -893,6 +1044,47 @@ TEST_F(LayerDrawing, AStaleDrawRecordIsCaughtAndIsRead)
     EXPECT_DEATH(frame(), "walk notes are out of date \\(draw record's fields, entry 3\\)");
     record.position = kept;
     EXPECT_EQ(frame(), all);
+    BLevel::checkWalkNotes = checked;
+    CRender::SetScreenSpace(1);
+    level.Release();
+    currentObject = {};
+}
+
+// The trial of the blocks' bounds: a record that changes without telling the drawing stops the
+// program while the check is on, and with it off the object is passed by with its block.
+TEST_F(LayerDrawing, AnUntoldRecordChangeIsCaughtAndPassedBy)
+{
+    constexpr S32 W = 64, H = 48;
+    const Sx<DAnimation> animation = testsprites::Animation({testsprites::Frame(8, 8, 0xFF102030, 4, 4)});
+    // Two rows of 64 below the view, the first block of which the drawing passes by.
+    Sx<BLevel> level = ObjectGridLevel(128, 64, 4.0, 4000, 4000, [&](BLevelObject& o, S32) {
+        o.SetAnimation(animation);
+        o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+        o.SetDrawParam1(1);
+        o.SetY(o.GetY() + 200);
+    });
+    level->Update();
+    const BIT checked = BLevel::checkWalkNotes;
+    BLevel::checkWalkNotes = false;
+    const auto requests = [&] { return DrawAtView(*level, W, H, 0.5).queued.size(); };
+    ASSERT_EQ(requests(), 0u);
+    auto* o = static_cast<BLevelObject*>(level->ActiveById()[5].Get());
+    o->SetX(20), o->SetY(20), level->Update();
+    ASSERT_EQ(requests(), 1u);
+    o->SetY(220), level->Update();
+    ASSERT_EQ(requests(), 0u);
+    // The record forgets its drawing, then moves into the view with its object.
+    auto& record = const_cast<ObjectDrawRecord&>(*o->DrawRecord());
+    DrawBlockMarks* const marks = record.marks;
+    ASSERT_NE(marks, nullptr);
+    record.marks = nullptr;
+    o->SetY(20), level->Update();
+    EXPECT_EQ(requests(), 0u);
+    BLevel::checkWalkNotes = true;
+    EXPECT_DEATH(requests(), "walk notes are out of date \\(draw block's bounds, entry 0\\)");
+    record.marks = marks;
+    record.Changed();
+    EXPECT_EQ(requests(), 1u);
     BLevel::checkWalkNotes = checked;
     CRender::SetScreenSpace(1);
     level.Release();
