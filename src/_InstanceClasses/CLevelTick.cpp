@@ -135,9 +135,6 @@ void BLevel::RenewNotes_()
 {
     // Notes of before that no longer hold are not left among the new ones.
     if (seenChanges_ != BLevelObject::IdOrEngineChanges()) {
-        // A record may now be another object's: every block is read again.
-        if (DrawBlockMarks* marks = drawMarks_.IfHeld())
-            std::fill(marks->marks, marks->marks + marks->count, U08{1});
         seen_.assign(activeById_.size(), {});
         seenObjects_.assign(activeById_.size(), nullptr);
         seenDraws_.assign(activeById_.size(), nullptr);
