@@ -51,16 +51,12 @@ inline U64 MessageBytes(const std::string& text) { return sizeof(ObjectMessage) 
 
 class BLevelPath;
 
-// What the level's drawing reads of an object to tell that its drawing queues nothing, kept apart
-// from the object in blocks of records handed out as objects are made, so that the drawing's walk
-// reads them nearly in order and no line of an object it leaves out. The object's writers of
-// these fields write its record too; BLevel::checkWalkNotes checks the two against each other.
-// A level's drawing reads the records of its entries in blocks, and keeps for each block what its
-// records could draw over; a record tells the drawing that reads it of each change, by a mark of
-// its block, and the drawing reads a marked block's records again before it passes the block by.
-// Never freed: a record of an object that outlives its level marks nothing, or a block of the
-// level that took the marks over, which only reads that block again.
-// The marks live outside the counted allocator, as the records do.
+// A level's drawing reads the records of its entries in blocks and keeps, for each block, what its
+// records could draw over; a record tells the drawing that read it of each change by a mark of its
+// block, and the drawing reads a marked block's records again before it passes the block by. Kept
+// outside the counted allocator, as the records are, and never freed: a record of an object that
+// outlives its level marks nothing, or a block of the level that takes the marks over next, which
+// then only reads that block again.
 struct DrawBlockMarks
 {
     // One a block; the drawing sizes them (on the main thread, while no walk runs) and clears a
@@ -79,6 +75,10 @@ struct DrawBlockMarks
     }
 };
 
+// What the level's drawing reads of an object to tell that its drawing queues nothing, kept apart
+// from the object in blocks of records handed out as objects are made, so that the drawing's walk
+// reads them nearly in order and no line of an object it leaves out. The object's writers of
+// these fields write its record too; BLevel::checkWalkNotes checks the two against each other.
 struct ObjectDrawRecord
 {
     // x, y, previous x, previous y.
