@@ -39,6 +39,7 @@ struct BITMAP;
 class BLevelObject;
 class FrameCull;
 struct ObjectDrawRecord;
+struct DrawBlockMarks;
 class CConfigManager;
 class DGameSettings;
 class IQtmlTag;
@@ -238,6 +239,8 @@ public:
     // Whether the drawing takes the objects it can leave out from their draw records while pass
     // 1's notes hold; off in tests, the former walk that asks every object.
     static inline BIT drawFromRecords_ = true;
+    // How many blocks of objects the drawings have passed by in one test each.
+    static U64 DrawBlocksPassed() { return drawBlocksPassed_; }
     // The fewest objects in a row that only move (noted quiet for pass 1) that pass 1 moves in
     // runs on the walk pool's threads; tests lower it.
     static inline std::size_t movesInRunsFrom = 16384;
@@ -385,13 +388,47 @@ private:
     // walks go by the notes while they are trusted (true once every entry is visited), then step
     // entry by entry; at its end pass 1 accounts its notes.
     struct IdWalk_;
+    // What the drawing leaves out between two objects it draws, in walk order: an object, or
+    // (object null) the entries [from, to) of activeById_, whose notes name their objects.
+    struct LeftOut_
+    {
+        BLevelObject* object;
+        std::size_t from, to;
+    };
     // The drawing's first phase: while the notes hold, runs of objects whose records tell that
-    // their drawing queues nothing are left out (appended to leftOut) without reading them; the
-    // others are stepped to as the walk steps. Returns with the walk where the notes stopped
-    // holding, or at its end.
+    // their drawing queues nothing are left out (appended to leftOut) without reading them, whole
+    // blocks of them by their bounds; the others are stepped to as the walk steps. Returns with
+    // the walk where the notes stopped holding, or at its end.
     template <class Visit>
-    void DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObject*>& leftOut, FrameCull& cull,
-                          F64 viewX, F64 viewY, F64 t);
+    void DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<LeftOut_>& leftOut, FrameCull& cull, F64 viewX,
+                          F64 viewY, F64 t);
+    // The drawing's blocks: DrawBlock entries of activeById_ from a multiple of DrawBlock, the
+    // last block only when full. A block's bounds, read from its records while they hold, say
+    // that every record of it is kept and noted quiet for message 9, its last noted id, and for
+    // each animation its records show (at most DrawParts) the span of their positions; a block
+    // any record of which says otherwise is not usable, and its entries are asked one by one.
+    static constexpr std::size_t DrawBlock = 64, DrawParts = 4;
+    struct DrawPart_
+    {
+        std::array<F64, 4> span;
+        const DAnimation* animation;
+        const S32* animationCount;
+        BIT animationCounted;
+    };
+    struct DrawBounds_
+    {
+        std::array<DrawPart_, DrawParts> parts;
+        U32 partCount;
+        U32 lastId;
+        BIT usable;
+        BIT operator==(const DrawBounds_& other) const;
+    };
+    DrawBounds_ BoundsOf_(std::size_t block) const;
+    // The bounds of block b, read again if its mark is set; the block's records are then told
+    // to mark it.
+    const DrawBounds_& BlockBounds_(DrawBlockMarks& marks, std::size_t b);
+    // Marks the block of entry i, as every change of its note does.
+    void MarkDrawEntry_(std::size_t i);
     void RenewNotes_();
     BIT NotesTrusted_() const;
     template <U08 Quiet, class Visit>
@@ -402,6 +439,8 @@ private:
     BIT Noted_(const IdWalk_& walk, std::size_t k) const;
     template <U08 Quiet>
     BIT NotedQuiet_(std::size_t k) const { return (seen_[k].quiet >> Quiet & 1) != 0; }
+    // The object entry k's note names.
+    BLevelObject* NotedObject_(std::size_t k) const;
     // One entry of either list: the position save's, the moving objects' of pass 1, a quiet one
     // passed by from its note or by asking it, or a visit held through.
     template <BIT Hold, U08 Quiet, BIT VisitQuiet, class Visit>
@@ -493,7 +532,25 @@ private:
     std::vector<ILevelLayer*> sleptNow_;
     // The drawing's run of objects left out since the last one it drew; kept to spare the
     // allocations.
-    std::vector<BLevelObject*> leftOutDraws_;
+    std::vector<LeftOut_> leftOutDraws_;
+    // The drawing's marks (taken at its first use from a store that never frees them, given back
+    // with the level) and bounds of each block.
+    class HeldDrawMarks_
+    {
+    public:
+        HeldDrawMarks_() = default;
+        HeldDrawMarks_(const HeldDrawMarks_&) = delete;
+        HeldDrawMarks_& operator=(const HeldDrawMarks_&) = delete;
+        ~HeldDrawMarks_();
+        DrawBlockMarks& Get();
+        DrawBlockMarks* IfHeld() const { return marks_; }
+
+    private:
+        DrawBlockMarks* marks_ = nullptr;
+    };
+    HeldDrawMarks_ drawMarks_;
+    std::vector<DrawBounds_> drawBounds_;
+    static inline U64 drawBlocksPassed_ = 0;
     // MoveInRuns_'s word for each entry: whether it moves alone, then what its move wrote.
     std::vector<U08> moveWords_;
 

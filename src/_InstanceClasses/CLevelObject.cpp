@@ -230,7 +230,7 @@ BLevelObject& BLevelObject::operator=(const BLevelObject& other)
     collisionBox_ = other.collisionBox_;
     KeepDrawRecord_();
     if (!messages_.empty())
-        draw_->kept = false;
+        draw_->Unkeep();
     return *this;
 }
 
@@ -336,10 +336,16 @@ BIT BLevelObject::HasAnimation_() const { return Live(animation_); }
 
 void BLevelObject::KeepDrawRecord_()
 {
-    std::copy_n(flos_.begin(), DrawnCells, draw_->position.begin());
-    draw_->animation = animation_.Get();
-    draw_->animationCount = static_cast<const S32*>(animation_.CountAddress());
-    draw_->animationCounted = animation_.IsCounted();
+    for (U32 k = 0; k < DrawnCells; ++k)
+        draw_->Place(k, flos_[k]);
+    const auto* count = static_cast<const S32*>(animation_.CountAddress());
+    if (draw_->animation != animation_.Get() || draw_->animationCount != count ||
+        draw_->animationCounted != animation_.IsCounted()) {
+        draw_->animation = animation_.Get();
+        draw_->animationCount = count;
+        draw_->animationCounted = animation_.IsCounted();
+        draw_->Changed();
+    }
 }
 
 BIT BLevelObject::DrawRecordHolds() const
@@ -530,8 +536,10 @@ void BLevelObject::Place_(F64 x, F64 y)
         SetX(x);
         SetY(y);
     } else {
-        flos_[XCell] = draw_->position[XCell] = x;
-        flos_[YCell] = draw_->position[YCell] = y;
+        flos_[XCell] = x;
+        flos_[YCell] = y;
+        draw_->Place(XCell, x);
+        draw_->Place(YCell, y);
     }
 }
 

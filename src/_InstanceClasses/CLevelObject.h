@@ -51,6 +51,30 @@ inline U64 MessageBytes(const std::string& text) { return sizeof(ObjectMessage) 
 
 class BLevelPath;
 
+// A level's drawing reads the records of its entries in blocks and keeps, for each block, what its
+// records could draw over; a record tells the drawing that read it of each change by a mark of its
+// block, and the drawing reads a marked block's records again before it passes the block by. Kept
+// outside the counted allocator, as the records are, and never freed: a record of an object that
+// outlives its level marks nothing, or a block of the level that takes the marks over next, which
+// then only reads that block again.
+struct DrawBlockMarks
+{
+    // One a block; the drawing sizes them (on the main thread, while no walk runs) and clears a
+    // block's mark when it reads the block.
+    U08* marks = nullptr;
+    std::size_t count = 0, capacity = 0;
+    DrawBlockMarks* nextSpare = nullptr;
+    // Workers: the walks that write records mark them, on several threads at once.
+    void Mark(U32 block)
+    {
+        if (block < count) {
+            std::atomic_ref<U08> mark(marks[block]);
+            if (mark.load(std::memory_order_relaxed) == 0)
+                mark.store(1, std::memory_order_relaxed);
+        }
+    }
+};
+
 // What the level's drawing reads of an object to tell that its drawing queues nothing, kept apart
 // from the object in blocks of records handed out as objects are made, so that the drawing's walk
 // reads them nearly in order and no line of an object it leaves out. The object's writers of
@@ -63,10 +87,35 @@ struct ObjectDrawRecord
     // The animation handle's shared count (null for none) and whether it is counted: what Live
     // reads.
     const S32* animationCount = nullptr;
+    // The marks of the drawing that last read the record in blocks, and its block there.
+    DrawBlockMarks* marks = nullptr;
+    U32 block = 0;
     BIT animationCounted = false;
     // False once the address of a position cell was handed out or the object may show texts:
     // the drawing then asks the object itself.
     BIT kept = true;
+
+    void Changed() const
+    {
+        if (marks)
+            marks->Mark(block);
+    }
+    // A value written again unchanged marks nothing: the activation step saves every awake
+    // object's position each tick.
+    void Place(U32 k, F64 value)
+    {
+        if (std::bit_cast<U64>(position[k]) != std::bit_cast<U64>(value)) {
+            position[k] = value;
+            Changed();
+        }
+    }
+    void Unkeep()
+    {
+        if (kept) {
+            kept = false;
+            Changed();
+        }
+    }
 };
 
 // Where each cell of a value bank lives: its place among the cells the object holds itself, or
@@ -162,7 +211,7 @@ public:
                 NoteKeyWrite_();
             flos_[k] = value;
             if (k < DrawnCells)
-                draw_->position[k] = value;
+                draw_->Place(k, value);
         } else if (coldValues_ || std::bit_cast<U64>(value) != 0) {
             ColdValues_().flos[i] = value;
         }
@@ -183,7 +232,7 @@ public:
         const U32 k = FloPlaces[i];
         // A position written through the address would pass the record by.
         if (k < DrawnCells)
-            draw_->kept = false;
+            draw_->Unkeep();
         return k != ObjectBanks::ColdCell ? &flos_[k] : &ColdValues_().flos[i];
     }
     // The start banks are made by the first value stored that is not 0: until then they read 0.
@@ -288,7 +337,7 @@ public:
     // Texts added through the list are drawn: from then on the drawing asks the object itself.
     std::vector<ObjectMessage>& Messages()
     {
-        draw_->kept = false;
+        draw_->Unkeep();
         return messages_;
     }
     const std::vector<ObjectMessage>& Messages() const { return messages_; }
@@ -353,8 +402,10 @@ public:
     // walk, on its own entry's object; it writes only the four previous cells.
     void SavePrevious() override
     {
-        flos_[PrevXCell] = draw_->position[PrevXCell] = flos_[XCell];
-        flos_[PrevYCell] = draw_->position[PrevYCell] = flos_[YCell];
+        flos_[PrevXCell] = flos_[XCell];
+        flos_[PrevYCell] = flos_[YCell];
+        draw_->Place(PrevXCell, flos_[XCell]);
+        draw_->Place(PrevYCell, flos_[YCell]);
         flos_[PrevAnimTimeCell] = flos_[AnimTimeCell];
         flos_[PrevAnimSpeedCell] = flos_[AnimSpeedCell];
     }
@@ -402,13 +453,15 @@ public:
     void SetX(F64 x) override
     {
         NoteKeyWrite_();
-        flos_[XCell] = draw_->position[XCell] = x;
+        flos_[XCell] = x;
+        draw_->Place(XCell, x);
     }
     F64 GetX() const override { return flos_[XCell]; } // workers: the activation walk
     void SetY(F64 y) override
     {
         NoteKeyWrite_();
-        flos_[YCell] = draw_->position[YCell] = y;
+        flos_[YCell] = y;
+        draw_->Place(YCell, y);
     }
     F64 GetY() const override { return flos_[YCell]; } // workers: the activation walk
     BIT IsVisible() const override { return (GetPropertyWord() & VisibleBit) != 0; }

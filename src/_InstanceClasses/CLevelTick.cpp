@@ -11,8 +11,12 @@
 #include "_InstanceClasses/LayerDrawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <new>
 #include <utility>
 
 
@@ -30,6 +34,36 @@ constexpr std::size_t MoveRun = 2048;
 
 // The other layer's id as the unsigned comparison of the merged walk sees it: -1 is the largest.
 U32 IdKey(const ILevelLayer& layer) { return U32(layer.GetOrderKey()); }
+
+// The drawings' marks, never freed (a record may still name them); those of levels gone are
+// handed out again.
+struct DrawMarksStore
+{
+    std::mutex mutex;
+    DrawBlockMarks* spare = nullptr;
+};
+DrawMarksStore& DrawMarks()
+{
+    alignas(DrawMarksStore) static unsigned char storage[sizeof(DrawMarksStore)];
+    static DrawMarksStore* const store = new (storage) DrawMarksStore();
+    return *store;
+}
+
+// Sizes the marks to `count` blocks; the blocks added are marked.
+void SizeMarks(DrawBlockMarks& marks, std::size_t count)
+{
+    if (count > marks.capacity) {
+        const std::size_t capacity = std::max(count, marks.capacity * 2);
+        void* grown = std::realloc(marks.marks, capacity);
+        if (!grown)
+            throw std::bad_alloc();
+        marks.marks = static_cast<U08*>(grown);
+        marks.capacity = capacity;
+    }
+    if (count > marks.count)
+        std::fill(marks.marks + marks.count, marks.marks + count, U08{1});
+    marks.count = count;
+}
 
 // Whether an entry of a walk that sends engine message Quiet is quiet for it: it would only make
 // itself current. Pass 1 runs an object's script besides; only objects are quiet.
@@ -185,6 +219,11 @@ std::size_t BLevel::NotedBelow_(std::size_t from, std::size_t end, U32 key) cons
         break;
     }
     return low;
+}
+
+inline BLevelObject* BLevel::NotedObject_(std::size_t k) const
+{
+    return static_cast<BLevelObject*>(const_cast<ILevelLayer*>(seen_[k].layer));
 }
 
 [[gnu::always_inline]] inline BIT BLevel::Noted_(const IdWalk_& walk, std::size_t k) const
@@ -432,12 +471,132 @@ void BLevel::Note_(std::size_t i, ILevelLayer& layer)
     const SeenObject_ note = NoteOf_(layer);
     BLevelObject* object = layer.AsLevelObject();
     SeenObject_& seen = seen_[i];
-    if (seen.layer != note.layer || seen.id != note.id || seen.quiet != note.quiet) {
+    const ObjectDrawRecord* const record = object ? object->DrawRecord() : nullptr;
+    if (seen.layer != note.layer || seen.id != note.id || seen.quiet != note.quiet || seenDraws_[i] != record) {
         seen = note;
         notesAccounted_ = false;
+        seenDraws_[i] = record;
+        MarkDrawEntry_(i);
     }
     seenObjects_[i] = object;
-    seenDraws_[i] = object ? object->DrawRecord() : nullptr;
+}
+
+void BLevel::MarkDrawEntry_(std::size_t i)
+{
+    if (DrawBlockMarks* marks = drawMarks_.IfHeld(); marks && i / DrawBlock < marks->count)
+        marks->marks[i / DrawBlock] = 1;
+}
+
+BLevel::HeldDrawMarks_::~HeldDrawMarks_()
+{
+    if (!marks_)
+        return;
+    // Records that still name them mark nothing until another level takes them.
+    marks_->count = 0;
+    DrawMarksStore& store = DrawMarks();
+    const std::lock_guard<std::mutex> lock(store.mutex);
+    marks_->nextSpare = store.spare;
+    store.spare = marks_;
+}
+
+DrawBlockMarks& BLevel::HeldDrawMarks_::Get()
+{
+    if (marks_)
+        return *marks_;
+    DrawMarksStore& store = DrawMarks();
+    const std::lock_guard<std::mutex> lock(store.mutex);
+    if (store.spare) {
+        marks_ = std::exchange(store.spare, store.spare->nextSpare);
+    } else {
+        void* raw = std::malloc(sizeof(DrawBlockMarks));
+        if (!raw)
+            throw std::bad_alloc();
+        marks_ = ::new (raw) DrawBlockMarks();
+    }
+    return *marks_;
+}
+
+BIT BLevel::DrawBounds_::operator==(const DrawBounds_& other) const
+{
+    for (std::size_t p = 0; p < DrawParts; ++p) {
+        const DrawPart_ &a = parts[p], &b = other.parts[p];
+        for (std::size_t k = 0; k < a.span.size(); ++k)
+            if (std::bit_cast<U64>(a.span[k]) != std::bit_cast<U64>(b.span[k]))
+                return false;
+        if (a.animation != b.animation || a.animationCount != b.animationCount || a.animationCounted != b.animationCounted)
+            return false;
+    }
+    return partCount == other.partCount && lastId == other.lastId && usable == other.usable;
+}
+
+BLevel::DrawBounds_ BLevel::BoundsOf_(std::size_t block) const
+{
+    constexpr F64 Inf = std::numeric_limits<F64>::infinity();
+    const std::size_t from = block * DrawBlock;
+    DrawBounds_ bounds{};
+    bounds.lastId = seen_[from + DrawBlock - 1].id;
+    bounds.usable = true;
+    for (std::size_t k = from; k < from + DrawBlock && bounds.usable; ++k) {
+        const ObjectDrawRecord* r = seenDraws_[k];
+        if (!r || !r->kept || (seen_[k].quiet >> EngineDraw & 1) == 0) {
+            bounds.usable = false;
+            break;
+        }
+        // Without an animation a record queues nothing wherever it stands.
+        if (!r->animation)
+            continue;
+        const std::array<F64, 4>& p = r->position;
+        if (p[0] != p[0] || p[1] != p[1] || p[2] != p[2] || p[3] != p[3]) {
+            bounds.usable = false;
+            break;
+        }
+        U32 part = 0;
+        while (part < bounds.partCount &&
+               (bounds.parts[part].animation != r->animation || bounds.parts[part].animationCount != r->animationCount ||
+                bounds.parts[part].animationCounted != r->animationCounted))
+            ++part;
+        if (part == DrawParts) {
+            bounds.usable = false;
+            break;
+        }
+        DrawPart_& into = bounds.parts[part];
+        if (part == bounds.partCount) {
+            into = {{Inf, Inf, -Inf, -Inf}, r->animation, r->animationCount, r->animationCounted};
+            ++bounds.partCount;
+        }
+        into.span = {std::min({into.span[0], p[0], p[2]}), std::min({into.span[1], p[1], p[3]}),
+                     std::max({into.span[2], p[0], p[2]}), std::max({into.span[3], p[1], p[3]})};
+    }
+    return bounds;
+}
+
+const BLevel::DrawBounds_& BLevel::BlockBounds_(DrawBlockMarks& marks, std::size_t b)
+{
+    DrawBounds_& bounds = drawBounds_[b];
+    if (marks.marks[b] == 0) {
+        // A clean block's records are as they were when it was read: a writer that marked
+        // nothing shows here.
+        if (checkWalkNotes && !(bounds == BoundsOf_(b)))
+            StaleNote_("draw block's bounds", b * DrawBlock);
+        return bounds;
+    }
+    marks.marks[b] = 0;
+    const std::size_t from = b * DrawBlock;
+    for (std::size_t k = from; k < from + DrawBlock; ++k)
+        __builtin_prefetch(seenDraws_[k]);
+    bounds = BoundsOf_(b);
+    // From now on the records mark this block; a drawing that read one before reads its block
+    // again.
+    for (std::size_t k = from; k < from + DrawBlock; ++k) {
+        const ObjectDrawRecord* r = seenDraws_[k];
+        if (!r || (r->marks == &marks && r->block == b))
+            continue;
+        r->Changed();
+        auto& taken = const_cast<ObjectDrawRecord&>(*r);
+        taken.marks = &marks;
+        taken.block = U32(b);
+    }
+    return bounds;
 }
 
 void BLevel::StaleNote_(const char* what, std::size_t k)
@@ -540,13 +699,17 @@ void BLevel::Fade(U64 ticks)
 }
 
 template <class Visit>
-void BLevel::DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObject*>& leftOut, FrameCull& cull,
+void BLevel::DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<LeftOut_>& leftOut, FrameCull& cull,
                               F64 viewX, F64 viewY, F64 t)
 {
     if (!NotesTrusted_() || seenDraws_.size() != activeById_.size())
         return;
     if (checkWalkNotes)
         CheckNotes_(true);
+    DrawBlockMarks& marks = drawMarks_.Get();
+    // The list cannot change while the notes hold.
+    SizeMarks(marks, activeById_.size() / DrawBlock);
+    drawBounds_.resize(marks.count);
     constexpr std::size_t Ahead = 16;
     // Each round leaves out a run of objects, then steps to the entry that ended it; whatever that
     // visit runs may end the notes' hold or switch the cull off; while the cull is off every object
@@ -558,23 +721,41 @@ void BLevel::DrawFromRecords_(IdWalk_& walk, Visit& visit, std::vector<BLevelObj
             return;
         const U32 otherKey = haveOther ? IdKey(*otherLayers[walk.j]) : 0;
         std::size_t i = walk.i;
-        for (; i < n && !(haveOther && seen_[i].id >= otherKey); ++i) {
+        while (i < n && !(haveOther && seen_[i].id >= otherKey)) {
+            // A whole block whose records all queue nothing is passed by in one test.
+            if (i % DrawBlock == 0 && i / DrawBlock < marks.count) {
+                const DrawBounds_& bounds = BlockBounds_(marks, i / DrawBlock);
+                BIT passes = bounds.usable && !(haveOther && bounds.lastId >= otherKey) && cull.Active();
+                for (U32 p = 0; passes && p < bounds.partCount; ++p) {
+                    const DrawPart_& part = bounds.parts[p];
+                    // As Live asks of the handle.
+                    const BIT live = !part.animationCounted || (part.animationCount && *part.animationCount > 0);
+                    passes = cull.MissesAllWithin(live ? part.animation : nullptr, part.span, viewX, viewY, t);
+                }
+                if (passes) {
+                    i += DrawBlock;
+                    ++drawBlocksPassed_;
+                    continue;
+                }
+            }
             if (i + Ahead < n)
                 __builtin_prefetch(seenDraws_[i + Ahead]);
             const ObjectDrawRecord* record = seenDraws_[i];
             if (!record || !record->kept || (seen_[i].quiet >> EngineDraw & 1) == 0 ||
                 !BLevelObject::DrawQueuesNothing(*record, cull, viewX, viewY, t))
                 break;
-            // A note names the entry's layer while the notes hold.
-            leftOut.push_back(static_cast<BLevelObject*>(const_cast<ILevelLayer*>(seen_[i].layer)));
+            ++i;
         }
+        // A note names the entry's layer while the notes hold.
+        if (i > walk.i)
+            leftOut.push_back({nullptr, walk.i, i});
         walk.i = i;
         if (i >= n && !haveOther)
             return;
         // The visit asks the last one left out whether it is visible, and reads the entry it
         // visits: both misses at once, not one after the other.
         if (!leftOut.empty())
-            leftOut.back()->PrefetchVisibility();
+            (leftOut.back().object ? leftOut.back().object : NotedObject_(leftOut.back().to - 1))->PrefetchVisibility();
         if (i < n)
             __builtin_prefetch(seen_[i].layer);
         StepInIdOrder_<true, EngineDraw, true>(walk, visit);
@@ -592,14 +773,23 @@ void BLevel::Draw(F64 t)
     // current if visible, and nothing runs between them: the last visible one of a run is made
     // current before the next drawing and at the end.
     FrameCull cull;
-    std::vector<BLevelObject*>& leftOut = leftOutDraws_;
+    std::vector<LeftOut_>& leftOut = leftOutDraws_;
     leftOut.clear();
     const auto makeLastVisibleCurrent = [&] {
-        for (std::size_t k = leftOut.size(); k-- > 0;)
-            if (leftOut[k]->IsVisible()) {
-                leftOut[k]->MakeCurrent();
+        for (std::size_t k = leftOut.size(); k-- > 0;) {
+            const LeftOut_& run = leftOut[k];
+            BLevelObject* visible = nullptr;
+            if (run.object)
+                visible = run.object->IsVisible() ? run.object : nullptr;
+            else // nothing ran since the run was left out: its notes still name its objects
+                for (std::size_t e = run.to; !visible && e-- > run.from;)
+                    if (BLevelObject* object = NotedObject_(e); object->IsVisible())
+                        visible = object;
+            if (visible) {
+                visible->MakeCurrent();
                 break;
             }
+        }
         leftOut.clear();
     };
     const auto draw = [&](ILevelLayer& layer) {
@@ -607,7 +797,7 @@ void BLevel::Draw(F64 t)
         if ((layer.GetQuietMessages() >> EngineDraw & 1) != 0) {
             BLevelObject& object = static_cast<BLevelObject&>(layer);
             if (object.DrawQueuesNothing(cull, viewX, viewY, t)) {
-                leftOut.push_back(&object);
+                leftOut.push_back({&object, 0, 0});
                 return;
             }
         }

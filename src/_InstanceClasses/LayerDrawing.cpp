@@ -331,20 +331,23 @@ BIT FrameCull::Box_(const DAnimation& animation)
     return true;
 }
 
+void FrameCull::TakeAnimation_(const DAnimation& animation)
+{
+    animation_ = &animation;
+    boxUsable_ = Box_(animation);
+    // Between the two ticks a position lies within one pixel of the span of the two; two pixels
+    // further, rounding cannot bring a frame that misses by that span back into the area.
+    constexpr F64 Margin = 2.0;
+    spanUsable_ = boxUsable_ && !noFrame_;
+    spanLimits_ = {F64(area_[0]) - F64(box_[2]) - Margin, F64(area_[1]) - F64(box_[3]) - Margin,
+                   F64(area_[2]) - F64(box_[0]) + Margin, F64(area_[3]) - F64(box_[1]) + Margin};
+}
+
 BIT FrameCull::MissesExactly_(const DAnimation& animation, F64 x, F64 y, F64 previousX, F64 previousY, F64 viewX,
                               F64 viewY, F64 t)
 {
-    if (&animation != animation_) {
-        animation_ = &animation;
-        boxUsable_ = Box_(animation);
-        // Between the two ticks a position lies within one pixel of the span of the two; two
-        // pixels further, rounding cannot bring a frame that misses by that span back into the
-        // area.
-        constexpr F64 Margin = 2.0;
-        spanUsable_ = boxUsable_ && !noFrame_;
-        spanLimits_ = {F64(area_[0]) - F64(box_[2]) - Margin, F64(area_[1]) - F64(box_[3]) - Margin,
-                       F64(area_[2]) - F64(box_[0]) + Margin, F64(area_[3]) - F64(box_[1]) + Margin};
-    }
+    if (&animation != animation_)
+        TakeAnimation_(animation);
     if (!boxUsable_)
         return false;
     if (noFrame_)

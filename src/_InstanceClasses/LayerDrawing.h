@@ -71,6 +71,24 @@ public:
             return true;
         return MissesExactly_(animation, x, y, previousX, previousY, viewX, viewY, t);
     }
+    // While Active, whether Misses would answer true at every pair of positions within the span
+    // (least x, least y, greatest x, greatest y), for the live animation (none: null); false where
+    // it cannot tell so.
+    BIT MissesAllWithin(const DAnimation* liveAnimation, const std::array<F64, 4>& span, F64 viewX, F64 viewY, F64 t)
+    {
+        if (!Active())
+            return false;
+        if (!liveAnimation)
+            return true;
+        if (liveAnimation != animation_)
+            TakeAnimation_(*liveAnimation);
+        if (!boxUsable_)
+            return false;
+        // The corners of the span stand for every position within it: each coordinate is compared
+        // to the same limits after the same subtraction, which keeps their order.
+        return noFrame_ || (spanUsable_ && SpanMisses_(span[2], span[3], span[0], span[1], viewX, viewY, t) &&
+                            SpanMisses_(span[2], span[3], span[0], span[1], 0.0, 0.0, t));
+    }
     void Forget() { taken_ = false, animation_ = nullptr; }
     static void Off_(BIT off);
 
@@ -93,6 +111,8 @@ private:
     }
     // Whether the frames' boxes lie within the range the test keeps exact.
     BIT Box_(const DAnimation& animation);
+    // Takes the animation's box and the span's limits.
+    void TakeAnimation_(const DAnimation& animation);
     // Takes the area and the switches at the first question.
     BIT Take_();
     BIT taken_ = false, active_ = false, boxUsable_ = false, noFrame_ = false;

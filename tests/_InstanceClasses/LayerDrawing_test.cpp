@@ -20,6 +20,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -812,6 +813,194 @@ TEST_F(LayerDrawing, DrawRecordsLeaveOutWhatTheObjectsWould)
     EXPECT_GT(leftOut, drawn * 3);
 }
 
+// A level's frame at the view, queued from scratch: the requests and the current object after it.
+struct DrawnFrame
+{
+    std::vector<RenderRequest> queued;
+    S32 currentId = -1;
+    const BLevelObject* current = nullptr;
+};
+DrawnFrame DrawAtView(BLevel& level, S32 w, S32 h, F64 t)
+{
+    CRender::Init();
+    CPhazon& mode = *CRender::CurrentMode();
+    mode.SetViewport(w, h, 0, 0, w, h, w, h, 0);
+    mode.SetViewportActive(true);
+    CRender::SetScreenSpace(0);
+    currentObject = {}, currentObjectId = -1;
+    CRender::BeginFrame();
+    level.Draw(t);
+    return {Queued(), currentObjectId, currentObject.Get()};
+}
+
+// The drawing passes whole blocks of objects by where their bounds say that none reaches the view:
+// the same requests and current object as the former walk, which asks every object, frame after
+// frame while the level ticks. The objects stand on a grid in id order, a block along a row or
+// down a column, so that most blocks lie off the view and some across its edges; some orbit
+// (moved on the walk pool's threads). Between
+// ticks random objects are moved by every writer, often into the view, start and stop orbiting,
+// get other animations, texts and visibility, are put to sleep and woken, copied and made, and
+// frames change their hotspots; most views are taken near an object changed, at fractions within
+// and outside the tick. Half the rounds check the bounds against the records before each block is
+// passed by.
+TEST_F(LayerDrawing, DrawBlocksLeaveOutWhatTheObjectsWould)
+{
+    constexpr S32 W = 64, H = 48, Objects = 1700, Lines = 64;
+    constexpr F64 Step = 10, Across = Lines * Step, Along = (Objects / Lines + 1) * Step;
+    // Blocks along rows, or in the odd rounds down columns.
+    BIT down = false;
+    U32 seed = 113;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const auto uniform = [&](F64 lo, F64 hi) { return lo + (hi - lo) * F64(next() >> 8) / F64(1u << 24); };
+    std::vector<Sx<DAnimation>> animations = RandomAnimations(next, true, 0xFF000000u, ~0u, 30, 10);
+    animations.push_back({});
+    // A frame that reaches the view from far off.
+    animations.push_back(testsprites::Animation({testsprites::Frame(160, 120, 0xFF405060, 80, 60)}));
+    std::vector<Sx<DGraphic>> glyphs;
+    for (U32 i = 0; i < 128; ++i)
+        glyphs.push_back(testsprites::Frame(4, 6, 0xFFFFFFFF));
+    const QGEID font = testsprites::Register(testsprites::Sprite({testsprites::Animation(glyphs)}));
+    ASSERT_NE(font, NoQGEID);
+    const Sx<BLevelObjectEngine> engine(SITE_NEW BLevelObjectEngine());
+    engine->InitBuiltIn(0);
+    const BIT checked = BLevel::checkWalkNotes;
+    const std::size_t runsFrom = BLevel::movesInRunsFrom;
+    BLevel::movesInRunsFrom = 48;
+    const auto dress = [&](BLevelObject& o, S32 id) {
+        o.SetFirstEngine(engine);
+        // Rows of one animation, now and then another.
+        o.SetAnimation(animations[next() % 40 == 0 ? next() % animations.size() : 1 + id / Lines % 11]);
+        o.SetPropertyWord((next() % 7 ? BLevelObject::VisibleBit : 0) | BLevelObject::EnabledBit |
+                          BLevelObject::AlwaysEnabledBit);
+        o.SetDrawParam1(S32(1 + next() % 3));
+        o.SetMirror(S32(next() % 4));
+        const F64 across = F64(id % Lines) * Step + uniform(-1, 1), along = F64(id / Lines) * Step + uniform(-1, 1);
+        o.SetX(down ? along : across), o.SetY(down ? across : along);
+        if (next() % 400 == 0) {
+            o.orbitTarget = -2;
+            o.pathOriginX = o.GetX(), o.pathOriginY = o.GetY();
+            o.orbitRadius = uniform(0, 30);
+            o.pathSpeed = uniform(-20, 20);
+        }
+    };
+    const U64 passedBefore = BLevel::DrawBlocksPassed();
+    U64 drawn = 0;
+    for (U32 round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        BLevel::checkWalkNotes = round % 4 >= 2;
+        down = round % 2 == 1;
+        Sx<BLevel> level(SITE_NEW BLevel());
+        std::vector<Sx<BLevelObject>> objects;
+        S32 id = 0;
+        for (; id < Objects; ++id) {
+            if (id % 700 == 350) {
+                level->AddLayer(Sx<ILevelLayer>(SITE_NEW BLevelBackground()));
+                continue;
+            }
+            Sx<BLevelObject> o(SITE_NEW BLevelObject());
+            o->SetOrderKey(id);
+            dress(*o, id);
+            level->AddLayer(Sx<ILevelLayer>(o.Get()));
+            objects.push_back(o);
+        }
+        SetLevelGameSettings(nullptr);
+        (void)level->Enter();
+        level->screenWidth = 4000;
+        level->screenHeight = 4000;
+        level->UpdateActivation();
+        F64 aimX = 0, aimY = 0;
+        std::vector<const BLevelObject*> touched;
+        // One change of a random object; after the tick only those that leave the lists as they are.
+        const auto change = [&](BIT afterTick) {
+            BLevelObject& o = *objects[next() % objects.size()];
+            touched.push_back(&o);
+            const F64 x = next() % 2 ? aimX + uniform(-40, W + 40) : uniform(-60, (down ? Along : Across) + 60);
+            const F64 y = next() % 2 ? aimY + uniform(-40, H + 40) : uniform(-60, (down ? Across : Along) + 60);
+            switch (next() % (afterTick ? 9 : 14)) {
+            case 0: o.SetX(x); break;
+            case 1: o.SetY(y); break;
+            case 2: o.SetFlo(x, next() % 2 ? BLevelObject::XIndex : BLevelObject::PrevXIndex); break;
+            case 3: o.SetFlo(y, next() % 2 ? BLevelObject::YIndex : BLevelObject::PrevYIndex); break;
+            case 4: *o.FloCell(BLevelObject::PrevXIndex + next() % 5) = next() % 2 ? x : y; break;
+            case 5: o.SetAnimation(animations[next() % animations.size()]); break;
+            case 6: o.SetVisible(!o.IsVisible()); break;
+            case 7:
+                if (o.Messages().empty())
+                    o.Messages().push_back({"m", font, 0, 0});
+                else
+                    o.Messages().clear();
+                break;
+            case 8: {
+                const Sx<DAnimation>& a = animations[1 + next() % 11];
+                a->FrameAt(next() % a->GetFrameCount())->SetHotspot(S32(next() % 40) - 20, S32(next() % 40) - 20);
+                break;
+            }
+            case 9: o.SetAlwaysEnabled(false), o.SetEnabled(!o.IsEnabled()); break;
+            // Woken in the view, after it may have slept.
+            case 10: o.SetX(x), o.SetY(y), o.SetEnabled(true), o.SetAlwaysEnabled(true); break;
+            case 11: o = *objects[next() % objects.size()]; break;
+            case 12:
+                // Starts or stops orbiting: the first move after standing still.
+                if (o.orbitTarget == -2) {
+                    o.orbitTarget = -1;
+                } else {
+                    o.orbitTarget = -2;
+                    o.pathOriginX = o.GetX(), o.pathOriginY = o.GetY();
+                    o.orbitRadius = uniform(5, 150);
+                    o.pathSpeed = uniform(5, 20) * (next() % 2 ? 1 : -1);
+                }
+                break;
+            default: {
+                Sx<BLevelObject> made(SITE_NEW BLevelObject());
+                made->SetOrderKey(id++);
+                dress(*made, S32(next() % Objects));
+                made->OnLevelEnter();
+                level->AddObject(Sx<ILevelLayer>(made.Get()));
+                objects.push_back(made);
+            }
+            }
+        };
+        for (U32 tick = 0; tick < 14; ++tick) {
+            SCOPED_TRACE(tick);
+            touched.clear();
+            for (U32 n = next() % 8; n-- > 0;)
+                change(false);
+            level->Update();
+            // As the game's code writes between a tick and the frame.
+            for (U32 n = next() % 4; n-- > 0;)
+                change(true);
+            for (U32 view = 0; view < 4; ++view) {
+                // Mostly near an object just changed.
+                const BLevelObject& near =
+                    view < 3 && !touched.empty() ? *touched[next() % touched.size()] : *objects[next() % objects.size()];
+                aimX = near.GetX() + uniform(-W - 30, 30), aimY = near.GetY() + uniform(-H - 30, 30);
+                level->previousCameraX = aimX, level->cameraX = aimX + uniform(-8, 8);
+                level->previousCameraY = aimY, level->cameraY = aimY + uniform(-8, 8);
+                const F64 t = view == 3 && tick % 3 == 0 ? uniform(-0.5, 1.5) : uniform(0, 1);
+                BLevel::drawFromRecords_ = false;
+                const DrawnFrame former = DrawAtView(*level, W, H, t);
+                BLevel::drawFromRecords_ = true;
+                const DrawnFrame now = DrawAtView(*level, W, H, t);
+                ASSERT_EQ(now.queued.size(), former.queued.size()) << "view " << view;
+                for (std::size_t k = 0; k < now.queued.size(); ++k)
+                    ASSERT_TRUE(RequestFields(now.queued[k]) == RequestFields(former.queued[k]))
+                        << "view " << view << ", request " << k;
+                EXPECT_EQ(now.currentId, former.currentId);
+                EXPECT_EQ(now.current, former.current);
+                drawn += now.queued.size();
+            }
+        }
+        level.Release();
+        currentObject = {};
+    }
+    BLevel::checkWalkNotes = checked;
+    BLevel::movesInRunsFrom = runsFrom;
+    CRender::SetScreenSpace(1);
+    // Frames reach the view, and blocks of the 26 of a level are passed by in most frames.
+    EXPECT_GT(drawn, 3000u);
+    EXPECT_GT(BLevel::DrawBlocksPassed() - passedBefore, 8u * 14 * 4 * 5);
+}
+
 // The cull's answer on and near every edge of the area, in quarter pixels, standing and moving
 // between the ticks, at fractions inside and outside the tick: it leaves a frame out exactly when
 // its request would be culled, at the view and in screen coordinates alike.
@@ -893,6 +1082,171 @@ TEST_F(LayerDrawing, AStaleDrawRecordIsCaughtAndIsRead)
     EXPECT_DEATH(frame(), "walk notes are out of date \\(draw record's fields, entry 3\\)");
     record.position = kept;
     EXPECT_EQ(frame(), all);
+    BLevel::checkWalkNotes = checked;
+    CRender::SetScreenSpace(1);
+    level.Release();
+    currentObject = {};
+}
+
+// Each writer of what the drawing reads of an object, bringing an object of a block the drawing
+// passed by into the view, tells the drawing: the next frame draws it. The objects stand beyond the
+// view along one axis, the writer brings one back along it.
+TEST_F(LayerDrawing, EveryWriterOfARecordTellsTheDrawing)
+{
+    constexpr S32 W = 64, H = 48;
+    const Sx<DAnimation> small = testsprites::Animation({testsprites::Frame(8, 8, 0xFF102030, 4, 4)});
+    // Reaches the view from where the objects stand.
+    const Sx<DAnimation> large = testsprites::Animation({testsprites::Frame(400, 400, 0xFF405060, 200, 200)});
+    std::vector<Sx<DGraphic>> glyphs;
+    for (U32 i = 0; i < 128; ++i)
+        glyphs.push_back(testsprites::Frame(4, 6, 0xFFFFFFFF));
+    const QGEID font = testsprites::Register(testsprites::Sprite({testsprites::Animation(glyphs)}));
+    ASSERT_NE(font, NoQGEID);
+    const BIT checked = BLevel::checkWalkNotes;
+    const std::size_t runsFrom = BLevel::movesInRunsFrom;
+    BLevel::checkWalkNotes = false;
+    BLevel::movesInRunsFrom = 32;
+    struct Writer
+    {
+        const char* name;
+        void (*write)(BLevelObject& o, U32 axis, const Sx<DAnimation>& large, QGEID font);
+    };
+    const Writer writers[] = {
+        {"SetX or SetY", [](BLevelObject& o, U32 axis, const Sx<DAnimation>&, QGEID) { axis ? o.SetY(20) : o.SetX(20); }},
+        {"SetFlo", [](BLevelObject& o, U32 axis, const Sx<DAnimation>&, QGEID) { o.SetFlo(20, BLevelObject::XIndex + axis); }},
+        {"SetFlo, the previous cell",
+         [](BLevelObject& o, U32 axis, const Sx<DAnimation>&, QGEID) { o.SetFlo(20, BLevelObject::PrevXIndex + axis); }},
+        {"a cell's address",
+         [](BLevelObject& o, U32 axis, const Sx<DAnimation>&, QGEID) { *o.FloCell(BLevelObject::XIndex + axis) = 20; }},
+        {"SetAnimation", [](BLevelObject& o, U32, const Sx<DAnimation>& a, QGEID) { o.SetAnimation(a); }},
+        {"a text", [](BLevelObject& o, U32 axis, const Sx<DAnimation>&, QGEID f) {
+             o.Messages().push_back({"m", f, axis ? 0 : -200, axis ? -200 : 0});
+         }},
+        // Moved by the walk pool in pass 1.
+        {"an orbit", [](BLevelObject& o, U32, const Sx<DAnimation>&, QGEID) {
+             o.orbitTarget = -2;
+             o.pathOriginX = 20, o.pathOriginY = 20;
+             o.orbitRadius = 0;
+         }},
+    };
+    for (const Writer& writer : writers)
+        for (const U32 axis : {0u, 1u}) {
+            SCOPED_TRACE(writer.name);
+            SCOPED_TRACE(axis);
+            // Two blocks 200 pixels beyond the view along the axis, and one object in it, its block
+            // across the view.
+            Sx<BLevel> level = ObjectGridLevel(192, 64, 1.0, 4000, 4000, [&](BLevelObject& o, S32 i) {
+                o.SetAnimation(small);
+                o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+                o.SetDrawParam1(1);
+                const F64 beyond = F64(200 + i % 64 + i / 64);
+                o.SetX(i == 190 ? 20 : axis ? F64(10 + i % 40) : beyond);
+                o.SetY(i == 190 ? 30 : axis ? beyond : F64(10 + i % 30));
+            });
+            level->Update(), level->Update();
+            // At the position and at the previous one.
+            const auto requests = [&] {
+                return DrawAtView(*level, W, H, 0.0).queued.size() + DrawAtView(*level, W, H, 1.0).queued.size();
+            };
+            const U64 passed = BLevel::DrawBlocksPassed();
+            ASSERT_EQ(requests(), 2u);
+            ASSERT_EQ(BLevel::DrawBlocksPassed() - passed, 4u);
+            writer.write(*static_cast<BLevelObject*>(level->ActiveById()[5].Get()), axis, large, font);
+            if (std::string_view(writer.name) == "an orbit")
+                level->Update();
+            EXPECT_GE(requests(), 3u);
+            level.Release();
+            currentObject = {};
+        }
+    BLevel::checkWalkNotes = checked;
+    BLevel::movesInRunsFrom = runsFrom;
+    CRender::SetScreenSpace(1);
+}
+
+// A block passes by exactly when every object of it would be left out: one object of a block stands
+// on and near each edge of the view, in quarter pixels, standing and moving between the ticks, at
+// fractions within the tick; the others lie beyond that edge.
+TEST_F(LayerDrawing, ABlockAtTheViewsEdgesDrawsAsItsObjectsWould)
+{
+    constexpr S32 W = 64, H = 48;
+    const Sx<DAnimation> animation = testsprites::Animation({testsprites::Frame(8, 6, 0xFF102030, 4, 3)});
+    const BIT checked = BLevel::checkWalkNotes;
+    BLevel::checkWalkNotes = false;
+    U64 cases = 0, passedBy = 0;
+    for (const U32 edge : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(edge);
+        const U32 axis = edge % 2;
+        const F64 limit = edge == 0 ? -4.0 : edge == 1 ? -3.0 : edge == 2 ? W + 4.0 : H + 3.0;
+        const F64 outward = edge < 2 ? -1.0 : 1.0;
+        Sx<BLevel> level = ObjectGridLevel(128, 64, 1.0, 4000, 4000, [&](BLevelObject& o, S32 i) {
+            o.SetAnimation(animation);
+            o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+            o.SetDrawParam1(1);
+            const F64 beyond = limit + outward * F64(10 + i % 64);
+            o.SetX(axis ? F64(10 + i % 40) : beyond);
+            o.SetY(axis ? beyond : F64(10 + i % 30));
+        });
+        level->Update();
+        BLevelObject& near = *static_cast<BLevelObject*>(level->ActiveById()[7].Get());
+        for (F64 d = -4; d <= 4; d += 0.25)
+            for (const F64 move : {0.0, 0.75, -2.5})
+                for (const F64 t : {0.0, 0.25, 0.5, 1.0}) {
+                    near.SetFlo(limit + d, BLevelObject::XIndex + axis);
+                    near.SetFlo(limit + d + move, BLevelObject::PrevXIndex + axis);
+                    BLevel::drawFromRecords_ = false;
+                    const std::size_t former = DrawAtView(*level, W, H, t).queued.size();
+                    BLevel::drawFromRecords_ = true;
+                    const U64 passed = BLevel::DrawBlocksPassed();
+                    ASSERT_EQ(DrawAtView(*level, W, H, t).queued.size(), former)
+                        << "at " << d << " from " << d + move << ", t " << t;
+                    passedBy += BLevel::DrawBlocksPassed() - passed == 2;
+                    ++cases;
+                }
+        level.Release();
+        currentObject = {};
+    }
+    BLevel::checkWalkNotes = checked;
+    CRender::SetScreenSpace(1);
+    // Passed by from about two pixels out: the bounds keep the cull's margin.
+    EXPECT_GT(passedBy, cases / 8);
+    EXPECT_LT(passedBy, cases / 2);
+}
+
+// The trial of the blocks' bounds: a record that changes without telling the drawing stops the
+// program while the check is on, and with it off the object is passed by with its block.
+TEST_F(LayerDrawing, AnUntoldRecordChangeIsCaughtAndPassedBy)
+{
+    constexpr S32 W = 64, H = 48;
+    const Sx<DAnimation> animation = testsprites::Animation({testsprites::Frame(8, 8, 0xFF102030, 4, 4)});
+    // Two rows of 64 below the view, the first block of which the drawing passes by.
+    Sx<BLevel> level = ObjectGridLevel(128, 64, 4.0, 4000, 4000, [&](BLevelObject& o, S32) {
+        o.SetAnimation(animation);
+        o.SetPropertyWord(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit);
+        o.SetDrawParam1(1);
+        o.SetY(o.GetY() + 200);
+    });
+    level->Update();
+    const BIT checked = BLevel::checkWalkNotes;
+    BLevel::checkWalkNotes = false;
+    const auto requests = [&] { return DrawAtView(*level, W, H, 0.5).queued.size(); };
+    ASSERT_EQ(requests(), 0u);
+    auto* o = static_cast<BLevelObject*>(level->ActiveById()[5].Get());
+    o->SetX(20), o->SetY(20), level->Update();
+    ASSERT_EQ(requests(), 1u);
+    o->SetY(220), level->Update();
+    ASSERT_EQ(requests(), 0u);
+    // The record forgets its drawing, then moves into the view with its object.
+    auto& record = const_cast<ObjectDrawRecord&>(*o->DrawRecord());
+    DrawBlockMarks* const marks = record.marks;
+    ASSERT_NE(marks, nullptr);
+    record.marks = nullptr;
+    o->SetY(20), level->Update();
+    EXPECT_EQ(requests(), 0u);
+    BLevel::checkWalkNotes = true;
+    EXPECT_DEATH(requests(), "walk notes are out of date \\(draw block's bounds, entry 0\\)");
+    record.marks = marks;
+    record.Changed();
+    EXPECT_EQ(requests(), 1u);
     BLevel::checkWalkNotes = checked;
     CRender::SetScreenSpace(1);
     level.Release();
