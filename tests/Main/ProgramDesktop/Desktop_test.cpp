@@ -189,8 +189,9 @@ protected:
         return at;
     }
     // A double-click on the row of the icon, its events two frames apart; again while the game
-    // does not show. Whether it started.
-    bool StartGameAt(std::pair<int, int> icon, std::uint32_t colour = DemoIcon) const
+    // has not started (a loaded program may read the two clicks too far apart). Whether it did.
+    bool DoubleClickUntil(std::pair<int, int> icon, const std::function<bool()>& started,
+                          std::chrono::milliseconds attemptLimit = 3s) const
     {
         Move(icon.first + 32, icon.second + 32);
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -199,10 +200,14 @@ protected:
                 XSync(display, False);
                 Drawn();
             }
-            if (WaitForList(false, 3s, colour).first < 0)
+            if (Waited(started, attemptLimit))
                 return true;
         }
         return false;
+    }
+    bool StartGameAt(std::pair<int, int> icon, std::uint32_t colour = DemoIcon) const
+    {
+        return DoubleClickUntil(icon, [&] { return WaitForList(false, 0ms, colour).first < 0; });
     }
 
     // Starts the program as a person does and waits for the games list, its window focused.
@@ -762,13 +767,10 @@ protected:
     // A double-click on the game's row: the game shows, or its first box.
     void StartFlood(std::pair<int, int> icon) const
     {
-        Move(icon.first + 32, icon.second + 32);
-        for (const bool down : {true, false, true, false}) {
-            XTestFakeButtonEvent(display, 1, down, CurrentTime);
-            XSync(display, False);
-            Drawn();
-        }
-        EXPECT_TRUE(Waited([&] { return Named(BoxCaption) != 0 || WaitForList(false, 0ms, AskIcon).first < 0; }))
+        // A box may take long to come up on a loaded machine: a second double-click must not
+        // land in it.
+        EXPECT_TRUE(DoubleClickUntil(
+            icon, [&] { return Named(BoxCaption) != 0 || WaitForList(false, 0ms, AskIcon).first < 0; }, 10s))
             << "the game did not start\n" << Log();
     }
     // The boxes of one run, answered, up to the one that ends them (on the stand-in desktop, the
