@@ -6,6 +6,7 @@
 
 #include <allegro.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace testsprites
@@ -25,6 +26,11 @@ public:
 Sx<IQuilmFileHandler> Handlers(U32) { return Sx<IQuilmFileHandler>(SITE_NEW SpriteHandler()); }
 
 constexpr U32 SpriteType = 13;
+
+// Sprites registered by the tests stay in the registry to the end of the process. The registry is
+// emptied, as the program empties it at its end, before the graphics library's exit handler runs,
+// since freeing their bitmaps needs the library.
+void EmptyRegistryAtExit() { CGameDataMaster::Exit(); }
 } // namespace
 
 Sx<DGraphic> Frame(S32 w, S32 h, U32 colour, S32 hx, S32 hy)
@@ -65,6 +71,9 @@ QGEID Register(const Sx<DSprite>& sprite)
     const QGEID id = CGameDataMaster::Make(checked_string(path), SpriteType, 0, 0, LUCID{});
     CGameDataMaster::SetHandlerSource(nullptr);
     Pending.Release();
+    // Registered after the library's own handler, so it runs first.
+    static const bool atExit = std::atexit(EmptyRegistryAtExit) == 0;
+    (void)atExit;
     return id;
 }
 } // namespace testsprites
