@@ -185,7 +185,11 @@ template <FusedSource S>
         return a[i];
 }
 
-constexpr U32 PrefetchAhead = 256;
+// 3 KiB ahead of each stream. A step that takes the exact path after a mispredicted test waits for
+// its loads, so from memory the lines must already be in L1 when the step reads them: at 1 KiB
+// ahead they often were not. 3 KiB keeps the prefetch off the low 12 bits of the step's own
+// loads and stores.
+constexpr U32 PrefetchAhead = 768;
 
 // Sixteen pixels a step from `start`: where none of them is transparent the test, substitution
 // and merge change nothing and are left out. For ADD a step with nothing to merge is 51
