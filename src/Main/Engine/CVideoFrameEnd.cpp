@@ -153,12 +153,18 @@ void DrawStrip(INT x, INT y, INT w)
     } else {
         const Columns parts[] = {TextChange(shown.counter, now.counter, 0), GraphChange(shown.ends, now.ends),
                                  TextChange(shown.rate, now.rate, Pacetrue::StripRateLeft(w))};
+        INT counterWidth = -1, rateWidth = -1; // measured when a part is drawn
         for (const Columns& part : parts) {
             const INT x1 = std::max(part.x1, 0), x2 = std::min(part.x2, w);
             if (x1 >= x2)
                 continue;
+            if (counterWidth < 0) {
+                counterWidth = Local::StripTextWidth(now.counter.data(), now.counter.size());
+                rateWidth = Local::StripTextWidth(now.rate.data(), now.rate.size());
+            }
             set_clip_rect(s.strip, x1, 0, x2 - 1, StripHeight - 1);
-            Pacetrue::DrawFrameRate(s.strip, 0, 0, w, now.counter.c_str(), now.rate.c_str());
+            Pacetrue::DrawFrameRateClipped(s.strip, 0, 0, w, now.counter.c_str(), counterWidth, now.rate.c_str(),
+                                           rateWidth);
             blit(s.strip, s.backBuffer, x1, 0, x + x1, y, x2 - x1, StripHeight);
             MarkChanged(x + x1, y, x + x2, y + StripHeight);
         }

@@ -6,6 +6,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Pacetrue
@@ -353,11 +354,24 @@ void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w)
 
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate)
 {
+    DrawFrameRateClipped(bmp, x, y, w, counter, INT32_MAX, rate, INT32_MAX);
+}
+
+void DrawFrameRateClipped(BITMAP* bmp, INT x, INT y, INT w, const char* counter, INT counterWidth, const char* rate,
+                          INT rateWidth)
+{
+    // Columns [left, right) that drawing can reach; each part is drawn in the same order as ever.
+    const S64 left = bmp->clip ? bmp->cl : 0, right = bmp->clip ? bmp->cr : bmp->w;
+    const auto meets = [&](S64 from, S64 width) { return width > 0 && from < right && from + width > left; };
     const int fore = Argb(255, 255, 255, 255), back = Argb(255, 34, 34, 34);
     rectfill(bmp, x, y, x + w - 1, y + 7, Argb(255, 48, 48, 48));
-    textout_ex(bmp, font, counter, x, y, fore, back);
-    DrawTimingGraph(bmp, x + StripGraphLeft, y, StripGraphWidth(w), 8);
-    textout_ex(bmp, font, rate, x + StripRateLeft(w), y, fore, back);
+    if (meets(x, counterWidth))
+        textout_ex(bmp, font, counter, x, y, fore, back);
+    // A graph too narrow to have columns is drawn as ever (its fill then reaches left).
+    if (StripGraphWidth(w) <= 0 || meets(S64(x) + StripGraphLeft, StripGraphWidth(w)))
+        DrawTimingGraph(bmp, x + StripGraphLeft, y, StripGraphWidth(w), 8);
+    if (meets(S64(x) + StripRateLeft(w), rateWidth))
+        textout_ex(bmp, font, rate, x + StripRateLeft(w), y, fore, back);
 }
 
 namespace

@@ -109,6 +109,10 @@ std::string FrameRateText();
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w);
 // The same with the two texts made already.
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate);
+// The same under the bitmap's clip, the texts `counterWidth` and `rateWidth` wide: a part that
+// lies wholly outside the clip is not drawn at all, so a narrow clip costs only what it meets.
+void DrawFrameRateClipped(BITMAP* bmp, INT x, INT y, INT w, const char* counter, INT counterWidth, const char* rate,
+                          INT rateWidth);
 void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h);
 // Where DrawFrameRate puts its parts across a strip `w` wide: the counter text at 0, the graph
 // from StripGraphLeft, StripGraphWidth(w) wide, and the rate text from StripRateLeft(w).
