@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -274,7 +275,8 @@ TEST(Pacetrue, TimingStripDrawsIntoTheBitmap)
 }
 // Drawn under a clip, the strip that leaves out the parts outside the clip equals every part drawn
 // under the same clip: random clips (edges on and beside each part's edges), texts of every
-// length, strips down to widths whose graph has no columns.
+// length, strips down to widths whose graph has no columns. Columns left of the graph set from the
+// counter's glyph cells equal them too.
 TEST(Pacetrue, ClippedStripEqualsEveryPartDrawnUnderTheSameClip)
 {
     ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, nullptr), 0);
@@ -287,7 +289,7 @@ TEST(Pacetrue, ClippedStripEqualsEveryPartDrawnUnderTheSameClip)
     Pacetrue::EndFrame();
     std::mt19937 random(9176);
     const std::string glyphs = "0123456789:/ FPS";
-    S32 misses = 0;
+    S32 misses = 0, cellDraws = 0, cellRefusals = 0;
     for (INT round = 0; round < 400; ++round) {
         const INT w = round % 5 == 0 ? INT(random() % 220) + 1 : INT(random() % 600) + 200;
         std::string counter(random() % 20, ' '), rate(random() % 16, ' ');
@@ -317,10 +319,25 @@ TEST(Pacetrue, ClippedStripEqualsEveryPartDrawnUnderTheSameClip)
                                        rate.c_str(), text_length(font, rate.c_str()));
         for (S32 y = 0; y < 8; ++y)
             misses += std::memcmp(whole->line[y], parts->line[y], std::size_t(whole->w) * 4) != 0;
+        // Columns left of the graph, set from the counter's glyph cells over whatever was there.
+        BITMAP* cells = create_bitmap_ex(32, w, 8);
+        clear_to_color(cells, int(0xFF0D0E0Fu));
+        const INT c1 = std::max(x1, 0), c2 = std::min(x2 + 1, w);
+        if (Pacetrue::DrawCounterColumns(cells, w, c1, c2, counter.data(), counter.size())) {
+            ++cellDraws;
+            for (S32 y = 0; y < 8; ++y)
+                misses += std::memcmp(reinterpret_cast<U32*>(cells->line[y]) + c1,
+                                      reinterpret_cast<U32*>(whole->line[y]) + 8 + c1, std::size_t(c2 - c1) * 4) != 0;
+        } else {
+            cellRefusals += w >= 200 && c1 < c2 && c2 <= Pacetrue::StripGraphLeft;
+        }
+        destroy_bitmap(cells);
         destroy_bitmap(whole);
         destroy_bitmap(parts);
     }
     EXPECT_EQ(misses, 0);
+    EXPECT_GT(cellDraws, 25);
+    EXPECT_EQ(cellRefusals, 0);
     allegro_exit();
 }
 } // namespace
