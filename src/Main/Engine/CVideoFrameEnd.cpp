@@ -116,6 +116,25 @@ Columns GraphChange(const INT (&was)[Pacetrue::TimingBarCount], const INT (&now)
     return {Pacetrue::StripGraphLeft + c.x1, Pacetrue::StripGraphLeft + c.x2};
 }
 
+// Columns [x1, x2) of the strip into `to` at (x + x1, y): row by row where both are 32-bit memory
+// bitmaps and the columns lie inside the target's clip, else by the library's copy, which clips.
+void CopyStripColumns(BITMAP* strip, BITMAP* to, INT x1, INT x2, INT x, INT y)
+{
+    const S64 left = S64(x) + x1, right = S64(x) + x2;
+    const S64 cl = to->clip ? to->cl : 0, cr = to->clip ? to->cr : to->w;
+    const S64 ct = to->clip ? to->ct : 0, cb = to->clip ? to->cb : to->h;
+    if (is_memory_bitmap(strip) && is_memory_bitmap(to) && bitmap_color_depth(strip) == 32 &&
+        bitmap_color_depth(to) == 32 && x1 >= 0 && x2 <= strip->w && strip->h >= StripHeight &&
+        left >= std::max<S64>(cl, 0) && right <= std::min<S64>(cr, to->w) && y >= std::max<S64>(ct, 0) &&
+        S64(y) + StripHeight <= std::min<S64>(cb, to->h)) {
+        for (INT r = 0; r < StripHeight; ++r)
+            std::copy(reinterpret_cast<const U32*>(strip->line[r]) + x1, reinterpret_cast<const U32*>(strip->line[r]) + x2,
+                      reinterpret_cast<U32*>(to->line[y + r]) + left);
+        return;
+    }
+    blit(strip, to, x1, 0, x + x1, y, x2 - x1, StripHeight);
+}
+
 // The timing strip at (x, y), `w` wide: kept aside as last drawn; the columns of the parts that
 // changed are drawn again there (the whole strip under a clip, so they come out as a whole
 // drawing would) and only they go into the back buffer, unless the compose wrote the strip's
@@ -153,16 +172,28 @@ void DrawStrip(INT x, INT y, INT w)
     } else {
         const Columns parts[] = {TextChange(shown.counter, now.counter, 0), GraphChange(shown.ends, now.ends),
                                  TextChange(shown.rate, now.rate, Pacetrue::StripRateLeft(w))};
+        INT counterWidth = -1, rateWidth = -1; // measured when a part is drawn under a clip
+        BIT clipped = false;
         for (const Columns& part : parts) {
             const INT x1 = std::max(part.x1, 0), x2 = std::min(part.x2, w);
             if (x1 >= x2)
                 continue;
-            set_clip_rect(s.strip, x1, 0, x2 - 1, StripHeight - 1);
-            Pacetrue::DrawFrameRate(s.strip, 0, 0, w, now.counter.c_str(), now.rate.c_str());
-            blit(s.strip, s.backBuffer, x1, 0, x + x1, y, x2 - x1, StripHeight);
+            // The counter's columns (most frames: its last glyph) come from its glyph cells.
+            if (!Pacetrue::DrawCounterColumns(s.strip, w, x1, x2, now.counter.data(), now.counter.size())) {
+                if (counterWidth < 0) {
+                    counterWidth = Local::StripTextWidth(now.counter.data(), now.counter.size());
+                    rateWidth = Local::StripTextWidth(now.rate.data(), now.rate.size());
+                }
+                set_clip_rect(s.strip, x1, 0, x2 - 1, StripHeight - 1);
+                clipped = true;
+                Pacetrue::DrawFrameRateClipped(s.strip, 0, 0, w, now.counter.c_str(), counterWidth, now.rate.c_str(),
+                                               rateWidth);
+            }
+            CopyStripColumns(s.strip, s.backBuffer, x1, x2, x, y);
             MarkChanged(x + x1, y, x + x2, y + StripHeight);
         }
-        set_clip_rect(s.strip, 0, 0, w - 1, StripHeight - 1);
+        if (clipped)
+            set_clip_rect(s.strip, 0, 0, w - 1, StripHeight - 1);
     }
     shown = std::move(now);
     s.stripValid = true;

@@ -6,6 +6,8 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace Pacetrue
@@ -353,11 +355,102 @@ void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w)
 
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate)
 {
-    const int fore = Argb(255, 255, 255, 255), back = Argb(255, 34, 34, 34);
-    rectfill(bmp, x, y, x + w - 1, y + 7, Argb(255, 48, 48, 48));
-    textout_ex(bmp, font, counter, x, y, fore, back);
-    DrawTimingGraph(bmp, x + StripGraphLeft, y, StripGraphWidth(w), 8);
-    textout_ex(bmp, font, rate, x + StripRateLeft(w), y, fore, back);
+    DrawFrameRateClipped(bmp, x, y, w, counter, INT32_MAX, rate, INT32_MAX);
+}
+
+namespace
+{
+constexpr int StripFore = Argb(255, 255, 255, 255), StripTextBack = Argb(255, 34, 34, 34),
+              StripBack = Argb(255, 48, 48, 48);
+constexpr INT StripRows = 8;
+
+// One glyph's cell of the counter as the strip shows it: `width` columns of StripRows rows, the
+// strip's background below a glyph shorter than the strip.
+struct GlyphCell
+{
+    INT width = -1; // -1: not rendered yet
+    std::vector<U32> pixels; // row by row
+};
+
+const GlyphCell* CellOf(U08 c)
+{
+    static const FONT* rendered = nullptr;
+    static std::array<GlyphCell, 128> cells;
+    if (rendered != font) {
+        cells.fill(GlyphCell{});
+        rendered = font;
+    }
+    GlyphCell& cell = cells[c];
+    if (cell.width >= 0)
+        return &cell;
+    const char text[2] = {char(c), 0};
+    const INT width = std::max(text_length(font, text), 0);
+    std::vector<U32> pixels(std::size_t(width) * StripRows);
+    if (width > 0) {
+        BITMAP* drawn = create_bitmap_ex(32, width, StripRows);
+        if (!drawn)
+            return nullptr;
+        rectfill(drawn, 0, 0, width - 1, StripRows - 1, StripBack);
+        textout_ex(drawn, font, text, 0, 0, StripFore, StripTextBack);
+        for (INT y = 0; y < StripRows; ++y)
+            std::copy_n(reinterpret_cast<const U32*>(drawn->line[y]), width, pixels.begin() + std::ptrdiff_t(y) * width);
+        destroy_bitmap(drawn);
+    }
+    cell.pixels = std::move(pixels);
+    cell.width = width;
+    return &cell;
+}
+} // namespace
+
+BIT DrawCounterColumns(BITMAP* strip, INT w, INT x1, INT x2, const char* counter, std::size_t bytes)
+{
+    // Left of the graph only the background and the counter's cells lie (the graph reaches left
+    // only when it has no columns).
+    if (!strip || !is_memory_bitmap(strip) || bitmap_color_depth(strip) != 32 || strip->h < StripRows ||
+        StripGraphWidth(w) <= 0 || x1 < 0 || x1 >= x2 || x2 > StripGraphLeft || x2 > strip->w)
+        return false;
+    std::array<const GlyphCell*, StripGraphLeft + 1> cells{};
+    std::size_t used = 0;
+    for (S64 at = 0; used < bytes && at < x2; ++used) {
+        const U08 c = U08(counter[used]);
+        if (c == 0 || c >= 0x80 || used == cells.size())
+            return false;
+        cells[used] = CellOf(c);
+        if (!cells[used])
+            return false;
+        at += cells[used]->width;
+    }
+    for (INT y = 0; y < StripRows; ++y) {
+        U32* row = reinterpret_cast<U32*>(strip->line[y]);
+        std::fill(row + x1, row + x2, U32(StripBack));
+        INT at = 0;
+        for (std::size_t k = 0; k < used; ++k) {
+            const GlyphCell& cell = *cells[k];
+            const INT from = std::max(at, x1), to = std::min(at + cell.width, x2);
+            if (from < to)
+                std::copy(cell.pixels.begin() + std::ptrdiff_t(y) * cell.width + (from - at),
+                          cell.pixels.begin() + std::ptrdiff_t(y) * cell.width + (to - at), row + from);
+            at += cell.width;
+        }
+    }
+    return true;
+}
+
+void DrawFrameRateClipped(BITMAP* bmp, INT x, INT y, INT w, const char* counter, INT counterWidth, const char* rate,
+                          INT rateWidth)
+{
+    // Columns [left, right) that drawing can reach; each part is drawn in the same order as ever.
+    const S64 left = bmp->clip ? bmp->cl : 0, right = bmp->clip ? bmp->cr : bmp->w;
+    const auto meets = [&](S64 from, S64 width) { return width > 0 && from < right && from + width > left; };
+    const int fore = StripFore, back = StripTextBack;
+    rectfill(bmp, x, y, x + w - 1, y + 7, StripBack);
+    if (meets(x, counterWidth))
+        textout_ex(bmp, font, counter, x, y, fore, back);
+    // A graph too narrow to have columns is drawn as ever (its fill then reaches left).
+    if (StripGraphWidth(w) <= 0 || meets(S64(x) + StripGraphLeft, StripGraphWidth(w)))
+        DrawTimingGraph(bmp, x + StripGraphLeft, y, StripGraphWidth(w), 8);
+    if (meets(S64(x) + StripRateLeft(w), rateWidth))
+        textout_ex(bmp, font, rate, x + StripRateLeft(w), y, fore, back);
 }
 
 namespace

@@ -6,6 +6,7 @@
 
 #include "Main/Types/QTypes.h"
 
+#include <cstddef>
 #include <string>
 
 struct BITMAP;
@@ -109,6 +110,15 @@ std::string FrameRateText();
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w);
 // The same with the two texts made already.
 void DrawFrameRate(BITMAP* bmp, INT x, INT y, INT w, const char* counter, const char* rate);
+// The same under the bitmap's clip, the texts `counterWidth` and `rateWidth` wide: a part that
+// lies wholly outside the clip is not drawn at all, so a narrow clip costs only what it meets.
+void DrawFrameRateClipped(BITMAP* bmp, INT x, INT y, INT w, const char* counter, INT counterWidth, const char* rate,
+                          INT rateWidth);
+// Columns [x1, x2) of a strip `w` wide drawn at the left edge of the 32-bit memory bitmap `strip`
+// (8 rows), when they lie left of the graph: set as DrawFrameRate sets them, from the counter's glyph cells
+// rendered once. False, with nothing drawn, where that cannot be done (columns reaching the graph,
+// a text past ASCII, another kind of bitmap).
+BIT DrawCounterColumns(BITMAP* strip, INT w, INT x1, INT x2, const char* counter, std::size_t bytes);
 void DrawTimingGraph(BITMAP* bmp, INT x, INT y, INT w, INT h);
 // Where DrawFrameRate puts its parts across a strip `w` wide: the counter text at 0, the graph
 // from StripGraphLeft, StripGraphWidth(w) wide, and the rate text from StripRateLeft(w).

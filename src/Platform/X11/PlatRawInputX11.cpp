@@ -713,7 +713,8 @@ void XInputSource::Pump(DeviceTable& devices, RecordQueue& records)
         s.ReadFocus();
         s.wasFocused = was;
     }
-    while (XEventsQueued(s.display, QueuedAlready) > 0) {
+    // Only this thread uses the connection: its queue's length is read without the display's lock.
+    while (XQLength(s.display) > 0) {
         XEvent event;
         XNextEvent(s.display, &event);
         if (event.type == FocusIn || event.type == FocusOut || event.type == EnterNotify || event.type == LeaveNotify) {

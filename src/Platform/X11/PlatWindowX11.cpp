@@ -141,7 +141,8 @@ void Refresh()
     BIT state = false, active = false;
     if (read)
         (void)XEventsQueued(Query, QueuedAfterReading);
-    while (XEventsQueued(Query, QueuedAlready) > 0) {
+    // Only this thread uses the connection: its queue's length is read without the display's lock.
+    while (XQLength(Query) > 0) {
         XEvent event;
         XNextEvent(Query, &event);
         if (event.type == PropertyNotify) {
@@ -387,9 +388,11 @@ BIT Following()
            (!Shared || _xwin.shminfo.shmid == AttachedId);
 }
 
+// Under the library's lock, the one that every use of Show holds: the queue's length is read
+// without the display's own.
 void DropShowEvents()
 {
-    while (XEventsQueued(Show, QueuedAlready) > 0) {
+    while (XQLength(Show) > 0) {
         XEvent event;
         XNextEvent(Show, &event);
     }

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -267,6 +271,73 @@ TEST(Pacetrue, TimingStripDrawsIntoTheBitmap)
     EXPECT_EQ(argb(0, 3), 0x010203u);     // nothing above the strip
     EXPECT_EQ(argb(0, 12), 0x010203u);    // nothing below it
     destroy_bitmap(bmp);
+    allegro_exit();
+}
+// Drawn under a clip, the strip that leaves out the parts outside the clip equals every part drawn
+// under the same clip: random clips (edges on and beside each part's edges), texts of every
+// length, strips down to widths whose graph has no columns. Columns left of the graph set from the
+// counter's glyph cells equal them too.
+TEST(Pacetrue, ClippedStripEqualsEveryPartDrawnUnderTheSameClip)
+{
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, nullptr), 0);
+    FakeClock clock;
+    Pacetrue::SetFrameRate(60);
+    Pacetrue::UpdateUsage();
+    Pacetrue::BeginFrame();
+    clock.Advance(PlatClock::Frequency / 150);
+    Pacetrue::EndTicks();
+    Pacetrue::EndFrame();
+    std::mt19937 random(9176);
+    const std::string glyphs = "0123456789:/ FPS";
+    S32 misses = 0, cellDraws = 0, cellRefusals = 0;
+    for (INT round = 0; round < 400; ++round) {
+        const INT w = round % 5 == 0 ? INT(random() % 220) + 1 : INT(random() % 600) + 200;
+        std::string counter(random() % 20, ' '), rate(random() % 16, ' ');
+        for (char& c : counter)
+            c = glyphs[random() % glyphs.size()];
+        for (char& c : rate)
+            c = glyphs[random() % glyphs.size()];
+        const INT edges[] = {0, INT(text_length(font, counter.c_str())), Pacetrue::StripGraphLeft,
+                             Pacetrue::StripGraphLeft + Pacetrue::StripGraphWidth(w), Pacetrue::StripRateLeft(w),
+                             Pacetrue::StripRateLeft(w) + INT(text_length(font, rate.c_str())), w};
+        const auto pick = [&] { return edges[random() % std::size(edges)] + INT(random() % 5) - 2; };
+        INT x1 = random() % 2 ? pick() : INT(random() % U32(w + 8)) - 4, x2 = random() % 2 ? pick() : INT(random() % U32(w + 8)) - 4;
+        if (x1 > x2)
+            std::swap(x1, x2);
+        BITMAP* whole = create_bitmap_ex(32, w + 16, 8);
+        BITMAP* parts = create_bitmap_ex(32, w + 16, 8);
+        clear_to_color(whole, int(0xFF0A0B0Cu));
+        clear_to_color(parts, int(0xFF0A0B0Cu));
+        set_clip_rect(whole, x1 + 8, 0, x2 + 8, 7);
+        set_clip_rect(parts, x1 + 8, 0, x2 + 8, 7);
+        // Every part drawn, as the strip was before parts could be left out.
+        rectfill(whole, 8, 0, 8 + w - 1, 7, int(0xFF303030u));
+        textout_ex(whole, font, counter.c_str(), 8, 0, int(0xFFFFFFFFu), int(0xFF222222u));
+        Pacetrue::DrawTimingGraph(whole, 8 + Pacetrue::StripGraphLeft, 0, Pacetrue::StripGraphWidth(w), 8);
+        textout_ex(whole, font, rate.c_str(), 8 + Pacetrue::StripRateLeft(w), 0, int(0xFFFFFFFFu), int(0xFF222222u));
+        Pacetrue::DrawFrameRateClipped(parts, 8, 0, w, counter.c_str(), text_length(font, counter.c_str()),
+                                       rate.c_str(), text_length(font, rate.c_str()));
+        for (S32 y = 0; y < 8; ++y)
+            misses += std::memcmp(whole->line[y], parts->line[y], std::size_t(whole->w) * 4) != 0;
+        // Columns left of the graph, set from the counter's glyph cells over whatever was there.
+        BITMAP* cells = create_bitmap_ex(32, w, 8);
+        clear_to_color(cells, int(0xFF0D0E0Fu));
+        const INT c1 = std::max(x1, 0), c2 = std::min(x2 + 1, w);
+        if (Pacetrue::DrawCounterColumns(cells, w, c1, c2, counter.data(), counter.size())) {
+            ++cellDraws;
+            for (S32 y = 0; y < 8; ++y)
+                misses += std::memcmp(reinterpret_cast<U32*>(cells->line[y]) + c1,
+                                      reinterpret_cast<U32*>(whole->line[y]) + 8 + c1, std::size_t(c2 - c1) * 4) != 0;
+        } else {
+            cellRefusals += w >= 200 && c1 < c2 && c2 <= Pacetrue::StripGraphLeft;
+        }
+        destroy_bitmap(cells);
+        destroy_bitmap(whole);
+        destroy_bitmap(parts);
+    }
+    EXPECT_EQ(misses, 0);
+    EXPECT_GT(cellDraws, 25);
+    EXPECT_EQ(cellRefusals, 0);
     allegro_exit();
 }
 } // namespace
