@@ -465,7 +465,29 @@ void IQtmlTag::DrawChildren(const QtmlRect& clip)
             child->Draw(clip, visible);
     if (redrawCountdown > 0)
         --redrawCountdown;
-    CRender::SetDrawColor(savedDrawColor);
+    RestoreDrawColor(savedDrawColor);
+}
+
+namespace
+{
+BIT CollapseColourRestores = true;
+} // namespace
+
+void SetQtmlColourRestoresCollapsed(BIT on) { CollapseColourRestores = on; }
+
+void RestoreDrawColor(U32 colour)
+{
+    // A tag that queued nothing leaves the colour as its last child restored it: a second request
+    // of the same colour right behind the first changes nothing the renderer keeps. An idle
+    // frame's walk would otherwise queue one such request for every tag it reaches.
+    if (CollapseColourRestores) {
+        if (const U64 count = CRender::RequestCount(); count != 0) {
+            const RenderRequest& last = CRender::Requests()[count - 1];
+            if (last.kind == CRender::KindSetDrawColor && last.colour == colour)
+                return;
+        }
+    }
+    CRender::SetDrawColor(colour);
 }
 
 void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)

@@ -468,5 +468,10 @@ BIT QtmlTemplatesCopiedOnce();
 void SetQtmlFullRedraw(BIT on);
 BIT IsQtmlFullRedraw();
 
+// Sets the draw colour back for the requests that follow, unless the last request queued already
+// set that colour. Collapsing is on by default; tests compare against the request stream without it.
+void RestoreDrawColor(U32 colour);
+void SetQtmlColourRestoresCollapsed(BIT on);
+
 // The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
 S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);
