@@ -4,15 +4,20 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlTagRegistry.h"
-#include "RGUI/QtmlWalkHints.h"
 #include "RGUI/UList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace
 {
 BIT TemplatesCopiedOnce = false;
+#ifdef NDEBUG
+BIT CheckShots = false;
+#else
+BIT CheckShots = true;
+#endif
 } // namespace
 
 IQtmlTag::IQtmlTag() = default;
@@ -55,6 +60,7 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     if (&other == this)
         return *this;
     snapshot = other.snapshot;
+    shotFields_ = other.shotFields_;
     lastClone = other.lastClone;
     children = other.children;
     CopyForRow_(other);
@@ -401,10 +407,25 @@ BIT IQtmlTag::DiffersFromSnapshot()
             return true;
         TakeDeferredSnapshot_();
     }
-    IQtmlTag& was = *snapshot;
-    return Enabled() != was.Enabled() || Visible() != was.Visible() || visualState != was.visualState ||
+    if (CheckShots && !(ShotFieldsOf_(*snapshot) == shotFields_)) {
+        LogLine("GUI: the compared fields kept for " + path + " no longer match its snapshot");
+        std::abort();
+    }
+    const ShotFields& was = shotFields_;
+    return Enabled() != was.switches[0] || Visible() != was.switches[1] || visualState != was.visualState ||
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
 }
+
+void SetQtmlShotCheck(BIT on) { CheckShots = on; }
+
+IQtmlTag::ShotFields IQtmlTag::ShotFieldsOf_(const IQtmlTag& snapshot)
+{
+    // What Enabled() and Visible() answer for a snapshot, read without typing its table.
+    return {snapshot.rect, snapshot.visualState,
+            snapshot.properties.empty() ? snapshot.shotSwitches_ : SwitchesFor_(snapshot)};
+}
+
+void IQtmlTag::KeepShotFields_() { shotFields_ = ShotFieldsOf_(*snapshot); }
 
 BIT IQtmlTag::CheckChanged() { return !passive && DiffersFromSnapshot(); }
 
@@ -428,8 +449,6 @@ void IQtmlTag::Update(BIT force)
 {
     if (passive)
         return;
-    if (snapshot)
-        QtmlWalkHints::NoteSnapshot(*snapshot);
     const BIT redo = force || DiffersFromSnapshot();
     if (redo)
         redrawCountdown = 3;
@@ -648,12 +667,14 @@ void IQtmlTag::TakeDeferredSnapshot_()
         shot.shotSwitches_ = keptShot_.switches;
         shot.visualState = keptShot_.visualState;
         shot.rect = keptShot_.rect;
+        KeepShotFields_();
         return;
     }
     IQtmlTag& source = *cloneSource;
     shot.shotSwitches_ = {source.FlagAt_(0), source.FlagAt_(1)};
     shot.visualState = source.visualState;
     shot.rect = source.rect;
+    KeepShotFields_();
 }
 
 void IQtmlTag::DeferSnapshot_()
