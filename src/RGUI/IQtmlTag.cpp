@@ -4,15 +4,20 @@
 #include "Main/Engine/CVideo.h"
 #include "Main/Engine/Render/CRender.h"
 #include "RGUI/QtmlTagRegistry.h"
-#include "RGUI/QtmlWalkHints.h"
 #include "RGUI/UList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace
 {
 BIT TemplatesCopiedOnce = false;
+#ifdef NDEBUG
+BIT CheckShots = false;
+#else
+BIT CheckShots = true;
+#endif
 } // namespace
 
 IQtmlTag::IQtmlTag() = default;
@@ -55,6 +60,7 @@ IQtmlTag& IQtmlTag::operator=(const IQtmlTag& other)
     if (&other == this)
         return *this;
     snapshot = other.snapshot;
+    shotFields_ = other.shotFields_;
     lastClone = other.lastClone;
     children = other.children;
     CopyForRow_(other);
@@ -401,10 +407,25 @@ BIT IQtmlTag::DiffersFromSnapshot()
             return true;
         TakeDeferredSnapshot_();
     }
-    IQtmlTag& was = *snapshot;
-    return Enabled() != was.Enabled() || Visible() != was.Visible() || visualState != was.visualState ||
+    if (CheckShots && !(ShotFieldsOf_(*snapshot) == shotFields_)) {
+        LogLine("GUI: the compared fields kept for " + path + " no longer match its snapshot");
+        std::abort();
+    }
+    const ShotFields& was = shotFields_;
+    return Enabled() != was.switches[0] || Visible() != was.switches[1] || visualState != was.visualState ||
            rect != was.rect || S32(children.Size()) != snapshotChildCount;
 }
+
+void SetQtmlShotCheck(BIT on) { CheckShots = on; }
+
+IQtmlTag::ShotFields IQtmlTag::ShotFieldsOf_(const IQtmlTag& snapshot)
+{
+    // What Enabled() and Visible() answer for a snapshot, read without typing its table.
+    return {snapshot.rect, snapshot.visualState,
+            snapshot.properties.empty() ? snapshot.shotSwitches_ : SwitchesFor_(snapshot)};
+}
+
+void IQtmlTag::KeepShotFields_() { shotFields_ = ShotFieldsOf_(*snapshot); }
 
 BIT IQtmlTag::CheckChanged() { return !passive && DiffersFromSnapshot(); }
 
@@ -428,8 +449,6 @@ void IQtmlTag::Update(BIT force)
 {
     if (passive)
         return;
-    if (snapshot)
-        QtmlWalkHints::NoteSnapshot(*snapshot);
     const BIT redo = force || DiffersFromSnapshot();
     if (redo)
         redrawCountdown = 3;
@@ -465,7 +484,29 @@ void IQtmlTag::DrawChildren(const QtmlRect& clip)
             child->Draw(clip, visible);
     if (redrawCountdown > 0)
         --redrawCountdown;
-    CRender::SetDrawColor(savedDrawColor);
+    RestoreDrawColor(savedDrawColor);
+}
+
+namespace
+{
+BIT CollapseColourRestores = true;
+} // namespace
+
+void SetQtmlColourRestoresCollapsed(BIT on) { CollapseColourRestores = on; }
+
+void RestoreDrawColor(U32 colour)
+{
+    // A tag that queued nothing leaves the colour as its last child restored it: a second request
+    // of the same colour right behind the first changes nothing the renderer keeps. An idle
+    // frame's walk would otherwise queue one such request for every tag it reaches.
+    if (CollapseColourRestores) {
+        if (const U64 count = CRender::RequestCount(); count != 0) {
+            const RenderRequest& last = CRender::Requests()[count - 1];
+            if (last.kind == CRender::KindSetDrawColor && last.colour == colour)
+                return;
+        }
+    }
+    CRender::SetDrawColor(colour);
 }
 
 void IQtmlTag::Draw(QtmlRect clip, BIT parentVisible)
@@ -626,12 +667,14 @@ void IQtmlTag::TakeDeferredSnapshot_()
         shot.shotSwitches_ = keptShot_.switches;
         shot.visualState = keptShot_.visualState;
         shot.rect = keptShot_.rect;
+        KeepShotFields_();
         return;
     }
     IQtmlTag& source = *cloneSource;
     shot.shotSwitches_ = {source.FlagAt_(0), source.FlagAt_(1)};
     shot.visualState = source.visualState;
     shot.rect = source.rect;
+    KeepShotFields_();
 }
 
 void IQtmlTag::DeferSnapshot_()

@@ -276,6 +276,16 @@ public:
     BIT registerPending = true; // a class that joins the per-frame relayout registers once
 private:
     std::array<BIT, 2> shotSwitches_{}; // a snapshot's "enabled" and "visible"
+    // The snapshot's compared fields, kept beside the fields the walks read: change detection
+    // compares them without reaching the snapshot object, a line further on cold caches.
+    struct ShotFields
+    {
+        QtmlRect rect;
+        S32 visualState = -1;
+        std::array<BIT, 2> switches{};
+        BIT operator==(const ShotFields&) const = default;
+    };
+    ShotFields shotFields_;
 
 public:
     IQtmlTag* cloneSource = nullptr; // observer: this tag itself when built from markup
@@ -331,6 +341,9 @@ protected:
     void StripForSnapshot_();
     // Takes a new snapshot's compared fields from the tag into this snapshot.
     void RefreshSnapshot_(IQtmlTag& tag);
+    // Keeps the snapshot's compared fields beside the tag's own; after every change of them.
+    void KeepShotFields_();
+    static ShotFields ShotFieldsOf_(const IQtmlTag& snapshot);
     // Makes the deferred first snapshot: as the copy was when it was made.
     void TakeDeferredSnapshot_();
     // Puts off the first snapshot until change detection needs it, keeping what it compares as
@@ -415,6 +428,7 @@ public:
         } else {
             static_cast<QtmlTagImpl&>(*snapshot).RefreshSnapshot_(*this);
         }
+        KeepShotFields_();
         snapshotChildCount = S32(children.Size());
     }
     // The copy constructor takes the source's fields; the protocol then gives the clone its parent,
@@ -467,6 +481,16 @@ BIT QtmlTemplatesCopiedOnce();
 // draw their own content whatever their redraw countdown.
 void SetQtmlFullRedraw(BIT on);
 BIT IsQtmlFullRedraw();
+
+// Whether change detection checks the compared fields it keeps beside a tag against the tag's
+// snapshot object, and stops the program on a difference (a change of a snapshot nobody kept):
+// on in a debug build, and the test programs turn it on.
+void SetQtmlShotCheck(BIT on);
+
+// Sets the draw colour back for the requests that follow, unless the last request queued already
+// set that colour. Collapsing is on by default; tests compare against the request stream without it.
+void RestoreDrawColor(U32 colour);
+void SetQtmlColourRestoresCollapsed(BIT on);
 
 // The part of [lo, hi) split into n parts that holds v; 0 when none does or n < 2.
 S32 SplitIndex(S32 n, S32 lo, S32 hi, S32 v);

@@ -38,13 +38,7 @@ void Note(const Sx<IQtmlTag>& handle)
     const IQtmlTag& tag = *handle;
     // The first two properties are the enabled and visible flags that every pass reads.
     Add({handle.CountAddress(), &tag, &tag.rect, &tag.children, &tag.visualState, &tag.passive,
-         DataOf(tag.children.Items()), DataOf(tag.properties), DataOf(tag.properties, 1), tag.snapshot.Get()});
-}
-
-void NoteSnapshot(const IQtmlTag& snapshot)
-{
-    Add({&snapshot.rect, &snapshot.visualState, &snapshot.properties, DataOf(snapshot.properties),
-         DataOf(snapshot.properties, 1)});
+         DataOf(tag.children.Items()), DataOf(tag.properties), DataOf(tag.properties, 1)});
 }
 
 void Warm()

@@ -12,10 +12,8 @@ class IQtmlTag;
 namespace QtmlWalkHints
 {
 // Notes the lines of the handle's tag that the walk reads: the handle's count, the tag's hot
-// fields, its child list, its property table and its snapshot. An empty handle notes nothing.
+// fields, its child list and its property table. An empty handle notes nothing.
 void Note(const Sx<IQtmlTag>& handle);
-// Notes the lines of a snapshot that change detection reads (once a tag, from its update).
-void NoteSnapshot(const IQtmlTag& snapshot);
 // Asks for the lines the last walk noted and starts a new record.
 void Warm();
 } // namespace QtmlWalkHints

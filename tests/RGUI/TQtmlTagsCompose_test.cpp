@@ -21,10 +21,12 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -232,3 +234,129 @@ TEST_F(ComposeTest, FramedWindowMatchesTheImmediateReference)
     destroy_bitmap(reference);
 }
 } // namespace
+
+namespace
+{
+// The tags of a tree in walk order.
+void Flatten(IQtmlTag& tag, std::vector<IQtmlTag*>& out)
+{
+    out.push_back(&tag);
+    for (std::size_t i = 0; i < tag.children.Size(); ++i)
+        if (const Sx<IQtmlTag> child = tag.children.At(i))
+            Flatten(*child, out);
+}
+
+// What the renderer does with the queue: each request that is not a colour change, with the colour
+// last set before it, and the colour set at the end.
+std::vector<std::array<S64, 8>> Effect()
+{
+    std::vector<std::array<S64, 8>> out;
+    S64 colour = -1;
+    for (U64 i = 0; i < CRender::RequestCount(); ++i) {
+        const RenderRequest& r = CRender::Requests()[i];
+        if (r.kind == CRender::KindSetDrawColor)
+            colour = r.colour;
+        else
+            out.push_back({S64(r.kind), colour, S64(r.colour), S64(r.op), r.x1, r.y1, r.x2, r.y2});
+    }
+    out.push_back({0, colour, 0, 0, 0, 0, 0, 0});
+    return out;
+}
+
+std::vector<U32> Pixels(BITMAP* b)
+{
+    std::vector<U32> out;
+    for (S32 y = 0; y < b->h; ++y)
+        for (S32 x = 0; x < b->w; ++x)
+            out.push_back(Pixel(b, x, y));
+    return out;
+}
+} // namespace
+
+// Two copies of one tree go through the same random changes frame by frame; one draws with the
+// colour restores collapsed, the other queues every one. The composed frames must agree pixel for
+// pixel, every request must meet the same colour, and the collapsed stream is shorter.
+TEST_F(ComposeTest, CollapsedColourRestoresComposeTheSameFrames)
+{
+    block_ = GuiArchiveBlock(files_);
+    CResDataArchive::Init(block_.data(), block_.size());
+    const std::string theme = "<theme=T>\n"
+                              "<color=dark bg=0xFF102030,0xFF304050,0xFF506070 fg=0xFFFFFF00,0xFF00FFFF/>\n"
+                              "<color=light bg=0xFFE0D0C0,0xFFC0B0A0 fg=0xFF000080/>\n"
+                              "<color=fill bg=0xFF0000FF,0xFF00FF00,0xFFFF0000/>\n"
+                              "</theme>\n";
+    std::string window = "<win=main>\n<rectfill color=light/>\n";
+    for (int k = 0; k < 6; ++k) {
+        const std::string y = std::to_string(4 + 15 * k);
+        window += "<div x=4 y=" + y + " w=150 h=14>\n<rectfill x=0 y=0 w=40 h=12 color=fill/>\n"
+                  "<text x=2 y=1 w=60 h=10 font=N12 color=" + std::string(k % 2 ? "dark" : "light") +
+                  " gpudl=1 text=\"Row" + std::to_string(k) + "\"/>\n"
+                  "<div x=70 y=0 w=80 h=12>\n<text w=40 h=10 font=N12 color=dark gpudl=1 text=\"In\"/>\n"
+                  "<rect x=44 y=0 w=30 h=12 color=fill/>\n<text x=76 w=4 h=10 font=N12 color=light text=\"\"/>\n"
+                  "</div>\n</div>\n";
+    }
+    window += "</win>\n";
+    QtmlFileRun run;
+    ASSERT_FALSE(CRavenGuiLexer1::RunPass1("<qtml>\n" + theme + window + "</qtml>\n",
+                                           AddQtmlFileName("RavenGUI\\restores.qtml"), run));
+    ASSERT_FALSE(CheckTagStructure(run));
+    ASSERT_FALSE(ProcessDeclarations());
+    std::vector<Sx<DGraphic>> glyphs;
+    for (U32 c = 0; c < 128; ++c)
+        glyphs.push_back(testsprites::Frame(6, 10, 0x80FFFFFF));
+    QtmlThemeEntry typeface;
+    typeface.kind = QtmlEntryFont;
+    typeface.font = S32(testsprites::Register(testsprites::Sprite({testsprites::Animation(glyphs)})));
+    (void)CRavenGUI::InsertThemeEntry("N12", 0, typeface, false, CRavenGUI::QtmlDefault::None);
+    LQtmlTracker tracker;
+    tracker.Reset();
+    const Sx<IQtmlTag> made = CreateTag(QtmlTagPool().GetFirstRoot(), nullptr, tracker);
+    const std::array<Sx<IQtmlTag>, 2> trees{made->Clone(nullptr), made->Clone(nullptr)};
+    std::array<std::vector<IQtmlTag*>, 2> tags;
+    for (int t = 0; t < 2; ++t)
+        Flatten(*trees[t], tags[t]);
+    ASSERT_EQ(tags[0].size(), tags[1].size());
+
+    const QtmlRect screen{0, 0, W, H};
+    std::array<BITMAP*, 2> frames{create_bitmap_ex(32, W, H), create_bitmap_ex(32, W, H)};
+    for (BITMAP* b : frames)
+        clear_to_color(b, 0);
+    std::mt19937 random(20261228);
+    std::array<U64, 2> requests{};
+    std::array<std::vector<std::array<S64, 8>>, 2> effects;
+    for (int frame = 0; frame < 200; ++frame) {
+        // The same changes to both copies: switches, visual states, redraws, a full redraw.
+        const BIT full = random() % 8 == 0;
+        for (std::size_t i = 1; i < tags[0].size(); ++i) {
+            const U32 roll = U32(random() % 64);
+            for (int t = 0; t < 2; ++t) {
+                IQtmlTag& tag = *tags[t][i];
+                if (roll == 0)
+                    tag.Visible() = !tag.Visible();
+                else if (roll < 4)
+                    tag.visualState = S32(roll) - 2;
+                else if (roll < 8)
+                    tag.redrawCountdown = S32(roll) - 4;
+            }
+        }
+        for (int t = 0; t < 2; ++t) {
+            SetQtmlColourRestoresCollapsed(t == 1);
+            trees[t]->Layout(0, 0, W, H, 1, false, screen);
+            CRender::BeginFrame();
+            SetQtmlFullRedraw(full);
+            trees[t]->Draw(screen, true);
+            SetQtmlFullRedraw(false);
+            requests[t] += CRender::RequestCount();
+            effects[t] = Effect();
+            CRender::Flush(frames[t]);
+        }
+        ASSERT_EQ(effects[0], effects[1]) << "frame " << frame;
+        ASSERT_EQ(Pixels(frames[0]), Pixels(frames[1])) << "frame " << frame;
+    }
+    SetQtmlColourRestoresCollapsed(true);
+    EXPECT_LT(requests[1], requests[0]);
+    // The frames drew something of both colours' texts.
+    EXPECT_NE(Pixels(frames[0]), std::vector<U32>(std::size_t(W) * H, 0));
+    for (BITMAP* b : frames)
+        destroy_bitmap(b);
+}
