@@ -157,6 +157,7 @@ void RunLoop()
     LoadingFrames::SetCloseQuery(&CloseWaits);
     BIT firstFrame = true;
     BIT gameRan = false;
+    BIT trimDue = false;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
         // Data looked up from here to the frame's end stays while memory is short: pointers
@@ -187,11 +188,16 @@ void RunLoop()
         if (firstFrame)
             Pacetrue::RestartFrameClock();
         CVideo::WaitWhileInactive();
-        // A stopped game's data has gone: what it held goes back to the system rather than
-        // staying with the idle program.
+        // A stopped game's objects are freed a slice a frame once the list shows; when they have
+        // gone, what the game held goes back to the system rather than staying with the idle
+        // program.
         const BIT gameRuns = CGameEngine::IsRunning();
-        if (gameRan && !gameRuns)
+        const BIT freeing = CGameEngine::FreeStoppedGame();
+        trimDue = (trimDue || (gameRan && !gameRuns)) && !gameRuns;
+        if (trimDue && !freeing) {
             DebugNewReleaseFreeMemory();
+            trimDue = false;
+        }
         gameRan = gameRuns;
         Pacetrue::EndFrame();
         firstFrame = false;
