@@ -50,6 +50,36 @@ std::string_view BehindFirstDot(std::string_view path)
     return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
 }
 
+BIT IsCloseBox(const Sx<IQtmlTag>& tag)
+{
+    return Live(tag) && tag->GetWindowIndex() == 0 && BehindFirstDot(tag->path) == "caption.close";
+}
+
+// The main window's close box, when a click on it is complete in the input read already though
+// the tick shows only its press: pressed and let go there, the window on top. A slow tick (a
+// game's heavy frame) then quits one tick sooner; the release's own tick gives no second click.
+Sx<IQtmlTag> CloseClickReadAhead()
+{
+    if (ActiveWindow() != 0 || CountWindows() == 0)
+        return {};
+    Sx<IQtmlTag> box = FindTagInWindow(0, "caption.close");
+    if (!Live(box) || !box->Visible() || !box->Enabled())
+        return {};
+    const S32 edge = CInput::KeyState(1, 0);
+    if ((edge != 1 && edge != 2) || !CInput::LeftReleaseRead())
+        return {};
+    const SGuiWindow& window = GetWindow(0);
+    const QtmlRect& r = box->rect;
+    const auto inside = [&](S64 x, S64 y) {
+        return Inside(x, y, std::max(r.left, window.left), std::max(r.top, window.top), std::min(r.right, window.right),
+                      std::min(r.bottom, window.bottom));
+    };
+    if (!inside(CInput::PositionX(0), CInput::PositionY(0)) || !inside(CInput::Key(128, 0), CInput::Key(129, 0)))
+        return {};
+    box->lastEvent = "click";
+    return box;
+}
+
 // A window's caption buttons as they must show: restore while it fills the screen, else maximise.
 void ShowCaptionButtons()
 {
@@ -104,6 +134,16 @@ void HandleGuiInput()
         });
     }
 
+    CInput::SetEnabled(true);
+    if (w.closeTaken) {
+        if (IsCloseBox(winner) && winner->lastEvent == "click")
+            winner.Release();
+        w.closeTaken = CInput::KeyState(1, 0) == 2;
+    }
+    if (!winner && !w.closeTaken) {
+        winner = CloseClickReadAhead();
+        w.closeTaken = Live(winner);
+    }
     if (winner) {
         const S32 window = winner->GetWindowIndex();
         const std::string_view button = BehindFirstDot(winner->path);

@@ -31,6 +31,8 @@ struct Windows
     SGuiWindow* dragged = nullptr; // the entry the tracker moves
     S32 dragIndex = -1;
     Sx<IQtmlTag> pending;
+    // The main window's close box clicked before its release latched: that release clicks no more.
+    BIT closeTaken = false;
     GuiScreenQuery screen = nullptr;
 };
 

@@ -464,5 +464,6 @@ void ResetGuiWindows()
     w.closeCooldown = 0;
     w.dragIndex = -1;
     w.pending.Release();
+    w.closeTaken = false;
 }
 } // namespace CRavenGUI

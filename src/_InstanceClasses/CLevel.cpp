@@ -7,10 +7,13 @@
 #include "RGUI/UList.h"
 #include "_DataClasses/DGameSettings.h"
 #include "_InstanceClasses/CLevelBaseBacking.h"
+#include "_InstanceClasses/CLevelObjectEngine.h"
 
 #include <allegro.h>
 
+#include <deque>
 #include <limits>
+#include <vector>
 
 Sx<BLevel> currentLevel;
 
@@ -68,20 +71,81 @@ S32 FindName(const Names& names, std::string_view name, NameOf&& nameOf)
     }
     return -1;
 }
-// Releases the handles first to last, as the list's destruction does, and empties the list.
-void ReleaseInOrder(LayerList& list)
+// Releases the handles [from, end) first to last, as the list's destruction does, with the next
+// handles' counts and first lines hinted.
+void ReleaseRange(LayerList& list, std::size_t from, std::size_t end)
 {
     constexpr std::size_t Ahead = 8;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i + Ahead < list.size()) {
+    for (std::size_t i = from; i < end; ++i) {
+        if (i + Ahead < end) {
             list[i + Ahead].PrefetchCount();
             __builtin_prefetch(list[i + Ahead].Get());
         }
         list[i].Release();
     }
+}
+
+// Releases the handles first to last and empties the list.
+void ReleaseInOrder(LayerList& list)
+{
+    ReleaseRange(list, 0, list.size());
     list.clear();
 }
+
+// The lists deferred teardowns left, in the order they would have been released, and how far
+// the first one is released. Never destroyed: the program's end frees them before it tears down
+// what objects use, and a process that never did keeps them reachable.
+struct LeftLists
+{
+    std::deque<LayerList> lists;
+    std::size_t done = 0;
+    std::size_t handles = 0;
+    // What the levels' copies took of the budget, given back as the last of them goes.
+    std::vector<GameMemoryBudget::Reservation> held;
+};
+LeftLists& Left()
+{
+    static LeftLists* const left = new LeftLists;
+    return *left;
+}
+S32 DeferringFrees = 0;
 } // namespace
+
+BLevel::DeferObjectFrees::DeferObjectFrees()
+{
+    ++DeferringFrees;
+    BLevelObjectEngine::SetDeferringFrees(true);
+}
+BLevel::DeferObjectFrees::~DeferObjectFrees()
+{
+    if (--DeferringFrees == 0)
+        BLevelObjectEngine::SetDeferringFrees(false);
+}
+
+BIT BLevel::FreeLeftObjects(std::size_t most)
+{
+    // The engines' blocks first: the objects left hold their engines.
+    most -= BLevelObjectEngine::FreeLeftBlocks(most);
+    LeftLists& left = Left();
+    while (most > 0 && !left.lists.empty()) {
+        LayerList& list = left.lists.front();
+        const std::size_t end = left.done + std::min(most, list.size() - left.done);
+        ReleaseRange(list, left.done, end);
+        most -= end - left.done;
+        left.handles -= end - left.done;
+        left.done = end;
+        if (left.done == list.size()) {
+            left.lists.pop_front();
+            left.done = 0;
+        }
+    }
+    if (!left.lists.empty() || BLevelObjectEngine::LeftBlocks() != 0)
+        return true;
+    left.held.clear();
+    return false;
+}
+
+std::size_t BLevel::LeftToFree() { return Left().handles + BLevelObjectEngine::LeftBlocks(); }
 
 BLevel::BLevel() = default;
 
@@ -114,14 +178,25 @@ BLevel::~BLevel()
         else
             layer->OnLevelDiscard();
     }
-    layers.clear();
     // The lists hold the last handles of the objects: released in the order their destruction
     // would, each with the next handles' counts and first lines hinted.
-    ReleaseInOrder(activeById_.Change());
+    const auto release = [](LayerList& list) {
+        if (DeferringFrees == 0) {
+            ReleaseInOrder(list);
+        } else if (!list.empty()) {
+            Left().handles += list.size();
+            Left().lists.push_back(std::move(list));
+            list.clear();
+        }
+    };
+    release(layers);
+    release(activeById_.Change());
     for (std::size_t g = groupLists.size(); g-- > 0;)
-        ReleaseInOrder(groupLists[g]);
+        release(groupLists[g]);
     for (LayerList* list : {&respawnWaitList, &otherLayers, &allObjects, &objectsByStartY, &objectsByStartX, &activeByY, &activeByX})
-        ReleaseInOrder(*list);
+        release(*list);
+    if (DeferringFrees != 0 && madeMemory.Bytes() != 0)
+        Left().held.push_back(std::move(madeMemory));
     paths.clear();
     for (BITMAP*& image : editorImages_) {
         DestroyBitmap(image);

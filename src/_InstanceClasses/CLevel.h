@@ -111,6 +111,26 @@ public:
     // members.
     ~BLevel() override;
     BLevel(const BLevel&) = delete;
+
+    // While one lives, a level's teardown tells its layers as ever (their engines' destroyed
+    // messages included) but leaves the engines' blocks and the handles that hold its objects to
+    // FreeLeftObjects, which frees them in the order the teardown would: the stop of a game shows
+    // the games list first and frees a slice a frame after it. Nothing a game sees changes, as
+    // every layer has been told before. What the level's copies took of the budget stays taken
+    // until the last of them goes.
+    class DeferObjectFrees
+    {
+    public:
+        DeferObjectFrees();
+        ~DeferObjectFrees();
+        DeferObjectFrees(const DeferObjectFrees&) = delete;
+        DeferObjectFrees& operator=(const DeferObjectFrees&) = delete;
+    };
+    // Frees up to `most` of the blocks and handles left by deferred teardowns, oldest first; true
+    // while some are left.
+    static BIT FreeLeftObjects(std::size_t most);
+    // How many blocks and handles are left.
+    static std::size_t LeftToFree();
     BLevel& operator=(const BLevel&) = delete;
 
     // The layer list. AddLayer only appends: the reader adds a layer before the layer reads its

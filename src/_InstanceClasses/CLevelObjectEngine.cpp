@@ -173,6 +173,53 @@ BIT BLevelObjectEngine::Owns_(const void* block) const
     return found && found->owner == this;
 }
 
+namespace
+{
+// The blocks destroyed objects left while frees were deferred, oldest first, how many of them
+// are freed, and their engines, each held once for a run of its blocks. Never destroyed: the
+// program's end frees them first, and a process that never did keeps them reachable.
+struct LeftBlockList
+{
+    std::vector<std::pair<BLevelObjectEngine*, void*>> blocks;
+    std::size_t done = 0;
+    std::vector<Sx<BLevelObjectEngine>> engines;
+    BIT deferring = false;
+};
+LeftBlockList& LeftBlockState()
+{
+    static LeftBlockList* const left = new LeftBlockList;
+    return *left;
+}
+} // namespace
+
+void BLevelObjectEngine::SetDeferringFrees(BIT on) { LeftBlockState().deferring = on; }
+
+std::size_t BLevelObjectEngine::FreeLeftBlocks(std::size_t most)
+{
+    LeftBlockList& left = LeftBlockState();
+    const std::size_t end = left.done + std::min(most, left.blocks.size() - left.done);
+    for (std::size_t i = left.done; i < end; ++i) {
+        if (i + 8 < end)
+            Blocks_().Prefetch(left.blocks[i + 8].second);
+        (void)left.blocks[i].first->Free_(left.blocks[i].second);
+    }
+    const std::size_t freed = end - left.done;
+    left.done = end;
+    if (left.done == left.blocks.size()) {
+        std::vector<std::pair<BLevelObjectEngine*, void*>>().swap(left.blocks);
+        left.done = 0;
+        std::vector<Sx<BLevelObjectEngine>> engines;
+        engines.swap(left.engines);
+    }
+    return freed;
+}
+
+std::size_t BLevelObjectEngine::LeftBlocks()
+{
+    const LeftBlockList& left = LeftBlockState();
+    return left.blocks.size() - left.done;
+}
+
 BIT BLevelObjectEngine::Free_(void* block)
 {
     if (!Blocks_().EraseOwned(block, this))
@@ -392,7 +439,14 @@ void BLevelObjectEngine::SendDestroyed(void*& slot)
         CValuePacket message;
         Send_(message.Init(EngineMessageCategory, EngineDestroyed));
     }
-    (void)Free_(slot);
+    LeftBlockList& left = LeftBlockState();
+    if (!left.deferring || !slot) {
+        (void)Free_(slot);
+    } else {
+        if (left.engines.empty() || left.engines.back().Get() != this)
+            left.engines.push_back(Sx<BLevelObjectEngine>(this));
+        left.blocks.emplace_back(this, slot);
+    }
     slot = nullptr;
 }
 

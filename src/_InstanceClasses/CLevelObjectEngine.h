@@ -60,7 +60,14 @@ public:
     // Messages about one object, each preceded by message 3 selecting the object's block. A slot
     // is the object's engine slot holding the block's address.
     void SendCreated(void*& slot);
+    // The slot is emptied; its block is freed, or while deferring left to FreeLeftBlocks.
     void SendDestroyed(void*& slot);
+    // While on, the blocks of destroyed objects wait for FreeLeftBlocks, their engines held until
+    // then (see BLevel::DeferObjectFrees).
+    static void SetDeferringFrees(BIT on);
+    // Frees up to `most` waiting blocks, oldest first; the number freed.
+    static std::size_t FreeLeftBlocks(std::size_t most);
+    static std::size_t LeftBlocks();
     void SendPass1(void* data) { SendKept_(data, EnginePass1, false, 0.0); }
     void SendPass2(void* data) { SendKept_(data, EnginePass2, false, 0.0); }
     void SendPass3(void* data) { SendKept_(data, EnginePass3, false, 0.0); }

@@ -287,6 +287,7 @@ void CGameEngine::Draw(F64 fraction)
 void CGameEngine::Shutdown()
 {
     StopGame();
+    (void)BLevel::FreeLeftObjects(SIZE_MAX);
     if (S().gamesList) {
         DestroyRowIcons();
         S().gamesList->Reset();
@@ -305,6 +306,8 @@ void CGameEngine::StartGame(LUCID startLevel)
 {
     if (S().gameRunning != 0 || S().settings == nullptr)
         return;
+    // The last game's memory goes back to the budget before this one reserves any.
+    (void)BLevel::FreeLeftObjects(SIZE_MAX);
     const LoadingFrames::Scope loading;
     CEasyScriptRunner::ResetLog();
     // The game's own program code runs only with the user's leave, asked for this game.
@@ -343,7 +346,10 @@ void CGameEngine::StopGame()
 {
     if (S().gameRunning == 0)
         return;
-    LeaveCurrent();
+    {
+        const BLevel::DeferObjectFrees later;
+        LeaveCurrent();
+    }
     if (S().settings)
         RunGameScript(S().settings->stopScriptA, S().settings->stopScriptB, S().endRunner);
     HGameDebugger::Close();
@@ -356,6 +362,14 @@ void CGameEngine::StopGame()
     CErrorLog::EndRun();
     EndGameVideoMode();
     S().gameRunning = 0;
+}
+
+BIT CGameEngine::FreeStoppedGame()
+{
+    // About 10 ms a frame on an idle machine: the list keeps answering while a level of some
+    // hundred thousand objects goes in a second or two.
+    constexpr std::size_t SliceAFrame = 32768;
+    return BLevel::FreeLeftObjects(SliceAFrame);
 }
 
 void CGameEngine::GoToLevel(LevelRef ref)

@@ -66,7 +66,11 @@ public:
     // Starts the game of the settings at the start level; nothing while one runs.
     static void StartGame(LUCID startLevel);
     // Leaves the level, runs the end script and hands the window back; nothing while none runs.
+    // The level's objects are told they go within the call, and freed by FreeStoppedGame.
     static void StopGame();
+    // Called after each frame: frees a slice of the objects of the last stopped game; true while
+    // some are left. A start and the shut-down free the rest first.
+    static BIT FreeStoppedGame();
     // Replaces the current level by the level the reference names (the debugger's go-to).
     static void GoToLevel(LevelRef ref);
     // The transition a script asked for: the level of the data object, recorded with the kind.

@@ -15,6 +15,11 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace
 {
 // A layer that counts what the level tells it and draws its rectangle's offset into the target.
@@ -145,6 +150,68 @@ TEST_F(Level, LayerListAndDestruction)
     // A level never entered discards every entry and releases its layers.
     EXPECT_EQ(discarded, 2);
     EXPECT_EQ(destroyed, 1);
+}
+
+// A layer that writes what happens to it into a shared log: told the level closes, deleted.
+class LoggingLayer : public TestLayer
+{
+public:
+    LoggingLayer(S32 type, U64 key, int name, std::vector<std::string>* log) : TestLayer(type, key), name_(name), log_(log) {}
+    ~LoggingLayer() override { log_->push_back("delete " + std::to_string(name_)); }
+    void OnLevelClose() override { log_->push_back("close " + std::to_string(name_)); }
+    void OnLevelDiscard() override { log_->push_back("discard " + std::to_string(name_)); }
+
+private:
+    int name_;
+    std::vector<std::string>* log_;
+};
+
+// A teardown whose frees are deferred tells every layer as one that is not, within the
+// teardown, and deletes nothing there; the frees, asked for in slices, then delete the layers in
+// the same order as the plain teardown does. The budget its copies took is held until then.
+TEST_F(Level, ADeferredTeardownTellsAsEverAndDeletesInTheSameOrderLater)
+{
+    for (BIT entered : {true, false}) {
+        SCOPED_TRACE(entered);
+        const auto teardown = [&](BIT deferred) -> std::vector<std::string> {
+            std::vector<std::string> log;
+            const U64 before = GameMemoryBudget::Used();
+            {
+                Sx<BLevel> level = NewLevel();
+                EXPECT_TRUE(level->madeMemory.TakeQuietly(12345));
+                level->AddLayer(Sx<ILevelLayer>(SITE_NEW BLevelBaseBacking(32, 32, 512, 16)));
+                // Objects out of key order among other layers, one listed twice.
+                for (int i = 0; i < 40; ++i) {
+                    const S32 type = i % 7 == 3 ? LayerTypeBackground : LayerTypeObject;
+                    level->AddLayer(Sx<ILevelLayer>(SITE_NEW LoggingLayer(type, U64((i * 17) % 40), i, &log)));
+                }
+                level->AddLayer(level->GetLayer(5));
+                if (entered) {
+                    EXPECT_TRUE(level->Enter());
+                }
+                const std::unique_ptr<BLevel::DeferObjectFrees> later(deferred ? new BLevel::DeferObjectFrees : nullptr);
+                level.Release();
+            }
+            if (deferred) {
+                for (const std::string& line : log)
+                    EXPECT_FALSE(line.starts_with("delete")) << line;
+                EXPECT_GT(BLevel::LeftToFree(), 0u);
+                int slices = 0;
+                while (BLevel::FreeLeftObjects(7)) {
+                    EXPECT_EQ(GameMemoryBudget::Used(), before + 12345);
+                    ++slices;
+                }
+                EXPECT_GT(slices, 2);
+            }
+            EXPECT_EQ(BLevel::LeftToFree(), 0u);
+            EXPECT_EQ(GameMemoryBudget::Used(), before);
+            return log;
+        };
+        const std::vector<std::string> plain = teardown(false);
+        EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](const std::string& l) { return l.starts_with("delete"); }),
+                  40);
+        EXPECT_EQ(teardown(true), plain);
+    }
 }
 
 TEST_F(Level, ClearLayersReleasesThem)

@@ -899,3 +899,39 @@ TEST_F(LargeLevels, AnObjectThatHoldsEveryTickLeavesTheOthersTheirPasses)
     CGameEngine::StopGame();
 }
 } // namespace
+
+// A stopped game's level is told it goes in the stop (its exit script runs there), its objects
+// are freed a slice a call after it, and a start frees what is left before it loads anything;
+// the shut-down frees the rest too.
+TEST_F(LargeLevels, AStoppedGamesObjectsGoAfterTheStopAndBeforeTheNextStart)
+{
+    std::vector<SChunkSpec> layers;
+    // More handles than a call frees.
+    for (U32 i = 0; i < 8000; ++i)
+        layers.push_back(lb::Chunk(8, lb::ObjectPayload(AwakeObject(i))));
+    const LUCID a = AddLevelOf(1, layers);
+    Scan();
+    for (BIT startAgain : {true, false}) {
+        SCOPED_TRACE(startAgain);
+        CGameEngine::StartGame(a);
+        ASSERT_TRUE(CGameEngine::CurrentLevel());
+        CGameEngine::Update();
+        CGameEngine::StopGame();
+        EXPECT_FALSE(CGameEngine::CurrentLevel());
+        const std::size_t left = BLevel::LeftToFree();
+        EXPECT_GT(left, 8000u);
+        EXPECT_TRUE(CGameEngine::FreeStoppedGame());
+        EXPECT_LT(BLevel::LeftToFree(), left);
+        if (startAgain) {
+            CGameEngine::StartGame(a);
+            EXPECT_EQ(BLevel::LeftToFree(), 0u);
+            EXPECT_TRUE(CGameEngine::CurrentLevel());
+            CGameEngine::StopGame();
+            while (CGameEngine::FreeStoppedGame()) {
+            }
+        } else {
+            CGameEngine::Shutdown();
+        }
+        EXPECT_EQ(BLevel::LeftToFree(), 0u);
+    }
+}

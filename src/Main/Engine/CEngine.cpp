@@ -157,6 +157,8 @@ void RunLoop()
     LoadingFrames::SetCloseQuery(&CloseWaits);
     BIT firstFrame = true;
     BIT gameRan = false;
+    BIT trimDue = false;
+    BIT leftOut = false;
     while (CVideo::IsRunning()) {
         Pacetrue::BeginFrame();
         // Data looked up from here to the frame's end stays while memory is short: pointers
@@ -168,30 +170,41 @@ void RunLoop()
                 for (INT n = Pacetrue::TicksDue(); n > 0; --n)
                     RunTick(firstFrame);
         Pacetrue::EndTicks();
-        CRender::SetScreenSpace(1);
-        const F64 t = Pacetrue::Interpolation();
-        CRavenGUI::UpdateGuiWindows();
-        DialogDrawHook1(t);
-        CRavenGUI::RegisterWindowRects();
-        CRavenGUI::GuiFrameEnd(t);
-        DialogDrawHook2(t);
-        CRavenGUI::DrawGui(t);
-        DialogDrawHook3(t);
-        CRender::SetScreenSpace(0);
-        CRender::ResetClip();
-        CGameEngine::Draw(t);
-        if (S().GameDraw)
-            S().GameDraw(t);
-        CVideo::EndFrame();
-        EngineSurfaces::EndFrame();
+        // A close that cut a game's tick short is taken by the next tick: the picture between,
+        // of a game about to stop, is left out (once in a row, so that a close nothing takes
+        // never stills the screen), and the games list comes a frame sooner.
+        leftOut = !leftOut && CGameEngine::IsRunning() && (CloseWaits() || CloseInputWaiting());
+        if (!leftOut) {
+            CRender::SetScreenSpace(1);
+            const F64 t = Pacetrue::Interpolation();
+            CRavenGUI::UpdateGuiWindows();
+            DialogDrawHook1(t);
+            CRavenGUI::RegisterWindowRects();
+            CRavenGUI::GuiFrameEnd(t);
+            DialogDrawHook2(t);
+            CRavenGUI::DrawGui(t);
+            DialogDrawHook3(t);
+            CRender::SetScreenSpace(0);
+            CRender::ResetClip();
+            CGameEngine::Draw(t);
+            if (S().GameDraw)
+                S().GameDraw(t);
+            CVideo::EndFrame();
+            EngineSurfaces::EndFrame();
+        }
         if (firstFrame)
             Pacetrue::RestartFrameClock();
         CVideo::WaitWhileInactive();
-        // A stopped game's data has gone: what it held goes back to the system rather than
-        // staying with the idle program.
+        // A stopped game's objects are freed a slice a frame once the list shows; when they have
+        // gone, what the game held goes back to the system rather than staying with the idle
+        // program.
         const BIT gameRuns = CGameEngine::IsRunning();
-        if (gameRan && !gameRuns)
+        const BIT freeing = CGameEngine::FreeStoppedGame();
+        trimDue = (trimDue || (gameRan && !gameRuns)) && !gameRuns;
+        if (trimDue && !freeing) {
             DebugNewReleaseFreeMemory();
+            trimDue = false;
+        }
         gameRan = gameRuns;
         Pacetrue::EndFrame();
         firstFrame = false;

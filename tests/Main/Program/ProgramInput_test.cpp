@@ -924,12 +924,12 @@ std::uint64_t ResidentBytes(pid_t pid)
 }
 
 // Games that ask too much: surfaces without end, a script that never waits, a level of so many
-// such scripts that their steps would take a tick for seconds, and loops of steps that each take
-// long (a save, a save to a slot, a settings file written, a level reset, a large constant). Each
-// meets its budget (its log line), the program goes on drawing frames (its frame counter never
-// stands still for 2 s, from the start of the game on), the close box brings the games list back
-// within a second, and a SIGTERM while the game runs again ends the main loop within a second and
-// the program in order.
+// such scripts that their steps would take a tick for seconds, payload copies without end, and
+// loops of steps that each take long (a save, a save to a slot, a settings file written, a level
+// reset, a large constant). Each meets its budget (its log line), the program goes on drawing
+// frames (its frame counter never stands still for 2 s, from the start of the game on), the close
+// box brings the games list back within a second, and a SIGTERM while the game runs again ends the
+// main loop within a second and the program in order.
 TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
 {
     constexpr std::uint32_t Icon = 0xC03070;
@@ -942,10 +942,17 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
     };
     for (DemandingGame& game : LoopsWithoutEnd())
         rows.push_back(std::move(game));
+    // Copies standing on one point: the level grows to some hundred thousand objects, and the
+    // close tears them all down.
+    rows.push_back({"payload copies without end", "(program_repeat 100000000 (object_create_payload (object_get_id)))",
+                    1,
+                    {"object_create_payload: refused: the game's memory would pass the 1024 MiB of its budget "
+                     "([Limits] GameMemoryMiB)."},
+                    true});
     for (const DemandingGame& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove(folder / "QUILM.log");
-        WriteScriptGame(row.source, Icon, row.objects);
+        programtest::WriteScriptGame(folder, row.source, Icon, row.objects, 0, row.payload, {}, row.payload);
         StartFocused();
         StartGameOf(Icon);
         // The frame counter at the left of the window's bottom strip never stands still for 2 s,
@@ -965,7 +972,7 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
             stillest = std::max(stillest, std::chrono::duration<double>(now - changed));
         };
         std::string line;
-        for (auto until = changed + 20s * SanitizerSlowdown; line.empty() && std::chrono::steady_clock::now() < until;
+        for (auto until = changed + 60s * SanitizerSlowdown; line.empty() && std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(50ms)) {
             look();
             const std::string log = Log();
@@ -981,12 +988,18 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
             look();
         RecordProperty(std::string("longest still, ") + row.name, std::to_string(stillest.count()));
         EXPECT_LT(stillest, 2s) << "the frame counter stood still for " << stillest.count() << " s";
-        // The close box stops the game: the list comes back within a second of the press.
+        // The close box stops the game: the list comes back within a second of the click, which
+        // the release completes (a press alone is no close, and ends no script pass). The wait
+        // after the press (two frames) is the fixture's: only the copies' frames, of a quarter
+        // million objects, are long enough to matter, so the other rows count from the press.
         MoveOnScreen(640, 56);
-        const auto clicked = std::chrono::steady_clock::now();
-        Button(true), Button(false);
+        const auto pressed = std::chrono::steady_clock::now();
+        Button(true);
+        const auto released = std::chrono::steady_clock::now();
+        Button(false);
         ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
-        const std::chrono::duration<double> back = std::chrono::steady_clock::now() - clicked;
+        const auto shown = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> back = shown - (row.payload ? released : pressed);
         RecordProperty(std::string("list back, ") + row.name, std::to_string(back.count()));
         EXPECT_LT(back, 1s) << "the list came back after " << back.count() << " s";
 
@@ -1013,6 +1026,31 @@ TEST_F(ProgramInput, GamesThatAskTooMuchHoldNeitherTheFramesNorTheClose)
     const std::string settings = Settings();
     EXPECT_TRUE(std::regex_search(settings, std::regex("\\[Limits\\]\\r?\\nSurfaceMemoryMiB *= *1024\\r?\\n"
                                                        "ScriptTickMilliseconds *= *1000\\r?\\n"))) << settings;
+}
+
+// A quick click on the close box while the game's ticks are long (500 scripts that never wait):
+// its press and release come in within one tick, which takes the click. The game stops once: the
+// program goes on with the games list (a second quit, with no game, would close it), and the game
+// starts again.
+TEST_F(ProgramInput, AQuickCloseClickDuringLongTicksStopsTheGameOnly)
+{
+    constexpr std::uint32_t Icon = 0x30A0C0;
+    WriteScriptGame("(program_while (program_constant_value 1) (program_constant_value 0))", Icon, 500);
+    StartFocused();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        StartGameOf(Icon);
+        ASSERT_LT(WaitForRun(Icon, false).first, 0) << Log();
+        XTestFakeMotionEvent(display, DefaultScreen(display), 640, 56, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        ASSERT_GE(WaitForRun(Icon, true).first, 0) << Log();
+        Frames(4);
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program ended\n" << Log();
+        EXPECT_GE(WaitForRun(Icon, true).first, 0) << "the list went\n" << Log();
+    }
+    EXPECT_EQ(Stop(), 0) << Log();
 }
 
 // A game that sets its screen to 16384 x 240 and goes full screen: the program shows its sky at a

@@ -8,6 +8,7 @@
 #include "Fwk/CanThrow.h"
 #include "Fwk/LUCID.h"
 #include "_FileTypeClasses/GameFileFixtures.h"
+#include "_InstanceClasses/CLevelObject.h"
 #include "___Game/EngineFunctionRegistry.h"
 #include "___Game/EngineFunctionTable.h"
 
@@ -32,10 +33,12 @@ inline void WriteGameFile(const std::filesystem::path& folder, const char* name,
 // A game "Ask" of one level whose objects (one unless told) run the script, after as many grid
 // layers as told; its row shows the icon colour. With `whole` each object has a sprite and names
 // the built-in engine, which does nothing of its own, in every engine slot: the desktop shows a
-// load error box for a sprite or an engine left out. The game's start script when given.
+// load error box for a sprite or an engine left out. The game's start script when given. With
+// `payload` the objects are visible, enabled and always awake, and their payload is one more
+// object of the layer, the template (as they, without a script).
 inline void WriteScriptGame(const std::filesystem::path& folder, const std::string& source,
                             std::uint32_t iconColour, int objects = 1, int grids = 0, bool whole = false,
-                            const std::string& start = {})
+                            const std::string& start = {}, bool payload = false)
 {
     namespace lb = levelbuilder;
     InitEngineFunctionTable();
@@ -63,9 +66,30 @@ inline void WriteScriptGame(const std::filesystem::path& folder, const std::stri
     }
     write("ask.qgs", lb::GameSpec(fixtures::Lucid(60), game));
     write("sky.qbg", lb::SpriteSpec(13, sky.image, 1, 32, 32, 0xFF2040C0));
+    if (payload) {
+        asker.ints[BLevelObject::PropertyIndex] =
+            S64(BLevelObject::VisibleBit | BLevelObject::EnabledBit | BLevelObject::AlwaysEnabledBit) |
+            S64(asker.fields.high) << 23;
+        asker.alwaysEnabled = 1;
+        asker.payload = 1 + grids + objects;
+    }
+    // An object's id is its order key, which the copies need to name their payload by (the
+    // level's own index: after the sky and the grids).
     std::vector<SChunkSpec> objectLayer;
-    for (int i = 0; i < objects; ++i)
+    for (int i = 0; i < objects; ++i) {
+        if (payload)
+            asker.fields.orderKey = 1 + grids + i;
         objectLayer.push_back(lb::Chunk(8, lb::ObjectPayload(asker)));
+    }
+    if (payload) {
+        lb::Object templ = asker;
+        templ.fields.orderKey = asker.payload;
+        templ.words.clear(), templ.data.clear();
+        templ.payload = -1;
+        templ.isPayload = 1;
+        templ.ints[BLevelObject::PropertyIndex] |= S64(BLevelObject::PayloadBit);
+        objectLayer.push_back(lb::Chunk(8, lb::ObjectPayload(templ)));
+    }
     std::vector<SChunkSpec> backLayers{lb::Chunk(10, lb::BackgroundPayload(sky))};
     for (int i = 0; i < grids; ++i)
         backLayers.push_back(lb::Chunk(11, lb::GridPayload({})));
@@ -95,6 +119,7 @@ struct DemandingGame
     std::string source;
     int objects;
     std::vector<std::string> lines;
+    bool payload = false; // the objects copy their payload (see WriteScriptGame)
 };
 
 // A loop that never waits, and loops of steps that each take long (a save, a save to a slot, a

@@ -368,3 +368,63 @@ TEST_F(Input, TrackerBeginsOnlyOnAPress)
     EXPECT_TRUE(tracker.Update());
     EXPECT_EQ(l, 260);
 }
+
+// The main window's close box clicks once, in the tick that first shows its press when its
+// release was read in the same input; a press and release read tick by tick click on the
+// release's tick as every button does. Other buttons, and the close box of a window not on top,
+// keep their press-then-release.
+TEST_F(Input, TheMainCloseBoxClicksOnceEvenWhenItsReleaseIsReadAhead)
+{
+    // The caption buttons placed as the shipped window frame places them.
+    std::string placed;
+    for (const char* at : {"minimize r=-44", "maximize r=-23", "restore r=-23", "close r=-2"})
+        placed += std::string("<state=") + at + " w=20 y=2 h=20>\n</state>\n";
+    ASSERT_TRUE(Load(Theme + "<tag=window>\n<$caption>\n" + placed + "</$caption>\n</tag>\n" + Windows));
+    (void)InitGuiWindowing(100, 100, 500, 300);
+    BindWindowTag(FindTag("main"), 0);
+    Pass();
+    const auto centre = [](const char* path) {
+        const QtmlRect r = FindTag(path)->rect;
+        return std::pair<S32, S32>{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // The events of each of three ticks after the input: "q" a quit, else the pending event's
+    // path and name, "-" for none.
+    const auto ticks = [&](const char* path, BIT oneRead) {
+        const auto [x, y] = centre(path);
+        std::string seen;
+        for (int tick = 0; tick < 3; ++tick) {
+            if (tick == 0 && oneRead) {
+                source.SetCursor(x, y);
+                (void)source.PushRecord(InputTest::MouseRecord(mouse, 0x1));
+                (void)source.PushRecord(InputTest::MouseRecord(mouse, 0x2));
+                CInput::Update();
+            } else if (tick == 0) {
+                Press(x, y);
+            } else if (tick == 1 && !oneRead) {
+                Release();
+            } else {
+                Tick(x, y);
+            }
+            Pass();
+            std::string now = TakeQuitFlag() ? "q" : "";
+            if (const Sx<IQtmlTag> e = GetPendingEvent()) {
+                now += e->path + ":" + e->lastEvent;
+                (void)IsGuiEvent(e->path, e->lastEvent);
+            }
+            seen += (now.empty() ? "-" : now) + " ";
+        }
+        return seen;
+    };
+    (void)TakeQuitFlag();
+    EXPECT_EQ(ticks("main.caption.close", true), "qmain.caption.close:click - - ");
+    // Once more: the first click's release left nothing armed.
+    EXPECT_EQ(ticks("main.caption.close", true), "qmain.caption.close:click - - ");
+    EXPECT_EQ(ticks("main.caption.close", false), "- qmain.caption.close:click - ");
+    EXPECT_EQ(ticks("main.caption.maximize", true), "- main.caption.maximize:click - ");
+    EXPECT_TRUE(GetWindow(0).maximised);
+    EXPECT_EQ(ticks("main.caption.restore", true), "- main.caption.restore:click - ");
+    OpenWindow(5, "dlg");
+    Pass();
+    EXPECT_EQ(ticks("main.caption.close", true), "- - - ");
+    EXPECT_EQ(ticks("dlg.caption.close", true), "- dlg.caption.close:click - ");
+}

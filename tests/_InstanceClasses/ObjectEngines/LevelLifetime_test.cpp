@@ -12,6 +12,9 @@
 #include "_InstanceClasses/CLevel.h"
 #include "_InstanceClasses/CLevelObject.h"
 
+#include <cstdint>
+#include <memory>
+
 using namespace fixtures;
 using namespace objectengines;
 
@@ -69,8 +72,11 @@ TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
     ASSERT_TRUE(engine && engine->IsBound());
     ScriptFunctionsScope functions;
     const AssembledScript exit = AssembleScript("(test_record 9)", TestScriptFunctions());
-    for (BIT leaveFirst : {false, true}) {
-        SCOPED_TRACE(leaveFirst);
+    // Left first or not; the third time with the frees deferred: the messages come within the
+    // teardown, the blocks wait for the frees, which the engine outlives.
+    for (int run = 0; run < 3; ++run) {
+        const BIT leaveFirst = run == 1, deferred = run == 2;
+        SCOPED_TRACE(run);
         pluginLog.count = 0;
         TestScriptRecorder().Reset();
         Sx<BLevel> level(SITE_NEW BLevel());
@@ -96,8 +102,15 @@ TEST_F(LevelLifetime, EveryBlockIsCreatedAndDestroyedOnce)
         objects[0]->moveSegment = first->Segments[0]; // an object standing on the graph
         if (leaveFirst)
             level->Exit();
-        level.Release();
+        {
+            const std::unique_ptr<BLevel::DeferObjectFrees> later(deferred ? new BLevel::DeferObjectFrees : nullptr);
+            level.Release();
+        }
         currentObject = {};
+        EXPECT_EQ(Messages(6), 6u);
+        EXPECT_EQ(BLevelObjectEngine::LeftBlocks(), deferred ? 6u : 0u);
+        (void)BLevel::FreeLeftObjects(SIZE_MAX);
+        EXPECT_EQ(BLevel::LeftToFree(), 0u);
         EXPECT_EQ(Messages(6), 6u);
         EXPECT_EQ(TestScriptRecorder().Count(TestFunctionId::Record), 1u);
     }

@@ -49,6 +49,9 @@ void OnDeviceChange(U64 eventCode);
 // raw-input source first, so that what the system holds comes in; nothing is read, dropped or
 // reordered.
 BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom);
+// Whether player 0's left button, down as of this tick, was let go in the input read already:
+// its release latches at the next tick.
+BIT LeftReleaseRead();
 // Whether the input not read yet asks the program to close by keys, as reading it would: Alt+F4
 // pressed where no window manager takes it, or the system key `exitKey` pressed on player 0's
 // keyboard with its modifiers (a double press is none, as for the GUI). Pumps the raw-input

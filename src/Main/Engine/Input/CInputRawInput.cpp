@@ -85,6 +85,12 @@ BIT LeftClickWaitingIn(S32 left, S32 top, S32 right, S32 bottom)
     return clicked;
 }
 
+BIT LeftReleaseRead()
+{
+    const Local::State& s = S();
+    return s.initialised && !s.players.empty() && s.players[0]->KeyReleaseRead(::Key::LeftClick);
+}
+
 void ForgetInputOfABox()
 {
     Local::State& s = S();
